@@ -1,7 +1,8 @@
 // The demo played by a person, through the program's own loop and event pump, drawn on a window
 // of the test's own X server: "Play" on the shell's start screen starts the demo mission, whose
 // interface script builds the spawn screen; a click on a class and on "Ok" there shows the
-// countdown, and the player's soldier spawns with the chase camera behind him. Escape opens the
+// countdown, and the player's soldier spawns with the chase camera behind him (at the post a
+// click on the screen's map chose). Escape opens the
 // pause menu, which stops the game clock until "Resume"; the end of the match puts up the
 // victory banner, then the statistics screen, whose "Done" goes on from the mission.
 
@@ -25,11 +26,14 @@
 #include "platform/PlatformKey.h"
 #include "render/VuvRenderer.h"
 #include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
 #include "ui/EndDisplay.h"
+#include "ui/MapDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/UIHooks.h"
@@ -167,11 +171,35 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   EXPECT_EQ(spawn->GetSlotTitle(1)->GetText(), u"Medic");
   EXPECT_FALSE(spawn->GetSlotWindow(2)->mVisible);
 
-  // A click on the second class selects it; "Ok" confirms: the ready screen and the countdown.
+  // A click on the second class selects it.
   ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pc_SpawnSelect.Info.SlotWindow1",
                                   "ifs_pc_SpawnSelect.Info.SlotWindow0"));
   EXPECT_EQ(spawn->GetSelectedSlot(), 1);
   EXPECT_EQ(me->GetUnit(), nullptr);
+
+  // The screen's map shows the posts: a click on one of his side's posts selects it there.
+  // (His side holds the middle post as well, as after a capture.)
+  CommandPost* home = CommandPostManager::sInstance->FindPost("tam_post");
+  CommandPost* middle = CommandPostManager::sInstance->FindPost("middle_post");
+  ASSERT_TRUE(home && middle && middle->GetCarrier());
+  middle->GetCarrier()->SetTeam(me->GetTeamIndex());
+  middle->GetCarrier()->SetPerceivedTeam(me->GetTeamIndex());
+  Frames(2);
+  EXPECT_EQ(spawn->GetSelectedPost(), home);
+  const MapDisplay* map = MapDisplay::Instance(0);
+  ASSERT_NE(map, nullptr);
+  int postX = -1, postY = -1;
+  for (int y = 0; y < 600 && postX < 0; y += 2) {
+    for (int x = 0; x < 800 && postX < 0; x += 2) {
+      if (map->GetPost(float(x), float(y)) == middle) postX = x, postY = y;
+    }
+  }
+  ASSERT_GE(postX, 0) << "the middle post is on the spawn screen's map";
+  ASSERT_NO_FATAL_FAILURE(ClickAt(postX + 2, postY + 2));
+  EXPECT_EQ(spawn->GetSelectedPost(), middle);
+  EXPECT_EQ(me->GetSpawnPost(), middle);
+
+  // "Ok" confirms: the ready screen and the countdown.
   int okX = 0, okY = 0;
   ASSERT_TRUE(PointOn(VuvInterfaceElement::Find("ifs_pc_SpawnSelect.Info.Ok.ChunkC"), okX, okY));
   ASSERT_TRUE(PlatformEvents::PostMouseMotion(okX - gui->mouseX, okY - gui->mouseY));
@@ -186,11 +214,16 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   for (char16_t c : countdown) EXPECT_TRUE(c >= u'0' && c <= u'9');
   ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
 
-  // He spawns as a medic; the screen closes and the chase camera stands behind him.
+  // He spawns as a medic at the middle post; the screen closes and the chase camera stands
+  // behind him.
   ASSERT_TRUE(FramesUntil([&] { return me->GetUnit() != nullptr && !spawn->IsShown(); }, 50));
   const GameObject* body = me->GetUnit()->GetGameObject();
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->GetGameObjectClass(), side->GetClass(1));
+  EXPECT_LT(Length(body->GetMatrix().GetTranslation() -
+                   middle->GetCarrier()->GetMatrix().GetTranslation()),
+            Length(body->GetMatrix().GetTranslation() -
+                   home->GetCarrier()->GetMatrix().GetTranslation()));
   EXPECT_STREQ(Screen(), "");
   Frames(3);
   EXPECT_TRUE(CameraManager::Instance().IsChaseMode(0));
