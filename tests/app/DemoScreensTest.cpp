@@ -137,6 +137,9 @@ class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {
 TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   ASSERT_TRUE(PlatformEvents::Init());
   const PlatformEventsOpen eventsOpen;
+  // The window's one-time set-up makes the input devices again: no player slot may keep those
+  // of an earlier test until the shell's first frame binds them.
+  SKInputManager::Reset();
   GameState::SetState(GameState::kShellHash);
   Frames(3);
   ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
