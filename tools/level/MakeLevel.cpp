@@ -324,7 +324,8 @@ bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::str
   sRows = colours.size() == 3 && colours[2] == "rows";
   if (sSpot || sRows) colours.pop_back();
   const int side = std::atoi(size.c_str());
-  if (side < 4 || side > 1024 || (side & (side - 1)) != 0 || colours.empty() || colours.size() > 2 || !ParseColour(colours[0], sHalfTexels[0]) ||
+  if (side < 4 || side > 1024 || (side & (side - 1)) != 0 || colours.empty() || colours.size() > 2 ||
+      ((sSpot || sRows) && colours.size() != 2) || !ParseColour(colours[0], sHalfTexels[0]) ||
       !ParseColour(colours.back(), sHalfTexels[1]))
     return false;
   sHalfSide = size_t(side);
