@@ -277,5 +277,7 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   EXPECT_FALSE(PauseMenu::AllStatsDone());
   ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_teamstats.done.back"));
   EXPECT_TRUE(PauseMenu::AllStatsDone());
-  EXPECT_NE(GameState::mNextStateHash, 0u);
+  // The shell's list goes on to its second mission (whose end brings the shell back).
+  EXPECT_EQ(GameState::mNextStateHash, GameState::kMissionHash);
+  EXPECT_STREQ(Skarnel::GetNextMission(), "storm");
 }
