@@ -1,8 +1,8 @@
 // The demo match's end through the program's own loop, headless: the spawn screen waits for a
 // player who never clicks while the bots fight; when a side runs out of reinforcements the end
-// display plays, the statistics screen of the mission's interface
-// script comes up and fills its two score lists from the battle's statistics (headless, it is
-// entered once before the program goes back to the shell).
+// display plays, the statistics screen of the mission's interface script comes up and fills its
+// two score lists from the battle's statistics (headless, it is entered once before the program
+// goes back to the shell).
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
