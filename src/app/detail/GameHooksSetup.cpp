@@ -351,6 +351,7 @@ void InstallInterfaceHooks() {
     Skarnel::mTeam1WonLastGame = team1Won;
     Skarnel::mLastGameResultsValid = true;
   };
+  UIHooks::canSwitchSides = [] { return Skarnel::mbCanSwitchSides; };
   UIHooks::metagameRules = [] { return Skarnel::mbMetagameRules; };
   UIHooks::attractMode = [] { return gAttractMode; };
   UIHooks::pushScreen = [](int viewport, const char* name, int argument) {
