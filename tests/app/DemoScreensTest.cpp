@@ -3,7 +3,8 @@
 // interface script builds the spawn screen; a click on a class and on "Ok" there shows the
 // countdown, and the player's soldier spawns with the chase camera behind him (at the post a
 // click on the screen's map chose). Escape opens the
-// pause menu, which stops the game clock until "Resume"; the end of the match puts up the
+// pause menu, which stops the game clock until "Resume" (or hands the view to the free camera);
+// the end of the match puts up the
 // victory banner, then the statistics screen, whose "Done" goes on from the mission.
 
 #include <gtest/gtest.h>
@@ -256,6 +257,31 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   EXPECT_STRNE(Screen(), "ifs_pausemenu");
   Frames(10);
   EXPECT_GT(Skarnel::GetMissionTime(), paused + 0.2f);
+
+  // "Free camera": the menu closes and the camera flies free over the standing match; select
+  // (Backspace) lets the match run on under it; the menu's button again brings the chase
+  // camera back.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  ASSERT_STREQ(Screen(), "ifs_pausemenu");
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
+  EXPECT_FALSE(PauseMenu::IsShowing());
+  EXPECT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_TRUE(CameraManager::Instance().IsFreeLook(0));
+  const float frozen = Skarnel::GetMissionTime();
+  Frames(5);
+  EXPECT_EQ(Skarnel::GetMissionTime(), frozen);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyBackspace));
+  Frames(5);
+  EXPECT_GT(Skarnel::GetMissionTime(), frozen);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  ASSERT_STREQ(Screen(), "ifs_pausemenu");
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
+  EXPECT_FALSE(PauseMenu::IsShowing());
+  EXPECT_FALSE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_TRUE(CameraManager::Instance().IsChaseMode(0));
+  const float running = Skarnel::GetMissionTime();
+  Frames(5);
+  EXPECT_GT(Skarnel::GetMissionTime(), running);
 
   // The second side runs out: the match ends with the first side's victory banner, green over
   // the banner's upper (white) half, in the middle of the screen.
