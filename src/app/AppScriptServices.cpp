@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "app/CommandLineSettings.h"
@@ -339,6 +340,7 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
       case Lua_Callbacks::GameOption::kFriendlyFire: return &profile->game.teamDamage;
       case Lua_Callbacks::GameOption::kToolTipsOn: return &profile->online.toolTipsOn;
       case Lua_Callbacks::GameOption::kToolTipsAutomatic: return &profile->online.toolTipsAutomatic;
+      case Lua_Callbacks::GameOption::kFirstPerson: return &profile->game.firstPerson;
     }
     return nullptr;
   };
@@ -385,6 +387,84 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
   };
 }
 
+// The options screens' controls and display rows: the pausing viewport's bindings through the
+// mission's binding functions, its profile's control scales and resets, the current
+// profile's joystick switch and display options.
+void SetControlServices(Lua_Callbacks::Services& s) {
+  s.joystickYFlip = Skarnel::GetJoystickYFlip;
+  s.setJoystickYFlip = Skarnel::SetJoystickYFlip;
+  s.buttonFunction = Skarnel::GetFunctionIdForButtonId;
+  s.setButtonFunction = Skarnel::SetFunctionIdForButtonId;
+  s.analogFunction = Skarnel::GetFunctionIdForAnalog;
+  s.setAnalogFunction = Skarnel::SetFunctionIdForAnalog;
+  s.pausingBindingsChanged = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    profile->NoteBindingChange();
+    profile->UpdateProfCRC();
+  };
+  s.pausingControlScale = [](int set) -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
+    return &profile->game.joystickSensitivity[set];
+  };
+  s.resetPausingControls = [](int set) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) {
+      if (RawControllerInputs* live = SKInputManager::GetPlayerJoystick(0)) live->ResetMode(set);
+      return;
+    }
+    profile->game.ResetBindings(set);
+    profile->ApplySettings();
+    profile->UpdateProfCRC();
+  };
+  s.resetPausingGameOptions = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    profile->game.ResetToDefault();
+    profile->ApplySettings();
+    profile->UpdateProfCRC();
+  };
+  s.profileJoystickEnabled = []() -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile ? &profile->pc.joystickEnabled : nullptr;
+  };
+  s.viewportController = GuiManager::GetJoystickFromViewport;
+  s.setReadAllControllers = [](bool on) { GuiManager::mReadAllControllers = on; };
+  s.profileVideoOptions = [](Lua_Callbacks::PCVideoOptions* out) {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return false;
+    const PlayerProfile::tPCOpt& pc = profile->pc;
+    out->width = pc.screenWidth;
+    out->height = pc.screenHeight;
+    out->multisampleType = pc.multisampleType;
+    out->multisampleQuality = pc.multisampleQuality;
+    std::copy(std::begin(pc.renderOptions.values), std::end(pc.renderOptions.values), out->words);
+    std::copy(std::begin(pc.renderOptions.flags), std::end(pc.renderOptions.flags), out->bytes);
+    out->bytes[3] = pc.windowed;
+    out->bytes[4] = pc.vsync;
+    std::copy(std::begin(pc.renderOptions.levels), std::end(pc.renderOptions.levels), out->levels);
+    return true;
+  };
+  s.setProfileVideoOptions = [](const Lua_Callbacks::PCVideoOptions& o, bool apply) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    PlayerProfile::tPCOpt& pc = profile->pc;
+    pc.screenWidth = static_cast<uint16_t>(o.width);
+    pc.screenHeight = static_cast<uint16_t>(o.height);
+    pc.multisampleType = o.multisampleType;
+    pc.multisampleQuality = o.multisampleQuality;
+    std::copy(std::begin(o.words), std::end(o.words), pc.renderOptions.values);
+    std::copy(o.bytes, o.bytes + 3, pc.renderOptions.flags);
+    pc.windowed = o.bytes[3];
+    pc.vsync = o.bytes[4];
+    std::copy(std::begin(o.levels), std::end(o.levels), pc.renderOptions.levels);
+    profile->UpdateProfCRC();
+    if (apply) pc.ApplyPostLoadSettings();
+  };
+  s.setNextMission = Skarnel::SetNextMission;
+}
+
 // "/nomovies" takes the movie rows away (a program that draws nothing opens no movie either:
 // VuvMovie::Open refuses).
 VuvMovie* StateMovie() { return gCommandLine.gUseMovies ? gVuvMovie : nullptr; }
@@ -415,6 +495,7 @@ void AppScriptServices::Install() {
   SetGuiServices(services);
   SetProfileServices(services);
   SetRuleServices(services);
+  SetControlServices(services);
   services.missionHash = [] {
     return GameState::GetState() == GameState::kMissionHash ? Skarnel::GetNextMissionHash() : 0u;
   };

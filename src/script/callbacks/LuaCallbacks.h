@@ -120,7 +120,15 @@ class Lua_Callbacks {
   // The game options the options screens keep in the pausing viewport's profile.
   // The tool-tip modes: kToolTipsOn set shows every tip each time ("on"), kToolTipsAutomatic
   // set shows none ("off"); both clear shows each tip until it was seen ("automatic").
-  enum class GameOption : uint8_t { kHeroes, kAutoAim, kRumble, kFriendlyFire, kToolTipsOn, kToolTipsAutomatic };
+  enum class GameOption : uint8_t {
+    kHeroes,
+    kAutoAim,
+    kRumble,
+    kFriendlyFire,
+    kToolTipsOn,
+    kToolTipsAutomatic,
+    kFirstPerson,
+  };
 
   // The sound option bytes of a profile, in the order of its sound block, and the voice-chat
   // flag of its online block. Levels are 0..10.
@@ -134,6 +142,20 @@ class Lua_Callbacks {
     kMaster,
     kBassManagement,
     kVoiceChat,
+  };
+
+  // The display options of a profile: screen size, multisampling, the seven render option
+  // words, five option bytes (the three render flags, windowed, vertical sync) and the four
+  // levels (brightness, contrast, then two more, each 0..1).
+  struct PCVideoOptions {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t multisampleType = 0;
+    uint32_t multisampleQuality = 0;
+    uint32_t words[7] = {};
+    uint8_t bytes[5] = {};
+    float levels[4] = {};
+    bool operator==(const PCVideoOptions&) const = default;
   };
 
   // What the rows ask of the engine. Installed once at start-up.
@@ -323,6 +345,39 @@ class Lua_Callbacks {
     // The pausing viewport's profile's sound options back to their defaults, applied, the CRC
     // refreshed.
     void (*resetPausingSound)() = nullptr;
+
+    // The pausing viewport's controller in its current control mode: the y-axis flip, the
+    // processed-input type a raw button (0..75) is bound to (-1 none) and the analog
+    // assignment. Neutral answers (0, -1, 0) and no effect without a controller.
+    int (*joystickYFlip)() = nullptr;
+    void (*setJoystickYFlip)(int flip) = nullptr;
+    int (*buttonFunction)(int button) = nullptr;
+    void (*setButtonFunction)(int button, int type) = nullptr;
+    int (*analogFunction)(int a, int b) = nullptr;
+    void (*setAnalogFunction)(int a, int b, int c) = nullptr;
+    // After the live bindings changed: the pausing viewport's profile takes the live flips and
+    // refreshes its CRC.
+    void (*pausingBindingsChanged)() = nullptr;
+    // The pausing viewport's profile's control-scale byte of a control mode (0..2); null
+    // without a profile.
+    uint8_t* (*pausingControlScale)(int set) = nullptr;
+    // The pausing viewport's profile's binding set, or its game options, back to the
+    // defaults, applied, the CRC refreshed; without a profile the live set is reset.
+    void (*resetPausingControls)(int set) = nullptr;
+    void (*resetPausingGameOptions)() = nullptr;
+    // The current profile's joystick-enabled byte; null without a profile.
+    uint8_t* (*profileJoystickEnabled)() = nullptr;
+    // The controller slot of a screen viewport (0 or 1); -1 for none.
+    int (*viewportController)(int viewport) = nullptr;
+    // The screens read every controller (the start screen's "press start").
+    void (*setReadAllControllers)(bool on) = nullptr;
+    // The current profile's display options: false without a profile (out untouched). The
+    // setter stores them all, refreshes the CRC and, with apply, applies the post-load
+    // display settings.
+    bool (*profileVideoOptions)(PCVideoOptions* out) = nullptr;
+    void (*setProfileVideoOptions)(const PCVideoOptions& options, bool apply) = nullptr;
+    // The mission the program runs next (null or empty: none).
+    void (*setNextMission)(const char* name) = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -797,6 +852,50 @@ class Lua_Callbacks {
   static int ScriptCB_SetIgnoreControllerRemoval(lua_State* L);
   static int ScriptCB_SetAutoAcquireControllers(lua_State* L);
   static int ScriptCB_UnbindController(lua_State* L);
+  static int ScriptCB_ReadAllControllers(lua_State* L);
+  static int ScriptCB_ReadLeftstick(lua_State* L);
+
+  // General table: controls, first-person view and display options (LuaCallbacks_Controls).
+  // The processed-input type of each script function id (-1: none).
+  static constexpr int kFunctionIds = 20;
+  static constexpr int kFunctionIdTypes[kFunctionIds] = {-1, 3,  2,  0,  1, 12, 14, 7,  4,  6,
+                                                         -1, 10, 8, 11, 9, 5,  -1, -1, -1, -1};
+  // The type of a script function id; -1 outside 0..19.
+  static int FunctionIdType(int id);
+  // The first function id of a type; 0 when none has it.
+  static int FunctionIdOfType(int type);
+  static constexpr int kMaxDisplayModes = 50;
+  static constexpr float kMinColourLevel = 0.2f;  // brightness and contrast
+  static constexpr float kMaxColourLevel = 0.8f;
+  // True for the screen sizes the display tables offer.
+  static bool IsOfferedResolution(uint32_t width, uint32_t height);
+  static int ScriptCB_GetFunctionIdForButtonId(lua_State* L);
+  static int ScriptCB_SetFunctionIdForButtonId(lua_State* L);
+  static int ScriptCB_GetFunctionIdForAnalogId(lua_State* L);
+  static int ScriptCB_SetFunctionIdForAnalogId(lua_State* L);
+  static int ScriptCB_GetYAxisFlip(lua_State* L);
+  static int ScriptCB_SetYAxisFlip(lua_State* L);
+  static int ScriptCB_GetControlScale(lua_State* L);
+  static int ScriptCB_SetControlScale(lua_State* L);
+  static int ScriptCB_GetControlMode(lua_State* L);
+  static int ScriptCB_SetControlMode(lua_State* L);
+  static int ScriptCB_IsJoystickEnabled(lua_State* L);
+  static int ScriptCB_SetJoystickEnabled(lua_State* L);
+  static int ScriptCB_ResetControlsToDefault(lua_State* L);
+  static int ScriptCB_ResetGameOptionsToDefault(lua_State* L);
+  static int ScriptCB_IsFirstPersonView(lua_State* L);
+  static int ScriptCB_SetFirstPersonView(lua_State* L);
+  static int ScriptCB_SetPCVideoOptions(lua_State* L);
+  static int ScriptCB_GetPCVideoOptions(lua_State* L);
+  static int ScriptCB_GetAutodetectPCVideoOptions(lua_State* L);
+  static int ScriptCB_GetIdealResolution(lua_State* L);
+  static int ScriptCB_SetResolution(lua_State* L);
+  static int ScriptCB_FillResolutionTable(lua_State* L);
+  static int ScriptCB_FillMultisampleTable(lua_State* L);
+  // The pause and statistics screens (LuaCallbacks_Flow).
+  static int ScriptCB_Unpause(lua_State* L);
+  static int ScriptCB_Freecamera(lua_State* L);
+  static int ScriptCB_QuitFromStats(lua_State* L);
 
   // Sound table: the mission's music and voice-over cues (LuaCallbacks_SoundCues).
   // A cue's threshold: the number itself, or with fraction that share of the team's (1-based)
