@@ -144,6 +144,8 @@ class Lua_Callbacks {
     kVoiceChat,
   };
 
+  enum class ProfileOp : uint8_t { kSave, kLoad, kDelete };
+
   // The display options of a profile: screen size, multisampling, the seven render option
   // words, five option bytes (the three render flags, windowed, vertical sync) and the four
   // levels (brightness, contrast, then two more, each 0..1).
@@ -378,6 +380,58 @@ class Lua_Callbacks {
     void (*setProfileVideoOptions)(const PCVideoOptions& options, bool apply) = nullptr;
     // The mission the program runs next (null or empty: none).
     void (*setNextMission)(const char* name) = nullptr;
+
+    // The two local profiles (index 0 and 1) and the save manager's profile files (type 1).
+    // A record whose name is empty holds no profile: its name answers null.
+    const uint16_t* (*profileName)(int index) = nullptr;
+    int (*currentProfile)() = nullptr;  // -1: none
+    // Makes a record current (-1: none) and, for a local user 0 or 1, that user's profile.
+    void (*selectProfile)(int index, int localUser) = nullptr;
+    // A record's dirty byte (null for an index outside 0..1), its CRC refresh.
+    uint8_t* (*profileDirty)(int index) = nullptr;
+    void (*refreshProfileCRC)(int index) = nullptr;
+    void (*copyProfile)(int from, int to) = nullptr;
+    void (*swapProfiles)() = nullptr;
+    void (*resetAllProfiles)() = nullptr;
+    // The record reset and made a new profile of that name with the automatic render
+    // options, its CRC taken.
+    void (*newProfile)(int index, const uint16_t* name) = nullptr;
+    void (*setProfileName)(int index, const uint16_t* name) = nullptr;
+    void (*sanityCheckProfile)(int index) = nullptr;
+    // The current profile's unlockable bits; null without a profile.
+    uint32_t* (*profileUnlockables)() = nullptr;
+    // A copy of record 0 kept aside, and put back.
+    void (*markProfile)() = nullptr;
+    void (*reloadMarkedProfile)() = nullptr;
+    // The memory-only save mode and its profile count (0..2), the card mark.
+    bool (*memoryMode)() = nullptr;
+    void (*setMemoryMode)(bool on) = nullptr;
+    int (*memoryProfiles)() = nullptr;
+    void (*setMemoryProfiles)(int count) = nullptr;
+    bool (*okToExitMemoryMode)() = nullptr;
+    bool (*memoryCardMark)() = nullptr;
+    void (*markMemoryCard)() = nullptr;
+    // The save folder listed again, then its files of a type one by one (null at the end).
+    void (*resetSaveFiles)() = nullptr;
+    const uint16_t* (*nextSaveFile)(int type) = nullptr;
+    // The template (SaveFile's name size, one %d) made the first unused name from start on;
+    // returns the number taken (1000: none).
+    int (*uniqueSaveName)(uint16_t* nameTemplate, int type, int start) = nullptr;
+    // Profile operations of the save manager; done comes with the success once it ended
+    // (false at once when it could not start). Load takes name0 and name1 (null: not
+    // loaded), save the record index, delete name0.
+    void (*startProfileOp)(ProfileOp op, const uint16_t* name0, const uint16_t* name1, int index,
+                           void (*done)(bool success)) = nullptr;
+    void (*startInitialMemcardCheck)(void (*done)(bool success)) = nullptr;
+    void (*startPreOp)(void (*done)(bool success), bool allowFormat, unsigned bytesNeeded,
+                       unsigned filesNeeded, const uint16_t* name, bool quiet,
+                       bool skipFileCheck, bool offerFreeSpace) = nullptr;
+    // A conquest file name's name and date parts (each 256 units).
+    void (*splitMetagameName)(const uint16_t* file, uint16_t* name, uint16_t* date) = nullptr;
+    // The attract demo: the flags set, the current viewport's screens cleared.
+    void (*startAttractDemo)() = nullptr;
+    // The last game ran with split screen.
+    bool (*lastGameWasSplit)() = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -712,6 +766,58 @@ class Lua_Callbacks {
   static int ScriptCB_Reboot(lua_State* L);
   // Back to the start of a run: the first memory card check not yet asked for.
   static void ResetProfileRows();
+  static constexpr int kProfileSaveType = 1;
+  static constexpr int kProfileNameUnits = 16;  // 15 units and the terminator
+  static constexpr int kUnlockables = 32;       // bits of a profile's unlockable word
+  static constexpr int kMaxLoginRows = 10;
+  // The attract demo's fixed mission.
+  static constexpr const char* kAttractMission = "demo";
+  // A name template from level data made a name with n: one "%d" or "%i" (flags and width
+  // allowed) takes n; everything else, other conversions included, is taken literally. At
+  // most capacity - 1 units, always terminated.
+  static void FormatNameTemplate(const uint16_t* format, int n, uint16_t* out, size_t capacity);
+  // Which profiles the running load brings (bit 0: profile 0, bit 1: profile 1).
+  static uint8_t gProfilesLoaded;
+  static int ScriptCB_IsUniqueLoginName(lua_State* L);
+  static int ScriptCB_GetUniqueLoginName(lua_State* L);
+  static int ScriptCB_AddProfile(lua_State* L);
+  static int ScriptCB_SwapActiveProfileSlots(lua_State* L);
+  static int ScriptCB_GetCurrentProfileName(lua_State* L);
+  static int ScriptCB_GetCurrentProfileNetName(lua_State* L);
+  static int ScriptCB_GetProfileName(lua_State* L);
+  static int ScriptCB_IsPlayerLoggedIn(lua_State* L);
+  static int ScriptCB_Logout(lua_State* L);
+  static int ScriptCB_MarkCurrentProfile(lua_State* L);
+  static int ScriptCB_ReloadMarkedProfile(lua_State* L);
+  static int ScriptCB_SetMemoryProfileMode(lua_State* L);
+  static int ScriptCB_InMemoryProfileMode(lua_State* L);
+  static int ScriptCB_CheckIfOkToExitMemoryMode(lua_State* L);
+  static int ScriptCB_DoesProfileExistOnCard(lua_State* L);
+  static int ScriptCB_CheckMemoryCardMark(lua_State* L);
+  static int ScriptCB_MarkMemoryCard(lua_State* L);
+  static int ScriptCB_StartPreOp(lua_State* L);
+  static int ScriptCB_StartInitialMemcardCheck(lua_State* L);
+  static int ScriptCB_StartSaveProfile(lua_State* L);
+  static int ScriptCB_StartLoadProfile(lua_State* L);
+  static int ScriptCB_StartDeleteProfile(lua_State* L);
+  static int ScriptCB_GetSavedMetagameList(lua_State* L);
+  static int ScriptCB_GetSavedMetagameListSplitScreen(lua_State* L);
+  static int ScriptCB_SetProfileNotDirty(lua_State* L);
+  static int ScriptCB_IsProfileDirty(lua_State* L);
+  static int ScriptCB_IsCurProfileDirty(lua_State* L);
+  static int ScriptCB_GetLoginList(lua_State* L);
+  static int ScriptCB_UnlockUnlockable(lua_State* L);
+  static int ScriptCB_UnlockableState(lua_State* L);
+  static int ScriptCB_SetVictoryMovie(lua_State* L);
+  static int ScriptCB_SetDefeatMovie(lua_State* L);
+  static int ScriptCB_GetBuildStr(lua_State* L);
+  static int ScriptCB_GetPausingViewport(lua_State* L);
+  static int ScriptCB_LaunchDemo(lua_State* L);
+  static int ScriptCB_SetTeamNames(lua_State* L);
+  static int ScriptCB_WasSplitscreen(lua_State* L);
+  static int ScriptCB_GetAutoNetScript(lua_State* L);
+  static int ScriptCB_SetupAutoNetIsLan(lua_State* L);
+  static int ScriptCB_GetAutoGetPlayerCount(lua_State* L);
 
   // General table: the statistics screens (LuaCallbacks_Stats).
   static constexpr int kSortModes = 4;  // kills, deaths, points, name first
