@@ -223,12 +223,15 @@ int Lua_Callbacks::ScriptCB_GetUniqueLoginName(lua_State* L) {
   return 1;
 }
 
-// (name): profile 0 becomes a new profile of that name, current and the first local player's.
+// (name): profile 0 becomes a new profile of that name, current and the first local player's;
+// 1, or nil without a name.
 int Lua_Callbacks::ScriptCB_AddProfile(lua_State* L) {
-  if (lua_gettop(L) < 1 || lua_type(L, 1) != LUA_TSTRING || !S().newProfile) return 0;
   Units name = {};
-  ReadUnicode(L, 1, name, kProfileNameUnits);
-  if (!name[0]) return 0;
+  if (lua_gettop(L) >= 1 && lua_type(L, 1) == LUA_TSTRING) ReadUnicode(L, 1, name, kProfileNameUnits);
+  if (!name[0] || !S().newProfile) {
+    lua_pushnil(L);
+    return 1;
+  }
   if (MemoryMode()) {
     const int count = MemoryProfiles();
     if (count == 1 && S().copyProfile) S().copyProfile(0, 1);
