@@ -12,6 +12,7 @@
 
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "net/transport/MissionPlayList.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/MetagameCallbacks.h"
@@ -205,6 +206,17 @@ const std::vector<RowSpec>& LoginRows() {
       {"ScriptCB_GetAutoNetScript", {}, 1},
       {"ScriptCB_SetupAutoNetIsLan", {}, 1},
       {"ScriptCB_GetAutoGetPlayerCount", {}, 1},
+      // Rows of the start screens built with the mission entry and the lobby.
+      {"ScriptCB_TrimLoginName", {{Arg::kText, Answer::kTaken, Answer::kTaken}}, 1},
+      {"ScriptCB_SetMissionNames",
+       {{Arg::kText, Answer::kNothing, Answer::kNothing}, {Arg::kAny, Answer::kNothing, Answer::kTaken}},
+       0,
+       Answer::kNothing},
+      {"ScriptCB_EnterMission", {}, 0, Answer::kNothing},
+      {"ScriptCB_ShouldShowLegal", {}, 1},
+      {"ScriptCB_UpdateScreen", {}},
+      {"ScriptCB_SetupAutoNetMissions", {}},
+      {"ScriptCB_GetAutoNetGameName", {}, 1},
   };
   return rows;
 }
@@ -240,6 +252,7 @@ class ScriptLoginRows : public ::testing::Test {
     lua_close(L);
     Lua_Callbacks::SetServices({});
     MetagameCallbacks::Reset();
+    MissionPlayList::ClearEntries();
     LocalizeDB::Reset();
     LocalizeDB::ResetLanguage();
   }
