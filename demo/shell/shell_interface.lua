@@ -144,7 +144,11 @@ function ifs_saveop_LoadProfileDone(ok)
   if step == "reload" then
     print("shell: profile " .. (ok and name or "not") .. " loaded")
   elseif step == "login" then
-    if not ok then NewProfile(nil) end
+    if ok then
+      print("shell: logged in as " .. name)
+    else
+      NewProfile(nil)
+    end
     SaveOptionsAndPlay()
   end
 end
