@@ -154,22 +154,29 @@ function ifs_saveop_LoadProfileDone(ok)
 end
 
 function ifs_saveop_SaveProfileDone(ok)
-  if loginStep ~= "save" then return end
+  local step = loginStep
   loginStep = nil
-  print("shell: profile " .. (ok and "saved" or "not saved"))
-  EnterTheMission()
+  if step == "login" then
+    -- The new profile is on file: on to the options screen's choices.
+    SaveOptionsAndPlay()
+  elseif step == "save" then
+    print("shell: profile " .. (ok and "saved" or "not saved"))
+    EnterTheMission()
+  end
 end
 
 -- What each button does.
 local function Play()
   ScriptCB_CloseMovie()
   local saved, offered = LoginChoices()
+  -- Either way one operation logs in (loading the file, or saving the new profile to its
+  -- file) and the next saves the choices, so the mission starts on the same frame.
+  loginStep = "login"
   if saved then
-    loginStep = "login"
     ScriptCB_StartLoadProfile(saved)
   else
     NewProfile(offered)
-    SaveOptionsAndPlay()
+    ScriptCB_StartSaveProfile(1)
   end
 end
 
