@@ -493,10 +493,15 @@ TEST_F(AppDemoGround, TheMissionFilesItsHints) {
     ASSERT_NE(post, nullptr) << name;
     EXPECT_EQ(HintManager::RequestPatrolHints(nullptr, post, 10, found), count) << name;
   }
-  ASSERT_EQ(HintManager::RequestCoverHints(nullptr, VekVector3{0, 0, 4}, 10, 10, found), 4);
+  // The ring lies 8 m on from the middle post towards the second side's, on the ground.
+  const CommandPost* middle = posts.FindPost("middle_post");
+  ASSERT_NE(middle, nullptr);
+  VekVector3 ring = AIUtil::GetCommandPostPos(middle) + VekVector3{0, 0, 8};
+  ring.y = VuvTerrain::GetInterpolatedHeight(ring.x, ring.z);
+  ASSERT_EQ(HintManager::RequestCoverHints(nullptr, ring, 10, 10, found), 4);
   for (int i = 0; i < 4; ++i) {
     // Each member of the ring faces its centre.
-    const VekVector3 in = VekVector3{0, 0, 4} - found[i]->GetPosition();
+    const VekVector3 in = ring - found[i]->GetPosition();
     EXPECT_NEAR(DotProduct(found[i]->GetForward(), in), 6.0f, 1e-3f);
     EXPECT_TRUE(found[i]->HasSidestep());
   }
@@ -509,7 +514,23 @@ TEST_F(AppDemoGround, TheMissionCarriesItsBoundaryAndDrawsItsOverlays) {
   const VuvPath* boundary = VuvPath::_PathList.Find(VekHash("boundary").Get());
   ASSERT_NE(boundary, nullptr);
   ASSERT_EQ(boundary->GetNumPoints(), 4);
-  EXPECT_EQ(*boundary->GetPointPosition(2), (VekVector3{20, 0, 20}));
+  // An upright rectangle round the floor and every post's capture region.
+  VekVector3 low = *boundary->GetPointPosition(0), high = low;
+  for (int i = 1; i < 4; ++i) {
+    const VekVector3 p = *boundary->GetPointPosition(i);
+    low = VekVector3{std::min(low.x, p.x), 0, std::min(low.z, p.z)};
+    high = VekVector3{std::max(high.x, p.x), 0, std::max(high.z, p.z)};
+  }
+  EXPECT_TRUE(low.x <= -20.0f && low.z <= -20.0f && high.x >= 20.0f && high.z >= 20.0f);
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  ASSERT_EQ(posts.GetCount(), 3);
+  for (int i = 0; i < posts.GetCount(); ++i) {
+    const VuvRegion* region = posts.FindPostFromIndex(i)->GetCaptureRegion();
+    ASSERT_NE(region, nullptr);
+    const VekVector3 at = region->GetTransform().GetTranslation();
+    const float radius = region->GetSize().w;  // a sphere made from the post's radius
+    EXPECT_TRUE(at.x - radius > low.x && at.x + radius < high.x && at.z - radius > low.z && at.z + radius < high.z) << i;
+  }
   // The per-frame renderables of the state are in their front-end lists; headless, none of
   // them made a device object.
   EXPECT_TRUE(SKRenderer::IsRenderableActive(&VuvParticleRenderer::_Instance, RENDERABLE_PHASE_NEAR));
