@@ -471,9 +471,20 @@ TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const ConnectivityGraph* graph = ConnectivityGraphManager::GetWorldGraph();
   ASSERT_NE(graph, nullptr);
-  EXPECT_EQ(graph->GetNodeCount(), 10);
-  EXPECT_EQ(graph->GetArcCount(), 13);
+  EXPECT_EQ(graph->GetNodeCount(), 13);
+  EXPECT_EQ(graph->GetArcCount(), 18);
   EXPECT_EQ(graph->GetNode(9).position, (VekVector3{14, 4, 0}));
+  // The posts' column of nodes stands on the terrain beside the posts.
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  for (int n = 10; n < 13; ++n) {
+    const VekVector3 node = graph->GetNode(n).position;
+    EXPECT_NEAR(node.y, VuvTerrain::GetInterpolatedHeight(node.x, node.z), 1e-5f) << n;
+    float nearest = 1e9f;
+    for (int i = 0; i < posts.GetCount(); ++i) {
+      nearest = std::min(nearest, LengthXZ(AIUtil::GetCommandPostPos(posts.FindPostFromIndex(i)) - node));
+    }
+    EXPECT_LE(nearest, 4.0f) << n;  // within its radius of a post
+  }
   EXPECT_EQ(PathFinder::GetObstacleCount(), 2);
   // The loader turns the barriers' depth round: written at z -7 and 7, they stand at 7 and -7.
   EXPECT_FALSE(PathFinder::IsPointValid({-12, 0, 7}, 0.5f, 1));
@@ -1713,9 +1724,11 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
   int before = 0;
   dru.GetReinforcements(&before, nullptr, nullptr);
 
-  // The waves crowd both spawn places: the two step out into a clear lane, 8 m apart.
-  gun->SetPosition(VekVector3{-16.0f, 0.0f, -3.0f});
-  target->SetPosition(VekVector3{-16.0f, 0.0f, 5.0f});
+  // The waves crowd both spawn places: the two step out into a clear lane beside the posts, 8 m
+  // apart across the middle post's line.
+  const VekVector3 lane = AIUtil::GetCommandPostPos(CommandPostManager::sInstance->FindPost("middle_post"));
+  gun->SetPosition(VekVector3{lane.x + 8.0f, VuvTerrain::GetInterpolatedHeight(lane.x + 8.0f, -3.0f), lane.z + 1.0f});
+  target->SetPosition(VekVector3{lane.x + 8.0f, VuvTerrain::GetInterpolatedHeight(lane.x + 8.0f, 5.0f), lane.z + 9.0f});
   // Turned to face its target, as the controller's heading would.
   const VekVector3 from = gun->GetPosition();
   VekVector3 toward = target->GetPosition() - from;
@@ -3610,6 +3623,7 @@ struct VehicleRun {
   float droppedFromPost = -1.0f;  // his distance (XZ) from the nearest post then
   int flyerFought = -1;       // turn an AI fighter pilot first entered combat
   int flyerFired = -1;        // turn an AI fighter first fired its weapon
+  bool flyerFiredAtEnemy = false;  // with an enemy of its pilot's side in its sight then
   int turns = 0;
 };
 
@@ -3652,6 +3666,19 @@ void HoldSeatFromBothSides(const GameObject* vehicle) {
   }
 }
 
+// Keeps the order standing for the bot told to board the vehicle until he sits in it, as a
+// squad leader repeats it: the seat held for him (he thinks only once in a while, and a bot of
+// his side told of the vehicle standing near him would claim it first), and the order given
+// again when another came between (a transport's pilot waiting nearby calls bots aboard).
+void HoldSeatFor(GameObject* vehicle, const Character* pilot) {
+  if (pilot->GetVehicle() != nullptr || pilot->GetUnit() == nullptr) return;
+  ReserveManager::Reserve(vehicle, pilot->GetUnit()->GetGameObject(), ReserveManager::kVehicleSeat);
+  auto* foot = dynamic_cast<UnitController*>(pilot->GetUnit()->GetController());
+  if (foot == nullptr || foot->IsForced()) return;
+  const CmdInfo& now = foot->GetCurCmd();
+  if (now.command != CmdInfo::kBoard || now.who.Get() != vehicle) foot->ForceCommand(UnitBoardInfo(vehicle));
+}
+
 Character* OrderNearestBotAboard(GameObject* vehicle) {
   const Team& tam = *SpawnManager::Instance()->GetTeamPtr(1);
   Character* bot = nullptr;
@@ -3670,6 +3697,7 @@ Character* OrderNearestBotAboard(GameObject* vehicle) {
                               : nullptr;
   if (foot == nullptr) return nullptr;
   foot->ForceCommand(UnitBoardInfo(vehicle));
+  HoldSeatFor(vehicle, bot);
   return bot;
 }
 
@@ -3760,6 +3788,11 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
         if (gun != nullptr && gun->GetState() >= Weapon::kFire1 &&
             gun->GetState() <= Weapon::kFire3 && r.flyerFired < 0) {
           r.flyerFired = r.turns;
+          const GameObject* sighted = ctrl != nullptr && ctrl->GetAgent() != nullptr
+                                          ? ctrl->GetAgent()->GetAttackHelper().GetVisibleTarget()
+                                          : nullptr;
+          r.flyerFiredAtEnemy = sighted != nullptr && sighted->GetTeam() != 0 &&
+                                sighted->GetTeam() != who->GetTeamIndex();
         }
       }
     }
@@ -3802,13 +3835,14 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   EXPECT_LT(r.droppedFromPost, 15.0f);
   // Whether a fighter's pilot meets an enemy in this match depends on the routes the bots take
   // over the ground (its strafing run at the second side's bunker has a test of its own): a
-  // fighter's pilot fights only once aboard, and fires only once in a fight.
+  // fighter's pilot fights only once aboard, and fires only once aboard at an enemy he sees,
+  // in a fight or on his way (the fighter's flight has a test of its own).
   if (r.flyerFought >= 0) {
     EXPECT_GT(r.flyerFought, r.boardedFighter);
   }
   if (r.flyerFired >= 0) {
-    EXPECT_GE(r.flyerFought, 0);
-    EXPECT_GE(r.flyerFired, r.flyerFought);
+    EXPECT_GT(r.flyerFired, r.boardedFighter);
+    EXPECT_TRUE(r.flyerFiredAtEnemy) << "fired at turn " << r.flyerFired;
   }
 }
 
@@ -3836,12 +3870,14 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
     step();
   }
   ReserveManager::Reset();
-  // The second side's bunker is taken down first: a flyer fights a building for as long as the
+  // The second side's bunker is kept down: a flyer fights a building for as long as the
   // building stands (its strafing runs have a test of their own), and this one is about the
-  // enemies met on the way and the landing after.
-  if (EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>()) {
-    bunker->InstantDeath(DamageOwner{}, false);
-  }
+  // enemies met on the way and the landing after. (The second side's medic may come to rebuild it.)
+  VekHandle<GameObject> bunker(OnHostTurnList<EntityBuildingArmed>());
+  auto keepDown = [&bunker] {
+    if (GameObject* standing = AIUtil::GetAlivePtr(bunker, false)) standing->InstantDeath(DamageOwner{}, false);
+  };
+  keepDown();
   Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
 
@@ -3851,7 +3887,10 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
   // pilot's.
   for (int t = 0; t < 20 * 120 && alive.Get() != nullptr && out < 0; ++t) {
     fighter->SetCurHealth(fighter->GetMaxHealth(), false, nullptr);
+    HoldSeatFor(fighter, pilot);
+    keepDown();
     step();
+    if (alive.Get() == nullptr) break;  // gone in this turn: the checks below say so
     const Controllable* seat = fighter->GetControllable();
     const bool flown = seat->GetPilot() != nullptr && pilot->GetVehicle() == seat;
     if (flown && boarded < 0) boarded = t;
@@ -3932,6 +3971,7 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
     if (const GameObject* h = holder()) {
       for (int k = 0; k < held; ++k) lands[k]->Reserve(h);
     }
+    HoldSeatFor(fighter, pilot);
     ControllerManager::Update(0.05f);
     Turn();
     ASSERT_NE(alive.Get(), nullptr) << t;
@@ -4258,10 +4298,12 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   ASSERT_NE(middle, nullptr);
   ASSERT_EQ(middle->GetTeam(), 0);
   GameObject* body = me->GetUnit()->GetGameObject();
+  VekVector3 inside = AIUtil::GetCommandPostPos(middle) + VekVector3{3.0f, 0.0f, 2.0f};
+  inside.y = VuvTerrain::GetInterpolatedHeight(inside.x, inside.z);
   float first = -1.0f, lowest = 1.0f;
   for (int frame = 0; frame < 20 * 8 && me->GetUnit() != nullptr && middle->GetTeam() == 0; ++frame) {
     VekMatrix m = body->GetMatrix();
-    m.SetTranslation(VekVector3{3.0f, 0.0f, -2.0f});
+    m.SetTranslation(inside);
     body->SetMatrix(m);
     // The display runs before the post in a turn: it shows what the post's last turn left.
     const float before = middle->GetCaptureRatio();
@@ -4289,3 +4331,6 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   EXPECT_EQ(icons->mCounts[2].GetText(), number(stats->GetCommandPostPoints(-1)));
   EXPECT_EQ(icons->mCounts[2].mColor, VuvColor::YELLOW);
 }
+
+
+
