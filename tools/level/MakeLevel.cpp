@@ -68,8 +68,9 @@
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
 //                           for NAME@X/Y/Z, at that point (a Y written ~H: H metres over the
-//                           demo's ground at X, Z, terrain/DemoTerrain.h; NAME@X/Y/Z/YAW/TEAM: turned YAW
-//                           degrees about the up axis, on team TEAM), each optionally followed by
+//                           demo's ground at X, Z, terrain/DemoTerrain.h; NAME@X/Y/Z/YAW/TEAM:
+//                           turned YAW degrees about the up axis, on team TEAM), each optionally
+//                           followed by
 //                           +KEY=VALUE instance properties (KEY hexadecimal); TYPE "barrier" with NAME
 //                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
 //                           ground class; TYPE "region" with NAME REGION/HX/HY/HZ@X/Y/Z is an
@@ -81,8 +82,9 @@
 //                           (which may hold spaces: "rumble CLASS EFFECT"), of half sizes HX,
 //                           HY, HZ, unturned at X/Y/Z
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
-//                           a "plan" connectivity graph: nodes at X/Y/Z (Y as wrld's) of radius R, arcs between
-//                           node indices A and B open to every ground class, shortest-path routes
+//                           a "plan" connectivity graph: nodes at X/Y/Z (Y as in wrld) of radius
+//                           R, arcs between node indices A and B open to every ground class,
+//                           shortest-path routes
 //   path:NAME:X/Y/Z[:X/Y/Z]...
 //                           a "PATH" chunk with one named path through the points (identity
 //                           rotations)
