@@ -473,9 +473,20 @@ TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const ConnectivityGraph* graph = ConnectivityGraphManager::GetWorldGraph();
   ASSERT_NE(graph, nullptr);
-  EXPECT_EQ(graph->GetNodeCount(), 10);
-  EXPECT_EQ(graph->GetArcCount(), 13);
+  EXPECT_EQ(graph->GetNodeCount(), 13);
+  EXPECT_EQ(graph->GetArcCount(), 18);
   EXPECT_EQ(graph->GetNode(9).position, (VekVector3{14, 4, 0}));
+  // The posts' column of nodes stands on the terrain beside the posts.
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  for (int n = 10; n < 13; ++n) {
+    const VekVector3 node = graph->GetNode(n).position;
+    EXPECT_NEAR(node.y, VuvTerrain::GetInterpolatedHeight(node.x, node.z), 1e-5f) << n;
+    float nearest = 1e9f;
+    for (int i = 0; i < posts.GetCount(); ++i) {
+      nearest = std::min(nearest, LengthXZ(AIUtil::GetCommandPostPos(posts.FindPostFromIndex(i)) - node));
+    }
+    EXPECT_LE(nearest, 4.0f) << n;  // within its radius of a post
+  }
   EXPECT_EQ(PathFinder::GetObstacleCount(), 2);
   // The loader turns the barriers' depth round: written at z -7 and 7, they stand at 7 and -7.
   EXPECT_FALSE(PathFinder::IsPointValid({-12, 0, 7}, 0.5f, 1));
@@ -495,10 +506,15 @@ TEST_F(AppDemoGround, TheMissionFilesItsHints) {
     ASSERT_NE(post, nullptr) << name;
     EXPECT_EQ(HintManager::RequestPatrolHints(nullptr, post, 10, found), count) << name;
   }
-  ASSERT_EQ(HintManager::RequestCoverHints(nullptr, VekVector3{0, 0, 4}, 10, 10, found), 4);
+  // The ring lies 8 m on from the middle post towards the second side's, on the ground.
+  const CommandPost* middle = posts.FindPost("middle_post");
+  ASSERT_NE(middle, nullptr);
+  VekVector3 ring = AIUtil::GetCommandPostPos(middle) + VekVector3{0, 0, 8};
+  ring.y = VuvTerrain::GetInterpolatedHeight(ring.x, ring.z);
+  ASSERT_EQ(HintManager::RequestCoverHints(nullptr, ring, 10, 10, found), 4);
   for (int i = 0; i < 4; ++i) {
     // Each member of the ring faces its centre.
-    const VekVector3 in = VekVector3{0, 0, 4} - found[i]->GetPosition();
+    const VekVector3 in = ring - found[i]->GetPosition();
     EXPECT_NEAR(DotProduct(found[i]->GetForward(), in), 6.0f, 1e-3f);
     EXPECT_TRUE(found[i]->HasSidestep());
   }
@@ -511,7 +527,23 @@ TEST_F(AppDemoGround, TheMissionCarriesItsBoundaryAndDrawsItsOverlays) {
   const VuvPath* boundary = VuvPath::_PathList.Find(VekHash("boundary").Get());
   ASSERT_NE(boundary, nullptr);
   ASSERT_EQ(boundary->GetNumPoints(), 4);
-  EXPECT_EQ(*boundary->GetPointPosition(2), (VekVector3{20, 0, 20}));
+  // An upright rectangle round the floor and every post's capture region.
+  VekVector3 low = *boundary->GetPointPosition(0), high = low;
+  for (int i = 1; i < 4; ++i) {
+    const VekVector3 p = *boundary->GetPointPosition(i);
+    low = VekVector3{std::min(low.x, p.x), 0, std::min(low.z, p.z)};
+    high = VekVector3{std::max(high.x, p.x), 0, std::max(high.z, p.z)};
+  }
+  EXPECT_TRUE(low.x <= -20.0f && low.z <= -20.0f && high.x >= 20.0f && high.z >= 20.0f);
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  ASSERT_EQ(posts.GetCount(), 3);
+  for (int i = 0; i < posts.GetCount(); ++i) {
+    const VuvRegion* region = posts.FindPostFromIndex(i)->GetCaptureRegion();
+    ASSERT_NE(region, nullptr);
+    const VekVector3 at = region->GetTransform().GetTranslation();
+    const float radius = region->GetSize().w;  // a sphere made from the post's radius
+    EXPECT_TRUE(at.x - radius > low.x && at.x + radius < high.x && at.z - radius > low.z && at.z + radius < high.z) << i;
+  }
   // The per-frame renderables of the state are in their front-end lists; headless, none of
   // them made a device object.
   EXPECT_TRUE(SKRenderer::IsRenderableActive(&VuvParticleRenderer::_Instance, RENDERABLE_PHASE_NEAR));
@@ -1694,9 +1726,11 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
   int before = 0;
   dru.GetReinforcements(&before, nullptr, nullptr);
 
-  // The waves crowd both spawn places: the two step out into a clear lane, 8 m apart.
-  gun->SetPosition(VekVector3{-16.0f, 0.0f, -3.0f});
-  target->SetPosition(VekVector3{-16.0f, 0.0f, 5.0f});
+  // The waves crowd both spawn places: the two step out into a clear lane beside the posts, 8 m
+  // apart across the middle post's line.
+  const VekVector3 lane = AIUtil::GetCommandPostPos(CommandPostManager::sInstance->FindPost("middle_post"));
+  gun->SetPosition(VekVector3{lane.x + 8.0f, VuvTerrain::GetInterpolatedHeight(lane.x + 8.0f, -3.0f), lane.z + 1.0f});
+  target->SetPosition(VekVector3{lane.x + 8.0f, VuvTerrain::GetInterpolatedHeight(lane.x + 8.0f, 5.0f), lane.z + 9.0f});
   // Turned to face its target, as the controller's heading would.
   const VekVector3 from = gun->GetPosition();
   VekVector3 toward = target->GetPosition() - from;
@@ -3665,6 +3699,7 @@ struct VehicleRun {
   float droppedFromPost = -1.0f;  // his distance (XZ) from the nearest post then
   int flyerFought = -1;       // turn an AI fighter pilot first entered combat
   int flyerFired = -1;        // turn an AI fighter first fired its weapon
+  bool flyerFiredAtEnemy = false;  // with an enemy of its pilot's side in its sight then
   int turns = 0;
 };
 
@@ -3707,6 +3742,19 @@ void HoldSeatFromBothSides(const GameObject* vehicle) {
   }
 }
 
+// Keeps the order standing for the bot told to board the vehicle until he sits in it, as a
+// squad leader repeats it: the seat held for him (he thinks only once in a while, and a bot of
+// his side told of the vehicle standing near him would claim it first), and the order given
+// again when another came between (a transport's pilot waiting nearby calls bots aboard).
+void HoldSeatFor(GameObject* vehicle, const Character* pilot) {
+  if (pilot->GetVehicle() != nullptr || pilot->GetUnit() == nullptr) return;
+  ReserveManager::Reserve(vehicle, pilot->GetUnit()->GetGameObject(), ReserveManager::kVehicleSeat);
+  auto* foot = dynamic_cast<UnitController*>(pilot->GetUnit()->GetController());
+  if (foot == nullptr || foot->IsForced()) return;
+  const CmdInfo& now = foot->GetCurCmd();
+  if (now.command != CmdInfo::kBoard || now.who.Get() != vehicle) foot->ForceCommand(UnitBoardInfo(vehicle));
+}
+
 Character* OrderNearestBotAboard(GameObject* vehicle) {
   const Team& tam = *SpawnManager::Instance()->GetTeamPtr(1);
   Character* bot = nullptr;
@@ -3725,6 +3773,7 @@ Character* OrderNearestBotAboard(GameObject* vehicle) {
                               : nullptr;
   if (foot == nullptr) return nullptr;
   foot->ForceCommand(UnitBoardInfo(vehicle));
+  HoldSeatFor(vehicle, bot);
   return bot;
 }
 
@@ -3815,6 +3864,11 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
         if (gun != nullptr && gun->GetState() >= Weapon::kFire1 &&
             gun->GetState() <= Weapon::kFire3 && r.flyerFired < 0) {
           r.flyerFired = r.turns;
+          const GameObject* sighted = ctrl != nullptr && ctrl->GetAgent() != nullptr
+                                          ? ctrl->GetAgent()->GetAttackHelper().GetVisibleTarget()
+                                          : nullptr;
+          r.flyerFiredAtEnemy = sighted != nullptr && sighted->GetTeam() != 0 &&
+                                sighted->GetTeam() != who->GetTeamIndex();
         }
       }
     }
@@ -3857,13 +3911,14 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   EXPECT_LT(r.droppedFromPost, 15.0f);
   // Whether a fighter's pilot meets an enemy in this match depends on the routes the bots take
   // over the ground (its strafing run at the second side's bunker has a test of its own): a
-  // fighter's pilot fights only once aboard, and fires only once in a fight.
+  // fighter's pilot fights only once aboard, and fires only once aboard at an enemy he sees,
+  // in a fight or on his way (the fighter's flight has a test of its own).
   if (r.flyerFought >= 0) {
     EXPECT_GT(r.flyerFought, r.boardedFighter);
   }
   if (r.flyerFired >= 0) {
-    EXPECT_GE(r.flyerFought, 0);
-    EXPECT_GE(r.flyerFired, r.flyerFought);
+    EXPECT_GT(r.flyerFired, r.boardedFighter);
+    EXPECT_TRUE(r.flyerFiredAtEnemy) << "fired at turn " << r.flyerFired;
   }
 }
 
@@ -3891,12 +3946,14 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
     step();
   }
   ReserveManager::Reset();
-  // The second side's bunker is taken down first: a flyer fights a building for as long as the
+  // The second side's bunker is kept down: a flyer fights a building for as long as the
   // building stands (its strafing runs have a test of their own), and this one is about the
-  // enemies met on the way and the landing after.
-  if (EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>()) {
-    bunker->InstantDeath(DamageOwner{}, false);
-  }
+  // enemies met on the way and the landing after. (The second side's medic may come to rebuild it.)
+  VekHandle<GameObject> bunker(OnHostTurnList<EntityBuildingArmed>());
+  auto keepDown = [&bunker] {
+    if (GameObject* standing = AIUtil::GetAlivePtr(bunker, false)) standing->InstantDeath(DamageOwner{}, false);
+  };
+  keepDown();
   Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
 
@@ -3906,7 +3963,10 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
   // pilot's.
   for (int t = 0; t < 20 * 120 && alive.Get() != nullptr && out < 0; ++t) {
     fighter->SetCurHealth(fighter->GetMaxHealth(), false, nullptr);
+    HoldSeatFor(fighter, pilot);
+    keepDown();
     step();
+    if (alive.Get() == nullptr) break;  // gone in this turn: the checks below say so
     const Controllable* seat = fighter->GetControllable();
     const bool flown = seat->GetPilot() != nullptr && pilot->GetVehicle() == seat;
     if (flown && boarded < 0) boarded = t;
@@ -3987,6 +4047,7 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
     if (const GameObject* h = holder()) {
       for (int k = 0; k < held; ++k) lands[k]->Reserve(h);
     }
+    HoldSeatFor(fighter, pilot);
     ControllerManager::Update(0.05f);
     Turn();
     ASSERT_NE(alive.Get(), nullptr) << t;
@@ -4330,6 +4391,8 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   ASSERT_NE(middle, nullptr);
   ASSERT_EQ(middle->GetTeam(), 0);
   GameObject* body = me->GetUnit()->GetGameObject();
+  VekVector3 inside = AIUtil::GetCommandPostPos(middle) + VekVector3{3.0f, 0.0f, 2.0f};
+  inside.y = VuvTerrain::GetInterpolatedHeight(inside.x, inside.z);
   float first = -1.0f, lowest = 1.0f;
   // Meanwhile the post's icon on the radar blinks towards his side's colour.
   int middleSlot = -1;
@@ -4339,7 +4402,7 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   int plain = 0, blinked = 0;
   for (int frame = 0; frame < 20 * 8 && me->GetUnit() != nullptr && middle->GetTeam() == 0; ++frame) {
     VekMatrix m = body->GetMatrix();
-    m.SetTranslation(VekVector3{3.0f, 0.0f, -2.0f});
+    m.SetTranslation(inside);
     body->SetMatrix(m);
     // The display runs before the post in a turn: it shows what the post's last turn left.
     const float before = middle->GetCaptureRatio();
@@ -4394,3 +4457,6 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
     EXPECT_EQ(strip->mTeams[record].count.GetText(), number(reinforcements(record + 1))) << record;
   }
 }
+
+
+

@@ -16,6 +16,7 @@
 
 #include "DemoMissionFixture.h"
 #include "DemoProgramRun.h"
+#include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
@@ -33,11 +34,16 @@
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
 #include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
 #include "support/ScriptedController.h"
 #include "support/XvfbServer.h"
 #include "vehicle/EntityHover.h"
 #include "tests/collision/CollisionTestObject.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
+#include "tools/terrain/DemoTerrain.h"
 #include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
 #include "world/PropCollisionObject.h"
@@ -547,4 +553,67 @@ TEST_F(AppDemoProps, AHoverDrivenOffItsPadIsHeldAboveTheTerrain) {
   soldier->SetCharacter(nullptr);
 }
 
+
+// The three posts stand on the plain beside the floor, their capture regions clear of it, each
+// 1 m over the height function the terrain was written from. Through the mission's frames the
+// first wave of both sides comes out at the posts' spawn points (10 s in): every soldier appears
+// beside a post and, once down on his feet there, stands at the terrain's height.
+TEST_F(AppDemoProps, SoldiersSpawnedAtThePostsStandAtTheTerrainsHeight) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithGround());
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  ASSERT_EQ(posts.GetCount(), 3);
+  const VekVector3 floorHalf{20.0f, 1.0f, 20.0f};  // the floor prop, centred on the origin
+  std::vector<VekVector3> postAt;
+  for (int i = 0; i < posts.GetCount(); ++i) {
+    const CommandPost* post = posts.FindPostFromIndex(i);
+    ASSERT_NE(post, nullptr);
+    ASSERT_NE(post->GetCarrier(), nullptr);
+    const VekVector3 at = post->GetCarrier()->GetMatrix().GetTranslation();
+    SCOPED_TRACE(at.z);
+    EXPECT_NEAR(at.y, DemoTerrainHeight(at.x, at.z) + 1.0f, 1e-5f);
+    EXPECT_NEAR(VuvTerrain::GetInterpolatedHeight(at.x, at.z), DemoTerrainHeight(at.x, at.z), 1e-5f);
+    ASSERT_NE(post->GetCaptureRegion(), nullptr);
+    EXPECT_TRUE(post->GetCaptureRegion()->IsPointInside(at));
+    EXPECT_FALSE(post->GetCaptureRegion()->DoesAABoxIntersect(VekVector3{0, 0, 0}, floorHalf));
+    postAt.push_back(at);
+  }
+
+  SpawnManager& spawns = *SpawnManager::Instance();
+  // Per side and slot: the unit last seen there (compared, never ordered), and whether it has
+  // been seen standing yet.
+  constexpr int kSlots = 64;
+  const Controllable* last[3][kSlots] = {};
+  bool stood[3][kSlots] = {};
+  int spawned = 0, standing = 0;
+  for (int frame = 0; frame < 15 * 30; ++frame) {
+    clock.Advance(33333);
+    GameState::Update();
+    for (int side = 1; side <= 2; ++side) {
+      const Team& team = *spawns.GetTeamPtr(side);
+      for (int i = 0; i < std::min(team.GetCharacterCount(), kSlots); ++i) {
+        const Controllable* unit = team.GetCharacter(i)->GetUnit();
+        const auto* soldier = unit ? dynamic_cast<const EntitySoldier*>(unit->GetGameObject()) : nullptr;
+        if (!soldier) continue;
+        const VekVector3 at = soldier->GetPosition();
+        if (unit != last[side][i]) {
+          last[side][i] = unit;
+          stood[side][i] = false;
+          ++spawned;
+          float nearest = 1e9f;
+          for (const VekVector3& p : postAt) nearest = std::min(nearest, std::hypot(at.x - p.x, at.z - p.z));
+          EXPECT_LT(nearest, 6.0f) << "side " << side << " slot " << i << " came out at " << at.x << ", " << at.z;
+          EXPECT_FALSE(std::fabs(at.x) < floorHalf.x && std::fabs(at.z) < floorHalf.z);
+        }
+        if (stood[side][i] || !soldier->IsOnGround() || !soldier->IsAlive()) continue;
+        stood[side][i] = true;
+        ++standing;
+        // (His collision's push out of what he stands on stops 2 cm short, keeping the contact.)
+        EXPECT_NEAR(at.y, DemoTerrainHeight(at.x, at.z), 0.05f) << "at " << at.x << ", " << at.z;
+        EXPECT_NEAR(at.y, VuvTerrain::GetInterpolatedHeight(at.x, at.z), 0.05f) << "at " << at.x << ", " << at.z;
+      }
+    }
+  }
+  EXPECT_GE(spawned, 30);  // both sides' first wave (the local player waits for the spawn screen)
+  EXPECT_EQ(standing, spawned);
+}
 }  // namespace

@@ -18,6 +18,11 @@ done
 # Instance properties after a placement: "+KEY=VALUE" with a hexadecimal key, nothing else.
 "$level" props.lvl "wrld:w:prop:a@1/2/3/90/1+0x0dba4cb3=3+0xa4f267b8=pad" ||
   { echo "instance properties were refused"; exit 1; }
+# A height over the demo's ground ("~H") for placements and graph nodes; a bare "~" is refused.
+"$level" ground.lvl "wrld:w:prop:a@28/~1/-12/0/1" "plan:28/~0/-14/4:28/~0/0/4:0-1" ||
+  { echo "heights over the ground were refused"; exit 1; }
+"$level" bad.lvl "wrld:w:prop:a@28/~/-12" 2>err && { echo "a bare ~ was taken"; exit 1; }
+grep -q "expected wrld" err || { echo "a bare ~ said nothing"; cat err; exit 1; }
 for bad in "+3" "+zz=3" "+=3" "+0x10=3+"; do
   "$level" bad.lvl "wrld:w:prop:a@1/2/3$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
   grep -q "expected wrld" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }

@@ -70,8 +70,10 @@
 //                           body from a joint of the model's skeleton
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
-//                           for NAME@X/Y/Z, at that point (NAME@X/Y/Z/YAW/TEAM: turned YAW
-//                           degrees about the up axis, on team TEAM), each optionally followed by
+//                           for NAME@X/Y/Z, at that point (a Y written ~H: H metres over the
+//                           demo's ground at X, Z, terrain/DemoTerrain.h; NAME@X/Y/Z/YAW/TEAM:
+//                           turned YAW degrees about the up axis, on team TEAM), each optionally
+//                           followed by
 //                           +KEY=VALUE instance properties (KEY hexadecimal); TYPE "barrier" with NAME
 //                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
 //                           ground class; TYPE "region" with NAME REGION/HX/HY/HZ@X/Y/Z is an
@@ -83,8 +85,9 @@
 //                           (which may hold spaces: "rumble CLASS EFFECT"), of half sizes HX,
 //                           HY, HZ, unturned at X/Y/Z
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
-//                           a "plan" connectivity graph: nodes at X/Y/Z of radius R, arcs between
-//                           node indices A and B open to every ground class, shortest-path routes
+//                           a "plan" connectivity graph: nodes at X/Y/Z (Y as in wrld) of radius
+//                           R, arcs between node indices A and B open to every ground class,
+//                           shortest-path routes
 //   path:NAME:X/Y/Z[:X/Y/Z]...
 //                           a "PATH" chunk with one named path through the points (identity
 //                           rotations)
@@ -272,6 +275,28 @@ bool ParseInstanceProperties(const std::string& text, LevelWriter::Properties& o
   return true;
 }
 
+// "X/Y/Z" at the start of text, where a Y written "~H" stands H metres over the demo's ground
+// at X, Z (the height function its terrain is written from, so what stands on the plain meets
+// it); the point's end in end. False when the text does not start so.
+bool ParsePoint(const char* text, float (&point)[3], char** end) {
+  const char* cursor = text;
+  bool overGround = false;
+  for (int i = 0; i < 3; ++i) {
+    if (i == 1 && *cursor == '~') {
+      overGround = true;
+      ++cursor;
+    }
+    point[i] = std::strtof(cursor, end);
+    if (*end == cursor || !std::isfinite(point[i])) return false;
+    if (i < 2) {
+      if (**end != '/') return false;
+      cursor = *end + 1;
+    }
+  }
+  if (overGround) point[1] += DemoTerrainHeight(point[0], point[2]);
+  return true;
+}
+
 bool ParsePlacement(const std::string& whole, Placed& p) {
   const size_t plus = whole.find('+');
   if (plus != std::string::npos && !ParseInstanceProperties(whole.substr(plus), p.properties)) return false;
@@ -282,15 +307,18 @@ bool ParsePlacement(const std::string& whole, Placed& p) {
   if (at == std::string::npos) return true;
   const std::string point = text.substr(at + 1);
   char* end = nullptr;
-  float* values[4] = {&p.x, &p.y, &p.z, &p.yaw};
-  const char* cursor = point.c_str();
-  for (int i = 0; i < 4; ++i) {
-    *values[i] = std::strtof(cursor, &end);
-    if (end == cursor || (*end != '/' && *end != '\0')) return false;
-    if (*end == '\0') return i >= 2;
-    cursor = end + 1;
-  }
-  p.team = cursor;
+  float xyz[3];
+  if (!ParsePoint(point.c_str(), xyz, &end)) return false;
+  p.x = xyz[0];
+  p.y = xyz[1];
+  p.z = xyz[2];
+  if (*end == '\0') return true;
+  if (*end != '/') return false;
+  const char* cursor = end + 1;
+  p.yaw = std::strtof(cursor, &end);
+  if (end == cursor || (*end != '/' && *end != '\0')) return false;
+  if (*end == '\0') return true;
+  p.team = end + 1;
   return !p.team.empty() && p.team.find('/') == std::string::npos;
 }
 
@@ -406,11 +434,12 @@ bool BuildPath(const std::vector<std::string>& fields, PathDesc& path) {
 // "X/Y/Z/R" fields of plan nodes and "A-B" arcs; false when a field has neither form.
 bool BuildPlan(const std::vector<std::string>& fields, PlanWriter& plan) {
   for (const std::string& f : fields) {
-    float v[4];
+    float v[3], radius = 0.0f;
     int a = 0, b = 0;
     char tail = 0;
-    if (std::sscanf(f.c_str(), "%f/%f/%f/%f%c", &v[0], &v[1], &v[2], &v[3], &tail) == 4) {
-      plan.AddNode(v[0], v[1], v[2], v[3]);
+    char* end = nullptr;
+    if (ParsePoint(f.c_str(), v, &end) && std::sscanf(end, "/%f%c", &radius, &tail) == 1) {
+      plan.AddNode(v[0], v[1], v[2], radius);
     } else if (std::sscanf(f.c_str(), "%d-%d%c", &a, &b, &tail) == 2 && a >= 0 && b >= 0 &&
                a < int(plan.nodes.size()) && b < int(plan.nodes.size())) {
       plan.AddArc(a, b, 0x1F);
