@@ -745,7 +745,12 @@ class ScriptedLobby final : public NetHostGame {
   uint32_t GetChangeCount() override { return changes; }
   int GetPlayerCount() override { return int(slots.size()); }
   int GetPlayerIndex(int n) override { return n >= 0 && n < int(slots.size()) ? slots[size_t(n)] : -1; }
-  const char* GetPlayerName(int slot) override { return names[size_t(slot)].c_str(); }
+  // As the host's session answers: one buffer, overwritten by the next call.
+  const char* GetPlayerName(int slot) override {
+    std::snprintf(nameBuffer, sizeof nameBuffer, "%s", names[size_t(slot)].c_str());
+    return nameBuffer;
+  }
+  char nameBuffer[64] = {};
   int GetStartTeam(int slot) override { return slot == noTeamSlot ? 0 : NetGame::GetStartTeam(slot); }
   int noTeamSlot = -1;  // a player whose start team is 0
   bool IsLaunchReady() override { return false; }
