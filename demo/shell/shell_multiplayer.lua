@@ -204,6 +204,8 @@ function ifs_mp_sessionlist:Enter()
   mpsessionlist_listbox_layout.CursorIdx = 1
   mpsessionlist_listbox_layout.FirstShownIdx = 1
   ScriptCB_BeginSessionList()
+  -- The list comes sorted by name (Left and Right choose another order).
+  if ScriptCB_GetSessionSortMode() ~= 2 then ScriptCB_SetSessionSortMode(2) end
   -- Every session of the local network: no name, player count or ping limit, every map, era
   -- and kind of server.
   ScriptCB_ApplyFilters("", "", "ifs.gsprofile.all", "ifs.gsprofile.all", "0", "ifs.gsprofile.all")
@@ -293,7 +295,7 @@ function ifs_mp_sessionlist:Input_Accept()
   if self.joining then return end
   local entry = mpsessionlist_listbox_contents[mpsessionlist_listbox_layout.SelectedIdx]
   if not entry then return end
-  print("shell: joining the session \"" .. entry.namestr .. "\"")
+  print("shell: joining the session \"" .. entry.namestr .. "\" (row " .. mpsessionlist_listbox_layout.SelectedIdx .. ")")
   self.joinName = entry.namestr
   ScriptCB_BeginJoin()
   self.joining = true
