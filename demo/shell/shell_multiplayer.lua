@@ -92,7 +92,10 @@ function ifs_mp_main:Input_GeneralDown()
   ShowSelection(mainLines, 2, self.selected)
 end
 
+-- The name this machine's player goes by in the lobbies: the demo has no login screen, so a
+-- host is "Host" and a joining player "Player".
 function ifs_mp_main:Input_Accept()
+  ScriptCB_SetNetLoginName(ScriptCB_tounicode(self.selected == 2 and "Host" or "Player"))
   if self.selected == 2 then
     ScriptCB_SetAmHost(1)
     ScriptCB_PushScreen("ifs_mp_gameopts")
@@ -137,13 +140,21 @@ end
 
 -- ---- the session list: the sessions the local network answers with ----
 
+-- The list's lines, then the selected session's rules (the rows the network layer fills from
+-- the host's query answer) below them.
 local kListLines = 6
-local listLines = AddListScreen("ifs_mp_sessionlist", "shell.mp.sessions", kListLines)
+local kRuleLines = 4
+local listLines = AddListScreen("ifs_mp_sessionlist", "shell.mp.sessions", kListLines + kRuleLines)
 
 mpsessionlist_listbox_contents = {}
-mpsessionlist_listbox_layout = {SelectedIdx = 1}
+mpsessionlist_listbox_layout = {SelectedIdx = 1, CursorIdx = 1, FirstShownIdx = 1}
+mpsessionlist_serverinfo_contents = {}
+mpsessionlist_playerlist_contents = {}
 
 ifs_mp_sessionlist = {}
+
+-- The sort modes Left and Right step through: players, name, server type, ping, map, era.
+local kSortModes = 6
 
 local function ShowSessions()
   local contents = mpsessionlist_listbox_contents
@@ -152,7 +163,7 @@ local function ShowSessions()
     if entry then
       SetLine(listLines, i, nil, ScriptCB_usprintf("shell.mp.session", ScriptCB_tounicode(entry.namestr),
                                                    ScriptCB_tounicode(tostring(entry.numplayers)),
-                                                   ScriptCB_tounicode(tostring(entry.maxplayers))))
+                                                   ScriptCB_tounicode(tostring(entry.pingint))))
     else
       SetLine(listLines, i)
     end
@@ -160,16 +171,60 @@ local function ShowSessions()
   ShowSelection(listLines, kListLines, mpsessionlist_listbox_layout.SelectedIdx)
 end
 
+-- The network layer's calls when it rebuilds the list and when it has read the selected
+-- session's rules and players.
+function ifs_mp_sessionlist:ClearListbox()
+  for i = 1, kListLines do SetLine(listLines, i) end
+end
+
+function ifs_mp_sessionlist:RepaintListbox()
+  ShowSessions()
+  -- The selected session may have another row now: its rules are read again.
+  self.rulesWanted = true
+end
+
+function ifs_mp_sessionlist:RepaintExtraInfo()
+  local rules = mpsessionlist_serverinfo_contents
+  local texts = {}
+  for i = 1, #rules do texts[i] = ScriptCB_ununicode(rules[i].text) end
+  for i = 1, kRuleLines do
+    SetLine(listLines, kListLines + i, nil, rules[i + 1] and rules[i + 1].text)
+  end
+  local said = table.concat(texts, "; ")
+  if #texts > 0 and said ~= self.rulesSaid then
+    print("shell: the session's rules: " .. said)
+  end
+  self.rulesSaid = said
+end
+
 function ifs_mp_sessionlist:Enter()
   self.joining = false
+  self.rulesSaid = nil
   mpsessionlist_listbox_layout.SelectedIdx = 1
+  mpsessionlist_listbox_layout.CursorIdx = 1
+  mpsessionlist_listbox_layout.FirstShownIdx = 1
   ScriptCB_BeginSessionList()
+  -- The list comes sorted by name (Left and Right choose another order).
+  if ScriptCB_GetSessionSortMode() ~= 2 then ScriptCB_SetSessionSortMode(2) end
+  -- Every session of the local network: no name, player count or ping limit, every map, era
+  -- and kind of server.
+  ScriptCB_ApplyFilters("", "", "ifs.gsprofile.all", "ifs.gsprofile.all", "0", "ifs.gsprofile.all")
   ScriptCB_GetSessionList()
   ShowSessions()
 end
 
+-- A network error rising while the screen is up is shown once.
+local function ShowLatestError()
+  local level, text = ScriptCB_GetLatestError()
+  if level and level > 0 then
+    print("shell: network error: " .. ScriptCB_ununicode(text))
+    ScriptCB_OpenErrorBox(1, text)
+  end
+end
+
 function ifs_mp_sessionlist:Update(dt)
   ScriptCB_UpdateScreen()
+  ShowLatestError()
   if self.joining then
     ScriptCB_UpdateJoin()
     local done = ScriptCB_IsJoinDone()
@@ -184,37 +239,63 @@ function ifs_mp_sessionlist:Update(dt)
     end
     return
   end
+  -- The step hands the selected row to the browser and rebuilds the list when it changed.
   ScriptCB_UpdateSessionList()
-  ScriptCB_GetSessionList()
   local count = #mpsessionlist_listbox_contents
   local layout = mpsessionlist_listbox_layout
-  if layout.SelectedIdx > math.max(count, 1) then layout.SelectedIdx = math.max(count, 1) end
+  if layout.SelectedIdx > math.max(count, 1) then
+    layout.SelectedIdx = math.max(count, 1)
+    ShowSessions()
+  end
+  if self.rulesWanted and count > 0 then
+    self.rulesWanted = false
+    ScriptCB_GetExtraSessionInfo()
+  end
+end
+
+local function MoveSelection(step)
+  local layout = mpsessionlist_listbox_layout
+  local selected = layout.SelectedIdx + step
+  if selected < 1 or selected > #mpsessionlist_listbox_contents then return end
+  layout.SelectedIdx = selected
+  layout.CursorIdx = selected
   ShowSessions()
+  ifs_mp_sessionlist.rulesWanted = true
 end
 
 function ifs_mp_sessionlist:Input_GeneralUp()
-  local layout = mpsessionlist_listbox_layout
-  if layout.SelectedIdx > 1 then layout.SelectedIdx = layout.SelectedIdx - 1 end
-  ShowSessions()
+  MoveSelection(-1)
 end
 
 function ifs_mp_sessionlist:Input_GeneralDown()
-  local layout = mpsessionlist_listbox_layout
-  if layout.SelectedIdx < #mpsessionlist_listbox_contents then layout.SelectedIdx = layout.SelectedIdx + 1 end
-  ShowSessions()
+  MoveSelection(1)
 end
 
--- Joins the selected session. Filling the list leaves the browser on its first session, and no
--- row moves the browser's selection, so only the first entry can be joined.
+-- Left and Right sort the list by the previous or next mode; the current mode again reverses
+-- the order. The resort selects the top row.
+local function StepSortMode(step)
+  local mode = ScriptCB_GetSessionSortMode() + step
+  if mode < 1 then mode = kSortModes elseif mode > kSortModes then mode = 1 end
+  ScriptCB_SetSessionSortMode(mode)
+  ShowSessions()
+  ifs_mp_sessionlist.rulesWanted = true
+end
+
+function ifs_mp_sessionlist:Input_GeneralLeft()
+  StepSortMode(-1)
+end
+
+function ifs_mp_sessionlist:Input_GeneralRight()
+  StepSortMode(1)
+end
+
+-- Joins the selected row's session: the join row reaches the browser's entry through the
+-- row's session index.
 function ifs_mp_sessionlist:Input_Accept()
   if self.joining then return end
   local entry = mpsessionlist_listbox_contents[mpsessionlist_listbox_layout.SelectedIdx]
   if not entry then return end
-  if mpsessionlist_listbox_layout.SelectedIdx ~= 1 then
-    ShowError("shell.mp.joinfirst")
-    return
-  end
-  print("shell: joining the session \"" .. entry.namestr .. "\"")
+  print("shell: joining the session \"" .. entry.namestr .. "\" (row " .. mpsessionlist_listbox_layout.SelectedIdx .. ")")
   self.joinName = entry.namestr
   ScriptCB_BeginJoin()
   self.joining = true
@@ -228,22 +309,53 @@ end
 
 -- ---- the lobby: the players; the host launches, a client follows the host's launch ----
 
-local lobbyLines = AddListScreen("ifs_mp_lobby", "shell.mp.lobby", 1)
+local kLobbyRows = 4
+local lobbyLines = AddListScreen("ifs_mp_lobby", "shell.mp.lobby", 1 + kLobbyRows)
 
 ifs_mp_lobby = {}
 
+-- The network layer rebuilds "ifs_mp_lobby_listbox_contents" when the lobby changes, then
+-- asks for the repaint: a line per player with its ping and connection grade, in its team's
+-- colour when the local player's character gives one.
+function ifs_mp_lobby:RepaintListbox()
+  local rows = ifs_mp_lobby_listbox_contents or {}
+  local said = {}
+  for i = 1, kLobbyRows do
+    local row = rows[i]
+    if row then
+      SetLine(lobbyLines, 1 + i, nil, ScriptCB_usprintf("shell.mp.lobbyrow", ScriptCB_tounicode(row.namestr),
+                                                        ScriptCB_tounicode(row.pingstr),
+                                                        ScriptCB_tounicode(tostring(row.iQOS))))
+      if row.ColorR then ScriptCB_IFObj_SetColor(lobbyLines[1 + i], row.ColorR, row.ColorG, row.ColorB) end
+    else
+      SetLine(lobbyLines, 1 + i)
+    end
+  end
+  for i = 1, #rows do said[i] = rows[i].namestr .. " (grade " .. rows[i].iQOS .. ")" end
+  local text = table.concat(said, ", ")
+  if text ~= self.rowsSaid then print("shell: the lobby's rows: " .. text) end
+  self.rowsSaid = text
+end
+
 function ifs_mp_lobby:Enter()
   self.players = -1
+  self.rowsSaid = nil
+  -- The first update builds the list whatever changed before.
+  self.force = true
 end
 
 function ifs_mp_lobby:Update(dt)
   ScriptCB_UpdateScreen()
-  ScriptCB_UpdateLobby()
+  ShowLatestError()
+  ScriptCB_UpdateLobby(self.force)
+  self.force = false
   local players = ScriptCB_GetLobbyPlayerCount()
   if players ~= self.players then
     self.players = players
     print("shell: the lobby lists " .. players .. " players")
     SetLine(lobbyLines, 1, nil, ScriptCB_usprintf("shell.mp.players", ScriptCB_tounicode(tostring(players))))
+    -- The grades come with the connection test: the list is read again as the count changes.
+    self.force = true
   end
 end
 

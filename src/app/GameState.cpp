@@ -255,7 +255,13 @@ void GameState::UpdateTime() {
   if (networking) NetGame::FrameLock();
 
   if (gCommandLine.g_fFixedRate > 0.0f) {
-    const float dt = 1.0f / gCommandLine.g_fFixedRate;
+    // A network game runs at its turn rate: the frame lock holds each frame to one turn, and
+    // the turns the machines exchange are counted out of the game clock. A fixed step of
+    // another length there would run this machine's game faster or slower than its peers'
+    // and the wall clock, so a locked frame advances by exactly one turn.
+    const float dt = NetGame::IsFrameLocked() && netSecondsPerTurn > 0.0f
+                         ? netSecondsPerTurn
+                         : 1.0f / gCommandLine.g_fFixedRate;
     if (!Skarnel::sPauseMode) _TimeBase.AdvanceTime(dt);
     _SystemTimeBase.AdvanceTime(dt);
   } else {

@@ -295,6 +295,42 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"pausedFixedRate", 30, 0, false, true, 0.0f, 1 / 30.f, 0.0f, 1 / 30.f}),
     [](const ::testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
 
+// A frame the network game holds to one turn advances both clocks by that turn whatever the
+// fixed rate, so that machines of one session keep one pace with each other and the wall
+// clock; the shell's unlocked frames keep the fixed step.
+class SteppingClock final : public VekClock {  // a millisecond passes at every reading
+ public:
+  uint64_t Microseconds() override { return now += 1000; }
+  uint64_t now = 1000000;
+};
+
+TEST_F(AppGameState, AFrameLockedToTheTurnAdvancesOneTurnWhateverTheFixedRate) {
+  static SteppingClock stepping;
+  VekClock::Install(&stepping);
+  const auto platformSleep = NetGame::sSleepHook;
+  NetGame::sSleepHook = [](uint64_t micros) { stepping.now += micros; };
+  const float turnSeconds = netSecondsPerTurn;
+  netSecondsPerTurn = 0.05f;
+  netEnabled = true;
+  GameState::OneTimeInit();
+  for (float rate : {5.0f, 20.0f, 30.0f, 100.0f}) {
+    SCOPED_TRACE(rate);
+    gCommandLine.g_fFixedRate = rate;
+    for (bool locked : {false, true}) {
+      NetTurns().frameLockEnabled = locked;
+      const uint64_t game = GameState::_TimeBase.Counter();
+      const uint64_t system = GameState::_SystemTimeBase.Counter();
+      GameState::UpdateTime();
+      const double step = locked ? 0.05 : 1.0 / rate;
+      EXPECT_NEAR((GameState::_TimeBase.Counter() - game) / 1e6, step, 1e-4) << locked;
+      EXPECT_NEAR((GameState::_SystemTimeBase.Counter() - system) / 1e6, step, 1e-4) << locked;
+    }
+  }
+  NetTurns().frameLockEnabled = false;
+  netSecondsPerTurn = turnSeconds;
+  NetGame::sSleepHook = platformSleep;
+}
+
 TEST_F(AppGameState, FramesShorterThanATickAddUp) {
   GameState::OneTimeInit();
   GameState::UpdateTime();  // settles oldPerfCount

@@ -127,8 +127,9 @@ class ScriptedBrowser final : public NetFindGame {
 
 class ScriptedJoin final : public NetJoinGame {
  public:
-  explicit ScriptedJoin(NetFindGame* b) : browser(b) {}
+  explicit ScriptedJoin(NetFindGame* b) : browser(b), joined(b ? b->GetName() : "") {}
   NetFindGame* browser;
+  std::string joined;  // the browser's current session when the join began
   bool connected = false;
   bool cancelled = false;
   int updates = 0;
@@ -715,6 +716,23 @@ TEST_F(ScriptNetSessions, JoiningByAddressListAndAutomaticJoin) {
   autoNetSession[0] = '\0';
 }
 
+// The shell's list moves its selection by "SelectedIdx" alone: the join takes the selected
+// row's session, whichever row it is and whichever entry the browser stood on.
+TEST_F(ScriptNetSessions, AJoinTakesTheSelectedRowsSession) {
+  Begin({MakeSession("first", "m1", 1, 8, 0.1f), MakeSession("second", "m1", 1, 8, 0.2f),
+         MakeSession("third", "m1", 1, 8, 0.3f)});
+  ASSERT_EQ(Names(), "first,second,third");
+  for (const char* row : {"2", "3", "1"}) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(Run(std::string("mpsessionlist_listbox_layout.SelectedIdx = ") + row +
+                    " ScriptCB_UpdateSessionList() ScriptCB_BeginJoin()"));
+    ASSERT_NE(NetLobby::joinGame, nullptr);
+    EXPECT_EQ(static_cast<ScriptedJoin*>(NetLobby::joinGame)->joined,
+              Eval("mpsessionlist_listbox_contents[" + std::string(row) + "].namestr"));
+    ASSERT_TRUE(Run("ScriptCB_CancelJoin()"));
+  }
+}
+
 // ---- the lobby ----
 
 class ScriptedLobby final : public NetHostGame {
@@ -727,7 +745,12 @@ class ScriptedLobby final : public NetHostGame {
   uint32_t GetChangeCount() override { return changes; }
   int GetPlayerCount() override { return int(slots.size()); }
   int GetPlayerIndex(int n) override { return n >= 0 && n < int(slots.size()) ? slots[size_t(n)] : -1; }
-  const char* GetPlayerName(int slot) override { return names[size_t(slot)].c_str(); }
+  // As the host's session answers: one buffer, overwritten by the next call.
+  const char* GetPlayerName(int slot) override {
+    std::snprintf(nameBuffer, sizeof nameBuffer, "%s", names[size_t(slot)].c_str());
+    return nameBuffer;
+  }
+  char nameBuffer[64] = {};
   int GetStartTeam(int slot) override { return slot == noTeamSlot ? 0 : NetGame::GetStartTeam(slot); }
   int noTeamSlot = -1;  // a player whose start team is 0
   bool IsLaunchReady() override { return false; }

@@ -143,6 +143,9 @@ class NetGame {
   static float GetControllerSensitivity(int player);
 
   static void FrameLock();
+  // Whether FrameLock holds each frame to one turn now (a mission of a network game with the
+  // frame lock on).
+  static bool IsFrameLocked();
   static void Update();
 
   // The client world of the mission (the two worlds): CreateClient builds it once per mission

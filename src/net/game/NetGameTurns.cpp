@@ -543,8 +543,10 @@ void netgame::FrameLockStart(uint64_t micros) {
   gLockStamp = gLockBase.Counter();
 }
 
+bool NetGame::IsFrameLocked() { return gState.frameLockEnabled && netFrameLock; }
+
 void NetGame::FrameLock() {
-  if (!gState.frameLockEnabled || !netFrameLock) return;
+  if (!IsFrameLocked()) return;
   if (!gReadingJournal) {
     AdvanceLockBase();
     float elapsed = LockSecondsSinceStamp();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "entity/GameHooks.h"
@@ -89,7 +90,8 @@ struct ListEntry {
   int slot;
   int team;
   int kills;
-  const char* name;
+  // A copy: a session may answer every name in one buffer that its next answer overwrites.
+  std::string name;
 };
 
 // Same team: more kills first, then names in descending order. Different teams: sortTopTeam's
@@ -102,7 +104,7 @@ bool ListedBefore(const ListEntry& a, const ListEntry& b) {
     return a.team < b.team;
   }
   if (a.kills != b.kills) return a.kills > b.kills;
-  return std::strcmp(a.name, b.name) > 0;
+  return a.name > b.name;
 }
 
 void RefreshSortTopTeam() {
@@ -150,7 +152,7 @@ void BuildPlayerList(lua_State* L) {
   int row = 0;
   for (const ListEntry& e : entries) {
     lua_newtable(L);
-    LuaHelper::TableWriteVal(L, "namestr", e.name);
+    LuaHelper::TableWriteVal(L, "namestr", e.name.c_str());
     char text[32];
     std::snprintf(text, sizeof text, "%d", NetComm::GetPing(e.slot));
     LuaHelper::TableWriteVal(L, "pingstr", text);
