@@ -25,6 +25,8 @@
 #include "effects/ScreenTransition.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetSetup.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformKey.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
 #include "script/LuaHelper.h"
@@ -155,6 +157,24 @@ long ShellScreenshotFrame() {
 }
 long sShellFrames = 0;
 
+// The test hooks KORVALEN_SHELL_KEY_AFTER_FRAMES=n with KORVALEN_SHELL_KEY=k (a platform key
+// code), and KORVALEN_SHELL_CLICK_AFTER_FRAMES=n (the left mouse button, where the cursor
+// rests): pressed after the n-th frame of each shell visit and released after the next,
+// posted into the platform's event queue as the keyboard and the mouse would send them.
+void PostShellTestInput() {
+  static const long keyFrame =
+      app_detail::FrameCountFromEnvironment("KORVALEN_SHELL_KEY_AFTER_FRAMES", 1);
+  static const long key = app_detail::FrameCountFromEnvironment("KORVALEN_SHELL_KEY", 0);
+  static const long clickFrame =
+      app_detail::FrameCountFromEnvironment("KORVALEN_SHELL_CLICK_AFTER_FRAMES", 1);
+  if (key >= 0 && key < kPlatformKeyCount) {
+    const int edge = app_detail::PressEdgeAfterFrame(keyFrame, sShellFrames);
+    if (edge != 0) PlatformEvents::PostKey(static_cast<uint16_t>(key), edge > 0);
+  }
+  const int click = app_detail::PressEdgeAfterFrame(clickFrame, sShellFrames);
+  if (click != 0) PlatformEvents::PostMouseButton(1, click > 0);
+}
+
 }  // namespace
 
 void ShellLoop::Init() {
@@ -204,6 +224,7 @@ void ShellLoop::PostLoad() { gServices->PostLoad(); }
 
 bool ShellLoop::Update(float dt) {
   if (++sShellFrames == ShellScreenshotFrame()) Screenshot::RequestScreenshot();
+  PostShellTestInput();
   gFrameTimer.Start();
   VekValues::Check(0, dt);
   gNonRenderTimer.Start();

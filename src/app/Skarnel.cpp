@@ -362,9 +362,9 @@ int FirstCameraShot() {
 void PostTestKey() {
   static const long frame = app_detail::FrameCountFromEnvironment("KORVALEN_KEY_AFTER_FRAMES", 1);
   static const long key = app_detail::FrameCountFromEnvironment("KORVALEN_KEY", 0);
-  if (frame < 0 || key < 0 || key >= kPlatformKeyCount) return;
-  if (sMissionFrames == frame) PlatformEvents::PostKey(static_cast<uint16_t>(key), true);
-  if (sMissionFrames == frame + 1) PlatformEvents::PostKey(static_cast<uint16_t>(key), false);
+  if (key < 0 || key >= kPlatformKeyCount) return;
+  const int edge = app_detail::PressEdgeAfterFrame(frame, sMissionFrames);
+  if (edge != 0) PlatformEvents::PostKey(static_cast<uint16_t>(key), edge > 0);
 }
 
 // A mine's marker; in network play only the client world's mines get one. A mine that goes

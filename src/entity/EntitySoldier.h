@@ -65,7 +65,8 @@ class EntitySoldier : public EntityGeometry,
   static constexpr uint32_t rttiHashEntitySoldier = VekHash("EntitySoldier").Get();
   // Control indices the soldier reads.
   static constexpr int kAxisForward = 0, kAxisStrafe = 1, kAxisTurn = 2, kAxisPitch = 3;
-  static constexpr int kButtonJump = 3, kButtonCrouch = 4, kButtonUse = 5, kButtonZoom = 6;
+  static constexpr int kButtonReload = 2, kButtonJump = 3, kButtonCrouch = 4, kButtonUse = 5,
+                       kButtonZoom = 6;
   static constexpr int kHeadBody = 2;  // "coll_head" in every posture model
   // mFlags bits.
   static constexpr uint8_t kFlagOnGround = 0x02;

@@ -37,6 +37,9 @@ void EntitySoldier::BuildWeapons() {
     desc.owner = this;
     desc.aimer = mAimer;
     desc.trigger = ValidChannel(channel) ? &GetButton(channel).counter : nullptr;
+    // The control after the two fire buttons, which the player's reload action presses: it
+    // reloads a clip that is not yet empty.
+    desc.reload = &GetButton(kButtonReload).counter;
     desc.ammunition = mClass->GetWeaponAmmo(i);
     mWeapons[i] = definition->Build(desc);
   }

@@ -4082,7 +4082,7 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
 // The local player's own keys and mouse, posted into the platform's event queue as a real
 // keyboard and mouse would: the program's frame polls the devices, binds them to his move and
 // hands it to the network game, whose record his player controller reads. Held W walks his
-// soldier forward, mouse motion turns his aim, and P asks for a screenshot.
+// soldier forward, mouse motion turns his aim, P asks for a screenshot and R reloads his rifle.
 TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
   ASSERT_TRUE(PlatformEvents::Init());
   const PlatformEventsOpen eventsOpen;
@@ -4149,6 +4149,23 @@ TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
   ASSERT_TRUE(PlatformEvents::PostKey(kKeyP, false));
   frame(3);
   EXPECT_EQ(Screenshot::GetRequestCount(), shots + 1);
+
+  // R: his rifle, a round short, reloads from its reserve (an empty clip is not needed).
+  Weapon* rifle = soldier->GetWeaponPtr(soldier->GetWeaponIndex(0));
+  ASSERT_NE(rifle, nullptr);
+  rifle->SetClipFill(1.0f - 1.0f / float(rifle->GetClass()->roundsPerClip));
+  const float reserve = rifle->GetReserveClips();
+  frame(3);
+  EXPECT_EQ(rifle->GetState(), Weapon::kIdle);
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyR, true));
+  frame(2);
+  EXPECT_EQ(rifle->GetState(), Weapon::kReload);
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyR, false));
+  for (int i = 0; i < 100 && rifle->GetState() == Weapon::kReload; ++i) frame(1);
+  EXPECT_EQ(rifle->GetState(), Weapon::kIdle);
+  EXPECT_EQ(rifle->GetClipFill(), 1.0f);
+  EXPECT_NEAR(rifle->GetReserveClips(), reserve - 1.0f / float(rifle->GetClass()->roundsPerClip),
+              1e-4f);
 }
 
 // The local player's pad, through the program's rumble hooks and frames: his rifle's recoil and

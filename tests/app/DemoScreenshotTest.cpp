@@ -383,18 +383,22 @@ TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
   EXPECT_GE(warmer, 3) << "the shaft's rows are no warmer than beside it";
 }
 
-// The player's P key, posted into the program's event queue as the keyboard would send it,
-// reaches the mission's move as the screenshot action, and the frame's picture is saved.
+// The player's keys, posted into the program's event queue as the keyboard would send them:
+// in the shell, Return on the selected "Play" starts the demo mission long before the
+// countdown would (the run ends at its 80th frame); in the mission, P reaches the move as the
+// screenshot action, and the frame's picture is saved.
 TEST(AppDemoScreenshot, ThePlayersScreenshotKeySavesThePicture) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
   setenv("KORVALEN_KEY_AFTER_FRAMES", "30", 1);
   setenv("KORVALEN_KEY", "35", 1);  // P
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000);
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000, 80,
+                                 "KORVALEN_SHELL_KEY_AFTER_FRAMES=10 KORVALEN_SHELL_KEY=36 ");
   unsetenv("KORVALEN_KEY_AFTER_FRAMES");
   unsetenv("KORVALEN_KEY");
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("shell: entering the demo mission"), std::string::npos) << run.err;
   Image image;
   EXPECT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
       << run.err;
@@ -416,14 +420,19 @@ TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {
 
 // The shell's start screen drawn by the program: the title's glyphs (white coverage over the
 // dark screen) where its group stands at a fifth of the height, the selected "Play" button's
-// green bitmap at the middle and the unselected "Quit" button's dimmer red below it.
+// green bitmap at the middle and the unselected "Quit" button's dimmer red below it. Then a
+// left click, posted as the mouse would send it where the cursor rests (on "Play"), starts the
+// demo mission.
 TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000, 30,
-                                 "KORVALEN_SHELL_SCREENSHOT_AFTER_FRAMES=10 ");
+  const ProgramRun run = RunDemo(
+      work, "/win /nosound /fixedrate 30", 100000, 30,
+      "KORVALEN_SHELL_SCREENSHOT_AFTER_FRAMES=10 KORVALEN_SHELL_CLICK_AFTER_FRAMES=12 ");
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("shell: entering the demo mission"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("demo: init"), std::string::npos) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
       << run.err;

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include <lua.hpp>
 
 #include "DemoMissionFixture.h"
+#include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
 #include "app/PlayerProfile.h"
 #include "app/GuiManager.h"
@@ -20,7 +22,9 @@
 #include "platform/PlatformEvent.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformKey.h"
+#include "anim/ZephyrAnimBank.h"
 #include "render/InterfaceScreenArea.h"
+#include "render/VuvAnimation.h"
 #include "render/SKRenderer.h"
 #include "ui/elements/Vuv3DModelElement.h"
 #include "view/input/GUIInputs.h"
@@ -93,6 +97,11 @@ TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
   EXPECT_EQ(soldier->mModelHash, VekHash("soldier_rig").Get());
   EXPECT_FLOAT_EQ(soldier->mDepth, 0.009f);
   EXPECT_EQ(soldier->mSpinRate, 2.0f);
+  // His idle clip, found in the soldier rig's banks by the key the row stored.
+  ASSERT_EQ(soldier->mAnimation, VekTEMPHash("human_rifle_stand_idle_emote"));
+  const VuvAnimation* bank = VuvAnimation::Find(soldier->mBanks[0]);
+  ASSERT_TRUE(bank && bank->GetBank());
+  EXPECT_NE(bank->GetBank()->Find(soldier->mAnimation), nullptr);
   VuvMaskedBitmapElement* badge = Element<VuvMaskedBitmapElement>("ifs_start.badge");
   ASSERT_NE(badge, nullptr);
   EXPECT_EQ(badge->GetMaskTextureHash(), VekHash("shell_badge_mask").Get());
@@ -184,6 +193,43 @@ TEST_F(AppDemoShell, AClickOnPlayStartsTheMission) {
   ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
   for (int i = 0; i < 10 && GameState::GetState() != GameState::kMissionHash; ++i) Frames(1);
   EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
+}
+
+// Started by the matchmaking client, the start key (Escape gives back and start) leads to the
+// multiplayer main screen, which posts the quit event as it is pushed: the program's loop ends
+// at its next pass, and nothing left the process inside the script call.
+TEST_F(AppDemoShell, AMatchmakingLaunchEndsAtTheMultiplayerScreen) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  GameState::SetState(GameState::kShellHash);
+  Frames(3);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  VuvInputManager::sNoRender = false;
+  VuvInputManager::Init();
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
+  Frames(6);  // past the screen manager's first collections, which it ignores
+  gCommandLine.gbGameRangerEnabled = true;
+  struct Restore {
+    ~Restore() { gCommandLine.gbGameRangerEnabled = false; }
+  } restore;
+
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, true));
+  int passes = 0;
+  for (; passes < 10; ++passes) {
+    clock.Advance(33333);
+    if (!bxProcessEvents()) break;
+    GameState::Update();
+    if (strcmp(GuiManager::Get(0).GetCurrentScreenName(), "ifs_mp_main") == 0) {
+      EXPECT_TRUE(bxProcessEvents() == false) << "the pass after the push ends the loop";
+      break;
+    }
+  }
+  EXPECT_LT(passes, 10);
+  EXPECT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_mp_main");
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+  // It was the posted event, used up by that pass, and not a standing quit request.
+  EXPECT_TRUE(bxProcessEvents());
 }
 
 // The start screen asks what the options screens show: the developer menu's commands, the

@@ -547,12 +547,12 @@ TEST_F(ScriptElementRows, ModelRows) {
   EXPECT_EQ(Eval("ScriptCB_IFModel_GetRotation(m)"), "0.5 1 2 3");
   Run("ScriptCB_IFModel_SetTranslation(m, 1, -2, 3) ScriptCB_IFModel_SetOmegaY(m, 2) "
       "ScriptCB_IFModel_SetLighting(m, 4) ScriptCB_IFModel_SetModel(m, 'soldier_rig') "
-      "ScriptCB_IFModel_SetAnimation(m, 'stand')");
+      "ScriptCB_IFModel_SetAnimation(m, 'Stand')");
   EXPECT_EQ(Eval("ScriptCB_IFModel_GetTranslation(m)"), "1 -2 3 nil");
   EXPECT_EQ(model->mSpinRate, 2.0f);
   EXPECT_TRUE(model->mLit);
   EXPECT_EQ(model->mModelHash, VekHash("soldier_rig").Get());
-  EXPECT_EQ(model->mAnimation, VekHash("stand").Get());
+  EXPECT_EQ(model->mAnimation, VekTEMPHash("stand")) << "the key the banks file clips by";
 }
 
 TEST_F(ScriptElementRows, FlashyTextRows) {

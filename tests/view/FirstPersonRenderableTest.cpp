@@ -13,6 +13,7 @@
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSkeleton.h"
+#include "support/AnimationWrappers.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 #include "tools/anim/FirstPersonRig.h"
@@ -32,22 +33,6 @@ int gTransitions = 0;
 std::vector<std::string> gRead;
 std::vector<uint32_t> gDrawnFlags;
 float gMission = 0.0f, gClient = 0.0f;
-
-// Reads every top-level chunk of a writer's output as the level loader would hand it over.
-void ReadLevel(const std::vector<uint8_t>& data, ExactBuffer& keep) {
-  keep = ExactBuffer(data);
-  size_t at = 0;
-  while (at < keep.size()) {
-    VekMemChunk chunk(keep.data() + at, keep.size() - at);
-    ASSERT_TRUE(chunk.IsValid());
-    const uint32_t id = chunk.GetId();
-    if (id == vek::chunk::MakeTag("skel")) VuvSkeleton::Read(chunk);
-    if (id == vek::chunk::MakeTag("modl")) VuvModel::Read(chunk);
-    if (id == vek::chunk::MakeTag("zaf_")) VuvAnimation::ReadZaf(chunk);
-    if (id == vek::chunk::MakeTag("zaa_")) VuvAnimation::ReadZaa(chunk);
-    at = vek::chunk::AlignUp(at + vek::chunk::kHeaderSize + chunk.GetSize());
-  }
-}
 
 class FirstPersonModelTest : public CameraTest {
  protected:
@@ -79,7 +64,7 @@ class FirstPersonModelTest : public CameraTest {
     ChunkWriter level;
     WriteFirstPersonModel(level, "fp_hands", "");
     WriteFirstPersonAnimation(level, "human_animation_fp", 8, {"_1st_rifle_flail"});
-    ReadLevel(level.Data(), mLevel);
+    ReadPosedModels(level.Data(), mLevel);
   }
   void TearDown() override {
     VuvModel::sRenderObserver = nullptr;
@@ -538,7 +523,7 @@ TEST_F(FirstPersonModelTest, AViewModelWithoutItsJointsIsPlacedAtTheIdentity) {
   ChunkWriter other;
   WriteFirstPersonModel(other, "fp_other", "");
   ExactBuffer keep{std::vector<uint8_t>{}};
-  ReadLevel(other.Data(), keep);
+  ReadPosedModels(other.Data(), keep);
   LogCapture log;
   FirstPersonRenderable& r = StartSoldier();
   VekMatrix camera;

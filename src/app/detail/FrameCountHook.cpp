@@ -18,4 +18,9 @@ long FrameCountFromEnvironment(const char* name, long minimum) {
   return frames;
 }
 
+int PressEdgeAfterFrame(long at, long frame) {
+  if (at < 0) return 0;
+  return frame == at ? 1 : frame == at + 1 ? -1 : 0;
+}
+
 }  // namespace app_detail

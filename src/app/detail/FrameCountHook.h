@@ -8,4 +8,9 @@ namespace app_detail {
 // -1 with a warning when it holds anything else.
 long FrameCountFromEnvironment(const char* name, long minimum);
 
+// A test press that goes down after frame `at` and up after the next, so that one frame sees
+// it held: 1 when it goes down after this frame, -1 when it goes up, 0 otherwise (and for a
+// negative `at`, the hook unset).
+int PressEdgeAfterFrame(long at, long frame);
+
 }  // namespace app_detail

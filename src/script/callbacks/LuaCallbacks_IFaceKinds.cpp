@@ -390,11 +390,13 @@ int Lua_Callbacks::ScriptCB_IFModel_SetModel(lua_State* L) {
   return 0;
 }
 
+// (element, clip name): the banks file their clips by the VekTEMPHash of the name, so the
+// element keeps that key.
 int Lua_Callbacks::ScriptCB_IFModel_SetAnimation(lua_State* L) {
   int a;
   Vuv3DModelElement* m = Kind<Vuv3DModelElement>(L, 1, a);
   const char* name = m ? Text(L, a) : nullptr;
-  if (name) m->mAnimation = VekHash(name).Get();
+  if (name) m->mAnimation = VekTEMPHash(name);
   return 0;
 }
 

@@ -2,9 +2,70 @@
 
 #include <new>
 
+#include "anim/ZephyrAnim.h"
+#include "anim/ZephyrAnimBank.h"
+#include "anim/ZephyrPoseDyn.h"
+#include "anim/ZephyrPoseStatic.h"
+#include "anim/ZephyrSkeleton.h"
+#include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvStack.h"
+
+namespace {
+
+constexpr int kJoints = 32;
+constexpr float kPlayRate = 30.0f;  // clip frames per second
+
+// The skeleton and poses an animated drawing opens, taken from the scratch stack.
+struct Posing {
+  ZephyrSkeleton<kJoints> skeleton;
+  ZephyrPoseStatic<kJoints> staticPose;
+  ZephyrPoseDyn<kJoints> dynPose;
+};
+static_assert(sizeof(Posing) + sizeof(VuvPose) + 32 <= VuvStack::kSize);
+
+// The clip in the first of the banks that holds it, and the skeleton it animates: its bank's,
+// else the first bank's. Null without such a clip or skeleton.
+ZephyrAnim* FindClip(const uint32_t (&banks)[Vuv3DModelElement::kBankCount], uint32_t clipHash,
+                     ZephyrSkeletonShared** skeleton) {
+  for (const uint32_t name : banks) {
+    const VuvAnimation* bank = VuvAnimation::Find(name);
+    ZephyrAnim* clip = bank && bank->GetBank() ? bank->GetBank()->Find(clipHash) : nullptr;
+    if (!clip) continue;
+    const VuvAnimation* first = VuvAnimation::Find(banks[0]);
+    *skeleton = bank->GetSkeleton() ? bank->GetSkeleton() : first ? first->GetSkeleton() : nullptr;
+    return *skeleton ? clip : nullptr;
+  }
+  return nullptr;
+}
+
+// Opens the posing on the skeleton and puts the clip's frame of the renderer's frame number
+// into the pose; false when the skeleton has more joints than the posing holds.
+bool PoseAtFrame(Posing& posing, ZephyrSkeletonShared& skeleton, ZephyrAnim& clip, VuvPose& pose) {
+  if (!posing.skeleton.Open(skeleton, posing.staticPose)) return false;
+  posing.staticPose.Open(posing.skeleton);
+  posing.dynPose.Open(posing.skeleton);
+  posing.dynPose.SetAnimation(&clip, kPlayRate);
+  const uint32_t frames = clip.GetFrameCount();
+  posing.dynPose.SetFrameNum(frames > 0 ? int(VuvRenderer::GetFrameNumber() % frames) : 0);
+  posing.dynPose.Update(0.0f);
+  posing.staticPose.Set(posing.dynPose, false);
+  posing.skeleton.BuildWorldMatrices(gMatrixIdentity);
+  pose.ConvertFromZephyrPose(posing.staticPose);
+  return true;
+}
+
+void Close(Posing* posing) {
+  if (!posing) return;
+  posing->dynPose.Close();
+  posing->staticPose.Close();
+  posing->skeleton.Close();
+  posing->~Posing();
+}
+
+}  // namespace
 
 void Vuv3DModelElement::SetModel(uint32_t nameHash) {
   mModelHash = nameHash;
@@ -25,6 +86,18 @@ void Vuv3DModelElement::RenderUsingContext(const VekMatrix& matrix, const VuvCol
   VuvPose* pose = new (memory) VuvPose();
   pose->ClearJoints();
   pose->BindToSkeleton(nullptr);
+  Posing* posing = nullptr;
+  ZephyrSkeletonShared* skeleton = nullptr;
+  if (ZephyrAnim* clip = mAnimation != 0 ? FindClip(mBanks, mAnimation, &skeleton) : nullptr) {
+    void* more = VuvStack::Alloc(sizeof(Posing));
+    if (!more) {  // the scratch stack is full: this drawing is skipped
+      pose->~VuvPose();
+      VuvStack::sMemIdx = top;
+      return;
+    }
+    posing = new (more) Posing();
+    PoseAtFrame(*posing, *skeleton, *clip, *pose);  // a skeleton too large keeps the bind pose
+  }
 
   // The interface's y grows downward and models are built with y up; depth pushes it back.
   VekMatrix world = matrix;
@@ -51,5 +124,6 @@ void Vuv3DModelElement::RenderUsingContext(const VekMatrix& matrix, const VuvCol
     }
   }
   pose->~VuvPose();
+  Close(posing);
   VuvStack::sMemIdx = top;
 }

@@ -4,11 +4,14 @@
 // A model element can carry a second one hanging at a bone of its pose: the child draws with
 // the matrices its parent left at its last drawing, so it must come after the parent in
 // drawing order. The pose is built per drawing on the renderer's scratch stack; when the stack
-// is full the drawing is skipped. Animations are not played yet: models draw in their bind
-// pose. VuvShadowBlob is the shell's blob slot, which stays empty. Main thread only.
+// is full the drawing is skipped. With an animation set (the VekTEMPHash of its clip's name,
+// the key the banks file clips by), the first of the element's banks that holds the clip poses
+// the model at the renderer's frame number; a clip found in no bank leaves the bind pose.
+// VuvShadowBlob is the shell's blob slot, which stays empty. Main thread only.
 
 #include <cstdint>
 
+#include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
@@ -29,8 +32,13 @@ class Vuv3DModelElement : public VuvInterfaceElement {
   void SetModel(uint32_t nameHash);
 
   uint32_t mModelHash = 0;
-  uint32_t mBanks[5] = {};
-  uint32_t mAnimation = 0;
+  static constexpr int kBankCount = 5;
+  // Nothing in the script sets an element's banks, so they start as the soldier rig's five,
+  // which the shell's models are posed by.
+  uint32_t mBanks[kBankCount] = {VekHash("human_animation_0"), VekHash("human_animation_1"),
+                                 VekHash("human_animation_2"), VekHash("human_animation_3"),
+                                 VekHash("human_animation_4")};
+  uint32_t mAnimation = 0;  // VekTEMPHash of the clip's name; 0: the bind pose
   float mScale = 1.0f;
   float mDepth = 1.0f;
   float mSpinRate = 0.0f;   // degrees added at every drawing

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "tools/anim/AnimLevelItems.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "tools/render/ModelWriter.h"
+#include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
+#include "render/VuvSkeleton.h"
 #include "render/VuvStack.h"
+#include "support/AnimationWrappers.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -33,6 +39,9 @@ class UiModelElement : public ::testing::Test {
   void TearDown() override {
     VuvModel::sRenderObserver = nullptr;
     VuvModel::ClearAll();
+    VuvSkeleton::ClearAll();
+    VuvAnimation::ClearTable();
+    VuvRenderer::SetFrameNumber(0);
   }
   std::vector<uint8_t> bytes;
 };
@@ -84,6 +93,42 @@ TEST_F(UiModelElement, AttachedChildDrawsAtItsParentsMatrices) {
   ASSERT_EQ(gDrawn.size(), 1u);
   EXPECT_FLOAT_EQ(gDrawn[0](3, 0), 5.0f);
   EXPECT_FLOAT_EQ(gDrawn[0](3, 1), 2.0f);
+}
+
+// The animation, by the key the row stores, found in the second of the element's banks (the
+// first is not loaded): the sliding door's "open" clip lifts its leaf 2.6 m over 30 frames, and
+// the element shows the frame of the renderer's frame number, as a child hanging at the leaf
+// sees. A clip that no bank holds leaves the bind pose.
+TEST_F(UiModelElement, AnAnimationOfItsBanksPosesTheModelAtTheFrameNumber) {
+  ChunkWriter w;
+  std::string error;
+  ASSERT_EQ(WriteAnimationItem(w, "doorrig:ifs_door:ifs_door_tex", &error), AnimItemResult::kWritten)
+      << error;
+  ExactBuffer level{std::vector<uint8_t>{}};
+  LogCapture log;  // the door's texture is not loaded
+  ASSERT_NO_FATAL_FAILURE(ReadPosedModels(w.Data(), level));
+  Vuv3DModelElement door, child;
+  door.SetModel(VekHash("ifs_door").Get());
+  door.mBanks[0] = VekHash("not_loaded").Get();
+  door.mBanks[1] = VekHash("ifs_door").Get();
+  door.mAttachBone = VekTEMPHash("leaf");  // joints are filed as clips are
+  door.mChild = &child;
+  child.mAttached = true;
+  const auto leafHeight = [&](const char* clip, uint32_t frame) {
+    door.mAnimation = clip ? VekTEMPHash(clip) : 0;
+    VuvRenderer::SetFrameNumber(frame);
+    child.mAttachmentReady = false;
+    door.RenderUsingContext(VuvInterfaceElement::kIdentity, VuvColor::WHITE);
+    EXPECT_EQ(VuvStack::sMemIdx, 0u) << "the scratch stack is put back";
+    EXPECT_TRUE(child.mAttachmentReady);
+    return child.mBoneMatrix.GetTranslation().y;
+  };
+  const float bind = leafHeight(nullptr, 0);
+  EXPECT_NEAR(leafHeight("open", 29), bind + 2.6f, 1e-4f);
+  EXPECT_NEAR(leafHeight("OPEN", 30 + 29), bind + 2.6f, 1e-4f) << "frames wrap at the clip's end";
+  EXPECT_NEAR(leafHeight("open", 15), bind + 2.6f * 15.0f / 29.0f, 1e-4f);
+  EXPECT_NEAR(leafHeight("close", 29), bind, 1e-6f);
+  EXPECT_EQ(gDrawn.size(), 5u);
 }
 
 }  // namespace
