@@ -64,19 +64,21 @@ struct Heard {
   uint32_t id;
   size_t at;
   float side;  // metres to the listener's right (negative: left)
+  float distance;  // metres from the listener
 };
 std::vector<Heard> gHeard;
 const std::vector<float>* gRendered = nullptr;
 
 void Note(uint32_t id, const VekVector3* position) {
-  float side = 0.0f;
+  float side = 0.0f, distance = 0.0f;
   for (const Snd::Listener& l : Snd::EngineBase::smListeners) {
     if (l.IsInUse() && position && l.position) {
       side = DotProduct(*position - *l.position, l.right);
+      distance = Length(*position - *l.position);
       break;
     }
   }
-  gHeard.push_back({id, gRendered ? gRendered->size() : 0, side});
+  gHeard.push_back({id, gRendered ? gRendered->size() : 0, side, distance});
 }
 // The soldiers' AI reaction lines: how many were asked for, and how many of them where a live
 // soldier with an AI controller stands.
@@ -187,7 +189,7 @@ TEST_F(AppDemoSound, ShotsAndBlastsAreHeardInTimeAndFromTheirSide) {
     // Heard within the latency: the tone is there in the window that ends at it ...
     const double l = ToneLevel(out->left, h.at + latency, h.at + latency + window, hz);
     const double r = ToneLevel(out->right, h.at + latency, h.at + latency + window, hz);
-    EXPECT_GT(l + r, 0.002) << (isShot ? "shot" : "blast") << " at " << h.at;
+    EXPECT_GT(l + r, 0.002) << (isShot ? "shot" : "blast") << " at " << h.at << ", " << h.distance << " m off";
     if (std::fabs(h.side) > 3.0f) {
       ++sided;
       onItsSide += (h.side < 0.0f) == (l > r);
