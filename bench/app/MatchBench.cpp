@@ -1,11 +1,14 @@
-// A 32-against-32 bot match on the demo level, headless: the real state machine in the mission
-// state at a fixed rate of 20 frames per second, so that every frame runs one turn (the AI's
-// frame with its vision rays, the rules, the soldiers, their shots, collision). The bots see,
-// hear and fight each other. The mission's two sides are raised to 32 slots each (with
-// reinforcements to last) before the slots are built. The figure is turns per second of wall
-// time; "realtime" divides it by the 20 turns of one game second (the goal is 200 on one
-// core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer; "in_vehicles" the
-// most bots seen in vehicle seats at once (sampled each game second). Run from a Release build.
+// A bot match on the demo level, headless, with the bots per side as the argument (16, 32 or
+// 64): the real state machine in the mission state at a fixed rate of 20 frames per second, so
+// that every frame runs one turn (the AI's frame with its vision rays, the rules, the soldiers,
+// their shots, collision). The bots see, hear and fight each other. The mission's two sides are
+// raised to that many slots each (with reinforcements to last) before the slots are built. The
+// figure is turns per second of wall time; "realtime" divides it by the 20 turns of one game
+// second (the goal is 200 on one core); "ai_share" is the AI's part of the turn by the
+// profiler's "AI" timer; "alive" the bots alive on average over the measured turns and
+// "alive_share" that against the bot slots (how much of a fight was measured); "deaths" those
+// of the measured turns; "in_vehicles" the most bots seen in vehicle seats at once (sampled each
+// game second). Run from a Release build.
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +35,8 @@
 
 namespace {
 
-constexpr int kBotsPerSide = 32;
 constexpr float kTurnsPerSecond = 20.0f;
+int gBotsPerSide = 32;
 constexpr uint32_t kGlobalSeed = 0x5EED1234u;
 
 // The standard services, with both sides raised before the slots are built.
@@ -42,7 +45,7 @@ class MatchServices : public GameState::Services {
   void MissionPostLoad() override {
     if (SpawnManager* manager = SpawnManager::Instance()) {
       for (int team = 1; team <= 2; ++team) {
-        manager->SetUnitCount(team, kBotsPerSide);
+        manager->SetUnitCount(team, gBotsPerSide);
         // Enough reinforcements that neither side runs out while measured.
         manager->GetTeamPtr(team)->SetReinforcementCount(100000);
       }
@@ -77,6 +80,11 @@ int Deaths() {
   });
 }
 
+// The bot slots of both main sides (the local player's slot is not one).
+int BotSlots() {
+  return SumOverCharacters([](const Character& c) { return c.IsBot() ? 1 : 0; });
+}
+
 // Bots sitting in a vehicle seat now (hovers, transports, fighters, turrets).
 int BotsInVehicles() {
   return SumOverCharacters(
@@ -84,6 +92,7 @@ int BotsInVehicles() {
 }
 
 void BM_BotMatchTurn(benchmark::State& state) {
+  gBotsPerSide = int(state.range(0));
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(KORVALEN_DEMO_DATA);
   static MatchServices services;
@@ -108,6 +117,8 @@ void BM_BotMatchTurn(benchmark::State& state) {
   state.counters["controllers"] = double(ControllerManager::GetAICount());
 
   const int startTurn = NetGame::GetTurnNumber();
+  const int deathsBefore = Deaths();
+  double aliveSum = 0.0;
   // The profiler's timers measure the measured turns only; the frame resets them each frame,
   // so the AI's time is summed frame by frame.
   PerformanceTimer::SetTimersEnabled(true);
@@ -120,6 +131,7 @@ void BM_BotMatchTurn(benchmark::State& state) {
   for (auto _ : state) {
     GameState::Update();
     if (ai != nullptr) aiSeconds += ai->Seconds();
+    aliveSum += double(LiveUnits(1) + LiveUnits(2));
     // A match that ends (a side without posts loses by the countdown) stops simulating turns
     // and may start the next mission: such a window measures no match.
     ended = ended || Skarnel::IsGameOver() || GameState::GetState() != GameState::kMissionHash;
@@ -130,7 +142,11 @@ void BM_BotMatchTurn(benchmark::State& state) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (ai != nullptr) state.counters["ai_share"] = wall > 0.0 ? aiSeconds / wall : 0.0;
   PerformanceTimer::SetTimersEnabled(false);
-  state.counters["deaths"] = double(Deaths());
+  state.counters["deaths"] = double(Deaths() - deathsBefore);
+  const double alive = frame > 0 ? aliveSum / frame : 0.0;
+  const int slots = BotSlots();
+  state.counters["alive"] = alive;
+  state.counters["alive_share"] = slots > 0 ? alive / slots : 0.0;
   state.counters["in_vehicles"] = double(aboardMost);
   if (ended || GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
     state.SkipWithError("the mission ended while measured");
@@ -147,6 +163,6 @@ void BM_BotMatchTurn(benchmark::State& state) {
   VekStateFolder::Set(nullptr);
   std::filesystem::current_path(previous);
 }
-BENCHMARK(BM_BotMatchTurn)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_BotMatchTurn)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace

@@ -342,9 +342,10 @@ const char* Skarnel::GetNextMission() { return mMissionScript; }
 namespace {
 
 // The test hook KORVALEN_SCREENSHOT_AFTER_FRAMES=n: one screenshot of the n-th mission frame
-// (counted from 1 in each mission); -1 without it.
+// (counted from 1 in each mission); -1 without it. The environment is read once, not each frame.
 long ScreenshotFrame() {
-  return app_detail::FrameCountFromEnvironment("KORVALEN_SCREENSHOT_AFTER_FRAMES", 1);
+  static const long frame = app_detail::FrameCountFromEnvironment("KORVALEN_SCREENSHOT_AFTER_FRAMES", 1);
+  return frame;
 }
 long sMissionFrames = 0;
 

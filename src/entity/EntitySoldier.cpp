@@ -1210,6 +1210,18 @@ void EntitySoldier::PlayFootstep(float speed, int foot, const VekVector3& positi
   ++mFootsteps;
 }
 
+void EntitySoldier::PlayVoice(int voice) const {
+  mClass->mVoices[voice].Play(&GetPosition(), nullptr, false, true);
+}
+
+void EntitySoldier::AcquiredTarget() { PlayVoice(EntitySoldierClass::kAcquiredTarget); }
+void EntitySoldier::Hiding() { PlayVoice(EntitySoldierClass::kHiding); }
+void EntitySoldier::ApproachingTarget() { PlayVoice(EntitySoldierClass::kApproachingTarget); }
+void EntitySoldier::Flee() { PlayVoice(EntitySoldierClass::kFlee); }
+void EntitySoldier::PreparingForDamage() { PlayVoice(EntitySoldierClass::kPreparingForDamage); }
+void EntitySoldier::HeardEnemy() { PlayVoice(EntitySoldierClass::kHeardEnemy); }
+void EntitySoldier::Charge() { PlayVoice(EntitySoldierClass::kCharge); }
+
 void EntitySoldier::UpdateFoleyFX(float dt) {
   if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
   if (!IsOnGround()) return;

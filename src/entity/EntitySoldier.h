@@ -160,6 +160,15 @@ class EntitySoldier : public EntityGeometry,
   void ApplyPush(const VekVector3& direction, float strength) override;
   void DirectionKill(const VekVector3& direction);
   void Kill() override;
+  // The lines an AI controller has the soldier speak: each plays its class voice once where he
+  // stands.
+  void AcquiredTarget() override;
+  void Hiding() override;
+  void ApproachingTarget() override;
+  void Flee() override;
+  void PreparingForDamage() override;
+  void HeardEnemy() override;
+  void Charge() override;
   // Held by an animated prop (its rendering reads it), and whose player's view shows his death
   // through the death camera since he was seized (replicated to clients).
   bool IsHeld() const { return mHeld; }
@@ -379,6 +388,8 @@ class EntitySoldier : public EntityGeometry,
   Weapon* GetCurWpn() const override { return GetWeaponInUse(); }
 
  private:
+  // Plays one of the class's AI reaction voices (EntitySoldierClass::Voice) at his position.
+  void PlayVoice(int voice) const;
   // The record's fields, shared by writer and reader, and the reader's hand-over of the
   // character (its unit, vehicle and remote unit) that field brings.
   void NetRecord(NetFieldIo& io);

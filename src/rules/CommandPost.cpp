@@ -17,6 +17,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/GameModel.h"
 #include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
 #include "props/EntityHologram.h"
 #include "props/EntityHologramClass.h"
 #include "render/VuvModel.h"
@@ -293,6 +294,10 @@ CommandPost::~CommandPost() {
 void CommandPost::Attach(GameObject* carrier) {
   mCarrier = carrier;
   mPosition = carrier ? carrier->GetMatrix().GetTranslation() : VekVector3{};
+  if (!mNamed && carrier != nullptr && carrier->GetGameObjectClass() != nullptr) {
+    mName = carrier->GetGameObjectClass()->GetDisplayName();
+    mNamed = true;
+  }
   // The hologram is only made where somebody sees it: a network host's own world shows none.
   if (carrier == nullptr || mHologram != nullptr || mDef == nullptr || mDef->holoClass == nullptr ||
       IsNetworkHost()) {
@@ -369,6 +374,13 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
     case kCaptureRegion: mCaptureRegion = VuvRegion::Find(VekHash(text).Get()); break;
     case kControlRegion: mControlRegion = VuvRegion::Find(VekHash(text).Get()); break;
     case kKillRegion: mKillRegion = VuvRegion::Find(VekHash(text).Get()); break;
+    case kLabel: {
+      char key[256];
+      std::snprintf(key, sizeof key, "level.%s.%s", GameHooks::WorldFileName(), text);
+      mName = GameHooks::Localize(VekHash(key).Get());
+      mNamed = true;
+      break;
+    }
     case kSpawnPath: mSpawnPath = VuvPath::_PathList.Find(VekHash(text).Get()); break;
     case kAllySpawnPath: mAllySpawnPath = VuvPath::_PathList.Find(VekHash(text).Get()); break;
     case kBleedValue: ReadInt(text, mBleedWeight); break;

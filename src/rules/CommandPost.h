@@ -138,6 +138,8 @@ class CommandPost : public Thread, public VuvHeapObject {
   static constexpr uint32_t kAllySpawnPath = 0xDAD215B0;
   static constexpr uint32_t kControlRegion = 0x805C1F8A;
   static constexpr uint32_t kKillRegion = 0x76ED2F81;
+  // "Label": the post's name, the localized text "level.<world>.<label>".
+  static constexpr uint32_t kLabel = 0xF69717FD;
   // "AIBanSoldier", "AIBanHover", "AIBanSmall", "AIBanMedium", "AIBanHuge", "AIBanFlyer": the
   // strategic class bits 1 to 32 that must not be sent to the post.
   static constexpr uint32_t kAIBanKeys[6] = {0x3994A056, 0x58FC17EE, 0x6D1CA06D,
@@ -282,6 +284,9 @@ class CommandPost : public Thread, public VuvHeapObject {
 
   int GetIndex() const { return mIndex; }
   GameObject* GetCarrier() const;
+  // The post's shown name (UTF-16, owned by the localized texts): the carrier definition's until
+  // a "Label" key names it; null when neither has a text.
+  const uint16_t* GetName() const { return mName; }
   int GetTeam() const;  // the carrier's team; 0 without a carrier
   const CommandPostClass* GetClass() const { return mDef; }
   int GetBleedWeight() const { return mBleedWeight; }
@@ -345,6 +350,8 @@ class CommandPost : public Thread, public VuvHeapObject {
   float mStrategicAttack[8] = {};
   float mStrategicDefend[8] = {};
   uint32_t mStrategicBan = 0;
+  const uint16_t* mName = nullptr;
+  bool mNamed = false;  // a name was set (which may be null): a reused post keeps it
   VekHandle<GameObject> mCarrier;
   VekVector3 mPosition;  // the carrier's translation when it was attached
   int mProgressTeam = 0;

@@ -25,6 +25,7 @@
 #include "core/VekHash.h"
 #include "core/VuvCommandConsole.h"
 #include "ai/ProcessedInputs.h"
+#include "ai/UnitController.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
@@ -63,24 +64,48 @@ struct Heard {
   uint32_t id;
   size_t at;
   float side;  // metres to the listener's right (negative: left)
+  float distance;  // metres from the listener
 };
 std::vector<Heard> gHeard;
 const std::vector<float>* gRendered = nullptr;
 
 void Note(uint32_t id, const VekVector3* position) {
-  float side = 0.0f;
+  float side = 0.0f, distance = 0.0f;
   for (const Snd::Listener& l : Snd::EngineBase::smListeners) {
     if (l.IsInUse() && position && l.position) {
       side = DotProduct(*position - *l.position, l.right);
+      distance = Length(*position - *l.position);
       break;
     }
   }
-  gHeard.push_back({id, gRendered ? gRendered->size() : 0, side});
+  gHeard.push_back({id, gRendered ? gRendered->size() : 0, side, distance});
+}
+// The soldiers' AI reaction lines: how many were asked for, and how many of them where a live
+// soldier with an AI controller stands.
+int gVoices = 0, gVoicesAtABot = 0;
+bool SpokenByABot(const VekVector3& at) {
+  SpawnManager* manager = SpawnManager::Instance();
+  for (int side = 0; manager != nullptr && side < Team::kTeamCount; ++side) {
+    Team* team = manager->GetTeamPtr(side);
+    for (int i = 0; team != nullptr && i < team->GetCharacterCount(); ++i) {
+      Controllable* unit = team->GetCharacter(i)->GetUnit();
+      auto* soldier = unit ? dynamic_cast<EntitySoldier*>(unit->GetGameObject()) : nullptr;
+      if (soldier == nullptr || !soldier->IsAlive()) continue;
+      const VekVector3& p = soldier->GetPosition();
+      const bool ai = dynamic_cast<UnitController*>(unit->GetController()) != nullptr;
+      if (ai && p.x == at.x && p.y == at.y && p.z == at.z) return true;
+    }
+  }
+  return false;
 }
 // Fire-and-forget sounds (the grenades' blasts) and the sounds weapons play in their slots.
-void Observe(const GameSound& sound, const VekVector3* position, const VekVector3*,
+void Observe(const GameSound& sound, const VekVector3* position, const VekVector3* velocity,
              const Snd::VoiceVirtual*) {
   Note(sound.GetID(), position);
+  if (sound.GetID() == VekHash(demo_sound::kVoiceSet).Get()) {
+    ++gVoices;
+    gVoicesAtABot += position != nullptr && velocity == nullptr && SpokenByABot(*position);
+  }
 }
 void ObserveSlot(const GameSoundControllable& voice) {
   Note(voice.GetPlayingID(), &voice.GetPosition());
@@ -98,6 +123,7 @@ class AppDemoSound : public DemoMissionTest {
       if (std::string(s.name) == "GameSoundEngine::Init") s.run(false);
     }
     gHeard.clear();
+    gVoices = gVoicesAtABot = 0;
     gRendered = &out->left;
     GameSound::sPlayObserver = &Observe;
     GameSoundControllable::sPlayObserver = &ObserveSlot;
@@ -163,7 +189,7 @@ TEST_F(AppDemoSound, ShotsAndBlastsAreHeardInTimeAndFromTheirSide) {
     // Heard within the latency: the tone is there in the window that ends at it ...
     const double l = ToneLevel(out->left, h.at + latency, h.at + latency + window, hz);
     const double r = ToneLevel(out->right, h.at + latency, h.at + latency + window, hz);
-    EXPECT_GT(l + r, 0.002) << (isShot ? "shot" : "blast") << " at " << h.at;
+    EXPECT_GT(l + r, 0.002) << (isShot ? "shot" : "blast") << " at " << h.at << ", " << h.distance << " m off";
     if (std::fabs(h.side) > 3.0f) {
       ++sided;
       onItsSide += (h.side < 0.0f) == (l > r);
@@ -171,6 +197,19 @@ TEST_F(AppDemoSound, ShotsAndBlastsAreHeardInTimeAndFromTheirSide) {
   }
   EXPECT_GT(shots, 0);
   EXPECT_GT(blasts, 0);
+  // The bots speak as they take targets and hear enemies, each from where he stands, and the
+  // line is in the mix.
+  EXPECT_GT(gVoices, 0);
+  EXPECT_EQ(gVoicesAtABot, gVoices);
+  int voicesInTheMix = 0, voicesHeard = 0;
+  for (const Heard& h : gHeard) {
+    if (h.id != VekHash(demo_sound::kVoiceSet).Get() || h.at + latency + window > out->left.size()) continue;
+    ++voicesHeard;
+    voicesInTheMix += ToneLevel(out->left, h.at + latency, h.at + latency + window, demo_sound::kVoiceHz) +
+                          ToneLevel(out->right, h.at + latency, h.at + latency + window, demo_sound::kVoiceHz) >
+                      0.002;
+  }
+  EXPECT_GE(voicesInTheMix * 10, voicesHeard * 8) << voicesInTheMix << " of " << voicesHeard;
   // ... and louder on its side (overlapping sounds from the other side may mask a few).
   EXPECT_GT(sided, 0);
   EXPECT_GE(onItsSide * 10, sided * 8) << onItsSide << " of " << sided;

@@ -84,7 +84,7 @@ void WriteMissionSound(ChunkWriter& out) {
                  Tone(kMissionSamples[4], kHitGroundHz, 0.15f), Tone(kMissionSamples[5], kHitBodyHz, 0.15f),
                  Steady(kMissionSamples[6], kAmbienceHz, 1.0f), Steady(kMissionSamples[7], kEngineHz, 1.0f),
                  Tone(kMissionSamples[8], kEngineOnHz, 0.4f), Tone(kMissionSamples[9], kEngineOffHz, 0.4f),
-                 Tone(kMissionSamples[10], kEngineBoostHz, 0.3f)};
+                 Tone(kMissionSamples[10], kEngineBoostHz, 0.3f), Tone(kMissionSamples[11], kVoiceHz, 0.25f)};
   WriteSampleBank(out, own);
   BankDesc external{.id = VekHash("demo_mission_common").Get(), .externalData = true};
   for (const char* name : kMissionCommonSamples) {

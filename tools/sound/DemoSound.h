@@ -21,7 +21,8 @@ inline constexpr const char* kCoreSamples[] = {"demo_ui_click", "demo_ui_beep", 
 inline constexpr const char* kMissionSamples[] = {"demo_shot",       "demo_hum",          "demo_walk",
                                                   "demo_run",        "demo_hit_ground",   "demo_hit_body",
                                                   "demo_amb",        "demo_engine_loop",  "demo_engine_on_tone",
-                                                  "demo_engine_off_tone", "demo_engine_boost_tone"};
+                                                  "demo_engine_off_tone", "demo_engine_boost_tone",
+                                                  "demo_voice"};
 inline constexpr const char* kCommonSamples[] = {"common_blast", "common_step", "common_wind"};
 // The samples of the common bank that the mission's external-data bank names.
 inline constexpr const char* kMissionCommonSamples[] = {"common_blast", "common_step"};
@@ -35,6 +36,10 @@ struct DemoSoundSet {
 inline constexpr uint32_t kEffectsBus = 0xECEB308Au;
 inline constexpr float kShotHz = 1500.0f;
 inline constexpr float kBlastHz = 300.0f;
+// The line the demo's soldiers speak at each AI reaction (a target taken, an enemy heard, a
+// charge, a flight from a grenade ...): a short tone of its own.
+inline constexpr const char* kVoiceSet = "demo_soldier_voice";
+inline constexpr float kVoiceHz = 440.0f;
 inline constexpr DemoSoundSet kSoundSets[] = {
     {"demo_rifle_shot", "demo_shot"},
     {"demo_blast_sound", "common_blast"},
@@ -44,7 +49,8 @@ inline constexpr DemoSoundSet kSoundSets[] = {
     {"demo_run_step", "demo_run"},
     {"demo_hit_ground_sound", "demo_hit_ground"},
     {"demo_hit_body_sound", "demo_hit_body"},
-    {"demo_walker_step", "common_step"}};
+    {"demo_walker_step", "common_step"},
+    {kVoiceSet, "demo_voice"}};
 // The soldiers' footsteps on the demo's ground: walking and running steps of their own tones,
 // and the rifle's bullet hitting the ground and a soldier.
 inline constexpr float kWalkHz = 620.0f;

@@ -105,7 +105,10 @@ void AttackHelper::AllowEnemyUnseen(bool allow) {
 
 void AttackHelper::SwitchTo(GameObject* visible) {
   mTarget = visible;
-  if (visible != nullptr) visible->AcquiredTarget();
+  // The unit that takes the new target speaks, not the target.
+  Controllable* me = Me();
+  GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  if (visible != nullptr && self != nullptr) self->AcquiredTarget();
 }
 
 bool AttackHelper::UpdateTarget() {

@@ -329,7 +329,7 @@ void HandleMessageEvent(const ReliableEvent& e) {
     default: break;
   }
   if (e.messageType > NetGame::kMessageLeft) return;
-  NetGame::HandleMessage(type, e.first, e.second, e.team);
+  NetGame::HandleMessage(type, e.first, e.second, e.team, e.post);
 }
 
 // A post's carrier takes the team and comes back or dies as the host's did.

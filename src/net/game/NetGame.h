@@ -294,7 +294,8 @@ class NetGame {
                                   CommandPost* post);
   // Shows a game message on this machine's views: its text, in the colour each local player's
   // side gives the message's team.
-  static void HandleMessage(MessageType type, const Character* first, const Character* second, const Team* team);
+  static void HandleMessage(MessageType type, const Character* first, const Character* second, const Team* team,
+                            const CommandPost* post = nullptr);
   // Puts a line on a local view's game-message display (the program installs it).
   static inline void (*sMessageLineHook)(int view, const uint16_t* text, VuvColor colour) = nullptr;
 

@@ -50,7 +50,7 @@ bool FitsArguments(const uint16_t* format, int given) {
 
 // The text of a message; empty for the kinds without one.
 void MessageText(NetGame::MessageType type, const Character* first, const Character* second, const Team* team,
-                 uint16_t (&text)[kTextSize]) {
+                 const CommandPost* post, uint16_t (&text)[kTextSize]) {
   text[0] = 0;
   const char* key = nullptr;
   switch (type) {
@@ -80,10 +80,10 @@ void MessageText(NetGame::MessageType type, const Character* first, const Charac
       break;
     case NetGame::kMessageCaptured:
     case NetGame::kMessageLost: {
-      // Posts carry no name of their own: every post reads as the unnamed one.
       narrow(team && team->GetName() && team->GetName()[0] ? team->GetName() : "Undefined", a);
-      const uint16_t* post = GameHooks::LocalizeOrMarker(kUnnamedPostKey);
-      if (post) VekUnicode::ustrncpy(b, post, kNameUnits - 1);
+      const uint16_t* name = post != nullptr ? post->GetName() : nullptr;
+      if (name == nullptr) name = GameHooks::LocalizeOrMarker(kUnnamedPostKey);
+      if (name) VekUnicode::ustrncpy(b, name, kNameUnits - 1);
       break;
     }
     case NetGame::kMessageJoined:
@@ -117,7 +117,7 @@ void NetGame::CreateEvent_Message(MessageType type, const Character* first, cons
   // This machine's own players see it at once when no update will bring it: without a session,
   // and on a host whose players read no updates of their own.
   if (!NetGameNetworkingEnabled() || (netgame::IsHostLike() && netgame::UnservedLocalSlots() != 0)) {
-    HandleMessage(type, first, second, team);
+    HandleMessage(type, first, second, team, post);
   }
   if (!NetGameNetworkingEnabled()) return;
   NetEvents::ReliableEvent* e = NetEvents::QueueReliable(NetEvents::kMessage, UINT64_MAX);
@@ -223,9 +223,10 @@ void NetGame::CreateEvent_CreateOrdnance(const OrdnanceClass* definition, const 
   NetEvents::QueueShot(shot);
 }
 
-void NetGame::HandleMessage(MessageType type, const Character* first, const Character* second, const Team* team) {
+void NetGame::HandleMessage(MessageType type, const Character* first, const Character* second, const Team* team,
+                            const CommandPost* post) {
   uint16_t text[kTextSize];
-  MessageText(type, first, second, team, text);
+  MessageText(type, first, second, team, post, text);
   if (text[0] == 0 || sMessageLineHook == nullptr) return;
   SpawnManager* spawns = SpawnManager::Instance();
   if (spawns == nullptr) return;

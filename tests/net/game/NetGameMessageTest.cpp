@@ -9,6 +9,7 @@
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "rules/CommandPost.h"
 #include "tests/rules/BattleFixture.h"
 
 namespace {
@@ -99,6 +100,32 @@ TEST_F(NetGameMessages, PostsCapturedAndLostNameTheSideAndThePost) {
     EXPECT_EQ(gLines[0].view, 0);
     EXPECT_EQ(gLines[0].text, Wide(c.shown)) << c.type;
   }
+}
+
+// A post's "Label" names it by the level's localized text "level.<world>.<label>": the capture
+// and loss lines name it; a label the texts lack leaves the post unnamed again.
+TEST_F(NetGameMessages, APostNamedByItsLabelIsNamedInItsLines) {
+  Side(1).SetName("tam");
+  GameHooks::worldFileName = [] { return "demo"; };
+  GameHooks::localize = [](uint32_t key) -> const uint16_t* {
+    if (key == VekHash("level.demo.north").Get()) return reinterpret_cast<const uint16_t*>(u"North Ridge");
+    return nullptr;
+  };
+  CommandPost* post = CommandPost::GetSlot(0);
+  ASSERT_NE(post, nullptr);
+  post->SetProperty(CommandPost::kLabel, "north");
+  ASSERT_NE(post->GetName(), nullptr);
+  NetGame::CreateEvent_Message(NetGame::kMessageCaptured, nullptr, nullptr, nullptr, nullptr, &Side(1), post);
+  NetGame::CreateEvent_Message(NetGame::kMessageLost, nullptr, nullptr, nullptr, nullptr, &Side(1), post);
+  post->SetProperty(CommandPost::kLabel, "south");
+  EXPECT_EQ(post->GetName(), nullptr);
+  NetGame::CreateEvent_Message(NetGame::kMessageCaptured, nullptr, nullptr, nullptr, nullptr, &Side(1), post);
+  GameHooks::worldFileName = nullptr;
+  GameHooks::localize = nullptr;
+  ASSERT_EQ(gLines.size(), 3u);
+  EXPECT_EQ(gLines[0].text, Wide("tam captured North Ridge"));
+  EXPECT_EQ(gLines[1].text, Wide("tam lost North Ridge"));
+  EXPECT_EQ(gLines[2].text, Wide("tam captured a post"));
 }
 
 // A player joining the running mission is named by his slot; leaving, by the name the slot
