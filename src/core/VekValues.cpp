@@ -73,6 +73,7 @@ void VekValues::RecordLow(void* p, int n) {
 bool VekValues::Record(int type, const void* value, void* recorded, int n) {
   VekValues* stream = Get(type);
   if (!stream || stream->mMismatchCount > 0 || stream->mMode == kValuesOff) return false;
+  if (stream->mSuspendCount > 0) return false;
   VEK_ASSERT(n >= 0 && n <= VekFileZ::kPayloadSize);
   if (n < 0 || n > VekFileZ::kPayloadSize) return false;
   if (stream->mMode == kValuesWrite) {
@@ -105,6 +106,7 @@ void VekValues::Reset() {
     stream.mRecordCount = 0;
     stream.mMismatchCount = 0;
     stream.mMismatchRecord = -1;
+    stream.mSuspendCount = 0;
   }
   sCycle = 0;
 }

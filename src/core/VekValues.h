@@ -67,6 +67,14 @@ class VekValues {
   // record. Compare data that runs out switches the stream off (p unchanged).
   void RecordLow(void* p, int n);
 
+  // While the suspend count is above 0 the stream neither records nor compares (work that
+  // one run does and another need not, such as a client's prediction). Pairs nest.
+  void Suspend() { ++mSuspendCount; }
+  void Resume() {
+    if (mSuspendCount > 0) --mSuspendCount;
+  }
+  int SuspendCount() const { return mSuspendCount; }
+
   VekValuesMode Mode() const { return mMode; }
   bool IsActive() const { return mMode != kValuesOff; }
   int RecordCount() const { return mRecordCount; }
@@ -92,4 +100,5 @@ class VekValues {
   int mRecordCount = 0;
   int mMismatchCount = 0;
   int mMismatchRecord = -1;
+  int mSuspendCount = 0;
 };

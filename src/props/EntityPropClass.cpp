@@ -253,6 +253,35 @@ void EntityPropClass::EffectAtBone(const char* value) {
   if (record.effectClass != nullptr && FindBone(bone, &record.offset)) ++mAttachedEffectCount;
 }
 
+void EntityPropClass::BuildAttachments(const VekMatrix& world, AttachedObjects objects,
+                                       bool effects) const {
+  for (int i = 0; i < mAttachedObjectCount && objects != AttachedObjects::kNone; ++i) {
+    const AttachedOdfData& record = mAttachedObjects->records[i];
+    const bool animated = record.entityClass->IsRtti(kAnimatedPropClass);
+    if ((objects == AttachedObjects::kAnimatedOnly && !animated) ||
+        (objects == AttachedObjects::kAllButAnimated && animated)) {
+      continue;
+    }
+    EntityDesc placement;
+    placement.matrix = record.offset * world;
+    placement.nameHash = 0;
+    placement.playerIndex = -1;
+    Entity* attached = record.entityClass->Build(placement);
+    if (attached != nullptr && record.parameter > -0.0001f) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%f", static_cast<double>(record.parameter));
+      attached->SetProperty(kAttachedParameterKey, text);
+    }
+  }
+  if (!effects) return;
+  for (int i = 0; i < mAttachedEffectCount; ++i) {
+    const AttachedEffectData& record = mAttachedEffects->records[i];
+    if (SKEffectObject* effect = record.effectClass->BuildEffect()) {
+      effect->AttachEffectToMatrix(record.offset * world, false);
+    }
+  }
+}
+
 void EntityPropClass::SetProperty(uint32_t hash, const char* value) {
   switch (hash) {
     case kGeometry: SetGeometry(value); return;
@@ -320,31 +349,13 @@ Entity* EntityPropClass::Build(const EntityDesc& desc) {
   if (prop == nullptr) return nullptr;
   prop->AddStaticToCollisionManager();
 
-  const bool networking = GameHooks::NetworkPlay();
-  for (int i = 0; i < mAttachedObjectCount; ++i) {
-    const AttachedOdfData& record = mAttachedObjects->records[i];
-    if (networking && (GameHooks::ClientWorld() ||
-                       !record.entityClass->IsRtti(kAnimatedPropClass))) {
-      continue;
-    }
-    EntityDesc placement;
-    placement.matrix = record.offset * desc.matrix;
-    placement.nameHash = 0;
-    placement.playerIndex = -1;
-    Entity* attached = record.entityClass->Build(placement);
-    if (attached != nullptr && record.parameter > -0.0001f) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%f", static_cast<double>(record.parameter));
-      attached->SetProperty(kAttachedParameterKey, text);
-    }
-  }
-  if (!networking) {
-    for (int i = 0; i < mAttachedEffectCount; ++i) {
-      const AttachedEffectData& record = mAttachedEffects->records[i];
-      if (SKEffectObject* effect = record.effectClass->BuildEffect()) {
-        effect->AttachEffectToMatrix(record.offset * desc.matrix, false);
-      }
-    }
+  // In a network game the host world keeps only the animated attachments, which move and get
+  // client copies of their own; the client world's share of the prop builds the rest
+  // (BuildAttachments), and a copy built in the client world builds none.
+  if (!GameHooks::NetworkPlay()) {
+    BuildAttachments(desc.matrix, AttachedObjects::kAll, true);
+  } else if (!GameHooks::ClientWorld()) {
+    BuildAttachments(desc.matrix, AttachedObjects::kAnimatedOnly, false);
   }
   // The prop's ambient sound plays at its placement for as long as the state lasts.
   if (mSoundName != 0) EntitySoundStatic::Build(nullptr, desc, mSoundName);

@@ -104,6 +104,13 @@ class EntityPropClass : public EntityClass {
   Entity* Build(const EntityDesc& desc) override;
   void SetProperty(uint32_t hash, const char* value) override;
 
+  // Which attached objects BuildAttachments builds.
+  enum class AttachedObjects { kNone, kAll, kAnimatedOnly, kAllButAnimated };
+  // Builds the class's attached objects at their bones under the world matrix (those with a
+  // value get it as their maximum distance), and with effects its effects, placed once, in
+  // the current world.
+  void BuildAttachments(const VekMatrix& world, AttachedObjects objects, bool effects) const;
+
   // Clears the running masks and the attachment selection (each state entry).
   static void ResetReadingState();
 

@@ -150,4 +150,35 @@ TEST_F(CoreValues, MissingFileSwitchesCompareOff) {
   EXPECT_EQ(VekValues::Get(kValuesFull)->RecordCount(), 0);
 }
 
+// A suspended stream neither records nor compares until every suspension is resumed; the other
+// streams go on.
+TEST_F(CoreValues, ASuspendedStreamRecordsAndComparesNothing) {
+  VekValues::Begin(kValuesWrite, kValuesWrite, kValuesOff);
+  VekValues::Get(kValuesLow)->Suspend();
+  VekValues::Get(kValuesLow)->Suspend();
+  Frame(kValuesLow, 1, 1.0f);
+  Frame(kValuesFull, 1, 1.0f);
+  VekValues::Get(kValuesLow)->Resume();
+  Frame(kValuesLow, 2, 2.0f);
+  EXPECT_EQ(VekValues::Get(kValuesLow)->RecordCount(), 0);
+  VekValues::Get(kValuesLow)->Resume();
+  VekValues::Get(kValuesLow)->Resume();  // one more than suspended: no effect
+  EXPECT_EQ(VekValues::Get(kValuesLow)->SuspendCount(), 0);
+  Frame(kValuesLow, 3, 3.0f);
+  EXPECT_EQ(VekValues::Get(kValuesLow)->RecordCount(), kChecksPerFrame);
+  EXPECT_EQ(VekValues::Get(kValuesFull)->RecordCount(), kChecksPerFrame);
+  VekValues::End();
+
+  // Compared: what a suspended stream is given differs from the recording and goes unseen.
+  VekValues::Reset();
+  VekValues::Begin(kValuesOff, kValuesCompare, kValuesOff);
+  VekValues::Get(kValuesLow)->Suspend();
+  Frame(kValuesLow, 99, 99.0f);
+  VekValues::Get(kValuesLow)->Resume();
+  Frame(kValuesLow, 3, 3.0f);
+  EXPECT_EQ(VekValues::Get(kValuesLow)->MismatchCount(), 0);
+  EXPECT_EQ(VekValues::Get(kValuesLow)->RecordCount(), kChecksPerFrame);
+  VekValues::End();
+}
+
 }  // namespace

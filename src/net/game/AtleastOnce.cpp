@@ -3,10 +3,17 @@
 #include <algorithm>
 
 #include "core/VekError.h"
+#include "entity/Controllable.h"
+#include "entity/GameObject.h"
+#include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetStaticObjects.h"
+#include "net/game/NetUpdate.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetPktGroup.h"
+#include "props/EntityBuildingAnimated.h"
+#include "props/EntityBuildingArmed.h"
 #include "rules/AloReinforcements.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
@@ -14,11 +21,17 @@
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
+#include "view/Trackable.h"
+#include "view/Tracker.h"
 
 namespace {
 
+constexpr int kArmedBuildingType = 14;  // the entity type of armed buildings
+
+constexpr uint32_t kTagTrackable = 1;
 constexpr uint32_t kTagReinforcements = 2;
 constexpr uint32_t kTagStats = 3;
+constexpr uint32_t kTagMiniStats = 4;
 constexpr uint32_t kTagBootVote = 5;
 constexpr uint32_t kTagNextGame = 6;
 constexpr uint32_t kTagNever = 7;
@@ -62,6 +75,93 @@ void TakeReinforcements() {
   if (changed) gReinforcements.Changed(NetTurns().hostTurnNumber);
 }
 
+// What a camera follows, as last sent: the trackable and its object's handle id, so that a
+// new object in the place of a gone one still reads as a change.
+struct Followed {
+  const Trackable* trackable = nullptr;
+  uint32_t handleId = 0;
+  bool operator==(const Followed&) const = default;
+};
+
+Followed FollowedBy(int slot) {
+  const Tracker* tracker = slot >= 0 ? Tracker::GetTracker(slot) : nullptr;
+  Trackable* trackable = tracker != nullptr ? tracker->GetFollowed() : nullptr;
+  const GameObject* object = trackable != nullptr ? trackable->GetGameObject() : nullptr;
+  return {trackable, object != nullptr ? object->GetHandleId() : 0};
+}
+
+// A player's score as his own display shows it.
+struct MiniStats {
+  int kills = 0, teamKills = 0, deaths = 0, postPoints = 0;
+  bool operator==(const MiniStats&) const = default;
+};
+
+// The records kept per destination (neither holds): the values last sent and their change
+// turns. The stored camera pair starts unknown, so the first update to a player carries it;
+// the score starts at 0, which a new player's score equals.
+struct PerDestination {
+  uint32_t followedTurn = AtleastOnceSame::kNever;
+  bool followedKnown = false;
+  Followed followed[2];
+  uint32_t statsTurn = AtleastOnceSame::kNever;
+  MiniStats stats;
+};
+PerDestination gDestinations[NetGame::kMaxPlayers];
+
+bool Due(int d, uint32_t changeTurn) {
+  return changeTurn != AtleastOnceSame::kNever && !AtleastOnceSame::Seen(d, changeTurn);
+}
+
+MiniStats MiniStatsOf(int d) {
+  MiniStats stats;
+  SpawnManager* spawns = SpawnManager::Instance();
+  const Character* character = spawns != nullptr ? spawns->FindPlayer(d) : nullptr;
+  if (const PlayerStats* record = character != nullptr ? PlayerStats::Find(character) : nullptr) {
+    stats.kills = record->GetEnemyKills(-1);
+    stats.teamKills = record->GetTeamKills(-1);
+    stats.deaths = record->GetDeaths(-1);
+    stats.postPoints = record->GetCommandPostPoints(-1);
+  }
+  return stats;
+}
+
+// The destination's camera and score records (step 1 of the block).
+void WritePerDestination(NetPktGroup& group, int d) {
+  PerDestination& dest = gDestinations[d];
+  const int guest = NetGame::GetMyGuest(d);
+  const Followed now[2] = {FollowedBy(d), guest >= 0 ? FollowedBy(guest) : Followed{}};
+  if (!dest.followedKnown || !(now[0] == dest.followed[0]) || !(now[1] == dest.followed[1])) {
+    dest.followed[0] = now[0];
+    dest.followed[1] = now[1];
+    dest.followedKnown = true;
+    dest.followedTurn = NetTurns().hostTurnNumber;
+  }
+  if (Due(d, dest.followedTurn)) {
+    group.WriteBits(kTagTrackable, 3);
+    WriteTrackable(group, const_cast<Trackable*>(dest.followed[0].trackable));
+    if (guest >= 0) WriteTrackable(group, const_cast<Trackable*>(dest.followed[1].trackable));
+  }
+  const MiniStats stats = MiniStatsOf(d);
+  if (!(stats == dest.stats)) {
+    dest.stats = stats;
+    dest.statsTurn = NetTurns().hostTurnNumber;
+  }
+  if (Due(d, dest.statsTurn)) {
+    group.WriteBits(kTagMiniStats, 3);
+    group.WriteBits(uint32_t(std::clamp(dest.stats.kills, 0, 255)), 8);
+    group.WriteBits(uint32_t(std::clamp(dest.stats.teamKills, 0, 255)), 8);
+    group.WriteBits(uint32_t(std::clamp(dest.stats.deaths, 0, 255)), 8);
+    group.WriteBits(uint32_t(std::clamp(dest.stats.postPoints, 0, 65535)), 16);
+  }
+}
+
+// A camera record read for a player of this machine: his camera follows what it names.
+void FollowRead(Trackable* trackable, int slot) {
+  const Tracker* tracker = slot >= 0 ? Tracker::GetTracker(slot) : nullptr;
+  if (tracker == nullptr || tracker->GetFollowed() == trackable) return;
+  Tracker::SetTrackable(trackable, slot);
+}
+
 int PlayingAgreeing(uint64_t agreeMask) {
   int votes = 0;
   for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
@@ -73,6 +173,7 @@ int PlayingAgreeing(uint64_t agreeMask) {
 }  // namespace
 
 void AtleastOnce::WriteAll(NetPktGroup& group, int d) {
+  if (d >= 0 && d < NetGame::kMaxPlayers) WritePerDestination(group, d);
   if (gReinforcements.CanChange()) TakeReinforcements();
   if (gReinforcements.Send(group, d, false)) AloReinforcements::sInstance.Write(group);
   TakeGameOver(gStats, 0);
@@ -110,6 +211,33 @@ bool AtleastOnce::ReadAll(NetPktGroup& group) {
     switch (tag) {
       case 0:
         return true;
+      case kTagTrackable: {
+        // The writer sends the guest's camera when its table gives the destination a guest;
+        // this machine's copy of that table answers the same.
+        const int slot = NetUpdate::GetCurDst();
+        bool ok = true;
+        Trackable* own = ReadTrackable(group, ok);
+        const int guest = NetGame::GetMyGuest(slot);
+        Trackable* second = guest >= 0 ? ReadTrackable(group, ok) : nullptr;
+        if (!ok || group.Failed()) return false;
+        FollowRead(own, slot);
+        if (guest >= 0) FollowRead(second, guest);
+        break;
+      }
+      case kTagMiniStats: {
+        const int kills = int(group.ReadBits(8));
+        const int teamKills = int(group.ReadBits(8));
+        const int deaths = int(group.ReadBits(8));
+        const int postPoints = int(group.ReadBits(16));
+        if (group.Failed()) return false;
+        SpawnManager* spawns = SpawnManager::Instance();
+        Character* own = spawns != nullptr ? spawns->FindPlayer(NetGame::GetLocalIndex(0)) : nullptr;
+        PlayerStats* record = own != nullptr ? PlayerStats::Find(own) : nullptr;
+        if (record != nullptr && !netIsHost && netHostIndex < 0) {
+          record->SetClientMiniStats(kills, teamKills, deaths, postPoints);
+        }
+        break;
+      }
       case kTagReinforcements: {
         AloReinforcements::Side sides[2];
         if (!AloReinforcements::Read(group, sides)) return false;
@@ -151,14 +279,83 @@ bool AtleastOnce::ReadAll(NetPktGroup& group) {
         break;
       case kTagNever:
       default:
-        return false;  // tag 1 (cameras) and 4 (scores) are not written by this host
+        return false;
     }
     if (group.Failed()) return false;
   }
   return false;
 }
 
+void AtleastOnce::ResetPlayer(int slot) {
+  if (slot >= 0 && slot < NetGame::kMaxPlayers) gDestinations[slot] = PerDestination{};
+}
+
+void WriteTrackable(NetPktGroup& group, Trackable* trackable) {
+  GameObject* object = trackable != nullptr ? trackable->GetGameObject() : nullptr;
+  // An armed building that the static registry does not name cannot be told either.
+  const int staticIndex = object != nullptr && object->GetEntityType() == kArmedBuildingType
+                              ? NetStaticObjects::IndexOf(object->GetHandleId())
+                              : 0;
+  if (object == nullptr || !object->IsAlive() || staticIndex < 0) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  group.WriteBits(1, 1);
+  if (object->GetEntityType() == kArmedBuildingType) {
+    group.WriteBits(1, 1);
+    group.WriteBits(uint32_t(staticIndex), 7);
+    return;
+  }
+  group.WriteBits(0, 1);
+  group.WriteBits(NetUpdate::GetUniqObjectId(object) & 63u, 6);
+  Controllable* own = object->GetControllable();
+  if (own != nullptr && own->GetTrackable() == trackable) {
+    group.WriteBits(1, 1);
+    return;
+  }
+  group.WriteBits(0, 1);
+  uint32_t position = 0;
+  for (Controllable* seat : object->GetControllables()) {
+    if (seat->GetTrackable() == trackable) break;
+    ++position;
+  }
+  group.WriteBits(std::min(position, 15u), 4);
+}
+
+Trackable* ReadTrackable(NetPktGroup& group, bool& ok) {
+  if (group.ReadBits(1) == 0) return nullptr;
+  if (group.ReadBits(1) == 1) {
+    const uint32_t index = group.ReadBits(7);
+    GameObject* copy = NetStaticObjects::Copy(index);
+    if (copy == nullptr || copy->GetEntityType() != kArmedBuildingType) return nullptr;
+    if (auto* building = dynamic_cast<EntityBuildingArmed*>(copy)) return building->GetTrackable();
+    if (auto* building = dynamic_cast<EntityBuildingAnimatedArmed*>(copy)) {
+      return building->GetTrackable();
+    }
+    return nullptr;
+  }
+  const uint32_t slot = group.ReadBits(6);
+  const bool self = group.ReadBits(1) == 1;
+  const uint32_t position = self ? 0 : group.ReadBits(4);
+  if (group.Failed()) {
+    ok = false;
+    return nullptr;
+  }
+  GameObject* object = NetClientObjects::FindClientObject(slot);
+  if (object == nullptr) return nullptr;
+  if (self) {
+    Controllable* own = object->GetControllable();
+    return own != nullptr ? own->GetTrackable() : nullptr;
+  }
+  uint32_t at = 0;
+  for (Controllable* seat : object->GetControllables()) {
+    if (at++ == position) return seat->GetTrackable();
+  }
+  return nullptr;
+}
+
 void AtleastOnce::ResetAll() {
+  for (PerDestination& dest : gDestinations) dest = PerDestination{};
   gReinforcements.Reset();
   AloReinforcements::sInstance = AloReinforcements{};
   gStats.record.Reset();

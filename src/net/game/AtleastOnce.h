@@ -12,8 +12,11 @@
 #include "rules/CommandPost.h"
 
 class NetPktGroup;
+class Trackable;
 
 // The at-least-once block of an update. Records, each behind its 3-bit tag (0 ends the block):
+// 1 what the destination's camera (and its guest's) follows, 4 the destination's own score
+// (enemy kills, team kills, deaths, post points), both kept per destination;
 // 2 the two main sides' reinforcements (AloReinforcements), 3 the end of the game with every
 // player's statistics, 5 the running boot vote (not a record: in every update while it runs),
 // 6 the end of the game with the next mission. 3 and 6 hold: once the game is over every
@@ -28,7 +31,18 @@ class AtleastOnce {
   static bool ReadAll(NetPktGroup& group);
   // Every record unchanged and unseen (a new session).
   static void ResetAll();
+  // A slot's own records as for a new player (the player left).
+  static void ResetPlayer(int slot);
 };
+
+// A reference to what a camera follows: 1 bit present (0: nothing, no object, or a dead one);
+// 1 bit static, then an armed building's index in the static registry in 7 bits; otherwise the
+// object's net slot in this update (6 bits, 63 none), 1 bit for its own controllable, else the
+// seat's position in its seat list (4 bits, the seat count when no seat is it).
+void WriteTrackable(NetPktGroup& group, Trackable* trackable);
+// The client world's trackable the record names (null: nothing, an empty slot, a seat past the
+// end of the list); ok turns false when the record is cut short.
+Trackable* ReadTrackable(NetPktGroup& group, bool& ok);
 
 // A record shared by every destination: one change turn.
 class AtleastOnceSame {

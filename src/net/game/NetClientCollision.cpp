@@ -14,6 +14,7 @@
 #include "net/game/NetStaticObjects.h"
 #include "props/EntityDoor.h"
 #include "props/EntityProp.h"
+#include "props/EntityPropClass.h"
 #include "props/EntityPropAnimated.h"
 #include "props/EntityWater.h"
 #include "render/VuvSceneObject.h"
@@ -138,6 +139,12 @@ void NetClientCollision::ShareProp(EntityProp* prop) {
   NetGame::EnterClient();
   static_cast<VuvSceneObject*>(prop)->Activate();
   AddNetCollision(prop->GetCollisionObject());
+  // What the prop's class attaches at its bones belongs to the client world; the animated
+  // attachments stayed in the host world, and the walk gives them copies of their own.
+  if (const EntityPropClass* definition = prop->GetPropClass()) {
+    definition->BuildAttachments(prop->GetMatrix(),
+                                 EntityPropClass::AttachedObjects::kAllButAnimated, true);
+  }
   NetGame::LeaveClient();
 }
 

@@ -57,7 +57,8 @@ class NetClientCollision {
   // The shared pattern of buildings: the host object leaves the host scene and map for the
   // client world's, and a shadow of its collision part joins the client collision world.
   static void ShareBuilding(GameObject* building, CollisionObject* collision);
-  // The same for a prop (which has no map target).
+  // The same for a prop (which has no map target); the objects and effects its class attaches
+  // at its bones, except the animated ones, are built in the client world.
   static void ShareProp(EntityProp* prop);
 
   // What the walk made, for the client world's owner and for tests.

@@ -337,6 +337,7 @@ void NetGame::RemovePlayer(int slot) {
     spawns->RemovePlayer(slot);
   }
   NetEvents::RemovePlayer(slot);
+  AtleastOnce::ResetPlayer(slot);
   gPlayers[slot].Clean(slot);
   gPlayers[slot].Init(slot, !netInShell);
   NetComm::Disconnect(slot);

@@ -597,6 +597,10 @@ bool NetGame::Predict() {
   const VekVector3 reach{200.0f, 200.0f, 200.0f};
   if (grid) TreeGridCache::Prime(grid, centre - reach, centre + reach);
 
+  // The turns a client simulates again depend on when updates arrived: the host-turn and
+  // team streams record nothing while predicting, so a replayed run compares the same values.
+  VekValues::Get(kValuesLow)->Suspend();
+  VekValues::Get(kValuesHigh)->Suspend();
   if (s.predictLocalTurnNumber < s.updateTurnNumber) s.predictLocalTurnNumber = s.updateTurnNumber;
   s.predictTurnNumber = s.updateTurnNumber;
   int localTurns = 0;
@@ -638,5 +642,7 @@ bool NetGame::Predict() {
   }
   netIsLocalTurn = netIsLastLocalTurn = netIsUpdateTurn = netIsLastUpdateTurn = true;
   if (grid) TreeGridCache::Flush();
+  VekValues::Get(kValuesLow)->Resume();
+  VekValues::Get(kValuesHigh)->Resume();
   return caughtUp;
 }

@@ -17,6 +17,7 @@
 #include "net/game/NetUpdate.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "rules/PlayerStats.h"
 #include "support/LogCapture.h"
 #include "tests/rules/BattleFixture.h"
 
@@ -368,3 +369,34 @@ TEST_F(NetEventKinds, AnUpdateCarriesEventsAndChat) {
   NetGame::sChatLineHook = nullptr;
   NetUpdate::ResetClient();
 }
+// A player's own score travels in his updates from its change until he acknowledged one of
+// them, and lands on his own statistics on a machine that hosts nothing.
+TEST_F(NetEventKinds, AChangedScoreTravelsUntilAcknowledged) {
+  PlayerStats* stats = PlayerStats::Find(viewer);
+  ASSERT_NE(stats, nullptr);
+  hostPlayingMask = hostNextPlayingMask = 1;
+  // One statistics record serves both ends here: the client's stale score is put in before
+  // each read.
+  const auto carried = [&](uint32_t turn) {
+    NetTurns().hostTurnNumber = turn;
+    NetCommP::GetLocalIndex(0) = -1;
+    NetPktGroup g;
+    g.BeginWrite();
+    NetUpdate::WriteUpdate(g, 0, nullptr, 0, 800);
+    const std::vector<uint8_t> bytes = g.Bytes();
+    stats->SetClientMiniStats(0, 0, 0, 0);
+    NetCommP::GetLocalIndex(0) = 0;
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
+    const bool got = stats->GetEnemyKills(-1) == 3 && stats->GetTeamKills(-1) == 1 &&
+                     stats->GetDeaths(-1) == 2 && stats->GetCommandPostPoints(-1) == 400;
+    stats->SetClientMiniStats(3, 1, 2, 400);  // the host's score again
+    return got;
+  };
+  stats->SetClientMiniStats(3, 1, 2, 400);
+  EXPECT_TRUE(carried(10));
+  EXPECT_TRUE(carried(11));  // not yet acknowledged
+  NetGame::SetAckedUpdateTurn(0, 10);
+  EXPECT_FALSE(carried(12));
+  NetUpdate::ResetClient();
+}
+

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VekRandom.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
@@ -281,6 +282,66 @@ TEST_F(NetGameCycle, ALaterMissionStartsWithOnlyTheHostsOwnSlot) {
   EXPECT_EQ(netGameCount, 2u);
   EXPECT_EQ(hostPlayingMask, 1u);
   EXPECT_EQ(hostNextPlayingMask, 1u);
+}
+
+// The update sender serves at most half the slots in use, ten at most, per call; players with
+// the same next update turn are drawn between by the global generator, two steps per tie; a
+// connected player who does not play gets a control packet every 0.2 to 0.7 s and no update.
+TEST_F(NetGameCycle, TheUpdateSenderBudgetsTiesAndControlPackets) {
+  struct Case {
+    int slots;  // remote players in slots 1 .. slots - 1
+    size_t budget;
+  };
+  for (const Case& c : {Case{40, 10}, Case{7, 3}}) {
+    SCOPED_TRACE(c.slots);
+    std::vector<int> remote;
+    for (int slot = 1; slot < c.slots; ++slot) remote.push_back(slot);
+    StartHost(remote);
+    ASSERT_EQ(netCurMaxPlayers, c.slots);
+    VekRandom::_Global.SetState(77);
+    NetGame::SendToClients();
+    size_t updates = 0;  // loopback delivers at once: a short wait per peer
+    for (int slot : remote) {
+      for (const auto& image : PeerOf(slot).Drain(1)) {
+        updates += netsession::PayloadOf(image, kPktUpdate, KeyOf(slot)).empty() ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(updates, c.budget);
+    // Every player starts at the same next update turn: each candidate after the first is a tie.
+    VekRandom expected;
+    expected.SetState(77);
+    for (size_t i = 0; i < c.budget; ++i) {
+      for (size_t tie = i + 1; tie < remote.size(); ++tie) {
+        expected.Step();
+        expected.Step();
+      }
+    }
+    EXPECT_EQ(VekRandom::_Global.GetState(), expected.GetState());
+    NetGame::Reset();
+  }
+
+  // A waiting player: control packets only, 0.2 to 0.7 s apart.
+  StartHost({3, 4});
+  hostPlayingMask &= ~(uint64_t{1} << 4);
+  std::vector<double> times;
+  for (int frame = 0; frame < 60; ++frame) {
+    Advance(0.05);
+    NetGame::SendToClients();
+    for (const auto& image : PeerOf(4).Drain(1)) {
+      EXPECT_TRUE(netsession::PayloadOf(image, kPktUpdate, KeyOf(4)).empty());
+      const std::vector<uint8_t> packet = netsession::PayloadOf(image, kPktHostControl, KeyOf(4));
+      if (packet.empty()) continue;
+      NetPktGroup g(packet);
+      g.BeginRead();
+      EXPECT_EQ(g.ReadBits(1), 0u);  // not playing
+      times.push_back(frame * 0.05);
+    }
+  }
+  ASSERT_GE(times.size(), 4u);
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i] - times[i - 1], 0.2 - 1e-6);
+    EXPECT_LE(times[i] - times[i - 1], 0.7 + 0.05 + 1e-6);
+  }
 }
 
 }  // namespace

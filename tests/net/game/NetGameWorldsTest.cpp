@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/VehicleManager.h"
@@ -20,13 +22,16 @@
 #include "core/VuvMemory.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "net/game/NetClientCollision.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
+#include "props/EntityDoor.h"
 #include "props/EntityProp.h"
+#include "props/EntityPropAnimated.h"
 #include "props/EntityPropClass.h"
 #include "props/EntityWater.h"
 #include "net/game/detail/NetWorlds.h"
@@ -41,6 +46,12 @@
 #include "weapon/PowerupStation.h"
 #include "world/VuvTerrain.h"
 #include "tests/net/game/ReplicaObject.h"
+#include "core/VekMemChunk.h"
+#include "effects/SKEffectClass.h"
+#include "render/VuvModel.h"
+#include "support/ExactBuffer.h"
+#include "support/RecordingEffect.h"
+#include "tools/level/LevelWriter.h"
 #include "net/game/NetStaticObjects.h"
 
 namespace {
@@ -566,6 +577,20 @@ class NetClientCollisionLevel {
     return found;
   }
   CollisionObject* Body(int i) { return mBodies[size_t(i)].get(); }
+  // What the current world's collision manager lists, in its order.
+  static std::vector<CollisionObject*> Listed() {
+    std::vector<CollisionObject*> all;
+    CollisionManager::ListIterator it;
+    CollisionManager::BeginList(it);
+    for (;;) {
+      CollisionObject* batch[10];
+      int n = 10;
+      CollisionManager::ListObjects(it, batch, n);
+      if (n <= 0) break;
+      all.insert(all.end(), batch, batch + n);
+    }
+    return all;
+  }
 
   std::unique_ptr<EntityProp> prop;
 
@@ -612,19 +637,7 @@ TEST_F(NetGameWorlds, ASessionSharesPropsAndCopiesTheWaterAndTheHoles) {
   std::unique_ptr<GameObject> copy(NetStaticObjects::Copy(0));
 
   // The client world lists the two shadows; the host world lists none of them.
-  const auto listed = [] {
-    std::vector<CollisionObject*> all;
-    CollisionManager::ListIterator it;
-    CollisionManager::BeginList(it);
-    for (;;) {
-      CollisionObject* batch[10];
-      int n = 10;
-      CollisionManager::ListObjects(it, batch, n);
-      if (n <= 0) break;
-      all.insert(all.end(), batch, batch + n);
-    }
-    return all;
-  };
+  const auto listed = NetClientCollisionLevel::Listed;
   const auto propShadow = NetClientCollisionLevel::ShadowsOf(level.prop.get());
   const auto buildingShadow = NetClientCollisionLevel::ShadowsOf(level.Body(0));
   ASSERT_EQ(propShadow.size(), 1u);
@@ -675,6 +688,174 @@ TEST_F(NetGameWorlds, ASessionSharesPropsAndCopiesTheWaterAndTheHoles) {
   EXPECT_EQ(NetClientCollision::GetShadowCount(), 0);
   EXPECT_EQ(NetClientCollision::GetHoleCount(), 0);
   EXPECT_EQ(NetClientCollision::GetClientWater(), nullptr);
+}
+
+// An entity class that records, per instance, its placement, its keys and the world it was
+// built in; an animated one answers as an animated prop's class.
+class AttachedRecorder : public EntityClass {
+ public:
+  struct Built : public Entity {
+    void SetProperty(uint32_t hash, const char* value) override {
+      properties.emplace_back(hash, value);
+    }
+    VekMatrix matrix;
+    bool onClient = false;
+    std::vector<std::pair<uint32_t, std::string>> properties;
+  };
+  AttachedRecorder(const char* name, bool animated)
+      : EntityClass(VekHash(name).Get()), mAnimated(animated) {}
+  bool IsRtti(uint32_t hash) const override {
+    return (mAnimated && hash == VekHash("EntityPropAnimatedClass").Get()) ||
+           EntityClass::IsRtti(hash);
+  }
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc& desc) override {
+    built.push_back(std::make_unique<Built>());
+    built.back()->matrix = desc.matrix;
+    built.back()->onClient = netOnClient;
+    return built.back().get();
+  }
+  std::vector<std::unique_ptr<Built>> built;
+
+ private:
+  bool mAnimated;
+};
+
+// A prop whose class attaches a lamp at two bones (one with the value 5), an animated kind and
+// sparks: the host world's prop keeps only the animated kind; sharing it with the client world
+// builds the lamps there at their bones (the value as the maximum distance, none without one)
+// and places the sparks once.
+TEST_F(NetGameWorlds, ASharedPropBuildsItsAttachmentsInTheClientWorld) {
+  VuvModel::Info info;
+  for (const auto& [name, at] : {std::pair{"hp_a", VekVector3{0.0f, 2.0f, 0.0f}},
+                                 std::pair{"hp_b", VekVector3{1.0f, 0.0f, 0.0f}}}) {
+    VuvModel::Info::Bone bone;
+    bone.key = VekTEMPHash(name);
+    bone.matrix.Reset();
+    bone.matrix.SetTranslation(at);
+    info.bones.push_back(bone);
+  }
+  VuvModel rig(info);
+  VuvModel::_HashTable.Add(VekHash("net_attach_rig").Get(), &rig);
+  LevelWriter writer;
+  writer.GameModel("net_attach_model", {{"net_attach_rig"}, {}, {}, {}});
+  const ExactBuffer bytes(writer.Finish());
+  VekMemChunk file(bytes.data(), bytes.size());
+  ASSERT_TRUE(file.IsValid());
+  while (file.HasNextChild()) {
+    VekMemChunk child = file.ReadNextChild();
+    GameModel::Read(child);
+  }
+  AttachedRecorder lamp("net_attach_lamp", false);
+  AttachedRecorder gate("net_attach_gate", true);
+  RecordingEffectClass sparks;
+  SKEffect::s_EffectClasses.Add(VekHash("net_attach_sparks").Get(), &sparks);
+  EntityPropClass::ResetReadingState();
+  EntityPropClass lit(VekHash("net_attach_lit").Get());
+  using C = EntityPropClass;
+  lit.SetProperty(C::kGeometry, "net_attach_model");
+  lit.SetProperty(C::kAttachedObject, "net_attach_lamp");
+  lit.SetProperty(C::kAttachPoint, "hp_b 5");
+  lit.SetProperty(C::kAttachPoint, "hp_a");
+  lit.SetProperty(C::kAttachedObject, "net_attach_gate");
+  lit.SetProperty(C::kAttachPoint, "hp_a");
+  lit.SetProperty(C::kEffectAtBone, "net_attach_sparks hp_a");
+  SKEffect::s_EffectClasses.Clear();
+  EntityPropClass::ResetReadingState();
+  ASSERT_EQ(lit.GetAttachedObjectCount(), 3);
+
+  NetGame::InstallGameHooks();
+  netEnabled = true;
+  EntityDesc desc;
+  desc.matrix = VekMatrix(VekVector3{0, 0, -1}, gVectorUnitY, VekVector3{1, 0, 0},
+                          VekVector3{10, 0, 5});  // a quarter turn about Y
+  std::unique_ptr<Entity> prop(lit.Build(desc));
+  ASSERT_NE(prop, nullptr);
+  EXPECT_TRUE(lamp.built.empty());
+  ASSERT_EQ(gate.built.size(), 1u);  // the animated kind stays with the host world
+  EXPECT_FALSE(gate.built[0]->onClient);
+  EXPECT_EQ(sparks.GetBuiltCount(), 0);
+
+  StartMission();
+  ASSERT_EQ(lamp.built.size(), 2u);
+  EXPECT_EQ(gate.built.size(), 1u);
+  for (const auto& built : lamp.built) EXPECT_TRUE(built->onClient);
+  // Bone x placement: hp_b (1, 0, 0) turned to -Z, hp_a (0, 2, 0) straight up.
+  EXPECT_EQ(lamp.built[0]->matrix.GetTranslation(), VekVector3(10.0f, 0.0f, 4.0f));
+  EXPECT_EQ(lamp.built[1]->matrix.GetTranslation(), VekVector3(10.0f, 2.0f, 5.0f));
+  ASSERT_EQ(lamp.built[0]->properties.size(), 1u);
+  EXPECT_EQ(lamp.built[0]->properties[0].first, EntityPropClass::kAttachedParameterKey);
+  EXPECT_EQ(lamp.built[0]->properties[0].second, "5.000000");
+  EXPECT_TRUE(lamp.built[1]->properties.empty());  // no value given
+  ASSERT_EQ(sparks.GetBuiltCount(), 1);
+  EXPECT_EQ(sparks.GetBuilt(0)->GetAttachCount(), 1);
+  EXPECT_EQ(sparks.GetBuilt(0)->GetMatrix().GetTranslation(), VekVector3(10.0f, 2.0f, 5.0f));
+
+  NetGame::DestroyClient();
+  static_cast<EntityProp*>(prop.get())->RemoveFromCollisionManager();
+  GameHooks::Reset();
+  GameModel::ClearAll();
+  VuvModel::_HashTable.Clear();
+}
+
+// A prop that answers as an animated prop or as a door, whose class builds its client copy.
+class PosingProp : public EntityProp {
+ public:
+  PosingProp(EntityPropClass* definition, const EntityDesc& desc, uint32_t rtti)
+      : EntityProp(definition, desc), mRtti(rtti), mDefinition(definition) {}
+  bool IsRtti(uint32_t hash) const override { return hash == mRtti || EntityProp::IsRtti(hash); }
+  EntityClass* GetEntityClass() override { return mDefinition; }
+  const EntityClass* GetEntityClass() const override { return mDefinition; }
+
+ private:
+  uint32_t mRtti;
+  EntityPropClass* mDefinition;
+};
+
+// Animated props and doors move on their own: each gets a second instance of its class in the
+// client world at its matrix, no shadow, and the host object leaves the client's scene.
+TEST_F(NetGameWorlds, AnimatedPropsAndDoorsGetCopiesOfTheirClass) {
+  GameModel model;
+  GameModel::_HashTable.Add(VekHash("net_posing_model").Get(), &model);
+  EntityPropClass definition(VekHash("net_posing_prop").Get());
+  definition.SetProperty(EntityPropClass::kGeometry, "net_posing_model");
+  std::vector<std::unique_ptr<PosingProp>> hosts;
+  for (uint32_t rtti : {EntityPropAnimated::rttiHashEntityPropAnimated,
+                        EntityDoor::rttiHashEntityDoor}) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = {float(hosts.size()) * 10.0f, 0.0f, -6.0f};
+    hosts.push_back(std::make_unique<PosingProp>(&definition, desc, rtti));
+    hosts.back()->AddStaticToCollisionManager();
+    ASSERT_TRUE(hosts.back()->IsSceneActive());
+  }
+  netEnabled = true;
+  StartMission();
+
+  NetGame::EnterClient();
+  std::vector<EntityProp*> copies;
+  for (CollisionObject* listed : NetClientCollisionLevel::Listed()) {
+    Entity* entity = listed->GetEntity();
+    if (entity != nullptr && entity->IsRtti(EntityProp::rttiHashEntityProp)) {
+      copies.push_back(static_cast<EntityProp*>(entity));
+    }
+  }
+  NetGame::LeaveClient();
+  ASSERT_EQ(copies.size(), hosts.size());
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(copies[i], hosts[i].get());
+    EXPECT_EQ(copies[i]->GetPropClass(), &definition);
+    EXPECT_EQ(copies[i]->GetMatrix().GetTranslation(), hosts[i]->GetMatrix().GetTranslation());
+    EXPECT_FALSE(hosts[i]->IsSceneActive());
+    EXPECT_TRUE(NetClientCollisionLevel::ShadowsOf(hosts[i].get()).empty());
+  }
+
+  NetGame::EnterClient();
+  for (EntityProp* copy : copies) delete copy;
+  NetGame::LeaveClient();
+  NetGame::DestroyClient();
+  for (auto& host : hosts) host->RemoveFromCollisionManager();
+  GameModel::_HashTable.Clear();
 }
 
 }  // namespace

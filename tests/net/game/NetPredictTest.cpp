@@ -12,6 +12,7 @@
 
 #include "core/Thread.h"
 #include "core/VekQuaternion.h"
+#include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 
@@ -32,10 +33,15 @@ class Recorder : public Thread {
     seen.push_back({NetGame::GetTurnNumber(), dt, netIsLocalTurn, netIsLastLocalTurn, netIsUpdateTurn,
                     netIsLastUpdateTurn});
     if (netIsLocalTurn) ++effects;
+    if (VekValues::Get(kValuesLow)->SuspendCount() > 0 &&
+        VekValues::Get(kValuesHigh)->SuspendCount() > 0) {
+      ++checksPaused;
+    }
     return true;
   }
   std::vector<Seen> seen;
   int effects = 0;
+  int checksPaused = 0;  // turns in which the host-turn and team value checks were suspended
 };
 
 VekMatrix At(float x, float z = 0.0f) {
@@ -119,6 +125,11 @@ TEST_F(NetPrediction, TheFlagsAroundAnUpdate) {
     EXPECT_EQ(s.lastUpdate, e.lastUpdate) << s.turn;
   }
   EXPECT_EQ(recorder.effects, 3);
+  // Value checks of host turns and teams pause in every predicted turn and resume after.
+  EXPECT_EQ(recorder.checksPaused, 5);
+  EXPECT_EQ(VekValues::Get(kValuesLow)->SuspendCount(), 0);
+  EXPECT_EQ(VekValues::Get(kValuesHigh)->SuspendCount(), 0);
+  EXPECT_EQ(VekValues::Get(kValuesFull)->SuspendCount(), 0);
   EXPECT_EQ(NetGame::GetTurnNumber(), 25u);
   EXPECT_EQ(NetTurns().predictLocalTurnNumber, 25u);
   EXPECT_FLOAT_EQ(NetPredict::GetRenderTime(), 0.05f * 25.0f);

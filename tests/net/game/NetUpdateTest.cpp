@@ -27,6 +27,9 @@
 #include "support/LogCapture.h"
 #include "tests/net/game/ReplicaObject.h"
 #include "tests/net/game/UpdateImage.h"
+#include "entity/Controllable.h"
+#include "view/Trackable.h"
+#include "view/Tracker.h"
 
 namespace {
 
@@ -528,6 +531,92 @@ TEST_F(NetGameUpdate, AtLeastOnceRecordsTravelUntilAcknowledged) {
   NetCommP::GetConnected(kDest) = false;
   SpawnManager::Destroy();
   netEnabled = false;
+}
+
+// A seat a camera can follow, listed in its object's seat list.
+class CameraSeat : public Controllable, public Trackable {
+ public:
+  explicit CameraSeat(GameObject* owner) : Controllable(nullptr, -1), mOwner(owner) {
+    owner->GetControllables().Add(&mPositionLink, this);
+  }
+  ~CameraSeat() override { mOwner->GetControllables().Remove(&mPositionLink); }
+  Trackable* GetTrackable() override { return this; }
+  GameObject* GetGameObject() override { return mOwner; }
+  const GameObject* GetGameObject() const override { return mOwner; }
+  const VekMatrix& GetMatrix() const override { return mOwner->GetMatrix(); }
+
+ private:
+  GameObject* mOwner;
+};
+
+// The replicated kind with two seats, on both ends.
+class SeatedReplica : public Replica {
+ public:
+  SeatedReplica(GameObjectClass* definition, const EntityDesc& desc)
+      : Replica(definition, desc), first(this), second(this) {
+    SetAlive(true);
+  }
+  CameraSeat first;
+  CameraSeat second;
+};
+class SeatedClass : public ReplicaClass {
+ public:
+  using ReplicaClass::ReplicaClass;
+  Entity* Build(const EntityDesc& desc) override { return new SeatedReplica(this, desc); }
+};
+
+// What the destination's camera follows travels from its change until acknowledged: the first
+// update carries it even when it is nothing; a seat of an object in the update is named by the
+// object's slot and the seat's place; a seat of an object the update does not hold reads as
+// nothing.
+TEST_F(NetGameUpdate, TheCameraRecordFollowsTheDestinationsView) {
+  SeatedClass seated(VekHash("net_update_seated").Get());
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {3.0f, 0.0f, 4.0f};
+  SeatedReplica host(&seated, desc);
+  SeatedReplica away(&seated, desc);  // not in the update
+  CameraSeat& decoy = away.first;
+  const auto follows = [] { return Tracker::GetTracker(kDest)->GetFollowed(); };
+
+  // Turn 10: what the host's camera follows starts unknown, so even nothing is told.
+  auto bytes = Write({});
+  Tracker::SetTrackable(&decoy, kDest);  // the client's own camera (one tracker here)
+  ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(follows(), nullptr);
+  // Turn 11, not yet acknowledged: told again.
+  NetTurns().hostTurnNumber = 11;
+  bytes = Write({});
+  Tracker::SetTrackable(&decoy, kDest);
+  ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(follows(), nullptr);
+  // Acknowledged: no record, and the client's camera stays where it is.
+  NetGame::SetAckedUpdateTurn(kDest, 10);
+  NetTurns().hostTurnNumber = 12;
+  bytes = Write({});
+  Tracker::SetTrackable(&decoy, kDest);
+  ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(follows(), &decoy);
+  Tracker::SetTrackable(nullptr, kDest);
+
+  // The host's camera takes the second seat of an object in the update: the client's camera
+  // takes the second seat of that object's copy.
+  NetTurns().hostTurnNumber = 13;
+  Tracker::SetTrackable(&host.second, kDest);
+  bytes = Write({&host});
+  Tracker::SetTrackable(nullptr, kDest);
+  ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+  auto* copy = static_cast<SeatedReplica*>(ClientAt(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(follows(), &copy->second);
+
+  // A seat of an object outside the update: slot 63, nothing to follow.
+  NetGame::SetAckedUpdateTurn(kDest, 13);
+  NetTurns().hostTurnNumber = 14;
+  Tracker::SetTrackable(&decoy, kDest);
+  bytes = Write({&host});
+  ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(follows(), nullptr);
+  Tracker::SetTrackable(nullptr, kDest);
 }
 
 }  // namespace
