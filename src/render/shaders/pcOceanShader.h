@@ -26,7 +26,7 @@ class pcOceanShader : public pcVuvShader {
   uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 1; }
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return 0; }
+  uint32_t GetZPrepassState() const override { return kZPrepassDepthOnly; }
   void RenderZPrepass(const RenderItem* item) const override;
   pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
                        uint32_t flags, const VuvColor& color0,

@@ -48,7 +48,7 @@ class pcTerrainShader : public pcVuvShader {
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return 0; }
+  uint32_t GetZPrepassState() const override { return kZPrepassDepthOnly; }
   void RenderZPrepass(const RenderItem* item) const override;
   pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
                        uint32_t flags, const VuvColor& color0,
