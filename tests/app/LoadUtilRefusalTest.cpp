@@ -14,6 +14,7 @@
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
+#include "effects/EffectKeys.h"
 #include "entity/GameModel.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
@@ -21,12 +22,16 @@
 #include "render/VuvSkeleton.h"
 #include "render/VuvTexture.h"
 #include "script/LuaScriptFactory.h"
+#include "sound/snd/SndKeys.h"
 #include "support/LogCapture.h"
 #include "tools/collision/CollisionMeshWriter.h"
 #include "tools/collision/CollisionPrimWriter.h"
 #include "tools/render/ModelWriter.h"
 #include "tools/render/SkeletonWriter.h"
 #include "ui/elements/LocalizeDB.h"
+#include "world/PropFormat.h"
+#include "world/PropGenerator.h"
+#include "world/SkyManager.h"
 
 namespace {
 
@@ -43,6 +48,7 @@ void ClearRegistries() {
   CollisionBodyPrimitive::ClearAll();
   VuvAnimation::ClearTable();
   LuaScriptFactory::Remove("setup");
+  PropGenerator::Cleanup();  // a second prop chunk in one state would be refused
 }
 
 struct Row {
@@ -247,6 +253,85 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          c.Chunk("BODY", std::string("blob"));
          c.End();
        }},
+      {"a sun angle of three numbers", "sky_", "\"Angle\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("sky_", "sky");
+         c.BeginScope(SkyManager::kSunInfo);
+         c.Item(SkyManager::kAngle, {10.0f, 20.0f, 30.0f});
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"a far-scene range of three numbers", "sky_", "\"FarSceneRange\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("sky_", "sky");
+         c.BeginScope(SkyManager::kSkyInfo);
+         c.Item(SkyManager::kFarSceneRange, {1.0f, 2.0f, 3.0f});
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"props whose only item is unknown", "prp_", "no Layer",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("prp_", "props");
+         c.Item(0x12345678u, {1.0f});
+         c.EndConfig();
+       }},
+      {"a prop layer block without its Layer item", "prp_", "block without the item",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("prp_", "props");
+         c.BeginScope(propkey::kCellSpacing, {1.0f});  // opens a block the chunk cannot take
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"a prop layer without a Mesh", "prp_", "without a Mesh",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("prp_", "props");
+         c.BeginScope(propkey::kLayer, {0.0f});
+         c.Item(propkey::kCellSpacing, {1.0f});
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"effect settings for an unknown manager", "fx__", "0x12345678",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("fx__", "settings");
+         c.BeginScope(0x12345678u);
+         c.Item(effect_keys::kEnable, {1.0f});
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"a sound record without a name", "snd_", "0x5FD56DF9",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("snd_");
+         c.Begin("DATA");
+         c.U32(Snd::Key::kTypeBus);
+         c.End();
+         c.Begin("PROP");
+         c.Begin("PROP");  // the gain, and no name
+         c.U32(Snd::Key::kBusGain);
+         c.U8(1);
+         c.F32(1.0f);
+         c.End();
+         c.End();
+         c.End();
+       }},
+      {"sound properties without their record", "snd_", "without its \"DATA\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("snd_");
+         c.Begin("PROP");
+         c.End();
+         c.End();
+       }},
+      {"a chunk of the shader word", "TNLF", "0x464C4E54",
+       [](LevelWriter& w) { w.Chunk(0x464C4E54u, level_test::Text("definitions")); }},
+      {"an empty animation bank", "zaa_", "empty",
+       [](LevelWriter& w) { w.Chunk("zaa_"); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -301,3 +386,4 @@ TEST(AppLevelRefusals, ARefusalTheReaderDidNotExplainIsWarnedByTheLoader) {
 }
 
 }  // namespace
+

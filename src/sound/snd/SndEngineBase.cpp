@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t kTagSnd = vek::chunk::MakeTag("snd_");
 constexpr uint32_t kTagData = vek::chunk::MakeTag("DATA");
+constexpr uint32_t kTagProp = vek::chunk::MakeTag("PROP");
 // Key (4) and count (1) come before the values.
 constexpr uint32_t kRecordHeader = 5;
 
@@ -143,18 +144,36 @@ void ReadProperties(VekFileChunk& properties, std::span<const PropertyKey> keys,
   }
 }
 
+// True when a property chunk holds a name record: an object without one can never be found.
+bool HasName(const VekFileChunk& properties) {
+  VekFileChunk walk = properties;
+  while (walk.HasNextChild()) {
+    VekFileChunk record = walk.ReadNextChild();
+    if (!record.IsValid()) return false;
+    if (record.GetSize() >= kRecordHeader && record.Read32() == Key::kName) return true;
+  }
+  return false;
+}
+
 void LoadClass(VekFileChunk& chunk, bool single, ObjectFunction fn, void* user) {
   while (chunk.HasNextChild()) {
     VekFileChunk data = chunk.ReadNextChild();
     if (!data.IsValid()) return;
     if (data.GetId() != kTagData) continue;
-    data.Read32();  // the type word, which the caller has already dispatched on
+    const uint32_t type = data.Read32();  // the caller has already dispatched on it
     if (!chunk.HasNextChild()) {
       VEK_WARN("sound configuration: a \"DATA\" record without its property chunk");
       return;
     }
     VekFileChunk properties = chunk.ReadNextChild();
     if (!properties.IsValid()) return;
+    if (properties.GetId() != kTagProp) {
+      VEK_WARN("sound configuration: a record of type 0x%08X is followed by chunk 0x%08X, not "
+               "its property chunk",
+               type, properties.GetId());
+    } else if (!HasName(properties)) {
+      VEK_WARN("sound configuration: a record of type 0x%08X has no name", type);
+    }
     fn(properties, user);
     if (single) return;
   }
@@ -272,6 +291,10 @@ void EngineBase::LoadConfiguration(VekFileChunk& chunk, const char* name, bool l
     }
     if (tag == Key::kBankChunk || tag == Key::kBankChunkNested) {
       if (loadBanks) SampleBankBase::LoadBank(child, name, true, 0);
+      continue;
+    }
+    if (tag == kTagProp) {
+      VEK_WARN("sound configuration: a property chunk without its \"DATA\" record; skipped");
       continue;
     }
     if (tag != kTagData) continue;  // streams and anything else
