@@ -22,6 +22,7 @@
 #include "render/VuvSkeleton.h"
 #include "render/VuvTexture.h"
 #include "script/LuaScriptFactory.h"
+#include "sound/FoleyFX.h"
 #include "sound/snd/SndKeys.h"
 #include "support/LogCapture.h"
 #include "tools/collision/CollisionMeshWriter.h"
@@ -324,6 +325,25 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();
          c.Begin("snd_");
+         c.Begin("PROP");
+         c.End();
+         c.End();
+       }},
+      {"music properties without their record", "mus_", "without its \"DATA\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("mus_");
+         c.Begin("PROP");
+         c.End();
+         c.End();
+       }},
+      {"a foley record without a name", "ffx_", "without a name",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("ffx_");
+         c.Begin("DATA");
+         c.U32(FoleyFX::kTypeSoldier);
+         c.End();
          c.Begin("PROP");
          c.End();
          c.End();

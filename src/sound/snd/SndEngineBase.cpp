@@ -102,6 +102,22 @@ bool PropertyRecord::Has(uint32_t n) const {
   return false;
 }
 
+bool IsStrayPropertyChunk(const VekFileChunk& child, const char* what) {
+  if (child.GetId() != kTagProp) return false;
+  VEK_WARN("%s: a property chunk without its \"DATA\" record; skipped", what);
+  return true;
+}
+
+bool HasPropertyRecord(const VekFileChunk& properties, uint32_t key) {
+  VekFileChunk walk = properties;
+  while (walk.HasNextChild()) {
+    VekFileChunk record = walk.ReadNextChild();
+    if (!record.IsValid()) return false;
+    if (record.GetSize() >= 4 && record.Read32() == key) return true;
+  }
+  return false;
+}
+
 namespace detail {
 
 void ReadProperties(VekFileChunk& properties, std::span<const PropertyKey> keys,
@@ -144,17 +160,6 @@ void ReadProperties(VekFileChunk& properties, std::span<const PropertyKey> keys,
   }
 }
 
-// True when a property chunk holds a name record: an object without one can never be found.
-bool HasName(const VekFileChunk& properties) {
-  VekFileChunk walk = properties;
-  while (walk.HasNextChild()) {
-    VekFileChunk record = walk.ReadNextChild();
-    if (!record.IsValid()) return false;
-    if (record.GetSize() >= kRecordHeader && record.Read32() == Key::kName) return true;
-  }
-  return false;
-}
-
 void LoadClass(VekFileChunk& chunk, bool single, ObjectFunction fn, void* user) {
   while (chunk.HasNextChild()) {
     VekFileChunk data = chunk.ReadNextChild();
@@ -171,7 +176,7 @@ void LoadClass(VekFileChunk& chunk, bool single, ObjectFunction fn, void* user) 
       VEK_WARN("sound configuration: a record of type 0x%08X is followed by chunk 0x%08X, not "
                "its property chunk",
                type, properties.GetId());
-    } else if (!HasName(properties)) {
+    } else if (!HasPropertyRecord(properties, Key::kName)) {
       VEK_WARN("sound configuration: a record of type 0x%08X has no name", type);
     }
     fn(properties, user);
@@ -293,10 +298,7 @@ void EngineBase::LoadConfiguration(VekFileChunk& chunk, const char* name, bool l
       if (loadBanks) SampleBankBase::LoadBank(child, name, true, 0);
       continue;
     }
-    if (tag == kTagProp) {
-      VEK_WARN("sound configuration: a property chunk without its \"DATA\" record; skipped");
-      continue;
-    }
+    if (IsStrayPropertyChunk(child, "sound configuration")) continue;
     if (tag != kTagData) continue;  // streams and anything else
 
     const uint32_t type = child.Read32();
