@@ -272,6 +272,15 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          c.EndScope();
          c.EndConfig();
        }},
+      {"a sky scope whose item is missing", "sky_", "config",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("sky_", "sky");
+         c.Begin("SCOP");
+         c.Item(SkyManager::kAngle, {10.0f});
+         c.End();
+         c.EndConfig();
+       }},
       {"props whose only item is unknown", "prp_", "no Layer",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();
