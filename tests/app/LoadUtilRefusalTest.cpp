@@ -184,6 +184,24 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          c.End();
          w.EndWorld();
        }},
+      {"a region without a size", "wrld", "\"pit\"",
+       [](LevelWriter& w) {
+         w.BeginWorld("yard");
+         ChunkWriter& c = w.Raw();
+         c.Begin("regn");
+         c.Begin("INFO");
+         c.Chunk("TYPE", std::string("deathregion"));
+         c.Chunk("NAME", std::string("pit"));
+         c.End();
+         c.End();
+         w.EndWorld();
+       }},
+      {"a barrier without INFO", "wrld", "barrier",
+       [](LevelWriter& w) {
+         w.BeginWorld("yard");
+         w.Raw().Chunk("BARR");
+         w.EndWorld();
+       }},
       {"a hint of an unknown type", "wrld", "\"lookout\"",
        [](LevelWriter& w) {
          w.BeginWorld("yard");
