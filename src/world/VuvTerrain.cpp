@@ -345,10 +345,17 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
   _bTreeHoles = false;
   bool haveInfo = false;
   bool infoMet = false;  // an "INFO" child was met, readable or not
+  // The pieces a described terrain cannot do without: its heights, and with layers their
+  // scales, textures and axes.
+  bool haveHeights = false, haveScales = false, haveTextures = false, haveAxes = false;
   while (chunk.HasNextChild()) {
     VekMemChunk c = chunk.ReadNextChild();
     if (!c.IsValid()) break;
     const uint32_t tag = c.GetId();
+    haveHeights = haveHeights || tag == tf::kTagHeights;
+    haveScales = haveScales || tag == tf::kTagScale;
+    haveTextures = haveTextures || tag == tf::kTagLayerTextures;
+    haveAxes = haveAxes || tag == tf::kTagAxis;
     switch (tag) {
       case tf::kTagInfo:
         infoMet = true;
@@ -422,8 +429,16 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
         break;
     }
   }
-  // Without its description the terrain has no grid: nothing stands on it.
-  if (!infoMet) VEK_WARN("terrain without INFO: it has no ground");
+  // Without its description the terrain has no grid: nothing stands on it. A described one
+  // missing a piece keeps its defaults (flat ground, untextured layers), said once.
+  if (!infoMet) {
+    VEK_WARN("terrain without INFO: it has no ground");
+  } else if (haveInfo && !haveHeights) {
+    VEK_WARN("terrain without heights (HGT8): its ground is flat");
+  } else if (haveInfo && _iNumLayers > 0 && !(haveScales && haveTextures && haveAxes)) {
+    VEK_WARN("terrain of %d layers without their %s", _iNumLayers,
+             !haveTextures ? "textures (LTEX)" : !haveScales ? "scales (SCAL)" : "axes (AXIS)");
+  }
 }
 
 void VuvTerrain::DropHoles() {

@@ -27,8 +27,10 @@
 #include "support/LogCapture.h"
 #include "tools/collision/CollisionMeshWriter.h"
 #include "tools/collision/CollisionPrimWriter.h"
+#include "tools/movie/MovieConfigWriter.h"
 #include "tools/render/ModelWriter.h"
 #include "tools/render/SkeletonWriter.h"
+#include "tools/terrain/TerrainWriter.h"
 #include "ui/elements/LocalizeDB.h"
 #include "world/PropFormat.h"
 #include "world/PropGenerator.h"
@@ -254,6 +256,23 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          c.Begin("DATA");
          c.U16(1);
          c.End();
+         c.End();
+       }},
+      {"a movie property set without a name", "mcfg", "without a name",
+       [](LevelWriter& w) {
+         MovieConfigWriter m(w.Raw());
+         m.Begin();
+         m.BeginRecord("shell_main");
+         m.Segments({{"intro", 1.0f, 0.0f}});
+         m.EndRecord();
+         m.End();
+       }},
+      {"a terrain without heights", "tern", "HGT8",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("tern");
+         // 1 m a point, heights in 1/16 m, 16 points square in patches of 16, blocks of 4.
+         WriteTerrainInfo(c, 1.0f, 0.0625f, 0.0f, 10.0f, 16, 16, 4, 0);
          c.End();
        }},
       {"movie properties without their list", "mcfg", "property list",
