@@ -62,7 +62,8 @@ inline bool ReadBlockItem(VekMemChunk& child, Item& item) {
   }
   if (child.GetId() != kTagData) return false;
   item = ReadItem(child);
-  if (child.Failed()) {
+  // Key, count, then the count's values: a "Lighting" item's text stands in for them.
+  if (child.Failed() || (item.key != kLighting && child.GetSize() < 5u + 4u * uint32_t(item.count))) {
     VEK_WARN("props: an item cut short; skipped");
     return false;
   }

@@ -131,6 +131,27 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
        }},
       {"a game model whose model is missing", "gmod", "\"tank_hi\"",
        [](LevelWriter& w) { w.GameModel("tank", {{"tank_hi", 0}, {}, {}, {}}); }},
+      {"a game model that names no model", "gmod", "\"tank\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("gmod");
+         c.Chunk("NAME", std::string("tank"));
+         c.Begin("INFO");
+         c.U32(0);
+         c.F32(0.0f);
+         c.End();
+         c.End();
+       }},
+      {"a prop item cut short", "prp_", "cut short",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("prp_", "props");
+         c.Begin("DATA");
+         c.U32(propkey::kLayer);
+         c.U8(1);  // one value announced, none there
+         c.End();
+         c.EndConfig();
+       }},
       {"a collision mesh without INFO", "coll", "\"floor\"",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();
