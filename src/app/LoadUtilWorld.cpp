@@ -205,11 +205,13 @@ void LoadUtil::ClearWorldFileName() { sWorldFileName[0] = 0; }
 void LoadUtil::ProcessWorld(VekFileChunk& chunk, const char* fileName) {
   sWorldSource = fileName;
   sUnknownClassesSaid.clear();
+  bool named = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     const uint32_t tag = child.GetId();
     if (tag == kTagName) {
+      named = true;
       char name[kMaxWorldText];
       if (ReadText(child, name, sizeof name, "world name")) {
         CopyField(sWorldFileName, sizeof sWorldFileName, name, "world name");
@@ -228,6 +230,8 @@ void LoadUtil::ProcessWorld(VekFileChunk& chunk, const char* fileName) {
       ProcessBarrier(child);
     }
   }
+  // Scripts and the world's pieces are found by the world's name.
+  if (!named) VEK_WARN("a world without a name (\"NAME\")");
 }
 
 bool LoadUtil::ProcessEntity(VekFileChunk& chunk) {
@@ -260,6 +264,7 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
   bool sawType = false;
   char className[kMaxText] = {};
   char instanceName[kMaxText] = {};
+  bool named = false;   // a "NAME" child was met
   bool placed = false;  // an "XFRM" child was met
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
@@ -269,15 +274,20 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
       typed = ReadText(child, className, sizeof className, "instance class name");
       classHash = typed ? VekHash(className).Get() : 0;
     } else if (child.GetId() == kTagName) {
-      const bool named = ReadText(child, instanceName, sizeof instanceName, "instance name");
-      desc.nameHash = named ? VekHash(instanceName).Get() : 0;
-      if (!named) instanceName[0] = 0;
+      named = true;
+      const bool readable = ReadText(child, instanceName, sizeof instanceName, "instance name");
+      desc.nameHash = readable ? VekHash(instanceName).Get() : 0;
+      if (!readable) instanceName[0] = 0;
     } else if (child.GetId() == kTagXfrm) {
       placed = true;
       ReadTransform(child, desc.matrix);
     }
   }
-  if (typed && !placed) WarnMissing("instance", instanceName, "a place (\"XFRM\")");
+  if (typed && !named) {
+    WarnMissing("instance of the class", className, "a name (\"NAME\")");
+  } else if (typed && !placed) {
+    WarnMissing("instance", instanceName, "a place (\"XFRM\")");
+  }
   if (!typed) {
     // An unreadable class name was warned about; a missing one is said here.
     if (!sawType) {
@@ -408,7 +418,7 @@ void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
   VekVector4 size(0.0f, 0.0f, 0.0f, 0.0f);
   uint32_t flags = 0;  // a barrier without flags prohibits nothing
   char name[kMaxText] = "";
-  bool named = false, placed = false, sized = false;
+  bool named = false, placed = false, sized = false, flagged = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
@@ -424,6 +434,7 @@ void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
       sized = true;
       ReadSize(child, size);
     } else if (child.GetId() == kTagFlag) {
+      flagged = true;
       const uint32_t value = child.Read32();
       if (child.Failed()) {
         VEK_WARN("barrier flag record of %u bytes is too short", child.GetSize());
@@ -438,6 +449,8 @@ void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
     WarnMissing("barrier", name, "a place (\"XFRM\")");
   } else if (!sized) {
     WarnMissing("barrier", name, "a size (\"SIZE\")");
+  } else if (!flagged) {
+    WarnMissing("barrier", name, "its flags (\"FLAG\"): it bars nothing");
   }
   // Barriers are written with the depth axis the other way round.
   VekVector3 translation = matrix.GetTranslation();
