@@ -112,7 +112,8 @@ void pcNormalMapAdderShader::RenderMaps(const RenderItem* item, bool worldMatrix
   } else if (worldMatrix) {
     pcVuvVertexShaderConstantRegister* r =
         VuvRenderer::pcLockVertexShaderConstants(kWorldMatrixRegister, 3);
-    r[kWorldMatrixRegister].SetMatrix4x3(item->m_pmObjWorld ? *item->m_pmObjWorld : gMatrixIdentity);
+    r[kWorldMatrixRegister].SetMatrix4x3(item->m_pmObjWorld ? *item->m_pmObjWorld
+                                                            : gMatrixIdentity);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }
   DrawWith(item, m_apVertexFormats[state]);

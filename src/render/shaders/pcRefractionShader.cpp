@@ -13,7 +13,8 @@ using namespace lit;
 
 namespace {
 
-constexpr pcVuvShaderDef::FixedFunctionStateT kRefractionFFStates[pcRefractionShader::kFixedStateCount] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT
+    kRefractionFFStates[pcRefractionShader::kFixedStateCount] = {
     {1, {0x42, 0, 0, 0}}, {2, {0x21, 0x42, 0, 0}}, {1, {0x42, 0, 0, 0}},
     {1, {0x21, 0, 0, 0}}, {1, {0x42, 0, 0, 0}},
 };
