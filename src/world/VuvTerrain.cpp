@@ -226,13 +226,15 @@ void ReadExpand(VekMemChunk& c) {
 // Up to count NUL-terminated names into hashes; stops at the child's end.
 void ReadNames(VekMemChunk& c, uint32_t* hashes, int count) {
   char name[tf::kMaxNameBytes];
-  for (int i = 0; i < count && c.Remaining() > 0; ++i) {
+  int i = 0;
+  for (; i < count && c.Remaining() > 0; ++i) {
     if (c.ReadString(name, sizeof name) == nullptr) {
       VEK_WARN("terrain: texture name %d has no end", i);
       return;
     }
     hashes[i] = VekHash(name).Get();
   }
+  if (i < count) VEK_WARN("terrain: %d of %d layer texture names", i, count);
 }
 
 void ReadDecalTiles(VekMemChunk& c) {
@@ -397,11 +399,12 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
       continue;
     }
     switch (tag) {
-      case tf::kTagScale:
-        for (int i = 0; i < _iNumLayers && c.Remaining() >= 4; ++i) {
-          _fLayerMetersPerTexture[i] = c.ReadFloat();
-        }
+      case tf::kTagScale: {
+        int i = 0;
+        for (; i < _iNumLayers && c.Remaining() >= 4; ++i) _fLayerMetersPerTexture[i] = c.ReadFloat();
+        if (i < _iNumLayers) VEK_WARN("terrain: SCAL holds %d of %d layer scales", i, _iNumLayers);
         break;
+      }
       case tf::kTagExpand:
         ReadExpand(c);
         break;
@@ -414,11 +417,12 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
       case tf::kTagDecalTextures:
         ReadNames(c, _uiDecalTextureHash, _iNumLayers);
         break;
-      case tf::kTagAxis:
-        for (int i = 0; i < _iNumLayers && c.Remaining() > 0; ++i) {
-          _uiLayerTextureOrientation[i] = c.Read8();
-        }
+      case tf::kTagAxis: {
+        int i = 0;
+        for (; i < _iNumLayers && c.Remaining() > 0; ++i) _uiLayerTextureOrientation[i] = c.Read8();
+        if (i < _iNumLayers) VEK_WARN("terrain: AXIS holds %d of %d layer axes", i, _iNumLayers);
         break;
+      }
       case tf::kTagDecals:
         ReadDecalTiles(c);
         break;
