@@ -24,7 +24,8 @@ constexpr float kfDetailTextureMipBias = -0.9f;
 constexpr float kExtraLayerDepthOffset = -6.1035164e-05f;
 
 // Far, far with detail, near, near with detail, both shadowed, extra layer passes 1 and 2.
-constexpr pcVuvShaderDef::FixedFunctionStateT kTerrainFFStates[8] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT
+    kTerrainFFStates[pcTerrainShader::kFixedStateCount] = {
     {1, {0x21, 0, 0, 0}},          {1, {0x21, 0, 0, 0}},          {2, {0x121, 0x142, 0, 0}},
     {3, {0x121, 0x142, 0x21, 0}},  {2, {0x121, 0x142, 0, 0}},     {3, {0x121, 0x142, 0x21, 0}},
     {1, {0x121, 0, 0, 0}},         {1, {0x121, 0, 0, 0}},
@@ -236,7 +237,7 @@ void pcTerrainShader::_StaticInit() {
 }
 
 void pcTerrainShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(8, 8, kTerrainFFStates);
+  s_shaderDef.InitFixedFunction(8, kFixedStateCount, kTerrainFFStates);
 }
 
 void pcTerrainShader::RenderZPrepass(const RenderItem* item) const {
@@ -318,20 +319,24 @@ uint32_t pcTerrainShader::GetState_Fixed(const RenderItem* item) const {
   if (!VuvRenderer::pcIsNearScene() || (item->m_uiFlags & RENDER_FAROBJECT)) {
     return m_ucFlags & kFlagDetail;
   }
-  // Extra pass 3 (0x30) names state 8, which the definition lacks: the renderer refuses it.
-  if (const uint32_t extra = m_ucFlags & kFlagExtraPassMask) return (extra >> 4) + 5;
-  return 2 + ((m_ucFlags & kFlagDetail) ? 1 : 0) + ((s_uiOptions & kOptionShadowMap) ? 2 : 0);
+  // Extra pass n (0x10 n) is state kFixedExtraLayer1 + n - 1; extra pass 3 (0x30) names state
+  // 8, which the definition lacks: the renderer refuses it.
+  if (const uint32_t extra = m_ucFlags & kFlagExtraPassMask) {
+    return (extra >> 4) + kFixedExtraLayer1 - 1;
+  }
+  return kFixedNear + ((m_ucFlags & kFlagDetail) ? kFixedDetailStep : 0) +
+         ((s_uiOptions & kOptionShadowMap) ? kFixedShadowStep : 0);
 }
 
 void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   TakeShadowMapFromLight();
-  if (state <= 1) {
+  if (state <= kFixedFarDetail) {
     FarStage0();
     VuvRenderer::pcFFSetTextureTransform(0, FarTransform(s_FarTextureTransform));
     CameraSpaceCoords(0);
     ColorOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
     AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
-    if (state == 1) {
+    if (state == kFixedFarDetail) {
       VuvRenderer::pcSetTexture(1, s_pFarDetailTexture);
       WrapLinear(1);
       VuvRenderer::pcFFSetTextureTransform(1, FarTransform(s_FarDetailTextureTransform));
@@ -346,7 +351,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
     return;
   }
 
-  if (state >= 6) {
+  if (state >= kFixedExtraLayer1) {
     // Extra layers: the projection's depth term pulled in a little so that the layer wins the
     // depth test against the near terrain it lies on.
     IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
@@ -382,7 +387,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   }
 
   switch (pass) {
-    case 0:  // the layers, unlit
+    case kLayersPass:  // the layers, unlit
       UnblendedStates(15);
       Rs(kColorVertex, 1);
       Rs(kDiffuseSource, D3DMCS_COLOR1);
@@ -401,7 +406,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Tss(1, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
       DisableStage(2);
       break;
-    case 1:  // lighting multiplied in
+    case kLightingPass:  // lighting multiplied in
       MultiplyPassStates();
       Rs(kColorWrite, 15);
       Rs(kColorVertex, 1);
@@ -412,7 +417,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Rs(kTextureFactor, 0x80FFFFFF);
       ColorOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
-      if (state >= 4) {
+      if (state >= kFixedNearShadowed) {
         ShadowMapStage(1);
         Samp(1, D3DSAMP_MIPMAPLODBIAS, FloatBits(kfMainTextureMipBias));
         ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
@@ -448,25 +453,25 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
 }
 
 void pcTerrainShader::End_Fixed(uint32_t state, uint32_t) const {
-  if (state < 6) return;
+  if (state < kFixedExtraLayer1) return;
   SetProjection(s_mProjectionRestore);
 }
 
 void pcTerrainShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
-  if (state <= 1) {
+  if (state <= kFixedFarDetail) {
     s_d3dMat.Diffuse = ColorValue(item->m_color);
     s_d3dMat.Ambient = ColorValue(item->m_color);
     s_d3dMat.Emissive = {0.0f, 0.0f, 0.0f, 0.0f};
     SetDeviceMaterial(s_d3dMat);
     ZWriteUnlessPrepassed(item);
-  } else if (state >= 6) {
+  } else if (state >= kFixedExtraLayer1) {
     VuvRenderer::pcSetTexture(0, LayerTexture(0));
     if (IsLayer(m_aucLayers[0])) {
       const VekVector4* planes = s_TextureTransform[m_aucLayers[0]];
       VuvRenderer::pcFFSetTextureTransform(0, PlanarTransform(planes[0], planes[1]));
     }
-  } else if (pass == 0) {
+  } else if (pass == kLayersPass) {
     ZWriteUnlessPrepassed(item);
     const uint32_t n = IsLayer(m_aucLayers[1]) ? 2 : 1;
     for (uint32_t i = 0; i < n; ++i) {

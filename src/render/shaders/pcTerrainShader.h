@@ -31,6 +31,25 @@ struct KindRegistration;
 
 class pcTerrainShader : public pcVuvShader {
  public:
+  // Fixed-function states. The near ones draw the layers unlit, then multiply the lighting in,
+  // then (with detail) the detail texture.
+  enum FixedState : uint32_t {
+    kFixedFar = 0,
+    kFixedFarDetail = 1,
+    kFixedNear = 2,
+    kFixedNearDetail = 3,
+    kFixedNearShadowed = 4,
+    kFixedNearDetailShadowed = 5,
+    kFixedExtraLayer1 = 6,  // an extra layer's pass; the second follows
+    kFixedExtraLayer2 = 7,
+    kFixedStateCount = 8,
+  };
+  // What a near state adds for detail and for the shadow map.
+  static constexpr uint32_t kFixedDetailStep = kFixedNearDetail - kFixedNear;
+  static constexpr uint32_t kFixedShadowStep = kFixedNearShadowed - kFixedNear;
+  // The passes of the near fixed-function states.
+  static constexpr uint32_t kLayersPass = 0;
+  static constexpr uint32_t kLightingPass = 1;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Terrain").Get();
   static constexpr uint32_t kNumLayers = 16;
   static constexpr uint8_t kNoLayer = 255;
