@@ -131,12 +131,15 @@ uint32_t PointLightCount(const RenderItem* item) {
 }
 // Lights of a light pass: up to three in pass 0, the fourth in pass 1.
 uint32_t LightsInPass(uint32_t state, uint32_t pass) {
-  const uint32_t total = ((state - 18) >> 2) + 1;
+  const uint32_t total =
+      (state - pcTerrainShader::kProg1PixelLights) / pcTerrainShader::kProg1LightStep + 1;
   if (total < 4) return pass == 0 ? total : 0;
   return pass == 0 ? 3 : 1;
 }
 bool IsLightPass(uint32_t state, uint32_t pass) {
-  return state >= 18 && state <= 33 && pass + 1 < pcTerrainShader::s_shaderDef.GetNumPasses(state);
+  return state >= pcTerrainShader::kProg1PixelLights &&
+         state <= pcTerrainShader::kProg1LastPixelLights &&
+         pass + 1 < pcTerrainShader::s_shaderDef.GetNumPasses(state);
 }
 
 }  // namespace
@@ -508,14 +511,16 @@ uint32_t pcTerrainShader::GetState_Prog1(const RenderItem* item) const {
   const bool detail = (m_ucFlags & kFlagDetail) != 0;
   if ((s_uiOptions & kOptionPixelLighting) && detail) {
     if (m_ucFlags & kFlagLightingBase) {
-      return ((s_uiOptions & kOptionBumpLuminosity) ? 12 : 11) +
-             ((s_uiOptions & kOptionShadowMap) ? 3 : 0);
+      return ((s_uiOptions & kOptionBumpLuminosity) ? kProg1LightingBaseBump : kProg1LightingBase) +
+             ((s_uiOptions & kOptionShadowMap) ? kProg1LightingShadowStep : 0);
     }
     const uint32_t n = PointLightCount(item);
-    if (n == 0) return 16 + e;
-    return 18 + 4 * (n - 1) + e + ((s_uiOptions & kOptionBumpLuminosity) ? 2 : 0);
+    if (n == 0) return kProg1PixelNoLight + e;
+    return kProg1PixelLights + kProg1LightStep * (n - 1) + e +
+           ((s_uiOptions & kOptionBumpLuminosity) ? kProg1BumpStep : 0);
   }
-  return 2 + e + (detail ? 2 : 0) + ((s_uiOptions & kOptionShadowMap) ? 4 : 0);
+  return kProg1Near + e + (detail ? kProg1DetailStep : 0) +
+         ((s_uiOptions & kOptionShadowMap) ? kProg1ShadowStep : 0);
 }
 
 void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
@@ -523,14 +528,14 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   const float lightning = s_fLightningValue;
 
-  if (state <= 1) {
+  if (state <= kProg1FarDetail) {
     FarStage0();
     pcVuvVertexShaderConstantRegister* r =
-        VuvRenderer::pcLockVertexShaderConstants(30, state == 1 ? 3 : 2);
+        VuvRenderer::pcLockVertexShaderConstants(30, state == kProg1FarDetail ? 3 : 2);
     SetWhite(r);
     const VekVector4& m = s_FarTextureTransform;
     r[31].Set(m.x, m.y, m.z, m.w);
-    if (state == 1) {
+    if (state == kProg1FarDetail) {
       VuvRenderer::pcSetTexture(1, s_pFarDetailTexture);
       WrapLinear(1);
       const VekVector4& d = s_FarDetailTextureTransform;
@@ -541,18 +546,19 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     return;
   }
 
-  if (state <= 9) {
+  if (state <= kProg1LastNear) {
     if (pass == 0) {
       UnblendedStates(15);
       const bool odd = (state & 1) != 0;
-      const uint32_t k = odd ? 2 : (state >= 6 ? 3 : 4);
+      const uint32_t k = odd ? 2 : (state >= kProg1NearShadowed ? 3 : 4);
       for (uint32_t s = 0; s < k; ++s) WrapLinearBias(s, kfMainTextureMipBias);
-      const bool detail = state == 5 || state == 9;
+      const bool detail =
+          state == kProg1NearTwoLayersDetail || state == kProg1NearTwoLayersDetailShadowed;
       if (detail) {
         VuvRenderer::pcSetTexture(2, s_pDetailTexture);
         WrapLinear(2);
       }
-      if (state >= 6) ProjectedShadowStage(3);
+      if (state >= kProg1NearShadowed) ProjectedShadowStage(3);
       pcVuvVertexShaderConstantRegister* r =
           VuvRenderer::pcLockVertexShaderConstants(30, detail ? 8 : 2);
       SetWhite(r);
@@ -563,7 +569,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
         r[31].Set(0.0f, 0.0f, lightning, kInv255);
       }
       VuvRenderer::pcUnlockVertexShaderConstants(r);
-      if (state >= 6 && device) {
+      if (state >= kProg1NearShadowed && device) {
         const VuvColorValue& s = VuvLight::_colorvalueShadow;
         const float c0[4] = {s.r, s.g, s.b, s.a};
         device->SetPixelShaderConstantF(0, c0, 1);
@@ -583,10 +589,10 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     return;
   }
 
-  if (state >= 11 && state <= 15) {
+  if (state >= kProg1LightingBase && state <= kProg1LightingBaseBumpShadowed) {
     UnblendedStates(15);
-    if (state >= 14) ProjectedShadowStage(2);
-    const bool bump = state == 12 || state == 15;
+    if (state >= kProg1LightingBaseShadowed) ProjectedShadowStage(2);
+    const bool bump = state == kProg1LightingBaseBump || state == kProg1LightingBaseBumpShadowed;
     VuvRenderer::pcSetTexture(0, bump ? s_pBumpLuminosityTexture : s_pDetailTexture);
     WrapLinearBias(0, kfDetailTextureMipBias);
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
@@ -613,7 +619,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     Rs(kZWrite, 0);
     Rs(kAlphaTest, 0);
     Rs(kColorWrite, 7);
-    const bool bump = ((state - 18) & 2) != 0;
+    const bool bump = ((state - kProg1PixelLights) & kProg1BumpStep) != 0;
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
     SetWhite(r);
     r[31].Set(FadeScale(), 2.0f, 0.0f, 0.0f);
@@ -666,16 +672,17 @@ void pcTerrainShader::BindProg1Layers(uint32_t k) const {
 void pcTerrainShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
   const bool odd = (state & 1) != 0;
-  if (state <= 1 || (state >= 10 && state <= 15)) {
+  if (state <= kProg1FarDetail ||
+      (state >= kProg1Unused && state <= kProg1LightingBaseBumpShadowed)) {
     ZWriteUnlessPrepassed(item);
-  } else if (state <= 9) {
+  } else if (state <= kProg1LastNear) {
     if (pass == 0) {
       ZWriteUnlessPrepassed(item);
       uint32_t k;
       if (odd) {
         k = IsLayer(m_aucLayers[1]) ? 2 : 1;
       } else {
-        k = (state < 6 && IsLayer(m_aucLayers[3])) ? 4 : 3;
+        k = (state < kProg1NearShadowed && IsLayer(m_aucLayers[3])) ? 4 : 3;
       }
       BindProg1Layers(k);
     }
