@@ -102,7 +102,15 @@ const LoadUtil::ChunkReader kDefaultReaders[] = {
        LoadUtil::Taken(VuvModel::Read(c) != nullptr);
      }},
     {MakeTag("SHDR"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvRenderer::Read(c); }},
-    {kShaderWord, [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvRenderer::Read(c); }},
+    {kShaderWord,
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) {
+       // The renderer reads only "SHDR" chunks: this word's chunk is routed to it and never
+       // read, so its contents are lost.
+       VuvRenderer::Read(c);
+       VEK_WARN("the chunk at byte %u (tag word 0x%08X) holds no shader definitions the renderer "
+                "reads; skipped",
+                c.GetDataStart() - vek::chunk::kHeaderSize, kShaderWord);
+     }},
     {MakeTag("PATH"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvPath::ReadData(c); }},
     {MakeTag("gmod"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { GameModel::Read(c); }},
     {MakeTag("coll"),
@@ -199,12 +207,14 @@ void ReadChunk(LoadUtil::ChunkReadFn read, VekFileChunk& chunk,
   char where[256];
   std::snprintf(where, sizeof where, "%s, chunk \"%s\"", context.fileName, tagText);
   VuvWarning::ContextScope scope(where, std::strlen(context.fileName));
-  // A refusal is heard once: from the reader when it said why, else from here.
+  // A refusal is heard once: from the reader when it said why, else from here. A chunk with no
+  // data is refused whatever its reader makes of it: nothing of its kind can be in it.
   const uint32_t warnings = VuvWarning::GetWarningCount();
-  sRefused = false;
+  sRefused = chunk.GetSize() == 0;
   read(chunk, context);
   if (sRefused && VuvWarning::GetWarningCount() == warnings) {
-    VEK_WARN("the chunk at byte %u is refused", chunk.GetDataStart() - vek::chunk::kHeaderSize);
+    VEK_WARN("the chunk at byte %u is %s", chunk.GetDataStart() - vek::chunk::kHeaderSize,
+             chunk.GetSize() == 0 ? "empty; nothing is read from it" : "refused");
   }
   sRefused = false;
 }

@@ -148,12 +148,25 @@ void FinishHint(WorldBuilder& builder, BaseHint* hint) {
   builder.DeleteHint(hint);
 }
 
+// A piece of the world's description that is missing: the thing is still placed as it always
+// was (at the origin, of no size), and said so.
+void WarnMissing(const char* what, const char* name, const char* piece) {
+  VEK_WARN("\"wrld\" \"%s\": %s \"%s\" without %s", sWorldFileName, what, name, piece);
+}
+
+// A world piece without its description is dropped, and said so.
+void WarnUndescribed(const char* what) {
+  VEK_WARN("\"wrld\" \"%s\": a %s without \"INFO\" is dropped", sWorldFileName, what);
+}
+
 void ProcessRegion(VekFileChunk& chunk) {
   int result = 0;
+  bool described = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     if (child.GetId() == kTagInfo) {
+      described = true;
       result = LoadUtil::ProcessRegionInfo(child);
     } else if (child.GetId() == kTagProp && result > 1) {
       // Read, but a region's properties take no effect.
@@ -162,15 +175,21 @@ void ProcessRegion(VekFileChunk& chunk) {
       ReadProperty(child, nameHash, value);
     }
   }
+  if (!described) WarnUndescribed("region");
 }
 
 void ProcessBarrier(VekFileChunk& chunk) {
   // Only the description matters: barrier properties take no effect.
+  bool described = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
-    if (child.GetId() == kTagInfo) LoadUtil::ProcessBarrierInfo(child);
+    if (child.GetId() == kTagInfo) {
+      described = true;
+      LoadUtil::ProcessBarrierInfo(child);
+    }
   }
+  if (!described) WarnUndescribed("barrier");
 }
 
 }  // namespace
@@ -186,11 +205,13 @@ void LoadUtil::ClearWorldFileName() { sWorldFileName[0] = 0; }
 void LoadUtil::ProcessWorld(VekFileChunk& chunk, const char* fileName) {
   sWorldSource = fileName;
   sUnknownClassesSaid.clear();
+  bool named = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     const uint32_t tag = child.GetId();
     if (tag == kTagName) {
+      named = true;
       char name[kMaxWorldText];
       if (ReadText(child, name, sizeof name, "world name")) {
         CopyField(sWorldFileName, sizeof sWorldFileName, name, "world name");
@@ -209,6 +230,8 @@ void LoadUtil::ProcessWorld(VekFileChunk& chunk, const char* fileName) {
       ProcessBarrier(child);
     }
   }
+  // Scripts and the world's pieces are found by the world's name.
+  if (!named) VEK_WARN("a world without a name (\"NAME\")");
 }
 
 bool LoadUtil::ProcessEntity(VekFileChunk& chunk) {
@@ -241,6 +264,8 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
   bool sawType = false;
   char className[kMaxText] = {};
   char instanceName[kMaxText] = {};
+  bool named = false;   // a "NAME" child was met
+  bool placed = false;  // an "XFRM" child was met
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
@@ -249,12 +274,19 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
       typed = ReadText(child, className, sizeof className, "instance class name");
       classHash = typed ? VekHash(className).Get() : 0;
     } else if (child.GetId() == kTagName) {
-      const bool named = ReadText(child, instanceName, sizeof instanceName, "instance name");
-      desc.nameHash = named ? VekHash(instanceName).Get() : 0;
-      if (!named) instanceName[0] = 0;
+      named = true;
+      const bool readable = ReadText(child, instanceName, sizeof instanceName, "instance name");
+      desc.nameHash = readable ? VekHash(instanceName).Get() : 0;
+      if (!readable) instanceName[0] = 0;
     } else if (child.GetId() == kTagXfrm) {
+      placed = true;
       ReadTransform(child, desc.matrix);
     }
+  }
+  if (typed && !named) {
+    WarnMissing("instance of the class", className, "a name (\"NAME\")");
+  } else if (typed && !placed) {
+    WarnMissing("instance", instanceName, "a place (\"XFRM\")");
   }
   if (!typed) {
     // An unreadable class name was warned about; a missing one is said here.
@@ -280,19 +312,35 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
 int LoadUtil::ProcessRegionInfo(VekFileChunk& chunk) {
   VuvRegionDesc desc;
   char type[kMaxText] = {};
+  char name[kMaxText] = {};
+  bool typed = false, named = false, sized = false, placed = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     if (child.GetId() == kTagType) {
+      typed = true;
       if (ReadText(child, type, sizeof type, "region type")) desc.typeHash = VekHash(type).Get();
     } else if (child.GetId() == kTagName) {
-      char name[kMaxText];
+      named = true;
       desc.nameHash = ReadText(child, name, sizeof name, "region name") ? VekHash(name).Get() : 0;
+      if (desc.nameHash == 0) name[0] = 0;
     } else if (child.GetId() == kTagSize) {
+      sized = true;
       ReadSize(child, desc.size);
     } else if (child.GetId() == kTagXfrm) {
+      placed = true;
       ReadTransform(child, desc.matrix);
     }
+  }
+  // Said once, the first piece missing.
+  if (!typed) {
+    WarnMissing("region", name, "a type (\"TYPE\")");
+  } else if (!named) {
+    WarnMissing("region", name, "a name (\"NAME\")");
+  } else if (!sized) {
+    WarnMissing("region", name, "a size (\"SIZE\")");
+  } else if (!placed) {
+    WarnMissing("region", name, "a place (\"XFRM\")");
   }
   return GetWorldBuilder().CreateRegion(desc, type);
 }
@@ -300,10 +348,12 @@ int LoadUtil::ProcessRegionInfo(VekFileChunk& chunk) {
 void LoadUtil::ProcessHint(VekFileChunk& chunk) {
   WorldBuilder& builder = GetWorldBuilder();
   BaseHint* hint = nullptr;
+  bool described = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     if (child.GetId() == kTagInfo) {
+      described = true;
       if (hint) {
         // A second description: the first hint is complete.
         FinishHint(builder, hint);
@@ -316,6 +366,7 @@ void LoadUtil::ProcessHint(VekFileChunk& chunk) {
       if (ReadProperty(child, nameHash, value)) builder.SetHintProperty(hint, nameHash, value);
     }
   }
+  if (!described) WarnUndescribed("hint");
   if (hint) FinishHint(builder, hint);
 }
 
@@ -329,6 +380,7 @@ BaseHint* LoadUtil::ProcessHintInfo(VekFileChunk& chunk) {
   bool typeRead = false;  // and it was readable
   char type[kMaxText] = "";
   char name[kMaxText] = "";
+  bool named = false, placed = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
@@ -337,10 +389,17 @@ BaseHint* LoadUtil::ProcessHintInfo(VekFileChunk& chunk) {
       typeRead = ReadText(child, type, sizeof type, "hint type");
       kind = typeRead ? HintKindOf(type) : -1;
     } else if (child.GetId() == kTagName) {
+      named = true;
       nameHash = ReadText(child, name, sizeof name, "hint name") ? VekHash(name).Get() : 0;
     } else if (child.GetId() == kTagXfrm) {
+      placed = true;
       ReadTransform(child, matrix);
     }
+  }
+  if (kind >= 0 && !named) {
+    WarnMissing("hint", name, "a name (\"NAME\")");
+  } else if (kind >= 0 && !placed) {
+    WarnMissing("hint", name, "a place (\"XFRM\")");
   }
   if (kind < 0 && typeRead) {
     VEK_WARN("\"wrld\" \"%s\": hint \"%s\" of the unknown type \"%s\" is dropped",
@@ -358,14 +417,24 @@ void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
   matrix.Reset();
   VekVector4 size(0.0f, 0.0f, 0.0f, 0.0f);
   uint32_t flags = 0;  // a barrier without flags prohibits nothing
+  char name[kMaxText] = "";
+  bool named = false, placed = false, sized = false, flagged = false;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
-    if (child.GetId() == kTagXfrm) {
+    if (child.GetId() == kTagName) {
+      // Barriers are not found by name: it is read for the warnings alone.
+      named = ReadText(child, name, sizeof name, "barrier name");
+      if (!named) name[0] = 0;
+      named = true;
+    } else if (child.GetId() == kTagXfrm) {
+      placed = true;
       ReadTransform(child, matrix);
     } else if (child.GetId() == kTagSize) {
+      sized = true;
       ReadSize(child, size);
     } else if (child.GetId() == kTagFlag) {
+      flagged = true;
       const uint32_t value = child.Read32();
       if (child.Failed()) {
         VEK_WARN("barrier flag record of %u bytes is too short", child.GetSize());
@@ -373,6 +442,15 @@ void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
         flags = value;
       }
     }
+  }
+  if (!named) {
+    WarnMissing("barrier", name, "a name (\"NAME\")");
+  } else if (!placed) {
+    WarnMissing("barrier", name, "a place (\"XFRM\")");
+  } else if (!sized) {
+    WarnMissing("barrier", name, "a size (\"SIZE\")");
+  } else if (!flagged) {
+    WarnMissing("barrier", name, "its flags (\"FLAG\"): it bars nothing");
   }
   // Barriers are written with the depth axis the other way round.
   VekVector3 translation = matrix.GetTranslation();

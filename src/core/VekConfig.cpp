@@ -6,6 +6,11 @@
 
 namespace vc = vek::chunk;
 
+namespace {
+// The tag of a scope's body; items are never tagged so.
+constexpr uint32_t kTagScope = vc::MakeTag("SCOP");
+}  // namespace
+
 VekConfig::VekConfig(VekFileChunk* scope, bool skipHeader) : mScope(scope) {
   if (skipHeader && mScope && mScope->HasNextChild()) mItem = mScope->ReadNextChild();
 }
@@ -40,6 +45,12 @@ bool VekConfig::ReadNextItem() {
     mItem.ReadData(mData + valuesSize, stringSize);
     if (mItem.Failed()) {
       VEK_WARN("config item %08X: truncated", key);
+      continue;
+    }
+    if (mItem.GetId() == kTagScope) {
+      // Its item is missing, or its reader did not enter it: its children's headers passed
+      // for an item, which it is not.
+      VEK_WARN("config: a scope body without the item that opens it; skipped");
       continue;
     }
     mKey = key;

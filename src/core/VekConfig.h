@@ -4,9 +4,10 @@
 // read as an item; its other children are items (layout in VekChunkFormat.h): a key (the
 // VekHash of the setting's name), up to 255 values (floats, or offsets of strings) and a
 // string area. An item whose key names a scope is followed by the scope's body, a sibling
-// chunk whose children are all items, which only ReadNextScope enters. A reader that does
-// not know the scope leaves the body to the next item step, which takes it as one item:
-// almost always a malformed one, skipped with a warning.
+// chunk ("SCOP") whose children are all items, which only ReadNextScope enters. A reader that
+// does not know the scope leaves the body to the next item step, which skips it with a
+// warning (as malformed, or as a body without its item), as it does a body whose item is
+// missing.
 //
 //   VekConfig config(&chunk);
 //   while (config.ReadNextItem()) {

@@ -165,13 +165,23 @@ void SKEffect::Read(VekFileChunk& chunk) {
   while (config.ReadNextItem()) {
     const uint32_t key = config.GetKey();
     VekConfig scope = config.ReadNextScope();
+    // A scope that no manager takes is skipped, and said so: a damaged key or name would
+    // otherwise lose an effect's settings or classes without a word.
     if (key == effect_keys::kEffect) {
       const char* name = config.GetCount() > 0 ? config.GetString(0) : nullptr;
-      if (SKEffect* manager = FindManager(VekHash(name).Get())) manager->ReadConfig(scope);
+      if (SKEffect* manager = FindManager(VekHash(name).Get())) {
+        manager->ReadConfig(scope);
+      } else {
+        VEK_WARN("the effect manager \"%s\" is unknown; its settings are skipped",
+                 name ? name : "");
+      }
       continue;
     }
     SKEffect* manager = FindManager(key);
-    if (manager == nullptr) continue;
+    if (manager == nullptr) {
+      VEK_WARN("the effect manager 0x%08X is unknown; its scope is skipped", key);
+      continue;
+    }
     SKEffectClass* built = manager->BuildClass(scope);
     if (built == nullptr) continue;
     uint32_t nameHash = fileHash;

@@ -604,7 +604,7 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
 
   if (type != kCollisionSoft || flagged) {
     if (type == kCollisionAttached) return true;
-    if (mPosture == 2 && N.y > kNormalMin) mProneRealign = true;
+    if (mPosture == kPostureProne && N.y > kNormalMin) mProneRealign = true;
     VekVector3 D = N;
     VekVector3 R = N;
     if (otherObject) {
@@ -629,7 +629,7 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
       d /= left;
     };
     const bool onGround = IsOnGround();
-    if (mPosture == 2) {
+    if (mPosture == kPostureProne) {
       if (N.y > kNormalMin) {
         if (dv < 0.1f && !(onGround && N.y <= mGroundNormal.y)) {
           mGroundNormal = Normalize((N + mGroundNormal) * 0.5f);
@@ -721,9 +721,9 @@ bool EntitySoldier::PostCollisionUpdate(float dt) {
   mGroundSum = VekVector3{0.0f, 0.0f, 0.0f};
   mGroundSumCount = 0;
 
-  if (mPosture == 2 && mProneRealign) {
+  if (mPosture == kPostureProne && mProneRealign) {
     mProneRealign = false;
-    const CollisionModel& model = mClass->GetPoseCollision(2);
+    const CollisionModel& model = mClass->GetPoseCollision(kPostureProne);
     const VekMatrix& m = GetMatrix();
     const VekVector3 upper =
         model.GetWorldMatrix(mClass->GetUpperBodyId(2), m, nullptr).GetTranslation() +
@@ -943,7 +943,7 @@ bool EntitySoldier::Update(float dt) {
   }
 
   if (mState == SoldierState::Dead) {
-    mPosture = 2;
+    mPosture = kPostureProne;
     ClearHeldFire();
     if (IsInCollisionList()) {
       const float f = std::min(mStateTime, 1.0f);
@@ -1044,7 +1044,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
   };
   switch (mState) {
     case SoldierState::Stand:
-      mPosture = 0;
+      mPosture = kPostureStand;
       Move(dt, forward, strafe, turn, locked ? 1.7f : 1.2f);
       // The airborne timer lives in the state time: 10.3 marks a fresh leap in the first 5 s,
       // 10 a later one; past 11 the soldier falls. On the ground it settles back to 5.
@@ -1071,7 +1071,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
       }
       break;
     case SoldierState::Crouch:
-      mPosture = 1;
+      mPosture = kPostureCrouch;
       Move(dt, 0.7f * forward, 0.6f * strafe, turn, 1.0f);
       if (player) {
         if (TapReleased(crouch)) {
@@ -1085,7 +1085,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
       break;
     case SoldierState::Prone:
       if (std::fabs(forward) > 0.1f || std::fabs(strafe) > 0.1f) ClearHeldFire();
-      mPosture = 2;
+      mPosture = kPostureProne;
       Move(dt, 0.3f * forward, 0.2f * strafe, 0.5f * turn, 1.0f);
       if (player && (TapReleased(crouch) || (Pressed(jump) && mStateTime > 0.5f))) {
         if (HasHeadroom()) Stand(true);
@@ -1095,7 +1095,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
     case SoldierState::Thrown:
     case SoldierState::Fall: UpdateAirborne(dt, forward, strafe, turn); break;
     case SoldierState::Jet: {
-      mPosture = 0;
+      mPosture = kPostureStand;
       float traction = 0.0f;
       bool end = false;
       if (!mClass->mJetHover) {
@@ -1126,7 +1126,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
       break;
     }
     case SoldierState::Tumble:
-      mPosture = 1;
+      mPosture = kPostureCrouch;
       ClearHeldFire();
       Move(dt, 0.0f, 0.0f, 0.1f * turn, 0.2f);
       if (mStateTime > 0.5f && (HorizontalSpeedSquared() < 16.0f || mStateTime >= 2.5f)) {
@@ -1134,7 +1134,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
       }
       break;
     case SoldierState::ThrownLand:
-      mPosture = 1;
+      mPosture = kPostureCrouch;
       ClearHeldFire();
       if (IsOnGround() && (HorizontalSpeedSquared() < 0.36f || mStateTime > 1.0f)) {
         Stand(false);
@@ -1143,7 +1143,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
       break;
     case SoldierState::RollRight:
     case SoldierState::RollLeft: {
-      mPosture = 1;
+      mPosture = kPostureCrouch;
       ClearHeldFire();
       Move(dt, 0.1f * forward, mState == SoldierState::RollRight ? 1.7f : -1.7f, 0.6f * turn,
            1.0f);
@@ -1157,7 +1157,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
 }
 
 void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float turn) {
-  mPosture = 0;
+  mPosture = kPostureStand;
   ClearHeldFire();
   if (!IsAlive()) {
     Move(dt, 0.0f, 0.0f, 0.0f, 0.0f);

@@ -22,6 +22,7 @@
 #include "entity/EntityGeometry.h"
 #include "entity/PlayableEntitySoundsClass.h"
 #include "entity/SoldierAnimView.h"
+#include "entity/SoldierStates.h"
 #include "sound/GameSoundControllable.h"
 #include "sound/VehicleEngine.h"
 #include "view/Trackable.h"
@@ -37,24 +38,6 @@ class SoldierAnimatorLowRes;
 class VuvPose;
 struct EntityDesc;
 
-namespace SoldierState {
-enum SoldierState : int32_t {
-  Stand = 0,
-  Crouch = 1,
-  Prone = 2,
-  Dead = 3,
-  Jump = 4,
-  Thrown = 5,
-  Fall = 6,
-  Jet = 7,
-  Tumble = 8,
-  ThrownLand = 9,
-  RollRight = 10,
-  RollLeft = 11,
-  Piloting = 12,
-  Riding = 13,
-};
-}  // namespace SoldierState
 
 class EntitySoldier : public EntityGeometry,
                       public Controllable,
@@ -448,7 +431,7 @@ class EntitySoldier : public EntityGeometry,
   SoldierState::SoldierState mState = SoldierState::Stand;
   SoldierState::SoldierState mPrevState = SoldierState::Stand;
   float mStateTime = 0.0f;
-  int mPosture = 0;
+  int mPosture = kPostureStand;  // a SoldierPosture
   VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
   VekVector3 mGroundNormal{0.0f, 1.0f, 0.0f};
   uint8_t mFlags = 0;

@@ -70,7 +70,7 @@ void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   const bool zoomInFirstPerson = zoomed && weapon != nullptr && weapon->ZoomFirstPerson();
   const VekMatrix& body = GetSmoothedMatrix();
   if (!IsAlive() || (!zoomInFirstPerson && !IsFirstPersonView())) {
-    const int posture = std::clamp(mPosture, 0, 2);
+    const int posture = std::clamp(mPosture, int(kPostureStand), int(kPostureProne));
     const CameraTrackSetting setting =
         TrackSetting(mClass->GetCameraTrackSetting(posture, zoomed ? 1 : 0));
     setting.SetupCameraTrackMatrix(camera, t, body, mEyeDirection,

@@ -23,6 +23,7 @@
 #include "entity/EntityGeometryClass.h"
 #include "entity/LodData.h"
 #include "entity/PlayableEntitySoundsClass.h"
+#include "entity/SoldierStates.h"
 #include "sound/GameSound.h"
 #include "sound/VehicleEngine.h"
 #include "anim/ZephyrTransform.h"
@@ -39,7 +40,7 @@ class ZephyrSkeletonShared;
 class EntitySoldierClass : public EntityGeometryClass {
  public:
   static constexpr uint32_t rttiHashEntitySoldierClass = VekHash("EntitySoldierClass").Get();
-  static constexpr int kPostures = 3;  // stand, crouch, prone
+  static constexpr int kPostures = kPostureCount;  // stand, crouch, prone
   static constexpr int kWeaponSlots = 8;
   static constexpr int kDropSlots = 8;
   static constexpr int kPoseRecords = 7;

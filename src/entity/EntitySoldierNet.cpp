@@ -316,7 +316,7 @@ void EntitySoldier::SkipReadObject(NetObjState*) { SetRememberedPositions(GetMat
 void EntitySoldier::ResetObject() {
   mVelocity = {0.0f, 0.0f, 0.0f};
   mGroundNormal = {0.0f, 1.0f, 0.0f};
-  mPosture = 0;
+  mPosture = kPostureStand;
   mFlags = uint8_t(mFlags & ~kFlagOnGround);
   SetRememberedPositions(GetMatrix().GetTranslation());
 }

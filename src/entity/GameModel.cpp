@@ -54,6 +54,7 @@ template <class Chunk>
 bool GameModel::_Read(Chunk& chunk) {
   char name[kMaxStringBytes] = {};
   bool named = false;
+  bool sawLevel = false;  // a level chunk was met (one naming a missing model is said there)
   while (chunk.HasNextChild()) {
     auto child = chunk.ReadNextChild();
     const uint32_t id = child.GetId();
@@ -75,6 +76,7 @@ bool GameModel::_Read(Chunk& chunk) {
       int level = 0;
       while (level < 4 && kTagLevels[level] != id) ++level;
       if (level == 4) continue;  // other children are skipped
+      sawLevel = true;
       char text[kMaxStringBytes];
       if (!ReadName(child, text, level == kLowLevel ? "LOWD" : "LODn")) continue;
       const uint32_t value = child.Read32();
@@ -101,6 +103,10 @@ bool GameModel::_Read(Chunk& chunk) {
     return false;
   }
   mNameHash = VekHash(name).Get();
+  // Filed as it always was, but it draws nothing at any distance: said once.
+  if (!mLevels[0] && !mLevels[1] && !mLevels[2] && !mLowModel && !sawLevel) {
+    VEK_WARN("game model \"%s\" names no model (\"LOD0\" to \"LOD2\", \"LOWD\")", name);
+  }
   Complete(name);
   return true;
 }

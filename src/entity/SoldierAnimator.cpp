@@ -77,7 +77,7 @@ void SoldierAnimator::SetNewOwner(uint32_t ownerId, const SoldierAnimView* owner
   mOwnerId = ownerId;
   mMovement = 0;
   mAction = SoldierAnimatorClass::kNoAction;
-  mPosture = 0;
+  mPosture = kPostureStand;
   mSoldierState = 0;
   mWeaponState = 0;
   if (skeleton) mSkeleton.Open(*skeleton, mPose);
@@ -105,7 +105,7 @@ void SoldierAnimator::SetAction(int state, const VekMatrix& matrix, uint32_t pil
     mMoveDelta = VekVector3(0, 0, 0);
   }
   if (state == mSoldierState) {
-    if (state == 12 || state == 13) mPilotPose = pilotPose;
+    if (state == SoldierState::Piloting || state == SoldierState::Riding) mPilotPose = pilotPose;
     return;
   }
   mStateTime = 0.0f;
@@ -119,12 +119,12 @@ void SoldierAnimator::SetAction(int state, const VekMatrix& matrix, uint32_t pil
     mActionTime = 0.0f;
   };
   switch (state) {
-    case 0: case 1: case 2:
+    case SoldierState::Stand: case SoldierState::Crouch: case SoldierState::Prone:
       PostureChange(state);
       break;
-    case 3:
+    case SoldierState::Dead:
       if (mAction == 12 || mAction == 14 || mAction == 16 ||
-          (mAction == SoldierAnimatorClass::kNoAction && mPosture == 2)) {
+          (mAction == SoldierAnimatorClass::kNoAction && mPosture == kPostureProne)) {
         act(18);
       } else if (mAction == 13 || mAction == 15 || mAction == 17) {
         act(19);
@@ -139,8 +139,8 @@ void SoldierAnimator::SetAction(int state, const VekMatrix& matrix, uint32_t pil
         }
       }
       break;
-    case 4: act(0); break;
-    case 5:
+    case SoldierState::Jump: act(0); break;
+    case SoldierState::Thrown:
       mSpinRate = 20.0f * VekRandom::GetGlobalFloat() - 10.0f;
       if (std::fabs(dotZ) > std::fabs(dotX)) {
         act(dotZ >= 0.0f ? 6 : 7);
@@ -148,9 +148,9 @@ void SoldierAnimator::SetAction(int state, const VekMatrix& matrix, uint32_t pil
         act(dotX >= 0.0f ? 8 : 9);
       }
       break;
-    case 6: act(4); break;
-    case 7: act(21); break;
-    case 8:
+    case SoldierState::Fall: act(4); break;
+    case SoldierState::Jet: act(21); break;
+    case SoldierState::Tumble:
       mTwist = (std::fabs(dotX) > 0.05f || std::fabs(dotZ) > 0.05f) ? std::atan2(dotX, dotZ) : 0.0f;
       if (dotZ > 0.0f) {
         act(10);
@@ -160,12 +160,12 @@ void SoldierAnimator::SetAction(int state, const VekMatrix& matrix, uint32_t pil
       }
       mTwist = WrapPi(mTwist);
       break;
-    case 9: LandAfterTumble(); break;
-    case 10: case 11:
+    case SoldierState::ThrownLand: LandAfterTumble(); break;
+    case SoldierState::RollRight: case SoldierState::RollLeft:
       act(20);
       mNextStateBlendTime = 0.3f;
       break;
-    case 12: case 13:
+    case SoldierState::Piloting: case SoldierState::Riding:
       mPilotPose = pilotPose;
       break;
     default: act(SoldierAnimatorClass::kNoAction); break;
@@ -178,10 +178,10 @@ void SoldierAnimator::PostureChange(int s) {
     if (s != mPosture && !mFirstFrame) {
       mActionTime = 0.0f;
       const int from = mPosture;
-      if (s == 1 && from == 2) mAction = 25;
-      else if (s == 0 && from == 2) mAction = 23;
-      else if (s == 2 && from == 1) mAction = 24;
-      else if (s == 2 && from == 0) mAction = 22;
+      if (s == kPostureCrouch && from == kPostureProne) mAction = 25;
+      else if (s == kPostureStand && from == kPostureProne) mAction = 23;
+      else if (s == kPostureProne && from == kPostureCrouch) mAction = 24;
+      else if (s == kPostureProne && from == kPostureStand) mAction = 22;
       else mStateBlendTime = std::max(mStateBlendTime, 0.8f);  // stand and crouch blend
     }
     mPosture = s;
@@ -189,15 +189,16 @@ void SoldierAnimator::PostureChange(int s) {
   }
   const int previous = mSoldierState;
   mPosture = s;
-  if (mAction == 0 || mAction == 1 || mAction == 4 || previous == 6) {
+  if (mAction == 0 || mAction == 1 || mAction == 4 || previous == SoldierState::Fall) {
     mAction = mActionTime > 2.0f ? 3 : 2;
   } else if (mAction == 21) {
     mAction = 2;
-  } else if (mAction == 12 || mAction == 14 || previous == 5 || previous == 8) {
+  } else if (mAction == 12 || mAction == 14 || previous == SoldierState::Thrown ||
+             previous == SoldierState::Tumble) {
     mAction = 16;
   } else if (mAction == 13 || mAction == 15) {
     mAction = 17;
-  } else if (s == 2) {
+  } else if (s == kPostureProne) {
     mAction = 22;
   } else {
     mAction = SoldierAnimatorClass::kNoAction;
@@ -211,7 +212,7 @@ void SoldierAnimator::LandAfterTumble() {
   int action;
   if (!r) {
     action = 12;
-  } else if (mSoldierState == 8) {
+  } else if (mSoldierState == SoldierState::Tumble) {
     const float x = mActionTime / (r->GetDuration() * 0.5f);
     const float f = x - std::trunc(x);
     const bool turned = f > 0.4f && f < 0.9f;
@@ -338,14 +339,14 @@ void SoldierAnimator::SetupPose(VuvPose& out) {
   dt += mPendingTime;
   mPendingTime = 0.0f;
   mAlertTime -= dt;
-  if (mSoldierState == 12 && mPilotPose != 0 && mPilotFrame0 >= 0.0f) dt = 0.0f;
+  if (mSoldierState == SoldierState::Piloting && mPilotPose != 0 && mPilotFrame0 >= 0.0f) dt = 0.0f;
   mStateTime += dt;
 
   ZephyrAnim* overlay = mOverlayWeight > 0.0f ? cls->GetAnimation(mOverlayAnim, nullptr) : nullptr;
   const float overlayWeight = mOverlayStrength * std::min(mOverlayWeight, 1.0f);
 
   // A whole-body pilot pose; without its clip the soldier is animated as on foot.
-  ZephyrAnim* pilot = mSoldierState == 12 && mPilotPose != 0
+  ZephyrAnim* pilot = mSoldierState == SoldierState::Piloting && mPilotPose != 0
                           ? cls->GetAnimation(mPilotPose, mClassBank)
                           : nullptr;
   if (pilot) {
@@ -391,11 +392,11 @@ void SoldierAnimator::SetupPose(VuvPose& out) {
       }
       break;
     case 4:
-      if (mSoldierState == 6 && mActionTime > 3.0f) mAction = 5;
+      if (mSoldierState == SoldierState::Fall && mActionTime > 3.0f) mAction = 5;
       UpdateActionAnimation(mAction, dt, 0.0f, 0.0f, false);
       break;
     case 5:
-      if (mSoldierState == 6) {
+      if (mSoldierState == SoldierState::Fall) {
         UpdateActionAnimation(5, dt, 0.0f, 5.0f, false);
       } else {
         spin = true;
@@ -426,7 +427,8 @@ void SoldierAnimator::SetupPose(VuvPose& out) {
       UpdateActionAnimation(action, dt, mTwist, 0.0f, false);
       break;
     case 20:
-      UpdateActionAnimation(20, dt, mSoldierState == 11 ? kPi / 2 : -kPi / 2, 0.0f, false);
+      UpdateActionAnimation(20, dt, mSoldierState == SoldierState::RollLeft ? kPi / 2 : -kPi / 2,
+                            0.0f, false);
       break;
     case 21:
       UpdateActionAnimation(21, dt, 0.0f, 0.0f, true);
@@ -514,7 +516,7 @@ bool SoldierAnimator::UpdateActionAnimation(int action, float dt, float twistTar
 
 void SoldierAnimator::UpdateMovement(float dt) {
   const SoldierAnimatorClass* cls = SoldierAnimatorClass::Get();
-  const bool riding = mSoldierState == 13;
+  const bool riding = mSoldierState == SoldierState::Riding;
   // A held pilot pose without its clip comes here with no time step: no velocity then.
   const bool still = riding || dt <= 0.0f;
   float vx = still ? 0.0f : DotProduct(mMatrix.GetXAxis(), mMoveDelta) / dt;
@@ -620,7 +622,7 @@ void SoldierAnimator::UpdateMovement(float dt) {
 
   const ZephyrAnim* overlay =
       mOverlayWeight > 0.0f ? cls->GetAnimation(mOverlayAnim, nullptr) : nullptr;
-  if (!weapon && mPosture != SoldierAnimatorClass::kProne && overlay) {
+  if (!weapon && mPosture != kPostureProne && overlay) {
     const float w = mOverlayStrength * std::min(mOverlayWeight, 1.0f);
     mUpperPose.SetAnimation(const_cast<ZephyrAnim*>(overlay), 30.0f);
     mPose.Blend(mUpperPose, mUpperBodyMask, w);
@@ -664,18 +666,18 @@ void SoldierAnimator::RotateUpperBody(float w) {
   const float lz = DotProduct(mMatrix.GetZAxis(), mAimDirection);
   const float yaw = Clamp(std::atan2(lx, lz), yawMin, yawMax);
   const float pitch = Clamp(-std::asin(Clamp(ly, -1.0f, 1.0f)), pitchMin, pitchMax);
-  if (mSoldierState == 13) {
+  if (mSoldierState == SoldierState::Riding) {
     mAimYaw = yaw;
     mAimPitch = pitch;
   } else {
     mAimYaw += (yaw - mAimYaw) * 0.15f;
     mAimPitch += (pitch - mAimPitch) * 0.15f;
   }
-  if (mPosture == SoldierAnimatorClass::kProne && mAimPitch < 0.0f) mAimPitch = 0.0f;
+  if (mPosture == kPostureProne && mAimPitch < 0.0f) mAimPitch = 0.0f;
   float yawStep = (mAimYaw - mTwist) * 0.125f * s;
   float pitchStep = mAimPitch * 0.125f * s;
 
-  if (mPosture != SoldierAnimatorClass::kProne && w <= 0.5f) {
+  if (mPosture != kPostureProne && w <= 0.5f) {
     // A calm soldier follows the aim with its head.
     if (j.neck < 0 || j.head < 0) return;
     yawStep *= 1.0f - 2.0f * w;
@@ -688,7 +690,7 @@ void SoldierAnimator::RotateUpperBody(float w) {
     return;
   }
   if (j.aSpine < 0 || j.bSpine < 0 || j.ribcage < 0) return;
-  const float k = mPosture == SoldierAnimatorClass::kProne ? 1.0f : 2.0f * (w - 0.5f);
+  const float k = mPosture == kPostureProne ? 1.0f : 2.0f * (w - 0.5f);
   yawStep *= k;
   pitchStep *= k;
   TurnJoint(j.aSpine, yawStep, pitchStep, nullptr);

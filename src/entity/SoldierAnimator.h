@@ -11,6 +11,7 @@
 
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "entity/SoldierStates.h"
 #include "anim/ZephyrPoseDyn.h"
 #include "anim/ZephyrPoseStatic.h"
 #include "anim/ZephyrSkeleton.h"
@@ -111,7 +112,7 @@ class SoldierAnimator {
   float mAlertTime = -1.0f;
   float mStateTime = 0.0f;
   int mAction = 32;
-  int mPosture = 0;
+  int mPosture = kPostureStand;  // a SoldierPosture
   float mActionTime = 0.0f;
   int mWeaponBank = 0;
   int mWeaponState = 0;

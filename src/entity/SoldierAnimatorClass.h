@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/VekMatrix.h"
+#include "entity/SoldierStates.h"
 #include "anim/ZephyrPoseDyn.h"
 #include "anim/ZephyrTransform.h"
 
@@ -43,8 +44,11 @@ struct SoldierAnimation {
 
 class SoldierAnimatorClass {
  public:
-  enum Posture { kStand = 0, kCrouch = 1, kProne = 2 };
-  static constexpr int kPostures = 3;
+  using Posture = SoldierPosture;
+  static constexpr Posture kStand = kPostureStand;
+  static constexpr Posture kCrouch = kPostureCrouch;
+  static constexpr Posture kProne = kPostureProne;
+  static constexpr int kPostures = kPostureCount;
   static constexpr int kMovements = 13;
   static constexpr int kActions = 31;
   static constexpr int kNoAction = 32;

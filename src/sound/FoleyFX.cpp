@@ -5,6 +5,7 @@
 #include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
+#include "sound/snd/SndEngineBase.h"
 #include "sound/FoleyFXRegionFactory.h"
 
 std::vector<FoleyFX*> FoleyFX::smList;
@@ -66,6 +67,7 @@ void FoleyFX::Load(VekFileChunk& chunk) {
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
+    if (Snd::IsStrayPropertyChunk(child, "foley")) continue;
     if (child.GetId() != vek::chunk::MakeTag("DATA")) continue;
     const uint32_t type = child.Read32();
     if (child.Failed()) {
@@ -81,6 +83,10 @@ void FoleyFX::Load(VekFileChunk& chunk) {
     }
     VekFileChunk block = chunk.ReadNextChild();
     if (!block.IsValid()) break;
+    // A nameless record or group can never be found: it is kept, as it always was, and said so.
+    if (!Snd::HasPropertyRecord(block, kKeyName)) {
+      VEK_WARN("foley: a record of type 0x%08x without a name", type);
+    }
     if (type == kTypeGroup) {
       auto* group = new FoleyFXGroup;
       FoleyFXGroup::smList.push_back(group);

@@ -92,6 +92,7 @@ void Music::Load(VekFileChunk& chunk) {
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
+    if (Snd::IsStrayPropertyChunk(child, "music")) continue;
     if (child.GetId() != vek::chunk::MakeTag("DATA")) continue;
     const uint32_t type = child.Read32();
     child.Read8();
@@ -106,6 +107,8 @@ void Music::Load(VekFileChunk& chunk) {
     }
     VekFileChunk properties = chunk.ReadNextChild();
     if (!properties.IsValid()) break;
+    // A nameless item can never be played: it is kept, as it always was, and said so.
+    if (!Snd::HasPropertyRecord(properties, kKeyName)) VEK_WARN("music: an item without a name");
     if (gItems >= kPoolSize) {
       VEK_WARN("music: the pool holds %u items; the item is skipped", kPoolSize);
       continue;

@@ -83,6 +83,8 @@ void VuvMovie::Properties::Load(VekFileChunk& chunk, bool firstOnly) {
     if (!list.IsValid()) break;
     sPropertyList.push_back(std::make_unique<Properties>());
     sPropertyList.back()->ReadProperties(list);
+    // A nameless set can never be played: kept, as it always was, and said so.
+    if (sPropertyList.back()->mName == 0) VEK_WARN("movie properties: a set without a name");
     if (firstOnly) break;
   }
 }
@@ -128,6 +130,8 @@ void VuvMovie::Properties::ReadProperties(VekFileChunk& list) {
         if (list.HasNextChild()) {
           VekFileChunk segments = list.ReadNextChild();
           if (segments.IsValid()) ReadSegmentList(segments);
+        } else {
+          VEK_WARN("movie properties: a segment list record without its list");
         }
         break;
       case 0:
@@ -158,6 +162,7 @@ void VuvMovie::Properties::ReadSegmentList(VekFileChunk& list) {
       VEK_WARN("Unknown chunk 0x%08x", key);
     }
   }
+  if (mOwnSegments.empty()) VEK_WARN("movie properties: a segment list without a segment");
   float total = 0.0f;
   for (const SegmentInfo& s : mOwnSegments) total += s.threshold;
   float before = 0.0f;

@@ -34,10 +34,12 @@ inline constexpr uint32_t kFlip = 0xbad71c66;       // no values
 }  // namespace propkey
 
 #include "core/VekChunkFormat.h"
+#include "core/VekError.h"
 #include "core/VekMemChunk.h"
 
 namespace propkey {
 inline constexpr uint32_t kTagData = vek::chunk::MakeTag("DATA");
+inline constexpr uint32_t kTagScope = vek::chunk::MakeTag("SCOP");
 
 // An item's key and value count; its values follow.
 struct Item {
@@ -49,6 +51,23 @@ inline Item ReadItem(VekMemChunk& child) {
   item.key = child.Read32();
   item.count = child.Read8();
   return item;
+}
+// An item of a chunk or layer or model block: true for a "DATA" child whose key and count are
+// whole. A block that no item opened (its item is missing) and an item cut short are warned
+// about and skipped; other children (the chunk's name) are passed over.
+inline bool ReadBlockItem(VekMemChunk& child, Item& item) {
+  if (child.GetId() == kTagScope) {
+    VEK_WARN("props: a block without the item that opens it; skipped");
+    return false;
+  }
+  if (child.GetId() != kTagData) return false;
+  item = ReadItem(child);
+  // Key, count, then the count's values: a "Lighting" item's text stands in for them.
+  if (child.Failed() || (item.key != kLighting && child.GetSize() < 5u + 4u * uint32_t(item.count))) {
+    VEK_WARN("props: an item cut short; skipped");
+    return false;
+  }
+  return true;
 }
 // The block that an item opens: the next child of the parent. False when the parent has none.
 inline bool NextBlock(VekMemChunk& parent, VekMemChunk& block) {

@@ -106,11 +106,13 @@ void PropGenerator::Read(VekMemChunk& chunk) {
     return;
   }
   sChunkRead = true;
+  bool planted = false;  // a layer or tree line was read
+  const uint32_t warnings = VuvWarning::GetWarningCount();
   while (chunk.HasNextChild()) {
     VekMemChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
-    if (child.GetId() != propkey::kTagData) continue;
-    const propkey::Item item = propkey::ReadItem(child);
+    propkey::Item item;
+    if (!propkey::ReadBlockItem(child, item)) continue;
     if (item.key == propkey::kLayer) {
       const float value = item.count >= 1 ? child.ReadFloat() : 0.0f;
       VekMemChunk block;
@@ -126,6 +128,7 @@ void PropGenerator::Read(VekMemChunk& chunk) {
       layer.Clear();
       layer.Read(block);
       mLoaded = true;
+      planted = true;
     } else if (item.key == propkey::kTreeLine) {
       VekMemChunk block;
       if (!propkey::NextBlock(chunk, block)) {
@@ -133,7 +136,12 @@ void PropGenerator::Read(VekMemChunk& chunk) {
         break;
       }
       TreeLine::CreateTreeLine(block);
+      planted = true;
     }
+  }
+  // Said once: a chunk whose pieces were already warned about is not warned about again.
+  if (!planted && VuvWarning::GetWarningCount() == warnings) {
+    VEK_WARN("props: no Layer or TreeLine item; nothing is planted");
   }
   SetupClusters();
 }

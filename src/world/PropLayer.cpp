@@ -19,11 +19,12 @@ void PropLayer::Read(VekMemChunk& block) {
   mNumModels = 0;
   mObjectsPerCell = 1;
   mMaxDist = 1.0f;
+  const uint32_t warnings = VuvWarning::GetWarningCount();
   while (block.HasNextChild()) {
     VekMemChunk child = block.ReadNextChild();
     if (!child.IsValid()) break;
-    if (child.GetId() != propkey::kTagData) continue;
-    const propkey::Item item = propkey::ReadItem(child);
+    propkey::Item item;
+    if (!propkey::ReadBlockItem(child, item)) continue;
     if (item.key == propkey::kMesh) {
       VekMemChunk modelBlock;
       if (!propkey::NextBlock(block, modelBlock)) {
@@ -52,6 +53,9 @@ void PropLayer::Read(VekMemChunk& block) {
         mCellStride = 1;  // a negative spacing would reject every cell by its sign
       }
     }
+  }
+  if (mNumModels == 0 && VuvWarning::GetWarningCount() == warnings) {
+    VEK_WARN("props: a layer without a Mesh; nothing is planted in it");
   }
   // The weights become a cumulative distribution.
   float sum = 0.0f;

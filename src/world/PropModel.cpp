@@ -70,8 +70,8 @@ void PropModelMesh::Read(VekMemChunk& block) {
   while (block.HasNextChild()) {
     VekMemChunk child = block.ReadNextChild();
     if (!child.IsValid()) break;
-    if (child.GetId() != propkey::kTagData) continue;
-    const propkey::Item item = propkey::ReadItem(child);
+    propkey::Item item;
+    if (!propkey::ReadBlockItem(child, item)) continue;
     switch (item.key) {
       case propkey::kFile: {
         modelHash = child.Read32();

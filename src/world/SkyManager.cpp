@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/VekConfig.h"
+#include "core/VekError.h"
 #include "core/VuvColor.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
@@ -23,6 +24,44 @@ bool Finite(const VekConfig& item) {
     if (!std::isfinite(item.GetFloat(i))) return false;
   }
   return true;
+}
+
+// The names of the sun and sky information items, for warnings.
+struct ItemName {
+  uint32_t key;
+  const char* name;
+};
+constexpr ItemName kItemNames[] = {
+    {SkyManager::kAngle, "Angle"},
+    {SkyManager::kColor, "color"},
+    {SkyManager::kShadowColor, "ShadowColor"},
+    {SkyManager::kDomeEnable, "DomeEnable"},
+    {SkyManager::kReflectionFogColor, "ReflectionFogColor"},
+    {SkyManager::kNearSceneRange, "NearSceneRange"},
+    {SkyManager::kFarSceneRange, "FarSceneRange"},
+    {SkyManager::kAmbientColor, "AmbientColor"},
+    {SkyManager::kCharacterAmbientColor, "CharacterAmbientColor"},
+    {SkyManager::kVehicleAmbientColor, "VehicleAmbientColor"},
+    {SkyManager::kTopAmbientColor, "TopAmbientColor"},
+    {SkyManager::kBottomAmbientColor, "BottomAmbientColor"},
+};
+
+// An item whose values the sky cannot use is ignored, and said so: a damaged sky would
+// otherwise leave the renderer's defaults in place without a word.
+void WarnIgnored(const VekConfig& item, const char* why) {
+  const char* name = "?";
+  for (const ItemName& row : kItemNames) {
+    if (row.key == item.GetKey()) name = row.name;
+  }
+  VEK_WARN("the sky item \"%s\" %s (%u values); it is ignored", name, why,
+           unsigned(item.GetCount()));
+}
+
+// The item is a colour, or is warned about.
+bool ColorItem(const VekConfig& item) {
+  if (IsColor(item)) return true;
+  WarnIgnored(item, "is not a colour");
+  return false;
 }
 
 VuvColorValue ValueOf(const VuvColor& c) {
@@ -77,13 +116,15 @@ void SkyManager::ReadSunInfo(VekConfig& scope) {
             VuvWater::m_vSpecularDirection = VuvLight::_vSunlightDir;
             VuvWater::m_bSetSpecularDirection = true;
           }
+        } else {
+          WarnIgnored(scope, "needs 1 or 2 angles");
         }
         break;
       case kColor:
-        if (IsColor(scope)) VuvLight::SetSunlightColor(ColorOf(scope));
+        if (ColorItem(scope)) VuvLight::SetSunlightColor(ColorOf(scope));
         break;
       case kShadowColor:
-        if (IsColor(scope)) VuvLight::SetShadowColor(ColorOf(scope));
+        if (ColorItem(scope)) VuvLight::SetShadowColor(ColorOf(scope));
         break;
       default:
         break;
@@ -99,34 +140,50 @@ void SkyManager::ReadSkyInfo(VekConfig& scope) {
     switch (scope.GetKey()) {
       case kDomeEnable:
         // Only the lowest bit of the number as an unsigned integer counts.
-        if (n == 1 && (sky_config::Unsigned(f(0)) & 1u) != 0) SkyDome::Create();
+        if (n != 1) {
+          WarnIgnored(scope, "needs 1 number");
+        } else if ((sky_config::Unsigned(f(0)) & 1u) != 0) {
+          SkyDome::Create();
+        }
         break;
       case kReflectionFogColor:
-        if (IsColor(scope)) SKRenderer::SetReflectionFogColor(ColorOf(scope));
+        if (ColorItem(scope)) SKRenderer::SetReflectionFogColor(ColorOf(scope));
         break;
       case kNearSceneRange:
         // Ranges that are not numbers would reach the camera's planes: the item is ignored.
-        if (!Finite(scope)) break;
-        if (n == 3) SKRenderer::SetNearSceneRange(f(1) - 100.0f, f(1) + 100.0f, f(2) - 100.0f, f(2) + 100.0f);
-        if (n == 4) SKRenderer::SetNearSceneRange(f(0), f(1), f(2), f(3));
+        if (n != 3 && n != 4) {
+          WarnIgnored(scope, "needs 3 or 4 numbers");
+        } else if (!Finite(scope)) {
+          WarnIgnored(scope, "holds a value that is not a number");
+        } else if (n == 3) {
+          SKRenderer::SetNearSceneRange(f(1) - 100.0f, f(1) + 100.0f, f(2) - 100.0f, f(2) + 100.0f);
+        } else {
+          SKRenderer::SetNearSceneRange(f(0), f(1), f(2), f(3));
+        }
         break;
       case kFarSceneRange:
-        if (!Finite(scope)) break;
-        if (n == 1) SKRenderer::SetFarSceneRange(0.5f * f(0), 1.5f * f(0));
-        if (n == 2) SKRenderer::SetFarSceneRange(f(0), f(1));
+        if (n != 1 && n != 2) {
+          WarnIgnored(scope, "needs 1 or 2 numbers");
+        } else if (!Finite(scope)) {
+          WarnIgnored(scope, "holds a value that is not a number");
+        } else if (n == 1) {
+          SKRenderer::SetFarSceneRange(0.5f * f(0), 1.5f * f(0));
+        } else {
+          SKRenderer::SetFarSceneRange(f(0), f(1));
+        }
         break;
       case kAmbientColor:
-        if (IsColor(scope)) VuvLight::SetAmbientColor(ColorOf(scope));
+        if (ColorItem(scope)) VuvLight::SetAmbientColor(ColorOf(scope));
         break;
       case kCharacterAmbientColor:
-        if (IsColor(scope)) VuvLight::SetCharacterAmbientColor(ColorOf(scope));
+        if (ColorItem(scope)) VuvLight::SetCharacterAmbientColor(ColorOf(scope));
         break;
       case kVehicleAmbientColor:
-        if (IsColor(scope)) VuvLight::SetVehicleAmbientColor(ColorOf(scope));
+        if (ColorItem(scope)) VuvLight::SetVehicleAmbientColor(ColorOf(scope));
         break;
       case kTopAmbientColor:
       case kBottomAmbientColor:
-        if (!IsColor(scope)) break;
+        if (!ColorItem(scope)) break;
         (scope.GetKey() == kTopAmbientColor ? top : bottom) = ColorOf(scope);
         VuvLight::SetDirectionalAmbientColors(ValueOf(top), ValueOf(bottom));
         break;

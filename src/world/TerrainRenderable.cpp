@@ -238,6 +238,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
 
   const int ppd = VuvTerrain::_iPatchPointsPerDimension;
   size_t next = 0;
+  int undescribed = 0, empty = 0;  // patches without INFO, and without any vertices
   while (chunk.HasNextChild()) {
     VekMemChunk c = chunk.ReadNextChild();
     if (!c.IsValid()) break;
@@ -264,10 +265,12 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
       int16_t exponent = 0;
       std::vector<VertexData> taken;
       uint32_t plainSeen = 0;
+      bool described = false, filled = false;
       while (c.HasNextChild()) {
         VekMemChunk part = c.ReadNextChild();
         if (!part.IsValid()) break;
         if (part.GetId() == tf::kTagInfo) {
+          described = true;
           int n = int8_t(part.Read8());
           if (n < 0) n = 0;
           if (n > tf::kMaxPatchLayers) VEK_WARN("terrain: patch of %d layers keeps %d", n, tf::kMaxPatchLayers);
@@ -286,6 +289,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
           }
           numLayers = std::min(n, tf::kMaxPatchLayers);
         } else if (part.GetId() == tf::kTagVertices) {
+          filled = true;
           VertexData v;
           if (!ReadVertexHeader(part, v)) continue;
           const bool plain = (v.format & tf::kCompressedBits) == 0;
@@ -307,6 +311,8 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
           if (!v.ownIndices) v.indices.clear();
         }
       }
+      undescribed += described ? 0 : 1;
+      empty += filled ? 0 : 1;
       const uint32_t passes = programmable ? 1u : (numLayers <= 2 ? 1u : uint32_t(numLayers - 1));
       patch.numPasses = passes;
       const int px = index & VuvTerrain::_iPatchesPerDimensionMask;
@@ -338,6 +344,11 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
     }
   }
   if (next < mPatches.size()) VEK_WARN("terrain: %zu of %zu render patches read", next, mPatches.size());
+  // Such a patch stands flat and draws nothing: said once for the chunk.
+  if (undescribed + empty > 0) {
+    VEK_WARN("terrain: %d render patches without INFO, %d without vertices (VBUF)", undescribed,
+             empty);
+  }
 
   if (make) {
     mLowResShader = pcVuvShader::Create(kTerrainShader, mode == 1 ? tf::kFormatFar | tf::kCompressedPosition : tf::kFormatFar,

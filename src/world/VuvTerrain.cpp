@@ -226,13 +226,15 @@ void ReadExpand(VekMemChunk& c) {
 // Up to count NUL-terminated names into hashes; stops at the child's end.
 void ReadNames(VekMemChunk& c, uint32_t* hashes, int count) {
   char name[tf::kMaxNameBytes];
-  for (int i = 0; i < count && c.Remaining() > 0; ++i) {
+  int i = 0;
+  for (; i < count && c.Remaining() > 0; ++i) {
     if (c.ReadString(name, sizeof name) == nullptr) {
       VEK_WARN("terrain: texture name %d has no end", i);
       return;
     }
     hashes[i] = VekHash(name).Get();
   }
+  if (i < count) VEK_WARN("terrain: %d of %d layer texture names", i, count);
 }
 
 void ReadDecalTiles(VekMemChunk& c) {
@@ -345,10 +347,17 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
   _bTreeHoles = false;
   bool haveInfo = false;
   bool infoMet = false;  // an "INFO" child was met, readable or not
+  // The pieces a described terrain cannot do without: its heights, and with layers their
+  // scales, textures and axes.
+  bool haveHeights = false, haveScales = false, haveTextures = false, haveAxes = false;
   while (chunk.HasNextChild()) {
     VekMemChunk c = chunk.ReadNextChild();
     if (!c.IsValid()) break;
     const uint32_t tag = c.GetId();
+    haveHeights = haveHeights || tag == tf::kTagHeights;
+    haveScales = haveScales || tag == tf::kTagScale;
+    haveTextures = haveTextures || tag == tf::kTagLayerTextures;
+    haveAxes = haveAxes || tag == tf::kTagAxis;
     switch (tag) {
       case tf::kTagInfo:
         infoMet = true;
@@ -390,11 +399,12 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
       continue;
     }
     switch (tag) {
-      case tf::kTagScale:
-        for (int i = 0; i < _iNumLayers && c.Remaining() >= 4; ++i) {
-          _fLayerMetersPerTexture[i] = c.ReadFloat();
-        }
+      case tf::kTagScale: {
+        int i = 0;
+        for (; i < _iNumLayers && c.Remaining() >= 4; ++i) _fLayerMetersPerTexture[i] = c.ReadFloat();
+        if (i < _iNumLayers) VEK_WARN("terrain: SCAL holds %d of %d layer scales", i, _iNumLayers);
         break;
+      }
       case tf::kTagExpand:
         ReadExpand(c);
         break;
@@ -407,11 +417,12 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
       case tf::kTagDecalTextures:
         ReadNames(c, _uiDecalTextureHash, _iNumLayers);
         break;
-      case tf::kTagAxis:
-        for (int i = 0; i < _iNumLayers && c.Remaining() > 0; ++i) {
-          _uiLayerTextureOrientation[i] = c.Read8();
-        }
+      case tf::kTagAxis: {
+        int i = 0;
+        for (; i < _iNumLayers && c.Remaining() > 0; ++i) _uiLayerTextureOrientation[i] = c.Read8();
+        if (i < _iNumLayers) VEK_WARN("terrain: AXIS holds %d of %d layer axes", i, _iNumLayers);
         break;
+      }
       case tf::kTagDecals:
         ReadDecalTiles(c);
         break;
@@ -422,8 +433,16 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
         break;
     }
   }
-  // Without its description the terrain has no grid: nothing stands on it.
-  if (!infoMet) VEK_WARN("terrain without INFO: it has no ground");
+  // Without its description the terrain has no grid: nothing stands on it. A described one
+  // missing a piece keeps its defaults (flat ground, untextured layers), said once.
+  if (!infoMet) {
+    VEK_WARN("terrain without INFO: it has no ground");
+  } else if (haveInfo && !haveHeights) {
+    VEK_WARN("terrain without heights (HGT8): its ground is flat");
+  } else if (haveInfo && _iNumLayers > 0 && !(haveScales && haveTextures && haveAxes)) {
+    VEK_WARN("terrain of %d layers without their %s", _iNumLayers,
+             !haveTextures ? "textures (LTEX)" : !haveScales ? "scales (SCAL)" : "axes (AXIS)");
+  }
 }
 
 void VuvTerrain::DropHoles() {

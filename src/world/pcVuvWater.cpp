@@ -281,14 +281,14 @@ void AccumulateNormalMap(const VuvCamera& camera) {
     maps.fBlend = at - float(f);
   }
   adder->m_maps = maps;
-  adder->m_uiState = 0;
+  adder->m_uiState = pcNormalMapAdderShader::kStateAccumulate;
   DrawPatches(d.lowRes, adder, pcVuvWater::kDrawNow);
   if (rings != nullptr) {
     WaterTexturePair bump;
     bump.pTexture0 = VuvTexture::Find(VekHash("fx_ringbump").Get());
     bump.fBlend = 0.5f;
     rings->m_maps = bump;
-    rings->m_uiState = 1;
+    rings->m_uiState = pcNormalMapAdderShader::kStateRings;
     RenderEvents(camera, true);
   }
   VuvRenderer::pcSetRenderTarget(target, depth);
@@ -526,7 +526,10 @@ void pcVuvWater::PostReadInit() {
     d.distortionRing = MakeShader("NormalMapAdder", compressed ? WaterPatchGeometry::kCompressedDistortionFormat
                                                                : WaterPatchGeometry::kDistortionFormat,
                                   nullptr, 0, 0);
-    if (d.distortionRing != nullptr) static_cast<pcNormalMapAdderShader*>(d.distortionRing)->m_uiState = 1;
+    if (d.distortionRing != nullptr) {
+      static_cast<pcNormalMapAdderShader*>(d.distortionRing)->m_uiState =
+          pcNormalMapAdderShader::kStateRings;
+    }
     SetColour(pcWaterShader::s_refractionColor, VuvWater::m_refractionColor);
     SetColour(pcWaterShader::s_reflectionColor, VuvWater::m_reflectionColor);
     SetFresnel(Clamp01(VuvWater::m_fresnelMin), Clamp01(VuvWater::m_fresnelMax));

@@ -14,6 +14,7 @@
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
+#include "effects/EffectKeys.h"
 #include "entity/GameModel.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
@@ -21,12 +22,19 @@
 #include "render/VuvSkeleton.h"
 #include "render/VuvTexture.h"
 #include "script/LuaScriptFactory.h"
+#include "sound/FoleyFX.h"
+#include "sound/snd/SndKeys.h"
 #include "support/LogCapture.h"
 #include "tools/collision/CollisionMeshWriter.h"
 #include "tools/collision/CollisionPrimWriter.h"
+#include "tools/movie/MovieConfigWriter.h"
 #include "tools/render/ModelWriter.h"
 #include "tools/render/SkeletonWriter.h"
+#include "tools/terrain/TerrainWriter.h"
 #include "ui/elements/LocalizeDB.h"
+#include "world/PropFormat.h"
+#include "world/PropGenerator.h"
+#include "world/SkyManager.h"
 
 namespace {
 
@@ -43,6 +51,7 @@ void ClearRegistries() {
   CollisionBodyPrimitive::ClearAll();
   VuvAnimation::ClearTable();
   LuaScriptFactory::Remove("setup");
+  PropGenerator::Cleanup();  // a second prop chunk in one state would be refused
 }
 
 struct Row {
@@ -122,6 +131,27 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
        }},
       {"a game model whose model is missing", "gmod", "\"tank_hi\"",
        [](LevelWriter& w) { w.GameModel("tank", {{"tank_hi", 0}, {}, {}, {}}); }},
+      {"a game model that names no model", "gmod", "\"tank\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("gmod");
+         c.Chunk("NAME", std::string("tank"));
+         c.Begin("INFO");
+         c.U32(0);
+         c.F32(0.0f);
+         c.End();
+         c.End();
+       }},
+      {"a prop item cut short", "prp_", "cut short",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("prp_", "props");
+         c.Begin("DATA");
+         c.U32(propkey::kLayer);
+         c.U8(1);  // one value announced, none there
+         c.End();
+         c.EndConfig();
+       }},
       {"a collision mesh without INFO", "coll", "\"floor\"",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();
@@ -175,6 +205,24 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          ChunkWriter& c = w.Raw();
          c.Begin("inst");
          c.End();
+         w.EndWorld();
+       }},
+      {"a region without a size", "wrld", "\"pit\"",
+       [](LevelWriter& w) {
+         w.BeginWorld("yard");
+         ChunkWriter& c = w.Raw();
+         c.Begin("regn");
+         c.Begin("INFO");
+         c.Chunk("TYPE", std::string("deathregion"));
+         c.Chunk("NAME", std::string("pit"));
+         c.End();
+         c.End();
+         w.EndWorld();
+       }},
+      {"a barrier without INFO", "wrld", "barrier",
+       [](LevelWriter& w) {
+         w.BeginWorld("yard");
+         w.Raw().Chunk("BARR");
          w.EndWorld();
        }},
       {"a hint of an unknown type", "wrld", "\"lookout\"",
@@ -231,6 +279,23 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          c.End();
          c.End();
        }},
+      {"a movie property set without a name", "mcfg", "without a name",
+       [](LevelWriter& w) {
+         MovieConfigWriter m(w.Raw());
+         m.Begin();
+         m.BeginRecord("shell_main");
+         m.Segments({{"intro", 1.0f, 0.0f}});
+         m.EndRecord();
+         m.End();
+       }},
+      {"a terrain without heights", "tern", "HGT8",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("tern");
+         // 1 m a point, heights in 1/16 m, 16 points square in patches of 16, blocks of 4.
+         WriteTerrainInfo(c, 1.0f, 0.0625f, 0.0f, 10.0f, 16, 16, 4, 0);
+         c.End();
+       }},
       {"movie properties without their list", "mcfg", "property list",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();
@@ -247,6 +312,113 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          c.Chunk("BODY", std::string("blob"));
          c.End();
        }},
+      {"a sun angle of three numbers", "sky_", "\"Angle\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("sky_", "sky");
+         c.BeginScope(SkyManager::kSunInfo);
+         c.Item(SkyManager::kAngle, {10.0f, 20.0f, 30.0f});
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"a far-scene range of three numbers", "sky_", "\"FarSceneRange\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("sky_", "sky");
+         c.BeginScope(SkyManager::kSkyInfo);
+         c.Item(SkyManager::kFarSceneRange, {1.0f, 2.0f, 3.0f});
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"a sky scope whose item is missing", "sky_", "config",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("sky_", "sky");
+         c.Begin("SCOP");
+         c.Item(SkyManager::kAngle, {10.0f});
+         c.End();
+         c.EndConfig();
+       }},
+      {"props whose only item is unknown", "prp_", "no Layer",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("prp_", "props");
+         c.Item(0x12345678u, {1.0f});
+         c.EndConfig();
+       }},
+      {"a prop layer block without its Layer item", "prp_", "block without the item",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("prp_", "props");
+         c.BeginScope(propkey::kCellSpacing, {1.0f});  // opens a block the chunk cannot take
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"a prop layer without a Mesh", "prp_", "without a Mesh",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("prp_", "props");
+         c.BeginScope(propkey::kLayer, {0.0f});
+         c.Item(propkey::kCellSpacing, {1.0f});
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"effect settings for an unknown manager", "fx__", "0x12345678",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.BeginConfig("fx__", "settings");
+         c.BeginScope(0x12345678u);
+         c.Item(effect_keys::kEnable, {1.0f});
+         c.EndScope();
+         c.EndConfig();
+       }},
+      {"a sound record without a name", "snd_", "0x5FD56DF9",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("snd_");
+         c.Begin("DATA");
+         c.U32(Snd::Key::kTypeBus);
+         c.End();
+         c.Begin("PROP");
+         c.Begin("PROP");  // the gain, and no name
+         c.U32(Snd::Key::kBusGain);
+         c.U8(1);
+         c.F32(1.0f);
+         c.End();
+         c.End();
+         c.End();
+       }},
+      {"sound properties without their record", "snd_", "without its \"DATA\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("snd_");
+         c.Begin("PROP");
+         c.End();
+         c.End();
+       }},
+      {"music properties without their record", "mus_", "without its \"DATA\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("mus_");
+         c.Begin("PROP");
+         c.End();
+         c.End();
+       }},
+      {"a foley record without a name", "ffx_", "without a name",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("ffx_");
+         c.Begin("DATA");
+         c.U32(FoleyFX::kTypeSoldier);
+         c.End();
+         c.Begin("PROP");
+         c.End();
+         c.End();
+       }},
+      {"a chunk of the shader word", "TNLF", "0x464C4E54",
+       [](LevelWriter& w) { w.Chunk(0x464C4E54u, level_test::Text("definitions")); }},
+      {"an empty animation bank", "zaa_", "empty",
+       [](LevelWriter& w) { w.Chunk("zaa_"); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -301,3 +473,4 @@ TEST(AppLevelRefusals, ARefusalTheReaderDidNotExplainIsWarnedByTheLoader) {
 }
 
 }  // namespace
+

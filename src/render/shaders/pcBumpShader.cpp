@@ -21,16 +21,16 @@ constexpr uint32_t kSpecularCubeMap = VekHash("specularcubemap").Get();
 
 // Fixed-function states: far scene; opaque; opaque specular; opaque hard-edged; blended;
 // blended specular; opaque shadowed; opaque specular shadowed.
-constexpr pcVuvShaderDef::FixedFunctionStateT kBumpFFStates[8] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kBumpFFStates[pcBumpShader::kFixedStateCount] = {
     {1, {0x342, 0, 0, 0}},    {1, {0x42, 0, 0, 0}},     {2, {0x342, 0x41, 0, 0}},
     {2, {0x42, 0x21, 0, 0}},  {1, {0x42, 0, 0, 0}},     {2, {0x342, 0x41, 0, 0}},
     {2, {0x42, 0x21, 0, 0}},  {2, {0x342, 0x21, 0, 0}},
 };
 
 // The per-pixel states' first numbers.
-constexpr uint32_t kFirstPerPixel = 13;
-constexpr uint32_t kFirstLightingColor = 25;
-constexpr uint32_t kFirstSpecularPerPixel = 31;
+constexpr uint32_t kFirstPerPixel = pcBumpShader::kProg1PerPixel;
+constexpr uint32_t kFirstLightingColor = pcBumpShader::kProg1LightingColor;
+constexpr uint32_t kFirstSpecularPerPixel = pcBumpShader::kProg1PerPixelSpecular;
 
 bool IsPerPixelSpecular(uint32_t state) { return state >= kFirstSpecularPerPixel; }
 bool IsLightingColorState(uint32_t state) {
@@ -120,36 +120,39 @@ void pcBumpShader::RenderZPrepass(const RenderItem* item) const {
 // ---- Fixed ----
 
 uint32_t pcBumpShader::GetState_Fixed(const RenderItem* item) const {
-  if (!VuvRenderer::pcIsNearScene()) return 0;
+  if (!VuvRenderer::pcIsNearScene()) return kFixedFarScene;
   const bool shadowed = IsShadowed(item);
   const bool blended = IsTransparent() || item->m_color.a != 255 || m_color.a != 255 ||
                        (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-  if (m_bSpecular) return blended ? 5 : (shadowed ? 7 : 2);
-  if (blended) return 4;
-  if (shadowed) return 6;
-  return IsHardEdged(m_uiFlags) ? 3 : 1;
+  if (m_bSpecular) {
+    if (blended) return kFixedBlendedSpecular;
+    return shadowed ? kFixedSpecularShadowed : kFixedOpaqueSpecular;
+  }
+  if (blended) return kFixedBlended;
+  if (shadowed) return kFixedShadowed;
+  return IsHardEdged(m_uiFlags) ? kFixedHardEdged : kFixedOpaque;
 }
 
 void pcBumpShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   s_sun.Refresh();
   LinearFilters(0);
-  if ((state == 3 || state == 6) && pass == 1) {
+  if ((state == kFixedHardEdged || state == kFixedShadowed) && pass == kSecondPass) {
     FadeOnlyPass();
     return;
   }
-  if ((state == 2 || state == 5) && pass == 1) {
-    SpecularSpotPass(kSpecularSpotMap, state == 2);
+  if ((state == kFixedOpaqueSpecular || state == kFixedBlendedSpecular) && pass == kSecondPass) {
+    SpecularSpotPass(kSpecularSpotMap, state == kFixedOpaqueSpecular);
     return;
   }
   switch (state) {
-    case 0:
+    case kFixedFarScene:
       FarSceneSpecularPass();
       break;
-    case 1:
-    case 2:
+    case kFixedOpaque:
+    case kFixedOpaqueSpecular:
       OpaqueColorAndFadePass();
       break;
-    case 3:
+    case kFixedHardEdged:
       Rs(kColorWrite, 7);
       Rs(kAlphaBlend, 0);
       Rs(kAlphaTest, 1);
@@ -160,13 +163,13 @@ void pcBumpShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
       DisableStage(1);
       break;
-    case 4:
+    case kFixedBlended:
       BlendedPassStates();
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
       FadeOnStage1(D3DTOP_MODULATE);
       break;
-    case 5:
+    case kFixedBlendedSpecular:
       Rs(kColorWrite, 7);
       Rs(kAlphaBlend, 1);
       Rs(kSrcBlend, kBlendSrcAlpha);
@@ -175,15 +178,15 @@ void pcBumpShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
       FadeOnStage1(D3DTOP_MODULATE);
       break;
-    case 6:
+    case kFixedShadowed:
       Rs(kColorWrite, 7);
       Rs(kAlphaBlend, 0);
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
       ShadowOnStage1();
       break;
-    case 7:
-      if (pass == 0) {
+    case kFixedSpecularShadowed:
+      if (pass == kFirstPass) {
         OpaquePassStates();
         DiffuseTimesTexture();
         AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
@@ -235,7 +238,7 @@ void pcBumpShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   bool textured = true;
   bool spot = false;
   switch (item->m_uiShaderState) {
-    case 0:
+    case kFixedFarScene:
       if (IsBlendedItem(m_uiFlags, c.a, item)) {
         SetBlendRules(m_uiFlags, item, true, true);
         SetAlphaTest(m_uiFlags, blendedRef);
@@ -244,39 +247,39 @@ void pcBumpShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
         opaqueAlphaTest();
       }
       break;
-    case 1:
+    case kFixedOpaque:
       ZWriteUnlessPrepassed(item);
       break;
-    case 2:
-      if (pass == 0) ZWriteUnlessPrepassed(item);
-      spot = pass != 0;
+    case kFixedOpaqueSpecular:
+      if (pass == kFirstPass) ZWriteUnlessPrepassed(item);
+      spot = pass != kFirstPass;
       break;
-    case 3:
-      if (pass == 0) ZWriteUnlessPrepassed(item);
-      textured = pass == 0;
+    case kFixedHardEdged:
+      if (pass == kFirstPass) ZWriteUnlessPrepassed(item);
+      textured = pass == kFirstPass;
       break;
-    case 4:
+    case kFixedBlended:
       SetBlendRules(m_uiFlags, item, true, false);
       SetAlphaTest(m_uiFlags, blendedRef);
       break;
-    case 5:
-      if (pass == 0) {
+    case kFixedBlendedSpecular:
+      if (pass == kFirstPass) {
         SetBlendRules(m_uiFlags, item, true, false);
         SetAlphaTest(m_uiFlags, 1);
       }
-      spot = pass != 0;
+      spot = pass != kFirstPass;
       break;
-    case 6:
-      if (pass == 0) {
+    case kFixedShadowed:
+      if (pass == kFirstPass) {
         opaqueAlphaTest();
         ZWriteUnlessPrepassed(item);
       }
-      textured = pass == 0;
+      textured = pass == kFirstPass;
       break;
-    case 7:
-      if (pass == 0) ZWriteUnlessPrepassed(item);
-      textured = pass == 0;
-      spot = pass == 0;
+    case kFixedSpecularShadowed:
+      if (pass == kFirstPass) ZWriteUnlessPrepassed(item);
+      textured = pass == kFirstPass;
+      spot = pass == kFirstPass;
       break;
     default:
       break;
@@ -297,7 +300,7 @@ void pcBumpShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
 uint32_t pcBumpShader::GetState_Prog1(const RenderItem* item) const {
   if ((item->m_uiFlags & RENDERITEM_UNLIT) || (item->m_uiLightingFlags & 0x1F) == 0 ||
       !VuvRenderer::pcIsNearScene()) {
-    return 0;
+    return kProg1FarScene;
   }
   const bool transparentish = IsTransparent() || m_color.a < 255;
   const bool blended = transparentish || item->m_color.a < 255 ||
@@ -306,8 +309,8 @@ uint32_t pcBumpShader::GetState_Prog1(const RenderItem* item) const {
   if (blended) {
     const bool shadowed =
         IsShadowed(item) && !(transparentish && VuvRenderer::pcIsScreenSpaceShadowEnabled());
-    if (m_bSpecular) return shadowed ? 12 : 10;
-    return (hard ? 4 : 3) + (shadowed ? 4 : 0);
+    if (m_bSpecular) return shadowed ? kProg1ShadowedBlendedSpecular : kProg1BlendedSpecular;
+    return (hard ? kProg1BlendedHardEdged : kProg1Blended) + (shadowed ? kProg1VertexShadowed : 0);
   }
   const bool shadowed = IsShadowed(item);
   const bool bumpMapping = VuvRenderer::pcGetRenderOptions().flags[0] != 0;
@@ -315,15 +318,18 @@ uint32_t pcBumpShader::GetState_Prog1(const RenderItem* item) const {
     const uint32_t n = item->m_uiLightingFlags & 3;
     if (!(m_pFormat && (m_pFormat->GetFormatFlags() & RVF_LIGHTINGCOLOR))) {
       const uint32_t p = n == 0 ? 0 : (n == 1 ? 1 : (GLOBAL_MAX_LIGHT_PASSES > 1 ? 2 : 1));
-      if (m_bSpecular) return (shadowed ? 34 : 31) + p;
-      return (hard ? 16 : 13) + p + (shadowed ? 6 : 0);
+      if (m_bSpecular) {
+        return (shadowed ? kProg1PerPixelSpecularShadowed : kProg1PerPixelSpecular) + p;
+      }
+      return (hard ? kProg1PerPixelHardEdged : kProg1PerPixel) + p +
+             (shadowed ? kProg1PixelShadowed : 0);
     }
     uint32_t q = (n + 1) >> 1;
     if (q == 2 && GLOBAL_MAX_LIGHT_PASSES < 2) q = 1;
-    return (hard ? 28 : 25) + q;
+    return (hard ? kProg1LightingColorHardEdged : kProg1LightingColor) + q;
   }
-  if (m_bSpecular) return shadowed ? 11 : 9;
-  return (hard ? 2 : 1) + (shadowed ? 4 : 0);
+  if (m_bSpecular) return shadowed ? kProg1ShadowedSpecular : kProg1Specular;
+  return (hard ? kProg1HardEdged : kProg1Opaque) + (shadowed ? kProg1VertexShadowed : 0);
 }
 
 bool pcBumpShader::IsLastPass(uint32_t state, uint32_t pass) {
@@ -333,8 +339,10 @@ bool pcBumpShader::IsLastPass(uint32_t state, uint32_t pass) {
 
 void pcBumpShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   const bool perPixel = state >= kFirstPerPixel;
-  const bool fullWrite = state == 1 || state == 2 || state == 5 || state == 6 || state == 9 ||
-                         state == 11 || (perPixel && pass == 0);
+  const bool fullWrite = state == kProg1Opaque || state == kProg1HardEdged ||
+                         state == kProg1ShadowedOpaque || state == kProg1ShadowedHardEdged ||
+                         state == kProg1Specular || state == kProg1ShadowedSpecular ||
+                         (perPixel && pass == kFirstPass);
   Rs(kColorWrite, fullWrite ? 15 : 7);
   Address(0, kAddressWrap);
   LinearFilters(0);
@@ -346,17 +354,17 @@ void pcBumpShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   };
   bool specular = false;
   if (!perPixel) {
-    if (state >= 9 && state <= 12) {
+    if (state >= kProg1Specular && state <= kProg1ShadowedBlendedSpecular) {
       specular = true;
       Address(1, kAddressClamp);
       LinearFilters(1);
       Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
       BindTexture(1, kSpecularSpotMap);
-      if (state >= 11) {
+      if (state >= kProg1ShadowedSpecular) {
         shadowMapOn(2);
         LinearFilters(2);
       }
-    } else if (state >= 5 && state <= 8) {
+    } else if (state >= kProg1ShadowedOpaque && state <= kProg1ShadowedBlendedHardEdged) {
       shadowMapOn(1);
       LinearFilters(1);
     }
@@ -374,10 +382,11 @@ void pcBumpShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
       VuvRenderer::pcSetTexture(1, nullptr);
       VuvRenderer::pcSetTexture(2, nullptr);
       BindTexture(3, kSpecularCubeMap);
-    } else if (pass != 0 || IsLightingColorState(state)) {
+    } else if (pass != kFirstPass || IsLightingColorState(state)) {
       BindTexture(2, kLightVolumeMap);
       BindTexture(3, kLightVolumeMap);
-    } else if (state >= (IsPerPixelSpecular(state) ? 34u : 19u)) {
+    } else if (state >= (IsPerPixelSpecular(state) ? kProg1PerPixelSpecularShadowed
+                                                   : kProg1PerPixelShadowed)) {
       BindTexture(3, kLightVolumeMap);
       shadowMapOn(2);
     } else {
@@ -386,22 +395,24 @@ void pcBumpShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   }
 
   const int count = specular ? 8 : (perPixel ? 6 : 3);
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, count);
+  pcVuvVertexShaderConstantRegister* r =
+      VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, count);
   FillTextureConstants(r, kWhite, nullptr);
   if (perPixel) {
-    r[34].Set(0.0f, 0.0f, 0.0f, 1.0f);
-    r[35].Set(0.0f, 0.0f, 0.0f, 1.0f);
+    r[kLightPositionRegister].Set(0.0f, 0.0f, 0.0f, 1.0f);
+    r[kLightPositionRegister + 1].Set(0.0f, 0.0f, 0.0f, 1.0f);
   }
   if (specular) {
     s_sun.Refresh();
-    r[33].Set(1.0f, 1.0f, 1.0f, 1.0f);
+    r[kSpecularColorRegister].Set(1.0f, 1.0f, 1.0f, 1.0f);
     // The fourth components are left as they were.
-    r[36].v[0] = s_sun.x.x;
-    r[36].v[1] = s_sun.x.y;
-    r[36].v[2] = s_sun.x.z;
-    r[37].v[0] = s_sun.y.x;
-    r[37].v[1] = s_sun.y.y;
-    r[37].v[2] = s_sun.y.z;
+    pcVuvVertexShaderConstantRegister* frame = &r[kSunFrameRegister];
+    frame[0].v[0] = s_sun.x.x;
+    frame[0].v[1] = s_sun.x.y;
+    frame[0].v[2] = s_sun.x.z;
+    frame[1].v[0] = s_sun.y.x;
+    frame[1].v[1] = s_sun.y.y;
+    frame[1].v[2] = s_sun.y.z;
   }
   VuvRenderer::pcUnlockVertexShaderConstants(r);
 
@@ -415,14 +426,15 @@ void pcBumpShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
   const bool perPixel = state >= kFirstPerPixel;
   const bool lastPass = IsLastPass(state, pass);
-  const bool specular = perPixel ? IsPerPixelSpecular(state) : (state >= 9 && lastPass);
+  const bool specular =
+      perPixel ? IsPerPixelSpecular(state) : (state >= kProg1Specular && lastPass);
   const VuvColor c = MaterialColor(m_color, item->m_color);
   SetCullMode(m_uiFlags);
 
   const bool blended = IsBlendedItem(m_uiFlags, c.a, item);
   if (blended) {
     SetBlendRules(m_uiFlags, item, true, true);
-  } else if (pass != 0) {
+  } else if (pass != kFirstPass) {
     // Each further light pass adds to the frame.
     Rs(kAlphaBlend, 1);
     Rs(kSrcBlend, kBlendOne);
@@ -469,9 +481,12 @@ void pcBumpShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
     s_bTextureTransformPrev = hasTransform;
     s_colorDiffusePrev = c;
     const int count = perPixel ? 6 : (specular ? 4 : 3);
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, count);
+    pcVuvVertexShaderConstantRegister* r =
+        VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, count);
     FillTextureConstants(r, c, hasTransform ? t : nullptr);
-    if (specular) r[33].Set(s.r * kInv255, s.g * kInv255, s.b * kInv255, s.a * kInv255);
+    if (specular) {
+      r[kSpecularColorRegister].Set(s.r * kInv255, s.g * kInv255, s.b * kInv255, s.a * kInv255);
+    }
     if (perPixel) _SetPixelLightingConstants(item, pass, r);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   } else if (perPixel) {
@@ -489,17 +504,17 @@ void pcBumpShader::_SetPixelLightingConstants(const RenderItem* item, uint32_t p
   const uint32_t state = item->m_uiShaderState;
   uint32_t first = 0;
   uint32_t numLights = 0;
-  bool lightsOnly = false;  // registers 2 and 3 only
+  bool lightsOnly = false;  // the light colour registers only
   if (IsLightingColorState(state)) {
-    first = pass == 0 ? 0 : 2;
+    first = pass == kFirstPass ? 0 : 2;
     numLights = 2;
     lightsOnly = true;
   } else if (IsPerPixelSpecular(state) && IsLastPass(state, pass)) {
     numLights = 0;
   } else {
-    first = pass == 0 ? 0 : 1;
-    numLights = pass == 0 ? 1 : 2;
-    lightsOnly = pass != 0;
+    first = pass == kFirstPass ? 0 : 1;
+    numLights = pass == kFirstPass ? 1 : 2;
+    lightsOnly = pass != kFirstPass;
   }
   float c[5][4] = {};
   for (uint32_t k = 0; k < numLights; ++k) {
@@ -509,7 +524,7 @@ void pcBumpShader::_SetPixelLightingConstants(const RenderItem* item, uint32_t p
       light = L->m_apLights[e];
       if (!light) break;
     }
-    float* colour = c[2 + k];
+    float* colour = c[kPixelLightColorRegister + k];
     if (!light) {
       colour[0] = colour[1] = colour[2] = 0.0f;
       colour[3] = 1.0f;
@@ -522,35 +537,37 @@ void pcBumpShader::_SetPixelLightingConstants(const RenderItem* item, uint32_t p
     colour[3] = v.a;
     if (registers) {
       const VekVector3& p = light->GetPosition();
-      registers[34 + k].Set(p.x, p.y, p.z, light->GetInverseRadius());
+      registers[kLightPositionRegister + k].Set(p.x, p.y, p.z, light->GetInverseRadius());
     }
   }
   if (lightsOnly) {
-    device->SetPixelShaderConstantF(2, c[2], 2);
+    device->SetPixelShaderConstantF(kPixelLightColorRegister, c[kPixelLightColorRegister], 2);
     return;
   }
-  c[0][0] = L->m_colorAmbient.r * kInv255;
-  c[0][1] = L->m_colorAmbient.g * kInv255;
-  c[0][2] = L->m_colorAmbient.b * kInv255;
-  c[0][3] = 1.0f;
+  c[kPixelAmbientRegister][0] = L->m_colorAmbient.r * kInv255;
+  c[kPixelAmbientRegister][1] = L->m_colorAmbient.g * kInv255;
+  c[kPixelAmbientRegister][2] = L->m_colorAmbient.b * kInv255;
+  c[kPixelAmbientRegister][3] = 1.0f;
   const float f = L->m_fSunlightFactor;
   if (f <= 0.0f) {
     const VuvColorValue& black = VuvColorValue::BLACK;
-    c[1][0] = black.r;
-    c[1][1] = black.g;
-    c[1][2] = black.b;
-    c[1][3] = black.a;
+    c[kPixelSunlightRegister][0] = black.r;
+    c[kPixelSunlightRegister][1] = black.g;
+    c[kPixelSunlightRegister][2] = black.b;
+    c[kPixelSunlightRegister][3] = black.a;
   } else {
     auto channel = [f](uint8_t sun) {
       const float v = std::clamp(static_cast<float>(sun) * f, 0.0f, 255.0f);
       return std::trunc(v) * kInv255;
     };
     const VuvColor sun = VuvRenderer::GetSunColor();
-    c[1][0] = channel(sun.r);
-    c[1][1] = channel(sun.g);
-    c[1][2] = channel(sun.b);
-    c[1][3] = 1.0f;
+    c[kPixelSunlightRegister][0] = channel(sun.r);
+    c[kPixelSunlightRegister][1] = channel(sun.g);
+    c[kPixelSunlightRegister][2] = channel(sun.b);
+    c[kPixelSunlightRegister][3] = 1.0f;
   }
-  device->SetPixelShaderConstantF(0, c[0], 2 + numLights);
-  if (numLights == 0) device->SetPixelShaderConstantF(4, m_afSpecularWeights, 1);
+  device->SetPixelShaderConstantF(kPixelAmbientRegister, c[kPixelAmbientRegister], 2 + numLights);
+  if (numLights == 0) {
+    device->SetPixelShaderConstantF(kPixelSpecularWeightsRegister, m_afSpecularWeights, 1);
+  }
 }

@@ -27,11 +27,64 @@ class pcBumpShader : public pcVuvShader {
   // The additive omni-light passes the per-pixel path may use beyond its base pass.
   static constexpr uint32_t GLOBAL_MAX_LIGHT_PASSES = 2;
 
+  // Fixed-function states.
+  enum FixedState : uint32_t {
+    kFixedFarScene = 0,
+    kFixedOpaque = 1,
+    kFixedOpaqueSpecular = 2,  // then the specular spot pass
+    kFixedHardEdged = 3,       // opaque hard-edged; then the fade-only pass
+    kFixedBlended = 4,
+    kFixedBlendedSpecular = 5,  // then the specular spot pass
+    kFixedShadowed = 6,         // opaque, the shadow map; then the fade-only pass
+    kFixedSpecularShadowed = 7,  // opaque, specular; then the shadow map over the frame
+    kFixedStateCount = 8,
+  };
+  // Prog1 states: vertex-lit ones below kProg1PerPixel; per-pixel ones count the omni-light
+  // passes (0, 1 or 2) up from their first state.
+  enum Prog1State : uint32_t {
+    kProg1FarScene = 0,  // or the item is unlit
+    kProg1Opaque = 1,
+    kProg1HardEdged = 2,
+    kProg1Blended = 3,
+    kProg1BlendedHardEdged = 4,
+    kProg1ShadowedOpaque = 5,  // 5 to 8: 1 to 4 with the shadow map
+    kProg1ShadowedHardEdged = 6,
+    kProg1ShadowedBlendedHardEdged = 8,
+    kProg1Specular = 9,
+    kProg1BlendedSpecular = 10,
+    kProg1ShadowedSpecular = 11,
+    kProg1ShadowedBlendedSpecular = 12,
+    kProg1PerPixel = 13,
+    kProg1PerPixelHardEdged = 16,
+    kProg1PerPixelShadowed = 19,
+    kProg1LightingColor = 25,  // vertices with a lighting colour: never shadowed
+    kProg1LightingColorHardEdged = 28,
+    kProg1PerPixelSpecular = 31,
+    kProg1PerPixelSpecularShadowed = 34,
+  };
+  // What a state adds to take the shadow map: vertex-lit, per-pixel.
+  static constexpr uint32_t kProg1VertexShadowed = kProg1ShadowedOpaque - kProg1Opaque;
+  static constexpr uint32_t kProg1PixelShadowed = kProg1PerPixelShadowed - kProg1PerPixel;
+
+  // The programs' constant registers beyond the lit kinds' c30-c32: vertex c33 the specular
+  // colour, c34-c35 the omni lights' positions and inverse radii, c36-c37 the sun frame's X
+  // and Y; pixel c0 the ambient colour, c1 the sunlight, c2-c3 the omni lights' colours, c4
+  // the specular weights.
+  static constexpr uint32_t kSpecularColorRegister = 33;
+  static constexpr uint32_t kLightPositionRegister = 34;
+  static constexpr uint32_t kSunFrameRegister = 36;
+  static constexpr uint32_t kPixelAmbientRegister = 0;
+  static constexpr uint32_t kPixelSunlightRegister = 1;
+  static constexpr uint32_t kPixelLightColorRegister = 2;
+  static constexpr uint32_t kPixelSpecularWeightsRegister = 4;
+
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   void SetData(float power, float) override { SetSpecularPower(power); }
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return lit::IsHardEdged(m_uiFlags) ? 1 : 0; }
+  uint32_t GetZPrepassState() const override {
+    return lit::IsHardEdged(m_uiFlags) ? kZPrepassAlphaTested : kZPrepassDepthOnly;
+  }
   void RenderZPrepass(const RenderItem* item) const override;
   bool SortAsZWritingTransparent() const override { return !lit::IsAnyAlpha(m_uiFlags); }
   bool IsTransparent() const override { return lit::IsTransparent(m_uiFlags); }

@@ -56,8 +56,8 @@ void pcDecalShader::BlendStates() {
 // ---- Prog1 ----
 
 uint32_t pcDecalShader::GetState_Prog1(const RenderItem*) const {
-  if (m_uiTexture1 == 0) return 0;
-  return m_uiTexture0 ? 1 : 2;
+  if (m_uiTexture1 == 0) return kProg1FirstTexture;
+  return m_uiTexture0 ? kProg1BothTextures : kProg1SecondTexture;
 }
 
 void pcDecalShader::Begin_Prog1(uint32_t, uint32_t) const {
@@ -72,8 +72,8 @@ void pcDecalShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   WriteColorConstant(item->m_color);
   VuvRenderer::pcLoadFormat(m_pFormat);
   switch (item->m_uiShaderState) {
-    case 0: lit::BindTexture(0, m_uiTexture0); break;
-    case 1:
+    case kProg1FirstTexture: lit::BindTexture(0, m_uiTexture0); break;
+    case kProg1BothTextures:
       lit::BindTexture(0, m_uiTexture0);
       lit::BindTexture(1, m_uiTexture1);
       break;
@@ -84,8 +84,8 @@ void pcDecalShader::Render_Prog1(const RenderItem* item, uint32_t) const {
     const VuvColor sun = VuvRenderer::GetSunColor();
     const float sunColor[4] = {sun.r * lit::kInv255, sun.g * lit::kInv255, sun.b * lit::kInv255,
                                sun.a * lit::kInv255};
-    device->SetPixelShaderConstantF(0, half, 1);
-    device->SetPixelShaderConstantF(1, sunColor, 1);
+    device->SetPixelShaderConstantF(kPixelHalfRegister, half, 1);
+    device->SetPixelShaderConstantF(kPixelSunColorRegister, sunColor, 1);
   }
   if (item->m_pPrim) item->m_pPrim->Draw();
 }

@@ -18,6 +18,15 @@ struct KindRegistration;
 
 class pcDecalShader : public pcVuvShader {
  public:
+  // Prog1 states: which of the two textures the decal has.
+  enum Prog1State : uint32_t {
+    kProg1FirstTexture = 0,  // no second texture
+    kProg1BothTextures = 1,
+    kProg1SecondTexture = 2,  // no first texture
+  };
+  // Pixel constants of the programs: c0 one half, c1 the sun colour.
+  static constexpr uint32_t kPixelHalfRegister = 0;
+  static constexpr uint32_t kPixelSunColorRegister = 1;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Decal").Get();
 
   uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 1; }

@@ -12,7 +12,7 @@ namespace {
 
 // Fixed-function states: far scene; opaque (colour, detail); blended; opaque shadowed
 // (colour, shadow multiply, detail); blended shadowed (alpha, colour by destination alpha).
-constexpr pcVuvShaderDef::FixedFunctionStateT kDetailFFStates[5] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kDetailFFStates[pcDetailShader::kFixedStateCount] = {
     {1, {0x42, 0, 0, 0}},       {2, {0x42, 0x21, 0, 0}}, {1, {0x42, 0, 0, 0}},
     {3, {0x42, 0x21, 0x21, 0}}, {2, {0x42, 0x21, 0, 0}},
 };
@@ -108,30 +108,33 @@ void pcDetailShader::RenderZPrepass(const RenderItem* item) const {
 // ---- Fixed ----
 
 uint32_t pcDetailShader::GetState_Fixed(const RenderItem* item) const {
-  if (!VuvRenderer::pcIsNearScene()) return 0;
+  if (!VuvRenderer::pcIsNearScene()) return kFixedFarScene;
   // Hard-edged materials count as blended here.
   const bool blended = IsAnyAlpha(m_uiFlags) || item->m_color.a < 255 || m_color.a < 255 ||
                        (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-  return 1 + (blended ? 1 : 0) + (IsShadowed(item) ? 2 : 0);
+  const bool shadowed = IsShadowed(item);
+  if (blended) return shadowed ? kFixedBlendedShadowed : kFixedBlended;
+  return shadowed ? kFixedShadowed : kFixedOpaque;
 }
 
 void pcDetailShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   LinearFilters(0);
   LinearFilters(1);
   Address(1, kAddressClamp);
-  if ((state == 1 && pass == 1) || (state == 3 && pass == 2)) {
-    DetailPass(state == 1);
+  if ((state == kFixedOpaque && pass == kOpaqueDetailPass) ||
+      (state == kFixedShadowed && pass == kShadowedDetailPass)) {
+    DetailPass(state == kFixedOpaque);
     return;
   }
   switch (state) {
-    case 0:
+    case kFixedFarScene:
       Rs(kColorWrite, 7);
       ModulateColorAndAlpha();
       DisableStage(1);
       break;
-    case 1:
-    case 3:
-      if (state == 3 && pass == 1) {
+    case kFixedOpaque:
+    case kFixedShadowed:
+      if (state == kFixedShadowed && pass == kShadowedShadowPass) {
         // The frame multiplied by the shadow map.
         Rs(kColorWrite, 7);
         Rs(kZWrite, 0);
@@ -145,7 +148,7 @@ void pcDetailShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
         DisableStage(1);
         break;
       }
-      if (state == 1) {
+      if (state == kFixedOpaque) {
         Rs(kAlphaTest, 0);
         Rs(kAlphaBlend, 0);
       }
@@ -155,14 +158,14 @@ void pcDetailShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       // Shadowed items keep the near-scene fade in the frame alpha as the others do.
       FadeOnStage1(D3DTOP_MODULATE);
       break;
-    case 2:
+    case kFixedBlended:
       BlendedPassStates();
       Address(0, kAddressWrap);
       ModulateColorAndAlpha();
       FadeOnStage1(D3DTOP_MODULATE);
       break;
-    case 4:
-      if (pass == 0) {
+    case kFixedBlendedShadowed:
+      if (pass == kFirstPass) {
         // The faded item alpha into the frame's alpha first.
         Rs(kColorWrite, 8);
         Rs(kZWrite, 0);
@@ -207,27 +210,27 @@ void pcDetailShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   bool textured = true;
   bool detail = false;
   switch (state) {
-    case 0:
+    case kFixedFarScene:
       SetBlendRules(m_uiFlags, item, IsBlendedItem(m_uiFlags, c.a, item), true);
       SetAlphaTest(m_uiFlags, IsHardEdged(m_uiFlags) ? c.a >> 1 : 1);
       break;
-    case 1:
-      if (pass == 0) ZWriteUnlessPrepassed(item);
-      detail = pass == 1;
+    case kFixedOpaque:
+      if (pass == kFirstPass) ZWriteUnlessPrepassed(item);
+      detail = pass == kOpaqueDetailPass;
       break;
-    case 2:
+    case kFixedBlended:
       BlendedItemStates(item, c, kBlendInvSrcAlpha);
       break;
-    case 3:
-      if (pass == 0) {
+    case kFixedShadowed:
+      if (pass == kFirstPass) {
         Rs(kAlphaTest, 0);
         ZWriteUnlessPrepassed(item);
       }
-      textured = pass == 0;
-      detail = pass == 2;
+      textured = pass == kFirstPass;
+      detail = pass == kShadowedDetailPass;
       break;
-    case 4:
-      if (pass == 1) BlendedItemStates(item, c, kBlendInvDestAlpha);
+    case kFixedBlendedShadowed:
+      if (pass == kBlendedShadowedColorPass) BlendedItemStates(item, c, kBlendInvDestAlpha);
       break;
     default:
       break;
@@ -253,15 +256,15 @@ uint32_t pcDetailShader::GetState_Prog1(const RenderItem* item) const {
 }
 
 void pcDetailShader::Begin_Prog1(uint32_t state, uint32_t) const {
-  const uint32_t s = state > 4 ? state - 4 : state;
-  Rs(kColorWrite, (s == 0 || s == 3) ? 7 : 15);
+  const uint32_t s = NormalProg1Unshadowed(state);
+  Rs(kColorWrite, (s == kNormalProg1FarScene || s == kNormalProg1Blended) ? 7 : 15);
   Address(0, kAddressWrap);
   LinearFilters(0);
   Address(1, kAddressWrap);
   Samp(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
   Samp(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
   Samp(1, D3DSAMP_MIPFILTER, kTexFilterNone);
-  if (state >= 5 && state <= 8) {
+  if (IsNormalProg1Shadowed(state)) {
     VuvRenderer::pcSetTexture(2, VuvLight::_pShadowMapTexture);
     Tss(2, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
     Address(2, VuvLight::_uiShadowMapWrapMode);
@@ -275,10 +278,11 @@ void pcDetailShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   if (IsAnyAlpha(m_uiFlags)) Rs(kAlphaFunc, kCmpGreater);
   BindTexture(0, m_uiTexture);
   BindTexture(1, m_uiDetailTexture);
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 2);
-  r[30].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
+  pcVuvVertexShaderConstantRegister* r =
+      VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, 2);
+  r[kMaterialColorRegister].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
   // The programs' detail fade 2.3333335 - z / 6: 1 at depth 8, 0 at depth 14.
-  r[31].Set(-0.16666667f, 2.3333335f, m_fDetailScaleU, m_fDetailScaleV);
+  r[kDetailRegister].Set(-0.16666667f, 2.3333335f, m_fDetailScaleU, m_fDetailScaleV);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   DrawWith(item, m_pFormat);
 }

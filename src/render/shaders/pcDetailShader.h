@@ -18,6 +18,24 @@ class pcVuvVertexFormat;
 
 class pcDetailShader : public pcVuvShader {
  public:
+  // Fixed-function states (Prog1 takes the normal shader's, lit::NormalProg1State).
+  enum FixedState : uint32_t {
+    kFixedFarScene = 0,
+    kFixedOpaque = 1,          // colour, then the detail pass
+    kFixedBlended = 2,
+    kFixedShadowed = 3,        // opaque: colour, the shadow map over the frame, the detail pass
+    kFixedBlendedShadowed = 4,  // the faded alpha into the frame, then the shadowed colour
+    kFixedStateCount = 5,
+  };
+  // The passes of the multi-pass states after their first.
+  static constexpr uint32_t kOpaqueDetailPass = 1;
+  static constexpr uint32_t kShadowedShadowPass = 1;
+  static constexpr uint32_t kShadowedDetailPass = 2;
+  static constexpr uint32_t kBlendedShadowedColorPass = 1;
+  // Vertex c31 of the programs: the detail fade's slope and offset, then the detail scales
+  // (c30 is the material colour).
+  static constexpr uint32_t kDetailRegister = 31;
+
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Detail").Get();
 
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
@@ -25,7 +43,9 @@ class pcDetailShader : public pcVuvShader {
   // The detail repeats: 128 x u and 128 x v per unit of the model's texture coordinates.
   void SetData(float u, float v) override;
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return lit::IsHardEdged(m_uiFlags) ? 1 : 0; }
+  uint32_t GetZPrepassState() const override {
+    return lit::IsHardEdged(m_uiFlags) ? kZPrepassAlphaTested : kZPrepassDepthOnly;
+  }
   void RenderZPrepass(const RenderItem* item) const override;
   bool SortAsZWritingTransparent() const override { return !lit::IsAnyAlpha(m_uiFlags); }
   bool IsTransparent() const override { return lit::IsTransparent(m_uiFlags); }

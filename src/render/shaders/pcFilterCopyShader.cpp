@@ -111,7 +111,7 @@ bool pcFilterCopyShader::DrawIntoTarget(const RenderItem* item, uint32_t pass, b
   if (!m_pSource || !m_pTarget || !m_pTarget->GetDeviceTexture()) return false;
   // The cursor belongs to one item: every item starts again at its first sample (the states
   // of all queued items are taken before any is drawn).
-  if (pass == 0) m_uiCurSample = 0;
+  if (pass == kFirstPass) m_uiCurSample = 0;
   IDirect3DTexture9* previous = VuvRenderer::pcGetRenderTarget();
   BXIDirect3DSurface* previousDepth = VuvRenderer::pcGetDepthTarget();
   VuvRenderer::VuvViewport viewport{};
@@ -153,21 +153,22 @@ void pcFilterCopyShader::DrawProg1Groups(const RenderItem* item, uint32_t pass) 
   const float w = static_cast<float>(std::max<uint32_t>(m_pSource->GetWidth(), 1));
   const float h = static_cast<float>(std::max<uint32_t>(m_pSource->GetHeight(), 1));
   BXIDirect3DDevice* device = VuvRenderer::pcGetDevice();
-  Rs(lit::kAlphaBlend, pass == 0 ? 0 : 1);
+  Rs(lit::kAlphaBlend, pass == kFirstPass ? 0 : 1);
   while (m_uiCurSample < m_uiNumSamples) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 4);
-    for (uint32_t k = 0; k < 4; ++k) {
+    pcVuvVertexShaderConstantRegister* r =
+        VuvRenderer::pcLockVertexShaderConstants(kSampleOffsetRegister, kSamplesPerGroup);
+    for (uint32_t k = 0; k < kSamplesPerGroup; ++k) {
       float weight[4] = {0, 0, 0, 0};
       if (m_uiCurSample < m_uiNumSamples) {
         const FilterCopyShaderSample& s = m_aSamples[m_uiCurSample];
         VuvRenderer::pcSetTexture(k, m_pSource);
         std::fill(weight, weight + 4, s.fWeight);
-        if (r) r[31 + k].Set(s.fOffsetX / w, s.fOffsetY / h, 0, 0);
+        if (r) r[kSampleOffsetRegister + k].Set(s.fOffsetX / w, s.fOffsetY / h, 0, 0);
       } else {
         VuvRenderer::pcSetTexture(k, nullptr);
-        if (r) r[31 + k].Set(0, 0, 0, 0);
+        if (r) r[kSampleOffsetRegister + k].Set(0, 0, 0, 0);
       }
-      if (device) device->SetPixelShaderConstantF(k, weight, 1);
+      if (device) device->SetPixelShaderConstantF(kPixelSampleWeightRegister + k, weight, 1);
       ++m_uiCurSample;
     }
     if (r) VuvRenderer::pcUnlockVertexShaderConstants(r);

@@ -24,6 +24,12 @@ struct FilterCopyShaderSample {
 
 class pcFilterCopyShader : public pcVuvShader {
  public:
+  // Prog1 draws up to four samples a group: vertex c31-c34 their offsets, pixel c0-c3 their
+  // weights. The first pass replaces the target, later ones add to it.
+  static constexpr uint32_t kSampleOffsetRegister = 31;
+  static constexpr uint32_t kPixelSampleWeightRegister = 0;
+  static constexpr uint32_t kSamplesPerGroup = 4;
+  static constexpr uint32_t kFirstPass = 0;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("FilterCopy").Get();
   static constexpr uint32_t kMaxSamples = 16;
 

@@ -12,7 +12,8 @@ using namespace lit;
 namespace {
 
 // Fixed-function states: opaque (colour, fade); blended; opaque shadowed (colour, fade).
-constexpr pcVuvShaderDef::FixedFunctionStateT kFoliageFFStates[3] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT
+    kFoliageFFStates[pcFoliageShader::kFixedStateCount] = {
     {2, {0x42, 0x21, 0, 0}},
     {1, {0x42, 0, 0, 0}},
     {2, {0x42, 0x21, 0, 0}},
@@ -79,12 +80,14 @@ bool pcFoliageShader::IsOpaqueItem(const RenderItem* item) const {
 }
 
 uint32_t pcFoliageShader::GetState_Fixed(const RenderItem* item) const {
-  if (!IsOpaqueItem(item)) return 1;
-  return IsShadowed(item) ? 2 : 0;
+  if (!IsOpaqueItem(item)) return kFixedBlended;
+  return IsShadowed(item) ? kFixedShadowed : kFixedOpaque;
 }
 
 uint32_t pcFoliageShader::GetState_Prog1(const RenderItem* item) const {
-  return (IsOpaqueItem(item) ? 0 : 1) + (IsShadowed(item) ? 2 : 0);
+  const bool shadowed = IsShadowed(item);
+  if (IsOpaqueItem(item)) return shadowed ? kProg1ShadowedOpaque : kProg1Opaque;
+  return shadowed ? kProg1ShadowedBlended : kProg1Blended;
 }
 
 void pcFoliageShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
@@ -94,13 +97,13 @@ void pcFoliageShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   Rs(kEmissiveSource, D3DMCS_MATERIAL);
   Rs(kDiffuseSource, D3DMCS_COLOR1);
   Rs(kAmbientSource, D3DMCS_COLOR1);
-  if ((state == 0 || state == 2) && pass == 1) {
-    if (state == 0) Rs(kZFunc, kCmpEqual);
+  if ((state == kFixedOpaque || state == kFixedShadowed) && pass == kSecondPass) {
+    if (state == kFixedOpaque) Rs(kZFunc, kCmpEqual);
     FadePass();
     return;
   }
   switch (state) {
-    case 0:
+    case kFixedOpaque:
       Rs(kColorWrite, 7);
       Rs(kAlphaBlend, 0);
       Rs(kAlphaTest, 1);
@@ -109,13 +112,13 @@ void pcFoliageShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       WrapModulateColorAndAlpha();
       DisableStage(1);
       break;
-    case 1:
+    case kFixedBlended:
       BlendedPassStates();
       Rs(kZWrite, 0);
       WrapModulateColorAndAlpha();
       FadeOnStage1(D3DTOP_MODULATE);
       break;
-    case 2:
+    case kFixedShadowed:
       Rs(kColorWrite, 7);
       Rs(kAlphaBlend, 0);
       Address(0, kAddressWrap);
@@ -134,18 +137,18 @@ void pcFoliageShader::Render_Fixed(const RenderItem* item, uint32_t pass) const 
   SetDeviceMaterial(s_d3dMat);
   SetCullMode(m_uiFlags);
   const bool hard = IsHardEdged(m_uiFlags);
-  bool textured = pass == 0;
+  bool textured = pass == kFirstPass;
   switch (item->m_uiShaderState) {
-    case 0:
-      if (pass == 0) ZWriteUnlessPrepassed(item);
+    case kFixedOpaque:
+      if (pass == kFirstPass) ZWriteUnlessPrepassed(item);
       break;
-    case 1:
+    case kFixedBlended:
       SetDestBlend(m_uiFlags);
       Rs(kAlphaRef, hard ? item->m_color.a >> 1 : 1);
       textured = true;
       break;
-    case 2:
-      if (pass == 0) {
+    case kFixedShadowed:
+      if (pass == kFirstPass) {
         Rs(kAlphaTest, hard ? 1 : 0);
         if (hard) {
           Rs(kAlphaFunc, kCmpGreater);
@@ -172,7 +175,7 @@ void pcFoliageShader::Begin_Prog1(uint32_t state, uint32_t) const {
   Address(0, kAddressClamp);
   LinearFilters(0);
   Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-  if (state == 2 || state == 3) {
+  if (state == kProg1ShadowedOpaque || state == kProg1ShadowedBlended) {
     VuvRenderer::pcSetTexture(1, VuvLight::_pShadowMapTexture);
     Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
     Address(1, VuvLight::_uiShadowMapWrapMode);
@@ -191,9 +194,10 @@ void pcFoliageShader::Render_Prog1(const RenderItem* item, uint32_t) const {
     ZWriteUnlessPrepassed(item);
   }
   VuvRenderer::pcSetTexture(0, m_pTexture);
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 1);
+  pcVuvVertexShaderConstantRegister* r =
+      VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, 1);
   const VuvColor& c = item->m_color;
-  r[30].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
+  r[kMaterialColorRegister].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   DrawWith(item, m_pFormat);
 }

@@ -20,12 +20,27 @@ struct KindRegistration;
 
 class pcFoliageShader : public pcVuvShader {
  public:
+  // Fixed-function states; the opaque ones draw the fade in a second pass.
+  enum FixedState : uint32_t {
+    kFixedOpaque = 0,
+    kFixedBlended = 1,
+    kFixedShadowed = 2,  // opaque, receives the world shadow map
+    kFixedStateCount = 3,
+  };
+  // Prog1 states.
+  enum Prog1State : uint32_t {
+    kProg1Opaque = 0,
+    kProg1Blended = 1,
+    kProg1ShadowedOpaque = 2,
+    kProg1ShadowedBlended = 3,
+  };
+
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("foliage").Get();
 
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return 1; }
+  uint32_t GetZPrepassState() const override { return kZPrepassAlphaTested; }
   void RenderZPrepass(const RenderItem* item) const override;
   pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
                        uint32_t flags, const VuvColor& color0,

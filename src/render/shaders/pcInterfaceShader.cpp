@@ -45,13 +45,14 @@ void PixelColor(const VuvColor& c) {
   if (BXIDirect3DDevice* device = VuvRenderer::pcGetDevice()) {
     const float v[4] = {c.r * lit::kInv255, c.g * lit::kInv255, c.b * lit::kInv255,
                         c.a * lit::kInv255};
-    device->SetPixelShaderConstantF(0, v, 1);
+    device->SetPixelShaderConstantF(pcInterfaceShader::kPixelColorRegister, v, 1);
   }
 }
 
 void ShadowOffsetConstant(float x, float y) {
-  if (pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 3)) {
-    r[31].Set(1.0f, 1.0f, x, y);
+  constexpr uint32_t offset = pcInterfaceShader::kShadowOffsetRegister;
+  if (pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(offset, 3)) {
+    r[offset].Set(1.0f, 1.0f, x, y);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }
 }
@@ -83,13 +84,13 @@ void pcInterfaceShader::_StaticInit() {
 }
 
 void pcInterfaceShader::InitFixedFunctionShaderDef() {
-  static const pcVuvShaderDef::FixedFunctionStateT kStates[4] = {
+  static const pcVuvShaderDef::FixedFunctionStateT kStates[kStateCount] = {
       {1, {0x11, 0, 0, 0}}, {1, {0x11, 0, 0, 0}}, {1, {0x11, 0, 0, 0}}, {1, {0x11, 0, 0, 0}}};
-  s_shaderDef.InitFixedFunction(0x28, 4, kStates);
+  s_shaderDef.InitFixedFunction(0x28, kStateCount, kStates);
 }
 
 uint32_t pcInterfaceShader::GetState_Fixed(const RenderItem*) const {
-  if (m_iMode == kBitmap && m_uiTexture0 != 0) return 3;
+  if (m_iMode == kBitmap && m_uiTexture0 != 0) return kStateTexturedBitmap;
   return static_cast<uint32_t>(m_iMode);
 }
 

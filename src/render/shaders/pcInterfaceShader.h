@@ -17,6 +17,12 @@ struct KindRegistration;
 
 class pcInterfaceShader : public pcVuvShader {
  public:
+  // The states are the modes (Mode below), and one more: a bitmap with a texture.
+  static constexpr uint32_t kStateTexturedBitmap = 3;
+  static constexpr uint32_t kStateCount = 4;
+  // The programs' constants: vertex c31 the drop shadow's offset, pixel c0 the colour.
+  static constexpr uint32_t kShadowOffsetRegister = 31;
+  static constexpr uint32_t kPixelColorRegister = 0;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Interface").Get();
   enum Mode : int32_t { kMasked = 0, kVector = 1, kBitmap = 2 };
 

@@ -13,7 +13,8 @@ namespace {
 
 constexpr uint32_t kZEnable = 7;
 
-constexpr pcVuvShaderDef::FixedFunctionStateT kNormalMapAdderFFStates[2] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT
+    kNormalMapAdderFFStates[pcNormalMapAdderShader::kStateCount] = {
     {1, {0x21, 0, 0, 0}},
     {1, {0x81, 0, 0, 0}},
 };
@@ -49,7 +50,7 @@ pcVuvShader* pcNormalMapAdderShader::_Create(uint32_t vertexFormat, const uint32
 }
 
 void pcNormalMapAdderShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x10, 2, kNormalMapAdderFFStates);
+  s_shaderDef.InitFixedFunction(0x10, kStateCount, kNormalMapAdderFFStates);
 }
 
 void pcNormalMapAdderShader::BeginStates(uint32_t state, bool ownPrograms) {
@@ -59,13 +60,13 @@ void pcNormalMapAdderShader::BeginStates(uint32_t state, bool ownPrograms) {
   Rs(kZEnable, 0);
   Rs(kFogEnable, 0);
   if (ownPrograms) {
-    if (state == 0) {
+    if (state == kStateAccumulate) {
       water::BindProgramsDirect(s_pVertexShader0, s_pPixelShader0);
     } else {
       water::BindProgramsDirect(s_pVertexShader1, s_pPixelShader1);
     }
   }
-  if (state == 0) {
+  if (state == kStateAccumulate) {
     Rs(kAlphaBlend, 0);
   } else {
     Rs(kAlphaBlend, 1);
@@ -94,22 +95,25 @@ void pcNormalMapAdderShader::RenderMaps(const RenderItem* item, bool worldMatrix
     LinearFilters(1);
     VuvRenderer::pcSetTexture(1, m_maps.pTexture1);
     const float b = m_maps.fBlend;
-    water::SetPixelConstant(3, b, b, b, b);
+    water::SetPixelConstant(kPixelBlendRegister, b, b, b, b);
   } else {
     Address(2, kAddressClamp);
     LinearFilters(2);
     VuvRenderer::pcSetTexture(1, nullptr);
     BindTexture(2, kuiHemisphereNormalizationMap);
   }
-  const uint32_t state = m_uiState < 2 ? m_uiState : 1;
-  if (state == 0) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 4);
-    water::SetRows(r, 31, m_maps.xform0);
-    water::SetRows(r, 33, m_maps.xform1);
+  const uint32_t state = m_uiState < kStateCount ? m_uiState : kStateRings;
+  if (state == kStateAccumulate) {
+    pcVuvVertexShaderConstantRegister* r =
+        VuvRenderer::pcLockVertexShaderConstants(kFirstMapTransformRegister, 4);
+    water::SetRows(r, kFirstMapTransformRegister, m_maps.xform0);
+    water::SetRows(r, kSecondMapTransformRegister, m_maps.xform1);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   } else if (worldMatrix) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(15, 3);
-    r[15].SetMatrix4x3(item->m_pmObjWorld ? *item->m_pmObjWorld : gMatrixIdentity);
+    pcVuvVertexShaderConstantRegister* r =
+        VuvRenderer::pcLockVertexShaderConstants(kWorldMatrixRegister, 3);
+    r[kWorldMatrixRegister].SetMatrix4x3(item->m_pmObjWorld ? *item->m_pmObjWorld
+                                                            : gMatrixIdentity);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }
   DrawWith(item, m_apVertexFormats[state]);

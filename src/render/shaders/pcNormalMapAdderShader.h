@@ -24,6 +24,15 @@ struct KindRegistration;
 
 class pcNormalMapAdderShader : public pcVuvShader {
  public:
+  // The states, chosen by m_uiState: the two animated normal maps accumulated opaque, or the
+  // rings blended on top.
+  enum State : uint32_t { kStateAccumulate = 0, kStateRings = 1, kStateCount = 2 };
+  // The programs' constants: vertex c31-c32 and c33-c34 the two maps' transforms (accumulating),
+  // c15-c17 the world matrix (the rings' own programs); pixel c3 the maps' blend.
+  static constexpr uint32_t kWorldMatrixRegister = 15;
+  static constexpr uint32_t kFirstMapTransformRegister = 31;
+  static constexpr uint32_t kSecondMapTransformRegister = 33;
+  static constexpr uint32_t kPixelBlendRegister = 3;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("NormalMapAdder").Get();
   static constexpr uint32_t kuiHemisphereNormalizationMap =
       VekHash("hemisphere_normalizationmap").Get();
@@ -44,7 +53,7 @@ class pcNormalMapAdderShader : public pcVuvShader {
 
   const pcVuvVertexFormat* m_apVertexFormats[2] = {nullptr, nullptr};  // by state
   WaterTexturePair m_maps;  // fBlend 0.5 at creation
-  uint32_t m_uiState = 0;   // 0 accumulation, 1 rings
+  uint32_t m_uiState = kStateAccumulate;  // a State
 
   static BXIDirect3DVertexShader* s_pVertexShader0;
   static BXIDirect3DVertexShader* s_pVertexShader1;

@@ -96,12 +96,13 @@ uint32_t pcNormalShader::GetState_Prog1(const RenderItem* item) const {
 }
 
 void pcNormalShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
-  const uint32_t s = state > 4 ? state - 4 : state;
-  Rs(kColorWrite, (s == 0 || s == 3 || pass != 0) ? 7 : 15);
+  const uint32_t s = NormalProg1Unshadowed(state);
+  Rs(kColorWrite,
+     (s == kNormalProg1FarScene || s == kNormalProg1Blended || pass != kFirstPass) ? 7 : 15);
   Rs(kAlphaFunc, kCmpGreater);
   Address(0, kAddressWrap);
   LinearFilters(0);
-  if (state >= 5 && state <= 8) {
+  if (IsNormalProg1Shadowed(state)) {
     VuvRenderer::pcSetTexture(1, VuvLight::_pShadowMapTexture);
     Address(1, VuvLight::_uiShadowMapWrapMode);
     Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);

@@ -40,7 +40,9 @@ class pcNormalShader : public pcVuvShader {
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   VuvShadingState* CreateShadingState() const override;
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return IsHardEdged() ? 1 : 0; }
+  uint32_t GetZPrepassState() const override {
+    return IsHardEdged() ? kZPrepassAlphaTested : kZPrepassDepthOnly;
+  }
   void RenderZPrepass(const RenderItem* item) const override;
   bool SortAsZWritingTransparent() const override { return (m_uiFlags & 0x86) == 0; }
   bool IsTransparent() const override { return (m_uiFlags & 0x84) != 0; }

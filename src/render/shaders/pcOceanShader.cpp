@@ -12,7 +12,7 @@ using namespace lit;
 namespace {
 
 // Far: the ocean alone; near: the ocean, then the fade into the destination alpha.
-constexpr pcVuvShaderDef::FixedFunctionStateT kOceanFFStates[2] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kOceanFFStates[pcOceanShader::kFixedStateCount] = {
     {1, {0x42, 0, 0, 0}},
     {2, {0x42, 0x21, 0, 0}},
 };
@@ -58,7 +58,7 @@ pcVuvShader* pcOceanShader::_Create(uint32_t vertexFormat, const uint32_t*, uint
 }
 
 void pcOceanShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x14, 2, kOceanFFStates);
+  s_shaderDef.InitFixedFunction(0x14, kFixedStateCount, kOceanFFStates);
 }
 
 void pcOceanShader::RenderZPrepass(const RenderItem* item) const {
@@ -67,7 +67,7 @@ void pcOceanShader::RenderZPrepass(const RenderItem* item) const {
 }
 
 uint32_t pcOceanShader::GetState_Fixed(const RenderItem*) const {
-  return VuvRenderer::pcIsNearScene() ? 1 : 0;
+  return VuvRenderer::pcIsNearScene() ? kFixedNear : kFixedFarScene;
 }
 
 void pcOceanShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
@@ -78,10 +78,10 @@ void pcOceanShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   Rs(kAlphaBlend, 0);
   WrapLinear(0);
   WrapLinear(1);
-  if (state == 0) {
+  if (state == kFixedFarScene) {
     Rs(kColorWrite, 7);
     OceanSetUp();
-  } else if (pass == 0) {
+  } else if (pass == kOceanPass) {
     OceanSetUp();
   } else {
     FadeSetUp();
@@ -90,7 +90,7 @@ void pcOceanShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
 
 // The foam on stage 0 and the ocean on stage 1, each with its own transform.
 void pcOceanShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
-  if (pass == 0) {
+  if (pass == kOceanPass) {
     VuvRenderer::pcFFSetTextureTransform(0, water::TextureMatrix(m_foamTransform));
     VuvRenderer::pcFFSetTextureTransform(1, water::TextureMatrix(m_oceanTransform));
     VuvRenderer::pcSetTexture(0, m_pFoamTexture);
@@ -111,18 +111,19 @@ void pcOceanShader::Begin_Prog1(uint32_t, uint32_t) const {
 
 // The ocean on stage 0 and the foam on stage 1 (the other way round from Fixed).
 void pcOceanShader::Render_Prog1(const RenderItem* item, uint32_t) const {
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 5);
-  water::ColorFloats(item->m_color, r[30].v);
-  water::SetRows(r, 31, m_oceanTransform);
-  water::SetRows(r, 33, m_foamTransform);
+  pcVuvVertexShaderConstantRegister* r =
+      VuvRenderer::pcLockVertexShaderConstants(kColorRegister, 5);
+  water::ColorFloats(item->m_color, r[kColorRegister].v);
+  water::SetRows(r, kOceanTransformRegister, m_oceanTransform);
+  water::SetRows(r, kFoamTransformRegister, m_foamTransform);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   const VekVector3 sun = VuvRenderer::GetSunlightDirection();
-  water::SetPixelConstant(0, -sun.x, -sun.y, -sun.z, 0.0f);
+  water::SetPixelConstant(kPixelToSunRegister, -sun.x, -sun.y, -sun.z, 0.0f);
   float c[4];
   water::ColorFloats(VuvRenderer::GetSunColor(), c);
-  water::SetPixelConstant(1, c);
+  water::SetPixelConstant(kPixelSunColorRegister, c);
   water::ColorFloats(VuvRenderer::GetAmbientColor(), c);
-  water::SetPixelConstant(2, c);
+  water::SetPixelConstant(kPixelAmbientRegister, c);
   VuvRenderer::pcSetTexture(0, m_pOceanTexture);
   VuvRenderer::pcSetTexture(1, m_pFoamTexture);
   BindTexture(2, kuiCubeNormalizationMap);

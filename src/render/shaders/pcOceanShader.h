@@ -19,6 +19,17 @@ struct KindRegistration;
 
 class pcOceanShader : public pcVuvShader {
  public:
+  // Fixed-function states: far, the ocean alone; near, the ocean then the fade pass.
+  enum FixedState : uint32_t { kFixedFarScene = 0, kFixedNear = 1, kFixedStateCount = 2 };
+  static constexpr uint32_t kOceanPass = 0;  // the fade follows in the near state
+  // The programs' constants: vertex c30 the colour, c31-c32 the ocean transform, c33-c34 the
+  // foam transform; pixel c0 the direction to the sun, c1 the sun colour, c2 the ambient.
+  static constexpr uint32_t kColorRegister = 30;
+  static constexpr uint32_t kOceanTransformRegister = 31;
+  static constexpr uint32_t kFoamTransformRegister = 33;
+  static constexpr uint32_t kPixelToSunRegister = 0;
+  static constexpr uint32_t kPixelSunColorRegister = 1;
+  static constexpr uint32_t kPixelAmbientRegister = 2;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Ocean").Get();
   static constexpr uint32_t kuiLinearRamp = VekHash("linear_ramp").Get();
   static constexpr uint32_t kuiCubeNormalizationMap = VekHash("cube_normalizationmap").Get();
@@ -26,7 +37,7 @@ class pcOceanShader : public pcVuvShader {
   uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 1; }
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return 0; }
+  uint32_t GetZPrepassState() const override { return kZPrepassDepthOnly; }
   void RenderZPrepass(const RenderItem* item) const override;
   pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
                        uint32_t flags, const VuvColor& color0,

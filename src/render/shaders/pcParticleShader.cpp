@@ -69,9 +69,9 @@ pcVuvShader* pcParticleShader::_Create(uint32_t f, const uint32_t* textureHashes
 }
 
 void pcParticleShader::InitFixedFunctionShaderDef() {
-  static const pcVuvShaderDef::FixedFunctionStateT kStates[2] = {{1, {0x21, 0, 0, 0}},
-                                                                 {1, {0x41, 0, 0, 0}}};
-  s_shaderDef.InitFixedFunction(0x14, 2, kStates);
+  static const pcVuvShaderDef::FixedFunctionStateT kStates[kFixedStateCount] = {
+      {1, {0x21, 0, 0, 0}}, {1, {0x41, 0, 0, 0}}};
+  s_shaderDef.InitFixedFunction(0x14, kFixedStateCount, kStates);
 }
 
 uint32_t pcParticleShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
@@ -118,12 +118,13 @@ void pcParticleShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   }
   if (m_bBlur) Rs(lit::kFogEnable, 0);
   if (pcVuvVertexShaderConstantRegister* r =
-          VuvRenderer::pcLockVertexShaderConstants(30, m_bBlur ? 7 : 3)) {
+          VuvRenderer::pcLockVertexShaderConstants(kColorRegister, m_bBlur ? 7 : 3)) {
     const VuvColor& c = item->m_color;
-    r[30].Set(c.r * lit::kInv255, c.g * lit::kInv255, c.b * lit::kInv255, c.a * lit::kInv255);
-    r[31].Set(scale, bias, 0.0f, 0.0f);
-    r[32].Set(m_fScale, m_fScale, 0.0f, 0.0f);
-    if (m_bBlur) r[33].SetMatrix4x4(WorldOf(item) * s_blurTexMatrix);
+    r[kColorRegister].Set(c.r * lit::kInv255, c.g * lit::kInv255, c.b * lit::kInv255,
+                          c.a * lit::kInv255);
+    r[kNearFadeRegister].Set(scale, bias, 0.0f, 0.0f);
+    r[kScaleRegister].Set(m_fScale, m_fScale, 0.0f, 0.0f);
+    if (m_bBlur) r[kBlurMatrixRegister].SetMatrix4x4(WorldOf(item) * s_blurTexMatrix);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }
   lit::BindTexture(0, m_uiTexture);
@@ -143,7 +144,7 @@ void pcParticleShader::Begin_Fixed(uint32_t state, uint32_t) const {
   Rs(lit::kAlphaTest, 1);
   lit::Address(0, lit::kAddressWrap);
   lit::LinearFilters(0);
-  if (state == 1) {
+  if (state == kFixedBlur) {
     s_blurTexMatrix = VuvRenderer::pcGetView() * VuvRenderer::pcGetProjection() *
                       ScaleTexMatrix(false);
     lit::Address(1, lit::kAddressClamp);

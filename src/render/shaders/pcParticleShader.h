@@ -25,6 +25,18 @@ struct KindRegistration;
 
 class pcParticleShader : public pcVuvShader {
  public:
+  // Fixed-function states.
+  enum FixedState : uint32_t {
+    kFixedPlain = 0,
+    kFixedBlur = 1,  // the blur texture on stage 1
+    kFixedStateCount = 2,
+  };
+  // The programs' vertex constants: c30 the colour, c31 the near fade's scale and bias, c32
+  // the particle scale, c33-c36 the blur texture's matrix.
+  static constexpr uint32_t kColorRegister = 30;
+  static constexpr uint32_t kNearFadeRegister = 31;
+  static constexpr uint32_t kScaleRegister = 32;
+  static constexpr uint32_t kBlurMatrixRegister = 33;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Particle").Get();
   // The near fade runs from 0 at kfFadeStart to 1 at kfFadeEnd (camera distance).
   static constexpr float kfFadeStart = 4.0f;
@@ -58,11 +70,16 @@ class pcParticleShader : public pcVuvShader {
  private:
   friend struct shader_detail::KindRegistration;
 
-  uint32_t GetState_Fixed(const RenderItem*) const { return m_bBlur ? 1 : 0; }
+  uint32_t GetState_Fixed(const RenderItem*) const {
+    return m_bBlur ? kFixedBlur : kFixedPlain;
+  }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;
   void End_Fixed(uint32_t, uint32_t) const {}
   void Render_Fixed(const RenderItem* item, uint32_t pass) const;
-  uint32_t GetState_Prog1(const RenderItem*) const { return m_bBlur ? 1 : 0; }
+  // Prog1 takes the same two states.
+  uint32_t GetState_Prog1(const RenderItem*) const {
+    return m_bBlur ? kFixedBlur : kFixedPlain;
+  }
   void Begin_Prog1(uint32_t state, uint32_t pass) const;
   void End_Prog1(uint32_t, uint32_t) const {}
   void Render_Prog1(const RenderItem* item, uint32_t pass) const;

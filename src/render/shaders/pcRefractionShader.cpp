@@ -13,7 +13,8 @@ using namespace lit;
 
 namespace {
 
-constexpr pcVuvShaderDef::FixedFunctionStateT kRefractionFFStates[5] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT
+    kRefractionFFStates[pcRefractionShader::kFixedStateCount] = {
     {1, {0x42, 0, 0, 0}}, {2, {0x21, 0x42, 0, 0}}, {1, {0x42, 0, 0, 0}},
     {1, {0x21, 0, 0, 0}}, {1, {0x42, 0, 0, 0}},
 };
@@ -135,18 +136,19 @@ const VuvTexture* pcRefractionShader::RefractedTexture() const {
 bool pcRefractionShader::SetDistortedPass(const RenderItem* item) const {
   const VuvTexture* refracted = RefractedTexture();
   if (!refracted) return false;
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 10);
-  water::ColorFloats(ItemColor(item), r[30].v);
-  water::SetRows(r, 31, m_diffuseTransform);
-  water::SetRows(r, 33, m_bumpTransform);
-  r[35].Set(0.5f, -0.5f, 0.0f, 1.0f);
+  pcVuvVertexShaderConstantRegister* r =
+      VuvRenderer::pcLockVertexShaderConstants(kColorRegister, 10);
+  water::ColorFloats(ItemColor(item), r[kColorRegister].v);
+  water::SetRows(r, kDiffuseTransformRegister, m_diffuseTransform);
+  water::SetRows(r, kBumpTransformRegister, m_bumpTransform);
+  r[kProjectionRegister].Set(0.5f, -0.5f, 0.0f, 1.0f);
   if (s_projectedBump) {
-    r[36].Set(0.0f, 1.0f, 0.0f, 0.0f);
+    r[kProjectedBumpRegister].Set(0.0f, 1.0f, 0.0f, 0.0f);
   } else {
-    r[36].Set(1.0f, 0.0f, 0.0f, 0.0f);
+    r[kProjectedBumpRegister].Set(1.0f, 0.0f, 0.0f, 0.0f);
   }
   // The kind's own program text reads the bump matrix from c38, c39.
-  water::SetBumpRows(r, 38, s_bumpMat);
+  water::SetBumpRows(r, kBumpMatrixRegister, s_bumpMat);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
   water::SetBumpEnvStates(1, s_bumpMat);
@@ -160,12 +162,15 @@ bool pcRefractionShader::SetDistortedPass(const RenderItem* item) const {
 
 uint32_t pcRefractionShader::GetState_Fixed(const RenderItem*) const {
   const bool nearScene = VuvRenderer::pcIsNearScene();
-  if (Distort()) return m_uiDiffuseTextureHash == 0 ? 3 : (nearScene ? 4 : 0);
-  return nearScene ? 2 : 0;
+  if (Distort()) {
+    if (m_uiDiffuseTextureHash == 0) return kFixedDistortedWithoutDiffuse;
+    return nearScene ? kFixedDistortedPrograms : kFixedFarScene;
+  }
+  return nearScene ? kFixedNear : kFixedFarScene;
 }
 
 void pcRefractionShader::Begin_Fixed(uint32_t state, uint32_t) const {
-  if (state == 4) {
+  if (state == kFixedDistortedPrograms) {
     water::BindProgramsDirect(s_pVertexShader, s_pPixelShader);
     Rs(kColorWrite, 7);
     Rs(kSrcBlend, kBlendSrcAlpha);
@@ -177,7 +182,7 @@ void pcRefractionShader::Begin_Fixed(uint32_t state, uint32_t) const {
   }
   WrapLinear(0);
   WrapLinear(1);
-  if (state == 3) {
+  if (state == kFixedDistortedWithoutDiffuse) {
     Rs(kColorWrite, 7);
     Rs(kSrcBlend, kBlendSrcAlpha);
     Rs(kDestBlend, kBlendInvSrcAlpha);
@@ -192,7 +197,7 @@ void pcRefractionShader::Begin_Fixed(uint32_t state, uint32_t) const {
     DisableStage(2);
   } else {
     DiffuseBlendStates();
-    if (state == 2) {
+    if (state == kFixedNear) {
       FadeRampStage(1, false);
       ColorOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
       AlphaOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
@@ -206,16 +211,17 @@ void pcRefractionShader::Begin_Fixed(uint32_t state, uint32_t) const {
 }
 
 void pcRefractionShader::End_Fixed(uint32_t state, uint32_t) const {
-  if (state == 4) water::UnbindProgramsDirect();
+  if (state == kFixedDistortedPrograms) water::UnbindProgramsDirect();
 }
 
 void pcRefractionShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   const uint32_t state = item->m_uiShaderState;
-  if (state == 4) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(2, 6);
-    r[2].SetMatrix4x4(VuvRenderer::pcGetViewProjection());
+  if (state == kFixedDistortedPrograms) {
+    pcVuvVertexShaderConstantRegister* r =
+        VuvRenderer::pcLockVertexShaderConstants(kViewProjectionRegister, 6);
+    r[kViewProjectionRegister].SetMatrix4x4(VuvRenderer::pcGetViewProjection());
     water::FadeConstants(VuvRenderer::pcGetNearSceneStart(), VuvRenderer::pcGetNearSceneEnd(),
-                         r[7].v[2], r[7].v[3]);
+                         r[kFadeRegister].v[2], r[kFadeRegister].v[3]);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     SetCull();
     if (!SetDistortedPass(item)) return;
@@ -228,7 +234,7 @@ void pcRefractionShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   SetDeviceMaterial(s_d3dMat);
   SetVertexColorSources(item);
   SetCull();
-  if (state == 3) {
+  if (state == kFixedDistortedWithoutDiffuse) {
     const VuvTexture* refracted = RefractedTexture();
     if (!refracted) return;
     BindTexture(0, m_uiBumpTextureHash);
@@ -249,29 +255,31 @@ uint32_t pcRefractionShader::GetState_Prog1(const RenderItem*) const {
   const bool nearScene = VuvRenderer::pcIsNearScene();
   // The definition carries Prog1's programs: the files do not count here.
   if (s_projectedBump && s_bumpEnable && water::DistortionEnabled()) {
-    return m_uiDiffuseTextureHash == 0 ? 3 : (nearScene ? 1 : 0);
+    if (m_uiDiffuseTextureHash == 0) return kProg1DistortedWithoutDiffuse;
+    return nearScene ? kProg1Distorted : kProg1FarScene;
   }
-  return nearScene ? 2 : 0;
+  return nearScene ? kProg1Near : kProg1FarScene;
 }
 
 void pcRefractionShader::Begin_Prog1(uint32_t state, uint32_t) const {
   Rs(kColorWrite, 7);
   Rs(kSrcBlend, kBlendSrcAlpha);
   Rs(kDestBlend, kBlendInvSrcAlpha);
-  Rs(kAlphaBlend, (state == 0 || state == 2) ? 1 : 0);
+  Rs(kAlphaBlend, (state == kProg1FarScene || state == kProg1Near) ? 1 : 0);
   for (uint32_t s = 0; s < 3; ++s) WrapLinear(s);
-  if (state != 0) s_bumpMat = water::BumpMatrix(m_fDistortionScale);
+  if (state != kProg1FarScene) s_bumpMat = water::BumpMatrix(m_fDistortionScale);
 }
 
 void pcRefractionShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   SetCull();
   const uint32_t state = item->m_uiShaderState;
-  if (state == 1 || state == 3) {
+  if (state == kProg1Distorted || state == kProg1DistortedWithoutDiffuse) {
     if (!SetDistortedPass(item)) return;
   } else {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 3);
-    water::ColorFloats(ItemColor(item), r[30].v);
-    water::SetRows(r, 31, m_diffuseTransform);
+    pcVuvVertexShaderConstantRegister* r =
+        VuvRenderer::pcLockVertexShaderConstants(kColorRegister, 3);
+    water::ColorFloats(ItemColor(item), r[kColorRegister].v);
+    water::SetRows(r, kDiffuseTransformRegister, m_diffuseTransform);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     BindTexture(0, m_uiDiffuseTextureHash);
   }

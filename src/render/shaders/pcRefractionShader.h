@@ -30,6 +30,34 @@ struct KindRegistration;
 
 class pcRefractionShader : public pcVuvShader {
  public:
+  // Fixed-function states.
+  enum FixedState : uint32_t {
+    kFixedFarScene = 0,
+    kFixedUnused = 1,  // defined, never chosen
+    kFixedNear = 2,    // the diffuse texture with the near-scene fade
+    kFixedDistortedWithoutDiffuse = 3,  // the bump-distorted refraction alone
+    kFixedDistortedPrograms = 4,        // near, distorted, by the kind's own programs
+    kFixedStateCount = 5,
+  };
+  // Prog1 states.
+  enum Prog1State : uint32_t {
+    kProg1FarScene = 0,
+    kProg1Distorted = 1,
+    kProg1Near = 2,
+    kProg1DistortedWithoutDiffuse = 3,
+  };
+  // The programs' vertex constants: c2-c5 the view-projection and c7 the fade (the own
+  // programs' state), c30 the colour, c31-c32 the diffuse transform, c33-c34 the bump
+  // transform, c35 the projection's scale and offset, c36 the bump's projection switch, c38-c39
+  // the bump matrix.
+  static constexpr uint32_t kViewProjectionRegister = 2;
+  static constexpr uint32_t kFadeRegister = 7;
+  static constexpr uint32_t kColorRegister = 30;
+  static constexpr uint32_t kDiffuseTransformRegister = 31;
+  static constexpr uint32_t kBumpTransformRegister = 33;
+  static constexpr uint32_t kProjectionRegister = 35;
+  static constexpr uint32_t kProjectedBumpRegister = 36;
+  static constexpr uint32_t kBumpMatrixRegister = 38;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Refraction").Get();
   static constexpr uint32_t kuiLinearRamp = VekHash("linear_ramp").Get();
   static constexpr uint32_t kProgramId = 0xFEFFFF01u;

@@ -77,13 +77,14 @@ void pcSampleShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   float sx, sy, du, dv;
   PixelScale(sx, sy);
   TexelSteps(du, dv);
-  if (pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 2)) {
-    r[31].Set(du, dv, m_fTexelX, m_fTexelY);
-    r[32].Set(m_fScreenX * sx - 1.0f, 1.0f - m_fScreenY * sy, 0.0f, 1.0f);
+  if (pcVuvVertexShaderConstantRegister* r =
+          VuvRenderer::pcLockVertexShaderConstants(kTexelRegister, 2)) {
+    r[kTexelRegister].Set(du, dv, m_fTexelX, m_fTexelY);
+    r[kScreenRegister].Set(m_fScreenX * sx - 1.0f, 1.0f - m_fScreenY * sy, 0.0f, 1.0f);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }
   if (BXIDirect3DDevice* device = VuvRenderer::pcGetDevice()) {
-    device->SetPixelShaderConstantF(0, m_afScale, 1);
+    device->SetPixelShaderConstantF(kPixelScaleRegister, m_afScale, 1);
   }
   VuvRenderer::pcSetTexture(0, m_pTexture);
   lit::DrawWith(item, m_pFormat);

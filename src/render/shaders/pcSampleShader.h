@@ -17,6 +17,11 @@ struct KindRegistration;
 
 class pcSampleShader : public pcVuvShader {
  public:
+  // The programs' constants: vertex c31 the texel steps and texel offset, c32 the screen
+  // position; pixel c0 the scale.
+  static constexpr uint32_t kTexelRegister = 31;
+  static constexpr uint32_t kScreenRegister = 32;
+  static constexpr uint32_t kPixelScaleRegister = 0;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("sample").Get();
 
   uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 8; }

@@ -112,12 +112,12 @@ uint32_t pcScrollShader::GetState_Prog1(const RenderItem* item) const {
 }
 
 void pcScrollShader::Begin_Prog1(uint32_t state, uint32_t) const {
-  const uint32_t s = state > 4 ? state - 4 : state;
-  Rs(kColorWrite, (s == 0 || s == 3) ? 7 : 15);
+  const uint32_t s = NormalProg1Unshadowed(state);
+  Rs(kColorWrite, (s == kNormalProg1FarScene || s == kNormalProg1Blended) ? 7 : 15);
   Rs(kAlphaFunc, kCmpGreater);
   Address(0, kAddressWrap);
   LinearFilters(0);
-  if (state >= 5 && state <= 8) {
+  if (IsNormalProg1Shadowed(state)) {
     VuvRenderer::pcSetTexture(1, VuvLight::_pShadowMapTexture);
     Address(1, kAddressWrap);
     LinearFilters(1);

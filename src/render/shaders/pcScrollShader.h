@@ -27,7 +27,9 @@ class pcScrollShader : public pcVuvShader {
   // The texture moves by (u, v) per second: the offsets grow by -u and -v.
   void SetData(float u, float v) override;
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return lit::IsHardEdged(m_uiFlags) ? 1 : 0; }
+  uint32_t GetZPrepassState() const override {
+    return lit::IsHardEdged(m_uiFlags) ? kZPrepassAlphaTested : kZPrepassDepthOnly;
+  }
   void RenderZPrepass(const RenderItem* item) const override;
   bool SortAsZWritingTransparent() const override { return !lit::IsAnyAlpha(m_uiFlags); }
   bool IsTransparent() const override { return lit::IsTransparent(m_uiFlags); }

@@ -90,13 +90,14 @@ pcVuvShader* pcShieldShader::_Create(uint32_t f, const uint32_t* textureHashes,
 }
 
 void pcShieldShader::InitFixedFunctionShaderDef() {
-  static const pcVuvShaderDef::FixedFunctionStateT kStates[2] = {{1, {0x141, 0, 0, 0}},
-                                                                 {1, {0x241, 0, 0, 0}}};
-  s_shaderDef.InitFixedFunction(0x28, 2, kStates);
+  static const pcVuvShaderDef::FixedFunctionStateT kStates[kFixedStateCount] = {
+      {1, {0x141, 0, 0, 0}}, {1, {0x241, 0, 0, 0}}};
+  s_shaderDef.InitFixedFunction(0x28, kFixedStateCount, kStates);
 }
 
 uint32_t pcShieldShader::GetState_Fixed(const RenderItem* item) const {
-  return (item->m_pPrim && (item->m_pPrim->GetFormatFlags() & 0x200)) ? 1 : 0;
+  return (item->m_pPrim && (item->m_pPrim->GetFormatFlags() & 0x200)) ? kFixedTextured
+                                                                        : kFixedUntextured;
 }
 
 // ---- Prog1 ----
@@ -128,35 +129,37 @@ void pcShieldShader::Begin_Prog1(uint32_t, uint32_t) const {
 
 void pcShieldShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   lit::BindTexture(0, m_uiTexture);
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 6);
+  pcVuvVertexShaderConstantRegister* r =
+      VuvRenderer::pcLockVertexShaderConstants(kColorRegister, kRegisterCount);
   if (r) {
     const VuvColor c = lit::MaterialColor(m_color, item->m_color);
     constexpr float k255 = lit::kInv255;
-    r[30].Set(c.r * k255, c.g * k255, c.b * k255, c.a * k255);
+    r[kColorRegister].Set(c.r * k255, c.g * k255, c.b * k255, c.a * k255);
     const VuvColor& s = m_colorSpecular;
     if (m_fPower < 4.0f) {
       const float k = 0.25f * m_fPower;
-      r[31].Set(std::floor(s.r * k) * k255, std::floor(s.g * k) * k255,
-                std::floor(s.b * k) * k255, 1.0f);
+      r[kHighlightRegister].Set(std::floor(s.r * k) * k255, std::floor(s.g * k) * k255,
+                                std::floor(s.b * k) * k255, 1.0f);
     } else {
-      r[31].Set(s.r * k255, s.g * k255, s.b * k255, s.a * k255);
+      r[kHighlightRegister].Set(s.r * k255, s.g * k255, s.b * k255, s.a * k255);
     }
-    r[32].v[0] = s_vLightX.x * m_fSpotScale;
-    r[32].v[1] = s_vLightX.y * m_fSpotScale;
-    r[32].v[2] = s_vLightX.z * m_fSpotScale;
-    r[33].v[0] = s_vLightY.x * m_fSpotScale;
-    r[33].v[1] = s_vLightY.y * m_fSpotScale;
-    r[33].v[2] = s_vLightY.z * m_fSpotScale;
-    r[34].Set(m_afParams[0], m_afParams[1], m_afParams[2], m_afParams[3]);
+    pcVuvVertexShaderConstantRegister* frame = &r[kLightFrameRegister];
+    frame[0].v[0] = s_vLightX.x * m_fSpotScale;
+    frame[0].v[1] = s_vLightX.y * m_fSpotScale;
+    frame[0].v[2] = s_vLightX.z * m_fSpotScale;
+    frame[1].v[0] = s_vLightY.x * m_fSpotScale;
+    frame[1].v[1] = s_vLightY.y * m_fSpotScale;
+    frame[1].v[2] = s_vLightY.z * m_fSpotScale;
+    r[kParamsRegister].Set(m_afParams[0], m_afParams[1], m_afParams[2], m_afParams[3]);
     if (0.0f < s_fFadeStart && s_fFadeStart < s_fFadeEnd) {
       const float f = 1.0f / (s_fFadeEnd - s_fFadeStart);
       if (item->m_uiFlags & 0x20000) {
-        r[35].Set(f, -s_fFadeStart * f, 0, 0);
+        r[kFadeRegister].Set(f, -s_fFadeStart * f, 0, 0);
       } else {
-        r[35].Set(-f, s_fFadeEnd * f, 0, 0);
+        r[kFadeRegister].Set(-f, s_fFadeEnd * f, 0, 0);
       }
     } else {
-      r[35].Set(0, 1, 0, 0);
+      r[kFadeRegister].Set(0, 1, 0, 0);
     }
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }
@@ -176,7 +179,7 @@ void pcShieldShader::Begin_Fixed(uint32_t state, uint32_t) const {
   lit::LinearFilters(0);
   lit::LinearFilters(1);
   const VekMatrix fade = FadeMatrix();
-  if (state == 0) {
+  if (state == kFixedUntextured) {
     VertexColorMaterial();
     Rs(lit::kAlphaTest, 0);
     Rs(kLighting, 1);
@@ -232,7 +235,7 @@ void pcShieldShader::LightAndMaterial() const {
 
 void pcShieldShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   const uint32_t state = item->m_uiShaderState;
-  if (state == 0) {
+  if (state == kFixedUntextured) {
     const VuvColor c = lit::MaterialColor(m_color, item->m_color);
     const float fade = 255.0f * (1.0f - m_afParams[2]);
     const uint32_t alpha = static_cast<uint32_t>(std::fmax(0.0f, std::fmin(255.0f, fade)));
@@ -247,7 +250,7 @@ void pcShieldShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   }
   LightAndMaterial();
   lit::DrawWith(item, m_pFormat);
-  if (state == 0) {
+  if (state == kFixedUntextured) {
     LightAndMaterial();
     Rs(lit::kAlphaBlend, 1);
     Rs(lit::kSrcBlend, lit::kBlendOne);

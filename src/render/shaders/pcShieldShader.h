@@ -18,6 +18,21 @@ struct KindRegistration;
 
 class pcShieldShader : public pcVuvShader {
  public:
+  // Fixed-function states: by whether the item's vertices carry texture coordinates.
+  enum FixedState : uint32_t {
+    kFixedUntextured = 0,  // a second additive draw adds the specular light
+    kFixedTextured = 1,
+    kFixedStateCount = 2,
+  };
+  // The programs' vertex constants: c30 the colour, c31 the highlight colour, c32-c33 the
+  // light frame's X and Y scaled by the spot size, c34 the shield's parameters, c35 the
+  // distance fade.
+  static constexpr uint32_t kColorRegister = 30;
+  static constexpr uint32_t kHighlightRegister = 31;
+  static constexpr uint32_t kLightFrameRegister = 32;
+  static constexpr uint32_t kParamsRegister = 34;
+  static constexpr uint32_t kFadeRegister = 35;
+  static constexpr uint32_t kRegisterCount = 6;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Shield").Get();
 
   uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 8; }

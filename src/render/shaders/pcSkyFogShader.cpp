@@ -73,10 +73,11 @@ void pcSkyFogShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   const VekMatrix p = VuvRenderer::GetProjectionMatrix();
   const float* m = reinterpret_cast<const float*>(&p);  // rows of four
   const float n = VuvRenderer::pcGetNearSceneStart();
-  if (pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 3)) {
-    r[31].Set(n, n, n, 1.0f);
-    r[32].Set(m[0 * 4 + 2], m[1 * 4 + 2], -m[2 * 4 + 2], m[3 * 4 + 2]);
-    r[33].Set(viewport.width, viewport.height, viewport.x, viewport.y);
+  if (pcVuvVertexShaderConstantRegister* r =
+          VuvRenderer::pcLockVertexShaderConstants(kNearSceneRegister, 3)) {
+    r[kNearSceneRegister].Set(n, n, n, 1.0f);
+    r[kProjectionDepthRegister].Set(m[0 * 4 + 2], m[1 * 4 + 2], -m[2 * 4 + 2], m[3 * 4 + 2]);
+    r[kViewportRegister].Set(viewport.width, viewport.height, viewport.x, viewport.y);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }
   lit::DrawWith(item, m_pFormat);

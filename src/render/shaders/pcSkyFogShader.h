@@ -18,6 +18,11 @@ struct KindRegistration;
 
 class pcSkyFogShader : public pcVuvShader {
  public:
+  // The programs' vertex constants: c31 the near-scene start, c32 the projection's depth
+  // column, c33 the viewport.
+  static constexpr uint32_t kNearSceneRegister = 31;
+  static constexpr uint32_t kProjectionDepthRegister = 32;
+  static constexpr uint32_t kViewportRegister = 33;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("SkyFog").Get();
 
   uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 8; }

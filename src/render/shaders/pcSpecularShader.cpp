@@ -20,19 +20,21 @@ const float kSpecSizeInvDefault = 0.3f * std::sqrt(32.0f);
 
 // Fixed-function states: far scene; opaque with the projected spot; blended with the spot;
 // one never chosen; per-vertex specular; no specular.
-constexpr pcVuvShaderDef::FixedFunctionStateT kSpecularFFStates[6] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT
+    kSpecularFFStates[pcSpecularShader::kFixedStateCount] = {
     {1, {0x342, 0, 0, 0}},   {2, {0x342, 0x41, 0, 0}},  {2, {0x342, 0x41, 0, 0}},
     {2, {0x342, 0x21, 0, 0}}, {2, {0x342, 0x244, 0, 0}}, {1, {0x342, 0, 0, 0}},
 };
 
-// Registers 31 and 32: the sun frame's axes scaled by the spot size (x, y, z only).
+// The sun frame's axes scaled by the spot size (x, y, z only).
 void WriteSunAxes(pcVuvVertexShaderConstantRegister* r, const SunFrame& sun, float k) {
-  r[31].v[0] = sun.x.x * k;
-  r[31].v[1] = sun.x.y * k;
-  r[31].v[2] = sun.x.z * k;
-  r[32].v[0] = sun.y.x * k;
-  r[32].v[1] = sun.y.y * k;
-  r[32].v[2] = sun.y.z * k;
+  pcVuvVertexShaderConstantRegister* axes = &r[pcSpecularShader::kSunAxesRegister];
+  axes[0].v[0] = sun.x.x * k;
+  axes[0].v[1] = sun.x.y * k;
+  axes[0].v[2] = sun.x.z * k;
+  axes[1].v[0] = sun.y.x * k;
+  axes[1].v[1] = sun.y.y * k;
+  axes[1].v[2] = sun.y.z * k;
 }
 
 }  // namespace
@@ -111,32 +113,32 @@ D3DCOLORVALUE pcSpecularShader::SpecularColor() const {
 // ---- Fixed ----
 
 uint32_t pcSpecularShader::GetState_Fixed(const RenderItem* item) const {
-  if (!VuvRenderer::pcIsNearScene()) return 0;
+  if (!VuvRenderer::pcIsNearScene()) return kFixedFarScene;
   const uint32_t level = VuvRenderer::pcGetRenderOptions().values[6];
-  if (level == 0) return 5;
-  if (level == 1) return 4;
+  if (level == 0) return kFixedNoSpecular;
+  if (level == 1) return kFixedVertexSpecular;
   const bool opaque = !IsTransparent() && item->m_color.a == 255 && m_color.a == 255 &&
                       !(item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-  return opaque ? 1 : 2;
+  return opaque ? kFixedOpaqueSpot : kFixedBlendedSpot;
 }
 
 void pcSpecularShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   s_sun.Refresh();
   LinearFilters(0);
   Address(0, kAddressWrap);
-  if ((state == 1 || state == 2) && pass == 1) {
-    SpecularSpotPass(kSpecularSpotMap, state == 1);
+  if ((state == kFixedOpaqueSpot || state == kFixedBlendedSpot) && pass == kSecondPass) {
+    SpecularSpotPass(kSpecularSpotMap, state == kFixedOpaqueSpot);
     return;
   }
   switch (state) {
-    case 0:
+    case kFixedFarScene:
       Rs(kAlphaTest, 0);
       FarSceneSpecularPass();
       break;
-    case 1:
+    case kFixedOpaqueSpot:
       OpaqueColorAndFadePass();
       break;
-    case 2:
+    case kFixedBlendedSpot:
       Rs(kColorWrite, 7);
       Rs(kZWrite, 0);
       Rs(kAlphaBlend, 1);
@@ -146,8 +148,8 @@ void pcSpecularShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
       FadeOnStage1(D3DTOP_MODULATE);
       break;
-    case 4:
-      if (pass == 0) {
+    case kFixedVertexSpecular:
+      if (pass == kFirstPass) {
         Rs(kColorWrite, 15);
         Rs(kAlphaTest, 0);
         Rs(kSpecularEnable, 0);
@@ -178,7 +180,7 @@ void pcSpecularShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
         FadeOnStage1(D3DTOP_MODULATE, true);
       }
       break;
-    case 5:
+    case kFixedNoSpecular:
       OpaquePassStates();
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
@@ -202,17 +204,18 @@ void pcSpecularShader::Render_Fixed(const RenderItem* item, uint32_t pass) const
 
   const uint32_t state = item->m_uiShaderState;
   bool spot = false;
-  if (state == 0 || state == 5 || (state == 4 && pass == 0)) {
+  if (state == kFixedFarScene || state == kFixedNoSpecular ||
+      (state == kFixedVertexSpecular && pass == kFirstPass)) {
     SetBlendRules(m_uiFlags, item, IsBlendedItem(m_uiFlags, c.a, item), true);
-  } else if (state == 1 || state == 2) {
-    if (pass == 0) {
-      if (state == 1) {
+  } else if (state == kFixedOpaqueSpot || state == kFixedBlendedSpot) {
+    if (pass == kFirstPass) {
+      if (state == kFixedOpaqueSpot) {
         ZWriteUnlessPrepassed(item);
       } else {
         SetBlendRules(m_uiFlags, item, true, false);
       }
     }
-    spot = pass != 0;
+    spot = pass != kFirstPass;
   }
   uint32_t texture = 0;
   float unused[6];
@@ -227,17 +230,17 @@ void pcSpecularShader::Render_Fixed(const RenderItem* item, uint32_t pass) const
 // ---- Prog1 ----
 
 uint32_t pcSpecularShader::GetState_Prog1(const RenderItem* item) const {
-  if (!VuvRenderer::pcIsNearScene()) return 0;
+  if (!VuvRenderer::pcIsNearScene()) return kProg1FarScene;
   if (IsTransparent() || m_color.a < 255 || item->m_color.a < 255 ||
       (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT)) {
-    return 2;
+    return kProg1Blended;
   }
-  return IsShadowed(item) ? 3 : 1;
+  return IsShadowed(item) ? kProg1Shadowed : kProg1Opaque;
 }
 
 void pcSpecularShader::Begin_Prog1(uint32_t state, uint32_t) const {
   s_sun.Refresh();
-  Rs(kColorWrite, (state == 1 || state == 3) ? 15 : 7);
+  Rs(kColorWrite, (state == kProg1Opaque || state == kProg1Shadowed) ? 15 : 7);
   Rs(kAlphaTest, 0);
   Address(0, kAddressWrap);
   LinearFilters(0);
@@ -246,21 +249,21 @@ void pcSpecularShader::Begin_Prog1(uint32_t state, uint32_t) const {
   Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
   BindTexture(1, kSpecularSpotMap);
   pcVuvVertexShaderConstantRegister* r = nullptr;
-  if (state >= 3) {
+  if (state >= kProg1Shadowed) {
     Tss(2, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
     VuvRenderer::pcSetTexture(2, VuvLight::_pShadowMapTexture);
     Address(2, VuvLight::_uiShadowMapWrapMode);
     LinearFilters(2);
     const float one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (IDirect3DDevice9* device = VuvRenderer::pcGetDevice()) {
-      device->SetPixelShaderConstantF(0, one, 1);
+      device->SetPixelShaderConstantF(kPixelSpecularColorRegister, one, 1);
     }
-    r = VuvRenderer::pcLockVertexShaderConstants(30, 3);
+    r = VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, 3);
   } else {
-    r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
-    r[33].Set(1.0f, 1.0f, 1.0f, 1.0f);
+    r = VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, 4);
+    r[kSpecularColorRegister].Set(1.0f, 1.0f, 1.0f, 1.0f);
   }
-  r[30].Set(1.0f, 1.0f, 1.0f, 1.0f);
+  r[kMaterialColorRegister].Set(1.0f, 1.0f, 1.0f, 1.0f);
   WriteSunAxes(r, s_sun, kSpecSizeInvDefault);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   s_colorDiffusePrev = kWhite;
@@ -284,17 +287,17 @@ void pcSpecularShader::Render_Prog1(const RenderItem* item, uint32_t) const {
     s_colorSpecularPrev = m_colorSpecular;
     const D3DCOLORVALUE s = SpecularColor();
     pcVuvVertexShaderConstantRegister* r = nullptr;
-    if (item->m_uiShaderState >= 3) {
+    if (item->m_uiShaderState >= kProg1Shadowed) {
       const float value[4] = {s.r, s.g, s.b, s.a};
       if (IDirect3DDevice9* device = VuvRenderer::pcGetDevice()) {
-        device->SetPixelShaderConstantF(0, value, 1);
+        device->SetPixelShaderConstantF(kPixelSpecularColorRegister, value, 1);
       }
-      r = VuvRenderer::pcLockVertexShaderConstants(30, 3);
+      r = VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, 3);
     } else {
-      r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
-      r[33].Set(s.r, s.g, s.b, s.a);
+      r = VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, 4);
+      r[kSpecularColorRegister].Set(s.r, s.g, s.b, s.a);
     }
-    r[30].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
+    r[kMaterialColorRegister].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
     WriteSunAxes(r, s_sun, m_fSpecularSpotScale);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }

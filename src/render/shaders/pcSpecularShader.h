@@ -19,6 +19,30 @@ class pcVuvVertexFormat;
 
 class pcSpecularShader : public pcVuvShader {
  public:
+  // Fixed-function states.
+  enum FixedState : uint32_t {
+    kFixedFarScene = 0,
+    kFixedOpaqueSpot = 1,   // opaque, then the projected specular spot
+    kFixedBlendedSpot = 2,  // blended, then the projected specular spot
+    kFixedUnused = 3,       // defined, never chosen
+    kFixedVertexSpecular = 4,  // then the device's per-vertex specular light
+    kFixedNoSpecular = 5,
+    kFixedStateCount = 6,
+  };
+  // Prog1 states.
+  enum Prog1State : uint32_t {
+    kProg1FarScene = 0,
+    kProg1Opaque = 1,
+    kProg1Blended = 2,
+    kProg1Shadowed = 3,  // opaque with the shadow map; the specular colour in pixel c0
+  };
+  // The programs' constant registers: vertex c30 the material colour, c31-c32 the sun frame's
+  // axes scaled by the spot size, c33 the specular colour (unshadowed states); pixel c0 the
+  // specular colour (shadowed state).
+  static constexpr uint32_t kSunAxesRegister = 31;
+  static constexpr uint32_t kSpecularColorRegister = 33;
+  static constexpr uint32_t kPixelSpecularColorRegister = 0;
+
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("SpecMap").Get();
 
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
@@ -27,7 +51,7 @@ class pcSpecularShader : public pcVuvShader {
   // A power below 24 becomes 0.5 x power + 12.
   void SetData(float power, float) override;
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return 0; }
+  uint32_t GetZPrepassState() const override { return kZPrepassDepthOnly; }
   void RenderZPrepass(const RenderItem* item) const override;
   bool SortAsZWritingTransparent() const override { return !lit::IsAnyAlpha(m_uiFlags); }
   bool IsTransparent() const override { return lit::IsTransparent(m_uiFlags); }

@@ -119,18 +119,18 @@ uint32_t pcStencilShadowShader::GetState_Fixed(const RenderItem*) const { return
 void pcStencilShadowShader::Begin_Fixed(uint32_t, uint32_t) const { BeginCommon(true); }
 
 void pcStencilShadowShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
-  if (s_bTwoSidedStencilTest && pass == 1) return;
+  if (s_bTwoSidedStencilTest && pass == kSecondPass) return;
   const pcVuvVertexFormat* format = DrawFormat();
   if (!format) return;
   const VolumeRule& rule = RuleOf(item);
-  Rs(D3DRS_STENCILPASS, pass == 0 ? kStencilIncr : kStencilDecr);
+  Rs(D3DRS_STENCILPASS, pass == kFirstPass ? kStencilIncr : kStencilDecr);
   Rs(lit::kZFunc, rule.zFunc);
   if (s_bTwoSidedStencilTest) {
     Rs(D3DRS_STENCILPASS, rule.cwPass);
     Rs(D3DRS_CCW_STENCILPASS, rule.ccwPass);
     VuvRenderer::pcSetCullMode(pcVuvCull_None);
   } else {
-    VuvRenderer::pcSetCullMode(pass == 0 ? rule.firstCull : rule.secondCull);
+    VuvRenderer::pcSetCullMode(pass == kFirstPass ? rule.firstCull : rule.secondCull);
   }
   VuvRenderer::pcLoadFormat(format);
   Draw(item);
@@ -145,14 +145,15 @@ void pcStencilShadowShader::Begin_Prog1(uint32_t, uint32_t) const { BeginCommon(
 void pcStencilShadowShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   const pcVuvVertexFormat* format = DrawFormat();
   if (!format) return;
-  if (pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 2)) {
+  if (pcVuvVertexShaderConstantRegister* r =
+          VuvRenderer::pcLockVertexShaderConstants(kSunDirectionRegister, 2)) {
     const VekVector3 sun = VuvRenderer::GetSunlightDirection();
-    r[31].v[0] = sun.x;
-    r[31].v[1] = sun.y;
-    r[31].v[2] = sun.z;
-    r[32].v[0] = item->m_fStencilShadowLength;
-    r[32].v[1] = s_fShadowVolumeLitOffset;
-    r[32].v[2] = 0.0f;
+    r[kSunDirectionRegister].v[0] = sun.x;
+    r[kSunDirectionRegister].v[1] = sun.y;
+    r[kSunDirectionRegister].v[2] = sun.z;
+    r[kExtrusionRegister].v[0] = item->m_fStencilShadowLength;
+    r[kExtrusionRegister].v[1] = s_fShadowVolumeLitOffset;
+    r[kExtrusionRegister].v[2] = 0.0f;
     VuvRenderer::pcUnlockVertexShaderConstants(r);
   }
   VuvRenderer::pcLoadFormat(format);

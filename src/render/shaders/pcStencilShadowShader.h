@@ -21,6 +21,14 @@ struct KindRegistration;
 
 class pcStencilShadowShader : public pcVuvShader {
  public:
+  // Fixed function draws the volume in two passes (unless the stencil test is two-sided):
+  // front faces counting up, then back faces counting down.
+  static constexpr uint32_t kFirstPass = 0;
+  static constexpr uint32_t kSecondPass = 1;
+  // The programs' vertex constants: c31 the sun direction, c32 the shadow length and the lit
+  // offset.
+  static constexpr uint32_t kSunDirectionRegister = 31;
+  static constexpr uint32_t kExtrusionRegister = 32;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("StencilShadow").Get();
   enum MODE : uint32_t { kGPU = 0, kSkinned1 = 1, kSkinned4 = 4, kCPU = 5 };
 

@@ -24,7 +24,8 @@ constexpr float kfDetailTextureMipBias = -0.9f;
 constexpr float kExtraLayerDepthOffset = -6.1035164e-05f;
 
 // Far, far with detail, near, near with detail, both shadowed, extra layer passes 1 and 2.
-constexpr pcVuvShaderDef::FixedFunctionStateT kTerrainFFStates[8] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT
+    kTerrainFFStates[pcTerrainShader::kFixedStateCount] = {
     {1, {0x21, 0, 0, 0}},          {1, {0x21, 0, 0, 0}},          {2, {0x121, 0x142, 0, 0}},
     {3, {0x121, 0x142, 0x21, 0}},  {2, {0x121, 0x142, 0, 0}},     {3, {0x121, 0x142, 0x21, 0}},
     {1, {0x121, 0, 0, 0}},         {1, {0x121, 0, 0, 0}},
@@ -130,12 +131,15 @@ uint32_t PointLightCount(const RenderItem* item) {
 }
 // Lights of a light pass: up to three in pass 0, the fourth in pass 1.
 uint32_t LightsInPass(uint32_t state, uint32_t pass) {
-  const uint32_t total = ((state - 18) >> 2) + 1;
+  const uint32_t total =
+      (state - pcTerrainShader::kProg1PixelLights) / pcTerrainShader::kProg1LightStep + 1;
   if (total < 4) return pass == 0 ? total : 0;
   return pass == 0 ? 3 : 1;
 }
 bool IsLightPass(uint32_t state, uint32_t pass) {
-  return state >= 18 && state <= 33 && pass + 1 < pcTerrainShader::s_shaderDef.GetNumPasses(state);
+  return state >= pcTerrainShader::kProg1PixelLights &&
+         state <= pcTerrainShader::kProg1LastPixelLights &&
+         pass + 1 < pcTerrainShader::s_shaderDef.GetNumPasses(state);
 }
 
 }  // namespace
@@ -236,7 +240,7 @@ void pcTerrainShader::_StaticInit() {
 }
 
 void pcTerrainShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(8, 8, kTerrainFFStates);
+  s_shaderDef.InitFixedFunction(8, kFixedStateCount, kTerrainFFStates);
 }
 
 void pcTerrainShader::RenderZPrepass(const RenderItem* item) const {
@@ -318,20 +322,24 @@ uint32_t pcTerrainShader::GetState_Fixed(const RenderItem* item) const {
   if (!VuvRenderer::pcIsNearScene() || (item->m_uiFlags & RENDER_FAROBJECT)) {
     return m_ucFlags & kFlagDetail;
   }
-  // Extra pass 3 (0x30) names state 8, which the definition lacks: the renderer refuses it.
-  if (const uint32_t extra = m_ucFlags & kFlagExtraPassMask) return (extra >> 4) + 5;
-  return 2 + ((m_ucFlags & kFlagDetail) ? 1 : 0) + ((s_uiOptions & kOptionShadowMap) ? 2 : 0);
+  // Extra pass n (0x10 n) is state kFixedExtraLayer1 + n - 1; extra pass 3 (0x30) names state
+  // 8, which the definition lacks: the renderer refuses it.
+  if (const uint32_t extra = m_ucFlags & kFlagExtraPassMask) {
+    return (extra >> 4) + kFixedExtraLayer1 - 1;
+  }
+  return kFixedNear + ((m_ucFlags & kFlagDetail) ? kFixedDetailStep : 0) +
+         ((s_uiOptions & kOptionShadowMap) ? kFixedShadowStep : 0);
 }
 
 void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   TakeShadowMapFromLight();
-  if (state <= 1) {
+  if (state <= kFixedFarDetail) {
     FarStage0();
     VuvRenderer::pcFFSetTextureTransform(0, FarTransform(s_FarTextureTransform));
     CameraSpaceCoords(0);
     ColorOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
     AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
-    if (state == 1) {
+    if (state == kFixedFarDetail) {
       VuvRenderer::pcSetTexture(1, s_pFarDetailTexture);
       WrapLinear(1);
       VuvRenderer::pcFFSetTextureTransform(1, FarTransform(s_FarDetailTextureTransform));
@@ -346,7 +354,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
     return;
   }
 
-  if (state >= 6) {
+  if (state >= kFixedExtraLayer1) {
     // Extra layers: the projection's depth term pulled in a little so that the layer wins the
     // depth test against the near terrain it lies on.
     IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
@@ -382,7 +390,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   }
 
   switch (pass) {
-    case 0:  // the layers, unlit
+    case kLayersPass:  // the layers, unlit
       UnblendedStates(15);
       Rs(kColorVertex, 1);
       Rs(kDiffuseSource, D3DMCS_COLOR1);
@@ -401,7 +409,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Tss(1, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
       DisableStage(2);
       break;
-    case 1:  // lighting multiplied in
+    case kLightingPass:  // lighting multiplied in
       MultiplyPassStates();
       Rs(kColorWrite, 15);
       Rs(kColorVertex, 1);
@@ -412,7 +420,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Rs(kTextureFactor, 0x80FFFFFF);
       ColorOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
-      if (state >= 4) {
+      if (state >= kFixedNearShadowed) {
         ShadowMapStage(1);
         Samp(1, D3DSAMP_MIPMAPLODBIAS, FloatBits(kfMainTextureMipBias));
         ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
@@ -448,25 +456,25 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
 }
 
 void pcTerrainShader::End_Fixed(uint32_t state, uint32_t) const {
-  if (state < 6) return;
+  if (state < kFixedExtraLayer1) return;
   SetProjection(s_mProjectionRestore);
 }
 
 void pcTerrainShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
-  if (state <= 1) {
+  if (state <= kFixedFarDetail) {
     s_d3dMat.Diffuse = ColorValue(item->m_color);
     s_d3dMat.Ambient = ColorValue(item->m_color);
     s_d3dMat.Emissive = {0.0f, 0.0f, 0.0f, 0.0f};
     SetDeviceMaterial(s_d3dMat);
     ZWriteUnlessPrepassed(item);
-  } else if (state >= 6) {
+  } else if (state >= kFixedExtraLayer1) {
     VuvRenderer::pcSetTexture(0, LayerTexture(0));
     if (IsLayer(m_aucLayers[0])) {
       const VekVector4* planes = s_TextureTransform[m_aucLayers[0]];
       VuvRenderer::pcFFSetTextureTransform(0, PlanarTransform(planes[0], planes[1]));
     }
-  } else if (pass == 0) {
+  } else if (pass == kLayersPass) {
     ZWriteUnlessPrepassed(item);
     const uint32_t n = IsLayer(m_aucLayers[1]) ? 2 : 1;
     for (uint32_t i = 0; i < n; ++i) {
@@ -503,14 +511,16 @@ uint32_t pcTerrainShader::GetState_Prog1(const RenderItem* item) const {
   const bool detail = (m_ucFlags & kFlagDetail) != 0;
   if ((s_uiOptions & kOptionPixelLighting) && detail) {
     if (m_ucFlags & kFlagLightingBase) {
-      return ((s_uiOptions & kOptionBumpLuminosity) ? 12 : 11) +
-             ((s_uiOptions & kOptionShadowMap) ? 3 : 0);
+      return ((s_uiOptions & kOptionBumpLuminosity) ? kProg1LightingBaseBump : kProg1LightingBase) +
+             ((s_uiOptions & kOptionShadowMap) ? kProg1LightingShadowStep : 0);
     }
     const uint32_t n = PointLightCount(item);
-    if (n == 0) return 16 + e;
-    return 18 + 4 * (n - 1) + e + ((s_uiOptions & kOptionBumpLuminosity) ? 2 : 0);
+    if (n == 0) return kProg1PixelNoLight + e;
+    return kProg1PixelLights + kProg1LightStep * (n - 1) + e +
+           ((s_uiOptions & kOptionBumpLuminosity) ? kProg1BumpStep : 0);
   }
-  return 2 + e + (detail ? 2 : 0) + ((s_uiOptions & kOptionShadowMap) ? 4 : 0);
+  return kProg1Near + e + (detail ? kProg1DetailStep : 0) +
+         ((s_uiOptions & kOptionShadowMap) ? kProg1ShadowStep : 0);
 }
 
 void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
@@ -518,14 +528,14 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   const float lightning = s_fLightningValue;
 
-  if (state <= 1) {
+  if (state <= kProg1FarDetail) {
     FarStage0();
     pcVuvVertexShaderConstantRegister* r =
-        VuvRenderer::pcLockVertexShaderConstants(30, state == 1 ? 3 : 2);
+        VuvRenderer::pcLockVertexShaderConstants(30, state == kProg1FarDetail ? 3 : 2);
     SetWhite(r);
     const VekVector4& m = s_FarTextureTransform;
     r[31].Set(m.x, m.y, m.z, m.w);
-    if (state == 1) {
+    if (state == kProg1FarDetail) {
       VuvRenderer::pcSetTexture(1, s_pFarDetailTexture);
       WrapLinear(1);
       const VekVector4& d = s_FarDetailTextureTransform;
@@ -536,18 +546,19 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     return;
   }
 
-  if (state <= 9) {
+  if (state <= kProg1LastNear) {
     if (pass == 0) {
       UnblendedStates(15);
       const bool odd = (state & 1) != 0;
-      const uint32_t k = odd ? 2 : (state >= 6 ? 3 : 4);
+      const uint32_t k = odd ? 2 : (state >= kProg1NearShadowed ? 3 : 4);
       for (uint32_t s = 0; s < k; ++s) WrapLinearBias(s, kfMainTextureMipBias);
-      const bool detail = state == 5 || state == 9;
+      const bool detail =
+          state == kProg1NearTwoLayersDetail || state == kProg1NearTwoLayersDetailShadowed;
       if (detail) {
         VuvRenderer::pcSetTexture(2, s_pDetailTexture);
         WrapLinear(2);
       }
-      if (state >= 6) ProjectedShadowStage(3);
+      if (state >= kProg1NearShadowed) ProjectedShadowStage(3);
       pcVuvVertexShaderConstantRegister* r =
           VuvRenderer::pcLockVertexShaderConstants(30, detail ? 8 : 2);
       SetWhite(r);
@@ -558,7 +569,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
         r[31].Set(0.0f, 0.0f, lightning, kInv255);
       }
       VuvRenderer::pcUnlockVertexShaderConstants(r);
-      if (state >= 6 && device) {
+      if (state >= kProg1NearShadowed && device) {
         const VuvColorValue& s = VuvLight::_colorvalueShadow;
         const float c0[4] = {s.r, s.g, s.b, s.a};
         device->SetPixelShaderConstantF(0, c0, 1);
@@ -578,10 +589,10 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     return;
   }
 
-  if (state >= 11 && state <= 15) {
+  if (state >= kProg1LightingBase && state <= kProg1LightingBaseBumpShadowed) {
     UnblendedStates(15);
-    if (state >= 14) ProjectedShadowStage(2);
-    const bool bump = state == 12 || state == 15;
+    if (state >= kProg1LightingBaseShadowed) ProjectedShadowStage(2);
+    const bool bump = state == kProg1LightingBaseBump || state == kProg1LightingBaseBumpShadowed;
     VuvRenderer::pcSetTexture(0, bump ? s_pBumpLuminosityTexture : s_pDetailTexture);
     WrapLinearBias(0, kfDetailTextureMipBias);
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
@@ -608,7 +619,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     Rs(kZWrite, 0);
     Rs(kAlphaTest, 0);
     Rs(kColorWrite, 7);
-    const bool bump = ((state - 18) & 2) != 0;
+    const bool bump = ((state - kProg1PixelLights) & kProg1BumpStep) != 0;
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
     SetWhite(r);
     r[31].Set(FadeScale(), 2.0f, 0.0f, 0.0f);
@@ -661,16 +672,17 @@ void pcTerrainShader::BindProg1Layers(uint32_t k) const {
 void pcTerrainShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
   const bool odd = (state & 1) != 0;
-  if (state <= 1 || (state >= 10 && state <= 15)) {
+  if (state <= kProg1FarDetail ||
+      (state >= kProg1Unused && state <= kProg1LightingBaseBumpShadowed)) {
     ZWriteUnlessPrepassed(item);
-  } else if (state <= 9) {
+  } else if (state <= kProg1LastNear) {
     if (pass == 0) {
       ZWriteUnlessPrepassed(item);
       uint32_t k;
       if (odd) {
         k = IsLayer(m_aucLayers[1]) ? 2 : 1;
       } else {
-        k = (state < 6 && IsLayer(m_aucLayers[3])) ? 4 : 3;
+        k = (state < kProg1NearShadowed && IsLayer(m_aucLayers[3])) ? 4 : 3;
       }
       BindProg1Layers(k);
     }

@@ -31,6 +31,53 @@ struct KindRegistration;
 
 class pcTerrainShader : public pcVuvShader {
  public:
+  // Fixed-function states. The near ones draw the layers unlit, then multiply the lighting in,
+  // then (with detail) the detail texture.
+  enum FixedState : uint32_t {
+    kFixedFar = 0,
+    kFixedFarDetail = 1,
+    kFixedNear = 2,
+    kFixedNearDetail = 3,
+    kFixedNearShadowed = 4,
+    kFixedNearDetailShadowed = 5,
+    kFixedExtraLayer1 = 6,  // an extra layer's pass; the second follows
+    kFixedExtraLayer2 = 7,
+    kFixedStateCount = 8,
+  };
+  // What a near state adds for detail and for the shadow map.
+  static constexpr uint32_t kFixedDetailStep = kFixedNearDetail - kFixedNear;
+  static constexpr uint32_t kFixedShadowStep = kFixedNearShadowed - kFixedNear;
+  // The passes of the near fixed-function states.
+  static constexpr uint32_t kLayersPass = 0;
+  static constexpr uint32_t kLightingPass = 1;
+  // Prog1 states. Near vertex-lit ones count up from kProg1Near: one more when the third layer
+  // slot is empty (two layers), kProg1DetailStep more with detail, kProg1ShadowStep more with
+  // the shadow map. The per-pixel ones with n point lights count up from kProg1PixelLights by
+  // kProg1LightStep for each light past the first, one for two layers, kProg1BumpStep for
+  // bump luminosity.
+  enum Prog1State : uint32_t {
+    kProg1Far = 0,
+    kProg1FarDetail = 1,
+    kProg1Near = 2,
+    kProg1NearTwoLayersDetail = 5,
+    kProg1NearShadowed = 6,
+    kProg1NearTwoLayersDetailShadowed = 9,
+    kProg1LastNear = 9,
+    kProg1Unused = 10,
+    kProg1LightingBase = 11,  // the lighting base of the per-pixel scheme
+    kProg1LightingBaseBump = 12,
+    kProg1LightingBaseShadowed = 14,
+    kProg1LightingBaseBumpShadowed = 15,
+    kProg1PixelNoLight = 16,
+    kProg1PixelLights = 18,
+    kProg1LastPixelLights = 33,
+  };
+  static constexpr uint32_t kProg1DetailStep = 2;
+  static constexpr uint32_t kProg1ShadowStep = 4;
+  static constexpr uint32_t kProg1LightingShadowStep =
+      kProg1LightingBaseShadowed - kProg1LightingBase;
+  static constexpr uint32_t kProg1LightStep = 4;
+  static constexpr uint32_t kProg1BumpStep = 2;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Terrain").Get();
   static constexpr uint32_t kNumLayers = 16;
   static constexpr uint8_t kNoLayer = 255;
@@ -48,7 +95,7 @@ class pcTerrainShader : public pcVuvShader {
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   void Bind() override;
-  uint32_t GetZPrepassState() const override { return 0; }
+  uint32_t GetZPrepassState() const override { return kZPrepassDepthOnly; }
   void RenderZPrepass(const RenderItem* item) const override;
   pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
                        uint32_t flags, const VuvColor& color0,

@@ -133,6 +133,10 @@ class pcVuvShader : public VekRef {
     RenderFunc render[3] = {};
   };
 
+  // The z-prepass shader's states that GetZPrepassState answers: depth only, or depth of the
+  // pixels that pass the alpha test; or no z-prepass at all.
+  static constexpr uint32_t kZPrepassDepthOnly = 0;
+  static constexpr uint32_t kZPrepassAlphaTested = 1;
   static constexpr uint32_t kNoZPrepass = 0xFFFFFFFFu;
 
   pcVuvShader() { mRefState = kNewState; }

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kLighting = 137;
 
 // Single-pass far and near states, the three-pass specular state, the three program states.
-constexpr pcVuvShaderDef::FixedFunctionStateT kWaterFFStates[6] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kWaterFFStates[pcWaterShader::kFixedStateCount] = {
     {1, {0x42, 0, 0, 0}},       {1, {0x41, 0, 0, 0}}, {3, {0x41, 0x41, 0x41, 0}},
     {2, {0x41, 0x41, 0, 0}},    {2, {0x41, 0x41, 0, 0}}, {2, {0x41, 0x41, 0, 0}},
 };
@@ -194,7 +194,7 @@ void pcWaterShader::_StaticInit() {
 }
 
 void pcWaterShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x10, 6, kWaterFFStates);
+  s_shaderDef.InitFixedFunction(0x10, kFixedStateCount, kWaterFFStates);
 }
 
 void pcWaterShader::SetNormalMap(VuvTexture* t0, VuvTextureTransform* x0, VuvTexture* t1,
@@ -232,24 +232,30 @@ void pcWaterShader::SetColorConstants() {
 uint32_t pcWaterShader::GetState_Fixed(const RenderItem*) const {
   const bool nearScene = VuvRenderer::pcIsNearScene();
   const uint32_t detail = water::WaterDetail();
-  if (!ProgramsUsable()) return nearScene ? (detail == 2 ? 2 : 1) : 0;
-  if (detail == 0) return nearScene ? 2 : 0;
-  if (m_pAccumulatedNormalMap && nearScene) return (!s_projectedBumpEnv || detail == 1) ? 4 : 3;
-  return 5;
+  if (!ProgramsUsable()) {
+    return nearScene ? (detail == 2 ? kFixedNearSpecular : kFixedNear) : kFixedFar;
+  }
+  if (detail == 0) return nearScene ? kFixedNearSpecular : kFixedFar;
+  if (m_pAccumulatedNormalMap && nearScene) {
+    return (!s_projectedBumpEnv || detail == 1) ? kFixedProgramsAccumulated
+                                                : kFixedProgramsProjectedBump;
+  }
+  return kFixedProgramsNormalMaps;
 }
 
 void pcWaterShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
-  if (state <= 2 || pass == 0) {
+  if (state <= kFixedLastDiffuse || pass == kDiffusePass) {
     VuvRenderer::pcSetCullMode(pcVuvCull_None);
     Rs(kZWrite, 0);
     LinearFilters(0);
-    const bool nearDiffuse = state <= 2 ? state != 0 : VuvRenderer::pcIsNearScene();
+    const bool nearDiffuse =
+        state <= kFixedLastDiffuse ? state != kFixedFar : VuvRenderer::pcIsNearScene();
     if (!nearDiffuse) {
       FarDiffuseSetUp();
       return;
     }
     LinearFilters(1);
-    switch (state <= 2 ? pass : 0) {
+    switch (state <= kFixedLastDiffuse ? pass : kDiffusePass) {
       case 0:
         NearDiffuseSetUp();
         break;
@@ -277,11 +283,11 @@ void pcWaterShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
   Tss(3, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
   switch (state) {
-    case 3:
+    case kFixedProgramsProjectedBump:
       water::BindProgramsDirect(s_pVertexShader01, s_pPixelShader0);
       ProgramPassAddressing(true, false);
       break;
-    case 4:
+    case kFixedProgramsAccumulated:
       water::BindProgramsDirect(s_pVertexShader01, s_pPixelShader1);
       ProgramPassAddressing(false, true);
       break;
@@ -294,7 +300,7 @@ void pcWaterShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
 }
 
 void pcWaterShader::End_Fixed(uint32_t state, uint32_t pass) const {
-  if (state >= 3 && pass == 1) water::UnbindProgramsDirect();
+  if (state > kFixedLastDiffuse && pass == kReflectionPass) water::UnbindProgramsDirect();
 }
 
 void pcWaterShader::RenderFixedDiffuse(const RenderItem* item, uint32_t pass) const {
@@ -337,7 +343,7 @@ void pcWaterShader::RenderFixedDiffuse(const RenderItem* item, uint32_t pass) co
 
 void pcWaterShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
-  if (state <= 2 || pass == 0) {
+  if (state <= kFixedLastDiffuse || pass == kDiffusePass) {
     RenderFixedDiffuse(item, pass);
     return;
   }
@@ -346,22 +352,22 @@ void pcWaterShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   const VuvCamera* camera = VuvRenderer::GetCamera();
   const VekVector4 eye = camera ? camera->GetMatrix()[3] : VekVector4(0.0f, 0.0f, 0.0f, 1.0f);
   r[6].Set(eye.x, eye.y, eye.z, 1.0f);
-  if (state == 5) {
+  if (state == kFixedProgramsNormalMaps) {
     water::SetRows(r, 34, m_normalMap.xform0);
     water::SetRows(r, 36, m_normalMap.xform1);
   } else {
     water::SetRows(r, 34, m_bumpMap.xform0);
     // The program text reads the bump matrix of state 3 from c38, c39.
-    if (state == 3) water::SetBumpRows(r, 38, s_bumpMat);
+    if (state == kFixedProgramsProjectedBump) water::SetBumpRows(r, 38, s_bumpMat);
   }
   VuvRenderer::pcUnlockVertexShaderConstants(r);
-  if (state == 5) {
+  if (state == kFixedProgramsNormalMaps) {
     BindNormalMaps(3);
     BindTexture(2, kuiCubeNormalizationMap);
   } else {
     SetTexture(0, m_pAccumulatedNormalMap);
     BindTexture(1, kuiCubeNormalizationMap);
-    SetTexture(2, state == 3 ? m_bumpMap.pTexture0 : nullptr);
+    SetTexture(2, state == kFixedProgramsProjectedBump ? m_bumpMap.pTexture0 : nullptr);
   }
   SetTexture(3, m_pReflectionTexture);
   SetColorConstants();
@@ -372,22 +378,22 @@ void pcWaterShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
 
 uint32_t pcWaterShader::GetState_Prog1(const RenderItem*) const {
   const uint32_t detail = water::WaterDetail();
-  if (detail == 0) return 4;
-  if (!m_pAccumulatedNormalMap || !VuvRenderer::pcIsNearScene()) return 2;
-  if (!s_projectedBumpEnv || detail == 1) return 1;
-  return 0;
+  if (detail == 0) return kProg1Diffuse;
+  if (!m_pAccumulatedNormalMap || !VuvRenderer::pcIsNearScene()) return kProg1NormalMaps;
+  if (!s_projectedBumpEnv || detail == 1) return kProg1Accumulated;
+  return kProg1ProjectedBump;
 }
 
 void pcWaterShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   VuvRenderer::pcSetCullMode(pcVuvCull_None);
   Rs(kAlphaBlend, 1);
-  Rs(kZWrite, pass == 0 ? 1 : 0);
+  Rs(kZWrite, pass == kDiffusePass ? 1 : 0);
   Rs(kColorWrite, 7);
   Address(0, kAddressWrap);
   Address(1, kAddressWrap);
   for (uint32_t s = 0; s < 4; ++s) LinearFilters(s);
-  if (state <= 2) {
-    if (pass == 0) {
+  if (state <= kProg1NormalMaps) {
+    if (pass == kDiffusePass) {
       Rs(kSrcBlend, kBlendDestColor);
       Rs(kDestBlend, kBlendInvSrcAlpha);
       VuvRenderer::pcSetFogForBlendMode(2);
@@ -396,9 +402,9 @@ void pcWaterShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
       Rs(kDestBlend, kBlendInvSrcAlpha);
       Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
       Tss(3, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
-      ProgramPassAddressing(state == 0, state == 1);
+      ProgramPassAddressing(state == kProg1ProjectedBump, state == kProg1Accumulated);
     }
-  } else if (state == 4) {
+  } else if (state == kProg1Diffuse) {
     Rs(kSrcBlend, kBlendSrcAlpha);
     Rs(kDestBlend, kBlendInvSrcAlpha);
     for (uint32_t s = 0; s < 4; ++s) Tss(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
@@ -410,15 +416,15 @@ void pcWaterShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
 
 void pcWaterShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
-  if (state <= 1 && pass == 1) {
+  if (state <= kProg1Accumulated && pass == kReflectionPass) {
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(34, 2);
     water::SetRows(r, 34, m_bumpMap.xform0);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     SetTexture(0, m_pAccumulatedNormalMap);
     BindTexture(1, kuiCubeNormalizationMap);
-    SetTexture(2, state == 0 ? m_bumpMap.pTexture0 : nullptr);
+    SetTexture(2, state == kProg1ProjectedBump ? m_bumpMap.pTexture0 : nullptr);
     SetTexture(3, m_pReflectionTexture);
-  } else if (state == 2 && pass == 1) {
+  } else if (state == kProg1NormalMaps && pass == kReflectionPass) {
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(34, 4);
     water::SetRows(r, 34, m_normalMap.xform0);
     water::SetRows(r, 36, m_normalMap.xform1);
@@ -426,7 +432,7 @@ void pcWaterShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
     BindNormalMaps(3);
     BindTexture(2, kuiCubeNormalizationMap);
     SetTexture(3, m_pReflectionTexture);
-  } else if (state == 4) {
+  } else if (state == kProg1Diffuse) {
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(34, 8);
     water::SetRows(r, 34, m_diffuseMap.xform0);
     water::SetRows(r, 36, m_diffuseMap.xform1);
@@ -449,7 +455,7 @@ void pcWaterShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
 // ---- Prog2 ----
 
 uint32_t pcWaterShader::GetState_Prog2(const RenderItem*) const {
-  return m_pAccumulatedNormalMap ? 1 : 2;
+  return m_pAccumulatedNormalMap ? kProg2Accumulated : kProg2NormalMaps;
 }
 
 void pcWaterShader::Begin_Prog2(uint32_t state, uint32_t pass) const {
@@ -465,21 +471,21 @@ void pcWaterShader::Begin_Prog2(uint32_t state, uint32_t pass) const {
   LinearFilters(2);
   ClampUVW(3);
   LinearFilters(3);
-  if (pass == 0) {
+  if (pass == kDiffusePass) {
     Rs(kSrcBlend, kBlendDestColor);
     Rs(kDestBlend, kBlendInvSrcAlpha);
     VuvRenderer::pcSetFogForBlendMode(2);
   } else {
     Rs(kSrcBlend, kBlendSrcAlpha);
     Rs(kDestBlend, kBlendInvSrcAlpha);
-    if (state == 1) s_bumpMat = water::BumpMatrix(0.03f);
+    if (state == kProg2Accumulated) s_bumpMat = water::BumpMatrix(0.03f);
   }
 }
 
 void pcWaterShader::Render_Prog2(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
   const VekVector3& d = s_vSpecularDirection;
-  if (state == 1 && pass == 1) {
+  if (state == kProg2Accumulated && pass == kReflectionPass) {
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 4);
     r[31].Set(-d.x, -d.y, -d.z, 0.5f);
     r[32].Set(s_bumpMat[0][0], s_bumpMat[1][0], 0.0f, 1.0f);
@@ -489,7 +495,7 @@ void pcWaterShader::Render_Prog2(const RenderItem* item, uint32_t pass) const {
     SetTexture(0, m_pAccumulatedNormalMap);
     SetTexture(1, m_pReflectionTexture);
     water::SetPixelConstant(7, 0.03f, 0.03f, 0.03f, 0.03f);
-  } else if (state == 2 && pass == 1) {
+  } else if (state == kProg2NormalMaps && pass == kReflectionPass) {
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 6);
     r[31].Set(-d.x, -d.y, -d.z, 32.0f);
     r[32].Set(0.0f, 0.5f, -0.5f, 0.0f);

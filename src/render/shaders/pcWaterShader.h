@@ -36,6 +36,30 @@ struct KindRegistration;
 
 class pcWaterShader : public pcVuvShader {
  public:
+  // Fixed-function states: the diffuse states draw alone; the program states draw the diffuse
+  // pass first, then the kind's own programs.
+  enum FixedState : uint32_t {
+    kFixedFar = 0,
+    kFixedNear = 1,
+    kFixedNearSpecular = 2,  // diffuse, specular mask, specular
+    kFixedProgramsProjectedBump = 3,  // the accumulated normal map and the projected bump
+    kFixedProgramsAccumulated = 4,    // the accumulated normal map
+    kFixedProgramsNormalMaps = 5,     // the two animated normal maps
+    kFixedStateCount = 6,
+    kFixedLastDiffuse = kFixedNearSpecular,
+  };
+  // Prog1 states: the first three draw the diffuse pass, then the reflection pass.
+  enum Prog1State : uint32_t {
+    kProg1ProjectedBump = 0,
+    kProg1Accumulated = 1,
+    kProg1NormalMaps = 2,
+    kProg1Diffuse = 4,  // water detail 0: the diffuse and specular-mask maps
+  };
+  // Prog2 states.
+  enum Prog2State : uint32_t { kProg2Accumulated = 1, kProg2NormalMaps = 2 };
+  // The passes of the two-pass states: the diffuse pass, then the reflection (programs) pass.
+  static constexpr uint32_t kDiffusePass = 0;
+  static constexpr uint32_t kReflectionPass = 1;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Water").Get();
   static constexpr uint32_t kuiCubeNormalizationMap = VekHash("cube_normalizationmap").Get();
   static constexpr uint32_t kuiLinearRamp = VekHash("linear_ramp").Get();

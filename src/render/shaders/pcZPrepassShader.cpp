@@ -48,7 +48,7 @@ void pcZPrepassShader::BeginCommon(uint32_t state) {
   Rs(lit::kColorWrite, 0);
   Rs(lit::kZWrite, 1);
   Rs(lit::kAlphaBlend, 0);
-  if (state == 1) {
+  if (state == kZPrepassAlphaTested) {
     Rs(lit::kAlphaTest, 1);
     Rs(lit::kAlphaFunc, lit::kCmpGreater);
     Rs(lit::kAlphaRef, 127);
@@ -64,7 +64,7 @@ void pcZPrepassShader::Begin_Prog1(uint32_t state, uint32_t) const { BeginCommon
 
 void pcZPrepassShader::Begin_Fixed(uint32_t state, uint32_t) const {
   BeginCommon(state);
-  if (state == 1) {
+  if (state == kZPrepassAlphaTested) {
     lit::Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     lit::ColorOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
     lit::AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
@@ -81,7 +81,8 @@ void pcZPrepassShader::Render_Prog1(const RenderItem* item, uint32_t) const {
     lit::BindTexture(0, m_uiTexture);
     const VuvTextureTransform& t = m_textureTransform;
     const float rows[6] = {t.a, t.b, t.c, t.d, t.e, t.f};
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 3);
+    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(
+        lit::kMaterialColorRegister, lit::kTextureConstantCount);
     if (r) {
       lit::FillTextureConstants(r, VuvColor{0, 0, 0, 0}, t.flag ? rows : nullptr);
       VuvRenderer::pcUnlockVertexShaderConstants(r);
@@ -92,7 +93,7 @@ void pcZPrepassShader::Render_Prog1(const RenderItem* item, uint32_t) const {
 
 void pcZPrepassShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   VuvRenderer::pcSetCullMode(static_cast<pcVuvCullT>(m_iCullMode));
-  if (item->m_uiShaderState == 1) {
+  if (item->m_uiShaderState == kZPrepassAlphaTested) {
     const bool coloured = item->m_pPrim && (item->m_pPrim->GetFormatFlags() & 0x80);
     if (coloured) {
       Rs(lit::kColorVertex, 1);

@@ -1,9 +1,9 @@
 #pragma once
 // pcZPrepassShader: the depth-only pre-pass. The renderer makes one while screen-space shadows
 // are on; its Begin sets up every z-prepass group of the opaque queue (no colour, depth
-// written, alpha-tested at 127 in state 1), while the items' own shaders draw their depth. Its
-// own Render draws items submitted with a "zprepass" shader directly: without culling for a
-// double-sided or alpha-tested material, else with back faces culled.
+// written, alpha-tested at 127 in the alpha-tested state), while the items' own shaders draw
+// their depth. Its own Render draws items submitted with a "zprepass" shader directly: without
+// culling for a double-sided or alpha-tested material, else with back faces culled.
 
 #include <cstdint>
 
@@ -43,11 +43,15 @@ class pcZPrepassShader : public pcVuvShader {
  private:
   friend struct shader_detail::KindRegistration;
 
-  uint32_t GetState_Fixed(const RenderItem*) const { return m_uiTexture ? 1 : 0; }
+  uint32_t GetState_Fixed(const RenderItem*) const {
+    return m_uiTexture ? kZPrepassAlphaTested : kZPrepassDepthOnly;
+  }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;
   void End_Fixed(uint32_t, uint32_t) const {}
   void Render_Fixed(const RenderItem* item, uint32_t pass) const;
-  uint32_t GetState_Prog1(const RenderItem*) const { return m_uiTexture ? 1 : 0; }
+  uint32_t GetState_Prog1(const RenderItem*) const {
+    return m_uiTexture ? kZPrepassAlphaTested : kZPrepassDepthOnly;
+  }
   void Begin_Prog1(uint32_t state, uint32_t pass) const;
   void End_Prog1(uint32_t, uint32_t) const {}
   void Render_Prog1(const RenderItem* item, uint32_t pass) const;

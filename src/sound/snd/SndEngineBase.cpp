@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t kTagSnd = vek::chunk::MakeTag("snd_");
 constexpr uint32_t kTagData = vek::chunk::MakeTag("DATA");
+constexpr uint32_t kTagProp = vek::chunk::MakeTag("PROP");
 // Key (4) and count (1) come before the values.
 constexpr uint32_t kRecordHeader = 5;
 
@@ -101,6 +102,22 @@ bool PropertyRecord::Has(uint32_t n) const {
   return false;
 }
 
+bool IsStrayPropertyChunk(const VekFileChunk& child, const char* what) {
+  if (child.GetId() != kTagProp) return false;
+  VEK_WARN("%s: a property chunk without its \"DATA\" record; skipped", what);
+  return true;
+}
+
+bool HasPropertyRecord(const VekFileChunk& properties, uint32_t key) {
+  VekFileChunk walk = properties;
+  while (walk.HasNextChild()) {
+    VekFileChunk record = walk.ReadNextChild();
+    if (!record.IsValid()) return false;
+    if (record.GetSize() >= 4 && record.Read32() == key) return true;
+  }
+  return false;
+}
+
 namespace detail {
 
 void ReadProperties(VekFileChunk& properties, std::span<const PropertyKey> keys,
@@ -148,13 +165,20 @@ void LoadClass(VekFileChunk& chunk, bool single, ObjectFunction fn, void* user) 
     VekFileChunk data = chunk.ReadNextChild();
     if (!data.IsValid()) return;
     if (data.GetId() != kTagData) continue;
-    data.Read32();  // the type word, which the caller has already dispatched on
+    const uint32_t type = data.Read32();  // the caller has already dispatched on it
     if (!chunk.HasNextChild()) {
       VEK_WARN("sound configuration: a \"DATA\" record without its property chunk");
       return;
     }
     VekFileChunk properties = chunk.ReadNextChild();
     if (!properties.IsValid()) return;
+    if (properties.GetId() != kTagProp) {
+      VEK_WARN("sound configuration: a record of type 0x%08X is followed by chunk 0x%08X, not "
+               "its property chunk",
+               type, properties.GetId());
+    } else if (!HasPropertyRecord(properties, Key::kName)) {
+      VEK_WARN("sound configuration: a record of type 0x%08X has no name", type);
+    }
     fn(properties, user);
     if (single) return;
   }
@@ -274,6 +298,7 @@ void EngineBase::LoadConfiguration(VekFileChunk& chunk, const char* name, bool l
       if (loadBanks) SampleBankBase::LoadBank(child, name, true, 0);
       continue;
     }
+    if (IsStrayPropertyChunk(child, "sound configuration")) continue;
     if (tag != kTagData) continue;  // streams and anything else
 
     const uint32_t type = child.Read32();

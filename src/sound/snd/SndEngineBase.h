@@ -52,6 +52,14 @@ struct PropertyKey {
   uint8_t values;
 };
 
+// The configuration chunks of the sound engine, the music and the foley tables pair each "DATA"
+// record with the property chunk that follows it. A property chunk met where a record should
+// be (its record is missing) is warned about, naming what reads it (what: "sound
+// configuration", "music", "foley"); true when the child was one.
+bool IsStrayPropertyChunk(const VekFileChunk& child, const char* what);
+// True when a property chunk holds a record of the key (the name that finds the object).
+bool HasPropertyRecord(const VekFileChunk& properties, uint32_t key);
+
 namespace detail {
 using RecordFunction = void (*)(const PropertyRecord& record, void* user);
 void ReadProperties(VekFileChunk& properties, std::span<const PropertyKey> keys,

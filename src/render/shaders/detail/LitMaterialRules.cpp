@@ -258,18 +258,20 @@ void SetFixedTextureTransform(const float* t) {
 
 void FillTextureConstants(pcVuvVertexShaderConstantRegister* r, const VuvColor& c,
                           const float* t) {
-  r[30].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
+  r[kMaterialColorRegister].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
+  pcVuvVertexShaderConstantRegister* rows = &r[kTextureTransformRegister];
   if (t) {
-    r[31].Set(t[0], t[2], 0.0f, t[4]);
-    r[32].Set(t[1], t[3], 0.0f, t[5]);
+    rows[0].Set(t[0], t[2], 0.0f, t[4]);
+    rows[1].Set(t[1], t[3], 0.0f, t[5]);
   } else {
-    r[31].Set(1.0f, 0.0f, 0.0f, 0.0f);
-    r[32].Set(0.0f, 1.0f, 0.0f, 0.0f);
+    rows[0].Set(1.0f, 0.0f, 0.0f, 0.0f);
+    rows[1].Set(0.0f, 1.0f, 0.0f, 0.0f);
   }
 }
 
 void WriteTextureConstants(const VuvColor& c, const float* t) {
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 3);
+  pcVuvVertexShaderConstantRegister* r =
+      VuvRenderer::pcLockVertexShaderConstants(kMaterialColorRegister, kTextureConstantCount);
   FillTextureConstants(r, c, t);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
 }
@@ -400,49 +402,49 @@ void BlendedPassStates() {
 }
 
 uint32_t NormalFixedState(uint32_t flags, uint8_t materialAlpha, const RenderItem* item) {
-  if (!VuvRenderer::pcIsNearScene()) return 0;
+  if (!VuvRenderer::pcIsNearScene()) return kNormalFixedFarScene;
   const bool blended = IsTransparent(flags) || item->m_color.a != 255 || materialAlpha != 255 ||
                        (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-  if (blended) return 3;
-  if (IsShadowed(item)) return 4;
-  return IsHardEdged(flags) ? 2 : 1;
+  if (blended) return kNormalFixedBlended;
+  if (IsShadowed(item)) return kNormalFixedShadowed;
+  return IsHardEdged(flags) ? kNormalFixedHardEdged : kNormalFixedOpaque;
 }
 
 uint32_t NormalProg1State(uint32_t flags, uint8_t materialAlpha, const RenderItem* item) {
-  if (!VuvRenderer::pcIsNearScene()) return 0;
+  if (!VuvRenderer::pcIsNearScene()) return kNormalProg1FarScene;
   const bool transparentish = IsTransparent(flags) || materialAlpha < 255;
   const bool hard = IsHardEdged(flags);
   if (!transparentish && item->m_color.a == 255 &&
       !(item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT)) {
-    const uint32_t s = hard ? 2 : 1;
-    return IsShadowed(item) ? s + 4 : s;
+    const uint32_t s = hard ? kNormalProg1HardEdged : kNormalProg1Opaque;
+    return IsShadowed(item) ? s + kNormalProg1Shadowed : s;
   }
   const bool shadowed =
       IsShadowed(item) && !(transparentish && VuvRenderer::pcIsScreenSpaceShadowEnabled());
-  const uint32_t s = hard ? 4 : 3;
-  return shadowed ? s + 4 : s;
+  const uint32_t s = hard ? kNormalProg1BlendedHardEdged : kNormalProg1Blended;
+  return shadowed ? s + kNormalProg1Shadowed : s;
 }
 
 void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled) {
   LinearFilters(0);
-  if ((state == 2 || state == 4) && pass == 1) {
+  if ((state == kNormalFixedHardEdged || state == kNormalFixedShadowed) && pass == kSecondPass) {
     FadeOnlyPass();
     return;
   }
-  if (state > 4) return;
+  if (state >= kNormalFixedStateCount) return;
   DiffuseTimesTexture();
   if (scrolled) Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
   switch (state) {
-    case 0:
+    case kNormalFixedFarScene:
       Rs(kColorWrite, 7);
       Rs(kAlphaFunc, kCmpGreater);
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
       DisableStage(1);
       break;
-    case 1:
+    case kNormalFixedOpaque:
       OpaqueColorAndFadePass();
       break;
-    case 2:
+    case kNormalFixedHardEdged:
       Rs(kColorWrite, 7);
       Rs(kAlphaBlend, 0);
       Rs(kAlphaTest, 1);
@@ -451,12 +453,12 @@ void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled) {
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
       DisableStage(1);
       break;
-    case 3:
+    case kNormalFixedBlended:
       BlendedPassStates();
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
       FadeOnStage1(D3DTOP_MODULATE);
       break;
-    case 4:
+    case kNormalFixedShadowed:
       Rs(kColorWrite, 7);
       Rs(kAlphaBlend, 0);
       Rs(kAlphaFunc, kCmpGreater);
@@ -481,24 +483,24 @@ bool NormalFixedItemStates(const RenderItem* item, uint32_t pass, uint32_t flags
   SetCullMode(flags);
   const uint8_t blendedRef = IsHardEdged(flags) ? c.a >> 1 : 1;
   switch (item->m_uiShaderState) {
-    case 0:
+    case kNormalFixedFarScene:
       SetBlendRules(flags, item, IsBlendedItem(flags, c.a, item), true);
       SetAlphaTest(flags, blendedRef);
       return true;
-    case 1:
+    case kNormalFixedOpaque:
       ZWriteUnlessPrepassed(item);
       return true;
-    case 2:
-      if (pass != 0) return false;
+    case kNormalFixedHardEdged:
+      if (pass != kFirstPass) return false;
       ZWriteUnlessPrepassed(item);
       return true;
-    case 3:
+    case kNormalFixedBlended:
       // Blending itself and its source factor come from the group's set-up.
       SetBlendRules(flags, item, true, false);
       SetAlphaTest(flags, blendedRef);
       return true;
-    case 4:
-      if (pass != 0) return false;
+    case kNormalFixedShadowed:
+      if (pass != kFirstPass) return false;
       Rs(kAlphaTest, IsHardEdged(flags) ? 1 : 0);
       if (IsHardEdged(flags)) Rs(kAlphaRef, 0x7F);
       ZWriteUnlessPrepassed(item);
@@ -509,11 +511,10 @@ bool NormalFixedItemStates(const RenderItem* item, uint32_t pass, uint32_t flags
 }
 
 void NormalProg1ItemStates(const RenderItem* item, uint32_t flags, const VuvColor& c) {
-  const uint32_t state = item->m_uiShaderState;
-  const uint32_t s = state > 4 ? state - 4 : state;
+  const uint32_t s = NormalProg1Unshadowed(item->m_uiShaderState);
   SetCullMode(flags);
   SetBlendRules(flags, item, IsBlendedItem(flags, c.a, item), true);
-  SetAlphaTest(flags, (IsHardEdged(flags) && s == 0) ? c.a >> 1 : 1);
+  SetAlphaTest(flags, (IsHardEdged(flags) && s == kNormalProg1FarScene) ? c.a >> 1 : 1);
 }
 
 void ShadowMapStageWithoutDivide() {

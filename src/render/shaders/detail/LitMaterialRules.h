@@ -164,6 +164,11 @@ bool ChooseDiffuseTexture(const RenderItem* item, uint32_t own, uint32_t* textur
 bool BindDiffuseTexture(const RenderItem* item, uint32_t own, float transform[6]);
 // Stage 0's fixed-function texture transform (null: disabled).
 void SetFixedTextureTransform(const float* transform);
+// The vertex-shader constants of the lit kinds' programs: the material colour, then the two
+// rows of the texture transform.
+inline constexpr uint32_t kMaterialColorRegister = 30;
+inline constexpr uint32_t kTextureTransformRegister = 31;  // and the next
+inline constexpr uint32_t kTextureConstantCount = 3;
 // c30 = colour, c31 and c32 the transform rows (identity rows for null), into locked
 // registers (indexed by register number) or locked and unlocked here.
 void FillTextureConstants(pcVuvVertexShaderConstantRegister* r, const VuvColor& c,
@@ -183,14 +188,44 @@ void RenderZPrepass(const RenderItem* item, uint32_t flags, const VuvColor& colo
 using KindRegistration = shader_detail::KindRegistration;
 
 // ---- the normal shader's states, which the scroll kind takes over ----
-// Fixed-function states: far scene, opaque, opaque hard-edged, blended, opaque shadowed.
-inline constexpr pcVuvShaderDef::FixedFunctionStateT kNormalFixedStates[5] = {
+// Fixed-function states.
+enum NormalFixedState : uint32_t {
+  kNormalFixedFarScene = 0,   // not the near scene
+  kNormalFixedOpaque = 1,
+  kNormalFixedHardEdged = 2,  // opaque hard-edged: colour, then the fade-only pass
+  kNormalFixedBlended = 3,
+  kNormalFixedShadowed = 4,   // opaque, receives the world shadow map; then the fade-only pass
+  kNormalFixedStateCount = 5,
+};
+// Prog1 states: the first five, then states 1 to 4 again receiving the world shadow map.
+enum NormalProg1State : uint32_t {
+  kNormalProg1FarScene = 0,
+  kNormalProg1Opaque = 1,
+  kNormalProg1HardEdged = 2,
+  kNormalProg1Blended = 3,
+  kNormalProg1BlendedHardEdged = 4,
+  kNormalProg1ShadowedOpaque = 5,
+  kNormalProg1ShadowedBlendedHardEdged = 8,
+};
+// What a Prog1 state adds to take the world shadow map.
+inline constexpr uint32_t kNormalProg1Shadowed = kNormalProg1ShadowedOpaque - kNormalProg1Opaque;
+// The Prog1 state without its shadow map.
+inline uint32_t NormalProg1Unshadowed(uint32_t state) {
+  return state > kNormalProg1BlendedHardEdged ? state - kNormalProg1Shadowed : state;
+}
+// A Prog1 state that receives the world shadow map.
+inline bool IsNormalProg1Shadowed(uint32_t state) {
+  return state >= kNormalProg1ShadowedOpaque && state <= kNormalProg1ShadowedBlendedHardEdged;
+}
+// The passes of a two-pass state: the hard-edged and shadowed fixed-function states draw the
+// colour first and the fade-only pass second.
+inline constexpr uint32_t kFirstPass = 0;
+inline constexpr uint32_t kSecondPass = 1;
+inline constexpr pcVuvShaderDef::FixedFunctionStateT kNormalFixedStates[kNormalFixedStateCount] = {
     {1, {0x42, 0, 0, 0}}, {1, {0x42, 0, 0, 0}},    {2, {0x42, 0x21, 0, 0}},
     {1, {0x42, 0, 0, 0}}, {2, {0x42, 0x21, 0, 0}},
 };
-// Fixed: 0 far scene, 1 opaque, 2 opaque hard-edged, 3 blended, 4 opaque shadowed.
 uint32_t NormalFixedState(uint32_t flags, uint8_t materialAlpha, const RenderItem* item);
-// Prog1: 0 far scene; 1 opaque, 2 hard-edged, 3 blended, 4 blended hard-edged; 5-8 shadowed.
 uint32_t NormalProg1State(uint32_t flags, uint8_t materialAlpha, const RenderItem* item);
 // The fixed-function group set-up (scrolled: stage 0 takes a 2-D texture transform and the
 // shadow map of state 4 is addressed without a divide, wrapped).
