@@ -62,7 +62,9 @@
 #include "effects/EffectHooks.h"
 #include "effects/HeatShimmerEffect.h"
 #include "effects/MotionBlurEffect.h"
+#include "effects/ParticleEmitter.h"
 #include "effects/ParticleEmitterClass.h"
+#include "effects/ParticleEmitterInfo.h"
 #include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffect.h"
 #include "effects/ScopeBlurEffect.h"
@@ -2741,6 +2743,43 @@ TEST_F(AppDemoGround, TheRiflesFlashesAndTheImpactsBlastsComeAndGo) {
   EXPECT_GT(mostLive, 1);
   for (int frame = 0; frame < 100; ++frame) GameState::Update();
   EXPECT_EQ(ParticleEmitterObject::LiveCount(), 0);
+}
+
+// Leaving the mission while the rifleman's flashes and his impacts' blasts are in the air deletes
+// every instance with its emitters and path records (nothing of them is touched after, which the
+// address checks would see), and the next entry of the mission starts with the three particle
+// pools empty.
+TEST_F(AppDemoGround, LeavingInMidBurstLeavesTheParticlePoolsEmpty) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  const auto inUse = [] {
+    return std::array<uint32_t, 3>{ParticleEmitterObject::sMemoryPool.GetInUse(), ParticleEmitter::sMemoryPool.GetInUse(),
+                                   ParticleEmitterInfoData::sMemoryPool.GetInUse()};
+  };
+  const std::array<uint32_t, 3> none{0, 0, 0};
+  for (int entry = 0; entry < 2; ++entry) {
+    SCOPED_TRACE(entry);
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    EXPECT_EQ(inUse(), none);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), 0);
+    const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+    EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+    EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+    ASSERT_TRUE(tam && dru);
+    for (int frame = 0; frame < 60 && ParticleEmitterObject::LiveCount() < 3; ++frame) {
+      tam->SetTarget(dru);
+      tam->SetFireRequest(true, false);
+      dru->SetCurHealth(dru->GetMaxHealth(), false, nullptr);
+      GameState::Update();
+    }
+    ASSERT_GE(ParticleEmitterObject::LiveCount(), 3);
+    EXPECT_GT(inUse()[1], 0u);
+    EXPECT_GT(inUse()[2], 0u);
+    GameState::SetState(0);
+    GameState::Update();
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), 0);
+    EXPECT_EQ(inUse(), none);
+  }
 }
 
 // The rifle's shots and the grenade's blasts start voices of the demo's sound sets on the

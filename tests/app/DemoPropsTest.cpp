@@ -25,7 +25,10 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "effects/DecalManager.h"
+#include "effects/ParticleEmitterClass.h"
+#include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffect.h"
+#include "effects/WeatherEffect.h"
 #include "entity/EntitySoldier.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
@@ -392,6 +395,96 @@ TEST_F(AppDemoPropsDrawn, ShotsAtTheHillLeaveADarkScorchAtEachHit) {
                                 << demo_program::Describe(beside.data());
     EXPECT_GT(dark, ground / 4) << "the scorch " << demo_program::Describe(at.data());
   }
+}
+
+// Where the flash instances a frame draws stand.
+std::vector<VekVector3> sFlashesDrawn;
+
+// The rifle's muzzle flash as the program draws it: the unteamed soldier, put on the plain west
+// of the field and firing west, is seen by a camera 4 m to his side and 2 m over his muzzle. A
+// frame that draws the flash's instance ("demo_muzzle_flash", whose "fx_flash" texture adds a
+// warm yellow to the frame) shows that yellow round the point the instance stands at: red and
+// green well brighter than there between his shots, blue less so. Held still, he fires from the
+// same muzzle each time: his first shot shows where, the place is taken once the flash has played
+// out, then his next shot's first drawn frame is compared with it.
+TEST_F(AppDemoPropsDrawn, TheRiflesMuzzleFlashShowsAtTheMuzzle) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithGround());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  ASSERT_NE(PrecipitationEffect::s_pInstance, nullptr);
+  PrecipitationEffect::s_pInstance->Enable(false);  // no rain streak crosses the muzzle
+  const auto* flash =
+      dynamic_cast<const ParticleEmitterClass*>(SKEffect::FindEffectClass(VekHash("demo_muzzle_flash").Get()));
+  ASSERT_NE(flash, nullptr);
+  EntitySoldier* soldier = GroundTestSoldierAt(-10.0f, 0.0f);
+  ASSERT_NE(soldier, nullptr);
+  // Facing -x (his z axis) on the plain, 0.1 m under the floor.
+  const VekVector3 stand{-30.0f, VuvTerrain::GetInterpolatedHeight(-30.0f, 0.0f), 0.0f};
+  const VekMatrix placed({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, stand);
+  const VekVector3 look = stand + VekVector3(-0.5f, 1.3f, 0.0f);
+  const VekVector3 eye = look + VekVector3(0.0f, 2.0f, -4.0f);
+  const VekVector3 z = Normalize(eye - look);
+  const VekVector3 x = Normalize(CrossProduct(VekVector3(0, 1, 0), z));
+  const VekMatrix camera(x, CrossProduct(z, x), z, eye);
+  sFlashesDrawn.clear();
+  ParticleEmitterObject::sRenderObserver = [](const ParticleEmitterObject& instance) {
+    sFlashesDrawn.push_back(instance.GetMatrix().GetTranslation());
+  };
+  // One frame of him held in place, firing or not; the place of a flash the frame drew within
+  // 2 m of his middle, if any.
+  const auto frame = [&](bool fire, VekVector3* drawn) {
+    soldier->SetMatrix(placed);
+    soldier->SetAimPitch(0.0f);
+    soldier->SetFireRequest(fire, false);
+    CameraManager::Instance().SetChaseCameraMatrix(0, camera);
+    sFlashesDrawn.clear();
+    Frames(1);
+    bool found = false;
+    for (const VekVector3& p : sFlashesDrawn) {
+      if (Length(p - (stand + VekVector3(0, 1, 0))) > 2.0f) continue;
+      if (drawn) *drawn = p;
+      found = true;
+    }
+    return found;
+  };
+  const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+  const int w = int(back->GetWidth()), h = int(back->GetHeight());
+  constexpr int kReach = 10;  // pixels each way round the flash's place
+  const auto picture = [&](std::pair<int, int> at) {
+    std::vector<Rgba> out;
+    for (int y = at.second - kReach; y <= at.second + kReach; ++y) {
+      for (int x = at.first - kReach; x <= at.first + kReach; ++x) out.push_back(D3DDeviceFixture::ReadPixel(back, x, y));
+    }
+    return out;
+  };
+
+  frame(false, nullptr);
+  const uint32_t made = flash->instancesMade;
+  VekVector3 muzzle{0, 0, 0};
+  bool fired = false;
+  for (int i = 0; i < 40 && !fired; ++i) fired = frame(true, &muzzle);
+  ASSERT_TRUE(fired) << "no frame drew a flash at his muzzle";
+  EXPECT_GT(flash->instancesMade, made);
+  EXPECT_LT(Length(muzzle - look), 1.0f);  // at the rifle's muzzle, before his chest
+  const std::pair<int, int> at = demo_program::Project(camera, muzzle, w, h);
+  ASSERT_TRUE(at.first >= kReach && at.second >= kReach && at.first < w - kReach && at.second < h - kReach);
+  for (int i = 0; i < 10; ++i) frame(false, nullptr);  // the flash plays out
+  const std::vector<Rgba> between = picture(at);
+  VekVector3 again{0, 0, 0};
+  fired = false;
+  for (int i = 0; i < 40 && !fired; ++i) fired = frame(true, &again);
+  soldier->SetFireRequest(false, false);
+  ParticleEmitterObject::sRenderObserver = nullptr;
+  ASSERT_TRUE(fired);
+  EXPECT_LT(Length(again - muzzle), 0.05f);
+  const std::vector<Rgba> shown = picture(at);
+  int warm = 0, brightest = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const int red = shown[i][0] - between[i][0], green = shown[i][1] - between[i][1];
+    const int blue = shown[i][2] - between[i][2];
+    brightest = std::max(brightest, red);
+    warm += red >= 50 && green >= 40 && blue < red;
+  }
+  EXPECT_GE(warm, 4) << "the brightest gain in red round (" << at.first << ", " << at.second << ") is " << brightest;
 }
 
 // The hover on its pad at x 150 m, boarded by the unteamed soldier with the test's scripted

@@ -9,6 +9,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/detail/ProfileLayout.h"
 #include "core/VekHash.h"
+#include "effects/ParticleSystem.h"
 #include "entity/Damageable.h"
 #include "sound/snd/SndEngine.h"
 #include "support/LogCapture.h"
@@ -259,6 +260,23 @@ TEST_F(AppProfile, GameOptionsReachTheViewport) {
   Damageable::SetTeamDamageScale(1.0f);
   SKInputManager::Reset();
   SKInputManager::Create(1);
+}
+
+// After a level loads, the profile's particle level sets the particles' level-of-detail distance
+// bias: 40 m for level 1, 80 m for level 2, none for any other.
+TEST_F(AppProfile, PostLoadSettingsSetTheParticleDistanceBias) {
+  Profile& p = *PlayerProfile::GetProfile(0);
+  p.InitProfile(U16("b").data());
+  const struct Case {
+    uint32_t level;
+    float bias;
+  } cases[] = {{1, 40.0f}, {0, 0.0f}, {2, 80.0f}, {3, 0.0f}};
+  for (const Case& c : cases) {
+    p.pc.renderOptions.values[4] = c.level;
+    p.pc.ApplyPostLoadSettings();
+    EXPECT_FLOAT_EQ(ParticleSystem::GetMaxDistanceBias(), c.bias) << c.level;
+  }
+  ParticleSystem::SetMaxDistanceBias(0.0f);
 }
 
 TEST_F(AppProfile, ImageRoundTripAndTruncation) {

@@ -13,6 +13,7 @@
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
 #include "support/StatsSlots.h"
+#include "support/SustainedParticles.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -312,17 +313,7 @@ TEST_F(Damage, EffectBands) {
 // Inside its band the object carries a live instance of the band's effect, following it; once
 // the health leaves the band the instance's particles play out and it ends.
 TEST_F(Damage, DamageEffectInstancesLastWhileInTheirBand) {
-  for (MemoryPool* pool : {&ParticleEmitterObject::sMemoryPool, &ParticleEmitter::sMemoryPool,
-                           &ParticleEmitterInfoData::sMemoryPool}) {
-    if (!pool->IsBuilt() && pool->GetCount() == 0) pool->SetCount(64);
-  }
-  ParticleEmitterClass smoke;
-  smoke.startDelay = RandomRange::Fixed(0.0f);
-  smoke.burstDelay = RandomRange::Fixed(0.1f);
-  smoke.burstCount = RandomRange::Fixed(1.0f);
-  smoke.maxParticles = RandomRange::Fixed(-1.0f);
-  smoke.transformer.lifetime = 0.3f;
-  SKEffect::s_EffectClasses.Add(VekHash("band_smoke").Get(), &smoke);
+  SustainedParticles smoke("band_smoke");
   definition.SetProperty(GameObjectClass::kDamageStartPercent, "50");
   definition.SetProperty(GameObjectClass::kDamageEffect, "band_smoke");
   definition.SetProperty(GameObjectClass::kDamageStopPercent, "20");
@@ -344,7 +335,7 @@ TEST_F(Damage, DamageEffectInstancesLastWhileInTheirBand) {
     frames(6);
     EXPECT_EQ(ParticleEmitterObject::LiveCount(), before);
   }
-  SKEffect::s_EffectClasses.Remove(VekHash("band_smoke").Get());
+  smoke.Unfile();
   ParticleEmitter::Cleanup();
 }
 

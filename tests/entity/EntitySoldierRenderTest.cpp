@@ -5,15 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "tests/collision/CollisionTestObject.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionPrimitive.h"
+#include "collision/CollisionResult.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
 #include "entity/AnimationClock.h"
+#include "entity/Chunk.h"
+#include "entity/ChunkCluster.h"
 #include "entity/ControllableClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
@@ -34,9 +41,14 @@
 #include "rules/Character.h"
 #include "SoldierRigFixture.h"
 #include "support/ArenaHeap.h"
+#include "support/SustainedParticles.h"
 #include "support/TestGameObject.h"
+#include "tests/weapon/WeaponTestSupport.h"
 #include "view/Tracker.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/OrdnanceMissile.h"
 #include "weapon/Weapon.h"
+#include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "weapon/WeaponDesc.h"
 
@@ -293,6 +305,158 @@ TEST_F(SoldierDrawing, JetFlameBurnsFromTheFirstDrawInJetToTheFirstDrawAfter) {
   Turns(int(3.5f / kSoldierRenderTurn));
   EXPECT_FALSE(s->IsJetEngineOn());
   type->mJetEffectClass = nullptr;
+}
+
+// Every caller that keeps a particle effect while something lasts holds one live instance of its
+// class for that time and none after: a soldier jetting (the flame, built by his first draw in
+// Jet), a missile in flight (its trail), a debris piece falling and landing (its trail, until the
+// piece is cleared), an object inside a damage-effect band (the band's effect) and a charging
+// weapon (its charge-up glow, built by the weapon's drawing at the muzzle). The instances are
+// real: when the caller lets go, the particles in the air play out and the frame pass deletes it.
+TEST_F(SoldierDrawing, EveryEffectCallerKeepsOneLiveInstanceWhileItLasts) {
+  constexpr uint32_t kTrailEffect = 0x7E71E2C6, kLifeSpan = 0x7C7C544B, kMaxPressedTime = 0x2819FFA0;
+  SustainedParticles fx("caller_fx");
+  const float frame = kSoldierRenderTurn;
+
+  // The soldier, and what each caller needs.
+  type->mJetEffectClass = &fx.definition;
+  EntitySoldier* soldier = Place(VekVector3{0.0f, 0.0f, 0.0f});
+  Turns(3);
+  auto* missiles = new OrdnanceMissileClass(VekHash("caller_missile").Get());
+  missiles->SetProperty(kTrailEffect, "caller_fx");
+  missiles->SetProperty(kLifeSpan, "10");
+  OrdnanceMissile* missile = nullptr;
+  CollisionBodyPrimitive piecePrimitive;
+  CollisionPrimitive ball;
+  ball.SetSphere(0.5f);
+  piecePrimitive.Init(ball, "", gMatrixIdentity, 0);
+  ChunkCluster debris;
+  collision_test::TestObject floor(kCollisionStatic, nullptr);
+  TestObjectClass damaged;
+  damaged.SetProperty(GameObjectClass::kMaxHealth, "100");
+  damaged.SetProperty(GameObjectClass::kDamageStartPercent, "50");
+  damaged.SetProperty(GameObjectClass::kDamageEffect, "caller_fx");
+  damaged.SetProperty(GameObjectClass::kDamageStopPercent, "20");
+  TestGameObject hull(&damaged);
+  hull.SetCurHealth(100.0f, true, nullptr);
+  WeaponCannonClass charger(VekHash("caller_cannon").Get());
+  charger.chargeUpEffect = &fx.definition;
+  charger.SetProperty(kMaxPressedTime, "2.0");
+  ArmedObject unit(0);
+  auto* weapon = static_cast<WeaponCannon*>(unit.position.Arm(charger, 10));
+  weapon->Select();
+  const auto drawWeapon = [&] { weapon->Render(gMatrixIdentity, VuvColor(255, 255, 255, 255), 0, false); };
+
+  struct Case {
+    const char* caller;
+    std::function<void()> start;  // it begins
+    std::function<void(int)> go;  // a frame of it, counted from 0
+    std::function<void()> end;    // it ends
+    std::function<void()> after;  // a frame after it
+  };
+  const Case cases[] = {
+      {"a soldier jetting",
+       [&] {
+         soldier->SetJetFuel(1.0f);
+         ASSERT_TRUE(soldier->JetJump());
+         Frame(soldier);
+       },
+       [&](int) { Frame(soldier); },
+       [&] {
+         ASSERT_TRUE(soldier->SetState(SoldierState::Fall));
+         Frame(soldier);
+       },
+       [&] { Frame(soldier); }},
+      {"a missile in flight",
+       [&] {
+         OrdnanceDesc shot;
+         shot.position = VekVector3(0.0f, 10.0f, 0.0f);
+         shot.direction = VekVector3(0.0f, 0.0f, 1.0f);
+         shot.charge = 1.0f;
+         shot.team = 2;
+         shot.ownerClass = &TestGameObject::DefaultClass();
+         missile = static_cast<OrdnanceMissile*>(missiles->Build(shot));
+         ASSERT_NE(missile, nullptr);
+       },
+       [&](int) { ASSERT_TRUE(missile->Update(frame)); },
+       [&] {
+         delete missile;
+         missile = nullptr;
+       },
+       [] {}},
+      {"a debris piece falling and landing",
+       [&] {
+         ChunkDescriptor d;
+         d.Reset();
+         d.kind = ChunkDescriptor::kSimpleRigid;
+         d.primitive = &piecePrimitive;
+         d.matrix.SetTranslation(VekVector3(5.0f, 3.0f, 0.0f));
+         d.velocity = VekVector3(0.0f, -2.0f, 0.0f);
+         d.bounceAllowance = ::Chunk::kEndlessAllowance;
+         d.restitution = 0.5f;
+         d.trails[0] = VekHash("caller_fx").Get();
+         debris.AddChunk(d);
+       },
+       [&](int i) {
+         ::Chunk& piece = debris.GetChunk(0);
+         piece.Update(frame);
+         if (i == 3) piece.CollisionCallback(CollisionResult{VekVector3(5, 0, 0), VekVector3(0, 1, 0)}, &floor, nullptr);
+         ASSERT_TRUE(piece.IsLive());
+       },
+       [&] { debris.ClearChunks(); },
+       [] {}},
+      {"an object inside a damage-effect band",
+       [&] { hull.SetCurHealth(40.0f, true, nullptr); },
+       [&](int i) { hull.SetCurHealth(40.0f - float(i), true, nullptr); },
+       [&] { hull.SetCurHealth(10.0f, true, nullptr); },
+       [] {}},
+      {"a charging weapon",
+       [&] {
+         unit.position.trigger = 1;
+         weapon->Update(0.0f);
+         unit.position.trigger = 2;
+         weapon->Update(0.5f);
+         ASSERT_EQ(weapon->GetState(), Weapon::kCharge);
+         drawWeapon();
+       },
+       [&](int) {
+         weapon->Update(frame);
+         ASSERT_EQ(weapon->GetState(), Weapon::kCharge);
+         drawWeapon();
+       },
+       [&] {
+         unit.position.trigger = -1;
+         weapon->Update(frame);
+         ASSERT_NE(weapon->GetState(), Weapon::kCharge);
+         drawWeapon();
+       },
+       [&] {
+         weapon->Update(frame);
+         drawWeapon();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    const int live = ParticleEmitterObject::LiveCount();
+    const uint32_t made = fx.definition.instancesMade;
+    ASSERT_NO_FATAL_FAILURE(c.start());
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_NO_FATAL_FAILURE(c.go(i));
+      Thread::UpdateAll(frame, true, false);
+      ASSERT_EQ(ParticleEmitterObject::LiveCount(), live + 1) << "frame " << i;
+    }
+    ASSERT_NO_FATAL_FAILURE(c.end());
+    // Its particles in the air play out, then it goes.
+    for (float t = 0.0f; t < SustainedParticles::kLifetime + 2.0f * frame; t += frame) {
+      c.after();
+      Thread::UpdateAll(frame, true, false);
+    }
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), live);
+    EXPECT_EQ(fx.definition.instancesMade, made + 1);
+  }
+  type->mJetEffectClass = nullptr;
+  fx.Unfile();
+  OrdnanceClass::UnlinkAll();
 }
 
 // Where the soldier's sphere is reflected, a mirrored copy follows the model's draw without the

@@ -22,6 +22,7 @@
 #include "tests/entity/GeometryTestKind.h"
 #include "support/FollowedUnit.h"
 #include "support/LogCapture.h"
+#include "support/SustainedParticles.h"
 #include "support/TestGameObject.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/LightFlash.h"
@@ -363,20 +364,10 @@ TEST_F(OrdnanceWorld, BulletsThroughLeafPatchesSometimesScatterTwoBirds) {
 // goes, the trail's particles play out and the instance ends.
 TEST_F(OrdnanceWorld, ATrailFollowsTheShotAndPlaysOutAfterIt) {
   constexpr uint32_t kTrailEffect = 0x7E71E2C6;
-  for (MemoryPool* pool : {&ParticleEmitterObject::sMemoryPool, &ParticleEmitter::sMemoryPool,
-                           &ParticleEmitterInfoData::sMemoryPool}) {
-    if (!pool->IsBuilt() && pool->GetCount() == 0) pool->SetCount(64);
-  }
-  ParticleEmitterClass trail;
-  trail.startDelay = RandomRange::Fixed(0.0f);
-  trail.burstDelay = RandomRange::Fixed(0.05f);
-  trail.burstCount = RandomRange::Fixed(1.0f);
-  trail.maxParticles = RandomRange::Fixed(-1.0f);
-  trail.transformer.lifetime = 0.3f;
-  SKEffect::s_EffectClasses.Add(VekHash("smoke_trail").Get(), &trail);
+  SustainedParticles trail("smoke_trail", 0.05f);
   mBullet->SetProperty(kLifeSpan, "0.5");
   mBullet->SetProperty(kTrailEffect, "smoke_trail");
-  SKEffect::s_EffectClasses.Remove(VekHash("smoke_trail").Get());
+  trail.Unfile();
   const int before = ParticleEmitterObject::LiveCount();
   ASSERT_NE(mBullet->Build(Shot(VekVector3(0, 1, 0), VekVector3(0, 0, 1))), nullptr);
   EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
