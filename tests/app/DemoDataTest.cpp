@@ -885,7 +885,8 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
     side->GetReinforcements(&count, &start, &timer);
     EXPECT_EQ(start, 40);
   }
-  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 4);
+  // Both sides' bots at one skill, the medium one: the sides are even.
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 14);
   EXPECT_EQ(CombatUtil::gEnemySkillLevel, 14);
   for (int team : {1, 2}) {
     const Objective* objective = Objective::FindFirst(team);
@@ -2325,8 +2326,8 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
 }
 
 // The weather is only seen: the storm mission entered twice from the same seed, once with its
-// wind, rain and lightning and once with all three switched off, plays the same match. After
-// 600 turns both generators and every soldier's position agree.
+// wind, rain and lightning and once with all three switched off, plays the same match: every
+// soldier's position agrees every 50 turns, and after 600 turns both generators agree.
 TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
   gCommandLine.g_fFixedRate = 20.0f;
   const ProgramHooks hooks;
@@ -2351,23 +2352,28 @@ TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
       EXPECT_TRUE(manager->IsEnabled());
       manager->Enable(run == 0);
     }
+    SpawnManager* manager = SpawnManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    // Where every soldier in the field stands, every 50 turns: a wave may be down at any one
+    // moment, so the whole run is compared.
+    uint32_t sampled = 0;
     for (int frame = 0; frame < 2000 && NetGame::GetTurnNumber() < 600; ++frame) {
       GameState::Update();
       ASSERT_EQ(GameState::GetState(), GameState::kMissionHash) << run << " " << frame;
       e.flashes += pcTerrainShader::s_fLightningValue > 0.0f ? 1 : 0;
+      if (NetGame::GetTurnNumber() < sampled + 50) continue;
+      sampled = NetGame::GetTurnNumber();
+      for (int side = 1; side <= 2; ++side) {
+        const Team& team = *manager->GetTeamPtr(side);
+        for (int i = 0; i < team.GetCharacterCount(); ++i) {
+          const Character* c = team.GetCharacter(i);
+          if (c->GetUnit() != nullptr) e.soldiers.push_back(c->GetUnit()->GetMatrix().GetTranslation());
+        }
+      }
     }
     e.turn = NetGame::GetTurnNumber();
     e.simulation = VekRandom::_Sim.GetState();
     e.global = VekRandom::_Global.GetState();
-    SpawnManager* manager = SpawnManager::Instance();
-    ASSERT_NE(manager, nullptr);
-    for (int side = 1; side <= 2; ++side) {
-      const Team& team = *manager->GetTeamPtr(side);
-      for (int i = 0; i < team.GetCharacterCount(); ++i) {
-        const Character* c = team.GetCharacter(i);
-        if (c->GetUnit() != nullptr) e.soldiers.push_back(c->GetUnit()->GetMatrix().GetTranslation());
-      }
-    }
     GameState::SetState(0);
     GameState::Update();
   }
@@ -2377,7 +2383,7 @@ TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
   EXPECT_EQ(entries[1].turn, entries[0].turn);
   EXPECT_EQ(entries[1].simulation, entries[0].simulation);
   EXPECT_EQ(entries[1].global, entries[0].global);
-  EXPECT_GT(entries[0].soldiers.size(), 4u);
+  EXPECT_GT(entries[0].soldiers.size(), 4u * 12u);  // more than half of the eight, on average
   EXPECT_EQ(entries[1].soldiers, entries[0].soldiers);
 }
 
@@ -3600,8 +3606,10 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   EXPECT_EQ(SquadCommands::GetGroupSize(body), 1);
 
   // Hurt and standing still: the medic of his side comes and heals him. (His side is given
-  // reinforcements to spare: in a side's end game nobody looks for someone to help.) The medic
-  // is put a few steps from him, so that where the match has taken it does not decide the test.
+  // reinforcements to spare: in a side's end game nobody looks for someone to help.) He and the
+  // medic are put a few steps apart on the vehicle pad, away from the fighting, so that where
+  // the match has taken the medic, and whether it keeps him fighting (a medic in a fight fights
+  // rather than heals), does not decide the test.
   manager->GetTeamPtr(1)->AddReinforcements(100);
   const Team& side = *manager->GetTeamPtr(1);
   const EntityClass* medicClass = side.GetClass(1);
@@ -3621,9 +3629,12 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   GameObject* medic = nullptr;
   for (int i = 0; i < 20 * 30 && (medic = medicOnFoot()) == nullptr; ++i) step(1);
   ASSERT_NE(medic, nullptr);
-  const VekVector3 beside = body->GetMatrix().GetTranslation() + VekVector3{3.0f, 0.0f, 0.0f};
-  medic->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, beside));
-  medic->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
+  const VekVector3 quiet{150.0f, 0.0f, -20.0f};
+  for (const auto& [who, at] : {std::pair<GameObject*, VekVector3>{body, quiet},
+                                std::pair<GameObject*, VekVector3>{medic, quiet + VekVector3{3.0f, 0.0f, 0.0f}}}) {
+    who->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, at));
+    who->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
+  }
   const float hurt = body->GetMaxHealth() * 0.5f;
   body->SetCurHealth(hurt, false, nullptr);
   int turns = 0;
@@ -3904,12 +3915,14 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
     step();
   }
   ReserveManager::Reset();
-  // The second side's bunker is taken down first: a flyer that sees it flies strafing runs at it
-  // for as long as it stands in sight (those runs have a test of their own), and this test is
-  // about the enemies met on the way and the landing after.
-  if (EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>()) {
-    bunker->InstantDeath(DamageOwner{}, false);
-  }
+  // The second side's bunker is kept down: a flyer that sees it flies strafing runs at it for as
+  // long as it stands in sight (those runs have a test of their own), it comes back 10 s after
+  // it falls, and this test is about the enemies met on the way and the landing after.
+  EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>();
+  ASSERT_NE(bunker, nullptr);
+  auto keepBunkerDown = [bunker] {
+    if (bunker->GetBuildingState() == EntityBuilding::kAlive) bunker->InstantDeath(DamageOwner{}, false);
+  };
   Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
   const LandingHints hints(static_cast<const UnitController*>(pilot->GetUnit()->GetController()));
@@ -3923,6 +3936,7 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
   for (int t = 0; t < 20 * 120 && alive.Get() != nullptr && out < 0; ++t) {
     fighter->SetCurHealth(fighter->GetMaxHealth(), false, nullptr);
     KeepPostForSide(lookout, 2);
+    keepBunkerDown();
     if (fired < 0) hints.Hold(lookout->GetCarrier());
     step();
     const Controllable* seat = fighter->GetControllable();
