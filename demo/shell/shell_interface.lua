@@ -89,14 +89,95 @@ ScriptCB_IFImage_SetRect(-150, -40, 150, 40)
 ScriptCB_EndIFObj()
 AddText("ifs_start_quit.question", "shell.confirm", "gamefont_medium", 0, 0)
 
--- What each button does.
-local function Play()
+-- The player's profile. "Play" logs in through the login list: a profile file found there is
+-- loaded, else the list's new profile (named from the template) is made. The options screen's
+-- choices go into it, it is saved to its file, and the mission starts. When the shell comes
+-- back, the profile is loaded again from its file. The save operations end a frame or two
+-- later in the completions below; a failed one still goes on, so nothing waits for a player.
+local loginStep = nil  -- "login", "save" or "reload" while an operation runs
+
+local function EnterTheMission()
   print("shell: entering the demo mission")
-  ScriptCB_CloseMovie()
   -- The demo mission, then the storm (whose script makes itself the list's last mission, so
   -- that the shell comes back after it).
   ScriptCB_SetMissionNames({{Map = "demo", Side = 1}, {Map = "storm", Side = 1}}, nil)
   ScriptCB_EnterMission()
+end
+
+-- The options screen's choices: the volumes, no friendly fire, the chase view, and the
+-- screen's own size from the resolution list. Then the profile goes to its file.
+local function SaveOptionsAndPlay()
+  ScriptCB_SetVolumes(7, 10, 8, 10)
+  ScriptCB_SetFriendlyFire(0)
+  ScriptCB_SetFirstPersonView(nil)
+  local width, height = ScriptCB_GetScreenInfo()
+  ScriptCB_FillResolutionTable()
+  ScriptCB_SetResolution(width, height)
+  loginStep = "save"
+  ScriptCB_StartSaveProfile(1)
+end
+
+-- The login list's first profile file, and the new profile it offers.
+local function LoginChoices()
+  ScriptCB_GetLoginList("ifs_login_list", 1)
+  local saved, offered
+  for _, row in ipairs(ifs_login_list) do
+    if row.memslot == 2 then
+      offered = offered or row.showstr
+    elseif not row.memslot then
+      saved = saved or row.showstr
+    end
+  end
+  return saved, offered
+end
+
+local function NewProfile(offered)
+  local name = offered or ScriptCB_GetUniqueLoginName()
+  ScriptCB_AddProfile(name)
+  print("shell: new profile " .. ScriptCB_ununicode(name))
+end
+
+function ifs_saveop_LoadProfileDone(ok)
+  local step = loginStep
+  loginStep = nil
+  local name = ScriptCB_ununicode(ScriptCB_GetCurrentProfileName())
+  if step == "reload" then
+    print("shell: profile " .. (ok and name or "not") .. " loaded")
+  elseif step == "login" then
+    if ok then
+      print("shell: logged in as " .. name)
+    else
+      NewProfile(nil)
+    end
+    SaveOptionsAndPlay()
+  end
+end
+
+function ifs_saveop_SaveProfileDone(ok)
+  local step = loginStep
+  loginStep = nil
+  if step == "login" then
+    -- The new profile is on file: on to the options screen's choices.
+    SaveOptionsAndPlay()
+  elseif step == "save" then
+    print("shell: profile " .. (ok and "saved" or "not saved"))
+    EnterTheMission()
+  end
+end
+
+-- What each button does.
+local function Play()
+  ScriptCB_CloseMovie()
+  local saved, offered = LoginChoices()
+  -- Either way one operation logs in (loading the file, or saving the new profile to its
+  -- file) and the next saves the choices, so the mission starts on the same frame.
+  loginStep = "login"
+  if saved then
+    ScriptCB_StartLoadProfile(saved)
+  else
+    NewProfile(offered)
+    ScriptCB_StartSaveProfile(1)
+  end
 end
 
 local function Quit()
@@ -138,6 +219,12 @@ end
 
 function ifs_start:Enter()
   self:Select(firstVisit and 1 or 2)
+  -- Back from the missions: the player's profile comes again from its file.
+  if not firstVisit and not loginStep and ScriptCB_IsPlayerLoggedIn() then
+    local name = ScriptCB_GetCurrentProfileName()
+    loginStep = "reload"
+    ScriptCB_StartLoadProfile(name)
+  end
   self.mouseX, self.mouseY = nil, nil
   ScriptCB_EnableCursor(1)  -- the shell's pointer (its picture comes with the shell level)
   -- The shell's background movie, looping behind the screens.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "app/CommandLineSettings.h"
@@ -13,15 +14,19 @@
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
 #include "app/PlayerProfile.h"
+#include "app/SaveFile.h"
 #include "app/SaveGameManager.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "core/VekFile.h"
+#include "core/VekUnicode.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
+#include "render/VuvAutoSettings.h"
+#include "rules/PlayerPrefs.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/NetScreenDriver.h"
 #include "ui/PauseMenu.h"
@@ -39,25 +44,47 @@ void ReadDataFileInGame(const char* name) {
 uint32_t CurrentState() { return GameState::GetState(); }
 
 // The save manager's completion comes without arguments: the library's completion is kept
-// here and handed the manager's success.
-void (*sMetagameDone)(bool) = nullptr;
-void MetagameOpDone() {
-  if (auto done = std::exchange(sMetagameDone, nullptr)) done(SaveGameManager::GetSuccess());
+// here and handed the manager's success. One operation runs at a time.
+void (*sOpDone)(bool) = nullptr;
+void OpDone() {
+  if (auto done = std::exchange(sOpDone, nullptr)) done(SaveGameManager::GetSuccess());
 }
 
 void StartMetagameOp(Lua_Callbacks::MetagameOp op, const uint16_t* name, int type,
                      void (*done)(bool)) {
-  sMetagameDone = done;
+  sOpDone = done;
   switch (op) {
     case Lua_Callbacks::MetagameOp::kSave:
-      SaveGameManager::StartSaveMetagame(MetagameOpDone, name, unsigned(type));
+      SaveGameManager::StartSaveMetagame(OpDone, name, unsigned(type));
       break;
     case Lua_Callbacks::MetagameOp::kLoad:
-      SaveGameManager::StartLoadMetagame(MetagameOpDone, name, unsigned(type));
+      SaveGameManager::StartLoadMetagame(OpDone, name, unsigned(type));
       break;
     case Lua_Callbacks::MetagameOp::kDelete:
-      SaveGameManager::StartDeleteMetagame(MetagameOpDone, name, unsigned(type));
+      SaveGameManager::StartDeleteMetagame(OpDone, name, unsigned(type));
       break;
+  }
+}
+
+// A refused start fails the operation at once.
+void StartProfileOp(Lua_Callbacks::ProfileOp op, const uint16_t* name0, const uint16_t* name1,
+                    int index, void (*done)(bool)) {
+  sOpDone = done;
+  bool started = false;
+  switch (op) {
+    case Lua_Callbacks::ProfileOp::kSave:
+      started = SaveGameManager::StartSaveProfile(OpDone, index);
+      break;
+    case Lua_Callbacks::ProfileOp::kLoad:
+      started = SaveGameManager::StartLoadProfile(OpDone, name0, name1);
+      break;
+    case Lua_Callbacks::ProfileOp::kDelete:
+      started = SaveGameManager::StartDeleteProfile(OpDone, name0);
+      break;
+  }
+  if (!started) {
+    sOpDone = nullptr;
+    done(false);
   }
 }
 
@@ -339,6 +366,7 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
       case Lua_Callbacks::GameOption::kFriendlyFire: return &profile->game.teamDamage;
       case Lua_Callbacks::GameOption::kToolTipsOn: return &profile->online.toolTipsOn;
       case Lua_Callbacks::GameOption::kToolTipsAutomatic: return &profile->online.toolTipsAutomatic;
+      case Lua_Callbacks::GameOption::kFirstPerson: return &profile->game.firstPerson;
     }
     return nullptr;
   };
@@ -385,6 +413,170 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
   };
 }
 
+// The options screens' controls and display rows: the pausing viewport's bindings through the
+// mission's binding functions, its profile's control scales and resets, the current
+// profile's joystick switch and display options.
+void SetControlServices(Lua_Callbacks::Services& s) {
+  s.joystickYFlip = Skarnel::GetJoystickYFlip;
+  s.setJoystickYFlip = Skarnel::SetJoystickYFlip;
+  s.buttonFunction = Skarnel::GetFunctionIdForButtonId;
+  s.setButtonFunction = Skarnel::SetFunctionIdForButtonId;
+  s.analogFunction = Skarnel::GetFunctionIdForAnalog;
+  s.setAnalogFunction = Skarnel::SetFunctionIdForAnalog;
+  s.pausingBindingsChanged = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    profile->NoteBindingChange();
+    profile->UpdateProfCRC();
+  };
+  s.pausingControlScale = [](int set) -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
+    return &profile->game.joystickSensitivity[set];
+  };
+  s.resetPausingControls = [](int set) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) {
+      if (RawControllerInputs* live = SKInputManager::GetPlayerJoystick(0)) live->ResetMode(set);
+      return;
+    }
+    profile->game.ResetBindings(set);
+    profile->ApplySettings();
+    profile->UpdateProfCRC();
+  };
+  s.resetPausingGameOptions = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    profile->game.ResetToDefault();
+    profile->ApplySettings();
+    profile->UpdateProfCRC();
+  };
+  s.profileJoystickEnabled = []() -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile ? &profile->pc.joystickEnabled : nullptr;
+  };
+  s.viewportController = GuiManager::GetJoystickFromViewport;
+  s.setReadAllControllers = [](bool on) { GuiManager::mReadAllControllers = on; };
+  s.profileVideoOptions = [](Lua_Callbacks::PCVideoOptions* out) {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return false;
+    const PlayerProfile::tPCOpt& pc = profile->pc;
+    out->width = pc.screenWidth;
+    out->height = pc.screenHeight;
+    out->multisampleType = pc.multisampleType;
+    out->multisampleQuality = pc.multisampleQuality;
+    std::copy(std::begin(pc.renderOptions.values), std::end(pc.renderOptions.values), out->words);
+    std::copy(std::begin(pc.renderOptions.flags), std::end(pc.renderOptions.flags), out->bytes);
+    out->bytes[3] = pc.windowed;
+    out->bytes[4] = pc.vsync;
+    std::copy(std::begin(pc.renderOptions.levels), std::end(pc.renderOptions.levels), out->levels);
+    return true;
+  };
+  s.setProfileVideoOptions = [](const Lua_Callbacks::PCVideoOptions& o, bool apply) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    PlayerProfile::tPCOpt& pc = profile->pc;
+    pc.screenWidth = static_cast<uint16_t>(o.width);
+    pc.screenHeight = static_cast<uint16_t>(o.height);
+    pc.multisampleType = o.multisampleType;
+    pc.multisampleQuality = o.multisampleQuality;
+    std::copy(std::begin(o.words), std::end(o.words), pc.renderOptions.values);
+    std::copy(o.bytes, o.bytes + 3, pc.renderOptions.flags);
+    pc.windowed = o.bytes[3];
+    pc.vsync = o.bytes[4];
+    std::copy(std::begin(o.levels), std::end(o.levels), pc.renderOptions.levels);
+    profile->UpdateProfCRC();
+    if (apply) pc.ApplyPostLoadSettings();
+  };
+  s.setNextMission = Skarnel::SetNextMission;
+}
+
+// The two local profiles, their files and the save manager's memory-only mode.
+PlayerProfile::tProfile sMarkedProfile;  // a copy of record 0 kept aside
+
+void SetLoginServices(Lua_Callbacks::Services& s) {
+  s.startProfileOp = StartProfileOp;
+  s.profileName = [](int index) -> const uint16_t* {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(index);
+    return profile && profile->name[0] ? profile->name : nullptr;
+  };
+  s.currentProfile = PlayerProfile::GetCurProfileIndex;
+  s.selectProfile = [](int index, int localUser) {
+    PlayerProfile::SetCurProfile(index);
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(index);
+    if (!profile || localUser < 0 || localUser >= PlayerPrefs::kRecordCount) return;
+    char name[PlayerPrefs::kProfileNameSize] = {};
+    VekUnicode::ustrncnv(name, profile->name, sizeof name - 1);
+    PlayerPrefs::SetProfile(localUser, name);
+  };
+  s.profileDirty = [](int index) -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(index);
+    return profile ? &profile->dirty : nullptr;
+  };
+  s.refreshProfileCRC = [](int index) {
+    if (PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(index)) profile->UpdateProfCRC();
+  };
+  s.copyProfile = [](int from, int to) {
+    const PlayerProfile::tProfile* source = PlayerProfile::GetProfile(from);
+    PlayerProfile::tProfile* target = PlayerProfile::GetProfile(to);
+    if (source && target && source != target) *target = *source;
+  };
+  s.swapProfiles = [] { std::swap(PlayerProfile::mProfiles[0], PlayerProfile::mProfiles[1]); };
+  s.resetAllProfiles = PlayerProfile::ResetAllProfiles;
+  s.newProfile = [](int index, const uint16_t* name) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(index);
+    if (!profile) return;
+    profile->ResetProfile();
+    profile->InitProfile(name);
+    profile->pc.renderOptions = VuvAutoSettings::GetRenderOptions();
+    profile->UpdateProfCRC();
+  };
+  s.setProfileName = [](int index, const uint16_t* name) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(index);
+    if (!profile) return;
+    profile->SetTrueProfileName(name);
+    profile->UpdateProfCRC();
+  };
+  s.sanityCheckProfile = [](int index) {
+    if (PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(index)) profile->SanityCheck();
+  };
+  s.profileUnlockables = []() -> uint32_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile && profile->name[0] ? &profile->game.unlockables : nullptr;
+  };
+  s.markProfile = [] { sMarkedProfile = PlayerProfile::mProfiles[0]; };
+  s.reloadMarkedProfile = [] { PlayerProfile::mProfiles[0] = sMarkedProfile; };
+  s.memoryMode = SaveGameManager::InMemoryMode;
+  s.setMemoryMode = SaveGameManager::SetMemoryMode;
+  s.memoryProfiles = PlayerProfile::GetNumMemoryProfiles;
+  s.setMemoryProfiles = PlayerProfile::SetNumMemoryProfiles;
+  s.okToExitMemoryMode = SaveGameManager::CheckIfOkToExitMemoryMode;
+  s.memoryCardMark = SaveGameManager::CheckMemoryCardMark;
+  s.markMemoryCard = SaveGameManager::MarkMemoryCard;
+  s.resetSaveFiles = SaveGameManager::ResetFileList;
+  s.nextSaveFile = SaveGameManager::GetNextFileName;
+  s.startInitialMemcardCheck = [](void (*done)(bool)) {
+    sOpDone = done;
+    SaveGameManager::StartInitialMemcardCheck(OpDone);
+  };
+  s.startPreOp = [](void (*done)(bool), bool allowFormat, unsigned bytesNeeded,
+                    unsigned filesNeeded, const uint16_t* name, bool quiet, bool skipFileCheck,
+                    bool offerFreeSpace) {
+    sOpDone = done;
+    SaveGameManager::StartPreOp(OpDone, allowFormat, bytesNeeded, filesNeeded, name, quiet,
+                                skipFileCheck, offerFreeSpace);
+  };
+  s.splitMetagameName = SaveFile::SplitMetagameFilename;
+  s.startAttractDemo = [] {
+    gAttractMode = true;
+    gDemoMode = true;
+    if (GuiManager::mCurViewport >= 0 && GuiManager::mCurViewport < Lua_Callbacks::kGuiViewports) {
+      Gui().ChangeToScreen("", true);
+    }
+  };
+  s.lastGameWasSplit = [] { return ShellLoop::mbLastGameWasSplit; };
+}
+
 // "/nomovies" takes the movie rows away (a program that draws nothing opens no movie either:
 // VuvMovie::Open refuses).
 VuvMovie* StateMovie() { return gCommandLine.gUseMovies ? gVuvMovie : nullptr; }
@@ -415,6 +607,8 @@ void AppScriptServices::Install() {
   SetGuiServices(services);
   SetProfileServices(services);
   SetRuleServices(services);
+  SetControlServices(services);
+  SetLoginServices(services);
   services.missionHash = [] {
     return GameState::GetState() == GameState::kMissionHash ? Skarnel::GetNextMissionHash() : 0u;
   };

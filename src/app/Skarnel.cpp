@@ -377,24 +377,6 @@ void ShowMineOnDisplay(const EntityMine* mine, bool add) {
   }
 }
 
-// The interface script's functions of the pause and statistics screens: close a view's pause
-// screen (the view, default 0), toggle view 0's free camera, leave the statistics screen.
-void RegisterScreenFunctions(lua_State* L) {
-  lua_register(L, "ScriptCB_Unpause", [](lua_State* state) {
-    const int view = lua_isnumber(state, 1) ? Lua_Callbacks::ToInteger(lua_tonumber(state, 1)) : 0;
-    if (view >= 0 && view < PauseMenu::kViews) PauseMenu::Instance(view)._SetPaused(false);
-    return 0;
-  });
-  lua_register(L, "ScriptCB_Freecamera", [](lua_State*) {
-    PauseMenu::Instance(0)._SetFreeCamera(true);
-    return 0;
-  });
-  lua_register(L, "ScriptCB_QuitFromStats", [](lua_State*) {
-    PauseMenu::QuitFromStats();
-    return 0;
-  });
-}
-
 }  // namespace
 
 void Skarnel::Init() {
@@ -450,7 +432,6 @@ void Skarnel::Init() {
   LuaHelper::SetLuaState(ifScript->GetState());
   LuaHelper::DoString(ifScript->GetState(), "gFinalBuild = 1");
   Lua_Callbacks::Init(ifScript->GetState());
-  RegisterScreenFunctions(ifScript->GetState());
   ifScript->LoadScript("game_interface");
   MissionPlayList::PushToLua();
   LuaScriptFactory::PurgeUnused();
@@ -885,13 +866,55 @@ void Skarnel::SetFreeMode(bool free) {
   }
 }
 
-// No joystick exists for any viewport until controls are built.
-int Skarnel::GetJoystickYFlip() { return 0; }
-void Skarnel::SetJoystickYFlip(int) {}
-int Skarnel::GetFunctionIdForButtonId(int) { return -1; }
-void Skarnel::SetFunctionIdForButtonId(int, int) {}
-int Skarnel::GetFunctionIdForAnalog(int) { return 0; }
-void Skarnel::SetFunctionIdForAnalog(int, int) {}
+namespace {
+
+// The pausing viewport's controller and its current mode; null for a viewport without one.
+RawControllerInputs* PausingJoystick(int* mode) {
+  const int slot = PauseMenu::mPausingViewport;
+  if (slot < 0 || slot >= SKInputManager::kSlotCount) return nullptr;
+  RawControllerInputs* joystick = SKInputManager::GetPlayerJoystick(slot);
+  const int current = joystick->mInputMode;
+  *mode = current >= 0 && current < RawControllerInputs::kModeCount ? current : 0;
+  return joystick;
+}
+
+bool RawButton(int button) { return button >= 0 && button < RawControllerInputs::kRawCount; }
+
+}  // namespace
+
+int Skarnel::GetJoystickYFlip() {
+  int mode = 0;
+  const RawControllerInputs* joystick = PausingJoystick(&mode);
+  return joystick && joystick->mFlipPitch[mode] ? 1 : 0;
+}
+
+void Skarnel::SetJoystickYFlip(int flip) {
+  int mode = 0;
+  if (RawControllerInputs* joystick = PausingJoystick(&mode)) joystick->mFlipPitch[mode] = flip != 0;
+}
+
+int Skarnel::GetFunctionIdForButtonId(int button) {
+  int mode = 0;
+  const RawControllerInputs* joystick = PausingJoystick(&mode);
+  return joystick && RawButton(button) ? joystick->mButtonFunction[mode][button] : -1;
+}
+
+void Skarnel::SetFunctionIdForButtonId(int button, int function) {
+  int mode = 0;
+  RawControllerInputs* joystick = PausingJoystick(&mode);
+  if (joystick && RawButton(button)) joystick->mButtonFunction[mode][button] = function;
+}
+
+int Skarnel::GetFunctionIdForAnalog(int a, int b) {
+  int mode = 0;
+  const RawControllerInputs* joystick = PausingJoystick(&mode);
+  return joystick ? joystick->GetFunctionForAnalog(a, b) : 0;
+}
+
+void Skarnel::SetFunctionIdForAnalog(int a, int b, int c) {
+  int mode = 0;
+  if (RawControllerInputs* joystick = PausingJoystick(&mode)) joystick->SetFunctionForAnalog(a, b, c);
+}
 
 bool Skarnel::FormatFinalScore(char* out, int size) {
   if (!out || size <= 0) return false;

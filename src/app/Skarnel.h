@@ -51,14 +51,15 @@ class Skarnel {
   // Switches camera view 0 between free look and chase mode when the value changes.
   static void SetFreeMode(bool free);
 
-  // Input bindings of the pausing viewport's controller. Without a joystick the getters give
-  // their neutral values (0, -1, 0) and the setters do nothing.
+  // Input bindings of the pausing viewport's controller in its current mode. Without a
+  // joystick, and for a button outside the 76 raw inputs, the getters give their neutral
+  // values (0, -1, 0) and the setters do nothing.
   static int GetJoystickYFlip();
   static void SetJoystickYFlip(int flip);
   static int GetFunctionIdForButtonId(int button);
   static void SetFunctionIdForButtonId(int button, int function);
-  static int GetFunctionIdForAnalog(int analog);
-  static void SetFunctionIdForAnalog(int analog, int function);
+  static int GetFunctionIdForAnalog(int a, int b);
+  static void SetFunctionIdForAnalog(int a, int b, int c);
 
   // The final-score line of the match as "finalscore.log" receives it, line end included.
   // Writes at most size bytes (terminator included); false when it does not fit.

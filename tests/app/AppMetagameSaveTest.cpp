@@ -149,3 +149,39 @@ TEST_F(AppMetagameSave, SplitscreenSetsTheCameraCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Profiles from the login rows through the save manager: a new profile saved to its file,
+// loaded back after the records were reset, and deleted; a hostile name fails the delete.
+TEST_F(AppMetagameSave, ProfilesSavedLoadedAndDeletedThroughTheSaveManager) {
+  Run(R"(
+    function ifs_saveop_SaveProfileDone(ok) done[#done + 1] = "save " .. tostring(ok) end
+    function ifs_saveop_LoadProfileDone(ok) done[#done + 1] = "load " .. tostring(ok) end
+    function ifs_saveop_DeleteProfileDone(ok) done[#done + 1] = "delete " .. tostring(ok) end)");
+  const std::string zed = Utf16Source("Zed");
+  Run("assert(ScriptCB_AddProfile(" + zed + ") == 1) ScriptCB_StartSaveProfile(1)");
+  EXPECT_EQ(Done(), "save 1");
+  EXPECT_EQ(PlayerProfile::GetProfile(0)->dirty, 0);
+  Run("assert(ScriptCB_DoesProfileExistOnCard(1) == 1)");
+  Run("assert(ScriptCB_IsUniqueLoginName(" + zed + ") == nil)");
+
+  PlayerProfile::ResetAllProfiles();
+  Run("ScriptCB_StartLoadProfile(" + zed + ")");
+  EXPECT_EQ(Done(), "load 1");
+  Run("assert(ScriptCB_ununicode(ScriptCB_GetCurrentProfileName()) == 'Zed')");
+  Run("assert(ScriptCB_IsCurProfileDirty() == nil)");
+
+  Run("ScriptCB_StartDeleteProfile(" + Utf16Source("../x") + ")");
+  EXPECT_EQ(Done(), "delete nil");
+  Run("ScriptCB_StartDeleteProfile(" + zed + ")");
+  EXPECT_EQ(Done(), "delete 1");
+  Run("assert(ScriptCB_DoesProfileExistOnCard(1) == nil)");
+
+  // A file that is not there fails the load and resets the records.
+  Run("ScriptCB_StartLoadProfile(" + zed + ")");
+  EXPECT_EQ(Done(), "load nil");
+  Run("assert(ScriptCB_IsPlayerLoggedIn() == nil)");
+}
+
+}  // namespace

@@ -2504,6 +2504,14 @@ TEST_F(AppDemoGround, UnderNoRenderTheGroundSkyAndWaterAreReadButMakeNothing) {
 TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
   gCommandLine.g_fFixedRate = 20.0f;
   const ProgramHooks hooks;
+  // His pad: the moves the program's frames take for controller 0.
+  static ProcessedInputs sPad;
+  sPad = ProcessedInputs{};
+  struct PadInstalled {
+    PadInstalled() { NetGame::sFrameHooks.localInputs = [](int) -> const ProcessedInputs* { return &sPad; }; }
+    ~PadInstalled() { NetGame::sFrameHooks.localInputs = saved; }
+    decltype(NetGame::sFrameHooks.localInputs) saved = NetGame::sFrameHooks.localInputs;
+  } pad;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   Character* me = SpawnManager::Instance()->FindPlayer(0);
   ASSERT_NE(me, nullptr);
@@ -2535,22 +2543,51 @@ TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
     EXPECT_EQ(panel.mClipCount.GetText(), text(rifle->GetNumBullets()));
     EXPECT_EQ(panel.mReserveCount.GetText(), text(rifle->GetNumReserveBullets()));
   };
-  for (int frame = 0; frame < 30; ++frame) {
-    if (frame == 5) {
-      DamageDesc hit;  // a hit
-      hit.damage = body->GetMaxHealth() * 0.1f;
-      hit.owner.team = 2;
-      body->ApplyDamage(hit, Damageable::kDamageHealth);
+  int frame = 0;
+  const auto run = [&](int frames, const auto& until) {
+    for (int i = 0; i < frames && !until(); ++i, ++frame) {
+      GameState::Update();
+      ASSERT_NE(me->GetUnit(), nullptr);
+      check(frame);
     }
-    if (frame == 10) rifle->SetClipFill(rifle->GetClipFill() - 1.0f / float(rifle->GetClass()->roundsPerClip));
-    if (frame == 20) {  // a reload: a clip from the reserve
-      rifle->SetReserveClips(rifle->GetReserveClips() - 1.0f);
-      rifle->SetClipFill(1.0f);
-    }
-    GameState::Update();
-    if (me->GetUnit() == nullptr) break;
-    check(frame);
-  }
+  };
+  const auto never = [] { return false; };
+  run(5, never);
+  // His rifle's name shows over its panel as he comes in, and goes 2 s later (below).
+  const AmmoGroup::Group& primary = status->mAmmo.mPrimary;
+  EXPECT_TRUE(primary.mNameGroup.mVisible);
+  EXPECT_FALSE(primary.mName.GetText().empty());
+  const int nameShownUntil = frame + 40;
+  // A hit: the bar shrinks to his health.
+  const float full = body->GetCurHealth();
+  DamageDesc hit;
+  hit.damage = body->GetMaxHealth() * 0.1f;
+  hit.owner.team = 2;
+  body->ApplyDamage(hit, Damageable::kDamageHealth);
+  ASSERT_LT(body->GetCurHealth(), full);
+  // Enemy fire spares him from here, so that the test sees him through.
+  GameHooks::isInvincible = [] { return true; };
+  run(5, never);
+  // Shots from his trigger: the clip counts down with them.
+  const int clip = rifle->GetNumBullets();
+  sPad.SetPressed(ProcessedInputs::kPrimaryFire, true);
+  run(40, [&] { return rifle->GetNumBullets() <= clip - 3; });
+  sPad.SetPressed(ProcessedInputs::kPrimaryFire, false);
+  run(3, never);
+  EXPECT_LT(rifle->GetNumBullets(), clip);
+  // Firing on until the clip runs dry: the rifle reloads a clip from the reserve, and the
+  // reserve counts down with it.
+  const int reserve = rifle->GetNumReserveBullets();
+  sPad.SetPressed(ProcessedInputs::kPrimaryFire, true);
+  run(400, [&] { return rifle->GetNumReserveBullets() < reserve; });
+  sPad.SetPressed(ProcessedInputs::kPrimaryFire, false);
+  run(100, [&] { return rifle->GetState() != Weapon::kReload; });
+  run(3, never);
+  EXPECT_EQ(reserve - rifle->GetNumReserveBullets(), rifle->GetClass()->roundsPerClip);  // a whole clip
+  EXPECT_GT(rifle->GetNumBullets(), 0);
+  ASSERT_GT(frame, nameShownUntil);
+  EXPECT_FALSE(primary.mNameGroup.mVisible);
+  GameHooks::isInvincible = nullptr;
 
   // The player kills a bot of the other side: the kill rules' message reaches his view's game
   // messages, shown once the rules hear of the death.
@@ -4306,6 +4343,16 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) GameState::Update();
   ASSERT_NE(me->GetUnit(), nullptr);
   GameState::Update();
+  // Standing in his own side's post's region, the approach-post tip comes up.
+  ToolTipsDisplay* tips = ToolTipsDisplay::Instance();
+  ASSERT_NE(tips, nullptr);
+  ASSERT_TRUE(ToolTipsDisplay::IsToolTipAlive(12));
+  for (int frame = 0; frame < 40 && tips->GetCurrentTip() != 12 && me->GetUnit() != nullptr; ++frame) {
+    me->GetUnit()->GetGameObject()->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {3.0f, 0.0f, -10.0f}));
+    GameState::Update();
+  }
+  EXPECT_EQ(tips->GetCurrentTip(), 12);
+  ASSERT_NE(me->GetUnit(), nullptr);
   MapDisplay* map = MapDisplay::Instance(0);
   TeamDisplay* strip = TeamDisplay::Instance(0);
   CaptureDisplay* flag = CaptureDisplay::Instance(0);
@@ -4343,6 +4390,13 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
       EXPECT_EQ(strip->mTeams[record].count.GetText(), number(count)) << record;
     }
   };
+  const auto reinforcements = [](int side) {
+    int count = 0, start = 0;
+    float timer = 0.0f;
+    SpawnManager::Instance()->GetTeamPtr(side)->GetReinforcements(&count, &start, &timer);
+    return count;
+  };
+  const int startCounts[2] = {reinforcements(1), reinforcements(2)};
   for (int frame = 0; frame < 40 && me->GetUnit() != nullptr; ++frame) {
     GameState::Update();
     check(frame);
@@ -4354,6 +4408,12 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   ASSERT_EQ(middle->GetTeam(), 0);
   GameObject* body = me->GetUnit()->GetGameObject();
   float first = -1.0f, lowest = 1.0f;
+  // Meanwhile the post's icon on the radar blinks towards his side's colour.
+  int middleSlot = -1;
+  for (int i = 0; i < MapDisplay::kMaxPosts; ++i) middleSlot = MapDisplay::sPost[i].post == middle ? i : middleSlot;
+  ASSERT_GE(middleSlot, 0);
+  const VuvColor neutral = mine.GetColor(0);
+  int plain = 0, blinked = 0;
   for (int frame = 0; frame < 20 * 8 && me->GetUnit() != nullptr && middle->GetTeam() == 0; ++frame) {
     VekMatrix m = body->GetMatrix();
     m.SetTranslation(VekVector3{3.0f, 0.0f, -2.0f});
@@ -4362,6 +4422,11 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
     const float before = middle->GetCaptureRatio();
     const int capturing = middle->GetLastTally().capturingTeam;
     GameState::Update();
+    if (capturing == 1) {
+      const VuvColor& icon = map->mPostIcons[middleSlot].mColor;
+      const bool isNeutral = icon.r == neutral.r && icon.g == neutral.g && icon.b == neutral.b;
+      (isNeutral ? plain : blinked) += 1;
+    }
     if (!flag->GetGroup().mVisible) continue;
     if (capturing == 1) {
       EXPECT_NEAR(flag->GetTopFraction(), 1.0f - before, 1e-5f) << frame;
@@ -4371,6 +4436,8 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   }
   ASSERT_GE(first, 0.0f);  // the flag was shown
   EXPECT_LT(lowest, first - 0.05f);  // and filled in the player's side's colour
+  EXPECT_GT(plain, 0);
+  EXPECT_GT(blinked, 0);
 
   // The captured post scores his post points: the statistics column shows them, flashing.
   ASSERT_EQ(middle->GetTeam(), 1);
@@ -4383,4 +4450,24 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   EXPECT_TRUE(icons->GetGroup().mVisible);
   EXPECT_EQ(icons->mCounts[2].GetText(), number(stats->GetCommandPostPoints(-1)));
   EXPECT_EQ(icons->mCounts[2].mColor, VuvColor::YELLOW);
+  // He falls, and so does a bot of the other side: both sides' reinforcements fall, and the
+  // strip shows what is left.
+  GameHooks::isInvincible = nullptr;
+  me->GetUnit()->GetGameObject()->InstantDeath(DamageOwner{}, false);
+  Team* other = SpawnManager::Instance()->GetTeamPtr(2);
+  for (int i = 0; i < other->GetCharacterCount(); ++i) {
+    Character* c = other->GetCharacter(i);
+    if (!c->IsBot() || c->GetUnit() == nullptr) continue;
+    c->GetUnit()->GetGameObject()->InstantDeath(DamageOwner{}, false);
+    break;
+  }
+  for (int frame = 0; frame < 40 && (reinforcements(1) == startCounts[0] || reinforcements(2) == startCounts[1]);
+       ++frame) {
+    GameState::Update();
+  }
+  GameState::Update();
+  for (int record = 0; record < 2; ++record) {
+    EXPECT_LT(reinforcements(record + 1), startCounts[record]) << record;
+    EXPECT_EQ(strip->mTeams[record].count.GetText(), number(reinforcements(record + 1))) << record;
+  }
 }

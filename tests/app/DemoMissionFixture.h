@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "HeadlessGame.h"
+#include "SaveTestFolder.h"
+#include "app/PlayerProfile.h"
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
@@ -66,6 +68,9 @@ class DemoMissionTest : public ::testing::Test {
     Thread::Reset();
     Skarnel::SetNextMission(nullptr);
     Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
+    // No profile outlives the test: a login in the shell leaves one current.
+    PlayerProfile::ResetAllProfiles();
+    PlayerProfile::SetCurProfile(-1);
     std::filesystem::current_path(previous);
   }
   // More of the program's hooks, installed after the script services and taken away once the
@@ -87,6 +92,7 @@ class DemoMissionTest : public ::testing::Test {
   std::filesystem::path previous;
   VekManualClock clock{1000000};
   TempFolder temp;
+  SaveTestFolder saves;  // the profiles and conquest saves the shell writes
 };
 
 // For a test that types and clicks into the program through the platform's event queue, which

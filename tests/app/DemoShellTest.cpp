@@ -13,6 +13,7 @@
 
 #include "DemoMissionFixture.h"
 #include "app/GameMain.h"
+#include "app/PlayerProfile.h"
 #include "app/GuiManager.h"
 #include "app/GameState.h"
 #include "core/VekHash.h"
@@ -202,6 +203,50 @@ TEST_F(AppDemoShell, TheStartScreenFillsTheOptionsLists) {
   EXPECT_EQ(lua_tonumber(L, -2), 1);  // no known configuration restricts the adapter
   EXPECT_STREQ(lua_tostring(L, -1), "None");
   lua_pop(L, 4);
+}
+
+// The login through the program's own shell frames: the countdown's "Play" makes a new profile
+// from the name template (no profile file yet), the options screen's choices go into it, it is
+// saved to its file in the save folder, and the mission starts. Back in the shell the profile
+// is loaded again from that file: what was changed in memory only is gone.
+TEST_F(AppDemoShell, TheFirstVisitSavesANewProfileAndTheNextLoadsItFromItsFile) {
+  GameState::SetState(GameState::kShellHash);
+  for (int i = 0; i < 400 && GameState::GetState() != GameState::kMissionHash; ++i) Frames(1);
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  EXPECT_TRUE(std::filesystem::exists(saves.Saves()));
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(saves.Saves())) {
+    files += entry.path().filename().string().rfind("Player 2", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(files, 1) << "the profile's file";
+  const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(profile->name)), u"Player 2");
+  EXPECT_EQ(profile->dirty, 0) << "saved";
+
+  // Changed in memory only, then back to the shell.
+  PlayerProfile::GetCurProfile()->game.teamDamage = 100;
+  PlayerProfile::GetCurProfile()->sound.volumeB = 2;
+  GameState::SetState(GameState::kShellHash);
+  Frames(5);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  profile = PlayerProfile::GetCurProfile();
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(PlayerProfile::GetCurProfileIndex(), 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(profile->name)), u"Player 2");
+  // The options screen's choices, as the file holds them.
+  EXPECT_EQ(profile->game.teamDamage, 0);
+  EXPECT_EQ(profile->game.firstPerson, 0);
+  EXPECT_EQ(profile->sound.volumeB, 7);
+  EXPECT_EQ(profile->sound.volumeA, 10);
+  EXPECT_EQ(profile->sound.volumeC, 8);
+  EXPECT_EQ(profile->sound.volumeD, 10);
+  lua_State* L = GuiManager::sState;
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(luaL_dostring(L, "local w, h = ScriptCB_GetScreenInfo() return w, h"), 0);
+  EXPECT_EQ(profile->pc.screenWidth, uint16_t(lua_tonumber(L, -2)));
+  EXPECT_EQ(profile->pc.screenHeight, uint16_t(lua_tonumber(L, -1)));
+  lua_settop(L, 0);
 }
 
 }  // namespace

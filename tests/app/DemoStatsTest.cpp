@@ -1,7 +1,8 @@
-// The demo match's end through the program's own loop: when a side runs out of
-// reinforcements the end display plays, the statistics screen of the mission's interface
-// script comes up and fills its two score lists from the battle's statistics (headless, it is
-// entered once before the program goes back to the shell).
+// The demo match's end through the program's own loop, headless: the spawn screen waits for a
+// player who never clicks while the bots fight; when a side runs out of reinforcements the end
+// display plays, the statistics screen of the mission's interface script comes up and fills its
+// two score lists from the battle's statistics (headless, it is entered once before the program
+// goes back to the shell).
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -80,8 +81,13 @@ std::multimap<std::string, ListedRow> ReadList(lua_State* L, const char* global)
 
 TEST_F(AppDemoStats, TheStatisticsScreenListsEveryCharacterWithTheKillsItHolds) {
   EnterDemo();
-  // Half a minute of the match: the sides meet and score.
+  // Half a minute of the match: the sides meet and score. Nobody clicks on the spawn screen:
+  // it waits with the local player unspawned, and the bots' match goes on.
   for (int frame = 0; frame < 30 * 60; ++frame) Frame();
+  EXPECT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_pc_SpawnSelect");
+  if (const Character* me = SpawnManager::Instance()->FindPlayer(0)) {
+    EXPECT_EQ(me->GetUnit(), nullptr);
+  }
   TeamManager::GetTeam(2)->SetReinforcementCount(0);
   int frames = 0;
   while (!Skarnel::sShowStats && frames++ < 60 * 60) Frame();

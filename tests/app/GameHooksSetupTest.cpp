@@ -7,7 +7,10 @@
 #include "ai/AIUtil.h"
 #include "app/PlayerProfile.h"
 #include "rules/PlayerPrefs.h"
+#include "app/Skarnel.h"
+#include "ui/SpawnDisplay.h"
 #include "ui/ToolTipsDisplay.h"
+#include "ui/UIHooks.h"
 #include "view/CameraManager.h"
 #include "core/Thread.h"
 #include "core/VekTimeBase.h"
@@ -60,6 +63,24 @@ TEST(AppGameHooksSetup, TheToolTipsKeepTheirFlagsInTheFirstPlayersProfile) {
   PlayerPrefs::InitAll();
   CameraManager::Instance().SetNumCameras(0);
   Thread::Reset();
+}
+
+// Offline, the spawn screen's side icons switch sides as the mission's flags allow: sides may
+// be switched and metagame rules are off.
+TEST(AppGameHooksSetup, TheSpawnScreensSideRuleFollowsTheMissionsFlags) {
+  InstallGameHooks();
+  struct Case {
+    bool canSwitch, metagame, allowed;
+  };
+  for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+    Skarnel::mbCanSwitchSides = c.canSwitch;
+    Skarnel::mbMetagameRules = c.metagame;
+    EXPECT_EQ(SpawnDisplay::CanSwitchSides(), c.allowed) << c.canSwitch << c.metagame;
+  }
+  Skarnel::mbCanSwitchSides = false;
+  Skarnel::mbMetagameRules = false;
+  UIHooks::Reset();
+  GameHooks::Reset();
 }
 
 // The game's rumble requests reach the local player's slot through the hooks the program

@@ -30,6 +30,9 @@ struct ProgramRun {
 
 ProgramRun RunDemo(const TempFolder& work, const std::string& options,
                    const std::string& data = KORVALEN_DEMO_DATA) {
+  // Each run starts from an empty save folder: the shell's login loads the profile a run left
+  // where the recording made a new one, and a playback must start from the recording's state.
+  std::filesystem::remove_all(work.File("data"));
   // The system libraries' own leaks (the display server's client) are known and suppressed.
   const std::string suppressions =
       (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform/lsan.supp").string();

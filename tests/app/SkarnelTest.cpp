@@ -12,6 +12,7 @@
 
 #include "HeadlessGame.h"
 #include "ai/PlayerController.h"
+#include "app/AppScriptServices.h"
 #include "app/CommandLineSettings.h"
 #include "app/GuiManager.h"
 #include "app/detail/GameHooksSetup.h"
@@ -35,6 +36,8 @@
 #include "weapon/OrdnanceTowCable.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "view/input/SKInputManager.h"
 #include "ui/PauseMenu.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
@@ -659,4 +662,31 @@ TEST_F(AppSkarnel, InterfaceScriptClosesThePauseScreenAndLeavesTheStatistics) {
   EXPECT_FALSE(PauseMenu::AllStatsDone()) << "the statistics screen waits for its player";
   ASSERT_EQ(luaL_dostring(L, "ScriptCB_QuitFromStats()"), 0);
   EXPECT_TRUE(PauseMenu::AllStatsDone());
+}
+
+// ---- the options screens' controller rows through the mission's binding functions ----
+
+TEST_F(AppSkarnel, OptionsRowsBindThePausingControllersButtonsInItsMode) {
+  AppScriptServices::Install();
+  StartMission();
+  lua_State* L = GuiManager::sState;
+  ASSERT_NE(L, nullptr);
+  PauseMenu::mPausingViewport = 0;
+  RawControllerInputs& pad = *SKInputManager::GetPlayerJoystick(0);
+  pad.mInputMode = 1;
+  ASSERT_EQ(luaL_dostring(L, "ScriptCB_SetFunctionIdForButtonId(4, 5) ScriptCB_SetYAxisFlip(1)"), 0);
+  EXPECT_EQ(pad.mButtonFunction[1][3], 12) << "function id 5 is type 12";
+  EXPECT_TRUE(pad.mFlipPitch[1]);
+  ASSERT_EQ(luaL_dostring(L, "return ScriptCB_GetFunctionIdForButtonId(4), ScriptCB_GetYAxisFlip()"), 0);
+  EXPECT_EQ(lua_tonumber(L, -2), 5);
+  EXPECT_EQ(lua_tonumber(L, -1), 1);
+  lua_settop(L, 0);
+  EXPECT_EQ(Skarnel::GetFunctionIdForButtonId(76), -1) << "beyond the 76 raw inputs";
+  Skarnel::SetFunctionIdForButtonId(-1, 3);  // refused, nothing written
+  PauseMenu::mPausingViewport = 1;             // a viewport without a controller
+  EXPECT_EQ(Skarnel::GetFunctionIdForButtonId(3), -1);
+  EXPECT_EQ(Skarnel::GetJoystickYFlip(), 0);
+  PauseMenu::mPausingViewport = 0;
+  pad.mInputMode = 0;
+  Lua_Callbacks::SetServices({});
 }

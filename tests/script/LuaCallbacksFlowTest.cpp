@@ -65,6 +65,7 @@ Lua_Callbacks::Services FlowServices() {
     Note("difficulty");
   };
   s.setAddOnMap = [](uint32_t map) { Note("map " + std::to_string(map)); };
+  s.setNextMission = [](const char* name) { Note(std::string("next ") + name); };
   return s;
 }
 
@@ -103,6 +104,9 @@ const std::vector<RowSpec>& FlowRows() {
       {"ScriptCB_HideDownloadableContent", {}, 1},
       {"ScriptCB_ShouldCheckPatch", {}, 1},
       {"ScriptCB_DoneCheckPatch", {}},
+      {"ScriptCB_Unpause", {{Arg::kInteger, Answer::kTaken, Answer::kNothing}}},
+      {"ScriptCB_Freecamera", {}},
+      {"ScriptCB_QuitFromStats", {}},
   };
   return rows;
 }
@@ -193,9 +197,23 @@ TEST_F(ScriptFlowRows, EdgeCasesLeaveWhatTheyShould) {
       {"campaign state cleared", Lua_Callbacks::kShellHash, "ScriptCB_SaveSPState(nil, 5, 1, 7)",
        "ScriptCB_IsSPStateSaved()", "nil"},
       {"the mission time", Lua_Callbacks::kMissionHash, "", "ScriptCB_GetMissionTime()", "12.5"},
+      {"leaving the statistics queues no next mission", Lua_Callbacks::kMissionHash,
+       "ScriptCB_QuitFromStats()", "getn(calls)", "1"},
+      {"unpausing in the shell does nothing", Lua_Callbacks::kShellHash,
+       "ScriptCB_Unpause(0)", "paused(0)", "1"},
+      {"unpausing a view closes its pause screen", Lua_Callbacks::kMissionHash,
+       "ScriptCB_Unpause(0)", "paused(0)", "0"},
+      {"unpausing without an argument closes view 0's", Lua_Callbacks::kMissionHash,
+       "ScriptCB_Unpause()", "paused(0)", "0"},
+      {"a view outside the two is refused", Lua_Callbacks::kMissionHash, "ScriptCB_Unpause(2)",
+       "paused(0)", "1"},
   };
   LuaHelper::Register(L, "side", [](lua_State* S) {
     lua_pushnumber(S, PlayerPrefs::mAllUserPrefs[int(lua_tonumber(S, 1))].team);
+    return 1;
+  });
+  LuaHelper::Register(L, "paused", [](lua_State* S) {
+    lua_pushnumber(S, PauseMenu::IsPaused(int(lua_tonumber(S, 1))) ? 1 : 0);
     return 1;
   });
   LuaHelper::Register(L, "flag", [](lua_State* S) {
@@ -210,6 +228,7 @@ TEST_F(ScriptFlowRows, EdgeCasesLeaveWhatTheyShould) {
     std::fill(std::begin(gProgress), std::end(gProgress), 0);
     gDifficulty = 2;
     PlayerPrefs::InitAll();
+    PauseMenu::Instance(0)._SetPaused(true);
     ASSERT_TRUE(Run(c.script));
     ASSERT_TRUE(Run("calls = {} for i = 1, " + std::to_string(gCalls.size()) +
                     " do tinsert(calls, i) end"));

@@ -17,6 +17,8 @@
 #include "tests/script/ScriptRowHarness.h"
 #include "net/game/NetGame.h"
 #include "ui/PauseMenu.h"
+#include "ui/ToolTipsDisplay.h"
+#include "view/CameraManager.h"
 #include "view/input/Rumble.h"
 #include "view/input/SKInputManager.h"
 
@@ -212,6 +214,35 @@ TEST_F(ScriptPlayerOptionRows, ToolTipModesCycleAndTheResetClearsTheSeenFlags) {
   ASSERT_TRUE(Run("ScriptCB_ResetToolTips()"));
   for (uint8_t seen : gToolTipsSeen) EXPECT_EQ(seen, 0);
   EXPECT_EQ(gStores.back(), std::make_pair(true, true));
+}
+
+// The tool-tip window takes each mode the rows step to, and the reset makes every tip it had
+// marked seen showable again.
+TEST_F(ScriptPlayerOptionRows, ToolTipModesAndTheResetReachTheWindow) {
+  CameraManager::Instance().SetNumCameras(1);
+  ToolTipsDisplay::Create();
+  ToolTipsDisplay::Init();  // no profile lent: the window keeps its own flags
+  ToolTipsDisplay::SetShownStateAll(true);
+  constexpr int kApproachPost = 12;
+  ASSERT_FALSE(ToolTipsDisplay::IsToolTipAlive(kApproachPost));
+  gOptions[Option::kToolTipsOn] = 1;
+  struct Case {
+    const char* step;
+    bool alive;  // the seen tip may show
+  };
+  const Case cases[] = {{"ScriptCB_NextToolTipState()", false},   // each until seen
+                        {"ScriptCB_NextToolTipState()", false},   // never
+                        {"ScriptCB_NextToolTipState()", true},    // always
+                        {"ScriptCB_PrevToolTipState()", false},   // never
+                        {"ScriptCB_PrevToolTipState()", false},   // each until seen
+                        {"ScriptCB_ResetToolTips()", true}};      // seen no more
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ASSERT_TRUE(Run(c.step));
+    EXPECT_EQ(ToolTipsDisplay::IsToolTipAlive(kApproachPost), c.alive);
+  }
+  ToolTipsDisplay::Destroy();
+  CameraManager::Instance().SetNumCameras(0);
 }
 
 // Brightness and contrast reach the live colour control's levels and the display's ramps at

@@ -85,7 +85,9 @@ class TestPosition : public Controllable {
     ++pilotInfos;
   }
   Trackable* GetTrackable() override { return trackable; }
+  bool HasFired() const override { return fired; }
   Trackable* trackable = nullptr;
+  bool fired = false;  // what HasFired answers
   int exitRemotes = 0;
   int kills = 0;
   int pilotInfos = 0;

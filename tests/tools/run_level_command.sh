@@ -22,13 +22,14 @@ for bad in "+3" "+zz=3" "+=3" "+0x10=3+"; do
   "$level" bad.lvl "wrld:w:prop:a@1/2/3$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
   grep -q "expected wrld" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
 done
-# Two-coloured textures with alpha, a round spot over a clear surround, and panel models of
-# quads with their own render types.
+# Two-coloured textures with alpha (halves side by side, or one above the other), a round spot
+# over a clear surround, and panel models of quads with their own render types.
 "$level" panel.lvl "tex:t:4:00000000:FF00FFFF" "tex:u:4:FF0000" "tex:s:8:FF303030:00808080:spot" \
+  "tex:r:8:FFFFFF:808080:rows" \
   "modl:p:panel:Scroll/11/0.5/0/t:foliage/3/0/0/t/u" ||
   { echo "a panel was refused"; exit 1; }
 for bad in "tex:t:4:FF00" "tex:t:4:FF0000:00FF00:0000FF" "tex:t:4:-FF0000" "tex:s:8:FF303030:spot" \
-           "tex:s:8:FF303030:00808080:spots" "modl:p:panel" \
+           "tex:s:8:FF303030:00808080:spots" "tex:r:8:FFFFFF:rows" "modl:p:panel" \
            "modl:p:panel:Scroll/11/0.5/0" "modl:p:panel:Scroll/1x/0/0/t" "modl:p:panel:Scroll/1/0/0/t//u"; do
   "$level" bad.lvl "$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
   grep -q "expected" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }

@@ -7,6 +7,7 @@
 
 #include "net/game/AtleastOnce.h"
 #include "net/transport/NetPktGroup.h"
+#include "view/CameraManager.h"
 #include "tests/ui/MapDisplayFixture.h"
 
 namespace {
@@ -94,4 +95,18 @@ TEST_F(UiCaptureDisplay, RecordsWithoutABoundPlayerAreIgnored) {
   CaptureDisplay::EnableViewport(0, false);
   capture->ApplyRecord(1, 1, 0, 0.5f);
   EXPECT_FALSE(capture->GetGroup().mVisible);
+}
+
+// In two views the flag is drawn at three quarters of its single-view size.
+TEST_F(UiCaptureDisplay, TwoViewsDrawTheFlagAtThreeQuarters) {
+  const float one = capture->GetGroup().mMatrix.GetXAxis().x;
+  ASSERT_GT(one, 0.0f);
+  CaptureDisplay::Destroy();
+  CameraManager::Instance().SetNumCameras(2);
+  CaptureDisplay::Create();
+  CaptureDisplay::InitBoth();
+  CaptureDisplay::Bind(0);
+  capture = CaptureDisplay::Instance(0);
+  EXPECT_FLOAT_EQ(capture->GetGroup().mMatrix.GetXAxis().x, 0.75f * one);
+  CameraManager::Instance().SetNumCameras(0);
 }

@@ -1,5 +1,6 @@
 // The health group: the person bar's length, flash and blink, the group's brighten, hold and
-// dim cycle, regeneration that does not brighten, an empty maximum, and the seat markers.
+// dim cycle, regeneration that does not brighten, an empty maximum, the vehicle bar and seat
+// markers, the repair tool's lock, and the spawn invincibility's countdown.
 
 #include "ui/HealthGroup.h"
 
@@ -7,7 +8,12 @@
 
 #include <cmath>
 
+#include "core/MemoryPool.h"
+#include "core/VekHash.h"
+#include "net/transport/NetComm.h"
 #include "tests/ui/StatusDisplayFixture.h"
+#include "weapon/WeaponDesc.h"
+#include "weapon/WeaponRepair.h"
 
 namespace {
 
@@ -124,10 +130,17 @@ TEST_F(StatusDisplayFixture, UiHealthSeatsShowWhoSitsWhere) {
   own.SetPilot(player->GetUnit());
   bot.SetPilot(&bot);
   empty.SetPilot(nullptr);
+  vehicle.SetMaxHealth(200.0f);
+  vehicle.SetCurHealth(50.0f, false, nullptr);
   player->SetVehicle(&own);
   Frames(1, 0.01f);
   HealthGroup& health = display->mHealth;
   EXPECT_EQ(health.mIconMode, HealthGroup::kVehicle);
+  // The vehicle bar shows the vehicle's health, the person bar still the player's own.
+  EXPECT_TRUE(health.mVehicleBar.mVisible);
+  EXPECT_NEAR(BarLength(health.mVehicleBar), 0.25f * 48.0f, 1e-4f);
+  EXPECT_NEAR(BarLength(health.mPersonBar), 84.0f, 1e-4f);
+  EXPECT_EQ(health.mVehicleIcon.GetTextureHash(), VekHash("hud_vehiclehealth").Get());
   const int32_t states[5] = {2, 4, 1, 0, 0};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(health.mSeatStates[i], states[i]) << i;
   EXPECT_TRUE(health.mSeatMarkers[0].mVisible);
@@ -138,4 +151,70 @@ TEST_F(StatusDisplayFixture, UiHealthSeatsShowWhoSitsWhere) {
   EXPECT_FALSE(health.mSeatFrames[3].mVisible);
   player->SetVehicle(nullptr);
   Frames(1, 0.01f);
+}
+
+// While the player's repair tool holds a lock, the vehicle bar shows what it repairs under the
+// repair icon; without the lock it goes back to what he drives (here nothing).
+TEST_F(StatusDisplayFixture, UiHealthTheRepairToolsLockShowsItsTarget) {
+  Spawn();
+  Frames(1, 0.01f);
+  auto* tool = new WeaponRepairClass(VekHash("ui_repair_tool").Get());
+  tool->SetProperty(0xF51AD206, "10");  // health for persons
+  TestGameObject wounded;
+  wounded.SetTeam(1);
+  wounded.SetTargetCategory(0);  // a person
+  wounded.SetMaxHealth(100.0f);
+  wounded.SetCurHealth(60.0f, false, nullptr);
+  WeaponDesc desc;
+  desc.owner = player->GetUnit();
+  desc.ammunition = 4;
+  Weapon* repair = tool->Build(desc);
+  ASSERT_NE(repair, nullptr);
+  repair->SetLockTarget(&wounded, -1);
+  ASSERT_TRUE(repair->IsLocked());
+  StatusDisplay::SetRepairTool(0, repair);
+  Frames(1, 0.01f);
+  HealthGroup& health = display->mHealth;
+  EXPECT_EQ(health.mIconMode, HealthGroup::kRepair);
+  EXPECT_TRUE(health.mVehicleBar.mVisible);
+  EXPECT_NEAR(BarLength(health.mVehicleBar), 0.6f * 48.0f, 1e-4f);
+  EXPECT_EQ(health.mVehicleIcon.GetTextureHash(), VekHash("hud_active_repair_icon").Get());
+  wounded.SetCurHealth(100.0f, false, nullptr);  // healed: nothing more to take, no lock
+  Frames(1, 0.01f);
+  EXPECT_FALSE(health.mVehicleBar.mVisible);
+  EXPECT_FALSE(health.mVehicleIcon.mVisible);
+  StatusDisplay::SetRepairTool(0, nullptr);
+  delete repair;
+  WeaponClass::UnlinkAll();
+  MemoryPool::DestroyAll();
+}
+
+// In a network game the seconds of spawn invincibility left count down beside the bars, and
+// the count goes once the player fires; offline it never shows.
+TEST_F(StatusDisplayFixture, UiHealthTheInvincibilityCountsDownUntilThePlayerFires) {
+  Spawn();
+  GameHooks::spawnInvincibility = [] { return 4; };
+  player->SetSpawnTime(9);
+  netTime = 10.0f;  // one second after the spawn: 3 left
+  Frames(1, 0.01f);
+  HealthGroup& health = display->mHealth;
+  EXPECT_FALSE(health.mCountdown.mVisible);  // offline
+  const bool inShell = netInShell;
+  netInShell = false;
+  netEnabled = true;
+  NetCommP::GetLocalIndex(0) = 0;  // the session's slot of view 0: the player
+  Frames(1, 0.01f);
+  EXPECT_TRUE(health.mCountdown.mVisible);
+  EXPECT_EQ(health.mCountdown.GetText(), u"3");
+  netTime = 11.5f;
+  Frames(1, 0.01f);
+  EXPECT_EQ(health.mCountdown.GetText(), u"2");
+  static_cast<TestPosition*>(player->GetUnit())->fired = true;
+  Frames(1, 0.01f);
+  EXPECT_FALSE(health.mCountdown.mVisible);
+  netEnabled = false;
+  netInShell = inShell;
+  NetCommP::GetLocalIndex(0) = -1;
+  netTime = 0.0f;
+  GameHooks::spawnInvincibility = nullptr;
 }

@@ -15,6 +15,9 @@
 #include "rules/PlayerPrefs.h"
 #include "support/LogCapture.h"
 #include "tests/ui/MapDisplayFixture.h"
+#include "net/transport/NetComm.h"
+#include "ui/HudFrame.h"
+#include "ui/SpawnDisplay.h"
 #include "ui/StatusDisplay.h"
 #include "view/input/RawControllerInputs.h"
 
@@ -148,6 +151,37 @@ TEST_F(UiMapDisplay, TheFullMapReplacesTheStatusDisplay) {
   StatusDisplay::Destroy();
 }
 
+// A host that serves without a player of its own shows the full map with no player bound,
+// every side's units whole (an undetected enemy too) and the posts in the first side's colours.
+TEST_F(UiMapDisplay, ADedicatedHostShowsTheWholeBattleOnTheFullMap) {
+  Start();
+  TestGameObject& enemy = Target(2, 20.0f, 0.0f);
+  const bool inShell = netInShell, host = netIsHost;
+  netInShell = false;
+  netEnabled = true;
+  netIsHost = true;
+  HudFrame::sDedicated = true;
+  ASSERT_TRUE(HudFrame::IsDedicatedHost());
+  Frames(1, 0.5f);  // mission time 0.5: outside the blink
+  EXPECT_EQ(map->GetMapMode(), MapDisplay::kFull);
+  EXPECT_TRUE(map->GetGroup().mVisible);
+  EXPECT_FALSE(map->mPlayerIcon.mVisible);
+  const VuvBitmapElement& icon = map->mTargetIcons[SlotOf(&enemy)];
+  EXPECT_TRUE(icon.mVisible);
+  EXPECT_EQ(icon.mColor.a, 255);
+  for (int i = 0; i < 2; ++i) {
+    const VuvColor want = Side(1).GetColor(i + 1);
+    EXPECT_TRUE(map->mPostIcons[i].mVisible);
+    EXPECT_EQ(map->mPostIcons[i].mColor.r, want.r);
+    EXPECT_EQ(map->mPostIcons[i].mColor.g, want.g);
+  }
+  HudFrame::sDedicated = false;
+  netEnabled = false;
+  netInShell = inShell;
+  netIsHost = host;
+  MapDisplay::RemoveTargetAll(&enemy);
+}
+
 TEST_F(MapDisplayFixture, WithoutPostsTheFullMapFallsBackToTheWholePicture) {
   Start();
   EXPECT_FLOAT_EQ(map->GetHalfExtent(MapDisplay::kFull), 100.0f);
@@ -270,6 +304,30 @@ TEST_F(UiMapDisplay, PostsShowInTheirSidesColoursWhileTheirCarriersStand) {
   // A removed post frees its slot.
   MapDisplay::RemovePostAll(CommandPost::GetSlot(1));
   EXPECT_EQ(MapDisplay::sPost[1].post, nullptr);
+}
+
+// On the spawn screen the post the player would spawn at is ringed on the full map; the other
+// post has no ring.
+TEST_F(UiMapDisplay, TheSpawnScreensPostIsRinged) {
+  Start();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  screen.Update(0.05f);  // opens for the player with a post of his side selected
+  ASSERT_TRUE(screen.IsShown());
+  const CommandPost* selected = screen.GetCommandPost();
+  ASSERT_NE(selected, nullptr);
+  map->SetSpawnMode(true);
+  map->SetMapMode(MapDisplay::kFull);
+  Frames(1, 0.05f);
+  int rings = 0;
+  for (int i = 0; i < MapDisplay::kMaxPosts; ++i) {
+    if (MapDisplay::sPost[i].post == nullptr) continue;
+    EXPECT_EQ(map->mRings[i].mVisible, MapDisplay::sPost[i].post == selected) << i;
+    rings += map->mRings[i].mVisible ? 1 : 0;
+  }
+  EXPECT_EQ(rings, 1);
+  SpawnDisplay::Destroy();
 }
 
 TEST_F(UiMapDisplay, TheTargetTableRefusesThe451stAndReusesAFreedSlot) {

@@ -5,11 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "props/EntityBuilding.h"
 #include "support/FollowedUnit.h"
 #include "tests/rules/BattleFixture.h"
+#include "ui/ToolTipsDisplay.h"
 #include "ui/UIHooks.h"
 #include "view/CameraManager.h"
+#include "weapon/PowerupStation.h"
 #include "weapon/Weapon.h"
+#include "weapon/WeaponDesc.h"
+#include "weapon/WeaponRepair.h"
 
 namespace {
 
@@ -204,4 +212,110 @@ TEST_F(UIReticuleBattle, TheReticuleShowsWhileTheChaseCameraFollowsThePlayersLiv
   display->Update(0.05f);
   EXPECT_FALSE(display->IsActive());
   EXPECT_FALSE(display->GetGroup().mVisible);
+}
+
+namespace {
+
+// A seat of a vehicle that carries the player's repair tool on channel 0, and a view that
+// follows the vehicle with that seat as its controllable.
+class ToolSeat : public TestPosition {
+ public:
+  explicit ToolSeat(GameObject* owner) : TestPosition(owner, &TestGameObject::DefaultClass().controls, 0) {}
+  ~ToolSeat() override { delete tool; }
+  int GetWeaponCount() const override { return tool ? 1 : 0; }
+  Weapon* GetWeaponPtr(int) const override { return tool; }
+  int GetWeaponIndex(int channel) const override { return channel == 0 && tool ? 0 : -1; }
+  Weapon* tool = nullptr;
+};
+
+struct FollowedSeat : Trackable {
+  FollowedSeat(GameObject* object, Controllable* seat) : object(object), seat(seat) {}
+  GameObject* GetGameObject() override { return object; }
+  const GameObject* GetGameObject() const override { return object; }
+  Controllable* GetControllable() override { return seat; }
+  const Controllable* GetControllable() const override { return seat; }
+  GameObject* object;
+  Controllable* seat;
+};
+
+}  // namespace
+
+// The repair tool locked on an unbuilt building brings up the building tip (7); locked on a
+// destroyed supply station, the tips of what the station gives once built: ammunition (8) and
+// health (9). Each higher tip replaces the one before.
+TEST_F(UIReticuleBattle, TheRepairToolsLockOnABuildingFeedsItsToolTips) {
+  ToolTipsDisplay::Create();
+  ToolTipsDisplay::Init();  // one view, no profile: every tip may show
+  ToolTipsDisplay& tips = *ToolTipsDisplay::Instance();
+  ASSERT_FALSE(tips.IsDisabled());
+  Spawn();
+  auto* repairClass = new WeaponRepairClass(VekHash("ui_reticule_repair").Get());
+  repairClass->SetProperty(0xA6C59E9F, "10");  // health for buildings
+  TestGameObject vehicle;
+  vehicle.SetMaxHealth(100.0f);
+  vehicle.SetCurHealth(100.0f, false, nullptr);
+  ToolSeat seat(&vehicle);
+  WeaponDesc desc;
+  desc.owner = &seat;
+  desc.ammunition = 4;
+  seat.tool = repairClass->Build(desc);
+  ASSERT_NE(seat.tool, nullptr);
+  seat.tool->Select();
+  player->SetVehicle(&seat);
+  FollowedSeat view(&vehicle, &seat);
+  CameraManager& cameras = CameraManager::Instance();
+  cameras.Chase(&view, 0);
+
+  const auto wounded = [](EntityBuilding& building, int state) {
+    building.SetTargetCategory(4);  // a building
+    building.SetMaxHealth(100.0f);
+    building.SetCurHealth(40.0f, false, nullptr);
+    building.SetBuildingState(state);
+  };
+  EntityBuildingClass siteClass(VekHash("ui_reticule_site").Get());
+  EntityBuilding site(&siteClass, EntityDesc());
+  wounded(site, EntityBuilding::kUnbuilt);
+  PowerupStationClass stationRoot(VekHash("ui_reticule_station").Get());
+  std::vector<std::unique_ptr<PowerupStation>> stations;
+  constexpr uint32_t kSoldierAmmo = 0xC3DA529F, kSoldierHealth = 0xF33B41DF;
+  const auto station = [&](const char* name, uint32_t amountKey) {
+    auto* derived = static_cast<PowerupStationClass*>(stationRoot.Derive(VekHash(name).Get()));
+    derived->SetProperty(amountKey, "5");
+    stations.emplace_back(static_cast<PowerupStation*>(derived->Build(EntityDesc())));
+    wounded(*stations.back(), EntityBuilding::kDestroyed);
+    return stations.back().get();
+  };
+  struct Case {
+    const char* name;
+    GameObject* target;
+    int tip;
+  };
+  const Case cases[] = {
+      {"an unbuilt building", &site, 7},
+      {"a destroyed ammunition station", station("ui_ammo_station", kSoldierAmmo), 8},
+      {"a destroyed health station", station("ui_health_station", kSoldierHealth), 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seat.tool->SetLockTarget(c.target, -1);
+    ASSERT_TRUE(seat.tool->IsLocked());
+    display->Update(0.05f);
+    ASSERT_TRUE(display->IsActive());
+    EXPECT_EQ(tips.GetCurrentTip(), c.tip);
+  }
+  // A building standing whole feeds no tip.
+  ToolTipsDisplay::CloseCurrentTipNow();
+  site.SetBuildingState(EntityBuilding::kAlive);
+  seat.tool->SetLockTarget(&site, -1);
+  display->Update(0.05f);
+  EXPECT_EQ(tips.GetCurrentTip(), 0);
+
+  cameras.ChaseMode(0);
+  cameras.ForgetTrackable(&view);
+  player->SetVehicle(nullptr);
+  stations.clear();
+  delete seat.tool;
+  seat.tool = nullptr;
+  ToolTipsDisplay::Destroy();
+  WeaponClass::UnlinkAll();
 }

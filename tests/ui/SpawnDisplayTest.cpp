@@ -196,6 +196,30 @@ TEST_F(SpawnDisplayTest, OkSendsTheChoiceOnceAndBackWithdrawsIt) {
   EXPECT_FALSE(Player().IsReady());
 }
 
+// The countdown's text is written when its number changes only: a text put over it stays while
+// the number is the same.
+TEST_F(SpawnDisplayTest, TheCountdownIsNotRewrittenWhileItsNumberStays) {
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  Click(400.0f, 300.0f);
+  Frame();
+  Release();
+  Frame();
+  ASSERT_EQ(screen.GetMode(), SpawnDisplay::kReady);
+  const int shown = screen.GetShownCountdown();
+  ASSERT_GE(shown, 1);
+  const std::string number = std::to_string(shown);
+  EXPECT_EQ(screen.GetCountdownText().GetText(), std::u16string(number.begin(), number.end()));
+  screen.GetCountdownText().SetText("x");
+  screen.UpdateTimer();
+  EXPECT_EQ(screen.GetShownCountdown(), shown);
+  EXPECT_EQ(screen.GetCountdownText().GetText(), u"x");
+}
+
 // In network play the screen sends only its own choice, to the host through the network
 // game's spawn request: "Ok" sends it once without setting the ready flag (the host decides),
 // and back withdraws it once.

@@ -1,11 +1,20 @@
 // The team display: bar lengths and counts, the bleed blink, the countdowns' precedence, their
-// text forms and the growing digits of the last 20 seconds.
+// text forms and the growing digits of the last 20 seconds, and the strip turning with the spawn
+// screen's side switch.
 
 #include "ui/TeamDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/ui/MapDisplayFixture.h"
+#include "ui/FlashyTextManager.h"
+#include "ui/SpawnDisplay.h"
+#include "ui/elements/VuvBitmapElement.h"
+#include "ui/elements/VuvGroupElement.h"
+#include "view/input/GUIInputs.h"
+#include "view/input/SKInputManager.h"
 
 namespace {
 
@@ -113,4 +122,59 @@ TEST_F(UiTeamDisplay, TheEarlierEndWinsAndTheColourSaysAgainstWhom) {
   EXPECT_EQ(Text(team->mTimer), u"9");
   EXPECT_EQ(team->mTimerGroup.mColor.r, Side(1).GetColor(2).r);
   Manager().SetMatchTimer(0, 0.0f);
+}
+
+// On the spawn screen the strip stands beside the panel at 1.7 times its size; when the player
+// switches to the other side it turns about the vertical axis with the screen, the new side's
+// record first, and comes to rest facing the player again.
+TEST_F(UiTeamDisplay, TheStripTurnsWithTheSpawnScreensSideSwitch) {
+  Side(2).SetReinforcementCount(50);
+  // The other side's icon on the spawn screen: 50 x 50 pixels, 200 to the left of the centre.
+  VuvGroupElement icon;
+  ASSERT_TRUE(icon.AddToSearchList("ifs_pc_SpawnSelect.Info.SideIcon1"));
+  VuvBitmapElement hot;
+  ASSERT_TRUE(hot.AddToSearchList("ifs_pc_SpawnSelect.Info.SideIcon1.ChunkC"));
+  hot.SetRect(50.0f, 50.0f, 1, 1);
+  hot.SetPosition(-200.0f, 0.0f);
+  VuvScreenGroupElement panel;
+  panel.AddElement(&hot);
+  VuvInterfaceScreen::AddInterfaceElement(-1, &panel, 0.5f, 0.5f, false);
+  UIHooks::canSwitchSides = [] { return true; };
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  GUIInputs& gui = *SKInputManager::GetPlayerGuiInputs(0);
+  const auto frame = [&] {
+    VuvInterfaceScreen::s_screenFull.Render();  // the hot spots follow the drawn tree
+    screen.Update(0.05f);
+    Turn();
+  };
+  frame();
+  ASSERT_TRUE(screen.IsShown());
+  const VekMatrix& m = team->GetGroup().mMatrix;
+  EXPECT_NEAR(m.GetXAxis().x, 1.7f, 1e-5f);
+  EXPECT_EQ(Text(team->mTeams[0].count), u"100");
+
+  gui.processed[GUIInputs::kAccept] = 1.0f;  // a click on the other side's icon
+  gui.mouseX = 200;
+  gui.mouseY = 300;
+  frame();
+  gui.processed[GUIInputs::kAccept] = 0.0f;
+  ASSERT_EQ(screen.GetSelectedTeam(), 2);
+  frame();
+  const float angle = screen.GetSideFlipAngle();
+  ASSERT_GT(angle, 2.0f);
+  EXPECT_NEAR(m.GetXAxis().x, 1.7f * std::cos(angle), 1e-4f);
+  EXPECT_NEAR(std::fabs(m.GetXAxis().z), 1.7f * std::fabs(std::sin(angle)), 1e-4f);
+  EXPECT_EQ(Text(team->mTeams[0].count), u"50");  // the side he looks at now comes first
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_FLOAT_EQ(screen.GetSideFlipAngle(), 0.0f);
+  EXPECT_NEAR(m.GetXAxis().x, 1.7f, 1e-5f);
+
+  SpawnDisplay::Destroy();
+  VuvInterfaceScreen::RemoveInterfaceElement(-1, &panel);
+  panel.RemoveAllElements();
+  FlashyTextManager::Clean();
+  VuvInterfaceElement::Reset();
+  SKInputManager::Reset();
 }

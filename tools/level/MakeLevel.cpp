@@ -33,6 +33,9 @@
 //                           the same of one flat colour (hexadecimal RRGGBB, or AARRGGBB with
 //                           its alpha; RRGGBB is opaque), stored as A8R8G8B8; with a second
 //                           colour, the right half (u from 0.5) has that one
+//   tex:NAME:SIZE:TOP:BOTTOM:rows
+//                           the same with the upper half (v below 0.5) of the first colour and
+//                           the lower half of the second
 //   tex:NAME:SIZE:INNER:OUTER:spot
 //                           the same with a round spot of the first colour over the second,
 //                           every edge texel of the second (a decal's clamped border)
@@ -296,6 +299,7 @@ bool ParsePlacement(const std::string& whole, Placed& p) {
 uint8_t sHalfTexels[2][4] = {{0, 0, 0, 255}, {0, 0, 0, 255}};
 size_t sHalfSide = 4;
 bool sSpot = false;
+bool sRows = false;
 
 // "RRGGBB" (opaque) or "AARRGGBB" into texel bytes; false for another form.
 bool ParseColour(const std::string& text, uint8_t (&texel)[4]) {
@@ -311,15 +315,17 @@ bool ParseColour(const std::string& text, uint8_t (&texel)[4]) {
 }
 
 // "NAME:SIZE:COLOUR[:COLOUR]": a texture of one colour, or of two halves side by side;
+// "NAME:SIZE:TOP:BOTTOM:rows": of two halves one above the other;
 // "NAME:SIZE:INNER:OUTER:spot": a round spot, of radius one texel short of half the side, of
 // the first colour over the second. False when the text does not have that form.
 bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::string& size,
                     std::vector<std::string> colours) {
   sSpot = colours.size() == 3 && colours[2] == "spot";
-  if (sSpot) colours.pop_back();
+  sRows = colours.size() == 3 && colours[2] == "rows";
+  if (sSpot || sRows) colours.pop_back();
   const int side = std::atoi(size.c_str());
   if (side < 4 || side > 1024 || (side & (side - 1)) != 0 || colours.empty() || colours.size() > 2 ||
-      (sSpot && colours.size() != 2) || !ParseColour(colours[0], sHalfTexels[0]) ||
+      ((sSpot || sRows) && colours.size() != 2) || !ParseColour(colours[0], sHalfTexels[0]) ||
       !ParseColour(colours.back(), sHalfTexels[1]))
     return false;
   sHalfSide = size_t(side);
@@ -327,6 +333,7 @@ bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::str
   texture.encodings.push_back(MakeEncoding(
       0x15 /* A8R8G8B8 */, int16_t(side), int16_t(side), 1, 1, 1, 1, [](uint32_t, size_t at) {
         const size_t column = (at / 4) % sHalfSide, row = (at / 4) / sHalfSide;
+        if (sRows) return sHalfTexels[row >= sHalfSide / 2 ? 1 : 0][at % 4];
         if (!sSpot) return sHalfTexels[column >= sHalfSide / 2 ? 1 : 0][at % 4];
         const float half = 0.5f * float(sHalfSide);
         const float dx = float(column) + 0.5f - half, dy = float(row) + 0.5f - half;

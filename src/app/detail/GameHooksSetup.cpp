@@ -351,6 +351,7 @@ void InstallInterfaceHooks() {
     Skarnel::mTeam1WonLastGame = team1Won;
     Skarnel::mLastGameResultsValid = true;
   };
+  UIHooks::canSwitchSides = [] { return Skarnel::mbCanSwitchSides; };
   UIHooks::metagameRules = [] { return Skarnel::mbMetagameRules; };
   UIHooks::attractMode = [] { return gAttractMode; };
   UIHooks::pushScreen = [](int viewport, const char* name, int argument) {
@@ -360,6 +361,9 @@ void InstallInterfaceHooks() {
   };
   UIHooks::popScreen = [](int viewport) {
     if (viewport >= 0 && viewport < GuiManager::kInstanceCount) GuiManager::Get(viewport).PopScreen(nullptr);
+  };
+  UIHooks::skipScreenInputs = [](int viewport, int frames) {
+    if (viewport >= 0 && viewport < GuiManager::kInstanceCount) GuiManager::Get(viewport).SetIgnoreInputs(frames);
   };
   UIHooks::currentScreen = [](int viewport) {
     return viewport >= 0 && viewport < GuiManager::kInstanceCount

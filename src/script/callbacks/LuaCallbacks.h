@@ -120,7 +120,15 @@ class Lua_Callbacks {
   // The game options the options screens keep in the pausing viewport's profile.
   // The tool-tip modes: kToolTipsOn set shows every tip each time ("on"), kToolTipsAutomatic
   // set shows none ("off"); both clear shows each tip until it was seen ("automatic").
-  enum class GameOption : uint8_t { kHeroes, kAutoAim, kRumble, kFriendlyFire, kToolTipsOn, kToolTipsAutomatic };
+  enum class GameOption : uint8_t {
+    kHeroes,
+    kAutoAim,
+    kRumble,
+    kFriendlyFire,
+    kToolTipsOn,
+    kToolTipsAutomatic,
+    kFirstPerson,
+  };
 
   // The sound option bytes of a profile, in the order of its sound block, and the voice-chat
   // flag of its online block. Levels are 0..10.
@@ -134,6 +142,22 @@ class Lua_Callbacks {
     kMaster,
     kBassManagement,
     kVoiceChat,
+  };
+
+  enum class ProfileOp : uint8_t { kSave, kLoad, kDelete };
+
+  // The display options of a profile: screen size, multisampling, the seven render option
+  // words, five option bytes (the three render flags, windowed, vertical sync) and the four
+  // levels (brightness, contrast, then two more, each 0..1).
+  struct PCVideoOptions {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t multisampleType = 0;
+    uint32_t multisampleQuality = 0;
+    uint32_t words[7] = {};
+    uint8_t bytes[5] = {};
+    float levels[4] = {};
+    bool operator==(const PCVideoOptions&) const = default;
   };
 
   // What the rows ask of the engine. Installed once at start-up.
@@ -323,6 +347,91 @@ class Lua_Callbacks {
     // The pausing viewport's profile's sound options back to their defaults, applied, the CRC
     // refreshed.
     void (*resetPausingSound)() = nullptr;
+
+    // The pausing viewport's controller in its current control mode: the y-axis flip, the
+    // processed-input type a raw button (0..75) is bound to (-1 none) and the analog
+    // assignment. Neutral answers (0, -1, 0) and no effect without a controller.
+    int (*joystickYFlip)() = nullptr;
+    void (*setJoystickYFlip)(int flip) = nullptr;
+    int (*buttonFunction)(int button) = nullptr;
+    void (*setButtonFunction)(int button, int type) = nullptr;
+    int (*analogFunction)(int a, int b) = nullptr;
+    void (*setAnalogFunction)(int a, int b, int c) = nullptr;
+    // After the live bindings changed: the pausing viewport's profile takes the live flips and
+    // refreshes its CRC.
+    void (*pausingBindingsChanged)() = nullptr;
+    // The pausing viewport's profile's control-scale byte of a control mode (0..2); null
+    // without a profile.
+    uint8_t* (*pausingControlScale)(int set) = nullptr;
+    // The pausing viewport's profile's binding set, or its game options, back to the
+    // defaults, applied, the CRC refreshed; without a profile the live set is reset.
+    void (*resetPausingControls)(int set) = nullptr;
+    void (*resetPausingGameOptions)() = nullptr;
+    // The current profile's joystick-enabled byte; null without a profile.
+    uint8_t* (*profileJoystickEnabled)() = nullptr;
+    // The controller slot of a screen viewport (0 or 1); -1 for none.
+    int (*viewportController)(int viewport) = nullptr;
+    // The screens read every controller (the start screen's "press start").
+    void (*setReadAllControllers)(bool on) = nullptr;
+    // The current profile's display options: false without a profile (out untouched). The
+    // setter stores them all, refreshes the CRC and, with apply, applies the post-load
+    // display settings.
+    bool (*profileVideoOptions)(PCVideoOptions* out) = nullptr;
+    void (*setProfileVideoOptions)(const PCVideoOptions& options, bool apply) = nullptr;
+    // The mission the program runs next (null or empty: none).
+    void (*setNextMission)(const char* name) = nullptr;
+
+    // The two local profiles (index 0 and 1) and the save manager's profile files (type 1).
+    // A record whose name is empty holds no profile: its name answers null.
+    const uint16_t* (*profileName)(int index) = nullptr;
+    int (*currentProfile)() = nullptr;  // -1: none
+    // Makes a record current (-1: none) and, for a local user 0 or 1, that user's profile.
+    void (*selectProfile)(int index, int localUser) = nullptr;
+    // A record's dirty byte (null for an index outside 0..1), its CRC refresh.
+    uint8_t* (*profileDirty)(int index) = nullptr;
+    void (*refreshProfileCRC)(int index) = nullptr;
+    void (*copyProfile)(int from, int to) = nullptr;
+    void (*swapProfiles)() = nullptr;
+    void (*resetAllProfiles)() = nullptr;
+    // The record reset and made a new profile of that name with the automatic render
+    // options, its CRC taken.
+    void (*newProfile)(int index, const uint16_t* name) = nullptr;
+    void (*setProfileName)(int index, const uint16_t* name) = nullptr;
+    void (*sanityCheckProfile)(int index) = nullptr;
+    // The current profile's unlockable bits; null without a profile.
+    uint32_t* (*profileUnlockables)() = nullptr;
+    // A copy of record 0 kept aside, and put back.
+    void (*markProfile)() = nullptr;
+    void (*reloadMarkedProfile)() = nullptr;
+    // The memory-only save mode and its profile count (0..2), the card mark.
+    bool (*memoryMode)() = nullptr;
+    void (*setMemoryMode)(bool on) = nullptr;
+    int (*memoryProfiles)() = nullptr;
+    void (*setMemoryProfiles)(int count) = nullptr;
+    bool (*okToExitMemoryMode)() = nullptr;
+    bool (*memoryCardMark)() = nullptr;
+    void (*markMemoryCard)() = nullptr;
+    // The save folder listed again, then its files of a type one by one (null at the end).
+    void (*resetSaveFiles)() = nullptr;
+    const uint16_t* (*nextSaveFile)(int type) = nullptr;
+    // The template (SaveFile's name size, one %d) made the first unused name from start on;
+    // returns the number taken (1000: none).
+    int (*uniqueSaveName)(uint16_t* nameTemplate, int type, int start) = nullptr;
+    // Profile operations of the save manager; done comes with the success once it ended
+    // (false at once when it could not start). Load takes name0 and name1 (null: not
+    // loaded), save the record index, delete name0.
+    void (*startProfileOp)(ProfileOp op, const uint16_t* name0, const uint16_t* name1, int index,
+                           void (*done)(bool success)) = nullptr;
+    void (*startInitialMemcardCheck)(void (*done)(bool success)) = nullptr;
+    void (*startPreOp)(void (*done)(bool success), bool allowFormat, unsigned bytesNeeded,
+                       unsigned filesNeeded, const uint16_t* name, bool quiet,
+                       bool skipFileCheck, bool offerFreeSpace) = nullptr;
+    // A conquest file name's name and date parts (each 256 units).
+    void (*splitMetagameName)(const uint16_t* file, uint16_t* name, uint16_t* date) = nullptr;
+    // The attract demo: the flags set, the current viewport's screens cleared.
+    void (*startAttractDemo)() = nullptr;
+    // The last game ran with split screen.
+    bool (*lastGameWasSplit)() = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -657,6 +766,58 @@ class Lua_Callbacks {
   static int ScriptCB_Reboot(lua_State* L);
   // Back to the start of a run: the first memory card check not yet asked for.
   static void ResetProfileRows();
+  static constexpr int kProfileSaveType = 1;
+  static constexpr int kProfileNameUnits = 16;  // 15 units and the terminator
+  static constexpr int kUnlockables = 32;       // bits of a profile's unlockable word
+  static constexpr int kMaxLoginRows = 10;
+  // The attract demo's fixed mission.
+  static constexpr const char* kAttractMission = "demo";
+  // A name template from level data made a name with n: one "%d" or "%i" (flags and width
+  // allowed) takes n; everything else, other conversions included, is taken literally. At
+  // most capacity - 1 units, always terminated.
+  static void FormatNameTemplate(const uint16_t* format, int n, uint16_t* out, size_t capacity);
+  // Which profiles the running load brings (bit 0: profile 0, bit 1: profile 1).
+  static uint8_t gProfilesLoaded;
+  static int ScriptCB_IsUniqueLoginName(lua_State* L);
+  static int ScriptCB_GetUniqueLoginName(lua_State* L);
+  static int ScriptCB_AddProfile(lua_State* L);
+  static int ScriptCB_SwapActiveProfileSlots(lua_State* L);
+  static int ScriptCB_GetCurrentProfileName(lua_State* L);
+  static int ScriptCB_GetCurrentProfileNetName(lua_State* L);
+  static int ScriptCB_GetProfileName(lua_State* L);
+  static int ScriptCB_IsPlayerLoggedIn(lua_State* L);
+  static int ScriptCB_Logout(lua_State* L);
+  static int ScriptCB_MarkCurrentProfile(lua_State* L);
+  static int ScriptCB_ReloadMarkedProfile(lua_State* L);
+  static int ScriptCB_SetMemoryProfileMode(lua_State* L);
+  static int ScriptCB_InMemoryProfileMode(lua_State* L);
+  static int ScriptCB_CheckIfOkToExitMemoryMode(lua_State* L);
+  static int ScriptCB_DoesProfileExistOnCard(lua_State* L);
+  static int ScriptCB_CheckMemoryCardMark(lua_State* L);
+  static int ScriptCB_MarkMemoryCard(lua_State* L);
+  static int ScriptCB_StartPreOp(lua_State* L);
+  static int ScriptCB_StartInitialMemcardCheck(lua_State* L);
+  static int ScriptCB_StartSaveProfile(lua_State* L);
+  static int ScriptCB_StartLoadProfile(lua_State* L);
+  static int ScriptCB_StartDeleteProfile(lua_State* L);
+  static int ScriptCB_GetSavedMetagameList(lua_State* L);
+  static int ScriptCB_GetSavedMetagameListSplitScreen(lua_State* L);
+  static int ScriptCB_SetProfileNotDirty(lua_State* L);
+  static int ScriptCB_IsProfileDirty(lua_State* L);
+  static int ScriptCB_IsCurProfileDirty(lua_State* L);
+  static int ScriptCB_GetLoginList(lua_State* L);
+  static int ScriptCB_UnlockUnlockable(lua_State* L);
+  static int ScriptCB_UnlockableState(lua_State* L);
+  static int ScriptCB_SetVictoryMovie(lua_State* L);
+  static int ScriptCB_SetDefeatMovie(lua_State* L);
+  static int ScriptCB_GetBuildStr(lua_State* L);
+  static int ScriptCB_GetPausingViewport(lua_State* L);
+  static int ScriptCB_LaunchDemo(lua_State* L);
+  static int ScriptCB_SetTeamNames(lua_State* L);
+  static int ScriptCB_WasSplitscreen(lua_State* L);
+  static int ScriptCB_GetAutoNetScript(lua_State* L);
+  static int ScriptCB_SetupAutoNetIsLan(lua_State* L);
+  static int ScriptCB_GetAutoGetPlayerCount(lua_State* L);
 
   // General table: the statistics screens (LuaCallbacks_Stats).
   static constexpr int kSortModes = 4;  // kills, deaths, points, name first
@@ -797,6 +958,50 @@ class Lua_Callbacks {
   static int ScriptCB_SetIgnoreControllerRemoval(lua_State* L);
   static int ScriptCB_SetAutoAcquireControllers(lua_State* L);
   static int ScriptCB_UnbindController(lua_State* L);
+  static int ScriptCB_ReadAllControllers(lua_State* L);
+  static int ScriptCB_ReadLeftstick(lua_State* L);
+
+  // General table: controls, first-person view and display options (LuaCallbacks_Controls).
+  // The processed-input type of each script function id (-1: none).
+  static constexpr int kFunctionIds = 20;
+  static constexpr int kFunctionIdTypes[kFunctionIds] = {-1, 3,  2,  0,  1, 12, 14, 7,  4,  6,
+                                                         -1, 10, 8, 11, 9, 5,  -1, -1, -1, -1};
+  // The type of a script function id; -1 outside 0..19.
+  static int FunctionIdType(int id);
+  // The first function id of a type; 0 when none has it.
+  static int FunctionIdOfType(int type);
+  static constexpr int kMaxDisplayModes = 50;
+  static constexpr float kMinColourLevel = 0.2f;  // brightness and contrast
+  static constexpr float kMaxColourLevel = 0.8f;
+  // True for the screen sizes the display tables offer.
+  static bool IsOfferedResolution(uint32_t width, uint32_t height);
+  static int ScriptCB_GetFunctionIdForButtonId(lua_State* L);
+  static int ScriptCB_SetFunctionIdForButtonId(lua_State* L);
+  static int ScriptCB_GetFunctionIdForAnalogId(lua_State* L);
+  static int ScriptCB_SetFunctionIdForAnalogId(lua_State* L);
+  static int ScriptCB_GetYAxisFlip(lua_State* L);
+  static int ScriptCB_SetYAxisFlip(lua_State* L);
+  static int ScriptCB_GetControlScale(lua_State* L);
+  static int ScriptCB_SetControlScale(lua_State* L);
+  static int ScriptCB_GetControlMode(lua_State* L);
+  static int ScriptCB_SetControlMode(lua_State* L);
+  static int ScriptCB_IsJoystickEnabled(lua_State* L);
+  static int ScriptCB_SetJoystickEnabled(lua_State* L);
+  static int ScriptCB_ResetControlsToDefault(lua_State* L);
+  static int ScriptCB_ResetGameOptionsToDefault(lua_State* L);
+  static int ScriptCB_IsFirstPersonView(lua_State* L);
+  static int ScriptCB_SetFirstPersonView(lua_State* L);
+  static int ScriptCB_SetPCVideoOptions(lua_State* L);
+  static int ScriptCB_GetPCVideoOptions(lua_State* L);
+  static int ScriptCB_GetAutodetectPCVideoOptions(lua_State* L);
+  static int ScriptCB_GetIdealResolution(lua_State* L);
+  static int ScriptCB_SetResolution(lua_State* L);
+  static int ScriptCB_FillResolutionTable(lua_State* L);
+  static int ScriptCB_FillMultisampleTable(lua_State* L);
+  // The pause and statistics screens (LuaCallbacks_Flow).
+  static int ScriptCB_Unpause(lua_State* L);
+  static int ScriptCB_Freecamera(lua_State* L);
+  static int ScriptCB_QuitFromStats(lua_State* L);
 
   // Sound table: the mission's music and voice-over cues (LuaCallbacks_SoundCues).
   // A cue's threshold: the number itself, or with fraction that share of the team's (1-based)

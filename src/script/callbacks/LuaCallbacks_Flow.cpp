@@ -71,6 +71,32 @@ int Lua_Callbacks::ScriptCB_RestartMission(lua_State*) {
   return 0;
 }
 
+// [view]: that view's pause screen closes (view 0 without an argument); another kind of
+// argument or a view without a pause menu does nothing.
+int Lua_Callbacks::ScriptCB_Unpause(lua_State* L) {
+  if (InShell()) return 0;
+  int view = 0;
+  if (lua_gettop(L) >= 1) {
+    if (lua_type(L, 1) != LUA_TNUMBER) return 0;
+    view = ToInteger(lua_tonumber(L, 1));
+  }
+  if (view < 0 || view >= PauseMenu::kViews) return 0;
+  PauseMenu::Instance(view)._SetPaused(false);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_Freecamera(lua_State*) {
+  if (!InShell()) PauseMenu::Instance(0)._SetFreeCamera(true);
+  return 0;
+}
+
+// Every view showing the statistics is done with them; no mission is queued after this one.
+int Lua_Callbacks::ScriptCB_QuitFromStats(lua_State*) {
+  PauseMenu::QuitFromStats();
+  if (GetServices().setNextMission) GetServices().setNextMission("");
+  return 0;
+}
+
 int Lua_Callbacks::ScriptCB_GetMissionTime(lua_State* L) {
   lua_pushnumber(L, MissionTime());
   return 1;

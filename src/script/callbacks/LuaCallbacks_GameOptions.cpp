@@ -13,6 +13,7 @@
 #include "ui/PauseMenu.h"
 #include "ui/ToolTipsDisplay.h"
 #include "view/input/SKInputManager.h"
+#include "view/input/VuvJoystick.h"
 
 namespace {
 
@@ -193,4 +194,35 @@ int Lua_Callbacks::ScriptCB_UnbindController(lua_State* L) {
     SKInputManager::UnbindController(1);
   }
   return 0;
+}
+
+// (flag[, any]): the screens read every controller; reading them lets a second controller
+// bind unless a second argument is given.
+int Lua_Callbacks::ScriptCB_ReadAllControllers(lua_State* L) {
+  const bool on = LuaHelper::GetBool(L, 1);
+  if (GetServices().setReadAllControllers) GetServices().setReadAllControllers(on);
+  if (on && lua_gettop(L) < 2) SKInputManager::sAllowBind2nd = true;
+  return 0;
+}
+
+// ([viewport]): the left stick of the viewport's controller (the current viewport without an
+// argument). A viewport without screens, or without a bound pad, gives nothing.
+int Lua_Callbacks::ScriptCB_ReadLeftstick(lua_State* L) {
+  int viewport = 0;
+  if (lua_gettop(L) == 0) {
+    if (!GetServices().guiViewport) return 0;
+    viewport = GetServices().guiViewport();
+  } else if (lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TNUMBER) {
+    viewport = ToInteger(lua_tonumber(L, 1));
+  } else {
+    return 0;
+  }
+  if (viewport < 0 || viewport >= kGuiViewports || !GetServices().viewportController) return 0;
+  const int slot = GetServices().viewportController(viewport);
+  if (slot < 0 || slot >= SKInputManager::kSlotCount) return 0;
+  const VuvJoystick* pad = SKInputManager::GetPlayerJoystick(slot)->mPad;
+  if (!pad) return 0;
+  lua_pushnumber(L, pad->mAxes[0]);
+  lua_pushnumber(L, pad->mAxes[1]);
+  return 2;
 }

@@ -1,0 +1,309 @@
+// The demo played by a person, through the program's own loop and event pump, drawn on a window
+// of the test's own X server: "Play" on the shell's start screen starts the demo mission, whose
+// interface script builds the spawn screen; a click on a class and on "Ok" there shows the
+// countdown, and the player's soldier spawns with the chase camera behind him (at the post a
+// click on the screen's map chose). Escape opens the
+// pause menu, which stops the game clock until "Resume" (or hands the view to the free camera);
+// the end of the match puts up the
+// victory banner, then the statistics screen, whose "Done" goes on from the mission.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "DemoMissionFixture.h"
+#include "ai/AIUtil.h"
+#include "app/GameMain.h"
+#include "app/GameState.h"
+#include "app/GuiManager.h"
+#include "app/Skarnel.h"
+#include "app/detail/GameHooksSetup.h"
+#include "entity/Controllable.h"
+#include "entity/GameObject.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformKey.h"
+#include "render/VuvRenderer.h"
+#include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
+#include "ui/EndDisplay.h"
+#include "ui/MapDisplay.h"
+#include "ui/PauseMenu.h"
+#include "ui/SpawnDisplay.h"
+#include "ui/UIHooks.h"
+#include "ui/elements/VuvHotSpot.h"
+#include "ui/elements/VuvInterfaceElement.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "view/CameraHooks.h"
+#include "view/CameraManager.h"
+#include "view/FirstPersonHooks.h"
+#include "view/input/GUIInputs.h"
+#include "view/input/SKInputManager.h"
+#include "view/input/VuvInputManager.h"
+
+namespace {
+
+class AppDemoScreens : public DemoMissionTest {
+ protected:
+  void InstallProgramHooks() override { InstallGameHooks(); }
+  void ResetProgramHooks() override {
+    FirstPersonHooks::Reset();
+    CameraHooks::Reset();
+    UIHooks::Reset();
+    AIUtil::SetHooks({});
+  }
+};
+
+class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {
+ protected:
+  // Program frames: the event pump, then the state machine's frame (of microseconds each; the
+  // game takes at most 0.1 s from one).
+  void Frames(int count, int64_t micros = 33333) {
+    for (int i = 0; i < count; ++i) {
+      clock.Advance(micros);
+      ASSERT_TRUE(bxProcessEvents());
+      GameState::Update();
+    }
+  }
+  // Frames of 0.1 s until the condition holds or the limit of frames has passed.
+  template <class Condition>
+  bool FramesUntil(Condition done, int limit) {
+    for (int i = 0; i < limit && !done(); ++i) {
+      clock.Advance(100000);
+      if (!bxProcessEvents()) return false;
+      GameState::Update();
+    }
+    return done();
+  }
+  static const char* Screen() { return GuiManager::Get(0).GetCurrentScreenName(); }
+  // A screen point inside the element's hot spot (as its last drawing placed it) and, when
+  // given, outside another's: the middle of the points found on a grid of 4 pixels.
+  static bool PointOn(const VuvInterfaceElement* element, int& x, int& y,
+                      const VuvInterfaceElement* not_ = nullptr) {
+    if (element == nullptr || element->mHotSpot == nullptr) return false;
+    long sx = 0, sy = 0, n = 0;
+    for (int py = 0; py < int(VuvInterfaceScreen::GetScreenHeight()); py += 4) {
+      for (int px = 0; px < int(VuvInterfaceScreen::GetScreenWidth()); px += 4) {
+        if (!element->mHotSpot->IsPointInside(float(px), float(py))) continue;
+        if (not_ && not_->mHotSpot && not_->mHotSpot->IsPointInside(float(px), float(py))) continue;
+        sx += px;
+        sy += py;
+        ++n;
+      }
+    }
+    if (n == 0) return false;
+    x = int(sx / n);
+    y = int(sy / n);
+    return element->mHotSpot->IsPointInside(float(x), float(y));
+  }
+  // The mouse moved onto the point through the platform's queue, then one left click.
+  void ClickAt(int x, int y) {
+    const GUIInputs* gui = SKInputManager::GetPlayerGuiInputs(0);
+    ASSERT_TRUE(PlatformEvents::PostMouseMotion(x - gui->mouseX, y - gui->mouseY));
+    Frames(2);
+    ASSERT_EQ(gui->mouseX, x);
+    ASSERT_EQ(gui->mouseY, y);
+    ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+    Frames(1);
+    ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+    Frames(1);
+  }
+  void ClickOn(const char* name, const char* not_ = nullptr) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(PointOn(VuvInterfaceElement::Find(name), x, y,
+                        not_ ? VuvInterfaceElement::Find(not_) : nullptr))
+        << name << " has no hot spot on the screen";
+    ClickAt(x, y);
+  }
+  void Press(uint16_t key) {
+    ASSERT_TRUE(PlatformEvents::PostKey(key, true));
+    Frames(2);
+    ASSERT_TRUE(PlatformEvents::PostKey(key, false));
+    Frames(2);
+  }
+  static Rgba Pixel(int x, int y) {
+    return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
+  }
+};
+
+}  // namespace
+
+TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  // The window's one-time set-up makes the input devices again: no player slot may keep those
+  // of an earlier test until the shell's first frame binds them.
+  SKInputManager::Reset();
+  GameState::SetState(GameState::kShellHash);
+  Frames(3);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  VuvInputManager::sNoRender = false;
+  VuvInputManager::Init();
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
+  Frames(2);
+
+  // "Play", where the cursor starts.
+  const GUIInputs* gui = SKInputManager::GetPlayerGuiInputs(0);
+  ClickAt(gui->mouseX, gui->mouseY);
+  ASSERT_TRUE(FramesUntil([] { return GameState::GetState() == GameState::kMissionHash; }, 20));
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+
+  // The player has not spawned yet: the spawn screen opens for him, his side's classes in its
+  // slots (the trooper and the medic), and its hot spots are drawn.
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_pc_SpawnSelect") == 0; }, 30))
+      << Screen();
+  Frames(2);
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  EXPECT_EQ(me->GetUnit(), nullptr);
+  EXPECT_TRUE(spawn->IsShown());
+  EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kSelect);
+  const Team* side = TeamManager::GetTeam(me->GetTeamIndex());
+  ASSERT_EQ(SpawnDisplay::SelectableCount(side), 2);
+  ASSERT_NE(spawn->GetSlotTitle(1), nullptr);
+  EXPECT_TRUE(spawn->GetSlotTitle(1)->mVisible);
+  EXPECT_EQ(spawn->GetSlotTitle(1)->GetText(), u"Medic");
+  EXPECT_FALSE(spawn->GetSlotWindow(2)->mVisible);
+
+  // A click on the second class selects it.
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pc_SpawnSelect.Info.SlotWindow1",
+                                  "ifs_pc_SpawnSelect.Info.SlotWindow0"));
+  EXPECT_EQ(spawn->GetSelectedSlot(), 1);
+  EXPECT_EQ(me->GetUnit(), nullptr);
+
+  // The screen's map shows the posts: a click on one of his side's posts selects it there.
+  // (His side holds the middle post as well, as after a capture.)
+  CommandPost* home = CommandPostManager::sInstance->FindPost("tam_post");
+  CommandPost* middle = CommandPostManager::sInstance->FindPost("middle_post");
+  ASSERT_TRUE(home && middle && middle->GetCarrier());
+  middle->GetCarrier()->SetTeam(me->GetTeamIndex());
+  middle->GetCarrier()->SetPerceivedTeam(me->GetTeamIndex());
+  Frames(2);
+  EXPECT_EQ(spawn->GetSelectedPost(), home);
+  const MapDisplay* map = MapDisplay::Instance(0);
+  ASSERT_NE(map, nullptr);
+  int postX = -1, postY = -1;
+  for (int y = 0; y < 600 && postX < 0; y += 2) {
+    for (int x = 0; x < 800 && postX < 0; x += 2) {
+      if (map->GetPost(float(x), float(y)) == middle) postX = x, postY = y;
+    }
+  }
+  ASSERT_GE(postX, 0) << "the middle post is on the spawn screen's map";
+  ASSERT_NO_FATAL_FAILURE(ClickAt(postX + 2, postY + 2));
+  EXPECT_EQ(spawn->GetSelectedPost(), middle);
+  EXPECT_EQ(me->GetSpawnPost(), middle);
+
+  // "Ok" confirms: the ready screen and the countdown.
+  int okX = 0, okY = 0;
+  ASSERT_TRUE(PointOn(VuvInterfaceElement::Find("ifs_pc_SpawnSelect.Info.Ok.ChunkC"), okX, okY));
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(okX - gui->mouseX, okY - gui->mouseY));
+  Frames(2);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  for (int i = 0; i < 5 && spawn->GetMode() != SpawnDisplay::kReady; ++i) Frames(1);
+  ASSERT_EQ(spawn->GetMode(), SpawnDisplay::kReady);
+  EXPECT_STREQ(Screen(), "ifs_readyselect1");
+  EXPECT_TRUE(spawn->GetCountdownText().mVisible);
+  const std::u16string countdown = spawn->GetCountdownText().GetText();
+  ASSERT_FALSE(countdown.empty());
+  for (char16_t c : countdown) EXPECT_TRUE(c >= u'0' && c <= u'9');
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+
+  // He spawns as a medic at the middle post; the screen closes and the chase camera stands
+  // behind him.
+  ASSERT_TRUE(FramesUntil([&] { return me->GetUnit() != nullptr && !spawn->IsShown(); }, 50));
+  const GameObject* body = me->GetUnit()->GetGameObject();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->GetGameObjectClass(), side->GetClass(1));
+  EXPECT_LT(Length(body->GetMatrix().GetTranslation() -
+                   middle->GetCarrier()->GetMatrix().GetTranslation()),
+            Length(body->GetMatrix().GetTranslation() -
+                   home->GetCarrier()->GetMatrix().GetTranslation()));
+  EXPECT_STREQ(Screen(), "");
+  Frames(3);
+  EXPECT_TRUE(CameraManager::Instance().IsChaseMode(0));
+  const VekMatrix camera = CameraManager::Instance().GetViewCamera(0).GetMatrix();
+  const VekMatrix& soldier = body->GetMatrix();
+  const VekVector3 fromBody = camera.GetTranslation() - soldier.GetTranslation();
+  EXPECT_GT(Length(fromBody), 1.0f);
+  EXPECT_LT(Length(fromBody), 15.0f);
+  // The camera looks at him (forward is the camera's -Z) from behind: on the other side of him
+  // than the way he faces.
+  const VekVector3 look = -camera.GetZAxis();
+  EXPECT_GT(DotProduct(look, soldier.GetTranslation() - camera.GetTranslation()), 0.0f);
+  EXPECT_GT(DotProduct(VekVector3{look.x, 0.0f, look.z}, VekVector3{soldier.GetZAxis().x, 0.0f,
+                                                                     soldier.GetZAxis().z}),
+            0.0f);
+
+  // Escape opens the pause menu: the game clock stands while it is open.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  EXPECT_STREQ(Screen(), "ifs_pausemenu");
+  EXPECT_TRUE(PauseMenu::IsShowing());
+  const float paused = Skarnel::GetMissionTime();
+  Frames(10);
+  EXPECT_EQ(Skarnel::GetMissionTime(), paused);
+  // "Resume" closes it and the clock runs again.
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.resume.back"));
+  EXPECT_FALSE(PauseMenu::IsShowing());
+  EXPECT_STRNE(Screen(), "ifs_pausemenu");
+  Frames(10);
+  EXPECT_GT(Skarnel::GetMissionTime(), paused + 0.2f);
+
+  // "Free camera": the menu closes and the camera flies free over the standing match; select
+  // (Backspace) lets the match run on under it; the menu's button again brings the chase
+  // camera back.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  ASSERT_STREQ(Screen(), "ifs_pausemenu");
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
+  EXPECT_FALSE(PauseMenu::IsShowing());
+  EXPECT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_TRUE(CameraManager::Instance().IsFreeLook(0));
+  const float frozen = Skarnel::GetMissionTime();
+  Frames(5);
+  EXPECT_EQ(Skarnel::GetMissionTime(), frozen);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyBackspace));
+  Frames(5);
+  EXPECT_GT(Skarnel::GetMissionTime(), frozen);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  ASSERT_STREQ(Screen(), "ifs_pausemenu");
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
+  EXPECT_FALSE(PauseMenu::IsShowing());
+  EXPECT_FALSE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_TRUE(CameraManager::Instance().IsChaseMode(0));
+  const float running = Skarnel::GetMissionTime();
+  Frames(5);
+  EXPECT_GT(Skarnel::GetMissionTime(), running);
+
+  // The second side runs out: the match ends with the first side's victory banner, green over
+  // the banner's upper (white) half, in the middle of the screen.
+  TeamManager::GetTeam(2)->SetReinforcementCount(0);
+  ASSERT_TRUE(FramesUntil([] { return EndDisplay::IsShown(); }, 60));
+  Frames(1);
+  for (const auto& [x, y] : {std::pair{300, 290}, std::pair{500, 310}}) {
+    const Rgba p = Pixel(x, y);
+    EXPECT_NEAR(p[0], 64, 8) << x << ", " << y;
+    EXPECT_NEAR(p[1], 192, 8) << x << ", " << y;
+    EXPECT_NEAR(p[2], 64, 8) << x << ", " << y;
+  }
+  EXPECT_TRUE(Skarnel::mTeam1WonLastGame);
+
+  // Then the statistics screen; its "Done" leaves the mission for the next of the shell's list.
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_teamstats") == 0; }, 150))
+      << Screen();
+  Frames(2);
+  EXPECT_FALSE(PauseMenu::AllStatsDone());
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_teamstats.done.back"));
+  EXPECT_TRUE(PauseMenu::AllStatsDone());
+  // The shell's list goes on to its second mission (whose end brings the shell back).
+  EXPECT_EQ(GameState::mNextStateHash, GameState::kMissionHash);
+  EXPECT_STREQ(Skarnel::GetNextMission(), "storm");
+}
