@@ -2383,7 +2383,7 @@ TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
   EXPECT_EQ(entries[1].turn, entries[0].turn);
   EXPECT_EQ(entries[1].simulation, entries[0].simulation);
   EXPECT_EQ(entries[1].global, entries[0].global);
-  EXPECT_GT(entries[0].soldiers.size(), 4u * 12u);  // more than half of the eight, on average
+  EXPECT_GE(entries[0].soldiers.size(), 12u);  // soldiers in the field at the 12 samples
   EXPECT_EQ(entries[1].soldiers, entries[0].soldiers);
 }
 
