@@ -55,9 +55,10 @@ function ScriptInit()
   SetSpawnDelay(10, 0.25)
   SetReinforcementCount(1, 40)
   SetReinforcementCount(2, 40)
-  -- The bots' skill: the player's side 4 and the other 14 out of 20 on medium; easy gives the
-  -- player's side more and the other far less, hard the other more.
-  SetPlayerTeamDifficulty(4)
+  -- The bots' skill: both sides 14 out of 20 on medium, so that the match is even (the aim
+  -- values turn steeper above 14: a side set apart from the other by a step or two wins nearly
+  -- every match); easy gives the player's side more and the other far less, hard the other more.
+  SetPlayerTeamDifficulty(14)
   SetEnemyTeamDifficulty(14)
   SetPlayerTeamDifficultyEasy(2)
   SetEnemyTeamDifficultyEasy(-10)

@@ -222,6 +222,7 @@ void InitConsoleWindow(bool) { TTYInit(80, 80); }
 // tasks' serials: made lazily in the first state, they would take serials among that state's
 // tasks, and every later state would number its tasks otherwise.
 void MakeLastingTasks(bool) {
+  Thread::BeginLastingSerials();
   CameraManager::Instance();
   CameraInterpolator::Instance();
   FlashyTextManager::Instance();

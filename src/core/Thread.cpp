@@ -24,8 +24,9 @@ constinit bool Thread::sInPass = false;
 constinit Thread::Hooks Thread::sHooks;
 
 namespace {
-// Serials of objects made before the first state count from 1; each state's from
-// kFirstStateSerial, so that a second mission numbers its tasks as the first did.
+// Serials of objects made before the first state count from 1, the one-time set-up's lasting
+// objects from kFirstLastingSerial, each state's from kFirstStateSerial, so that a second
+// mission numbers its tasks as the first did.
 constinit uint32_t gNextThreadSerial = 1;
 
 // Each state's turns start even in both worlds, as at program start, and its tasks take
@@ -52,6 +53,8 @@ void Thread::FrameUpdate() {
 
 uint32_t Thread::TakeSerial() { return gNextThreadSerial++; }
 
+void Thread::BeginLastingSerials() { gNextThreadSerial = kFirstLastingSerial; }
+
 Thread::~Thread() {
   Thread::DeactivateThread();
   if (sRunningThread == this) sRunningThread = nullptr;
@@ -77,10 +80,9 @@ void Thread::ActivateThread(int priority, ThreadType type) {
 
   // The lowest priority cannot be negated; it shares the key of the next one up.
   const int32_t key = priority == INT_MIN ? INT_MAX : -priority;
-  const uintptr_t self = reinterpret_cast<uintptr_t>(&mNode);
   Node* at = list->mHead.next;
   while (at->object != nullptr &&
-         (at->key < key || (at->key == key && reinterpret_cast<uintptr_t>(at) < self))) {
+         (at->key < key || (at->key == key && at->serial < mNode.serial))) {
     at = at->next;
   }
 

@@ -11,10 +11,12 @@
 // current world's frame and turn lists are the host lists until EnterClient switches them to
 // the client lists (LeaveClient switches back); the network game's world switch calls these
 // two. Within a list, objects run in descending priority; equal priorities run in ascending
-// node address, so the order does not depend on the order of activation. Each object also
-// takes a serial number at construction, its order of making among the objects of its state:
-// each state counts from kFirstStateSerial (core/StateReset.h), so the objects of a second
-// mission are numbered as the first one's were.
+// serial number, so the order depends neither on the order of activation nor on where the
+// objects lie in memory (addresses differ from one build or run to the next). The serial is
+// taken at construction, the object's order of making among the objects of its state: each
+// state counts from kFirstStateSerial (core/StateReset.h), so the objects of a second mission
+// are numbered as the first one's were; the objects the one-time set-up makes for the whole
+// process count from kFirstLastingSerial, below every state's.
 //
 // A pass keeps one cursor on the node that runs next and moves it before each call;
 // deactivating the node under the cursor moves the cursor on. So an update may deactivate or
@@ -87,6 +89,13 @@ class Thread {
   // The serial of the first object each state makes; objects made before the first state
   // count from 1.
   static constexpr uint32_t kFirstStateSerial = 1u << 20;
+  // The serial of the first object that the one-time set-up makes to last for the process (the
+  // cameras, the pause menus, the effects' task): they are numbered from here whatever ran
+  // before them (static objects, or the states of an earlier test), so they hold one place
+  // among every state's objects, and share no serial with any of them, in every process.
+  static constexpr uint32_t kFirstLastingSerial = 1u << 19;
+  // The objects made from now until the next state's reset are numbered as lasting ones.
+  static void BeginLastingSerials();
 
   Thread() { mNode.serial = TakeSerial(); }
   Thread(const Thread&) = delete;

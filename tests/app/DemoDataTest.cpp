@@ -917,7 +917,8 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
     side->GetReinforcements(&count, &start, &timer);
     EXPECT_EQ(start, 40);
   }
-  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 4);
+  // Both sides' bots at one skill, the medium one: the sides are even.
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 14);
   EXPECT_EQ(CombatUtil::gEnemySkillLevel, 14);
   for (int team : {1, 2}) {
     const Objective* objective = Objective::FindFirst(team);
@@ -2278,10 +2279,18 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
     uint32_t global = 0;
     uint32_t turn = 0;
     bool over = false;
+    std::vector<uint32_t> serials[2];  // the tasks' serials in run order: frame list, turn list
   };
   Entry entries[2];
   for (Entry& e : entries) {
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    const Thread::List* lists[2] = {&Thread::HostFrameList(), &Thread::HostTurnList()};
+    for (int l = 0; l < 2; ++l) {
+      for (const Thread::Node* n = lists[l]->GetFirstNode(); n != lists[l]->GetSentinel();
+           n = n->next) {
+        e.serials[l].push_back(n->serial);
+      }
+    }
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     for (int frame = 0; frame < 20 * 40 && GameState::GetState() == GameState::kMissionHash;
          ++frame) {
@@ -2324,6 +2333,16 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
   EXPECT_FALSE(second.over);
   EXPECT_GT(first.deaths[1] + first.deaths[2], 0);  // they fought
   EXPECT_GT(first.bots.size(), 10u);
+  // Equal priorities run by serial: the tasks made once per process keep theirs and each
+  // entry numbers its own from the same start, so both entries run their tasks in one order;
+  // and no two tasks of a list share a serial (two such would run in their order of activation).
+  for (int l = 0; l < 2; ++l) {
+    EXPECT_GT(first.serials[l].size(), 20u) << l;
+    EXPECT_EQ(second.serials[l], first.serials[l]) << l;
+    std::vector<uint32_t> sorted = first.serials[l];
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << l;
+  }
   EXPECT_EQ(second.turn, first.turn);
   EXPECT_EQ(second.global, first.global);
   for (int side = 1; side <= 2; ++side) {
@@ -2341,8 +2360,8 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
 }
 
 // The weather is only seen: the storm mission entered twice from the same seed, once with its
-// wind, rain and lightning and once with all three switched off, plays the same match. After
-// 600 turns both generators and every soldier's position agree.
+// wind, rain and lightning and once with all three switched off, plays the same match: every
+// soldier's position agrees every 50 turns, and after 600 turns both generators agree.
 TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
   gCommandLine.g_fFixedRate = 20.0f;
   const ProgramHooks hooks;
@@ -2367,23 +2386,28 @@ TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
       EXPECT_TRUE(manager->IsEnabled());
       manager->Enable(run == 0);
     }
+    SpawnManager* manager = SpawnManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    // Where every soldier in the field stands, every 50 turns: a wave may be down at any one
+    // moment, so the whole run is compared.
+    uint32_t sampled = 0;
     for (int frame = 0; frame < 2000 && NetGame::GetTurnNumber() < 600; ++frame) {
       GameState::Update();
       ASSERT_EQ(GameState::GetState(), GameState::kMissionHash) << run << " " << frame;
       e.flashes += pcTerrainShader::s_fLightningValue > 0.0f ? 1 : 0;
+      if (NetGame::GetTurnNumber() < sampled + 50) continue;
+      sampled = NetGame::GetTurnNumber();
+      for (int side = 1; side <= 2; ++side) {
+        const Team& team = *manager->GetTeamPtr(side);
+        for (int i = 0; i < team.GetCharacterCount(); ++i) {
+          const Character* c = team.GetCharacter(i);
+          if (c->GetUnit() != nullptr) e.soldiers.push_back(c->GetUnit()->GetMatrix().GetTranslation());
+        }
+      }
     }
     e.turn = NetGame::GetTurnNumber();
     e.simulation = VekRandom::_Sim.GetState();
     e.global = VekRandom::_Global.GetState();
-    SpawnManager* manager = SpawnManager::Instance();
-    ASSERT_NE(manager, nullptr);
-    for (int side = 1; side <= 2; ++side) {
-      const Team& team = *manager->GetTeamPtr(side);
-      for (int i = 0; i < team.GetCharacterCount(); ++i) {
-        const Character* c = team.GetCharacter(i);
-        if (c->GetUnit() != nullptr) e.soldiers.push_back(c->GetUnit()->GetMatrix().GetTranslation());
-      }
-    }
     GameState::SetState(0);
     GameState::Update();
   }
@@ -2393,7 +2417,7 @@ TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
   EXPECT_EQ(entries[1].turn, entries[0].turn);
   EXPECT_EQ(entries[1].simulation, entries[0].simulation);
   EXPECT_EQ(entries[1].global, entries[0].global);
-  EXPECT_GT(entries[0].soldiers.size(), 4u);
+  EXPECT_GE(entries[0].soldiers.size(), 12u);  // soldiers in the field at the 12 samples
   EXPECT_EQ(entries[1].soldiers, entries[0].soldiers);
 }
 
@@ -3653,8 +3677,10 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   EXPECT_EQ(SquadCommands::GetGroupSize(body), 1);
 
   // Hurt and standing still: the medic of his side comes and heals him. (His side is given
-  // reinforcements to spare: in a side's end game nobody looks for someone to help.) The medic
-  // is put a few steps from him, so that where the match has taken it does not decide the test.
+  // reinforcements to spare: in a side's end game nobody looks for someone to help.) He and the
+  // medic are put a few steps apart on the vehicle pad, away from the fighting, so that where
+  // the match has taken the medic, and whether it keeps him fighting (a medic in a fight fights
+  // rather than heals), does not decide the test.
   manager->GetTeamPtr(1)->AddReinforcements(100);
   const Team& side = *manager->GetTeamPtr(1);
   const EntityClass* medicClass = side.GetClass(1);
@@ -3674,9 +3700,12 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   GameObject* medic = nullptr;
   for (int i = 0; i < 20 * 30 && (medic = medicOnFoot()) == nullptr; ++i) step(1);
   ASSERT_NE(medic, nullptr);
-  const VekVector3 beside = body->GetMatrix().GetTranslation() + VekVector3{3.0f, 0.0f, 0.0f};
-  medic->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, beside));
-  medic->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
+  const VekVector3 quiet{150.0f, 0.0f, -20.0f};
+  for (const auto& [who, at] : {std::pair<GameObject*, VekVector3>{body, quiet},
+                                std::pair<GameObject*, VekVector3>{medic, quiet + VekVector3{3.0f, 0.0f, 0.0f}}}) {
+    who->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, at));
+    who->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
+  }
   const float hurt = body->GetMaxHealth() * 0.5f;
   body->SetCurHealth(hurt, false, nullptr);
   int turns = 0;
@@ -3725,8 +3754,6 @@ GameObject* SpawnedVehicle(int side, int type) {
   return nullptr;
 }
 
-// The first side's bot on foot nearest to the vehicle, told to board it (as a squad board
-// order would tell him).
 // Keeps a vehicle's seat from both sides' bots while the first wave goes out: a reservation by a
 // unit of each side counts against that side (the tests then order their own bot aboard, so a bot
 // that took the vehicle on its own first would decide nothing of what they check).
@@ -3755,6 +3782,35 @@ void HoldSeatFor(GameObject* vehicle, const Character* pilot) {
   if (now.command != CmdInfo::kBoard || now.who.Get() != vehicle) foot->ForceCommand(UnitBoardInfo(vehicle));
 }
 
+// The demo's three landing hints, each at a post, for tests that keep a flyer in the air: a
+// hint reserved by another object is found by no flyer's search for 4 s after.
+struct LandingHints {
+  const BaseHint* at[8] = {};
+  int count = 0;
+  // asker: a unit of either side (the search filters by the posts' owners; both filters together
+  // find every hint whose post stands).
+  explicit LandingHints(const UnitController* asker) {
+    count = HintManager::RequestLandHints(asker, VekVector3{0, 100, 0}, 1000, 4, at, true);
+    count += HintManager::RequestLandHints(asker, VekVector3{0, 100, 0}, 1000, 4, at + count, false);
+  }
+  void Hold(const GameObject* holder) const {
+    for (int k = 0; k < count; ++k) at[k]->Reserve(holder);
+  }
+};
+
+// Gives the post back to the side whenever the match has taken it from him. A loaded flyer that
+// is not a transport lands only at a post its own side cannot spawn at: a test that waits for a
+// first-side flyer to land keeps one post out of the first side's hands, whoever the match lets
+// take it.
+void KeepPostForSide(const CommandPost* post, int team) {
+  GameObject* carrier = post->GetCarrier();
+  if (carrier == nullptr || post->GetTeam() == team) return;
+  carrier->SetTeam(team);
+  carrier->SetPerceivedTeam(team);
+}
+
+// The first side's bot on foot nearest to the vehicle, told to board it (as a squad board
+// order would tell him).
 Character* OrderNearestBotAboard(GameObject* vehicle) {
   const Team& tam = *SpawnManager::Instance()->GetTeamPtr(1);
   Character* bot = nullptr;
@@ -3923,10 +3979,13 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
 }
 
 // The demo's fighter in a bot's hands. A first-side bot near it is told to board it (as a
-// squad board order would); its AI pilot takes off, heads for a post, fires at the enemies it
-// sees on the way, lands at the post's landing hint and gets out (a flyer that is not a
-// transport lands once). Both sides are kept out of their end game, in which every bot leaves
-// its vehicle, the pilot of a flying one too.
+// squad board order would); its AI pilot takes off, flies from post to post, fires at the
+// enemies it sees on the way, lands at a post's landing hint and gets out. A flyer that is not a
+// transport lands once, loaded, and only at a post its side cannot spawn at: the second side
+// keeps its lookout throughout, whoever the match lets take it, and the landing hints are held
+// from every flyer until this one has fired, so that where the match has put the enemies
+// decides nothing of the order checked. Both sides are kept out of their end game, in which
+// every bot leaves its vehicle, the pilot of a flying one too.
 TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) {
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   SpawnManager* manager = SpawnManager::Instance();
@@ -3937,6 +3996,8 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
   ASSERT_NE(fighter, nullptr);
   auto* flyer = static_cast<EntityFlyer*>(fighter);
   const VekHandle<GameObject> alive(fighter);
+  const CommandPost* lookout = CommandPostManager::sInstance->FindPost("dru_post");
+  ASSERT_NE(lookout, nullptr);
   auto step = [] {
     ControllerManager::Update(0.05f);
     Turn();
@@ -3946,25 +4007,30 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
     step();
   }
   ReserveManager::Reset();
-  // The second side's bunker is kept down: a flyer fights a building for as long as the
-  // building stands (its strafing runs have a test of their own), and this one is about the
-  // enemies met on the way and the landing after. (The second side's medic may come to rebuild it.)
-  VekHandle<GameObject> bunker(OnHostTurnList<EntityBuildingArmed>());
-  auto keepDown = [&bunker] {
-    if (GameObject* standing = AIUtil::GetAlivePtr(bunker, false)) standing->InstantDeath(DamageOwner{}, false);
+  // The second side's bunker is kept down: a flyer that sees it flies strafing runs at it for as
+  // long as it stands in sight (those runs have a test of their own), it comes back 10 s after
+  // it falls, and this test is about the enemies met on the way and the landing after.
+  EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>();
+  ASSERT_NE(bunker, nullptr);
+  auto keepBunkerDown = [bunker] {
+    if (bunker->GetBuildingState() == EntityBuilding::kAlive) bunker->InstantDeath(DamageOwner{}, false);
   };
-  keepDown();
   Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
+  const LandingHints hints(static_cast<const UnitController*>(pilot->GetUnit()->GetController()));
+  ASSERT_EQ(hints.count, 3);
 
   int boarded = -1, airborne = -1, fired = -1, landed = -1, out = -1;
+  bool landedAtAnEnemyPost = false;
   // Two minutes: how long it takes to meet an enemy to fire at depends on the match. The
   // fighter is kept whole: whether the enemies it meets shoot it down is the match's, not the
   // pilot's.
   for (int t = 0; t < 20 * 120 && alive.Get() != nullptr && out < 0; ++t) {
     fighter->SetCurHealth(fighter->GetMaxHealth(), false, nullptr);
     HoldSeatFor(fighter, pilot);
-    keepDown();
+    KeepPostForSide(lookout, 2);
+    keepBunkerDown();
+    if (fired < 0) hints.Hold(lookout->GetCarrier());
     step();
     if (alive.Get() == nullptr) break;  // gone in this turn: the checks below say so
     const Controllable* seat = fighter->GetControllable();
@@ -3976,12 +4042,23 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
     const GameObject* target = ai != nullptr && ai->GetAgent() != nullptr
                                    ? ai->GetAgent()->GetAttackHelper().GetVisibleTarget()
                                    : nullptr;
-    if (airborne >= 0 && fired < 0 && gun != nullptr && target != nullptr &&
+    if (flown && airborne >= 0 && fired < 0 && gun != nullptr && target != nullptr &&
         target->GetTeam() == 2 && gun->GetState() >= Weapon::kFire1 &&
         gun->GetState() <= Weapon::kFire3) {
       fired = t;
     }
-    if (fired >= 0 && landed < 0 && flyer->GetFlightState() == EntityFlyer::kLanded) landed = t;
+    if (flown && fired >= 0 && landed < 0 && flyer->GetFlightState() == EntityFlyer::kLanded) {
+      landed = t;
+      const VekVector3 at = fighter->GetMatrix().GetTranslation();
+      const CommandPostManager& posts = *CommandPostManager::sInstance;
+      for (int i = 0; i < posts.GetCount(); ++i) {
+        const CommandPost* post = posts.FindPostFromIndex(i);
+        if (post != nullptr && !post->CanTeamSpawnHere(1) &&
+            LengthXZ(AIUtil::GetCommandPostPos(post) - at) < 15.0f) {
+          landedAtAnEnemyPost = true;
+        }
+      }
+    }
     if (landed >= 0 && seat->GetPilot() == nullptr) out = t;
   }
   RecordProperty("boarded", boarded);
@@ -3995,9 +4072,10 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
   ASSERT_GT(fired, airborne);  // at a second-side enemy it sees
   ASSERT_GT(landed, fired);
   ASSERT_GE(out, landed);
+  // At a landing hint a few metres off a post the first side cannot spawn at.
+  EXPECT_TRUE(landedAtAnEnemyPost);
   EXPECT_EQ(pilot->GetVehicle(), nullptr);
   ASSERT_NE(pilot->GetUnit(), nullptr);
-  EXPECT_LT(DistanceToNearestPost(fighter->GetMatrix().GetTranslation()), 15.0f);
 }
 
 // The demo's fighter in a bot's hands. Flyers attack walkers and buildings: its AI pilot takes
@@ -4037,16 +4115,12 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
   const auto* foot = static_cast<const UnitController*>(pilot->GetUnit()->GetController());
-  const BaseHint* lands[8] = {};
-  int held = HintManager::RequestLandHints(foot, VekVector3{0, 100, 0}, 1000, 4, lands, true);
-  held += HintManager::RequestLandHints(foot, VekVector3{0, 100, 0}, 1000, 4, lands + held, false);
-  ASSERT_EQ(held, 3);
+  const LandingHints lands(foot);
+  ASSERT_EQ(lands.count, 3);
 
   int strafing = -1, fired = -1, low = -1, pulledOut = -1;
   for (int t = 0; t < 20 * 90 && pulledOut < 0; ++t) {
-    if (const GameObject* h = holder()) {
-      for (int k = 0; k < held; ++k) lands[k]->Reserve(h);
-    }
+    if (const GameObject* h = holder()) lands.Hold(h);
     HoldSeatFor(fighter, pilot);
     ControllerManager::Update(0.05f);
     Turn();

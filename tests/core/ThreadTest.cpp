@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/StateReset.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -86,15 +88,44 @@ TEST_F(CoreThread, HigherPriorityRunsFirst) {
   EXPECT_EQ(object.mLastDt, 0.05f);
 }
 
-TEST_F(CoreThread, EqualPrioritiesRunInAscendingAddressWhateverTheActivationOrder) {
-  Task tasks[4] = {Task('a'), Task('b'), Task('c'), Task('d')};  // ascending addresses
+TEST_F(CoreThread, EqualPrioritiesRunInOrderOfMakingWhateverTheActivationOrderOrAddress) {
+  // Made d first and a last into slots of ascending addresses, so that the order of making runs
+  // against the order of the addresses: the run order must follow the making, which is the
+  // same in every build and run, where addresses are not.
+  std::optional<Task> slots[4];
+  for (int i = 3; i >= 0; --i) slots[i].emplace(char('a' + i));
+  ASSERT_LT(static_cast<const void*>(&*slots[0]), static_cast<const void*>(&*slots[3]));
   const int orders[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}};
   for (const auto& order : orders) {
     Thread::Reset();
-    for (int i : order) tasks[i].ActivateThread(-10, kThreadTurn);
+    for (int i : order) slots[i]->ActivateThread(-10, kThreadTurn);
     Task higher('H');
     higher.ActivateThread(5, kThreadTurn);
-    EXPECT_EQ(RunTurn(), "Habcd");
+    EXPECT_EQ(RunTurn(), "Hdcba");
+  }
+}
+
+// The one-time set-up's lasting tasks are made after whatever states ran before in the
+// process (in a test program, earlier tests' missions): they are numbered apart from every
+// state's tasks, so they run before the next state's tasks of equal priority and share no
+// serial with them, however many tasks the earlier states made.
+TEST_F(CoreThread, LastingTasksRunBeforeEveryStatesTasksOfEqualPriority) {
+  for (int earlier = 0; earlier < 3; ++earlier) {
+    StateReset::RunAll();
+    {
+      std::vector<std::optional<Task>> made(earlier);  // an earlier state's, gone at its end
+      for (auto& task : made) task.emplace('x');
+    }
+    Thread::BeginLastingSerials();
+    Task lasting('L');
+    StateReset::RunAll();
+    Task a('a'), b('b'), c('c');
+    c.ActivateThread(0, kThreadFrame);
+    lasting.ActivateThread(0, kThreadFrame);
+    b.ActivateThread(0, kThreadFrame);
+    a.ActivateThread(0, kThreadFrame);
+    EXPECT_EQ(RunFrame(), "Labc") << earlier;
+    Thread::Reset();
   }
 }
 
