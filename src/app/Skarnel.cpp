@@ -601,6 +601,9 @@ void Skarnel::Update(float gameDt, float systemDt) {
     Render();
     PauseMenu::UpdateAllInstances(systemDt);
     FlashyTextManager::UpdateAll(systemDt);
+    // The end display's delay still runs once the match is over, else only the end timer
+    // would ever end the banner.
+    if (sGameOver) EndDisplay::UpdateInstance(systemDt);
   } else {
     // 7. Local input to moves.
     if (NetGame::FinishedTimeScale()) clientInputAcc = 0.0f;
