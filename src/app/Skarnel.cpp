@@ -55,6 +55,7 @@
 #include "render/Screenshot.h"
 #include "render/VuvSceneManager.h"
 #include "rules/BoundaryManager.h"
+#include "rules/Character.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
@@ -368,6 +369,17 @@ void PostTestKey() {
   if (edge != 0) PlatformEvents::PostKey(static_cast<uint16_t>(key), edge > 0);
 }
 
+// The test hook KORVALEN_PLAYER_WAITS=1: the local player's character waits out a respawn delay
+// that never ends, as after a death, so the spawn screen stays closed and the views keep the
+// mission's camera shots: pictures of the world without the screen over them. Read every frame,
+// so that a test run in process sets it for its own mission only.
+void HoldTestPlayer() {
+  if (app_detail::FrameCountFromEnvironment("KORVALEN_PLAYER_WAITS", 0) != 1) return;
+  const SpawnManager* spawns = SpawnManager::Instance();
+  Character* player = spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(0)) : nullptr;
+  if (player != nullptr && player->GetUnit() == nullptr) player->SetRespawnTimer(1.0e6f);
+}
+
 // A mine's marker; in network play only the client world's mines get one. A mine that goes
 // leaves the display whatever world is current, so no marker outlives its mine.
 void ShowMineOnDisplay(const EntityMine* mine, bool add) {
@@ -540,6 +552,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
   // Asked before the frame is drawn, the shot is taken at its present.
   if (++sMissionFrames == ScreenshotFrame()) Screenshot::RequestScreenshot();
   PostTestKey();
+  HoldTestPlayer();
   const bool networking = Networking();
   const bool dedicated = IsDedicated();
 
@@ -602,6 +615,9 @@ void Skarnel::Update(float gameDt, float systemDt) {
     Render();
     PauseMenu::UpdateAllInstances(systemDt);
     FlashyTextManager::UpdateAll(systemDt);
+    // The end display's delay still runs once the match is over, else only the end timer
+    // would ever end the banner.
+    if (sGameOver) EndDisplay::UpdateInstance(systemDt);
   } else {
     // 7. Local input to moves.
     if (NetGame::FinishedTimeScale()) clientInputAcc = 0.0f;

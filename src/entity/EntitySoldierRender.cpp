@@ -111,8 +111,9 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   mDrawn = false;
   mStencilShadowLength = 0.0f;
   mDropShadow = DropShadow{};
-  // The spawn screen would force low detail; it has nothing to ask yet.
-  mLowDetail = level != 0;
+  // The world behind an open spawn screen is drawn at low detail, where the class has a
+  // low-detail model to draw it with (without one the soldier would vanish).
+  mLowDetail = level != 0 || (GameHooks::SpawnScreenShown() && mClass->mLowResModel != nullptr);
   const int player = GetPlayerIndex();
   // Seen from its own player's eyes only its shadow is drawn.
   if (!RenderTrackable(static_cast<unsigned int>(player))) alpha = 0.0f;

@@ -29,6 +29,7 @@ void (*GameHooks::hitFlash)(int, float, float, int) = nullptr;
 int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
 bool (*GameHooks::isSmallSoldierMode)() = nullptr;
+bool (*GameHooks::isSpawnScreenShown)() = nullptr;
 bool (*GameHooks::isLocalTurn)() = nullptr;
 bool (*GameHooks::isMouseMode)(int) = nullptr;
 void (*GameHooks::weaponToolTip)(int) = nullptr;
@@ -78,6 +79,7 @@ void GameHooks::Reset() {
   profileTeamDamage = nullptr;
   sessionTeamDamage = nullptr;
   isSmallSoldierMode = nullptr;
+  isSpawnScreenShown = nullptr;
   isLocalTurn = nullptr;
   isMouseMode = nullptr;
   weaponToolTip = nullptr;

@@ -71,6 +71,8 @@ struct GameHooks {
   static bool (*sessionTeamDamage)();
   // The small-soldier mode of the player profiles is on.
   static bool (*isSmallSoldierMode)();
+  // The spawn screen is open (soldiers behind it are drawn at low detail).
+  static bool (*isSpawnScreenShown)();
   // The turn being simulated is this machine's own turn (offline every turn is).
   static bool (*isLocalTurn)();
   // Whether a sphere (centre, radius in metres) lies inside some camera's view, with extra
@@ -153,6 +155,7 @@ struct GameHooks {
   static bool SessionTeamDamage() { return !sessionTeamDamage || sessionTeamDamage(); }
   static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
   static bool SmallSoldierMode() { return isSmallSoldierMode && isSmallSoldierMode(); }
+  static bool SpawnScreenShown() { return isSpawnScreenShown && isSpawnScreenShown(); }
   static bool LocalTurn() { return !isLocalTurn || isLocalTurn(); }
   static bool MouseMode(int player) { return isMouseMode && isMouseMode(player); }
   static void WeaponToolTip(int channel) {

@@ -59,6 +59,11 @@ class EndDisplay : public HudDisplay {
   // The delay has run out and no end music can be heard (true without an instance).
   static bool IsFinished();
   bool Update(float dt) override;
+  // A match over outside network play runs no task lists: the mission frame counts the delay
+  // down through this instead.
+  static void UpdateInstance(float dt) {
+    if (sInstance) sInstance->Update(dt);
+  }
 
   bool IsShowing() const { return mShowing; }
   float GetDelay() const { return mDelay; }

@@ -6,6 +6,7 @@
 
 #include "core/VekHash.h"
 #include "core/VuvCommandConsole.h"
+#include "entity/EntitySoldierClass.h"
 #include "entity/GameObjectClass.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -15,6 +16,7 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/VehicleSpawn.h"
+#include "vehicle/EntityGorvakClass.h"
 #include "weapon/WeaponClass.h"
 #include "sound/snd/SndBus.h"
 #include "ui/BootDisplay.h"
@@ -217,6 +219,10 @@ void SpawnDisplay::Initialize() {
   // 1, 2. The groups on view 0's screen; the countdown in the centre group.
   const int view = CameraManager::Instance().GetRendererView(0);
   const int screen = view >= 0 ? view : 0;
+  // Both groups wait hidden until the screen first opens: a player who has not yet seen it
+  // (a respawn delay runs) sees no preview over the world.
+  mCentreGroup.mVisible = false;
+  mPreviewGroup.mVisible = false;
   VuvInterfaceScreen::AddInterfaceElement(screen, &mCentreGroup, 0.5f, 0.5f, true);
   mPreviewGroup.SetZOrder(255);
   VuvInterfaceScreen::AddInterfaceElement(screen, &mPreviewGroup, 0.0f, 0.0f, false);
@@ -286,8 +292,24 @@ void SpawnDisplay::Initialize() {
   if (mObjectivesTitle) mObjectivesTitle->SetText(LocalizeDB::Find(kObjectivesTitleKey, false));
   mObjectivesText = FindText("ifs_pc_SpawnSelect.Info.ObjectiveWindow.Text");
 
-  // 10 to 12. The first class, the backdrop.
+  // 10, 11. The first class; both previews stand at the bottom middle of the screen, only the
+  // current one shown.
+  mCurrentPreview = nullptr;
   SetEntityElement(start ? start->GetClass(0) : nullptr);
+  const float s = width / 800.0f;
+  EntityElement* previews[2] = {&mSoldierPreview, &mGorvakPreview};
+  const float depths[2] = {0.006f / s, 1.2f * 0.006f / s};
+  for (int i = 0; i < 2; ++i) {
+    EntityElement& preview = *previews[i];
+    preview.mDepth = depths[i];
+    preview.SetPosition(width * 0.5f, height / 1.2f);
+    preview.mVisible = &preview == mCurrentPreview;
+    preview.SetZOrder(0);
+    preview.SetScale(1.0f - 0.05f * s);
+    if (!preview.HasParent()) mPreviewGroup.AddElement(&preview);
+  }
+
+  // 12. The backdrop.
   mBackdrop.SetModel(VekHash("shell_cube").Get());
   mBackdrop.mVisible = false;
   if (!mBackdrop.HasParent()) mCentreGroup.AddElement(&mBackdrop);
@@ -363,8 +385,26 @@ void SpawnDisplay::SetupSlots() {
   SetEntityElement(team ? team->GetClass(mSelectedSlot) : nullptr);
 }
 
-void SpawnDisplay::SetEntityElement(EntityClass*) {
-  // The class previews are not drawn yet: no class has a preview.
+void SpawnDisplay::SetEntityElement(EntityClass* unitClass) {
+  if (mCurrentPreview) mCurrentPreview->mVisible = false;
+  mCurrentPreview = nullptr;
+  if (unitClass == nullptr) return;
+  if (unitClass->IsRtti(EntitySoldierClass::rttiHashEntitySoldierClass)) {
+    mSoldierPreview.mAimDirection = VekVector3{0.0f, 10.0f, 4000.0f};
+    mSoldierPreview.SetClass(static_cast<const EntitySoldierClass*>(unitClass));
+    mCurrentPreview = &mSoldierPreview;
+  } else if (unitClass->IsRtti(EntityGorvakClass::rttiHashEntityGorvakClass)) {
+    mGorvakPreview.SetClass(static_cast<const EntityGorvakClass*>(unitClass));
+    mCurrentPreview = &mGorvakPreview;
+  }
+  if (mCurrentPreview == nullptr) return;
+  if (unitClass->IsRtti(GameObjectClass::rttiHashGameObjectClass)) {
+    mCurrentPreview->mModel = static_cast<const GameObjectClass*>(unitClass)->GetModel();
+  }
+  mCurrentPreview->Setup();
+  mCurrentPreview->SetZOrder(190);
+  mCurrentPreview->SetSelected(true);
+  mCurrentPreview->mVisible = true;
 }
 
 void SpawnDisplay::UpdateObjectText(const EntityClass* unitClass, int slot) {
@@ -516,6 +556,7 @@ void SpawnDisplay::ChangeMode() {
     UIHooks::pushScreen(mViewport, name, 0);
   };
   if (mMode == kSelect) {
+    if (mCurrentPreview) mCurrentPreview->mVisible = true;
     if (strcasecmp(current, kSelectScreen) != 0 && strcasecmp(current, kPauseScreen) != 0) {
       replaceWith(kSelectScreen);
     }
@@ -523,6 +564,7 @@ void SpawnDisplay::ChangeMode() {
     if (MapDisplay* map = Map()) map->SetMapMode(1);
     if (TeamDisplay* team = TeamDisplay::Instance(mViewport)) team->SetSpawnMode(true);
   } else if (mMode == kReady) {
+    if (mCurrentPreview) mCurrentPreview->mVisible = false;
     if (strcasecmp(current, kReadyScreen) != 0) replaceWith(kReadyScreen);
     if (MapDisplay* map = Map()) map->SetMapMode(PlayerPrefs::MapModeFromPlayerId(mViewport, false));
     mCountdownText.mVisible = true;
@@ -638,6 +680,7 @@ bool SpawnDisplay::Update(float dt) {
   VuvInterfaceScreen::s_lightingSunDirection = kLightDirection;
   VuvInterfaceScreen::s_lightingSunColor = VuvColor(255, 255, 255, 255);
   VuvInterfaceScreen::s_lightingAmbientColor = VuvColor(144, 144, 144, 255);
+  if (mCurrentPreview) mCurrentPreview->SetSelected(true);
   if (!mInitialized) return true;
 
   if (!gDrawDudes) {
@@ -684,6 +727,7 @@ bool SpawnDisplay::Update(float dt) {
         mBound->SetReady(false);
       }
     }
+    if (mCurrentPreview) mCurrentPreview->Update(dt);
     UpdateInput();
   } else if (mMode == kReady) {
     if (!mSpawnRequested && mBound) {

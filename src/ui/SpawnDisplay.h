@@ -6,7 +6,8 @@
 // The layout comes from the interface script's screens "ifs_pc_SpawnSelect" (select mode) and
 // "ifs_readyselect1" (ready mode), whose elements the screen finds by name once the level is
 // loaded; an element the script does not provide, or provides as another kind, is held as null
-// and every use checks it. The screen draws its countdown text and backdrop itself.
+// and every use checks it. The screen draws its countdown text, backdrop and the live preview
+// of the chosen class (a soldier class or the Gorvak; other kinds show none) itself.
 //
 // The choice reaches the spawn rules through Character::SelectSpawn and the character's ready
 // flag: entering ready mode sends it once, going back to select mode withdraws it. In a network
@@ -16,7 +17,9 @@
 #include <cstdint>
 
 #include "sound/GameSound.h"
+#include "ui/GorvakElement.h"
 #include "ui/HudDisplay.h"
+#include "ui/SoldierElement.h"
 #include "ui/elements/Vuv3DModelElement.h"
 #include "ui/elements/VuvTextElement.h"
 
@@ -103,6 +106,10 @@ class SpawnDisplay : public HudDisplay {
   VuvScreenGroupElement& GetCentreGroup() { return mCentreGroup; }
   VuvScreenGroupElement& GetPreviewGroup() { return mPreviewGroup; }
   Vuv3DModelElement& GetBackdrop() { return mBackdrop; }
+  // The preview shown for the chosen class, null when it has none.
+  EntityElement* GetCurrentPreview() const { return mCurrentPreview; }
+  SoldierElement& GetSoldierPreview() { return mSoldierPreview; }
+  GorvakElement& GetGorvakPreview() { return mGorvakPreview; }
   VuvTextElement* GetSlotTitle(int i) const { return i >= 0 && i < kSlots ? mSlotTitle[i] : nullptr; }
   VuvTextElement* GetSlotInfo(int i) const { return i >= 0 && i < kSlots ? mSlotInfo[i] : nullptr; }
   VuvInterfaceElement* GetSlotWindow(int i) const {
@@ -154,6 +161,9 @@ class SpawnDisplay : public HudDisplay {
   VuvInterfaceElement* mPostWindow = nullptr;
   VuvTextElement* mObjectivesText = nullptr;
   VuvTextElement* mObjectivesTitle = nullptr;
+  EntityElement* mCurrentPreview = nullptr;
+  GorvakElement mGorvakPreview;
+  SoldierElement mSoldierPreview;
   VuvInterfaceElement* mBackLabel = nullptr;
   Vuv3DModelElement mBackdrop;
   Character* mBound = nullptr;

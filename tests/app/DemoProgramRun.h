@@ -145,8 +145,11 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
                           int screenshotFrame = 20, int quitFrame = kQuitSoonAfterUse,
                           const std::string& hooks = "") {
   if (quitFrame == kQuitSoonAfterUse) quitFrame = QuitFrameFor(screenshotFrame);
+  // The player waits out a respawn delay (KORVALEN_PLAYER_WAITS): his spawn screen, whose
+  // class preview stands over the middle of the view, stays closed while the mission's camera
+  // shots show the world.
   const std::string command =
-      hooks + "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      hooks + "KORVALEN_PLAYER_WAITS=1 KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
       std::to_string(screenshotFrame) +

@@ -38,6 +38,7 @@
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "support/ScriptedController.h"
 #include "support/XvfbServer.h"
 #include "vehicle/EntityHover.h"
@@ -294,6 +295,12 @@ TEST_F(AppDemoProps, AShotIntoTheGroundLeavesAScorchOnTheTerrain) {
 // Rendering on, on a window of the test's own X server, as the program makes it.
 class AppDemoPropsDrawn : public DrawnDemo<AppDemoProps> {
  protected:
+  // The player waits out a respawn delay: his spawn screen, whose class preview stands over
+  // the middle of the view, stays closed.
+  void SetUp() override {
+    mEnv.Set("KORVALEN_PLAYER_WAITS", "1");
+    DrawnDemo<AppDemoProps>::SetUp();
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(33333);
@@ -316,6 +323,7 @@ class AppDemoPropsDrawn : public DrawnDemo<AppDemoProps> {
 
   bool mStarted = false;
   DemoWindow drawn;
+  ScopedEnvironment mEnv;
 };
 
 std::vector<VekVector3> sRifleImpacts;

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DemoMissionFixture.h"
 #include "ai/AIUtil.h"
@@ -32,10 +34,12 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "entity/EntitySoldierClass.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
 #include "ui/EndDisplay.h"
 #include "ui/MapDisplay.h"
 #include "ui/PauseMenu.h"
+#include "ui/ReticuleDisplay.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/UIHooks.h"
 #include "ui/elements/VuvHotSpot.h"
@@ -131,6 +135,27 @@ class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {
   static Rgba Pixel(int x, int y) {
     return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
   }
+  // The whole back buffer in one read, RGBA rows from the bottom (as GL keeps them).
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // (x, y) with y from the top.
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(height - 1 - y) * width + x) * 4]; }
+  };
+  static Picture ReadBackBuffer() {
+    const BXIDirect3DSurface* surface = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+    Picture picture;
+    picture.width = int(surface->GetWidth());
+    picture.height = int(surface->GetHeight());
+    picture.rgba.resize(size_t(picture.width) * picture.height * 4);
+    GLint previous = 0;
+    gGL.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, D3DDeviceFixture::FramebufferOf(surface));
+    gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gGL.ReadPixels(0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+    gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return picture;
+  }
 };
 
 }  // namespace
@@ -174,12 +199,22 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   EXPECT_TRUE(spawn->GetSlotTitle(1)->mVisible);
   EXPECT_EQ(spawn->GetSlotTitle(1)->GetText(), u"Medic");
   EXPECT_FALSE(spawn->GetSlotWindow(2)->mVisible);
+  // The chosen class stands in the soldier preview, drawn with a borrowed animator, before the
+  // backdrop.
+  ASSERT_EQ(spawn->GetCurrentPreview(), &spawn->GetSoldierPreview());
+  EXPECT_TRUE(spawn->GetSoldierPreview().mVisible);
+  EXPECT_TRUE(spawn->GetPreviewGroup().mVisible);
+  EXPECT_EQ(spawn->GetSoldierPreview().GetClass(), side->GetClass(0));
+  EXPECT_TRUE(spawn->GetSoldierPreview().OwnsAnimator());
+  EXPECT_LT(spawn->GetSoldierPreview().GetPos().z, 0.0f);  // set by its last drawing
+  EXPECT_TRUE(spawn->GetBackdrop().mVisible);
 
   // A click on the second class selects it.
   ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pc_SpawnSelect.Info.SlotWindow1",
                                   "ifs_pc_SpawnSelect.Info.SlotWindow0"));
   EXPECT_EQ(spawn->GetSelectedSlot(), 1);
   EXPECT_EQ(me->GetUnit(), nullptr);
+  EXPECT_EQ(spawn->GetSoldierPreview().GetClass(), side->GetClass(1));
 
   // The screen's map shows the posts: a click on one of his side's posts selects it there.
   // (His side holds the middle post as well, as after a capture.)
@@ -213,6 +248,8 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   ASSERT_EQ(spawn->GetMode(), SpawnDisplay::kReady);
   EXPECT_STREQ(Screen(), "ifs_readyselect1");
   EXPECT_TRUE(spawn->GetCountdownText().mVisible);
+  EXPECT_FALSE(spawn->GetSoldierPreview().mVisible);  // ready: the countdown replaces it
+  EXPECT_FALSE(spawn->GetBackdrop().mVisible);
   const std::u16string countdown = spawn->GetCountdownText().GetText();
   ASSERT_FALSE(countdown.empty());
   for (char16_t c : countdown) EXPECT_TRUE(c >= u'0' && c <= u'9');
@@ -243,6 +280,47 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   EXPECT_GT(DotProduct(VekVector3{look.x, 0.0f, look.z}, VekVector3{soldier.GetZAxis().x, 0.0f,
                                                                      soldier.GetZAxis().z}),
             0.0f);
+
+  // His HUD once the bar's first flash is over: at the top right the health group's person bar
+  // shows its blue (0, 152, 255) along its length (84 pixels, foreshortened by the group's
+  // tilt), and his rifle's reticule stands at the view's centre in its colour.
+  Frames(20);
+  {
+    const Picture picture = ReadBackBuffer();
+    const auto isBarBlue = [](const uint8_t* p) {
+      return p[0] <= 12 && std::abs(p[1] - 152) <= 12 && p[2] >= 243;
+    };
+    int longest = 0;
+    for (int y = 0; y < picture.height / 3; ++y) {
+      int count = 0;
+      for (int x = picture.width / 2; x < picture.width; ++x) count += isBarBlue(picture.At(x, y));
+      longest = std::max(longest, count);
+    }
+    EXPECT_GT(longest, 55) << "the person bar's blue at the top right";
+    EXPECT_LT(longest, 90);
+
+    ReticuleDisplay* reticule = ReticuleDisplay::Instance(0);
+    ASSERT_NE(reticule, nullptr);
+    ASSERT_TRUE(reticule->IsActive());
+    const VuvBitmapElement& mark = reticule->mReticules[0];
+    ASSERT_TRUE(mark.mVisible);
+    const VuvColor colour = mark.mColor;
+    const int cx = picture.width / 2;
+    const int cy = int(reticule->GetGroup().mScreenY * float(picture.height));
+    EXPECT_NEAR(cy, picture.height / 2, picture.height / 10) << "the reticule near the view's centre";
+    int matching = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const uint8_t* p = picture.At(cx + dx, cy + dy);
+        matching += std::abs(p[0] - colour.r) <= 12 && std::abs(p[1] - colour.g) <= 12 &&
+                    std::abs(p[2] - colour.b) <= 12;
+      }
+    }
+    EXPECT_GT(matching, 0) << "the reticule's colour " << int(colour.r) << ", " << int(colour.g) << ", "
+                           << int(colour.b) << " at (" << cx << ", " << cy << ") is "
+                           << int(picture.At(cx, cy)[0]) << ", " << int(picture.At(cx, cy)[1]) << ", "
+                           << int(picture.At(cx, cy)[2]);
+  }
 
   // Escape opens the pause menu: the game clock stands while it is open.
   ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));

@@ -38,6 +38,7 @@
 #include "script/LuaScript.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "view/input/SKInputManager.h"
+#include "ui/EndDisplay.h"
 #include "ui/PauseMenu.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
@@ -496,8 +497,35 @@ TEST_F(AppSkarnel, FrameCheckpointsReachTheValueStreamInOrder) {
   EXPECT_EQ(ReadValues(folder, 'l', cycle), turn.V(sim).bytes);
 }
 
+// With no end music the banner stays for the end display's 5 s delay, counted in the frames
+// after the match (which run no task lists), not for the mission's 7 s end timer.
+TEST_F(AppSkarnel, GameOverEndsWithTheEndDisplaysDelay) {
+  StartMission();
+  Side(1).SetReinforcementCount(0);
+  while (!Skarnel::IsGameOver()) Frame();
+  ASSERT_TRUE(EndDisplay::IsShown());
+  float shown = 0.0f;
+  for (int frame = 0; frame < 600 && !Skarnel::sShowStats; ++frame) {
+    Frame();
+    shown += GameState::sSystemDeltaTime;
+  }
+  ASSERT_TRUE(Skarnel::sShowStats);
+  EXPECT_FALSE(EndDisplay::IsShown());
+  EXPECT_GE(shown, 5.0f - 2.0f * GameState::sSystemDeltaTime);
+  EXPECT_LE(shown, 5.0f + 2.0f * GameState::sSystemDeltaTime);
+  EXPECT_GT(endTimer, 1.5f);
+}
+
 TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   StartMission();
+  // End music that plays on keeps the end display up: the mission's end timer decides.
+  EndDisplay::sMusicPlaying = [](uint32_t) { return true; };
+  struct Restore {
+    ~Restore() { EndDisplay::sMusicPlaying = nullptr; }
+  } restore;
+  ASSERT_NE(EndDisplay::sInstance, nullptr);
+  EndDisplay::sInstance->SetVictoryMusic(0, "end_music");
+  EndDisplay::sInstance->SetDefeatMusic(0, "end_music");
   Side(1).SetReinforcementCount(0);
   while (!Skarnel::IsGameOver()) Frame();
   EXPECT_FLOAT_EQ(endTimer, 7.0f - GameState::sSystemDeltaTime);

@@ -491,6 +491,32 @@ TEST_F(SoldierDrawing, AReflectedCopyFollowsTheDraw) {
   type->mLowResModel = nullptr;
 }
 
+// While the spawn screen is open the soldier is drawn at low detail, where its class has a
+// low-detail model; without one it stays at high detail rather than vanish.
+TEST_F(SoldierDrawing, TheOpenSpawnScreenDrawsAtLowDetail) {
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+  Turns(3);
+  struct Case {
+    bool screen;
+    bool lowModel;
+    bool lowDetail;
+  };
+  static bool screen = false;
+  GameHooks::isSpawnScreenShown = [] { return screen; };
+  for (const Case& c : {Case{false, true, false}, Case{true, true, true}, Case{true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.screen << c.lowModel);
+    screen = c.screen;
+    type->mLowResModel = c.lowModel ? lowModel : nullptr;
+    const std::vector<Draw> draws = Frame(s, 0, 0);
+    EXPECT_EQ(s->WasDrawnLowDetail(), c.lowDetail);
+    ASSERT_FALSE(draws.empty());
+    // The low-detail draw carries no skinned mark.
+    EXPECT_EQ((draws.back().flags & 0x40000000u) == 0, c.lowDetail);
+  }
+  type->mLowResModel = nullptr;
+  GameHooks::isSpawnScreenShown = nullptr;
+}
+
 // With stencil shadows on and a model with a shadow volume, the soldier casts a stencil shadow
 // reaching along the sunlight to the floor (at least twice its radius) and no drop shadow;
 // otherwise it drops a shadow on the ground.

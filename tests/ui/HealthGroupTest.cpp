@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
+#include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
 #include "net/transport/NetComm.h"
 #include "tests/ui/StatusDisplayFixture.h"
 #include "weapon/WeaponDesc.h"
@@ -116,6 +119,50 @@ TEST_F(StatusDisplayFixture, UiHealthAShieldFillsTheVehicleBar) {
   EXPECT_TRUE(health.mVehicleBar.mVisible);
   EXPECT_NEAR(BarLength(health.mVehicleBar), 12.0f, 1e-4f);
   EXPECT_EQ(health.mVehicleIcon.GetTextureHash(), VekHash("hud_shield_icon").Get());
+}
+
+// A soldier whose class has a jet pack: the vehicle bar shows his fuel under the jet-pack icon,
+// steady blue above what a jet jump needs and steady red below it; without a jet pack (nor a
+// shield) neither icon nor bar shows.
+TEST_F(StatusDisplayFixture, UiHealthTheJetPackIconShowsTheFuel) {
+  EntitySoldierClass root(VekHash("soldier").Get());
+  std::unique_ptr<EntitySoldierClass> jumper(
+      static_cast<EntitySoldierClass*>(root.Derive(VekHash("jumper").Get())));
+  jumper->SetProperty(GameObjectClass::kMaxHealth, "100");
+  jumper->SetProperty(0x0825C1BF, "0.1");  // jet-fuel recharge: the class has a jet pack
+  jumper->SetProperty(0xF8A37C8A, "0.3");  // the fuel a jet jump needs
+  jumper->PostReadSetup();
+  ASSERT_GT(jumper->mJetFuelRechargeRate, 0.0f);
+  ASSERT_TRUE(Side(1).AddClass(jumper.get(), 1));
+  HealthGroup& health = display->mHealth;
+  player->SelectSpawn(1, 1, player->GetSpawnPost());
+  GameObject& unit = Spawn();
+  ASSERT_TRUE(unit.IsRtti(EntitySoldier::rttiHashEntitySoldier));
+  auto& soldier = static_cast<EntitySoldier&>(unit);
+
+  struct Case {
+    float recharge;  // 0: no jet pack
+    float fuel;
+    bool normal;  // blue, else the low colour
+  };
+  const Case cases[] = {{0.1f, 1.0f, true}, {0.1f, 0.5f, true}, {0.1f, 0.2f, false}, {0.0f, 1.0f, true},
+                        {0.1f, 0.6f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.recharge << " " << c.fuel);
+    jumper->mJetFuelRechargeRate = c.recharge;
+    soldier.SetJetFuel(c.fuel);
+    Frames(1, 0.01f);
+    const bool jetPack = c.recharge > 0.0f;
+    EXPECT_EQ(health.mVehicleIcon.mVisible, jetPack);
+    EXPECT_EQ(health.mVehicleBar.mVisible, jetPack);
+    if (!jetPack) continue;
+    EXPECT_EQ(health.mIconMode, HealthGroup::kJetpack);
+    EXPECT_EQ(health.mVehicleIcon.GetTextureHash(), VekHash("hud_jetpack_icon").Get());
+    EXPECT_NEAR(BarLength(health.mVehicleBar), 48.0f * c.fuel, 1e-3f);
+    const VuvColor& colour = health.mVehicleBar.mColor;
+    const VuvColor& expected = c.normal ? HealthGroup::sBarColorNormal : HealthGroup::sBarColorLow;
+    EXPECT_TRUE(colour.r == expected.r && colour.g == expected.g && colour.b == expected.b);
+  }
 }
 
 TEST_F(StatusDisplayFixture, UiHealthSeatsShowWhoSitsWhere) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/VekHash.h"
 #include "core/VuvCommandConsole.h"
+#include "entity/EntitySoldierClass.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "rules/PlayerStats.h"
@@ -21,6 +23,7 @@
 #include "ui/UIHooks.h"
 #include "ui/elements/VuvBitmapElement.h"
 #include "ui/elements/VuvInterfaceScreen.h"
+#include "vehicle/EntityGorvakClass.h"
 #include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
 
@@ -156,6 +159,71 @@ TEST_F(SpawnDisplayTest, OffersTheSelectableClassesOnly) {
   screen.SetSelectedSlot(7);
   screen.SetupSlots();
   EXPECT_EQ(screen.GetSelectedSlot(), 0);
+}
+
+// The preview follows the chosen class's kind: a soldier class stands in the soldier preview,
+// the Gorvak in its own, any other kind shows none. Both wait hidden until the screen first
+// opens (not while a respawn delay runs), and ready mode hides the preview for the countdown.
+TEST_F(SpawnDisplayTest, ThePreviewFollowsTheClassesKind) {
+  EntitySoldierClass soldierRoot(VekHash("soldier").Get());
+  std::unique_ptr<EntitySoldierClass> trooper(
+      static_cast<EntitySoldierClass*>(soldierRoot.Derive(VekHash("preview_trooper").Get())));
+  trooper->PostReadSetup();
+  EntityGorvakClass gorvakRoot(VekHash("walkerdroid").Get());
+  std::unique_ptr<EntityGorvakClass> gorvak(
+      static_cast<EntityGorvakClass*>(gorvakRoot.Derive(VekHash("preview_gorvak").Get())));
+  SpawnManager::sSession.localPlayers = 1;
+  Side(1).AddClass(trooper.get(), 1);
+  Side(1).AddClass(gorvak.get(), 0);
+  Side(1).AddClass(&a, 0);
+  Side(1).SetUnitCount(1);
+  Side(1).SetReinforcementCount(100);
+  Side(2).AddClass(&enemy, 1);
+  Side(2).SetUnitCount(1);
+  Side(2).SetReinforcementCount(100);
+  own = &Post(1, 0.0f);
+  Post(2, 100.0f);
+  SpawnManager::InitialUpdate();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+
+  Player().SetRespawnTimer(5.0f);
+  Frame();
+  EXPECT_FALSE(screen.IsShown());
+  EXPECT_FALSE(screen.GetPreviewGroup().mVisible);
+  EXPECT_FALSE(screen.GetCentreGroup().mVisible);
+  Player().SetRespawnTimer(0.0f);
+  Frame();
+  ASSERT_TRUE(screen.IsShown());
+  EXPECT_TRUE(screen.GetPreviewGroup().mVisible);
+
+  struct Case {
+    int slot;
+    EntityElement* preview;
+  };
+  const Case cases[] = {{0, &screen.GetSoldierPreview()}, {1, &screen.GetGorvakPreview()}, {2, nullptr},
+                        {0, &screen.GetSoldierPreview()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    screen.SetSelectedSlot(c.slot);
+    screen.SetupSlots();
+    Frame();
+    EXPECT_EQ(screen.GetCurrentPreview(), c.preview);
+    EXPECT_EQ(screen.GetSoldierPreview().mVisible, c.preview == &screen.GetSoldierPreview());
+    EXPECT_EQ(screen.GetGorvakPreview().mVisible, c.preview == &screen.GetGorvakPreview());
+  }
+  EXPECT_EQ(screen.GetSoldierPreview().GetClass(), trooper.get());
+  EXPECT_EQ(screen.GetGorvakPreview().GetClass(), gorvak.get());
+  EXPECT_EQ(screen.GetGorvakPreview().GetScale(), 0.9f * (1.0f - 0.05f));  // a 800-pixel screen
+
+  Click(400.0f, 300.0f);  // "Ok"
+  Frame();
+  Release();
+  ASSERT_EQ(screen.GetMode(), SpawnDisplay::kReady);
+  EXPECT_FALSE(screen.GetSoldierPreview().mVisible);
+  EXPECT_FALSE(screen.GetBackdrop().mVisible);
 }
 
 TEST_F(SpawnDisplayTest, OkSendsTheChoiceOnceAndBackWithdrawsIt) {

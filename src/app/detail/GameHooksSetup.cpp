@@ -408,6 +408,10 @@ void InstallGameHooks() {
     return profile ? static_cast<int>(profile->game.teamDamage) : -1;
   };
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
+  GameHooks::isSpawnScreenShown = [] {
+    const SpawnDisplay* screen = SpawnDisplay::Instance(0);
+    return screen != nullptr && screen->IsShown();
+  };
   GameHooks::joystickIndex = LocalJoystick;
   // A controller's view is its index: the flash goes over that view, red, without fade-in.
   GameHooks::hitFlash = [](int joystick, float duration, float fadeOut, int alpha) {

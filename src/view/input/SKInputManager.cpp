@@ -61,6 +61,12 @@ void SKInputManager::Reset() {
 
 void SKInputManager::Create(int players) {
   s_instance.mPlayers = players;
+  // Keyboards and mice of an earlier set-up are gone with their devices: the next binding pass
+  // hands out the current ones.
+  for (Slot& each : s_instance.mSlots) {
+    each.raw.mKeyboard = nullptr;
+    each.raw.mMouse = nullptr;
+  }
   Slot& slot = s_instance.mSlots[0];
   slot.raw.mPad = VuvInputManager::GetJoystick(0);
   slot.raw.mProcessed = &slot.processed;

@@ -184,3 +184,19 @@ TEST_F(InputRumbleFrontEnd, ADisabledSlotKeepsStillAndStopAllClearsSlotZero) {
 }
 
 }  // namespace
+
+// A second one-time set-up after the devices were shut down and opened again: no slot keeps the
+// old keyboard or mouse; the next frame binds the new ones.
+TEST_F(InputBinding, ASecondSetUpForgetsTheOldKeyboardAndMouse) {
+  StartDevices();
+  Frame();
+  ASSERT_NE(Raw().mKeyboard, nullptr);
+  VuvInputManager::Shutdown();
+  StartDevices();
+  for (int slot = 0; slot < SKInputManager::kSlotCount; ++slot) {
+    EXPECT_EQ(SKInputManager::GetPlayerJoystick(slot)->mKeyboard, nullptr) << slot;
+    EXPECT_EQ(SKInputManager::GetPlayerJoystick(slot)->mMouse, nullptr) << slot;
+  }
+  Frame();
+  EXPECT_EQ(Raw().mKeyboard, VuvInputManager::GetKeyboard(0));
+}
