@@ -1222,6 +1222,21 @@ void EntitySoldier::PreparingForDamage() { PlayVoice(EntitySoldierClass::kPrepar
 void EntitySoldier::HeardEnemy() { PlayVoice(EntitySoldierClass::kHeardEnemy); }
 void EntitySoldier::Charge() { PlayVoice(EntitySoldierClass::kCharge); }
 
+// A gain effect follows the soldier; a new one waits until the last has ended.
+static void ShowGainEffect(const EntitySoldier& soldier, uint32_t effectName, SKEffectHandle& handle) {
+  if (effectName == 0 || handle.Get() != nullptr) return;
+  SKEffectClass* effectClass = SKEffectClass::Find(effectName);
+  handle = effectClass != nullptr ? effectClass->BuildEffect() : nullptr;
+  if (SKEffectObject* effect = handle.Get()) effect->AttachEffectToObject(&soldier, nullptr, true);
+}
+
+void EntitySoldier::HealthChangeCallback(bool instantDeath, float healthLost) {
+  if (healthLost < 0.0f) ShowGainEffect(*this, mClass->mHealthGainEffect, mHealthEffect);
+  Damageable::HealthChangeCallback(instantDeath, healthLost);
+}
+
+void EntitySoldier::TriggerAmmoGainEffect() { ShowGainEffect(*this, mClass->mAmmoGainEffect, mAmmoEffect); }
+
 void EntitySoldier::UpdateFoleyFX(float dt) {
   if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
   if (!IsOnGround()) return;

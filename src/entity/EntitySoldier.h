@@ -152,6 +152,12 @@ class EntitySoldier : public EntityGeometry,
   void PreparingForDamage() override;
   void HeardEnemy() override;
   void Charge() override;
+  // A rise in health shows the class's health-gain effect on the soldier (one at a time).
+  void HealthChangeCallback(bool instantDeath, float healthLost) override;
+  // Shows the class's ammunition-gain effect, unless none is named or the last one still plays.
+  void TriggerAmmoGainEffect();
+  const SKEffectObject* GetHealthEffect() const { return mHealthEffect.Get(); }
+  const SKEffectObject* GetAmmoEffect() const { return mAmmoEffect.Get(); }
   // Held by an animated prop (its rendering reads it), and whose player's view shows his death
   // through the death camera since he was seized (replicated to clients).
   bool IsHeld() const { return mHeld; }
@@ -484,6 +490,8 @@ class EntitySoldier : public EntityGeometry,
   // The jet flame while jetting (built and owned by the class's effect class; null: none),
   // and the jet pack's engine sound.
   SKEffectHandle mJetEffect;  // the jet flame while jetting
+  SKEffectHandle mHealthEffect;  // the health-gain effect while it plays
+  SKEffectHandle mAmmoEffect;    // the ammunition-gain effect while it plays
   VehicleEngine mJetEngine;
   float mStencilShadowLength = 0.0f;
   DropShadow mDropShadow;

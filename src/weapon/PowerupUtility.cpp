@@ -6,6 +6,7 @@
 #include "core/VekHash.h"
 #include "entity/Controllable.h"
 #include "entity/EntityClass.h"
+#include "entity/EntitySoldier.h"
 #include "entity/GameObject.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponDispenser.h"
@@ -45,8 +46,12 @@ bool PowerupUtility::CheckAmmo(GameObject* object, float amount, bool dispenser)
 }
 
 bool PowerupUtility::ApplyAmmo(GameObject* object, float amount, bool dispenser) {
-  // The soldier's ammunition-gain effect comes with the soldier.
-  return DoAmmo(object, amount, dispenser, true);
+  if (!DoAmmo(object, amount, dispenser, true)) return false;
+  // Only a gain shows the soldier's effect: a negative amount takes ammunition away.
+  if (amount > 0.0f && object->IsRtti(EntitySoldier::rttiHashEntitySoldier)) {
+    static_cast<EntitySoldier*>(object)->TriggerAmmoGainEffect();
+  }
+  return true;
 }
 
 bool PowerupUtility::DoAmmo(GameObject* object, float amount, bool dispenser, bool apply) {

@@ -30,6 +30,8 @@
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "weapon/WeaponMelee.h"
+#include "weapon/PowerupUtility.h"
+#include "support/RecordingEffect.h"
 #include "SoldierRigFixture.h"
 
 namespace {
@@ -659,4 +661,53 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   GameHooks::joystickIndex = nullptr;
   CameraHooks::Reset();
   FirstPerson::PreInit();
+}
+
+// A pickup or a supply droid's gift shows the class's gain effect on the soldier, once while it
+// plays; a loss or a refused gift shows none.
+TEST_F(SoldierWeapons, AGainOfAmmunitionOrHealthShowsItsEffectOnce) {
+  constexpr uint32_t kHealthGainEffect = 0x68C9C2D9, kAmmoGainEffect = 0x8D8743F9;
+  type->SetProperty(kHealthGainEffect, "test_health_fx");
+  type->SetProperty(kAmmoGainEffect, "test_ammo_fx");
+  RecordingEffectClass healthFx, ammoFx;
+  SKEffect::s_EffectClasses.Add(VekHash("test_health_fx").Get(), &healthFx);
+  SKEffect::s_EffectClasses.Add(VekHash("test_ammo_fx").Get(), &ammoFx);
+
+  struct Case {
+    const char* name;
+    bool emptyReserve;  // the rifle's reserve emptied first
+    float health;       // health before the gifts
+    float ammoAmount, healthAmount;  // each given twice
+    bool wantAmmoFx, wantHealthFx;
+  };
+  const Case cases[] = {
+      {"ammunition gained", true, 100.0f, 1.0f, 0.0f, true, false},
+      {"health gained", false, 50.0f, 0.0f, 20.0f, false, true},
+      {"both gained", true, 50.0f, 1.0f, 20.0f, true, true},
+      {"full: nothing taken", false, 100.0f, 1.0f, 20.0f, false, false},
+      {"losses", false, 100.0f, -1.0f, -10.0f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int ammoBefore = ammoFx.GetBuiltCount(), healthBefore = healthFx.GetBuiltCount();
+    EntitySoldier* s = Place(VekVector3{0, 0, 0});
+    ASSERT_NE(s, nullptr);
+    s->ReleaseController();
+    if (c.emptyReserve) s->GetWeaponPtr(0)->SetReserveClips(0.0f);
+    s->SetCurHealth(c.health, false, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      PowerupUtility::ApplyAmmo(s, c.ammoAmount, false);
+      PowerupUtility::ApplyHealth(s, c.healthAmount, nullptr);
+      Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
+    }
+    EXPECT_EQ(ammoFx.GetBuiltCount() - ammoBefore, c.wantAmmoFx ? 1 : 0);
+    EXPECT_EQ(healthFx.GetBuiltCount() - healthBefore, c.wantHealthFx ? 1 : 0);
+    EXPECT_EQ(s->GetAmmoEffect() != nullptr, c.wantAmmoFx);
+    EXPECT_EQ(s->GetHealthEffect() != nullptr, c.wantHealthFx);
+    if (c.wantAmmoFx) EXPECT_EQ(s->GetAmmoEffect(), ammoFx.GetBuilt(ammoBefore));
+    if (c.wantHealthFx) EXPECT_EQ(s->GetHealthEffect(), healthFx.GetBuilt(healthBefore));
+    soldiers.clear();
+  }
+  SKEffect::s_EffectClasses.Remove(VekHash("test_ammo_fx").Get());
+  SKEffect::s_EffectClasses.Remove(VekHash("test_health_fx").Get());
 }
