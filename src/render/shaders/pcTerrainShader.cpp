@@ -118,7 +118,7 @@ void SetPlanes(pcVuvVertexShaderConstantRegister* r, int first, const VekVector4
 }
 void SetWhite(pcVuvVertexShaderConstantRegister* r) {
   const VuvColorValue& w = VuvColorValue::WHITE;
-  r[30].Set(w.r, w.g, w.b, w.a);
+  r[pcTerrainShader::kWhiteRegister].Set(w.r, w.g, w.b, w.a);
 }
 float FadeScale() { return -2.0f / pcTerrainShader::s_fDetailFadeDistance; }
 
@@ -531,15 +531,15 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   if (state <= kProg1FarDetail) {
     FarStage0();
     pcVuvVertexShaderConstantRegister* r =
-        VuvRenderer::pcLockVertexShaderConstants(30, state == kProg1FarDetail ? 3 : 2);
+        VuvRenderer::pcLockVertexShaderConstants(kWhiteRegister, state == kProg1FarDetail ? 3 : 2);
     SetWhite(r);
     const VekVector4& m = s_FarTextureTransform;
-    r[31].Set(m.x, m.y, m.z, m.w);
+    r[kParametersRegister].Set(m.x, m.y, m.z, m.w);
     if (state == kProg1FarDetail) {
       VuvRenderer::pcSetTexture(1, s_pFarDetailTexture);
       WrapLinear(1);
       const VekVector4& d = s_FarDetailTextureTransform;
-      r[32].Set(d.x, d.y, d.z, d.w);
+      r[kPlanesRegister].Set(d.x, d.y, d.z, d.w);
     }
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     VuvRenderer::pcLoadFormat(s_pFarVertexInputFormat);
@@ -560,29 +560,29 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
       }
       if (state >= kProg1NearShadowed) ProjectedShadowStage(3);
       pcVuvVertexShaderConstantRegister* r =
-          VuvRenderer::pcLockVertexShaderConstants(30, detail ? 8 : 2);
+          VuvRenderer::pcLockVertexShaderConstants(kWhiteRegister, detail ? 8 : 2);
       SetWhite(r);
       if (detail) {
-        r[31].Set(FadeScale(), 2.0f, lightning, kInv255);
-        SetPlanes(r, 36, s_DetailTextureTransform);
+        r[kParametersRegister].Set(FadeScale(), 2.0f, lightning, kInv255);
+        SetPlanes(r, kNearDetailPlanesRegister, s_DetailTextureTransform);
       } else {
-        r[31].Set(0.0f, 0.0f, lightning, kInv255);
+        r[kParametersRegister].Set(0.0f, 0.0f, lightning, kInv255);
       }
       VuvRenderer::pcUnlockVertexShaderConstants(r);
       if (state >= kProg1NearShadowed && device) {
         const VuvColorValue& s = VuvLight::_colorvalueShadow;
         const float c0[4] = {s.r, s.g, s.b, s.a};
-        device->SetPixelShaderConstantF(0, c0, 1);
+        device->SetPixelShaderConstantF(kPixelShadowColorRegister, c0, 1);
       }
       VuvRenderer::pcLoadFormat(s_pVertexInputFormat);
     } else {
       MultiplyPassStates();
       VuvRenderer::pcSetTexture(0, s_pDetailTexture);
       WrapLinearBias(0, kfDetailTextureMipBias);
-      pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
+      pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kWhiteRegister, 4);
       SetWhite(r);
-      r[31].Set(FadeScale(), 2.0f, 0.0f, 0.0f);
-      SetPlanes(r, 32, s_DetailTextureTransform);
+      r[kParametersRegister].Set(FadeScale(), 2.0f, 0.0f, 0.0f);
+      SetPlanes(r, kPlanesRegister, s_DetailTextureTransform);
       VuvRenderer::pcUnlockVertexShaderConstants(r);
       VuvRenderer::pcLoadFormat(s_pPosVertexInputFormat);
     }
@@ -595,17 +595,17 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     const bool bump = state == kProg1LightingBaseBump || state == kProg1LightingBaseBumpShadowed;
     VuvRenderer::pcSetTexture(0, bump ? s_pBumpLuminosityTexture : s_pDetailTexture);
     WrapLinearBias(0, kfDetailTextureMipBias);
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
+    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kWhiteRegister, 4);
     SetWhite(r);
-    r[31].Set(FadeScale(), 2.0f, lightning, 0.0f);
-    SetPlanes(r, 32, bump ? s_BumpLuminosityTextureTransform : s_DetailTextureTransform);
+    r[kParametersRegister].Set(FadeScale(), 2.0f, lightning, 0.0f);
+    SetPlanes(r, kPlanesRegister, bump ? s_BumpLuminosityTextureTransform : s_DetailTextureTransform);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     if (bump && device) {
       const VuvColorValue& s = VuvLight::_colorvalueShadow;
       const VuvColor a = VuvRenderer::GetAmbientColor();
       const float c[2][4] = {{s.r, s.g, s.b, s.a},
                              {a.r * kInv255, a.g * kInv255, a.b * kInv255, a.a * kInv255}};
-      device->SetPixelShaderConstantF(0, c[0], 2);
+      device->SetPixelShaderConstantF(kPixelShadowColorRegister, c[0], 2);
     }
     VuvRenderer::pcLoadFormat(s_pVertexInputFormat);
     return;
@@ -620,12 +620,12 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     Rs(kAlphaTest, 0);
     Rs(kColorWrite, 7);
     const bool bump = ((state - kProg1PixelLights) & kProg1BumpStep) != 0;
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 4);
+    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kWhiteRegister, 4);
     SetWhite(r);
-    r[31].Set(FadeScale(), 2.0f, 0.0f, 0.0f);
+    r[kParametersRegister].Set(FadeScale(), 2.0f, 0.0f, 0.0f);
     if (bump) {
       VuvRenderer::pcSetTexture(0, s_pBumpLuminosityTexture);
-      SetPlanes(r, 32, s_BumpLuminosityTextureTransform);
+      SetPlanes(r, kPlanesRegister, s_BumpLuminosityTextureTransform);
       Address(0, kAddressWrap);
     } else {
       VuvRenderer::pcSetTexture(0, s_pNormalizationCubeMap);
@@ -650,21 +650,21 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   MultiplyPassStates();
   const uint32_t k = (state & 1) ? 2 : 4;
   for (uint32_t s = 0; s < k; ++s) WrapLinearBias(s, kfMainTextureMipBias);
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 2);
+  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kWhiteRegister, 2);
   SetWhite(r);
-  r[31].Set(0.0f, 0.0f, 0.0f, kInv255);
+  r[kParametersRegister].Set(0.0f, 0.0f, 0.0f, kInv255);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   VuvRenderer::pcLoadFormat(s_pVertexInputFormat);
 }
 
 void pcTerrainShader::BindProg1Layers(uint32_t k) const {
   pcVuvVertexShaderConstantRegister* r =
-      VuvRenderer::pcLockVertexShaderConstants(32, static_cast<int>(2 * k));
+      VuvRenderer::pcLockVertexShaderConstants(kPlanesRegister, static_cast<int>(2 * k));
   for (uint32_t i = 0; i < k; ++i) {
     const uint8_t layer = m_aucLayers[i];
     VuvRenderer::pcSetTexture(i, IsLayer(layer) ? s_apTextures[layer] : nullptr);
     // An empty slot keeps its registers as they are.
-    if (IsLayer(layer)) SetPlanes(r, static_cast<int>(32 + 2 * i), s_TextureTransform[layer]);
+    if (IsLayer(layer)) SetPlanes(r, static_cast<int>(kPlanesRegister + 2 * i), s_TextureTransform[layer]);
   }
   VuvRenderer::pcUnlockVertexShaderConstants(r);
 }
@@ -691,7 +691,7 @@ void pcTerrainShader::Render_Prog1(const RenderItem* item, uint32_t pass) const 
     const uint32_t lights = LightsInPass(state, pass);
     const VuvLightingState* L = item->m_pLightingState;
     pcVuvVertexShaderConstantRegister* r =
-        lights ? VuvRenderer::pcLockVertexShaderConstants(34, static_cast<int>(lights)) : nullptr;
+        lights ? VuvRenderer::pcLockVertexShaderConstants(kLightPositionRegister, static_cast<int>(lights)) : nullptr;
     float colours[4][4] = {};
     for (uint32_t j = 0; j < lights; ++j) {
       const uint32_t entry = 3 * pass + j;
@@ -702,7 +702,7 @@ void pcTerrainShader::Render_Prog1(const RenderItem* item, uint32_t pass) const 
         continue;
       }
       const VekVector3& p = light->GetPosition();
-      r[34 + j].Set(p.x, p.y, p.z, light->GetInverseRadius());
+      r[kLightPositionRegister + j].Set(p.x, p.y, p.z, light->GetInverseRadius());
       const VuvColorValue& c = light->GetColor();
       colours[j][0] = c.r;
       colours[j][1] = c.g;
@@ -711,7 +711,7 @@ void pcTerrainShader::Render_Prog1(const RenderItem* item, uint32_t pass) const 
     }
     if (r) VuvRenderer::pcUnlockVertexShaderConstants(r);
     if (IDirect3DDevice9* device = VuvRenderer::pcGetDevice(); device && lights) {
-      device->SetPixelShaderConstantF(0, colours[0], lights);
+      device->SetPixelShaderConstantF(kPixelLightColorRegister, colours[0], lights);
     }
   } else {
     const uint32_t k = odd ? (IsLayer(m_aucLayers[1]) ? 2 : 1) : (IsLayer(m_aucLayers[3]) ? 4 : 3);

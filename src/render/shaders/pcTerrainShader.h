@@ -77,6 +77,20 @@ class pcTerrainShader : public pcVuvShader {
   static constexpr uint32_t kProg1LightingShadowStep =
       kProg1LightingBaseShadowed - kProg1LightingBase;
   static constexpr uint32_t kProg1LightStep = 4;
+  // The Prog1 programs' constant registers. Vertex: c30 white; c31 the far texture's transform
+  // on the far terrain, elsewhere (detail fade scale, 2, lightning, 1 / 255); from c32 two
+  // texture planes a layer (or the far detail's transform, or the detail or bump planes of a
+  // lighting pass); c36 the detail planes after two layers'; from c34 a light's position and
+  // inverse radius each. Pixel: c0 the shadow colour (the light colours from c0 in a light
+  // pass), c1 the ambient colour.
+  static constexpr int kWhiteRegister = 30;
+  static constexpr int kParametersRegister = 31;
+  static constexpr int kPlanesRegister = 32;
+  static constexpr int kLightPositionRegister = 34;
+  static constexpr int kNearDetailPlanesRegister = 36;
+  static constexpr uint32_t kPixelShadowColorRegister = 0;
+  static constexpr uint32_t kPixelLightColorRegister = 0;
+  static constexpr uint32_t kPixelAmbientRegister = 1;
   static constexpr uint32_t kProg1BumpStep = 2;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Terrain").Get();
   static constexpr uint32_t kNumLayers = 16;

@@ -92,11 +92,11 @@ void SpecularSetUp() {
 
 // c31 = (0, 0.5, -0.5, 0), c32.zw the near-scene fade, c33 = (-specular direction, 32).
 void WriteSceneConstants() {
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 3);
-  r[31].Set(0.0f, 0.5f, -0.5f, 0.0f);
-  water::NearSceneFade(r[32].v[2], r[32].v[3]);
+  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(pcWaterShader::kSceneRegister, 3);
+  r[pcWaterShader::kSceneRegister].Set(0.0f, 0.5f, -0.5f, 0.0f);
+  water::NearSceneFade(r[pcWaterShader::kNearFadeRegister].v[2], r[pcWaterShader::kNearFadeRegister].v[3]);
   const VekVector3& d = pcWaterShader::s_vSpecularDirection;
-  r[33].Set(-d.x, -d.y, -d.z, 32.0f);
+  r[pcWaterShader::kSpecularRegister].Set(-d.x, -d.y, -d.z, 32.0f);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
 }
 
@@ -222,9 +222,9 @@ void pcWaterShader::BindNormalMaps(uint32_t blendRegister) const {
 }
 
 void pcWaterShader::SetColorConstants() {
-  water::SetPixelConstant(0, s_refractionColor);
-  water::SetPixelConstant(1, s_reflectionColor);
-  water::SetPixelConstant(2, s_fresnelMinMax);
+  water::SetPixelConstant(kPixelRefractionRegister, s_refractionColor);
+  water::SetPixelConstant(kPixelReflectionRegister, s_reflectionColor);
+  water::SetPixelConstant(kPixelFresnelRegister, s_fresnelMinMax);
 }
 
 // ---- Fixed ----
@@ -347,22 +347,22 @@ void pcWaterShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
     RenderFixedDiffuse(item, pass);
     return;
   }
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(6, 34);
-  r[15].SetMatrix4x3(item->m_pmObjWorld ? *item->m_pmObjWorld : gMatrixIdentity);
+  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kEyeRegister, 34);
+  r[kObjectMatrixRegister].SetMatrix4x3(item->m_pmObjWorld ? *item->m_pmObjWorld : gMatrixIdentity);
   const VuvCamera* camera = VuvRenderer::GetCamera();
   const VekVector4 eye = camera ? camera->GetMatrix()[3] : VekVector4(0.0f, 0.0f, 0.0f, 1.0f);
-  r[6].Set(eye.x, eye.y, eye.z, 1.0f);
+  r[kEyeRegister].Set(eye.x, eye.y, eye.z, 1.0f);
   if (state == kFixedProgramsNormalMaps) {
-    water::SetRows(r, 34, m_normalMap.xform0);
-    water::SetRows(r, 36, m_normalMap.xform1);
+    water::SetRows(r, kMapRowsRegister, m_normalMap.xform0);
+    water::SetRows(r, kMapRowsRegister + 2, m_normalMap.xform1);
   } else {
-    water::SetRows(r, 34, m_bumpMap.xform0);
+    water::SetRows(r, kMapRowsRegister, m_bumpMap.xform0);
     // The program text reads the bump matrix of state 3 from c38, c39.
-    if (state == kFixedProgramsProjectedBump) water::SetBumpRows(r, 38, s_bumpMat);
+    if (state == kFixedProgramsProjectedBump) water::SetBumpRows(r, kFixedBumpRowsRegister, s_bumpMat);
   }
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   if (state == kFixedProgramsNormalMaps) {
-    BindNormalMaps(3);
+    BindNormalMaps(kPixelNormalBlendRegister);
     BindTexture(2, kuiCubeNormalizationMap);
   } else {
     SetTexture(0, m_pAccumulatedNormalMap);
@@ -417,27 +417,27 @@ void pcWaterShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
 void pcWaterShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
   if (state <= kProg1Accumulated && pass == kReflectionPass) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(34, 2);
-    water::SetRows(r, 34, m_bumpMap.xform0);
+    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kMapRowsRegister, 2);
+    water::SetRows(r, kMapRowsRegister, m_bumpMap.xform0);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     SetTexture(0, m_pAccumulatedNormalMap);
     BindTexture(1, kuiCubeNormalizationMap);
     SetTexture(2, state == kProg1ProjectedBump ? m_bumpMap.pTexture0 : nullptr);
     SetTexture(3, m_pReflectionTexture);
   } else if (state == kProg1NormalMaps && pass == kReflectionPass) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(34, 4);
-    water::SetRows(r, 34, m_normalMap.xform0);
-    water::SetRows(r, 36, m_normalMap.xform1);
+    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kMapRowsRegister, 4);
+    water::SetRows(r, kMapRowsRegister, m_normalMap.xform0);
+    water::SetRows(r, kMapRowsRegister + 2, m_normalMap.xform1);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
-    BindNormalMaps(3);
+    BindNormalMaps(kPixelNormalBlendRegister);
     BindTexture(2, kuiCubeNormalizationMap);
     SetTexture(3, m_pReflectionTexture);
   } else if (state == kProg1Diffuse) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(34, 8);
-    water::SetRows(r, 34, m_diffuseMap.xform0);
-    water::SetRows(r, 36, m_diffuseMap.xform1);
-    water::SetRows(r, 38, m_specularMask.xform0);
-    water::SetRows(r, 40, m_specularMask.xform1);
+    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kMapRowsRegister, 8);
+    water::SetRows(r, kMapRowsRegister, m_diffuseMap.xform0);
+    water::SetRows(r, kMapRowsRegister + 2, m_diffuseMap.xform1);
+    water::SetRows(r, kMapRowsRegister + 4, m_specularMask.xform0);
+    water::SetRows(r, kMapRowsRegister + 6, m_specularMask.xform1);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     SetTexture(0, nullptr);
     SetTexture(1, m_diffuseMap.pTexture1);
@@ -445,8 +445,8 @@ void pcWaterShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
     SetTexture(3, m_specularMask.pTexture1);
     const float d = m_diffuseMap.fBlend;
     const float s = m_specularMask.fBlend;
-    water::SetPixelConstant(3, d, d, d, d);
-    water::SetPixelConstant(4, s, s, s, s);
+    water::SetPixelConstant(kPixelDiffuseBlendRegister, d, d, d, d);
+    water::SetPixelConstant(kPixelSpecularBlendRegister, s, s, s, s);
   }
   SetColorConstants();
   DrawWith(item, m_pVertexFormat);
@@ -486,28 +486,28 @@ void pcWaterShader::Render_Prog2(const RenderItem* item, uint32_t pass) const {
   const uint32_t state = item->m_uiShaderState;
   const VekVector3& d = s_vSpecularDirection;
   if (state == kProg2Accumulated && pass == kReflectionPass) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 4);
-    r[31].Set(-d.x, -d.y, -d.z, 0.5f);
-    r[32].Set(s_bumpMat[0][0], s_bumpMat[1][0], 0.0f, 1.0f);
-    r[33].Set(s_bumpMat[0][1], s_bumpMat[1][1], 0.0f, 1.0f);
-    r[34].Set(0.0f, 0.5f, -0.5f, 0.0f);
+    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kProg2SpecularRegister, 4);
+    r[kProg2SpecularRegister].Set(-d.x, -d.y, -d.z, 0.5f);
+    r[kProg2BumpRegister].Set(s_bumpMat[0][0], s_bumpMat[1][0], 0.0f, 1.0f);
+    r[kProg2BumpRegister + 1].Set(s_bumpMat[0][1], s_bumpMat[1][1], 0.0f, 1.0f);
+    r[kProg2AccumulatedSceneRegister].Set(0.0f, 0.5f, -0.5f, 0.0f);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     SetTexture(0, m_pAccumulatedNormalMap);
     SetTexture(1, m_pReflectionTexture);
-    water::SetPixelConstant(7, 0.03f, 0.03f, 0.03f, 0.03f);
+    water::SetPixelConstant(kProg2PixelBlendRegister, 0.03f, 0.03f, 0.03f, 0.03f);
   } else if (state == kProg2NormalMaps && pass == kReflectionPass) {
-    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(31, 6);
-    r[31].Set(-d.x, -d.y, -d.z, 32.0f);
-    r[32].Set(0.0f, 0.5f, -0.5f, 0.0f);
-    water::SetRows(r, 33, m_normalMap.xform0);
-    water::SetRows(r, 35, m_normalMap.xform1);
+    pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kProg2SpecularRegister, 6);
+    r[kProg2SpecularRegister].Set(-d.x, -d.y, -d.z, 32.0f);
+    r[kProg2SceneRegister].Set(0.0f, 0.5f, -0.5f, 0.0f);
+    water::SetRows(r, kProg2MapRowsRegister, m_normalMap.xform0);
+    water::SetRows(r, kProg2MapRowsRegister + 2, m_normalMap.xform1);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
-    BindNormalMaps(7);
+    BindNormalMaps(kProg2PixelBlendRegister);
     SetTexture(2, m_pReflectionTexture);
     BindTexture(3, kuiCubeNormalizationMap);
   }
-  water::SetPixelConstant(0, s_refractionColor);
-  water::SetPixelConstant(1, s_fresnelMinMax);
-  water::SetPixelConstant(4, s_reflectionColor);
+  water::SetPixelConstant(kPixelRefractionRegister, s_refractionColor);
+  water::SetPixelConstant(kProg2PixelFresnelRegister, s_fresnelMinMax);
+  water::SetPixelConstant(kProg2PixelReflectionRegister, s_reflectionColor);
   DrawWith(item, m_pVertexFormat);
 }

@@ -60,6 +60,36 @@ class pcWaterShader : public pcVuvShader {
   // The passes of the two-pass states: the diffuse pass, then the reflection (programs) pass.
   static constexpr uint32_t kDiffusePass = 0;
   static constexpr uint32_t kReflectionPass = 1;
+  // Constant registers of the programs. Vertex, shared: c31 (0, 0.5, -0.5, 0), c32.zw the
+  // near-scene fade, c33 (-specular direction, 32); the fixed pipeline's programs add c6 the
+  // eye, c15 the object's matrix, and a map's two transform rows from c34 (a second map's from
+  // c36, the projected bump matrix at c38); Prog1 the maps' rows from c34, two a map. Prog2's
+  // reflection pass: accumulated, c31 (-specular direction, 0.5), c32-c33 the bump matrix,
+  // c34 (0, 0.5, -0.5, 0); normal maps, c31 (-specular direction, 32), c32 (0, 0.5, -0.5, 0),
+  // the maps' rows from c33. Pixel: c0 the refraction colour, c1 the reflection colour, c2 the
+  // Fresnel range, the normal maps' blend at c3, the diffuse and specular blends at c3 and c4;
+  // Prog2: c0 refraction, c1 Fresnel, c4 reflection, c7 the normal maps' blend or bump scale.
+  static constexpr int kEyeRegister = 6;
+  static constexpr int kObjectMatrixRegister = 15;
+  static constexpr int kSceneRegister = 31;
+  static constexpr int kNearFadeRegister = 32;
+  static constexpr int kSpecularRegister = 33;
+  static constexpr int kMapRowsRegister = 34;
+  static constexpr int kFixedBumpRowsRegister = 38;
+  static constexpr int kProg2SpecularRegister = 31;
+  static constexpr int kProg2BumpRegister = 32;
+  static constexpr int kProg2AccumulatedSceneRegister = 34;
+  static constexpr int kProg2SceneRegister = 32;
+  static constexpr int kProg2MapRowsRegister = 33;
+  static constexpr uint32_t kPixelRefractionRegister = 0;
+  static constexpr uint32_t kPixelReflectionRegister = 1;
+  static constexpr uint32_t kPixelFresnelRegister = 2;
+  static constexpr uint32_t kPixelNormalBlendRegister = 3;
+  static constexpr uint32_t kPixelDiffuseBlendRegister = 3;
+  static constexpr uint32_t kPixelSpecularBlendRegister = 4;
+  static constexpr uint32_t kProg2PixelFresnelRegister = 1;
+  static constexpr uint32_t kProg2PixelReflectionRegister = 4;
+  static constexpr uint32_t kProg2PixelBlendRegister = 7;
   static constexpr uint32_t s_uiRenderTypeHash = VekHash("Water").Get();
   static constexpr uint32_t kuiCubeNormalizationMap = VekHash("cube_normalizationmap").Get();
   static constexpr uint32_t kuiLinearRamp = VekHash("linear_ramp").Get();
