@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -281,6 +282,74 @@ TEST_F(RenderSegment, CompressedPositionsDecodeAgainstTheVertexBox) {
   for (const VekBox& box : {hardware->GetPrimitive()->GetBoundingBox(), software->GetGeometry().box}) {
     EXPECT_EQ(decode(box, -32767.0f), (VekVector3{-1, 0, -2}));
     EXPECT_EQ(decode(box, 32767.0f), (VekVector3{1, 4, 2}));
+  }
+  VuvModel::ClearAll();
+}
+
+// A box model written with compressed positions and a total box 1 m larger on every side than
+// its vertex box: the rigid kind's primitive takes the vertex box, and the software-skinned
+// kind's words decode against it to the boxes' corners exactly (every coordinate lies on the
+// vertex box's faces or its middle, which the 16-bit steps hit exactly).
+TEST_F(RenderSegment, CompressedBoxModelDecodesToItsCornersExactly) {
+  SetCaps(0, 1);
+  const std::vector<ModelBox> boxes = {{{-1, 0, -2}, {0, 2, 2}, ""}, {{0, 2, -2}, {1, 4, 2}, ""}};
+  const VekBox vertexBox(-1, 0, -2, 1, 4, 2);
+  for (bool skinned : {false, true}) {
+    ChunkWriter w;
+    WriteBoxModel(w, skinned ? "packed_skinned" : "packed_rigid", boxes, {"root"}, "t", skinned,
+                  BoxModelForm{true, 1.0f});
+    ExactBuffer bytes(w.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    const VuvModel* model = VuvModel::Read(chunk);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetBoxMin(), (VekVector3{-2, -1, -3}));
+    EXPECT_EQ(model->GetBoxMax(), (VekVector3{2, 5, 3}));
+    ASSERT_EQ(model->GetSegments().size(), skinned ? 1u : 2u);
+    if (!skinned) {
+      for (const VuvSegment* segment : model->GetSegments()) {
+        auto* hardware = dynamic_cast<const pcShaderSegment*>(segment);
+        ASSERT_NE(hardware, nullptr);
+        EXPECT_NE(hardware->GetPrimitive()->GetFormatFlags() & RVF_COMPRESSEDPOS, 0u);
+        EXPECT_EQ(hardware->GetPrimitive()->GetBoundingBox().min, vertexBox.min);
+        EXPECT_EQ(hardware->GetPrimitive()->GetBoundingBox().max, vertexBox.max);
+      }
+      continue;
+    }
+    auto* software = dynamic_cast<const pcSoftwareSkinnedShaderSegment*>(model->GetSegments()[0]);
+    ASSERT_NE(software, nullptr);
+    const auto& g = software->GetGeometry();
+    ASSERT_EQ(g.vertexCount, 48u);
+    ASSERT_EQ(g.vertices.size(), size_t(g.vertexCount) * g.stride);
+    // The format's decoding: the box's centre plus q steps of (max - min) / 65534.
+    const VekVector3 centre = (g.box.max + g.box.min) * 0.5f;
+    const VekVector3 step = (g.box.max - g.box.min) * (1.0f / 65534.0f);
+    std::vector<VekVector3> decoded;
+    for (uint32_t v = 0; v < g.vertexCount; ++v) {
+      const uint8_t* at = g.vertices.data() + size_t(v) * g.stride;
+      float p[3];
+      for (int a = 0; a < 3; ++a) {
+        const auto q = int16_t(uint16_t(at[2 * a] | at[2 * a + 1] << 8));
+        p[a] = centre[a] + step[a] * float(q);
+      }
+      decoded.emplace_back(p[0], p[1], p[2]);
+    }
+    // Every vertex is a corner of one of the boxes, and each box's far corners are met.
+    for (const VekVector3& p : decoded) {
+      const bool corner = std::any_of(boxes.begin(), boxes.end(), [&](const ModelBox& b) {
+        for (int a = 0; a < 3; ++a) {
+          const float c = p[a];
+          if (c != b.min[size_t(a)] && c != b.max[size_t(a)]) return false;
+        }
+        return true;
+      });
+      EXPECT_TRUE(corner) << p.x << ", " << p.y << ", " << p.z;
+    }
+    for (const ModelBox& b : boxes) {
+      for (const ModelVector& c : {b.min, b.max}) {
+        const VekVector3 corner(c[0], c[1], c[2]);
+        EXPECT_NE(std::find(decoded.begin(), decoded.end(), corner), decoded.end());
+      }
+    }
   }
   VuvModel::ClearAll();
 }

@@ -63,6 +63,40 @@ std::vector<uint8_t> Bytes(const std::vector<Vertex>& vertices) {
   return bytes;
 }
 
+// A compressed box vertex: four 16-bit words of position (the fourth 0), then the normal and
+// the texture coordinates as floats.
+constexpr uint32_t kCompressedPositionBit = 0x1000;
+constexpr uint32_t kCompressedStride = 8 + 12 + 8;
+
+std::vector<uint8_t> CompressedBytes(const std::vector<Vertex>& vertices, const ModelBox& box) {
+  std::vector<uint8_t> bytes(vertices.size() * kCompressedStride, 0);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    uint8_t* out = bytes.data() + i * kCompressedStride;
+    for (size_t a = 0; a < 3; ++a) {
+      const float p = vertices[i].p[a];
+      const uint16_t q = uint16_t(CompressedModelCoordinate(p, box.min[a], box.max[a]));
+      out[2 * a] = uint8_t(q & 0xFF);
+      out[2 * a + 1] = uint8_t(q >> 8);
+    }
+    std::memcpy(out + 8, vertices[i].n, sizeof(vertices[i].n));
+    std::memcpy(out + 20, vertices[i].uv, sizeof(vertices[i].uv));
+  }
+  return bytes;
+}
+
+// The vertex chunk of a box segment: float or compressed positions.
+void WriteBoxVertices(ChunkWriter& w, const char (&tag)[5], const Geometry& g,
+                      const ModelBox* vertexBox) {
+  if (vertexBox) {
+    WriteSegmentVertices(w, tag, uint32_t(g.vertices.size()), kCompressedStride,
+                         kModelBoxFormat | kCompressedPositionBit,
+                         CompressedBytes(g.vertices, *vertexBox));
+  } else {
+    WriteSegmentVertices(w, tag, uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
+                         Bytes(g.vertices));
+  }
+}
+
 void WriteShading(ChunkWriter& w, const SegmentShading& shading) {
   WriteSegmentMaterial(w, shading.flags, shading.data0, shading.data1);
   WriteSegmentString(w, "RTYP", shading.renderType);
@@ -79,7 +113,8 @@ SegmentShading NormalShading(const std::string& texture) {
 // With colour, every vertex also carries a white colour (the foliage kind reads one) between
 // its normal and its texture coordinates.
 void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const SegmentShading& shading,
-                       const std::string& bone, bool colour = false) {
+                       const std::string& bone, bool colour = false,
+                       const ModelBox* vertexBox = nullptr) {
   w.Begin("segm");
   WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
   WriteShading(w, shading);
@@ -98,8 +133,7 @@ void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const SegmentShading& 
     WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kStride,
                          kModelBoxFormat | kModelColourBit, bytes);
   } else {
-    WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kModelBoxStride,
-                         kModelBoxFormat, Bytes(g.vertices));
+    WriteBoxVertices(w, "VBUF", g, vertexBox);
   }
   WriteSegmentIndices(w, g.indices);
   if (!bone.empty()) WriteSegmentString(w, "BNAM", bone);
@@ -118,11 +152,13 @@ void Enclose(const std::vector<float>& positions, ModelVector& min, ModelVector&
 }
 
 void WriteEnclosingInfo(ChunkWriter& w, const std::vector<float>& positions, uint32_t segments,
-                        uint32_t vertices) {
+                        uint32_t vertices, float totalMargin = 0.0f) {
   ModelInfoDesc info;
-  Enclose(positions, info.totalMin, info.totalMax);
-  info.firstMin = info.totalMin;
-  info.firstMax = info.totalMax;
+  Enclose(positions, info.firstMin, info.firstMax);
+  for (size_t a = 0; a < 3; ++a) {
+    info.totalMin[a] = info.firstMin[a] - totalMargin;
+    info.totalMax[a] = info.firstMax[a] + totalMargin;
+  }
   info.segmentCount = segments;
   info.vertexCount = vertices;
   WriteModelInfo(w, info);
@@ -162,10 +198,18 @@ void WriteModelSphere(ChunkWriter& w, float x, float y, float z, float radius) {
   w.End();
 }
 
-void WriteBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes, const std::string& texture) {
+int16_t CompressedModelCoordinate(float p, float lo, float hi) {
+  if (!(hi > lo)) return 0;
+  const double q = (double(p) - lo) * (65535.0 / (double(hi) - lo)) - 32767.5;
+  return int16_t(std::clamp(std::trunc(q), -32767.0, 32767.0));
+}
+
+void WriteBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes, const std::string& texture,
+                     const ModelBox* vertexBox) {
   Geometry g;
   for (const ModelBox& b : boxes) AppendBox(g, b, 0);
-  WriteRigidSegment(w, g, NormalShading(texture), boxes.empty() ? std::string() : boxes[0].bone);
+  WriteRigidSegment(w, g, NormalShading(texture), boxes.empty() ? std::string() : boxes[0].bone,
+                    false, vertexBox);
 }
 
 void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& texture) {
@@ -200,7 +244,8 @@ void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& 
 }
 
 void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
-                            const std::vector<std::string>& bones, const std::string& texture) {
+                            const std::vector<std::string>& bones, const std::string& texture,
+                            const ModelBox* vertexBox) {
   // The palette: one slot per distinct bone, in order of first use.
   std::vector<uint8_t> map;
   Geometry g;
@@ -214,8 +259,7 @@ void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
   w.Begin("segm");
   WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
   WriteShading(w, NormalShading(texture));
-  WriteSegmentVertices(w, "VDAT", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
-                       Bytes(g.vertices));
+  WriteBoxVertices(w, "VDAT", g, vertexBox);
   WriteSegmentSkin(w, uint32_t(g.vertices.size()), 1, g.slots);  // one weight: just the slot
   WriteSegmentIndices(w, g.indices);
   WriteSegmentBoneMap(w, map);
@@ -224,19 +268,23 @@ void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
 
 void WriteBoxModel(ChunkWriter& w, const std::string& name, const std::vector<ModelBox>& boxes,
                    const std::vector<std::string>& bones, const std::string& texture,
-                   bool skinned) {
+                   bool skinned, const BoxModelForm& form) {
   std::vector<float> corners;
   for (const ModelBox& b : boxes) {
     corners.insert(corners.end(), b.min.begin(), b.min.end());
     corners.insert(corners.end(), b.max.begin(), b.max.end());
   }
+  ModelBox vertexBox;
+  Enclose(corners, vertexBox.min, vertexBox.max);
+  const ModelBox* compressed = form.compressedPositions ? &vertexBox : nullptr;
   w.Begin("modl");
   WriteModelString(w, "NAME", name);
-  WriteEnclosingInfo(w, corners, skinned ? 1 : uint32_t(boxes.size()), uint32_t(boxes.size() * 24));
+  WriteEnclosingInfo(w, corners, skinned ? 1 : uint32_t(boxes.size()), uint32_t(boxes.size() * 24),
+                     form.totalMargin);
   if (skinned) {
-    WriteSkinnedBoxSegment(w, boxes, bones, texture);
+    WriteSkinnedBoxSegment(w, boxes, bones, texture, compressed);
   } else {
-    for (const ModelBox& b : boxes) WriteBoxSegment(w, {b}, texture);
+    for (const ModelBox& b : boxes) WriteBoxSegment(w, {b}, texture, compressed);
   }
   w.End();
 }

@@ -52,20 +52,38 @@ struct ModelMesh {
   std::vector<float> uvs;  // u, v per position; empty: (x, z) / 4, the texture laid flat
 };
 
+// How a box model's vertices are stored. Plain: float positions, and the model's two boxes
+// equal. With compressedPositions, each position is four 16-bit words (the fourth 0) against
+// the model's vertex box, the enclosure of the boxes, as a device in geometry mode 1 reads
+// them; the model's total box is the vertex box grown by totalMargin on every side (a total
+// box may enclose more than the vertices: what the model holds or swings through), so a
+// reader that decodes against the wrong box is seen.
+struct BoxModelForm {
+  bool compressedPositions = false;
+  float totalMargin = 0.0f;
+};
+
+// The 16-bit word a compressed coordinate p is stored as in a box from lo to hi: steps of
+// (hi - lo) / 65535 from -32767 at lo to 32767 at hi, truncated toward zero.
+int16_t CompressedModelCoordinate(float p, float lo, float hi);
+
 // A rigid "segm" of the normal shader with the texture: the boxes (one bone for all: the
-// first box's), or the mesh with flat normals.
-void WriteBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes, const std::string& texture);
+// first box's), or the mesh with flat normals. Compressed positions are stored against the
+// vertex box given (vertexBox null: float positions).
+void WriteBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes, const std::string& texture,
+                     const ModelBox* vertexBox = nullptr);
 void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& texture);
 // A software-skinned "segm": every box weighted fully to its bone; bones holds the skeleton's
 // bone names in index order (the bone map of the segment follows the boxes' bones).
 void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
-                            const std::vector<std::string>& bones, const std::string& texture);
+                            const std::vector<std::string>& bones, const std::string& texture,
+                            const ModelBox* vertexBox = nullptr);
 
 // A whole "modl" of boxes: with skinned, one software-skinned segment; otherwise one rigid
 // segment per box. The boxes are in model space; the total box and the sphere enclose them.
 void WriteBoxModel(ChunkWriter& w, const std::string& name, const std::vector<ModelBox>& boxes,
                    const std::vector<std::string>& bones, const std::string& texture,
-                   bool skinned);
+                   bool skinned, const BoxModelForm& form = {});
 // A whole "modl" of one rigid box segment that also carries a CPU stencil shadow volume of
 // the same box (a scenery prop that casts its shadow).
 void WriteShadowedBoxModel(ChunkWriter& w, const std::string& name, const ModelBox& box,
