@@ -126,6 +126,10 @@ int bxGameMain(int argc, const char* const* argv) {
   // The scheduler asks the network game and runs the network pump between its lists.
   Thread::Hooks hooks;
   hooks.isNetworkEnabled = NetGameNetworkingEnabled;
+  // A machine that shows a client world runs that world's local-turn list in its predicted
+  // local turns: the shots, grenades and other turn tasks the client world activates live
+  // there, and left unrun they never end and keep the blocks of pools both worlds share.
+  hooks.isNetworkClient = [] { return netIsClient; };
   hooks.frameUpdate = FrameUpdate::Update;
   Thread::SetHooks(hooks);
   InstallGameHooks();

@@ -10,6 +10,9 @@
 #include "app/GameStateSetup.h"
 #include "HeadlessGame.h"
 #include "core/PerformanceTimer.h"
+#include "core/Thread.h"
+#include "entity/GameHooks.h"
+#include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
 #include "support/XvfbServer.h"
 
@@ -87,6 +90,54 @@ TEST_F(AppGameMain, PostInstallModeRunsNoFrame) {
   EXPECT_EQ(GameState::GetState(), 0u);
   EXPECT_EQ(hGlobalWnd, nullptr);
   gCommandLine.pcPostInstall = false;
+}
+
+// A turn task that counts its updates.
+struct CountingTask : Thread {
+  int updates = 0;
+  bool Update(float) override {
+    ++updates;
+    return true;
+  }
+};
+
+// What the program tells the scheduler and the game about the two worlds of a network game,
+// on a host that plays (its client world beside the host world), a client and a dedicated host.
+// A turn task the client world activates (a shot, a thrown grenade) lands in that world's
+// local-turn list, which the predicted local turns run on every machine that shows a client
+// world: left unrun, the client's shots never end and fill the shot pool both worlds share,
+// and the host world's soldiers can fire no more. The game's rules take the client world for
+// what it is on the host too, and the host world for the authoritative one.
+TEST_F(AppGameMain, AClientWorldRunsItsLocalTurnTasksOnEveryMachineThatShowsOne) {
+  services.quitAt = 1;
+  ASSERT_EQ(bxGameMain(5, kHeadless), 0);
+  const bool wasInShell = netInShell;
+  netInShell = false;  // a mission runs
+  struct Role {
+    const char* name;
+    bool host, shows;
+  } const roles[] = {{"playing host", true, true}, {"client", false, true}, {"dedicated host", true, false}};
+  for (const Role& role : roles) {
+    SCOPED_TRACE(role.name);
+    netEnabled = true;
+    netIsHost = role.host;
+    netIsClient = role.shows;
+    EXPECT_FALSE(GameHooks::ClientWorld());  // the host world is current
+    CountingTask task;
+    Thread::EnterClient();
+    netOnClient = true;
+    EXPECT_TRUE(GameHooks::ClientWorld());
+    task.ActivateThread(0, kThreadTurn);
+    Thread::UpdateAll(0.05f, false, true);   // a predicted local turn
+    Thread::UpdateAll(0.05f, false, false);  // a turn replayed from an update
+    EXPECT_EQ(task.updates, role.shows ? 1 : 0);
+    task.DeactivateThread();
+    netOnClient = false;
+    Thread::LeaveClient();
+  }
+  netEnabled = false;
+  netIsHost = netIsClient = true;
+  netInShell = wasInShell;
 }
 
 // Runs the program with rendering on a driver of before framebuffer objects: the window

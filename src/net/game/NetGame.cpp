@@ -669,11 +669,12 @@ void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
 // ---- hooks ----
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
+bool NetGame::IsClientWorld() { return netEnabled && netOnClient; }
 bool NetGame::IsSkipped(const GameObject*) { return false; }
 
 void NetGame::InstallGameHooks() {
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
-  GameHooks::isClientWorld = IsClient;
+  GameHooks::isClientWorld = IsClientWorld;
   GameHooks::inNetGame = [] { return netEnabled; };
   GameHooks::netTime = [] { return netEnabled ? netTime : 0.0f; };
   GameHooks::turnRatio = [] { return netEnabled ? GetTurnRatio() : 1.0f; };

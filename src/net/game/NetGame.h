@@ -160,6 +160,10 @@ class NetGame {
   static void EnterClient();
   static void LeaveClient();
   static bool IsInClient();
+  // The code runs in a client world of a network game: on a client machine and equally in the
+  // client world a playing host predicts beside its own. The game's rules ask this, never
+  // IsClient, which names the machine's role and stays false in that host's client world.
+  static bool IsClientWorld();
   // CreateClient built the client world of the running session (and DestroyClient has not
   // torn it down).
   static bool HasClientWorld();
