@@ -11,10 +11,13 @@
 #include "HeadlessGame.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
+#include "effects/EffectHooks.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
+#include "sound/GameSound.h"
 #include "support/XvfbServer.h"
+#include "view/CameraHooks.h"
 
 namespace {
 
@@ -107,7 +110,8 @@ struct CountingTask : Thread {
 // local-turn list, which the predicted local turns run on every machine that shows a client
 // world: left unrun, the client's shots never end and fill the shot pool both worlds share,
 // and the host world's soldiers can fire no more. The game's rules take the client world for
-// what it is on the host too, and the host world for the authoritative one.
+// what it is on the host too, and the host world for the authoritative one; a playing host
+// shows and plays its client world's effects, sounds and cameras as a client does.
 TEST_F(AppGameMain, AClientWorldRunsItsLocalTurnTasksOnEveryMachineThatShowsOne) {
   services.quitAt = 1;
   ASSERT_EQ(bxGameMain(5, kHeadless), 0);
@@ -122,11 +126,16 @@ TEST_F(AppGameMain, AClientWorldRunsItsLocalTurnTasksOnEveryMachineThatShowsOne)
     netEnabled = true;
     netIsHost = role.host;
     netIsClient = role.shows;
-    EXPECT_FALSE(GameHooks::ClientWorld());  // the host world is current
+    // The game's rules, the effects, the sounds and the cameras ask the same question.
+    const auto inClientWorld = [] {
+      return std::vector<bool>{GameHooks::ClientWorld(), EffectHooks::isClientWorld(),
+                               GameSoundHooks::inClientWorld(), CameraHooks::isClientWorld()};
+    };
+    EXPECT_EQ(inClientWorld(), std::vector<bool>(4, false));  // the host world is current
     CountingTask task;
     Thread::EnterClient();
     netOnClient = true;
-    EXPECT_TRUE(GameHooks::ClientWorld());
+    EXPECT_EQ(inClientWorld(), std::vector<bool>(4, true));
     task.ActivateThread(0, kThreadTurn);
     Thread::UpdateAll(0.05f, false, true);   // a predicted local turn
     Thread::UpdateAll(0.05f, false, false);  // a turn replayed from an update

@@ -152,7 +152,7 @@ int LocalPlayerTeam(int view) {
 // Effect instances exist only where a player sees them: never in a host's world.
 void InstallEffectHooks() {
   EffectHooks::isNetworkPlay = NetGameNetworkingEnabled;
-  EffectHooks::isClientWorld = NetGame::IsClient;
+  EffectHooks::isClientWorld = NetGame::IsClientWorld;
   EffectHooks::addSinkRegion = TriggerRegionManager::AddSinkRegion;
   GodrayManager::sClassMaker = GodrayClass::MakeFromEffects;
 }
@@ -169,7 +169,7 @@ void InstallSoundHooks() {
     static constexpr uint32_t kSoundChunks[] = {0x5E262256u, vek::chunk::MakeTag("snd_")};
     return LoadUtil::ReadDataFile("core.lvl", kSoundChunks, 2);
   };
-  GameSoundHooks::inClientWorld = NetGame::IsClient;
+  GameSoundHooks::inClientWorld = NetGame::IsClientWorld;
   GameSoundHooks::isLocalTurn = [] { return netIsLocalTurn; };
   GameSoundHooks::waterHeight = VuvWater::GetWaterHeight;
   GameSoundHooks::updateDelayedSounds = Lua_Callbacks::UpdateDelayedSounds;
@@ -177,7 +177,7 @@ void InstallSoundHooks() {
 }
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
-  CameraHooks::isClientWorld = NetGame::IsClient;
+  CameraHooks::isClientWorld = NetGame::IsClientWorld;
   CameraHooks::joystickIndex = LocalJoystick;
   CameraHooks::localIndex = NetGame::GetLocalIndex;
   CameraHooks::playerCount = [] { return int(Skarnel::mNumCameras); };
