@@ -297,6 +297,15 @@ TEST_F(ScriptElementRows, ElementsWithoutAPlaceGoWhenTheirBracketEnds) {
     EXPECT_EQ(Lua_Callbacks::BuiltElementCount(), placed);
     EXPECT_EQ(Lua_Callbacks::pCurCreateObject, nullptr);
   }
+  // The element went with its bracket: the handle the script kept names nothing now.
+  const uint32_t live = VuvElementHandles::LiveCount();
+  Run("ScriptCB_AddIFText('loose') kept = ScriptCB_IFObj_GetCPointer()");
+  EXPECT_EQ(VuvElementHandles::LiveCount(), live + 1);
+  EXPECT_EQ(Eval("ScriptCB_IFObj_GetVis(kept)"), "1 nil nil nil");
+  Run("ScriptCB_EndIFObj()");
+  EXPECT_EQ(VuvElementHandles::LiveCount(), live);
+  EXPECT_EQ(Eval("ScriptCB_IFObj_GetVis(kept)"), "nil nil nil nil");
+  Run("ScriptCB_IFObj_SetVis(kept, 0) ScriptCB_IFText_SetString(kept, 'x')");
   // A container under a missing parent is not made at all.
   Run("ScriptCB_AddIFContainer('nowhere.box')");
   EXPECT_EQ(Lua_Callbacks::pCurCreateObject, nullptr);

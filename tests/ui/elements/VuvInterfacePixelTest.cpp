@@ -105,6 +105,16 @@ TEST_F(UiInterfacePixels, DropShadowRightAndDownAtHalfAlpha) {
   EXPECT_NEAR(shadow[0], 128, 2);
   EXPECT_NEAR(shadow[1], 128, 2);
   EXPECT_EQ(Pixel(18, 18)[1], 255) << "the other side stays clear";
+  // The shadow moves 2 interface units right and 2 down. On this square window a unit across is
+  // a pixel, a unit down 4/3 of one (the interface keeps its 4:3 frustum), so the shadow's rows
+  // start 8/3 pixels lower: row 23 is its first, 32 its last; column 22 its first, 31 its last.
+  EXPECT_NEAR(Pixel(30, 23)[1], 128, 2);
+  EXPECT_EQ(Pixel(30, 22)[1], 255);
+  EXPECT_NEAR(Pixel(22, 32)[1], 128, 2);
+  EXPECT_EQ(Pixel(22, 33)[1], 255);
+  EXPECT_NEAR(Pixel(31, 31)[1], 128, 2);
+  EXPECT_EQ(Pixel(21, 31)[1], 255);
+  EXPECT_EQ(Pixel(32, 31)[1], 255);
 }
 
 // Coverage shows where the font's atlas has it and the background elsewhere.
