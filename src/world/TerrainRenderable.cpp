@@ -119,7 +119,9 @@ pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_
                           const std::vector<uint16_t>& commonData, const VekBox& box) {
   if (v.count == 0) return nullptr;
   if (!v.ownIndices && (common == nullptr || !IndicesFit(commonData, v.count))) {
-    VEK_WARN("terrain: a pass of %u vertices has no indices that fit it; not drawn", v.count);
+    VEK_WARN("terrain: a pass of %u vertices has no indices that fit it (its own IBUF or the "
+             "shared COMN); not drawn",
+             v.count);
     return nullptr;
   }
   pcVuvVertexBuffer* vb = pcVuvVertexBuffer::Create(v.count, v.stride, true, true);
@@ -237,8 +239,10 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
                                VekVector4(0.0f, 0.0f, ppm, 0.0f), mDetailDistance);
 
   const int ppd = VuvTerrain::_iPatchPointsPerDimension;
+  const uint32_t warnings = VuvWarning::GetWarningCount();  // what was said before the walk
   size_t next = 0;
   int undescribed = 0, empty = 0;  // patches without INFO, and without any vertices
+  int leaning = 0;                 // passes of the layout drawn that rely on the shared strip
   while (chunk.HasNextChild()) {
     VekMemChunk c = chunk.ReadNextChild();
     if (!c.IsValid()) break;
@@ -311,6 +315,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
           if (!v.ownIndices) v.indices.clear();
         }
       }
+      for (const VertexData& v : taken) leaning += v.ownIndices ? 0 : 1;
       undescribed += described ? 0 : 1;
       empty += filled ? 0 : 1;
       const uint32_t passes = programmable ? 1u : (numLayers <= 2 ? 1u : uint32_t(numLayers - 1));
@@ -343,11 +348,17 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
       ReadLowRes(c, mode, make);
     }
   }
-  if (next < mPatches.size()) VEK_WARN("terrain: %zu of %zu render patches read", next, mPatches.size());
-  // Such a patch stands flat and draws nothing: said once for the chunk.
-  if (undescribed + empty > 0) {
+  // A missing or undescribed patch stands flat and draws nothing: said once for the chunk,
+  // and not again when the walk already said what was wrong.
+  const bool unsaid = VuvWarning::GetWarningCount() == warnings;
+  if (unsaid && next < mPatches.size()) {
+    VEK_WARN("terrain: %zu of %zu render patches read", next, mPatches.size());
+  } else if (unsaid && undescribed + empty > 0) {
     VEK_WARN("terrain: %d render patches without INFO, %d without vertices (VBUF)", undescribed,
              empty);
+  } else if (unsaid && leaning > 0 && mCommonData.empty()) {
+    VEK_WARN("terrain: %d render patch passes without the shared indices (COMN); not drawn",
+             leaning);
   }
 
   if (make) {
@@ -361,6 +372,9 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
 void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) {
   VekBox box;
   bool haveInfo = false;
+  const uint32_t warnings = VuvWarning::GetWarningCount();  // what was said before it
+  size_t read = 0;   // low-res patches read
+  int leaning = 0;   // of them, those drawn with a shared strip that is missing
   while (lowr.HasNextChild()) {
     VekMemChunk c = lowr.ReadNextChild();
     if (!c.IsValid()) break;
@@ -441,10 +455,23 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
           VEK_WARN("terrain: low-res patch %zu without vertices; not drawn", next - 1);
           continue;
         }
+        leaning += (v.ownIndices || !common.empty()) ? 0 : 1;
         if (make) record.prim = MakeStrip(v, commonBuffer, commonStart, common, box);
       }
       Release(commonBuffer);
+      read = next;
     }
+  }
+  // A far terrain missing a piece keeps what it has (undrawn where nothing is), said once.
+  if (VuvWarning::GetWarningCount() != warnings) return;
+  if (!haveInfo) {
+    VEK_WARN("terrain: LOWR without its INFO; no far terrain");
+  } else if (read < mLowRes.size()) {
+    VEK_WARN("terrain: %zu of %zu low-res patches (LPTC) read; the rest are not drawn", read,
+             mLowRes.size());
+  } else if (leaning > 0) {
+    VEK_WARN("terrain: %d low-res patches without the shared indices (COMN); not drawn",
+             leaning);
   }
 }
 

@@ -249,6 +249,11 @@ void ReadDecalTiles(VekMemChunk& c) {
 
 void ReadFoliage(VekMemChunk& c) {
   const uint32_t n = c.Read32();
+  if (c.Failed()) {
+    VEK_WARN("terrain: foliage map (FOLG) without its size; no foliage grows");
+    VuvTerrain::_Foliage.clear();
+    return;
+  }
   const size_t have = std::min<size_t>(n, c.Remaining());
   if (have < n) VEK_WARN("terrain: foliage map of %u bytes holds %zu", n, have);
   VuvTerrain::_Foliage.resize(have);
@@ -350,6 +355,7 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
   // The pieces a described terrain cannot do without: its heights, and with layers their
   // scales, textures and axes.
   bool haveHeights = false, haveScales = false, haveTextures = false, haveAxes = false;
+  bool haveExpand = false, haveLight = false;
   while (chunk.HasNextChild()) {
     VekMemChunk c = chunk.ReadNextChild();
     if (!c.IsValid()) break;
@@ -358,6 +364,8 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
     haveScales = haveScales || tag == tf::kTagScale;
     haveTextures = haveTextures || tag == tf::kTagLayerTextures;
     haveAxes = haveAxes || tag == tf::kTagAxis;
+    haveExpand = haveExpand || tag == tf::kTagExpand;
+    haveLight = haveLight || tag == tf::kTagLight;
     switch (tag) {
       case tf::kTagInfo:
         infoMet = true;
@@ -370,7 +378,11 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
         continue;
       case tf::kTagDetailTexture: {
         char name[tf::kMaxNameBytes];
-        if (c.ReadString(name, sizeof name) != nullptr) _uiDetailTextureHash = VekHash(name).Get();
+        if (c.ReadString(name, sizeof name) != nullptr) {
+          _uiDetailTextureHash = VekHash(name).Get();
+        } else {
+          VEK_WARN("terrain: detail texture name (DTLX) has no end; no detail texture");
+        }
         continue;
       }
       case tf::kTagCuts:
@@ -439,6 +451,11 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
     VEK_WARN("terrain without INFO: it has no ground");
   } else if (haveInfo && !haveHeights) {
     VEK_WARN("terrain without heights (HGT8): its ground is flat");
+  } else if (haveInfo && !haveExpand) {
+    VEK_WARN("terrain without its height blocks (HEXP): its heights are not expanded");
+  } else if (haveInfo && haveLight && _puiLuminosity.size() != size_t(_iNumPoints)) {
+    VEK_WARN("terrain: light map (LUMI) of %zu bytes for %d points", _puiLuminosity.size(),
+             _iNumPoints);
   } else if (haveInfo && _iNumLayers > 0 && !(haveScales && haveTextures && haveAxes)) {
     VEK_WARN("terrain of %d layers without their %s", _iNumLayers,
              !haveTextures ? "textures (LTEX)" : !haveScales ? "scales (SCAL)" : "axes (AXIS)");

@@ -361,6 +361,7 @@ void VuvWater::Read(VekMemChunk& chunk) {
   m_CustomPatches.clear();
   bool haveInfo = false;
   bool haveLayer = false;
+  bool haveMap = false;
   bool refused = false;
   while (!refused && chunk.HasNextChild()) {
     VekMemChunk c = chunk.ReadNextChild();
@@ -381,6 +382,7 @@ void VuvWater::Read(VekMemChunk& chunk) {
           break;
         }
         ReadWaterMap(c);
+        haveMap = true;
         break;
       case wf::kTagLayer:
         if (!haveLayer) {
@@ -398,6 +400,15 @@ void VuvWater::Read(VekMemChunk& chunk) {
       default:
         break;
     }
+  }
+  // Water without one of its pieces is kept as it reads (dry, or at the previous height);
+  // the missing piece is said once.
+  if (!refused && !haveInfo && !haveMap) {
+    VEK_WARN("water: WATR without INFO; the level has no water");
+  } else if (!refused && haveInfo && !haveMap) {
+    VEK_WARN("water: WATR without its map (WMAP); the level is dry");
+  } else if (!refused && !haveLayer) {
+    VEK_WARN("water: WATR without its layer (LAYR); its height stays %g", double(m_waterHeight));
   }
   m_worldMin = VekVector3(-m_worldCenterX, m_waterHeight - kWaterBoxBelow, -m_worldCenterZ);
   m_worldMax = VekVector3(m_worldCenterX, m_waterHeight + kWaterBoxAbove, m_worldCenterZ);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/LoadUtil.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionMesh.h"
+#include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
@@ -52,6 +54,72 @@ void ClearRegistries() {
   VuvAnimation::ClearTable();
   LuaScriptFactory::Remove("setup");
   PropGenerator::Cleanup();  // a second prop chunk in one state would be refused
+}
+
+// A small terrain with every piece the census damaged: render patches and their far set, the
+// water, the detail texture, the light and foliage maps.
+TerrainSource WholeTerrain() {
+  TerrainSource s;
+  s.pointsPerDimension = 16;
+  s.patchPoints = 16;
+  s.blockPoints = 8;
+  s.renderPatches = true;
+  s.lowResPerSide = 1;
+  s.lowResSegments = 2;
+  s.detailTexture = "grain";
+  s.light.assign(16 * 16, 128);
+  s.foliage = {1, 2, 3, 4};
+  s.water = WaterSource{};
+  return s;
+}
+
+enum class Damage { kRemove, kEmpty, kHalve };
+
+// Copies the chunk tree in data to out with the first chunk at path (tags, outermost first)
+// removed, emptied or cut to its first half; every chunk above it is resized to fit.
+void CopyDamaged(ChunkWriter& out, std::span<const uint8_t> data,
+                 std::span<const uint32_t> path, Damage damage) {
+  bool done = false;
+  size_t at = 0;
+  while (vek::chunk::AlignUp(at) + vek::chunk::kHeaderSize <= data.size()) {
+    at = vek::chunk::AlignUp(at);
+    const auto word = [&](size_t o) {
+      return uint32_t(data[o]) | uint32_t(data[o + 1]) << 8 | uint32_t(data[o + 2]) << 16 |
+             uint32_t(data[o + 3]) << 24;
+    };
+    const uint32_t tag = word(at);
+    const std::span<const uint8_t> body = data.subspan(at + vek::chunk::kHeaderSize, word(at + 4));
+    at += vek::chunk::kHeaderSize + body.size();
+    if (done || tag != path[0]) {
+      out.Begin(tag);
+      out.Bytes(body);
+      out.End();
+      continue;
+    }
+    done = true;
+    if (path.size() == 1 && damage == Damage::kRemove) continue;
+    out.Begin(tag);
+    if (path.size() > 1) {
+      CopyDamaged(out, body, path.subspan(1), damage);
+    } else if (damage == Damage::kHalve) {
+      out.Bytes(body.first(body.size() / 2));
+    }
+    out.End();
+  }
+}
+
+// A row's writer: the whole terrain, damaged at the path.
+std::function<void(LevelWriter&)> DamagedTerrain(std::vector<const char*> path, Damage damage) {
+  return [path, damage](LevelWriter& w) {
+    ChunkWriter whole;
+    WriteTerrain(whole, WholeTerrain());
+    std::vector<uint32_t> tags{vek::chunk::MakeTag("tern")};
+    for (const char* t : path) {
+      tags.push_back(uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 |
+                     uint32_t(uint8_t(t[2])) << 16 | uint32_t(uint8_t(t[3])) << 24);
+    }
+    CopyDamaged(w.Raw(), whole.Data(), tags, damage);
+  };
 }
 
 struct Row {
@@ -419,6 +487,27 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
        [](LevelWriter& w) { w.Chunk(0x464C4E54u, level_test::Text("definitions")); }},
       {"an empty animation bank", "zaa_", "empty",
        [](LevelWriter& w) { w.Chunk("zaa_"); }},
+      // The terrain's pieces: each is kept as it reads, and said once.
+      {"render patches without their shared strip", "tern", "COMN",
+       DamagedTerrain({"PCHS", "COMN"}, Damage::kRemove)},
+      {"an emptied far terrain", "tern", "LOWR",
+       DamagedTerrain({"PCHS", "LOWR"}, Damage::kEmpty)},
+      {"a far terrain without its patches", "tern", "LPTC",
+       DamagedTerrain({"PCHS", "LOWR", "PCHS"}, Damage::kRemove)},
+      {"far patches without their shared strip", "tern", "COMN",
+       DamagedTerrain({"PCHS", "LOWR", "PCHS", "COMN"}, Damage::kRemove)},
+      {"an emptied water block", "tern", "WATR", DamagedTerrain({"WATR"}, Damage::kEmpty)},
+      {"water without its map", "tern", "WMAP", DamagedTerrain({"WATR", "WMAP"}, Damage::kRemove)},
+      {"water without its layer", "tern", "LAYR",
+       DamagedTerrain({"WATR", "LAYR"}, Damage::kRemove)},
+      {"a detail texture name cut short", "tern", "DTLX",
+       DamagedTerrain({"DTLX"}, Damage::kHalve)},
+      {"an emptied detail texture name", "tern", "DTLX", DamagedTerrain({"DTLX"}, Damage::kEmpty)},
+      {"a light map cut short", "tern", "LUMI", DamagedTerrain({"LUMI"}, Damage::kHalve)},
+      {"an emptied light map", "tern", "LUMI", DamagedTerrain({"LUMI"}, Damage::kEmpty)},
+      {"a terrain without its height blocks", "tern", "HEXP",
+       DamagedTerrain({"HEXP"}, Damage::kRemove)},
+      {"an emptied foliage map", "tern", "FOLG", DamagedTerrain({"FOLG"}, Damage::kEmpty)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
