@@ -704,8 +704,12 @@ TEST_F(SoldierWeapons, AGainOfAmmunitionOrHealthShowsItsEffectOnce) {
     EXPECT_EQ(healthFx.GetBuiltCount() - healthBefore, c.wantHealthFx ? 1 : 0);
     EXPECT_EQ(s->GetAmmoEffect() != nullptr, c.wantAmmoFx);
     EXPECT_EQ(s->GetHealthEffect() != nullptr, c.wantHealthFx);
-    if (c.wantAmmoFx) EXPECT_EQ(s->GetAmmoEffect(), ammoFx.GetBuilt(ammoBefore));
-    if (c.wantHealthFx) EXPECT_EQ(s->GetHealthEffect(), healthFx.GetBuilt(healthBefore));
+    if (c.wantAmmoFx) {
+      EXPECT_EQ(s->GetAmmoEffect(), ammoFx.GetBuilt(ammoBefore));
+    }
+    if (c.wantHealthFx) {
+      EXPECT_EQ(s->GetHealthEffect(), healthFx.GetBuilt(healthBefore));
+    }
     soldiers.clear();
   }
   SKEffect::s_EffectClasses.Remove(VekHash("test_ammo_fx").Get());
