@@ -87,9 +87,11 @@ for case in "TERM 143 0x4000" "INT 130 0x2" "TERM 143 0x4000 mission"; do
   KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
   pid=$!
   # Wait until the program catches the signal (its bit in the caught-signal mask), and for the
-  # mission case until the mission's script has run.
+  # mission case until the mission's script has run. A background job of a script starts with
+  # SIGINT ignored: sent before the program installs its handler, it would be lost and the run
+  # would play to its end, so the wait allows a slow start on a loaded machine.
   i=0
-  while [ $i -lt 300 ]; do
+  while [ $i -lt 1200 ]; do
     mask="$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)"
     if [ -n "$mask" ] && [ $(( 0x$mask & $3 )) -ne 0 ]; then
       if [ -z "${4:-}" ] || grep -q "demo: init" "$work/err"; then break; fi
