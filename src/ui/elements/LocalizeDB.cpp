@@ -86,6 +86,9 @@ void ReadLocl(Chunk& chunk) {
         --mSkipCount;
       } else if (!sLoaded) {
         std::vector<uint8_t> body(child.GetSize());
+        if (body.empty()) {
+          VEK_WARN("localized text \"%s\" with an empty BODY: no text is loaded", name);
+        }
         if (!body.empty() && !child.ReadData(body.data(), uint32_t(body.size()))) {
           VEK_WARN("localized text: BODY cannot be read");
           continue;
