@@ -82,13 +82,13 @@ void ReadLocl(Chunk& chunk) {
       matching = name[0] && strcasecmp(name, language) == 0;
     } else if (child.GetId() == kTagBody && matching) {
       bodyMet = true;
+      if (child.GetSize() == 0) {
+        VEK_WARN("localized text \"%s\" with an empty BODY holds no text", name);
+      }
       if (mSkipCount > 0) {
         --mSkipCount;
       } else if (!sLoaded) {
         std::vector<uint8_t> body(child.GetSize());
-        if (body.empty()) {
-          VEK_WARN("localized text \"%s\" with an empty BODY: no text is loaded", name);
-        }
         if (!body.empty() && !child.ReadData(body.data(), uint32_t(body.size()))) {
           VEK_WARN("localized text: BODY cannot be read");
           continue;
