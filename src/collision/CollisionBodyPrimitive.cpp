@@ -242,6 +242,10 @@ bool ReadPrimChunk(Chunk& chunk) {
   if (dataIndex > count) {
     VEK_WARN("prim chunk \"%s\": %u bodies beyond the %u of INFO are not made", modelName,
              dataIndex - count, count);
+  } else if (dataIndex < count) {
+    // Kept, as it always was, with fewer bodies than the model was given.
+    VEK_WARN("prim chunk \"%s\": %u of the %u bodies of INFO have no \"DATA\" and are not made",
+             modelName, count - dataIndex, count);
   }
   return true;
 }

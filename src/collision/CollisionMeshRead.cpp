@@ -104,6 +104,11 @@ bool CollisionMeshReader::ReadAll(VekMemChunk& chunk) {
     VEK_WARN("collision mesh \"%s\" without \"INFO\": it has no polygons",
              CollisionMesh::sCurrentCollision);
   }
+  // The same when the tree that "INFO" announces is missing.
+  if (mHaveInfo && !mHaveTree && uint64_t(mInnerCount) + mLeafCount > 0) {
+    VEK_WARN("collision mesh \"%s\" without \"TREE\": it has no polygons",
+             CollisionMesh::sCurrentCollision);
+  }
   return CheckIndices();
 }
 
@@ -184,6 +189,11 @@ bool CollisionMeshReader::ReadTree(VekMemChunk& chunk) {
   if (root < 0) {
     mMesh.mNodes.clear();  // no tree: the mesh has no polygons
     mMesh.mIndices.clear();
+    if (records > 0) {
+      VEK_WARN("collision mesh \"%s\": \"TREE\" holds none of the %" PRIu64
+               " records of \"INFO\": it has no polygons",
+               CollisionMesh::sCurrentCollision, records);
+    }
     return true;
   }
   mMesh.mNodes.resize(mNextRecord);

@@ -54,6 +54,7 @@ template <class Chunk>
 bool GameModel::_Read(Chunk& chunk) {
   char name[kMaxStringBytes] = {};
   bool named = false;
+  bool sawInfo = false;  // an "INFO" was read whole
   bool sawLevel = false;  // a level chunk was met (one naming a missing model is said there)
   while (chunk.HasNextChild()) {
     auto child = chunk.ReadNextChild();
@@ -72,6 +73,7 @@ bool GameModel::_Read(Chunk& chunk) {
       }
       mInfoValue = value;
       mInfoFloat = number;
+      sawInfo = true;
     } else {
       int level = 0;
       while (level < 4 && kTagLevels[level] != id) ++level;
@@ -103,6 +105,8 @@ bool GameModel::_Read(Chunk& chunk) {
     return false;
   }
   mNameHash = VekHash(name).Get();
+  // Filed as before, its values left at 0: said, since the data meant to give them.
+  if (!sawInfo) VEK_WARN("game model \"%s\" without \"INFO\": its values are 0", name);
   // Filed as it always was, but it draws nothing at any distance: said once.
   if (!mLevels[0] && !mLevels[1] && !mLevels[2] && !mLowModel && !sawLevel) {
     VEK_WARN("game model \"%s\" names no model (\"LOD0\" to \"LOD2\", \"LOWD\")", name);

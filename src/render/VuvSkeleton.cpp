@@ -1,5 +1,6 @@
 #include "render/VuvSkeleton.h"
 
+#include <cstring>
 #include <memory>
 
 #include "core/VekError.h"
@@ -58,7 +59,9 @@ bool VuvSkeleton::_Read(Chunk& chunk) {
   mBones.clear();
   uint32_t n = 0;
   bool haveInfo = false;
+  bool haveNames = false, haveParents = false, haveTransforms = false;
   char text[kMaxName];
+  char skeletonName[kMaxName] = "";
   while (chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
     const uint32_t id = c.GetId();
@@ -66,17 +69,20 @@ bool VuvSkeleton::_Read(Chunk& chunk) {
       haveInfo = true;
       if (!ReadName(c, text, "the skeleton name")) return false;
       mNameHash = VekHash(text).Get();
+      std::memcpy(skeletonName, text, sizeof skeletonName);
       n = c.Read32();
       VEK_FAIL_COND_V(c.Failed(), false, "skeleton: \"INFO\" cut short; refused");
       VEK_FAIL_COND_V(n > kMaxBones, false, "skeleton: %u bones, more than %u; refused", n,
                       kMaxBones);
       mBones.assign(n, Bone());
     } else if (id == MakeTag("NAME")) {
+      haveNames = true;
       for (uint32_t i = 0; i < n; ++i) {
         if (!ReadName(c, text, "a bone name")) return false;
         mBones[i].nameHash = VekTEMPHash(text);
       }
     } else if (id == MakeTag("PRNT")) {
+      haveParents = true;
       std::vector<uint32_t> parents(n);
       for (uint32_t i = 0; i < n; ++i) {
         if (!ReadName(c, text, "a parent name")) return false;
@@ -84,6 +90,7 @@ bool VuvSkeleton::_Read(Chunk& chunk) {
       }
       if (!LinkParents(parents)) return false;
     } else if (id == MakeTag("XFRM")) {
+      haveTransforms = true;
       for (uint32_t i = 0; i < n; ++i) {
         float f[12];
         for (float& v : f) v = c.ReadFloat();
@@ -97,6 +104,11 @@ bool VuvSkeleton::_Read(Chunk& chunk) {
   // Without "INFO" the skeleton has neither name nor bones: kept empty, as it always was, but
   // no model can use it.
   if (!haveInfo) VEK_WARN("a skeleton without \"INFO\": it has no name and no bones");
+  // Kept as it always was, but its bones are then nameless, all roots or all at the origin.
+  if (n > 0 && !(haveNames && haveParents && haveTransforms)) {
+    VEK_WARN("skeleton \"%s\": its %u bones have no \"%s\"", skeletonName, n,
+             !haveNames ? "NAME" : !haveParents ? "PRNT" : "XFRM");
+  }
   if (n == 0) return true;  // kept empty: there is no bone 0 to start from
   _PostProcess(gMatrixIdentity, 0);
   return true;

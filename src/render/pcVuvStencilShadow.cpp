@@ -60,6 +60,8 @@ bool ShadowData::Read(VekMemChunk& chunk) { return ReadData(chunk); }
 template <class Chunk>
 bool ShadowData::ReadData(Chunk& chunk) {
   bool haveInfo = false;
+  bool haveVertices = false;
+  bool haveEdges = false;
   VekVector3 lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
   while (chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
@@ -73,6 +75,7 @@ bool ShadowData::ReadData(Chunk& chunk) {
       haveInfo = true;
     } else if (id == MakeTag("SHDV")) {
       VEK_FAIL_COND_V(!haveInfo, false, "shadow mesh: vertices before the description");
+      haveVertices = true;
       for (VekVector3& v : mVertices) {
         v.x = c.ReadFloat();
         v.y = c.ReadFloat();
@@ -84,6 +87,7 @@ bool ShadowData::ReadData(Chunk& chunk) {
                       mVertices.size());
     } else if (id == MakeTag("SHDI")) {
       VEK_FAIL_COND_V(!haveInfo, false, "shadow mesh: half-edges before the description");
+      haveEdges = true;
       for (ShadowEdge& e : mEdges) {
         e.vertex = static_cast<uint16_t>(c.Read16());
         e.next = static_cast<uint16_t>(c.Read16());
@@ -118,6 +122,11 @@ bool ShadowData::ReadData(Chunk& chunk) {
     }
   }
   VEK_FAIL_COND_V(!haveInfo, false, "shadow mesh without a description");
+  if (!haveVertices && !mVertices.empty()) {
+    mMissingPiece = "SHDV";
+  } else if (!haveEdges && !mEdges.empty()) {
+    mMissingPiece = "SHDI";
+  }
   const VekVector3 d = hi - lo;
   const float diagonal = DotProduct(d, d);
   mNormalScale = mVertices.empty() || diagonal <= 0.0f ? 0.0f : 1.0f / diagonal;
@@ -424,15 +433,30 @@ bool VuvStencilShadow::ReadGPUShadowData(Chunk& chunk, ShadowSegment& segment) {
 template <class Chunk>
 bool VuvStencilShadow::ReadCPUShadowData(Chunk& chunk, ShadowSegment& segment) {
   uint32_t skinType = 0;
+  bool haveSkinType = false;
   std::unique_ptr<ShadowData> data;
   while (chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
     if (c.GetId() == MakeTag("INFO")) {
       skinType = c.Read32();
+      haveSkinType = !c.Failed();
+      if (!haveSkinType) skinType = 0;
     } else if (c.GetId() == MakeTag("DATA")) {
       data = std::make_unique<ShadowData>();
       if (!data->Read(c)) return false;
     }
+  }
+  // Kept as it always was, but said: the volume is rigid, or casts nothing, or is flat.
+  const char* model = mModel ? mModel->GetName().c_str() : "";
+  if (!haveSkinType) {
+    VEK_WARN("shadow of model \"%s\": \"CSHD\" without a whole \"INFO\"; taken as rigid",
+             model);
+  } else if (!data) {
+    VEK_WARN("shadow of model \"%s\": \"CSHD\" without its mesh \"DATA\"; it casts nothing",
+             model);
+  } else if (const char* missing = data->GetMissingPiece()) {
+    VEK_WARN("shadow of model \"%s\": mesh without its \"%s\"; kept with zeros", model,
+             missing);
   }
   const uint32_t format = data ? kPositionFormat : 0;
   segment.m_pShadowRenderable = std::make_unique<ShadowRenderable>(std::move(data));

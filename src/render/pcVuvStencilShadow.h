@@ -57,6 +57,9 @@ class ShadowData {
   uint32_t GetNumInfluences() const { return mNumInfluences; }
   uint32_t GetHighestSlot() const { return mHighestSlot; }
   bool HasSkin() const { return !mSkin.empty(); }
+  // The piece that "INFO" announced and the chunk did not hold ("SHDV", "SHDI"), null when
+  // none is missing; such a mesh is kept with zero positions or edges.
+  const char* GetMissingPiece() const { return mMissingPiece; }
   const VekVector4& GetFacePlane(uint32_t face) const { return mFacePlanes[face]; }
   const VekVector3& GetSkinned(uint32_t vertex) const { return mSkinned[vertex]; }
   uint32_t GetNumLoops() const { return mNumLoops; }
@@ -96,6 +99,7 @@ class ShadowData {
   uint32_t mSilhouetteCapacity = 0;
   std::vector<ShadowSilhouetteVertex> mSilhouette;
   uint32_t mNumLoops = 0;
+  const char* mMissingPiece = nullptr;
 };
 
 // The CPU form's volume builder; it owns the mesh. From the silhouette seen along the light it

@@ -31,6 +31,7 @@
 #include "tools/collision/CollisionPrimWriter.h"
 #include "tools/movie/MovieConfigWriter.h"
 #include "tools/render/ModelWriter.h"
+#include "tools/render/ShadowWriter.h"
 #include "tools/render/SkeletonWriter.h"
 #include "tools/terrain/TerrainWriter.h"
 #include "ui/elements/LocalizeDB.h"
@@ -122,6 +123,19 @@ std::function<void(LevelWriter&)> DamagedTerrain(std::vector<const char*> path, 
   };
 }
 
+// A model "crate" of no segments whose "shdw" holds one processor-form "CSHD" that body writes.
+void WriteModelWithShadow(ChunkWriter& c, const std::function<void(ChunkWriter&)>& body) {
+  c.Begin("modl");
+  WriteModelString(c, "NAME", "crate");
+  WriteModelInfo(c, ModelInfoDesc{});
+  c.Begin("shdw");
+  c.Begin("CSHD");
+  body(c);
+  c.End();
+  c.End();
+  c.End();
+}
+
 struct Row {
   const char* what;
   const char* tag;    // the chunk the warning must name
@@ -141,6 +155,104 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          c.U32(0);
          c.End();
          c.End();
+       }},
+      {"a game model without INFO", "gmod", "\"tank\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("modl");
+         WriteModelString(c, "NAME", "tank_hi");
+         WriteModelInfo(c, ModelInfoDesc{});
+         c.End();
+         c.Begin("gmod");
+         c.Chunk("NAME", std::string("tank"));
+         c.Begin("LOD0");
+         c.String("tank_hi");
+         c.U32(0);
+         c.End();
+         c.End();
+       }},
+      {"localized text with an empty BODY", "Locl", LocalizeDB::GetLanguageStr(),
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("Locl");
+         c.Chunk("NAME", std::string(LocalizeDB::GetLanguageStr()));
+         c.Chunk("BODY");
+         c.End();
+       }},
+      {"a collision mesh without its tree", "coll", "\"floor\"",
+       [](LevelWriter& w) {
+         const CollisionMeshImage image =
+             BuildCollisionMesh(BoxMeshSource("floor", {0, 0, 0}, {1, 1, 1}));
+         ChunkWriter& c = w.Raw();
+         c.Begin("coll");
+         c.Chunk("NAME", std::string("floor"));
+         WriteCollisionMeshInfo(c, image);
+         WriteCollisionMeshPositions(c, image);
+         c.End();
+       }},
+      {"primitives short of the count of INFO", "prim", "\"barrel\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("prim");
+         c.Begin("INFO");
+         c.String("barrel");
+         c.U32(2);
+         c.End();
+         WriteCollisionPrimData(c, 1, 1.0f, 0.0f, 0.0f);
+         c.End();
+       }},
+      {"a skeleton without its parents", "skel", "\"rig\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("skel");
+         WriteSkeletonInfo(c, "rig", 1);
+         WriteSkeletonStrings(c, "NAME", {"root"});
+         WriteSkeletonTransforms(c, {BoneAt(0, 0, 0)});
+         c.End();
+       }},
+      {"a skeleton without its transforms", "skel", "\"rig\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("skel");
+         WriteSkeletonInfo(c, "rig", 1);
+         WriteSkeletonStrings(c, "NAME", {"root"});
+         WriteSkeletonStrings(c, "PRNT", {""});
+         c.End();
+       }},
+      {"a model shadow without its skin type", "modl", "\"crate\"",
+       [](LevelWriter& w) {
+         WriteModelWithShadow(w.Raw(),
+                              [](ChunkWriter& c) { WriteShadowData(c, CubeShadowMesh()); });
+       }},
+      {"a model shadow without its mesh", "modl", "\"crate\"",
+       [](LevelWriter& w) {
+         WriteModelWithShadow(w.Raw(), [](ChunkWriter& c) {
+           c.Begin("INFO");
+           c.U32(0);
+           c.End();
+         });
+       }},
+      {"a model shadow mesh without its positions", "modl", "\"crate\"",
+       [](LevelWriter& w) {
+         WriteModelWithShadow(w.Raw(), [](ChunkWriter& c) {
+           c.Begin("INFO");
+           c.U32(0);
+           c.End();
+           c.Begin("DATA");
+           c.Begin("INFO");
+           c.U32(3);
+           c.U32(3u << 2);
+           c.End();
+           c.Begin("SHDI");
+           for (uint16_t e = 0; e < 3; ++e) {  // one triangle, open on every side
+             c.U16(e);
+             c.U16(uint16_t((e + 1) % 3));
+             c.U16(e);
+             c.U16(0);
+           }
+           c.End();
+           c.End();
+         });
        }},
       {"a texture without an encoding", "tex_", "\"bricks\"",
        [](LevelWriter& w) {

@@ -82,6 +82,9 @@ void ReadLocl(Chunk& chunk) {
       matching = name[0] && strcasecmp(name, language) == 0;
     } else if (child.GetId() == kTagBody && matching) {
       bodyMet = true;
+      if (child.GetSize() == 0) {
+        VEK_WARN("localized text \"%s\" with an empty BODY holds no text", name);
+      }
       if (mSkipCount > 0) {
         --mSkipCount;
       } else if (!sLoaded) {
