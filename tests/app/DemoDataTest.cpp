@@ -2920,26 +2920,31 @@ TEST_F(AppDemoGround, TheRiflesShotsAndTheGrenadesBlastsStartVoices) {
   GameSoundControllable::sPlayObserver = nullptr;
 
   // Network play: the host world starts nothing, the client world's first simulation of a turn
-  // one voice, its replays of older turns none.
+  // one voice (on a client and on a host that plays alike), its replays of older turns none.
   GameSound blast;
   blast.SetID("demo_blast_sound");
   const VekVector3 at = *ear.position + VekVector3{0.0f, 0.0f, -3.0f};
   struct Role {
-    bool host, localTurn;
+    bool host, clientWorld, localTurn;
     size_t voices;
-  } const roles[] = {{true, true, 0}, {false, true, 1}, {false, false, 0}};
-  const bool wasEnabled = netEnabled, wasHost = netIsHost, wasLocal = netIsLocalTurn;
+  } const roles[] = {
+      {true, false, true, 0}, {false, true, true, 1}, {true, true, true, 1}, {false, true, false, 0}};
+  const bool wasEnabled = netEnabled, wasHost = netIsHost, wasLocal = netIsLocalTurn,
+             wasOnClient = netOnClient;
   for (const Role& r : roles) {
     netEnabled = true;
     netIsHost = r.host;
+    netOnClient = r.clientWorld;
     netIsLocalTurn = r.localTurn;
     sBlasts.clear();
     blast.Play(&at, nullptr, false, true);
     netEnabled = wasEnabled;
     netIsHost = wasHost;
+    netOnClient = wasOnClient;
     netIsLocalTurn = wasLocal;
     ASSERT_EQ(sBlasts.size(), 1u);
-    EXPECT_EQ(sBlasts[0].voice != nullptr ? 1u : 0u, r.voices) << "host " << r.host << " local " << r.localTurn;
+    EXPECT_EQ(sBlasts[0].voice != nullptr ? 1u : 0u, r.voices)
+        << "host " << r.host << " client world " << r.clientWorld << " local " << r.localTurn;
   }
 
   // Forty steps at once: the 32 real voices go to the strongest, the rest play on silently.
