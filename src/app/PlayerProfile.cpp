@@ -90,11 +90,15 @@ bool PlayerProfile::tGameOpt::ResetBindings(int k) {
 
 void PlayerProfile::tGameOpt::ApplySettings(int viewport) {
   if (!NetGameNetworkingEnabled()) Damageable::SetTeamDamageScale(teamDamage / 100.0f);
+  for (int k = 0; k < kBindingSets; ++k) {
+    if (joystickSensitivity[k] == 0) joystickSensitivity[k] = 5;
+  }
+  // A record whose viewport has no player slot on this platform has no controls to set.
+  if (viewport < 0 || viewport >= SKInputManager::kSlotCount) return;
   RawControllerInputs* live = SKInputManager::GetPlayerJoystick(viewport);
   static_assert(sizeof live->mBindings == sizeof bindings, "three binding sets each");
   std::memcpy(live->mBindings, bindings, sizeof bindings);
   for (int k = 0; k < kBindingSets; ++k) {
-    if (joystickSensitivity[k] == 0) joystickSensitivity[k] = 5;
     live->mPadSensitivity[k] =
         ConvertControllerScaleToRawScale(static_cast<char>(joystickSensitivity[k]));
     live->mFlipPitch[k] = yFlip[k] != 0;
