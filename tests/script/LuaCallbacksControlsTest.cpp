@@ -180,18 +180,8 @@ class ScriptControlRows : public ::testing::Test {
 
 TEST_F(ScriptControlRows, EveryRowAnswersTheRowTest) {
   BXRes::SetModeSource(SevenModes);
-  std::set<std::string> covered;
-  for (const RowSpec& row : ControlRows()) {
-    SCOPED_TRACE(row.name);
-    covered.insert(row.name);
-    script_rows::CheckRow(L, row);
-  }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::GeneralTable()) {
-    if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-    }
-  }
-  EXPECT_EQ(covered.size(), ControlRows().size());
+  EXPECT_EQ(script_rows::CheckRowGroup(L, ControlRows(), Lua_Callbacks::GeneralTable()),
+            ControlRows().size());
 }
 
 // The script's function ids stand for processed-input types through the table of 20.

@@ -143,19 +143,8 @@ class ScriptFlowRows : public ::testing::Test {
 };
 
 TEST_F(ScriptFlowRows, EveryRowAnswersTheRowTest) {
-  std::set<std::string> covered;
-  for (const RowSpec& row : FlowRows()) {
-    SCOPED_TRACE(row.name);
-    covered.insert(row.name);
-    Lua_Callbacks::ResetFlowRows();
-    script_rows::CheckRow(L, row);
-  }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::GeneralTable()) {
-    if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-    }
-  }
-  EXPECT_EQ(covered.size(), FlowRows().size());
+  EXPECT_EQ(script_rows::CheckRowGroup(L, FlowRows(), Lua_Callbacks::GeneralTable(), Lua_Callbacks::ResetFlowRows),
+            FlowRows().size());
 }
 
 // The edge cases of the flow rows, one script each, with what it leaves behind.

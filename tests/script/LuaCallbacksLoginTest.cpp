@@ -275,18 +275,8 @@ class ScriptLoginRows : public ::testing::Test {
 };
 
 TEST_F(ScriptLoginRows, EveryRowAnswersTheRowTest) {
-  std::set<std::string> covered;
-  for (const RowSpec& row : LoginRows()) {
-    SCOPED_TRACE(row.name);
-    covered.insert(row.name);
-    script_rows::CheckRow(L, row);
-  }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::GeneralTable()) {
-    if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-    }
-  }
-  EXPECT_EQ(covered.size(), LoginRows().size());
+  EXPECT_EQ(script_rows::CheckRowGroup(L, LoginRows(), Lua_Callbacks::GeneralTable()),
+            LoginRows().size());
 }
 
 // One "%d" or "%i" (flags and width allowed) takes the number; everything else is text.

@@ -108,18 +108,8 @@ class ScriptPlayerOptionRows : public ::testing::Test {
 };
 
 TEST_F(ScriptPlayerOptionRows, EveryRowAnswersTheRowTest) {
-  std::set<std::string> covered;
-  for (const RowSpec& row : PlayerOptionRows()) {
-    SCOPED_TRACE(row.name);
-    covered.insert(row.name);
-    script_rows::CheckRow(L, row);
-  }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::GeneralTable()) {
-    if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-    }
-  }
-  EXPECT_EQ(covered.size(), PlayerOptionRows().size());
+  EXPECT_EQ(script_rows::CheckRowGroup(L, PlayerOptionRows(), Lua_Callbacks::GeneralTable()),
+            PlayerOptionRows().size());
 }
 
 // Friendly fire: 0 and 100 as given, any other number 0, anything else 100.

@@ -14,10 +14,14 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <functional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "support/LogCapture.h"
 
 namespace script_rows {
@@ -191,6 +195,27 @@ inline void CheckRow(lua_State* L, const RowSpec& row) {
   std::vector<std::string> more = valid;
   more.push_back("1");
   CheckCall(L, row, more, row.extra, name + " with one argument too many");
+}
+
+// The row test over a group of rows, each after the group's own reset (before), then every one
+// of them that the table registers has a built function, not the placeholder. Answers how many
+// distinct rows were checked.
+inline size_t CheckRowGroup(lua_State* L, const std::vector<RowSpec>& rows,
+                            std::span<const Lua_Callbacks::Row> table,
+                            const std::function<void()>& before = {}) {
+  std::set<std::string> covered;
+  for (const RowSpec& row : rows) {
+    SCOPED_TRACE(row.name);
+    covered.insert(row.name);
+    if (before) before();
+    CheckRow(L, row);
+  }
+  for (const Lua_Callbacks::Row& row : table) {
+    if (covered.count(row.name)) {
+      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+    }
+  }
+  return covered.size();
 }
 
 }  // namespace script_rows
