@@ -95,6 +95,15 @@ class DemoMissionTest : public ::testing::Test {
   SaveTestFolder saves;  // the profiles and conquest saves the shell writes
 };
 
+// The input devices made again and bound to the one player slot: those of a program with a
+// display (keyboard and mouse through the platform's queue), or the silent ones of a headless run.
+inline void MakeInputDevices(bool display) {
+  VuvInputManager::sNoRender = !display;
+  VuvInputManager::Init();
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
+}
+
 // For a test that types and clicks into the program through the platform's event queue, which
 // it opens first: at the end the queue is drained and shut, and the silent devices of a
 // headless run, which the program's one-time start-up gives, come back for the tests that follow.
@@ -103,10 +112,7 @@ struct PlatformEventsOpen {
   PlatformEventsOpen(const PlatformEventsOpen&) = delete;
   PlatformEventsOpen& operator=(const PlatformEventsOpen&) = delete;
   ~PlatformEventsOpen() {
-    VuvInputManager::sNoRender = true;
-    VuvInputManager::Init();
-    SKInputManager::Reset();
-    SKInputManager::Create(1);
+    MakeInputDevices(false);
     PlatformEvent drained;
     while (PlatformEvents::Poll(&drained)) {}
     PlatformEvents::Shutdown();

@@ -169,10 +169,7 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   GameState::SetState(GameState::kShellHash);
   Frames(3);
   ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
-  VuvInputManager::sNoRender = false;
-  VuvInputManager::Init();
-  SKInputManager::Reset();
-  SKInputManager::Create(1);
+  MakeInputDevices(true);
   Frames(2);
 
   // "Play", where the cursor starts.

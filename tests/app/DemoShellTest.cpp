@@ -79,10 +79,7 @@ TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
   Frames(3);
   ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
   // The keyboard of a program with a display (the headless start-up gave silent devices).
-  VuvInputManager::sNoRender = false;
-  VuvInputManager::Init();
-  SKInputManager::Reset();
-  SKInputManager::Create(1);
+  MakeInputDevices(true);
 
   // The tree, read through the interface's search table.
   EXPECT_EQ(Text("ifs_start.header.title"), u"Korvalen");
@@ -155,10 +152,7 @@ TEST_F(AppDemoShell, AClickOnPlayStartsTheMission) {
   GameState::SetState(GameState::kShellHash);
   Frames(3);
   ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
-  VuvInputManager::sNoRender = false;
-  VuvInputManager::Init();
-  SKInputManager::Reset();
-  SKInputManager::Create(1);
+  MakeInputDevices(true);
   Frames(2);
 
   // The cursor starts in the middle of the screen, on "Play"; "Quit" lies 12% of the screen's
@@ -204,10 +198,7 @@ TEST_F(AppDemoShell, AMatchmakingLaunchEndsAtTheMultiplayerScreen) {
   GameState::SetState(GameState::kShellHash);
   Frames(3);
   ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
-  VuvInputManager::sNoRender = false;
-  VuvInputManager::Init();
-  SKInputManager::Reset();
-  SKInputManager::Create(1);
+  MakeInputDevices(true);
   Frames(6);  // past the screen manager's first collections, which it ignores
   gCommandLine.gbGameRangerEnabled = true;
   struct Restore {
