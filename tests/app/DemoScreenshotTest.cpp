@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -473,6 +474,36 @@ TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
   EXPECT_GT(count(150, 150, 220, 340, blue), 2000);
   EXPECT_EQ(count(420, 150, 560, 340, blue), 0);
   EXPECT_GT(count(600, 320, 660, 390, yellow), 500);
+  // Without "/profile" the program reports no frame rate.
+  EXPECT_EQ(run.err.find(" fps, "), std::string::npos) << run.err;
+}
+
+// "/profile" makes the drawing program report its frames once a second: the frame rate, the
+// frame time that is its inverse, and the GL calls and draws of a frame, each a measured
+// figure; the log names the pipeline the renderer chose. Eight seconds of the shell's drawn
+// start screen give a few reports.
+TEST(AppDemoScreenshot, TheProfileOptionReportsTheFrameRateOnceASecond) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30 /profile", demo_program::kNoScreenshot, 250);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("renderer: pipeline 0 (fixed function)"), std::string::npos) << run.err;
+  int reports = 0;
+  size_t at = 0;
+  while ((at = run.err.find("frame: ", at)) != std::string::npos) {
+    float fps = 0.0f, ms = 0.0f, calls = 0.0f, draws = 0.0f;
+    const int read = std::sscanf(run.err.c_str() + at, "frame: %f fps, %f ms a frame, %f GL calls and %f draws a frame",
+                                 &fps, &ms, &calls, &draws);
+    at += 7;
+    if (read != 4) continue;
+    ++reports;
+    EXPECT_GT(fps, 1.0f);
+    EXPECT_NEAR(fps * ms, 1000.0f, 15.0f) << fps << " fps, " << ms << " ms";
+    EXPECT_GT(draws, 0.0f);
+    EXPECT_GE(calls, draws);
+  }
+  EXPECT_GE(reports, 1) << run.err;
 }
 
 namespace {

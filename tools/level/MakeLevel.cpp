@@ -96,6 +96,9 @@
 //                           degrees: A from the vertical (180 straight down), B about it
 //   tex:cube_normalizationmap, tex:hemisphere_normalizationmap   the water family's normal maps
 //   tex:player_shadow       the drop shadows' soft blot (render/TextureWriter.h)
+//   shaders:FOLDER          a "SHDR" shader definition for every shader kind with a named one
+//                           (render/DemoShaderDefs.h), the programs' text files written under
+//                           FOLDER/shaders/ (FOLDER the data folder)
 //   terrain:demo            the demo's "tern" chunk with its render patches, far terrain and
 //                           basin's water (terrain/DemoTerrain.h)
 //   terrain:storm           the storm mission's "tern" chunk: the same plain with two ridges, no
@@ -159,6 +162,7 @@
 #include "tools/font/FontWriter.h"
 #include "tools/level/LevelWriter.h"
 #include "tools/render/HudTextureWriter.h"
+#include "tools/render/DemoShaderDefs.h"
 #include "tools/render/ModelWriter.h"
 #include "tools/render/PathWriter.h"
 #include "tools/render/SkeletonWriter.h"
@@ -495,6 +499,16 @@ int main(int argc, char** argv) {
         std::cerr << "korvalen_level: " << item << ": expected " << *tag
                   << ":BASE:TYPE[:KEY=VALUE]...\n";
         return 1;
+      }
+    } else if (item.rfind("shaders:", 0) == 0 && item.size() > 8) {
+      const std::string folder = item.substr(8) + "/";
+      for (const ShaderDef& def : DemoShaderDefs()) {
+        WriteShaderDef(writer.Raw(), def);
+        if (!WriteShaderDefPrograms(folder, def)) {
+          std::cerr << "korvalen_level: cannot write the programs of " << def.renderType
+                    << " under " << folder << "shaders/\n";
+          return 1;
+        }
       }
     } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
       WriteTexture(writer.Raw(),
