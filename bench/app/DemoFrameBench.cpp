@@ -27,6 +27,14 @@
 // every block) and two more dust classes of 50 particles placed before it, against untimed
 // blocks with the bird and fish managers' tasks stopped, their pools out of the scene and every
 // dust class and effect switched off.
+// BM_DemoFramePipeline/0 and /2 draw the plain frame on the pipeline a capability file of the
+// demo's data names: the fixed-function one and the second programmable generation (the lit
+// models lit per pixel by the demo's programs). Each enters the mission again on its own view of
+// the data folder, then goes back to the shipped one. Besides the frame rate, "main_share" is the
+// share of the wall time the main thread spent working (the engine and Mesa's front end, vertex
+// processing included) and "raster_ms" the processor time a frame took on the software
+// rasteriser's other threads.
+//
 // BM_DemoHud is one view's whole HUD in a frame of the demo, its player spawned (his soldier
 // carries the trooper's weapons), every display bound, the map's tables filled to 64 targets
 // and 16 posts (the demo's own objects and posts listed again), five message lines: the
@@ -39,6 +47,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,6 +101,7 @@
 #include "ui/StatusDisplay.h"
 #include "ui/TeamDisplay.h"
 #include "ui/elements/VuvInterfaceScreen.h"
+#include "tests/app/DemoCapabilityFolder.h"
 #include "tests/app/HeadlessGame.h"
 #include "support/XvfbServer.h"
 #include "view/CameraManager.h"
@@ -432,6 +442,62 @@ BENCHMARK(BM_DemoFrameSunAndGodrays)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_DemoFrameAmbientLife)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameScreenEffects)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 const bench::Ratio sScreenEffects("BM_DemoFrameScreenEffects", "BM_DemoFrame");
+
+// ---- the two pipelines ----
+
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void BM_DemoFramePipeline(benchmark::State& state) {
+  OpenSession();
+  if (!gSession->server.Running()) {
+    state.SkipWithError(gSession->server.Error().c_str());
+    gSession.reset();
+    return;
+  }
+  const uint32_t level = uint32_t(state.range(0));
+  DemoCapabilityFolder caps(KORVALEN_DEMO_DATA, level == 0 ? "pipeline:fixed\n" : "pipeline:2.0\n");
+  std::filesystem::current_path(caps.Folder());
+  gSession->Enter("demo");
+  SetWeather(false);
+  if (!gSession->entered || VuvRenderer::pcGetPipelineLevel() != level) {
+    state.SkipWithError("the demo mission was not entered on the pipeline asked for");
+  }
+  int64_t frames = 0, glCalls = 0, draws = 0;
+  double wall = 0.0, main = 0.0, process = 0.0;
+  for (auto _ : state) {
+    BXGLCallCount calls;
+    const double main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+      gSession->clock.Advance(kFrameMicroseconds);
+      GameState::Update();
+    }
+    gGL.Finish();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    main += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0;
+    process += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+    glCalls += calls.Total();
+    draws += calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
+    frames += kFrames;
+  }
+  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  if (frames > 0 && wall > 0.0) {
+    state.counters["frame_ms"] = 1000.0 * wall / double(frames);
+    state.counters["main_share"] = main / wall;
+    state.counters["raster_ms"] = 1000.0 * (process - main) / double(frames);
+    state.counters["gl_calls"] = double(glCalls) / double(frames);
+    state.counters["draws"] = double(draws) / double(frames);
+  }
+  // Back to the shipped data before this view of it goes.
+  std::filesystem::current_path(KORVALEN_DEMO_DATA);
+  gSession->Enter("demo");
+}
+BENCHMARK(BM_DemoFramePipeline)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+const bench::Ratio sPipeline("BM_DemoFramePipeline/2", "BM_DemoFramePipeline/0");
 
 // ---- one view's HUD ----
 

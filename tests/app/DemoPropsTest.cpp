@@ -307,20 +307,6 @@ class AppDemoPropsDrawn : public DrawnDemo<AppDemoProps> {
       GameState::Update();
     }
   }
-  // The last frame's colour at a world point seen through view 0's camera (the median of the
-  // 5 x 5 pixels round it, against the rain's streaks), and whether the point is in the frame.
-  static bool ColourAt(const VekVector3& p, std::array<uint8_t, 3>& colour) {
-    const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
-    const int w = int(back->GetWidth()), h = int(back->GetHeight());
-    const VekMatrix& eye = CameraManager::Instance().GetViewCamera(0).GetMatrix();
-    if (DotProduct(p - eye.GetTranslation(), eye.GetZAxis()) >= 0.0f) return false;  // behind
-    const auto [x, y] = demo_program::Project(eye, p, w, h);
-    if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) return false;
-    colour = demo_program::SettledWith([&](int px, int py) { return D3DDeviceFixture::ReadPixel(back, px, py); }, x,
-                                       y, w, h);
-    return true;
-  }
-
   bool mStarted = false;
   DemoWindow drawn;
   ScopedEnvironment mEnv;

@@ -46,7 +46,8 @@ constexpr Kind kKinds[] = {
 // text file, matters.
 std::vector<uint8_t> Bytes(const std::string& id) { return {id.begin(), id.end()}; }
 
-// The lit kind's vertex program for one lighting variant. Out: position; texcoord 0 the
+// The lit kind's vertex program for one lighting variant. Out: the invariant position;
+// texcoord 0 the
 // diffuse texture's coordinates through the transform rows c31, c32; texcoord 1 the normal
 // and texcoord 2 the position, both in eye space (the device's lights are placed there);
 // texcoord 3 which of the device's four light slots light this variant; texcoord 4 the
@@ -59,7 +60,9 @@ std::vector<uint8_t> Bytes(const std::string& id) { return {id.begin(), id.end()
 std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour) {
   std::string t = "*****arb*****\ndcl_position0 v0\ndcl_normal0 v2\ndcl_texcoord0 v7\n";
   if (colour) t += "dcl_color0 v3\n";
-  t += "!!ARBvp1.0\n";
+  // The position as the fixed-function pipeline computes it: the depth of a z-prepass drawn
+  // without programs then matches the program's to the bit.
+  t += "!!ARBvp1.0\nOPTION ARB_position_invariant;\n";
   t += "# The lit material, ";
   t += lit ? std::to_string(pointLights) + " point lights after the sun" : "unlit";
   t += colour ? ", with vertex colour.\n" : ".\n";
@@ -78,7 +81,6 @@ std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour) {
       "DP4 p.y, mvp[1], vertex.attrib[0];\n"
       "DP4 p.z, mvp[2], vertex.attrib[0];\n"
       "DP4 p.w, mvp[3], vertex.attrib[0];\n"
-      "MOV result.position, p;\n"
       "DP4 e.x, mv[0], vertex.attrib[0];\n"
       "DP4 e.y, mv[1], vertex.attrib[0];\n"
       "DP4 e.z, mv[2], vertex.attrib[0];\n"
