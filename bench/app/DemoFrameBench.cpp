@@ -30,10 +30,10 @@
 // BM_DemoFramePipeline/0 and /2 draw the plain frame on the pipeline a capability file of the
 // demo's data names: the fixed-function one and the second programmable generation (the lit
 // models lit per pixel by the demo's programs). Each enters the mission again on its own view of
-// the data folder, then goes back to the shipped one. Besides the frame rate, "main_share" is the
-// share of the wall time the main thread spent working (the engine and Mesa's front end, vertex
-// processing included) and "raster_ms" the processor time a frame took on the software
-// rasteriser's other threads.
+// the data folder, then goes back to the shipped one. Besides the frame rate, "engine_ms" is the
+// time of a frame of an untimed block drawn after the measured one with the GL draws made empty
+// (the engine's own work and the device calls, without Mesa's vertex processing and
+// rasterising), and "engine_share" its share of the frame.
 //
 // BM_DemoHud is one view's whole HUD in a frame of the demo, its player spawned (his soldier
 // carries the trooper's weapons), every display bound, the map's tables filled to 64 targets
@@ -47,7 +47,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -445,12 +444,6 @@ const bench::Ratio sScreenEffects("BM_DemoFrameScreenEffects", "BM_DemoFrame");
 
 // ---- the two pipelines ----
 
-double CpuSeconds(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
 void BM_DemoFramePipeline(benchmark::State& state) {
   OpenSession();
   if (!gSession->server.Running()) {
@@ -467,28 +460,36 @@ void BM_DemoFramePipeline(benchmark::State& state) {
     state.SkipWithError("the demo mission was not entered on the pipeline asked for");
   }
   int64_t frames = 0, glCalls = 0, draws = 0;
-  double wall = 0.0, main = 0.0, process = 0.0;
-  for (auto _ : state) {
-    BXGLCallCount calls;
-    const double main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  double wall = 0.0;
+  auto block = [&] {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) {
       gSession->clock.Advance(kFrameMicroseconds);
       GameState::Update();
     }
     gGL.Finish();
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    main += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0;
-    process += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    BXGLCallCount calls;
+    wall += block();
     glCalls += calls.Total();
     draws += calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
     frames += kFrames;
   }
+  // The same stretch of the match again with every draw empty.
+  const auto drawArrays = gGL.DrawArrays;
+  const auto drawRange = gGL.DrawRangeElements;
+  gGL.DrawArrays = [](GLenum, GLint, GLsizei) {};
+  gGL.DrawRangeElements = [](GLenum, GLuint, GLuint, GLsizei, GLenum, const void*) {};
+  const double engine = block();
+  gGL.DrawArrays = drawArrays;
+  gGL.DrawRangeElements = drawRange;
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   if (frames > 0 && wall > 0.0) {
     state.counters["frame_ms"] = 1000.0 * wall / double(frames);
-    state.counters["main_share"] = main / wall;
-    state.counters["raster_ms"] = 1000.0 * (process - main) / double(frames);
+    state.counters["engine_ms"] = 1000.0 * engine / double(kFrames);
+    state.counters["engine_share"] = engine * double(frames) / (wall * double(kFrames));
     state.counters["gl_calls"] = double(glCalls) / double(frames);
     state.counters["draws"] = double(draws) / double(frames);
   }
