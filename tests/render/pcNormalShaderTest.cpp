@@ -8,6 +8,9 @@
 #include "LitShaderFixture.h"
 #include "tests/port/d3d/GLCallCount.h"
 #include "render/pcVuvShaderProgram.h"
+#include "render/VuvOmniLight.h"
+#include "core/VekSphere.h"
+#include "tools/render/DemoShaderDefs.h"
 
 namespace {
 
@@ -580,6 +583,72 @@ TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
   for (size_t i = 0; i < fixed.size(); ++i) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(programmable[i][c], fixed[i][c], 2) << i << " " << c;
   }
+}
+
+// The demo's programs of the kind (tools/render/DemoShaderDefs.h) light every pixel from the
+// lights its item's lighting state has. A red point light 1 m before the middle of the quad
+// (radius 2: its colour itself at 1 m) lights the middle fully and the quad's corners, 1.46 m
+// away and slanted to it, to about a third; the fixed-function pipeline, lighting the corners
+// only, gives the middle no more than their share. The sun takes slot 0 of the device's lights
+// when it reaches the item (here black): the red light is then in slot 1. Without the sun the
+// red light takes slot 0, and the slot after it, which a green light of the item drawn before
+// still holds, lights nothing.
+TEST_F(RenderNormalShaderDraws, TheDemosProgramsLightEachPixelFromTheItemsLights) {
+  if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager())
+    GTEST_SKIP() << "no ARB vertex programs";
+  InDataFolder data;
+  const ShaderDef def = DemoNormalShaderDef();
+  ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), def));
+  ASSERT_NE(LoadFlat("white", 255), nullptr);
+  // A black sun shining at the quad's face.
+  const VuvColor sun = VuvLight::_colorSunlight;
+  const D3DLIGHT9 sunLight = VuvLight::_d3dSunLight;
+  VuvLight::_d3dSunLight.Type = D3DLIGHT_DIRECTIONAL;
+  VuvLight::_d3dSunLight.Direction = {0.0f, 0.0f, -1.0f};
+  VuvLight::SetSunlightColor(VuvColor(0, 0, 0, 255));
+  VuvOmniLight red(VekSphere(0.0f, 0.0f, -4.0f, 2.0f), VuvColor(255, 0, 0, 255));
+  VuvOmniLight green(VekSphere(0.0f, 0.0f, -4.0f, 2.0f), VuvColor(0, 255, 0, 255));
+  struct Case {
+    const char* name;
+    uint32_t level;
+    float sunFactor;
+    bool greenBefore;  // an item lit by the red and the green light is drawn first
+  };
+  const Case cases[] = {{"fixed function, sun", 0, 1.0f, false},
+                        {"programs, sun", 1, 1.0f, false},
+                        {"programs, no sun, after a green light", 1, 0.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AtLevel(c.level);
+    if (c.level != 0) ReadDef(def);
+    pcNormalShader* shader = MakeNormal(0x222, 0, kWhite, VekHash("white"));
+    VuvLightingState lighting = {};
+    lighting.m_colorAmbient = VuvColor(0, 0, 0, 255);
+    lighting.m_fSunlightFactor = c.sunFactor;
+    ClearFrame(VuvColor{0, 0, 0, 0});
+    if (c.greenBefore) {
+      VuvLightingState both = lighting;
+      both.m_apLights[0] = &red;
+      both.m_apLights[1] = &green;
+      DrawQuad(shader, kWhite, 0, &both);
+      ClearFrame(VuvColor{0, 0, 0, 0});
+    }
+    lighting.m_apLights[0] = &red;
+    DrawQuad(shader, kWhite, 0, &lighting);
+    const Rgba middle = Pixel(32, 32), corner = Pixel(27, 27);
+    if (c.level == 0) {
+      EXPECT_LT(middle[0], 120);
+      EXPECT_NEAR(middle[0], corner[0], 40);
+    } else {
+      EXPECT_GT(middle[0], 240);
+      EXPECT_GT(corner[0], 50);
+      EXPECT_LT(corner[0], 130);
+    }
+    EXPECT_LT(middle[1], 3) << "green at the middle";
+    shader->Release();
+  }
+  VuvLight::SetSunlightColor(sun);
+  VuvLight::_d3dSunLight = sunLight;
 }
 
 // A second "SHDR" for the definition frees the programs it replaces: the GL program names made
