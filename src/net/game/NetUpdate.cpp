@@ -351,7 +351,8 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot) {
   GameObject* object =
       CreateObject(slot, definition, lastPlayer, player, q, p, character, int(team));
   if (object == nullptr) {
-    VEK_WARN("network: the client could not build an object of class %u", classIndex);
+    VEK_WARN("network: the client could not build an object of class %u (%s %08X)", classIndex,
+             definition->GetDerivedRttiName(), definition->GetTypeId());
     return ReadResult::kStopped;
   }
   object->ReadCreate(group);
