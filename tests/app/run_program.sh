@@ -82,6 +82,7 @@ if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"
 # seconds of wall time.
 # The third case quits in the middle of the mission: its clean-up still runs, and the
 # sanitizer build ends without a fault in the program's static lists.
+program_path="$(readlink -f "$program")"
 for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission"; do
   set -- $case
   KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
@@ -89,11 +90,14 @@ for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission"; do
   # Wait until the program catches the signal (its bit in the caught-signal mask), and for the
   # mission case until the mission's script has run. A background job of a script starts with
   # SIGINT ignored: sent before the program installs its handler, it would be lost and the run
-  # would play to its end, so the wait allows a slow start on a loaded machine.
+  # would play to its end, so the wait allows a slow start on a loaded machine. Until the job
+  # has become the program it is the shell's fork, whose mask is the shell's: a signal then
+  # would end the fork, not test the program.
   i=0
   while [ $i -lt 1200 ]; do
     mask="$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)"
-    if [ -n "$mask" ] && [ $(( 0x$mask & $3 )) -ne 0 ]; then
+    exe="$(readlink "/proc/$pid/exe" 2>/dev/null)"
+    if [ "$exe" = "$program_path" ] && [ -n "$mask" ] && [ $(( 0x$mask & $3 )) -ne 0 ]; then
       if [ -z "${4:-}" ] || grep -q "demo: init" "$work/err"; then break; fi
     fi
     sleep 0.1
