@@ -117,6 +117,9 @@ local optsLines = AddListScreen("ifs_mp_gameopts", "shell.mp.gameopts", 1)
 ifs_mp_gameopts = {}
 
 function ifs_mp_gameopts:Enter()
+  -- An automatic session plays the command line's missions in a rotation that starts again
+  -- after its last mission (the screen driver rebuilds it on this screen and keeps the loop).
+  if ScriptCB_IsAutoNet() then ScriptCB_SetupAutoNetMissions() end
   local name = ScriptCB_GetAutoNetGameName()
   if not name or name == "" then name = "demo" end
   self.name = name
@@ -141,10 +144,12 @@ end
 -- ---- the session list: the sessions the local network answers with ----
 
 -- The list's lines, then the selected session's rules (the rows the network layer fills from
--- the host's query answer) below them.
+-- the host's query answer) and the players the browser knows of it below them.
 local kListLines = 6
 local kRuleLines = 4
-local listLines = AddListScreen("ifs_mp_sessionlist", "shell.mp.sessions", kListLines + kRuleLines)
+local kPlayerLines = 4
+local listLines = AddListScreen("ifs_mp_sessionlist", "shell.mp.sessions",
+                                kListLines + kRuleLines + kPlayerLines)
 
 mpsessionlist_listbox_contents = {}
 mpsessionlist_listbox_layout = {SelectedIdx = 1, CursorIdx = 1, FirstShownIdx = 1}
@@ -195,11 +200,27 @@ function ifs_mp_sessionlist:RepaintExtraInfo()
     print("shell: the session's rules: " .. said)
   end
   self.rulesSaid = said
+  -- The players: a local network's hosts name none in their answers, so the lines stay empty
+  -- there.
+  local players = mpsessionlist_playerlist_contents
+  local names = {}
+  for i = 1, #players do
+    names[i] = ScriptCB_ununicode(players[i].text) .. " (" .. players[i].kills .. "/" .. players[i].deaths .. ")"
+  end
+  for i = 1, kPlayerLines do
+    SetLine(listLines, kListLines + kRuleLines + i, nil, names[i] and ScriptCB_tounicode(names[i]))
+  end
+  local listed = table.concat(names, ", ")
+  if #names > 0 and listed ~= self.playersSaid then
+    print("shell: the session's players: " .. listed)
+  end
+  self.playersSaid = listed
 end
 
 function ifs_mp_sessionlist:Enter()
   self.joining = false
   self.rulesSaid = nil
+  self.playersSaid = nil
   mpsessionlist_listbox_layout.SelectedIdx = 1
   mpsessionlist_listbox_layout.CursorIdx = 1
   mpsessionlist_listbox_layout.FirstShownIdx = 1

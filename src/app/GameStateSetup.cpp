@@ -595,6 +595,7 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   NetDrag::SetAcceptRemote(c.dragEnabled);
   gNetLobbyHooks.missionName = [] { return static_cast<const char*>(Skarnel::mMissionScript); };
   gNetLobbyHooks.setNextMission = Skarnel::SetNextMission;
+  gNetLobbyHooks.hasMission = GameStateSetup::HasMission;
   gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
   gNetLobbyHooks.metagameRules = [] { return Skarnel::mbMetagameRules; };
   gNetLobbyHooks.writeMetagameState = MetagameCallbacks::SendMetaGameState;
@@ -1089,6 +1090,15 @@ void GameStateSetup::ReadRequiredLevel(const char* name) {
 void GameStateSetup::FatalDamagedLevel(const char* name) {
   Fatal("The level file \"%s\" cannot be read whole: it is empty, cut short or not a level file.",
         name);
+}
+
+bool GameStateSetup::HasMission(const char* name) {
+  if (!name || !name[0] || std::strlen(name) >= kMissionNameSize) return false;
+  char path[256] = {};
+  std::snprintf(path, sizeof path, "MISSION/%s.lvl", name);
+  // Its own level first: a mission that has one is not looked for in MISSION.lvl, whose
+  // missing sub-level would be warned about.
+  return LoadUtil::HasLevel(path, 0) || LoadUtil::HasLevel("MISSION.lvl", VekHash(name).Get());
 }
 
 GameStateSetup::LevelRead GameStateSetup::ReadLevel(const char* name, const uint32_t* subLevels,

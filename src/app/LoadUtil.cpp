@@ -378,6 +378,13 @@ bool LoadUtil::ReadDataFile(const char* name, const uint32_t* tags, uint32_t tag
   return ReadDataFileOnHeap(name, int(VuvGetTempHeap()), tags, tagCount, subLevels, subLevelCount);
 }
 
+bool LoadUtil::HasLevel(const char* name, uint32_t subLevel) {
+  static constexpr uint32_t kOnlySubLevels[] = {kTagSubLevels};
+  return ReadDataFileResult(name, int(VuvGetTempHeap()), kOnlySubLevels, 1,
+                            subLevel != 0 ? &subLevel : nullptr, subLevel != 0 ? 1 : 0) ==
+         ReadResult::kRead;
+}
+
 bool LoadUtil::ReadDataFile(VekFile& file, const uint32_t* tags, uint32_t tagCount,
                             const uint32_t* subLevels, uint32_t subLevelCount, bool trusted) {
   file.Seek(0, VekFile::kSeekStart);

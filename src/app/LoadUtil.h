@@ -79,6 +79,10 @@ class LoadUtil {
   static ReadResult ReadDataFileResult(const char* name, int heap, const uint32_t* tags,
                                        uint32_t tagCount, const uint32_t* subLevels,
                                        uint32_t subLevelCount);
+  // Whether the level file name opens and, with a sub-level (its VekHash; 0: none), holds it.
+  // Only the file's "lvl_" chunks are walked: no asset is read. A missing sub-level is warned
+  // about as by a read.
+  static bool HasLevel(const char* name, uint32_t subLevel);
   // Reads a file the caller opened (messages name it "Memory File"). trusted: the file is the
   // game's own (add-on files are not). Always true.
   static bool ReadDataFile(VekFile& file, const uint32_t* tags, uint32_t tagCount,

@@ -11,10 +11,9 @@ int main(int argc, char** argv) {
     VekFatal("The data folder \"%s\" cannot be opened.", PlatformPaths::DataFolder().c_str());
   }
   if (!PlatformEvents::Init()) VekFatal("The event queue cannot be opened.");
+  // A quit signal (SIGINT, SIGTERM) reaches the loop as the quit event: an orderly quit whose
+  // status is the loop's own.
   const int result = bxGameMain(argc, argv);
-  // A run that a signal interrupted did not finish: the shell's status for it, whatever the
-  // loop made of the quit.
-  const int signal = PlatformEvents::QuitSignal();
   PlatformEvents::Shutdown();
-  return signal != 0 ? 128 + signal : result;
+  return result;
 }

@@ -133,7 +133,6 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
 // SIGINT is the user insisting: the process ends at once.
 std::atomic<bool> sSignalQuit{false};
 std::atomic<int> sQuitSignals{0};
-std::atomic<int> sFirstQuitSignal{0};
 
 void OnQuitSignal(int signal) {
   if (sQuitSignals.fetch_add(1) > 0 && signal == SIGINT) {
@@ -141,8 +140,6 @@ void OnQuitSignal(int signal) {
     (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     _exit(128 + SIGINT);
   }
-  int none = 0;
-  sFirstQuitSignal.compare_exchange_strong(none, signal);
   sSignalQuit.store(true);
 }
 
@@ -176,7 +173,6 @@ bool PlatformEvents::Init() {
     sOpen = true;
     sSignalQuit.store(false);
     sQuitSignals.store(0);
-    sFirstQuitSignal.store(0);
     InstallQuitSignals();
   }
   return true;
@@ -207,8 +203,6 @@ bool PlatformEvents::IsOpen() {
 }
 
 bool PlatformEvents::QuitSignalPending() { return sSignalQuit.load(); }
-
-int PlatformEvents::QuitSignal() { return sFirstQuitSignal.load(); }
 
 bool PlatformEvents::Poll(PlatformEvent* out) {
   if (!IsOpen()) return false;

@@ -54,10 +54,6 @@ class PlatformEvents {
   // that runs long without polling (a script) asks this to stop early. A second SIGINT ends
   // the process at once with status 130.
   static bool QuitSignalPending();
-  // The signal (SIGINT or SIGTERM) that asked the program to quit since the queue opened; 0
-  // when none did. It stays after Poll hands the quit out, so that the program can end with
-  // the shell's status for an interrupted run (128 + the signal).
-  static int QuitSignal();
 
   // Runs call(user) on the main thread and returns once it has run. On the main thread it
   // runs at once. From any other thread it is queued and waits without time limit for the

@@ -1,12 +1,12 @@
 #!/bin/sh
 # Runs the real program headless on the demo data and on broken copies of it:
 #   run_program.sh PROGRAM DEMO_DATA LEVEL_TOOL
-# The demo data runs 100 frames and ends with status 0, SIGTERM and SIGINT end it with the
-# interrupted statuses 143 and 130; a missing or empty data folder, no display without
-# "/norender", a level file that is missing, empty, cut short or random, a mission or shell
-# script that is missing or does not load, and a script that fails or runs past its budget
-# while it sets up each end the program with status 1 and one message on standard error that
-# names what was wrong. No run leaves its files in the data folder.
+# The demo data runs 100 frames and ends with status 0, and so does a run that SIGTERM or
+# SIGINT asks to quit (an orderly quit, as the quit event); a missing or empty data folder,
+# no display without "/norender", a level file that is missing, empty, cut short or random,
+# a mission or shell script that is missing or does not load, and a script that fails or
+# runs past its budget while it sets up each end the program with status 1 and one message
+# on standard error that names what was wrong. No run leaves its files in the data folder.
 set -u
 program="$1"
 demo="$2"
@@ -77,23 +77,27 @@ status=$?
 [ -s "$work/home/.local/state/Korvalen/log0.log" ] || fail "no log in the home's state folder"
 if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"; fi
 
-# SIGTERM and SIGINT ask the program to quit: it ends its loop and returns the shell's status
-# for an interrupted run (128 + the signal), not the 0 of a finished one. Measured frame time
-# keeps the demo mission running for some seconds of wall time.
+# SIGTERM and SIGINT ask the program to quit as the quit event does: it ends its loop and
+# returns the loop's status, 0. Measured frame time keeps the demo mission running for some
+# seconds of wall time.
 # The third case quits in the middle of the mission: its clean-up still runs, and the
 # sanitizer build ends without a fault in the program's static lists.
-for case in "TERM 143 0x4000" "INT 130 0x2" "TERM 143 0x4000 mission"; do
+program_path="$(readlink -f "$program")"
+for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission"; do
   set -- $case
   KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
   pid=$!
   # Wait until the program catches the signal (its bit in the caught-signal mask), and for the
   # mission case until the mission's script has run. A background job of a script starts with
   # SIGINT ignored: sent before the program installs its handler, it would be lost and the run
-  # would play to its end, so the wait allows a slow start on a loaded machine.
+  # would play to its end, so the wait allows a slow start on a loaded machine. Until the job
+  # has become the program it is the shell's fork, whose mask is the shell's: a signal then
+  # would end the fork, not test the program.
   i=0
   while [ $i -lt 1200 ]; do
     mask="$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)"
-    if [ -n "$mask" ] && [ $(( 0x$mask & $3 )) -ne 0 ]; then
+    exe="$(readlink "/proc/$pid/exe" 2>/dev/null)"
+    if [ "$exe" = "$program_path" ] && [ -n "$mask" ] && [ $(( 0x$mask & $3 )) -ne 0 ]; then
       if [ -z "${4:-}" ] || grep -q "demo: init" "$work/err"; then break; fi
     fi
     sleep 0.1

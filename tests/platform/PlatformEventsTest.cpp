@@ -47,15 +47,12 @@ TEST_F(PlatformEventsTest, QuitPostedFromAnotherThreadArrivesOnce) {
 // out.
 TEST_F(PlatformEventsTest, QuitSignalIsPendingUntilPolledAndASecondSigintEndsAtOnce) {
   EXPECT_FALSE(PlatformEvents::QuitSignalPending());
-  EXPECT_EQ(PlatformEvents::QuitSignal(), 0);
   ASSERT_EQ(raise(SIGTERM), 0);
   EXPECT_TRUE(PlatformEvents::QuitSignalPending());
   PlatformEvent e;
   ASSERT_TRUE(PlatformEvents::Poll(&e));
   EXPECT_EQ(e.type, PlatformEventType::kQuit);
   EXPECT_FALSE(PlatformEvents::QuitSignalPending());
-  // The run was interrupted: which signal did it stays known for the exit status.
-  EXPECT_EQ(PlatformEvents::QuitSignal(), SIGTERM);
 }
 
 TEST_F(PlatformEventsTest, SecondSigintEndsTheProcessAtOnce) {

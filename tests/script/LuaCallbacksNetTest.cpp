@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/VekHash.h"
@@ -42,6 +43,7 @@ using script_rows::RowSpec;
 struct Session {
   FindGameData data;
   FindGameRules rules;
+  std::vector<std::pair<int, FindGamePlayer>> players;  // by slot
   bool filtered = false;
 };
 
@@ -98,6 +100,15 @@ class ScriptedBrowser final : public NetFindGame {
   int GetFindType() override { return 0; }
   void SetSelectedSession(int index) override { mSelected = index; }
   int GetSelectedSession() override { return mSelected; }
+  bool GetPlayerData(int slot, FindGamePlayer& player) override {
+    if (!Current()) return false;
+    for (const auto& [at, known] : Current()->players) {
+      if (at != slot) continue;
+      player = known;
+      return true;
+    }
+    return false;
+  }
   void SetDirty(bool d) override { mDirty = d; }
   bool GetDirty() override { return mDirty; }
   void SetSortPosition(uint16_t p) override {
@@ -666,10 +677,19 @@ TEST_F(ScriptNetSessions, TheUpdateStepKeepsTheCursorRelativeToTheFirstShownRow)
   EXPECT_EQ(Eval("mpsessionlist_listbox_layout.CursorIdx"), "2");
 }
 
-TEST_F(ScriptNetSessions, TheSelectedSessionsRulesAndBadConnections) {
+TEST_F(ScriptNetSessions, TheSelectedSessionsRulesPlayersAndBadConnections) {
   Session fast = MakeSession("fast", "m1", 1, 8, 0.30f);
   Session slow = MakeSession("slow", "m1", 1, 8, 0.31f);
   slow.rules.bots = 7;
+  // The players the browser knows of the session, in slots 0 and 3: rows 1 and 2.
+  FindGamePlayer ann, bob;
+  std::snprintf(ann.name, sizeof ann.name, "ann");
+  std::snprintf(bob.name, sizeof bob.name, "bob");
+  bob.kills = 4;
+  bob.deaths = 2;
+  bob.posts = 1;
+  slow.players = {{0, ann}, {3, bob}};
+  fast.players = {{1, ann}};
   Begin({fast, slow});
   ASSERT_TRUE(Run("mpsessionlist_listbox_layout.SelectedIdx = 1"));
   EXPECT_EQ(Eval("ScriptCB_IsBadNetworkConnection()"), "nil");
@@ -679,6 +699,17 @@ TEST_F(ScriptNetSessions, TheSelectedSessionsRulesAndBadConnections) {
                   "ScriptCB_GetExtraSessionInfo()"));
   EXPECT_EQ(Eval("table.getn(mpsessionlist_serverinfo_contents)"), "12");
   EXPECT_EQ(Eval("string.sub(mpsessionlist_serverinfo_contents[1].text, 1, 1)"), "s");
+  EXPECT_EQ(Eval("table.getn(mpsessionlist_playerlist_contents)"), "2");
+  // The names as UTF-16 text: every other byte.
+  const char* kName = "string.gsub(mpsessionlist_playerlist_contents[%d].text, '(.)%%z', '%%1')";
+  char expression[128];
+  std::snprintf(expression, sizeof expression, kName, 1);
+  EXPECT_EQ(Eval(expression), "ann");
+  std::snprintf(expression, sizeof expression, kName, 2);
+  EXPECT_EQ(Eval(expression), "bob");
+  EXPECT_EQ(Eval("mpsessionlist_playerlist_contents[2].kills .. '/' .. mpsessionlist_playerlist_contents[2].deaths "
+                 ".. '/' .. mpsessionlist_playerlist_contents[2].cps"),
+            "4/2/1");
   EXPECT_EQ(Eval("painted"), "1");
 }
 

@@ -72,6 +72,8 @@ lua_State* StartMachine(uint16_t directPort, uint16_t broadcastPort, const char*
   NetGameP::SetTurnRate(20, 1);
   NetComm::SetConnectType(1);
   NetSetup::SetLoginName(name);
+  // The mission the host launches: a client follows only a named one.
+  gNetLobbyHooks.missionName = [] { return "demo"; };
   Lua_Callbacks::Services services;
   services.currentState = [] { return Lua_Callbacks::kShellHash; };
   services.requestState = [](uint32_t hash) { gEnteredMission = hash == Lua_Callbacks::kMissionHash; };
@@ -94,6 +96,7 @@ void EndMachine() {
   NetQOS::Init();
   NetQOS::netMaxPlayersSupported = 0;
   gEnteredMission = false;
+  gNetLobbyHooks.missionName = nullptr;
   Lua_Callbacks::SetServices({});
   NetScreenDriver::sHooks.screenName = nullptr;
   NetGame::EndShell(1);

@@ -59,6 +59,7 @@ class BenchBrowser final : public NetFindGame {
   int GetFindType() override { return 0; }
   void SetSelectedSession(int index) override { mSelected = index; }
   int GetSelectedSession() override { return mSelected; }
+  bool GetPlayerData(int, FindGamePlayer&) override { return false; }
   void SetDirty(bool) override {}
   bool GetDirty() override { return false; }
   void SetSortPosition(uint16_t p) override { mSessions[size_t(mCurrent)].sortPosition = p; }

@@ -8,10 +8,12 @@
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobbyMessages.h"
 #include "net/game/NetStaticObjects.h"
 #include "net/game/NetUpdate.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
 #include "props/EntityBuildingAnimated.h"
 #include "props/EntityBuildingArmed.h"
 #include "rules/AloReinforcements.h"
@@ -57,6 +59,28 @@ void TakeGameOver(EndRecord& end, int finalRecord) {
   end.over = over;
   end.record.Changed(turn);
   if (over) NetGame::SetFinalRecordSent(finalRecord, turn);
+}
+
+// Whether this game's next mission has been taken from the host (the record repeats until
+// acknowledged).
+bool gNextGameTaken = false;
+
+// The host's next mission becomes the whole rotation of this client. An empty name is the
+// end of the host's rotation: this one ends too, and the client follows the host to the shell.
+// A mission this machine does not have cannot be set up (its missing level is fatal there):
+// the rotation ends as well, with a warning and the missing-mission error for the shell.
+void TakeNextMission(const char* name, uint32_t team1, uint32_t team2) {
+  if (gNextGameTaken) return;
+  gNextGameTaken = true;
+  if (netlobby::MissionPlayable(name)) {
+    MissionPlayList::SetClientEntry(name, team1, team2);
+    return;
+  }
+  MissionPlayList::ClearEntries();
+  if (name[0] == 0) return;
+  VEK_WARN("network: the host's next mission \"%s\" is not on this machine; back to the shell",
+           name);
+  NetSetup::JRR_to_Errorbox(kJoinMissingDC);
 }
 
 void TakeReinforcements() {
@@ -273,7 +297,7 @@ bool AtleastOnce::ReadAll(NetPktGroup& group) {
           const uint32_t team1 = group.ReadBits(32);
           const uint32_t team2 = group.ReadBits(32);
           if (group.Failed()) return false;
-          if (!netIsHost) MissionPlayList::SetClientEntry(name, team1, team2);
+          if (!netIsHost) TakeNextMission(name, team1, team2);
           NetGame::SetFinalRecordReceived(1);
         }
         break;
@@ -362,6 +386,7 @@ void AtleastOnce::ResetAll() {
   gStats.over = false;
   gNextGame.record.Reset();
   gNextGame.over = false;
+  gNextGameTaken = false;
 }
 
 bool AtleastOnceSame::Seen(int dest, uint32_t turn) {

@@ -73,6 +73,8 @@ class CNetFindGame final : public NetFindGame {
   int GetFindType() override { return mFindType; }
   void SetSelectedSession(int index) override;
   int GetSelectedSession() override { return mSelected; }
+  // A session's query answer names no players: the browser never knows them.
+  bool GetPlayerData(int, FindGamePlayer&) override { return false; }
   void SetDirty(bool d) override { mDirty = d; }
   bool GetDirty() override { return mDirty; }
   void SetSortPosition(uint16_t p) override {

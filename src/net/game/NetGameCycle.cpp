@@ -207,7 +207,11 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
   if (!InTable(source)) return false;
   if (group.ReadBits(1) == 0) return true;  // a leave report carries nothing more
   const uint32_t turn = group.ReadBits(19);
-  if (group.Failed() || turn > gNewestUpdateSent[source]) return Malformed(source);
+  if (group.Failed()) return Malformed(source);
+  // A turn newer than every update sent to the player in this mission comes from a report of
+  // the previous one still in flight (a client reports until it leaves its mission, which the
+  // host may already have left for the rotation's next): unread, and the player stays.
+  if (turn > gNewestUpdateSent[source]) return true;
   if (GameOverHere()) {
     gPlayers[source].mGameOverAcked = 1;
     gPlayers[source].mAckedUpdateTurn = std::max(gPlayers[source].mAckedUpdateTurn, turn);

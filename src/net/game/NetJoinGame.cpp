@@ -229,7 +229,8 @@ void CNetJoinGame::Update() {
             Fail(kJoinConnectLost, true);
             break;
           }
-          mHostLaunched = true;
+          // A mission this machine does not have is not followed: the join fails below.
+          mHostLaunched = !netJoinFailedMissingDC;
         }
         g.Free();
       }

@@ -21,6 +21,14 @@
 #include "net/game/NetLobbyMessages.h"
 #include "net/transport/NetAddr.h"
 
+// One player of a listed session, as a browser may know it.
+struct FindGamePlayer {
+  char name[32] = {};
+  int32_t kills = 0;
+  int32_t deaths = 0;
+  int32_t posts = 0;  // command posts taken
+};
+
 struct FindGameRules {
   int32_t reinforcements1 = 200;
   int32_t reinforcements2 = 200;
@@ -73,6 +81,8 @@ class NetFindGame {
   virtual int GetFindType() = 0;
   virtual void SetSelectedSession(int index) = 0;
   virtual int GetSelectedSession() = 0;
+  // The current entry's player in that slot (false: the browser knows none there).
+  virtual bool GetPlayerData(int slot, FindGamePlayer& player) = 0;
   virtual void SetDirty(bool dirty) = 0;
   virtual bool GetDirty() = 0;
   virtual void SetSortPosition(uint16_t position) = 0;

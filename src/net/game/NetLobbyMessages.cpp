@@ -103,6 +103,11 @@ const char* MissionName() {
   return name ? name : "";
 }
 
+bool MissionPlayable(const char* name) {
+  if (name == nullptr || name[0] == 0) return false;
+  return gNetLobbyHooks.hasMission == nullptr || gNetLobbyHooks.hasMission(name);
+}
+
 bool MetagameBlocks() {
   const NetLobbyHooks& h = gNetLobbyHooks;
   return h.metagameRules && h.writeMetagameState && h.readMetagameState && h.writeMetagameVotes &&
@@ -614,7 +619,13 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
   UpdateCurMaxPlayers(mask, false);
   NetGameP::SetPlaying(mask, false);
   if (!primary) {
-    if (gNetLobbyHooks.setNextMission) gNetLobbyHooks.setNextMission(mission);
+    if (!MissionPlayable(mission)) {
+      VEK_WARN("network: the host launches the mission \"%s\", which is not on this machine",
+               mission);
+      netJoinFailedMissingDC = true;
+    } else if (gNetLobbyHooks.setNextMission) {
+      gNetLobbyHooks.setNextMission(mission);
+    }
     netSessionId = session;
   }
   netHeroesEnabled = heroes;

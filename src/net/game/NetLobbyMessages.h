@@ -63,6 +63,8 @@ struct JoinHead {
 struct NetLobbyHooks {
   const char* (*missionName)() = nullptr;           // the current mission script's name
   void (*setNextMission)(const char* name) = nullptr;
+  // This machine has the mission (its level can be read); null: any named mission counts.
+  bool (*hasMission)(const char* name) = nullptr;
   int (*numCameras)() = nullptr;                    // local views (a guest when above 1)
   bool (*isMissionDownloaded)(uint32_t hash) = nullptr;  // null: no downloadable content
   int (*profileTurnRate)() = nullptr;               // the current profile's rate, 0 none
@@ -86,6 +88,10 @@ constexpr int kMaxDcHashes = 50;   // downloadable missions listed in a ShellUpd
 constexpr float kSlotNone = -1.0f;
 
 const char* MissionName();
+// Whether a mission that the host names can be played here: a name, and one this machine has.
+// A name from a peer never reaches the mission set-up otherwise, where a missing level is
+// fatal.
+bool MissionPlayable(const char* name);
 // True when the lobby messages carry the conquest campaign's blocks.
 bool MetagameBlocks();
 // The host's turn rate: the profile's when the session uses it, else netFPS; below 10: netFPS.
@@ -109,6 +115,9 @@ void WriteShellMove(NetPktGroup& group, const ShellMove& move);
 bool ReadShellMove(NetPktGroup& group, int from, ShellMove& move, ShellState& state, bool& changed);
 
 void WriteLaunch(NetPktGroup& group, bool acknowledged, int dest, bool usePlaying);
+// A Launch that names a mission this machine cannot play (MissionPlayable) is read whole and
+// applied without its mission, with a warning; netJoinFailedMissingDC is set, so that the
+// joining lobby fails with reason 8 (a mission is missing).
 bool ReadLaunch(NetPktGroup& group, bool& acknowledged);
 
 // Load: the players of the mission, those loaded, the host's turn, 8 teams' reinforcements.

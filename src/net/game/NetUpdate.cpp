@@ -319,8 +319,34 @@ GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer,
   return object;
 }
 
+bool HasPlayer(GameObject* object, int player) {
+  for (Controllable* seat : object->GetControllables()) {
+    if (seat->GetPlayerIndex() == player) return true;
+  }
+  return false;
+}
+
+// The client world's pools are fixed: an object that left its slot in this update (waiting in
+// the create pool) and is of the kind about to be built is destroyed first, preferably the one
+// that belonged to the same player, so that its pool has room for the new one. Without this a
+// full pool (a create record repeated until the host's baseline holds the object, a vehicle
+// that replaced a destroyed one) refuses the new object.
+void TakeRoomFromPool(NetObj** pool, int count, const EntityClass* definition, int player) {
+  int chosen = -1;
+  for (int i = 0; i < count; ++i) {
+    if (pool[i] == nullptr || pool[i]->mObject == nullptr) continue;
+    const EntityClass* own = pool[i]->mObject->GetEntityClass();
+    if (own == nullptr || own->GetDerivedRtti() != definition->GetDerivedRtti()) continue;
+    chosen = i;
+    if (player >= 0 && HasPlayer(pool[i]->mObject, player)) break;
+  }
+  if (chosen < 0) return;
+  NetClientObjects::Remove(pool[chosen]);
+  pool[chosen] = nullptr;
+}
+
 // A create record; kStopped when the class is unknown or cannot build.
-ReadResult ReadCreate(NetPktGroup& group, uint32_t slot) {
+ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int poolCount) {
   const uint32_t classIndex = group.ReadBits(8);
   int lastPlayer = -1;
   int player = -1;
@@ -348,10 +374,12 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot) {
   uint32_t team = group.ReadBits(3);
   if (team == NetCodecs::kNoTeam) team = 0;
   if (group.Failed()) return ReadResult::kMalformed;
+  TakeRoomFromPool(pool, poolCount, definition, player);
   GameObject* object =
       CreateObject(slot, definition, lastPlayer, player, q, p, character, int(team));
   if (object == nullptr) {
-    VEK_WARN("network: the client could not build an object of class %u", classIndex);
+    VEK_WARN("network: the client could not build an object of class %u (%s %08X)", classIndex,
+             definition->GetDerivedRttiName(), definition->GetTypeId());
     return ReadResult::kStopped;
   }
   object->ReadCreate(group);
@@ -409,7 +437,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
         disposePool();
         return ReadResult::kStopped;
       }
-      const ReadResult r = ReadCreate(group, slot);
+      const ReadResult r = ReadCreate(group, slot, createPool, poolCount);
       if (r != ReadResult::kRead) {
         disposePool();
         return r;

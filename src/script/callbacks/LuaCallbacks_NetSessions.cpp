@@ -119,6 +119,25 @@ void RuleRow(lua_State* L, int row, const uint16_t* format, const char* narrowAr
   lua_rawseti(L, -2, row);
 }
 
+// The selected session's players that the browser knows, rows numbered from 1 into the table
+// on top of the stack.
+void PlayerRows(lua_State* L, NetFindGame* browser) {
+  int row = 0;
+  for (int slot = 0; slot < NetComm::kMaxPlayers; ++slot) {
+    FindGamePlayer player;
+    if (!browser->GetPlayerData(slot, player)) continue;
+    player.name[sizeof player.name - 1] = '\0';
+    uint16_t name[sizeof player.name];
+    Widen(name, sizeof player.name, player.name);
+    lua_newtable(L);
+    LuaHelper::TableWriteVal(L, "text", name);
+    LuaHelper::TableWriteVal(L, "kills", int(player.kills));
+    LuaHelper::TableWriteVal(L, "deaths", int(player.deaths));
+    LuaHelper::TableWriteVal(L, "cps", int(player.posts));
+    lua_rawseti(L, -2, ++row);
+  }
+}
+
 const uint16_t* OnOff(bool on) { return on ? Text(0xbec02787u) : Text(VekHash("common.off").Get()); }
 
 // A join session for the browser's current entry, when none runs.
@@ -319,6 +338,7 @@ int Lua_Callbacks::ScriptCB_GetExtraSessionInfo(lua_State* L) {
       RuleRow(L, 12, Text(0), nullptr, nullptr);
     }
     lua_pop(L, 1);
+    PlayerRows(L, browser);
   }
   lua_setglobal(L, "mpsessionlist_playerlist_contents");
   lua_setglobal(L, "mpsessionlist_serverinfo_contents");

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "core/VekHash.h"
+#include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobbyMessages.h"
+#include "net/transport/MissionPlayList.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
 #include "rules/CommandPost.h"
 #include "rules/TeamManager.h"
+#include "support/LogCapture.h"
 #include "tests/net/game/ReplicaObject.h"
 
 namespace {
@@ -74,6 +80,61 @@ TEST_F(NetGameAtleastOnce, AHeldRecordWaitsForEveryClient) {
   EXPECT_FALSE(held.CanChange());
   NetGame::SetAckedUpdateTurn(3, 50);
   EXPECT_TRUE(held.CanChange());
+}
+
+// The end-of-game record with the host's next mission, as a client reads it: a mission this
+// machine has becomes its whole rotation; no name (the host's rotation ended) ends this one too,
+// so that the client follows the host to the shell; a mission it lacks ends it with a warning
+// and the missing-mission error. Either way the client's mission set-up never gets a name it
+// cannot load.
+TEST_F(NetGameAtleastOnce, AClientTakesOnlyANextMissionItHas) {
+  netIsHost = false;
+  gNetLobbyHooks.hasMission = [](const char* name) { return std::strcmp(name, "demo") == 0; };
+  struct Case {
+    const char* next;
+    const char* rotation;  // null: none
+    const char* error;     // null: none
+  };
+  const Case cases[] = {
+      {"demo", "demo", nullptr},
+      {"", nullptr, nullptr},
+      {"nowhere", nullptr, "ifs.mp.joinerrors.missingdc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    AtleastOnce::ResetAll();
+    MissionPlayList::SetClientEntry("before", 0, 0);
+    NetSetup::ClearGameError();
+    LogCapture log;
+    NetPktGroup group;
+    group.BeginWrite();
+    group.WriteBits(6, 3);  // the next game: over, with the mission and its two sides
+    group.WriteBits(1, 1);
+    NetCodecs::WriteString(group, c.next);
+    group.WriteBits(0x11, 32);
+    group.WriteBits(0x22, 32);
+    group.WriteBits(0, 3);
+    group.EndWrite();
+    group.BeginRead();
+    EXPECT_TRUE(AtleastOnce::ReadAll(group));
+    group.Free();
+    const MissionPlayList::Entry* entry = MissionPlayList::GetEntry(0);
+    EXPECT_EQ(MissionPlayList::GetCount(), c.rotation ? 1 : 0);
+    if (c.rotation && entry) {
+      EXPECT_STREQ(entry->name, c.rotation);
+    }
+    const char* key = nullptr;
+    int level = 0;
+    EXPECT_EQ(NetSetup::GetGameError(key, level), c.error != nullptr);
+    if (c.error && key) {
+      EXPECT_STREQ(key, c.error);
+    }
+    EXPECT_EQ(log.Contains("is not on this machine"), c.error != nullptr);
+  }
+  NetSetup::ClearGameError();
+  MissionPlayList::ClearEntries();
+  gNetLobbyHooks = {};
+  netIsHost = true;
 }
 
 TEST_F(NetGameAtleastOnce, TheCaptureDisplayCodesItsRatioInSixBits) {

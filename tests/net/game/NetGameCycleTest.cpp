@@ -261,11 +261,15 @@ TEST_F(NetGameCycle, TheEndOfGameReportRaisesTheAcknowledgedTurn) {
     return netsession::Payload(g);
   };
   SendFrom(3, kPktEndReport, report(25));
-  SendFrom(4, kPktEndReport, report(31));  // newer than any update sent: malformed
+  // Newer than any update sent in this mission: a report of the previous mission still in
+  // flight, left unread; the player stays.
+  SendFrom(4, kPktEndReport, report(31));
   NetGame::ReceiveHost();
   EXPECT_EQ(NetGame::GetAckedUpdateTurn(3), 25u);
   EXPECT_EQ(NetGame::GetPlayer(3)->mGameOverAcked, 1);
-  EXPECT_FALSE(NetGame::IsPlayingNext(4));
+  EXPECT_TRUE(NetGame::IsPlayingNext(4));
+  EXPECT_EQ(NetGame::GetPlayer(4)->mGameOverAcked, 0);
+  EXPECT_LT(NetGame::GetAckedUpdateTurn(4), 31u);
   // A leave report carries nothing more.
   NetPktGroup leave;
   leave.BeginWrite();

@@ -167,6 +167,43 @@ TEST_F(LobbyMessages, LaunchInItsThreeHostRoleForms) {
   NetGame::GetPlayer(4)->mOwnHost = -1;
 }
 
+// A client's Launch from the primary host, naming a mission.
+std::vector<uint8_t> ClientLaunch(const char* mission) {
+  Bits b;
+  b.N(0, 1).N(1, 1).Mask(1u << 4).Str(mission).N(0x5E55, 32).N(0, 1).N(0, 1).N(0, 1).N(0, 8).N(0, 1);
+  b.N(0, 1).N(0, 4);  // served by the primary host
+  return b.Bytes();
+}
+
+// A Launch is read and applied whole, but only a mission this machine has becomes its next
+// one: no name, or a mission it lacks, is a warning and the join's missing-mission failure,
+// never a mission set-up that cannot find its level.
+std::string gNextMission;
+TEST_F(LobbyMessages, ALaunchFollowsOnlyAMissionThisMachineHas) {
+  netIsHost = false;
+  gNetLobbyHooks.setNextMission = [](const char* name) { gNextMission = name; };
+  gNetLobbyHooks.hasMission = [](const char* name) { return std::strcmp(name, "demo") == 0; };
+  struct Case {
+    const char* mission;
+    bool followed;
+  };
+  for (const Case& c : {Case{"demo", true}, Case{"nowhere", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.mission);
+    gNextMission = "before";
+    netJoinFailedMissingDC = false;
+    netSessionId = 0;
+    LogCapture log;
+    bool ack = false;
+    EXPECT_TRUE(netlobby::ReadLaunchBytes(ClientLaunch(c.mission), ack));
+    EXPECT_TRUE(ack);
+    EXPECT_EQ(netSessionId, 0x5E55u);  // the rest of the Launch is applied either way
+    EXPECT_EQ(gNextMission, c.followed ? c.mission : "before");
+    EXPECT_EQ(netJoinFailedMissingDC, !c.followed);
+    EXPECT_EQ(log.Contains("which is not on this machine"), !c.followed);
+  }
+  netJoinFailedMissingDC = false;
+}
+
 TEST_F(LobbyMessages, ALoadWithEqualMasksCompletesAtOnce) {
   netIsHost = false;
   Bits load;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,32 @@ TEST_F(LobbyJoin, AnUpdateOrLoadInTheLobbyDisconnectsTheHost) {
   EXPECT_FALSE(NetComm::IsConnected(NetComm::kHostBase));
   for (int i = 0; i < 700; ++i) Step();  // the silence check watches only a connected host
   EXPECT_FALSE(mJoin->IsFailed());
+}
+
+// A Launch naming a mission this machine does not have is not followed: the join fails with
+// reason 8 (a mission is missing) and its error box, and the lobby never reports the launch.
+TEST_F(LobbyJoin, ALaunchOfAMissionThisMachineLacksFailsTheJoinWithReasonEight) {
+  gNetLobbyHooks.hasMission = [](const char* name) { return std::strcmp(name, "demo") == 0; };
+  Step();
+  SendAs(mHostPeer, kPktShellUpdate, Update());
+  Step();
+  ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+  LogCapture log;
+  Bits launch;
+  launch.N(0, 1).N(0, 1).Mask(1u << 3).Str("nowhere").N(7, 32).N(0, 1).N(0, 1).N(0, 1).N(0, 8).N(0, 1);
+  launch.N(0, 1).N(0, 4);  // served by the primary host
+  SendAs(mHostPeer, kPktLaunch, launch.Bytes(), NetGame::GetKey(NetComm::kHostBase));
+  Step();
+  EXPECT_FALSE(mJoin->IsHostLaunched());
+  EXPECT_TRUE(mJoin->IsFailed());
+  EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinMissingDC));
+  EXPECT_TRUE(log.Contains("\"nowhere\", which is not on this machine"));
+  const char* key = nullptr;
+  int level = 0;
+  EXPECT_TRUE(NetSetup::GetGameError(key, level));
+  EXPECT_STREQ(key, "ifs.mp.joinerrors.missingdc");
+  NetSetup::ClearGameError();
+  gNetLobbyHooks = {};
 }
 
 // ---- launch and load ----

@@ -157,6 +157,22 @@ TEST_F(NetGameUpdate, CreatesRepeatUntilAConfirmedMapHoldsTheObject) {
   EXPECT_EQ(mClass.built, 3);
 }
 
+// The client world's pools are fixed: a create record that replaces a copy (the host's
+// baseline does not hold the object yet) destroys the old copy before it builds, so a pool
+// with room for one takes the new copy.
+TEST_F(NetGameUpdate, ARepeatedCreateTakesThePoolRoomOfTheCopyItReplaces) {
+  mClass.room = 1;
+  Replica& a = AddHostObject(1.0f, 1.0f);
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  NetTurns().hostTurnNumber = 11;
+  a.counter = 5;
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(mClass.built, 2);
+  EXPECT_EQ(mClass.live, 1);
+  ASSERT_NE(ClientAt(0), nullptr);
+  EXPECT_EQ(ClientAt(0)->counter, 5u);
+}
+
 // An object that leaves the send list is removed on the client; when it comes back it gets a
 // new create record and a new copy. An object the client lost is rebuilt from the baseline.
 TEST_F(NetGameUpdate, RemovalOnLeavingAndRebuildFromTheBaseline) {

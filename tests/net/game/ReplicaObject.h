@@ -28,7 +28,7 @@ class Replica : public GameObject {
       : GameObject(definition, desc), matrix(desc.matrix), builtInClient(netOnClient) {
     GameHooks::NetCreated(this);
   }
-  ~Replica() override { GameHooks::NetDestroyed(this); }
+  ~Replica() override;
 
   const VekMatrix& GetMatrix() const override { return matrix; }
   void SetMatrix(const VekMatrix& m) override { matrix = m; }
@@ -65,6 +65,7 @@ class Replica : public GameObject {
   int skips = 0;
   int entityType = 9;  // a dynamic kind; 14 plays an armed building, a static kind
   bool builtInClient;                   // the client world was current when it was built
+  bool pooled = false;                  // built by its definition (a client copy)
   CollisionObject* collision = nullptr;  // not owned
 };
 
@@ -74,12 +75,22 @@ class ReplicaClass : public GameObjectClass {
   EntityClass* Derive(uint32_t) override { return nullptr; }
   // The client's copies: plain objects, deleted by the slot table's removal.
   Entity* Build(const EntityDesc& desc) override {
-    if (built >= limit) return nullptr;
+    if (built >= limit || live >= room) return nullptr;
     ++built;
-    return new Replica(this, desc);
+    ++live;
+    auto* copy = new Replica(this, desc);
+    copy->pooled = true;
+    return copy;
   }
   int built = 0;
   int limit = 1000;
+  int live = 0;     // copies alive
+  int room = 1000;  // copies alive at most, as a fixed pool holds them
 };
+
+inline Replica::~Replica() {
+  GameHooks::NetDestroyed(this);
+  if (pooled) --static_cast<ReplicaClass*>(GetEntityClass())->live;
+}
 
 }  // namespace netupdate
