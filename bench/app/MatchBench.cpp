@@ -6,14 +6,15 @@
 // spawn). The bots see, hear and fight each other. The mission's two sides are raised to that
 // many slots each before the slots are built, and set for a fight that lasts: reinforcements
 // enough for the whole run, a spawn wave every turn (a dead bot is back as soon as his 4 s
-// respawn delay allows; the demo's 10 s waves left a quarter of the slots dead), and posts
-// that hold whoever stands in them (with neutralizable posts each side soon held none, so its
-// dead could not spawn and the match ended by the countdown). The figure is turns per second
-// of CPU time; "realtime" divides it by the 20 turns of one game second (the goal is 200 on
-// one core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer; "alive" the
-// bots alive on average over the measured turns and "alive_share" that against the bot slots
-// (how much of a fight was measured); "deaths" those of the measured turns; "in_vehicles" the
-// most bots seen in vehicle seats at once (sampled each game second). Run from a Release build.
+// respawn delay allows; the demo's 10 s waves left a fifth to a third of the slots dead), and
+// posts that hold whoever stands in them (with neutralizable posts each side soon held none,
+// so its dead could not spawn and the match ended by the countdown). The figure is turns per
+// second of CPU time; "realtime" divides it by the 20 turns of one game second (the goal is
+// 200 on one core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer;
+// "alive" the bots alive on average over the measured turns and "alive_share" that against the
+// bot slots (how much of a fight was measured); "deaths" those of the measured turns;
+// "in_vehicles" the most bots seen in vehicle seats at once (sampled each game second). Run
+// from a Release build.
 
 #include <benchmark/benchmark.h>
 
@@ -25,12 +26,12 @@
 #include "ai/ControllerManager.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
+#include "app/GameStateSetup.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
-#include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
 #include "entity/GameObject.h"
@@ -117,13 +118,13 @@ void BM_BotMatchTurn(benchmark::State& state) {
   ResetHeadlessProgram(kTurnsPerSecond, &services);
   VekStateFolder::Set("/tmp");
   ShellLoop::InstallScriptHooks();
+  // The mission's entry seeds the global generator from the wall clock (the bots' jumps and
+  // dodges draw from it, and the entry itself): a fixed seed measures the same match every run.
+  GameStateSetup::SetWallClock([] { return kGlobalSeed; });
   Skarnel::SetNextMission("demo");
   GameState::SetState(GameState::kMissionHash);
   GameState::Update();
   if (GameState::GetState() != GameState::kMissionHash) state.SkipWithError("no mission state");
-  // The wall clock seeded the global generator at the mission's entry (the bots' jumps and
-  // dodges draw from it): a fixed seed measures the same match every run.
-  VekRandom::_Global.SetState(kGlobalSeed);
   // The first waves: both sides' bots spawn and set out for their posts.
   for (int frame = 0;
        frame < 30 * int(kTurnsPerSecond) && GameState::GetState() == GameState::kMissionHash;
@@ -178,6 +179,7 @@ void BM_BotMatchTurn(benchmark::State& state) {
   GameState::Update();
   GameState::Reset();
   GameState::SetServices(nullptr);
+  GameStateSetup::SetWallClock(nullptr);
   VekStateFolder::Set(nullptr);
   std::filesystem::current_path(previous);
 }
