@@ -1,10 +1,12 @@
 #pragma once
 // The state a fresh headless run of the program starts from, for the benchmarks that enter a
 // mission in process: the state machine, the task lists and the network game reset, the real
-// clock, every state reset run, and a command line of "/norender /nosound /fixedrate rate".
+// clock, every state reset run, the game hooks the program installs at its start (the
+// terrain's collision among them), and a command line of "/norender /nosound /fixedrate rate".
 
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
+#include "app/detail/GameHooksSetup.h"
 #include "core/StateReset.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
@@ -17,6 +19,7 @@ inline void ResetHeadlessProgram(float fixedRate, GameState::Services* services 
   Thread::Reset();
   Thread::SetHooks(Thread::Hooks{});
   NetGame::Reset();
+  InstallGameHooks();
   VekClock::Install(nullptr);
   gCommandLine = CommandLineSettings{};
   gCommandLine.g_bNoRender = true;

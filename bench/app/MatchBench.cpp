@@ -1,14 +1,20 @@
 // A bot match on the demo level, headless, with the bots per side as the argument (16, 32 or
 // 64): the real state machine in the mission state at a fixed rate of 20 frames per second, so
 // that every frame runs one turn (the AI's frame with its vision rays, the rules, the soldiers,
-// their shots, collision). The bots see, hear and fight each other. The mission's two sides are
-// raised to that many slots each (with reinforcements to last) before the slots are built. The
-// figure is turns per second of wall time; "realtime" divides it by the 20 turns of one game
-// second (the goal is 200 on one core); "ai_share" is the AI's part of the turn by the
-// profiler's "AI" timer; "alive" the bots alive on average over the measured turns and
-// "alive_share" that against the bot slots (how much of a fight was measured); "deaths" those
-// of the measured turns; "in_vehicles" the most bots seen in vehicle seats at once (sampled each
-// game second). Run from a Release build.
+// their shots, collision), with the hooks the program installs at its start (without the
+// terrain's collision hooks every soldier falls through the ground and dies within 4 s of his
+// spawn). The bots see, hear and fight each other. The mission's two sides are raised to that
+// many slots each before the slots are built, and set for a fight that lasts: reinforcements
+// enough for the whole run, a spawn wave every turn (a dead bot is back as soon as his 4 s
+// respawn delay allows; the demo's 10 s waves left a fifth to a third of the slots dead), and
+// posts that hold whoever stands in them (with neutralizable posts each side soon held none,
+// so its dead could not spawn and the match ended by the countdown). The figure is turns per
+// second of CPU time; "realtime" divides it by the 20 turns of one game second (the goal is
+// 200 on one core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer;
+// "alive" the bots alive on average over the measured turns and "alive_share" that against the
+// bot slots (how much of a fight was measured); "deaths" those of the measured turns;
+// "in_vehicles" the most bots seen in vehicle seats at once (sampled each game second). Run
+// from a Release build.
 
 #include <benchmark/benchmark.h>
 
@@ -20,15 +26,18 @@
 #include "ai/ControllerManager.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
+#include "app/GameStateSetup.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
-#include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
+#include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
 #include "rules/Character.h"
+#include "rules/CommandPost.h"
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -38,8 +47,10 @@ namespace {
 constexpr float kTurnsPerSecond = 20.0f;
 int gBotsPerSide = 32;
 constexpr uint32_t kGlobalSeed = 0x5EED1234u;
+constexpr float kSpawnStep = 0.01f;  // bots queued at one post spawn this far apart
 
-// The standard services, with both sides raised before the slots are built.
+// The standard services, with both sides raised and set for a lasting fight before the slots
+// are built.
 class MatchServices : public GameState::Services {
  public:
   void MissionPostLoad() override {
@@ -48,6 +59,14 @@ class MatchServices : public GameState::Services {
         manager->SetUnitCount(team, gBotsPerSide);
         // Enough reinforcements that neither side runs out while measured.
         manager->GetTeamPtr(team)->SetReinforcementCount(100000);
+      }
+    }
+    SpawnManager::SetSpawnDelay(1.0f / kTurnsPerSecond, kSpawnStep);
+    // The level's posts stand on their carriers by now: a neutralize time beyond any run.
+    for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
+      const CommandPost* post = CommandPost::GetActive(i);
+      if (GameObject* carrier = post ? post->GetCarrier() : nullptr) {
+        carrier->GetGameObjectClass()->SetProperty(CommandPostClass::kNeutralizeTime, "1e9");
       }
     }
     GameState::Services::MissionPostLoad();
@@ -99,13 +118,13 @@ void BM_BotMatchTurn(benchmark::State& state) {
   ResetHeadlessProgram(kTurnsPerSecond, &services);
   VekStateFolder::Set("/tmp");
   ShellLoop::InstallScriptHooks();
+  // The mission's entry seeds the global generator from the wall clock (the bots' jumps and
+  // dodges draw from it, and the entry itself): a fixed seed measures the same match every run.
+  GameStateSetup::SetWallClock([] { return kGlobalSeed; });
   Skarnel::SetNextMission("demo");
   GameState::SetState(GameState::kMissionHash);
   GameState::Update();
   if (GameState::GetState() != GameState::kMissionHash) state.SkipWithError("no mission state");
-  // The wall clock seeded the global generator at the mission's entry (the bots' jumps and
-  // dodges draw from it): a fixed seed measures the same match every run.
-  VekRandom::_Global.SetState(kGlobalSeed);
   // The first waves: both sides' bots spawn and set out for their posts.
   for (int frame = 0;
        frame < 30 * int(kTurnsPerSecond) && GameState::GetState() == GameState::kMissionHash;
@@ -160,6 +179,7 @@ void BM_BotMatchTurn(benchmark::State& state) {
   GameState::Update();
   GameState::Reset();
   GameState::SetServices(nullptr);
+  GameStateSetup::SetWallClock(nullptr);
   VekStateFolder::Set(nullptr);
   std::filesystem::current_path(previous);
 }

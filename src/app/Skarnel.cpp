@@ -371,10 +371,11 @@ void PostTestKey() {
 
 // The test hook KORVALEN_PLAYER_WAITS=1: the local player's character waits out a respawn delay
 // that never ends, as after a death, so the spawn screen stays closed and the views keep the
-// mission's camera shots: pictures of the world without the screen over them. Read every frame,
-// so that a test run in process sets it for its own mission only.
+// mission's camera shots: pictures of the world without the screen over them. Read at each
+// mission's start (not each frame), so that a test run in process sets it for its own mission only.
+bool sHoldTestPlayer = false;
 void HoldTestPlayer() {
-  if (app_detail::FrameCountFromEnvironment("KORVALEN_PLAYER_WAITS", 0) != 1) return;
+  if (!sHoldTestPlayer) return;
   const SpawnManager* spawns = SpawnManager::Instance();
   Character* player = spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(0)) : nullptr;
   if (player != nullptr && player->GetUnit() == nullptr) player->SetRespawnTimer(1.0e6f);
@@ -394,6 +395,7 @@ void ShowMineOnDisplay(const EntityMine* mine, bool add) {
 
 void Skarnel::Init() {
   sMissionFrames = 0;
+  sHoldTestPlayer = app_detail::FrameCountFromEnvironment("KORVALEN_PLAYER_WAITS", 0) == 1;
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;

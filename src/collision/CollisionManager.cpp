@@ -413,6 +413,7 @@ void CollisionManager::CollectCandidates(CollectQuery& query, const VekVector3& 
 }
 
 void CollisionManager::UpdateSimple(ObjectList& list, int32_t mask) {
+  if (list.IsEmpty()) return;  // no object to step: not even the cameras are looked at
   VekVector3 cameras[CameraManager::kMaxViews];
   const int cameraCount = GatherCameraPositions(cameras);
   const bool host = IsNetworkHost();
@@ -461,6 +462,7 @@ void CollisionManager::UpdateSimple(ObjectList& list, int32_t mask) {
 
 void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
   VekValues::Check(kValuesHigh, kRestrictedPassMarker);
+  if (list.IsEmpty()) return;  // no object to step: not even the cameras are looked at
   VekVector3 cameras[CameraManager::kMaxViews];
   const int cameraCount = GatherCameraPositions(cameras);
   const bool host = IsNetworkHost();

@@ -94,6 +94,11 @@ bool ChunkClusterManager::Update(float dt) {
   for (int i = 0; i < kClusterCount; ++i) {
     VekValues::Check(kValuesHigh, static_cast<uint8_t>(i));
     ChunkCluster& cluster = mClusters[i];
+    // A cluster without a live chunk has nothing to update (a chunk that is not live stays so).
+    if (!cluster.HasLiveChunk()) {
+      cluster.SetID(-1);
+      continue;
+    }
     bool anyMoving = false;
     for (int c = 0; c < ChunkCluster::kChunkCount; ++c) {
       Chunk& chunk = cluster.GetChunk(c);

@@ -449,10 +449,11 @@ void PlayerChat::ReceiveVoice(float dt) {
 
 void PlayerChat::UpdateAll(float dt) {
   UpdateConnections();
+  const bool participants = Snd::FirstObject<PlayerChat>(GetList()) != nullptr;
   for (int p = 0; p < Chat::kPlayers; ++p) {
     sTimeSinceLastVoicePacket[p] += dt;
     // A silent talker's input breaks once (Break counts only an unbroken input).
-    if (sTimeSinceLastVoicePacket[p] > kSilence) {
+    if (participants && sTimeSinceLastVoicePacket[p] > kSilence) {
       ForEachParticipant([&](PlayerChat* chat) { chat->Break(p); });
     }
   }

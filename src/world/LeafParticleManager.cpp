@@ -61,7 +61,7 @@ void LeafParticleManager::AddWind(const VekVector3&, const VekVector3&, float, f
 
 bool LeafParticleManager::Update(float dt) {
   for (FallingLeafParticle& leaf : mLeaves) {
-    leaf.Update(dt);
+    if (leaf.IsActive()) leaf.Update(dt);  // a leaf at rest has nothing to update
     if (!leaf.IsActive()) mNextFree = &leaf;
   }
   mGustTimer += dt;

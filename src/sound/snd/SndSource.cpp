@@ -235,27 +235,6 @@ void Source3D::CopyParameters(const Source3D& other) {
 
 // --- Transport and play control ----------------------------------------------------------------
 
-SourceTransport::PlayState SourceTransport::GetCurrentPlayState() const {
-  if (flags & kCurrentPlaying) return kPlaying;
-  if (flags & kCurrentPaused) return kPaused;
-  if (flags & kCurrentPausing) return kPausing;
-  if (flags & kCurrentStopped) return kStopped;
-  return kNone;
-}
-
-SourceTransport::PlayState SourceTransport::QueryDesiredPlayState() const {
-  if (flags & kRequestPlay) return kPlaying;
-  if (flags & kRequestPause) return kPaused;
-  if (flags & kRequestStop) return kStopped;
-  return kNone;
-}
-
-SourceTransport::PlayState SourceTransport::GetPlayState() const {
-  const PlayState desired = QueryDesiredPlayState();
-  if (desired != kNone && !(flags & kReportCurrent)) return desired;
-  return GetCurrentPlayState();
-}
-
 void SourceTransport::SetPlayState(PlayState state) {
   static constexpr uint16_t kBits[] = {0, kCurrentPlaying, kCurrentPausing, kCurrentPaused, kCurrentStopped};
   flags = uint16_t((flags & ~kCurrentMask) | kBits[state]);

@@ -134,9 +134,25 @@ struct SourceTransport {
   uint32_t position = 0;  // sample frames
   uint16_t flags = kCurrentStopped;
 
-  PlayState GetCurrentPlayState() const;
-  PlayState QueryDesiredPlayState() const;
-  PlayState GetPlayState() const;
+  // Asked of every voice each engine tick: here, where they inline.
+  PlayState GetCurrentPlayState() const {
+    if (flags & kCurrentPlaying) return kPlaying;
+    if (flags & kCurrentPaused) return kPaused;
+    if (flags & kCurrentPausing) return kPausing;
+    if (flags & kCurrentStopped) return kStopped;
+    return kNone;
+  }
+  PlayState QueryDesiredPlayState() const {
+    if (flags & kRequestPlay) return kPlaying;
+    if (flags & kRequestPause) return kPaused;
+    if (flags & kRequestStop) return kStopped;
+    return kNone;
+  }
+  PlayState GetPlayState() const {
+    const PlayState desired = QueryDesiredPlayState();
+    if (desired != kNone && !(flags & kReportCurrent)) return desired;
+    return GetCurrentPlayState();
+  }
   void SetPlayState(PlayState state);
   // Requests a state (replacing any pending request).
   void RequestPlayState(PlayState state);

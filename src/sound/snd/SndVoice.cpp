@@ -94,7 +94,12 @@ PS Voice::ChainEndState() const {
 
 void Voice::Update(float dt) {
   if (!mInitialized) {
-    // Not connected to an output: the play position runs with the clock.
+    // Not connected to an output: the play position runs with the clock. Idle (no request,
+    // not playing), the update would change nothing.
+    if (transport.QueryDesiredPlayState() == SourceTransport::kNone &&
+        transport.GetCurrentPlayState() != SourceTransport::kPlaying) {
+      return;
+    }
     UpdateHardware();
     if (transport.GetCurrentPlayState() != SourceTransport::kPlaying || !mSample) return;
     const uint32_t frames = mSample->GetFrameCount();
@@ -108,6 +113,14 @@ void Voice::Update(float dt) {
     return;
   }
   const uint32_t mix = Engine::GetMixConfig();
+  // Without an output no node runs: an idle voice (no request, not playing, nothing changed,
+  // at the start) has nothing to update.
+  if (mix == Engine::kMixNoOutput &&
+      !(transport.flags & (SourceTransport::kRequestMask | SourceTransport::kPositionSet)) &&
+      transport.GetCurrentPlayState() != SourceTransport::kPlaying && transport.position == 0 &&
+      !mStarting && !(values.mode3D & Source2D3D::k3DChanged) && !(mFlags & kSampleChanged)) {
+    return;
+  }
   const bool rendered = HasRenderer(mix) && mRenderer.GetRenderer();
   const bool heard = rendered || (mix == Engine::kMixSoftware && mSoftInput >= 0);
   if (mSample && rendered) mRenderer.GetRenderer()->SetPreConverted(mSample->IsPreConverted());

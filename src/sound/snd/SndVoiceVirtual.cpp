@@ -177,6 +177,11 @@ void VoiceVirtual::Update(float dt) {
   }
   mVirtualFlags |= kRecalculate;
   source3D.flags |= Source3D::kSearchListener;
+  // An idle voice (no request, no real voice, not playing): nothing below would change it.
+  if (!mVoice && transport.QueryDesiredPlayState() == SourceTransport::kNone &&
+      transport.GetCurrentPlayState() != SourceTransport::kPlaying) {
+    return;
+  }
 
   if (transport.GetPlayState() == SourceTransport::kPlaying && mVoice) {
     if (mVirtualFlags & kNewlyBound) {

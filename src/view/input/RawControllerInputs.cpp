@@ -327,7 +327,9 @@ void RawControllerInputs::ReadLatest(float t) {
         if (gui >= 0) mGuiInputs->Set(gui, mCurrent[r]);
       }
     }
-    mGuiInputs->Process(InputHooks::isMouseDragging && InputHooks::isMouseDragging());
+    // Only a held accept asks whether the scripts drag something (a look into their globals).
+    const bool accept = std::fabs(mGuiInputs->current[GUIInputs::kAccept]) > 0.5f;
+    mGuiInputs->Process(accept && InputHooks::isMouseDragging && InputHooks::isMouseDragging());
     if (mMouse) {
       mGuiInputs->mouseX = mMouse->mCursorX;
       mGuiInputs->mouseY = mMouse->mCursorY;
@@ -336,7 +338,9 @@ void RawControllerInputs::ReadLatest(float t) {
 }
 
 void RawControllerInputs::StandardInputProcess() {
-  if (mGuiInputs && mKeyboard) {
+  // No key down: none of the bound keys is asked about.
+  const bool keys = mKeyboard != nullptr && mKeyboard->IsAnyKeyDown();
+  if (mGuiInputs && keys) {
     for (int k = 0; k < kKeyCount; ++k) {
       if (!mKeyboard->IsKeyDown(kBindableKeys[k])) continue;
       for (int8_t gui : sKeyboardGuiBindings[k]) {
@@ -355,7 +359,7 @@ void RawControllerInputs::StandardInputProcess() {
                              (r < kFirstMouseRaw ? kInputSourcePad : kInputSourceMouse);
         }
         SetProcessedInput(*mProcessed, a, mLatch[r], mPrevious[r], mCurrent[r]);
-      } else if (b != 0 && mKeyboard && mKeyboard->IsKeyDown(static_cast<uint8_t>(b))) {
+      } else if (b != 0 && keys && mKeyboard->IsKeyDown(static_cast<uint8_t>(b))) {
         bool fresh = false;
         SetProcessedInput(*mProcessed, a, fresh, 0.0f, 1.0f);
       }

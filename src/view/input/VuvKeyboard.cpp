@@ -61,6 +61,17 @@ struct ShiftTable {
 };
 constexpr ShiftTable kShiftTable;
 
+// Whether bit 7 of any of the 256 key-state bytes is set, eight bytes at a time.
+bool AnyDown(const uint8_t (&state)[256]) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 256; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, state + i, sizeof word);
+    bits |= word;
+  }
+  return (bits & 0x8080808080808080ull) != 0;
+}
+
 }  // namespace
 
 uint8_t VuvKeyboard::VuvKeyToMacKey[256];
@@ -166,7 +177,10 @@ void VuvKeyboard::Update(float dt) {
   if (!replaying) caps = PlatformEvents::IsCapsLockOn();
   mCapsLock = Pass<uint8_t>(caps ? 1 : 0) != 0;
 
-  for (int code = 0; code < 256; ++code) {
+  // With no key down now or in the last frame, no key went down or up.
+  const bool anyBefore = mAnyKeyDown;
+  mAnyKeyDown = AnyDown(mKeyState);
+  for (int code = 0; (anyBefore || mAnyKeyDown) && code < 256; ++code) {
     const bool down = (mKeyState[code] & 0x80) != 0;
     const bool was = (previous[code] & 0x80) != 0;
     if (down && !was) {

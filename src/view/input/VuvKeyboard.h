@@ -45,6 +45,8 @@ class VuvKeyboard {
 
   // Bit 7 of the key state of the DIK code's key; false for a code without one.
   bool IsKeyDown(uint8_t dik) const;
+  // Whether bit 7 of any key's state is set: with none, the readers of bound keys skip them all.
+  bool IsAnyKeyDown() const { return mAnyKeyDown; }
   // The character the key types with this frame's shift and caps lock state: 0 for none; a
   // carriage return comes as a line feed (10).
   uint8_t pcGetAsciiValue(uint8_t dik) const;
@@ -73,4 +75,5 @@ class VuvKeyboard {
   float mRepeatTime = 0.0f;
   float mNextRepeat = 0.0f;
   bool mCapsLock = false;
+  bool mAnyKeyDown = false;  // of mKeyState, kept with it
 };

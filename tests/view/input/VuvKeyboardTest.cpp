@@ -65,8 +65,10 @@ TEST_F(InputKeyboard, HeldKeyRepeatsAfterTheDelayAtTheInterval) {
   }
   // Press at frame 0; held 0.25, 0.5 (not beyond the delay), then 0.75, 1.0, 1.25 repeat.
   EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1, 2, 3, 4}));
+  EXPECT_TRUE(Keyboard().IsAnyKeyDown());
   Key(kKeyA, false);
   Frame(0.25f);
+  EXPECT_FALSE(Keyboard().IsAnyKeyDown());
   Frame(0.25f);
   EXPECT_EQ(recorder.events.size(), 4u);  // released: no more repeats
   for (const auto& e : recorder.events) EXPECT_EQ(e, KeyRecorder::Event(30, 'a', 0));
