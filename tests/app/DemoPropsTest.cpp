@@ -520,7 +520,7 @@ std::vector<Kind*> ShotsInFlight() {
 // camera over or beside the path of their shots; each frame is compared with the frame before
 // it. The first frame that holds the trooper's bullet ("demo_rifle_bullet", drawn as the tracer
 // "demo_bullet", pale yellow added to the frame) shows that yellow round the middle of the
-// tracer, 1.5 m behind the bullet along its flight, well ahead of the muzzle. A grenade
+// tracer, 2 m behind the bullet along its flight, well ahead of the muzzle. A grenade
 // thrown upward ("demo_grenade_shell", the small olive box "demo_grenade_model") shows, five
 // frames into its flight, as a patch of changed colour against the sky round where it flies.
 TEST_F(AppDemoPropsDrawn, TracersAndThrownGrenadesShowWhereTheyFly) {
@@ -598,7 +598,7 @@ TEST_F(AppDemoPropsDrawn, TracersAndThrownGrenadesShowWhereTheyFly) {
   ASSERT_NE(shot.shot, nullptr) << "no frame held the trooper's bullet in flight";
   const VekVector3 flight = Normalize(shot.shot->GetVelocity());
   EXPECT_LT(flight.x, -0.8f);  // westward
-  const VekVector3 tracer = shot.shot->GetPosition() - flight * 1.5f;
+  const VekVector3 tracer = shot.shot->GetPosition() - flight * 2.0f;
   EXPECT_GT(Length(tracer - stand), 6.0f);
   const int warm = changed(shot, tracerView, tracer, [](int r, int g, int) { return r >= 50 && g >= 40; });
   EXPECT_GE(warm, 20) << "the tracer's pale yellow round its middle";

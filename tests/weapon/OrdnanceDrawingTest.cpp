@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "core/VekHash.h"
-#include "render/VuvCamera.h"
-#include "render/VuvLodManager.h"
 #include "render/VuvModel.h"
 #include "render/VuvParticleRenderer.h"
-#include "render/VuvRenderer.h"
-#include "render/VuvSceneManager.h"
 #include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/ScenePass.h"
 #include "tests/weapon/SubmittedParticles.h"
 #include "weapon/OrdnanceBeam.h"
 #include "weapon/OrdnanceGrenade.h"
@@ -38,26 +35,13 @@ constexpr uint32_t kLifeSpan = 0x7C7C544B;
 // The models the frame drew: the matrix of each.
 std::vector<VekMatrix> gModelsDrawn;
 
-// The scene of a frame over the ordnance world: one scene manager, the level-of-detail classes
-// the front end configures, and the renderer's camera where the world's view is (60 m out on
-// +Z, looking down -Z), so that shots near the origin are seen.
+// The ordnance world with a frame's scene whose view is the world's (60 m out on +Z, looking
+// down -Z), so that shots near the origin are seen; a test model the definitions may name.
 class OrdnanceDrawing : public OrdnanceWorld {
  protected:
   void SetUp() override {
     OrdnanceWorld::SetUp();
-    mScene = std::make_unique<VuvSceneManager>();
-    RenderOptionsT options{};
-    VuvRenderer::pcSetRenderOptions(options);  // the near scene reaches 120 m
-    VuvLodManager::Init(4);
-    VuvLodManager::SetClassMaxCost(0, 100, 10000, 0, 1000);
-    VuvLodManager::SetClassMaxCost(1, 500, 100000, 22000, 22000);
-    VuvLodManager::SetClassMaxCost(2, 100, 1000, 1000, 1000);
-    VuvLodManager::SetClassMaxCost(3, 200, 50000, 3000, 3000);
-    mCamera.SetPerspective(1.0f, 3000.0f, 1.5707964f, 1.0f);
-    VekMatrix eye = gMatrixIdentity;
-    eye.SetTranslation(VekVector3(0.0f, 0.0f, 60.0f));
-    mCamera.SetMatrix(eye);
-    VuvRenderer::SetCamera(&mCamera);
+    mScene = std::make_unique<ScenePass>(VekVector3(0.0f, 0.0f, 60.0f));
     VuvModel::_HashTable.Add(VekHash("test_round").Get(), &mModel);
     VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix& at, VuvColor, uint32_t) {
       gModelsDrawn.push_back(at);
@@ -69,8 +53,6 @@ class OrdnanceDrawing : public OrdnanceWorld {
     OrdnanceWorld::TearDown();  // every shot leaves the scene before the scene goes
     VuvModel::sRenderObserver = nullptr;
     VuvModel::_HashTable.Remove(VekHash("test_round").Get());
-    VuvRenderer::SetCamera(nullptr);
-    VuvLodManager::Cleanup();
     mScene.reset();
     ClearSubmittedParticles();
   }
@@ -82,12 +64,11 @@ class OrdnanceDrawing : public OrdnanceWorld {
   Drawn Pass() {
     gModelsDrawn.clear();
     ClearSubmittedParticles();
-    mScene->_Render(0, nullptr);
+    mScene->Draw();
     return {gModelsDrawn, SubmittedParticles()};
   }
 
-  std::unique_ptr<VuvSceneManager> mScene;
-  VuvCamera mCamera;
+  std::unique_ptr<ScenePass> mScene;
   VuvModel mModel;
 };
 
