@@ -29,7 +29,7 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   static constexpr uint32_t rttiHashOrdnance = VekHash("Ordnance").Get();
   static constexpr int kPriority = -40;
   // Every kind in the pool fits a block (each kind's BuildIn checks its own size).
-  static constexpr uint32_t kPoolBlockSize = 448;
+  static constexpr uint32_t kPoolBlockSize = 512;
   // The impact explosion starts this far out along the surface normal.
   static constexpr float kCollisionOffset = 0.2f;
   // Ordnance that falls below this height is gone.

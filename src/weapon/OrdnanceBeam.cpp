@@ -7,6 +7,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "entity/LodData.h"
 #include "entity/PropertyValue.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
@@ -65,8 +66,11 @@ void OrdnanceBeamClass::SetProperty(uint32_t hash, const char* value) {
 }
 
 OrdnanceBeam::OrdnanceBeam(OrdnanceBeamClass* definition, const OrdnanceDesc& desc)
-    : Ordnance(definition, desc), mStart(desc.position), mDirection(desc.direction) {
+    : Ordnance(definition, desc), VuvSceneObject(&noloddata), mStart(desc.position), mDirection(desc.direction) {
   mLifeSpan = Blend(mClass->GetLifeSpan(), mClass->GetNextCharge()->GetLifeSpan());
+  SetRenderPos(mStart);
+  SetRenderRadius(0.0f);
+  Activate();
   if (desc.weapon != nullptr && desc.weapon->GetAimer() != nullptr) {
     // The aimer of the ring whose fire point is nearest; the first found wins among equals.
     Aimer* const first = desc.weapon->GetAimer();
@@ -99,6 +103,8 @@ bool OrdnanceBeam::Update(float dt) {
   const float fraction = CollisionManager::RayHit(mStart, mDirection, range, hit, nullptr, ignore,
                                                   owner ? 1 : 0, kBeamRayMask, false);
   mLength = fraction * range;
+  SetRenderPos(mStart + mDirection * (0.5f * mLength));
+  SetRenderRadius(1.0f + mLength);
   if (hit != nullptr && fraction < 1.0f) {
     const VekVector3 end = mStart + mDirection * mLength;
     if (GameObject* target = hit->GetGameObject()) {

@@ -10,6 +10,7 @@
 
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
+#include "render/VuvSceneObject.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceClass.h"
 
@@ -41,7 +42,9 @@ class OrdnanceBeamClass : public OrdnanceClass {
   SKEffectClass* impactEffect = nullptr;
 };
 
-class OrdnanceBeam : public Ordnance {
+// A beam is a scene object without level-of-detail data (drawn in the sorted pass): its render
+// sphere covers this turn's ray.
+class OrdnanceBeam : public Ordnance, public VuvSceneObject {
  public:
   static constexpr uint32_t rttiHashOrdnanceBeam = VekHash("OrdnanceBeam").Get();
   // What the beam's ray meets when no mask is given.
@@ -53,7 +56,7 @@ class OrdnanceBeam : public Ordnance {
   bool Update(float dt) override;
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashOrdnanceBeam || Ordnance::IsRtti(hash); }
   // A core and a glow streak from the start to the end of this turn's ray.
-  void Render(uint8_t phase, float fade, uint32_t flags);
+  void Render(uint8_t phase, float fade, uint32_t flags) override;
 
   const VekVector3& GetStart() const { return mStart; }
   const VekVector3& GetDirection() const { return mDirection; }

@@ -54,6 +54,8 @@ constexpr float kImpactDecalSize = 1.0f;
 constexpr float kWaterRingLifetime = 1.5f;
 constexpr float kWaterRingSize = 0.01f;
 constexpr float kImpactEffectLift = 0.1f;
+// The level-of-detail manager's budget class of ordnance models.
+constexpr int kOrdnanceModelLodClass = 1;
 
 bool Inside(const VekVector3& p, float limit) {
   return std::fabs(p.x) <= limit && std::fabs(p.y) <= limit && std::fabs(p.z) <= limit;
@@ -99,7 +101,15 @@ void OrdnanceBulletClass::SetProperty(uint32_t hash, const char* value) {
   }
   switch (hash) {
     case kVelocity: entity_detail::SetFloat(value, velocity); return;
-    case kGeometryName: geometry = value[0] == '\0' ? nullptr : VuvModel::Find(VekHash(value).Get()); return;
+    case kGeometryName:
+      if (value[0] == '\0') {
+        geometry = nullptr;
+        return;
+      }
+      // The ordnance models' budget class, the model as its only (third) level.
+      geometry = VuvModel::Find(VekHash(value).Get());
+      lodData = ModelLodData(kOrdnanceModelLodClass, nullptr, nullptr, geometry, nullptr);
+      return;
     case kLightColor: weapon_detail::SetLightColor(lightColor, value); return;
     case kLightRadius: entity_detail::SetFloat(value, lightRadius); return;
     case kLaserStyle: return;
@@ -107,16 +117,25 @@ void OrdnanceBulletClass::SetProperty(uint32_t hash, const char* value) {
   }
 }
 
+// The scene object takes the chosen level's record (the Ordnance part chose the level).
 OrdnanceBullet::OrdnanceBullet(OrdnanceBulletClass* definition, const OrdnanceDesc& desc)
-    : Ordnance(definition, desc), mOldPosition(desc.position) {
+    : Ordnance(definition, desc),
+      VuvSceneObject(&static_cast<const OrdnanceBulletClass*>(mClass)->lodData),
+      mOldPosition(desc.position) {
   const auto* level = Level();
   const auto* next = static_cast<const OrdnanceBulletClass*>(level->GetNextCharge());
   mVelocity = desc.direction * (level->velocity + mChargeFraction * (next->velocity - level->velocity));
+  SetRenderPos(mPosition);
+  SetRenderRadius(kRenderRadius);
+  Activate();
   OrientTrail(mVelocity);
   if (!GameHooks::NetworkPlay() || GameHooks::ClientWorld()) MakeLight();
 }
 
-OrdnanceBullet::~OrdnanceBullet() { delete mLight; }
+OrdnanceBullet::~OrdnanceBullet() {
+  Deactivate();
+  delete mLight;
+}
 
 void OrdnanceBullet::MakeLight() {
   const OrdnanceBulletClass* c = Level();
@@ -183,8 +202,28 @@ bool OrdnanceBullet::Update(float dt) {
   mPosition = mPosition + mVelocity * std::min(dt, mLifeLeft);
   mTimeSinceDrawn += dt;
   if (!Ordnance::Update(dt)) mDying = true;
+  SetRenderPos(mPosition);
   if (mLight) mLight->SetPosition((mOldPosition + mPosition) * 0.5f);
-  return Inside(mPosition, kWorldLimit);
+  return Inside(GetRenderPos(), kWorldLimit);
+}
+
+void OrdnanceBullet::Render(uint8_t, float, uint32_t flags) { RenderAlongFlight(flags); }
+
+void OrdnanceBullet::RenderAlongFlight(uint32_t flags) {
+  if (Level()->geometry == nullptr) return;
+  const float speed = Length(mVelocity);
+  const VekVector3 z = speed > 0.0f ? mVelocity * (1.0f / speed) : VekVector3(0.0f, 0.0f, 1.0f);
+  VekVector3 x = CrossProduct(VekVector3(0.0f, 1.0f, 0.0f), z);
+  // Straight up or down the cross product vanishes: the world's X axis serves.
+  x = SquaredLength(x) > 1e-12f ? Normalize(x) : VekVector3(1.0f, 0.0f, 0.0f);
+  RenderModel(VekMatrix(x, CrossProduct(z, x), z, mPosition), flags);
+}
+
+void OrdnanceBullet::RenderModel(const VekMatrix& at, uint32_t flags) {
+  VuvModel* model = Level()->geometry;
+  if (model == nullptr) return;
+  mTimeSinceDrawn = 0.0f;
+  model->Render(at, nullptr, VuvColor::WHITE, flags, nullptr);
 }
 
 bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal,

@@ -5,6 +5,11 @@
 // water, leaves and shields. On a hit it deals the shot's damage to the object (or is turned
 // back by an object that deflects, which then owns the new shot). OrdnanceBulletClass is its
 // definition, made for the base name "bullet".
+//
+// A bullet is also a scene object: the scene manager draws it (the definition's model along the
+// flight) wherever a view sees its render sphere, which follows the shot every turn. The kinds
+// built on it are drawn through the same part (grenades and charges as models, laser bolts and
+// cables as streaks and ribbons).
 
 #include <cstdint>
 
@@ -12,6 +17,9 @@
 #include "core/VekHandle.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
+#include "entity/LodData.h"
+#include "render/VuvLodData.h"
+#include "render/VuvSceneObject.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceClass.h"
 
@@ -41,6 +49,10 @@ class OrdnanceBulletClass : public OrdnanceClass {
 
   VuvModel* geometry = nullptr;
   bool predictStaticHit = true;
+  // The level-of-detail record the shots' scene objects are budgeted by: the ordnance default
+  // (drawn in the sorted pass) until a model is named; then the ordnance models' class over that
+  // one model. A derived type starts from the default again (and still draws the model).
+  VuvLodData lodData = OrdnanceLodData();
   float velocity = 150.0f;  // metres per second
   // Impact effect class name hashes by what was hit.
   uint32_t impactEffectSoft = 0;
@@ -58,7 +70,7 @@ class OrdnanceBulletClass : public OrdnanceClass {
 
 class EntityLight;
 
-class OrdnanceBullet : public Ordnance {
+class OrdnanceBullet : public Ordnance, public VuvSceneObject {
  public:
   static constexpr uint32_t rttiHashOrdnanceBullet = VekHash("OrdnanceBullet").Get();
   // A bullet outside this box (metres, each axis) is gone.
@@ -66,11 +78,13 @@ class OrdnanceBullet : public Ordnance {
   static constexpr int kLeavesKnockedLoose = 3;
   static constexpr float kBirdScatterChance = 0.08f;
   static constexpr int kBirdsScattered = 2;
+  // The radius of a shot's render sphere, metres.
+  static constexpr float kRenderRadius = 5.0f;
 
   // Carries a tracer light (a light of the definition's light class, or a plain light of its
   // colour and radius) in a game without networking and in the client world.
   OrdnanceBullet(OrdnanceBulletClass* definition, const OrdnanceDesc& desc);
-  // The light goes dark and back to its pool.
+  // Leaves the scene; the light goes dark and back to its pool.
   ~OrdnanceBullet() override;
 
   bool Update(float dt) override;
@@ -81,8 +95,11 @@ class OrdnanceBullet : public Ordnance {
   VekVector3 GetVelocity() const override { return mVelocity; }
   bool Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal,
                int body) override;
+  // The definition's model in white along the flight, at the shot; nothing without a model.
+  void Render(uint8_t level, float fade, uint32_t flags) override;
 
   bool IsDying() const { return mDying; }
+  float GetTimeSinceDrawn() const { return mTimeSinceDrawn; }
   const CollisionObject* GetStaticHit() const { return mStaticHit; }
   const EntityLight* GetLight() const { return mLight; }
 
@@ -100,6 +117,10 @@ class OrdnanceBullet : public Ordnance {
   void ShowImpact(CollisionObjectType type, const GameObject* target, const VekVector3& point,
                   const VekVector3& normal) const;
   const OrdnanceBulletClass* Level() const { return static_cast<const OrdnanceBulletClass*>(mClass); }
+  // The bullet drawing: the model in white, its Z axis along the flight, at the shot.
+  void RenderAlongFlight(uint32_t flags);
+  // The model in white at the matrix (the drawing of the kinds that keep it upright or stuck).
+  void RenderModel(const VekMatrix& at, uint32_t flags);
 
   VekVector3 mOldPosition;
   VekVector3 mVelocity;

@@ -75,7 +75,7 @@ class OrdnanceGrapplingHook : public OrdnanceBullet {
   // his own movement suppressed in every state.
   void MoveSoldier(GameObject* soldier, float dt);
   // Draws the cable from the hook to the hand.
-  void Render(unsigned char phase, float fade, unsigned int flags);
+  void Render(unsigned char phase, float fade, unsigned int flags) override;
 
   static void PlatformInit();
   static void PlatformCleanup();

@@ -130,10 +130,12 @@ bool OrdnanceGrenade::Collide(CollisionObject* object, const VekVector3& point, 
 }
 
 void OrdnanceGrenade::Render(uint8_t, float, uint32_t flags) {
-  const OrdnanceGrenadeClass* c = Grenade();
-  if (c->geometry == nullptr || !c->keepUpright) return;
+  if (!Grenade()->keepUpright) {
+    RenderAlongFlight(flags);
+    return;
+  }
   VekMatrix at;
   at.Reset();
   at.SetTranslation(mPosition);
-  c->geometry->Render(at, nullptr, VuvColor::WHITE, flags, nullptr);
+  RenderModel(at, flags);
 }

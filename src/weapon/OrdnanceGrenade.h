@@ -59,9 +59,9 @@ class OrdnanceGrenade : public OrdnanceShell {
                int body) override;
   // Warns the AI units around the grenade.
   virtual void SoundEvent();
-  // An upright grenade's model, white and unrotated at its position (the oriented drawing comes
-  // with the bullets' drawing).
-  void Render(uint8_t phase, float fade, uint32_t flags);
+  // An upright grenade's model, white and unrotated at its position; otherwise the bullet's
+  // drawing along the flight.
+  void Render(uint8_t phase, float fade, uint32_t flags) override;
 
   int GetSlowBounces() const { return mSlowBounces; }
   bool IsFuseRunning() const { return mUseLifeSpan; }

@@ -80,6 +80,7 @@ OrdnanceLaser::OrdnanceLaser(OrdnanceLaserClass* definition, const OrdnanceDesc&
   const OrdnanceLaserClass* n = NextLaser();
   mMaxLength = std::max({Blend(c->laserLength, n->laserLength), Blend(c->glowLength, n->glowLength),
                          Blend(c->cullLength, n->cullLength)});
+  SetRenderRadius(2.0f * mMaxLength);  // the bolt's streaks reach back from its head
 }
 
 bool OrdnanceLaser::Update(float dt) {

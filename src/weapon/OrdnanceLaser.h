@@ -51,7 +51,7 @@ class OrdnanceLaser : public OrdnanceBullet {
   // After a hit: leaves the collision test and starts fading; the bolt is not deleted here.
   void KillOrdnance() override;
   // A core and a glow streak back from the head along the flight, fading with the bolt.
-  void Render(uint8_t phase, float fade, uint32_t flags);
+  void Render(uint8_t phase, float fade, uint32_t flags) override;
 
   float GetDrawnLength() const { return mDrawnLength; }
   // The drawn core and glow lengths.

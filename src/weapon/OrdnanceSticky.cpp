@@ -204,22 +204,22 @@ bool OrdnanceSticky::Update(float dt) {
   if (mStickInfo == nullptr) return OrdnanceShell::Update(dt);
   mOldPosition = mPosition;
   mPosition = mStickInfo->BodyMatrix().ApplyTransform(mStickInfo->mLocalPosition);
+  SetRenderPos(mPosition);
   // Without time the last velocity stands.
   if (dt > 0.0f) mVelocity = (mPosition - mOldPosition) * (1.0f / dt);
   return Ordnance::Update(dt);
 }
 
 void OrdnanceSticky::Render(uint8_t, float, uint32_t flags) {
-  const OrdnanceStickyClass* c = Sticky();
-  if (c->geometry == nullptr) return;
   VekMatrix at;
   if (mStickInfo != nullptr) {
     at = mStickInfo->WorldMatrix();
-  } else if (c->uprightInFlight) {
+  } else if (Sticky()->uprightInFlight) {
     at.Reset();
     at.SetTranslation(mPosition);
   } else {
+    RenderAlongFlight(flags);
     return;
   }
-  c->geometry->Render(at, nullptr, VuvColor::WHITE, flags, nullptr);
+  RenderModel(at, flags);
 }

@@ -61,8 +61,9 @@ class OrdnanceSticky : public OrdnanceShell {
   // Warns the AI units around the charge.
   virtual void SoundEvent();
   // The model on its body while stuck (the body's matrix now, as the update places it), else
-  // upright at its position in flight (the oriented drawing comes with the bullets' drawing).
-  void Render(uint8_t phase, float fade, uint32_t flags);
+  // upright at its position in flight, or without that setting the bullet's drawing along the
+  // flight.
+  void Render(uint8_t phase, float fade, uint32_t flags) override;
 
   const StickInfo* GetStickInfo() const { return mStickInfo; }
   int GetBounceCount() const { return mBounceCount; }

@@ -462,7 +462,7 @@ void OrdnanceTowCable::RecalculateCenterAndRadius() {
       own != nullptr ? own->GetGridEntry().GetCollisionCenter() : owner->GetMatrix().GetTranslation();
   const float rA = own != nullptr ? own->GetGridEntry().GetCollisionRadius() : 0.0f;
   VekVector3 cB = mPosition;
-  float rB = mRenderRadius;
+  float rB = GetRenderRadius();
   GameObject* walker = mWalker.Get();
   if (const CollisionObject* wc = walker != nullptr ? walker->GetCollisionObject() : nullptr) {
     cB = wc->GetGridEntry().GetCollisionCenter();
@@ -472,11 +472,11 @@ void OrdnanceTowCable::RecalculateCenterAndRadius() {
   if (SquaredLength(d) >= 0.0001f) {
     const VekVector3 e1 = cA + rA * d;
     const VekVector3 e2 = cB - rB * d;
-    mRenderRadius = Length(e1 - e2) / 2.0f;
-    mRenderPos = (e1 + e2) * 0.5f;
+    SetRenderRadius(Length(e1 - e2) / 2.0f);
+    SetRenderPos((e1 + e2) * 0.5f);
   } else {
-    mRenderRadius = std::max(rA, rB);
-    mRenderPos = cA;
+    SetRenderRadius(std::max(rA, rB));
+    SetRenderPos(cA);
   }
 }
 

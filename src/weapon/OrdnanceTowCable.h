@@ -114,7 +114,7 @@ class OrdnanceTowCable : public OrdnanceBullet {
   bool Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal, int body) override;
   void KillOrdnance() override { delete this; }
   // Draws the launcher segment and the attach-point chain with the fade value.
-  void Render(unsigned char phase, float fade, unsigned int flags);
+  void Render(unsigned char phase, float fade, unsigned int flags) override;
 
   // Lets go, drops every point to the world and starts the fall; nothing when already failed.
   void TowCableFailure();
@@ -142,8 +142,6 @@ class OrdnanceTowCable : public OrdnanceBullet {
   float GetFailTime() const { return mFailTime; }
   bool IsClientShot() const { return mClientShot; }
   void SetClientShot(bool client) { mClientShot = client; }
-  const VekVector3& GetRenderPos() const { return mRenderPos; }
-  float GetRenderRadius() const { return mRenderRadius; }
   const VekVector3& GetLaunchPoint() const { return mLaunchPoint; }
 
  private:
@@ -164,6 +162,4 @@ class OrdnanceTowCable : public OrdnanceBullet {
   VekHandle<GameObject> mWalker;
   bool mClientShot = false;
   bool mDiscard = false;
-  VekVector3 mRenderPos{0.0f, 0.0f, 0.0f};
-  float mRenderRadius = 0.0f;
 };

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "DemoMissionFixture.h"
@@ -47,6 +48,8 @@
 #include "tools/terrain/DemoTerrain.h"
 #include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/OrdnanceBullet.h"
+#include "weapon/OrdnanceGrenade.h"
 #include "world/PropCollisionObject.h"
 #include "world/PropGenerator.h"
 #include "world/PropModel.h"
@@ -485,6 +488,122 @@ TEST_F(AppDemoPropsDrawn, TheRiflesMuzzleFlashShowsAtTheMuzzle) {
     warm += red >= 50 && green >= 40 && blue < red;
   }
   EXPECT_GE(warm, 4) << "the brightest gain in red round (" << at.first << ", " << at.second << ") is " << brightest;
+}
+
+// The shots in flight on the host's turn list, of one kind.
+template <class Kind>
+std::vector<Kind*> ShotsInFlight() {
+  std::vector<Kind*> shots;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    if (auto* shot = dynamic_cast<Kind*>(n->object)) shots.push_back(shot);
+  }
+  return shots;
+}
+
+// Ordnance in flight as the program draws it. The unteamed trooper and the second side's
+// grenadier, each in turn put on the plain west of the field and firing west, are seen by a
+// camera over or beside the path of their shots; each frame is compared with the frame before
+// it. The first frame that holds the trooper's bullet ("demo_rifle_bullet", drawn as the tracer
+// "demo_bullet", pale yellow added to the frame) shows that yellow round the middle of the
+// tracer, 2 m behind the bullet along its flight, well ahead of the muzzle. A grenade
+// thrown upward ("demo_grenade_shell", the small olive box "demo_grenade_model") shows, five
+// frames into its flight, as a patch of changed colour against the sky round where it flies.
+TEST_F(AppDemoPropsDrawn, TracersAndThrownGrenadesShowWhereTheyFly) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithGround());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  ASSERT_NE(PrecipitationEffect::s_pInstance, nullptr);
+  PrecipitationEffect::s_pInstance->Enable(false);  // no rain streak crosses the shots
+  EntitySoldier* trooper = GroundTestSoldierAt(-10.0f, 0.0f);
+  EntitySoldier* grenadier = GroundTestSoldierAt(-15.0f, 7.5f);
+  ASSERT_NE(trooper, nullptr);
+  ASSERT_NE(grenadier, nullptr);
+  // Facing -x (his z axis) on the plain.
+  const VekVector3 stand{-30.0f, VuvTerrain::GetInterpolatedHeight(-30.0f, 0.0f), 0.0f};
+  const VekMatrix placed({0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, stand);
+  const VekMatrix aside(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, 0.0f});
+  const auto cameraAt = [](const VekVector3& look, const VekVector3& eye) {
+    const VekVector3 z = Normalize(eye - look);
+    const VekVector3 x = Normalize(CrossProduct(VekVector3(0, 1, 0), z));
+    return VekMatrix(x, CrossProduct(z, x), z, eye);
+  };
+  const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+  const int w = int(back->GetWidth()), h = int(back->GetHeight());
+  // One frame of the shooter held in place, firing or not, seen through the camera; its picture.
+  const auto frame = [&](EntitySoldier* shooter, const VekMatrix& camera, float pitch, bool fire) {
+    shooter->SetMatrix(placed);
+    shooter->SetAimPitch(pitch);
+    shooter->SetFireRequest(fire, false);
+    CameraManager::Instance().SetChaseCameraMatrix(0, camera);
+    Frames(1);
+    return D3DDeviceFixture::ReadSurface(back);
+  };
+  // Fires until a frame holds a new shot of the kind flying from the muzzle; that shot, with the
+  // pictures of the frame before it and of that frame.
+  struct Fired {
+    Ordnance* shot = nullptr;
+    std::vector<Rgba> before, with;
+  };
+  const auto fire = [&](auto kind, EntitySoldier* shooter, const VekMatrix& camera, float pitch) {
+    using Kind = std::remove_pointer_t<decltype(kind)>;
+    Fired out;
+    out.with = frame(shooter, camera, pitch, false);
+    const std::vector<Kind*> earlier = ShotsInFlight<Kind>();
+    for (int i = 0; i < 45 && out.shot == nullptr; ++i) {
+      out.before = std::move(out.with);
+      out.with = frame(shooter, camera, pitch, true);
+      for (Kind* s : ShotsInFlight<Kind>()) {
+        if (std::find(earlier.begin(), earlier.end(), s) == earlier.end() && Length(s->GetPosition() - stand) < 30.0f) {
+          out.shot = s;
+        }
+      }
+    }
+    shooter->SetFireRequest(false, false);
+    return out;
+  };
+  constexpr int kReach = 8;  // pixels each way round a shot's place
+  // The pixels round a point's projection whose colour changed as the test says.
+  const auto changed = [&](const Fired& f, const VekMatrix& camera, const VekVector3& p, auto test) {
+    const auto [px, py] = demo_program::Project(camera, p, w, h);
+    EXPECT_TRUE(px >= kReach && py >= kReach && px < w - kReach && py < h - kReach) << p.x << ", " << p.y << ", " << p.z;
+    int count = 0;
+    for (int y = std::max(py - kReach, 0); y <= std::min(py + kReach, h - 1); ++y) {
+      for (int x = std::max(px - kReach, 0); x <= std::min(px + kReach, w - 1); ++x) {
+        const Rgba& a = f.before[size_t(x + y * w)];
+        const Rgba& b = f.with[size_t(x + y * w)];
+        count += test(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+      }
+    }
+    return count;
+  };
+
+  // The tracer: the camera 30 m over the ground 15 m ahead of the muzzle, looking straight down
+  // (the rifle spreads its shots).
+  const VekMatrix tracerView({1, 0, 0}, {0, 0, -1}, {0, 1, 0}, stand + VekVector3(-15.0f, 30.0f, 0.0f));
+  const Fired shot = fire(static_cast<OrdnanceBullet*>(nullptr), trooper, tracerView, 0.0f);
+  ASSERT_NE(shot.shot, nullptr) << "no frame held the trooper's bullet in flight";
+  const VekVector3 flight = Normalize(shot.shot->GetVelocity());
+  EXPECT_LT(flight.x, -0.8f);  // westward
+  const VekVector3 tracer = shot.shot->GetPosition() - flight * 2.0f;
+  EXPECT_GT(Length(tracer - stand), 6.0f);
+  const int warm = changed(shot, tracerView, tracer, [](int r, int g, int) { return r >= 50 && g >= 40; });
+  EXPECT_GE(warm, 20) << "the tracer's pale yellow round its middle";
+  trooper->SetMatrix(aside);
+
+  // The grenade: thrown half a radian upward, seen from 10 m beside its path, from low down.
+  for (int i = 0; i < 15; ++i) Frames(1);  // the trooper's shots and flashes end
+  const VekMatrix grenadeView = cameraAt(stand + VekVector3(-3.0f, 3.0f, 0.0f), stand + VekVector3(-3.0f, 1.0f, 10.0f));
+  Fired thrown = fire(static_cast<OrdnanceGrenade*>(nullptr), grenadier, grenadeView, 0.5f);
+  ASSERT_NE(thrown.shot, nullptr) << "no frame held the grenadier's grenade in flight";
+  const VekVector3 released = thrown.shot->GetPosition();
+  for (int i = 0; i < 5; ++i) thrown.with = frame(grenadier, grenadeView, 0.5f, false);
+  ASSERT_FALSE(ShotsInFlight<OrdnanceGrenade>().empty());
+  const VekVector3 flying = thrown.shot->GetPosition();
+  EXPECT_GT(Length(flying - released), 1.5f);  // well away from his hand
+  const int patch = changed(thrown, grenadeView, flying,
+                            [](int r, int g, int b) { return std::abs(r) + std::abs(g) + std::abs(b) >= 60; });
+  EXPECT_GE(patch, 40) << "the grenade's colour round where it flies";
+  grenadier->SetMatrix(aside);
 }
 
 // The hover on its pad at x 150 m, boarded by the unteamed soldier with the test's scripted

@@ -20,6 +20,7 @@
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "support/TestGameObject.h"
+#include "tests/weapon/ScenePass.h"
 #include "weapon/Aimer.h"
 #include "weapon/CableRibbon.h"
 
@@ -332,6 +333,22 @@ TEST_F(Hooks, AStrikeOnAnObjectWithoutACollisionModelHoldsWhereItStruck) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Turn(hook, 0.05f));
   EXPECT_EQ(hook->GetPosition(), VekVector3(0, 1, 4));
   delete hook;
+}
+
+// A hook in flight is drawn by the frame's scene: the view sees its render sphere and the pass
+// draws the cable from the hand; deleted, it leaves the scene.
+TEST_F(Hooks, AHookInFlightIsDrawnByTheScene) {
+  mTrigger = 2;
+  ScenePass scene(VekVector3(0, 1, 40));
+  OrdnanceGrapplingHook* hook = Fire();
+  ASSERT_TRUE(hook->Update(0.25f));
+  gGrapplingHookDrawn.clear();
+  scene.Draw();
+  EXPECT_EQ(gGrapplingHookDrawn.size(), 1u);
+  delete hook;
+  gGrapplingHookDrawn.clear();
+  scene.Draw();
+  EXPECT_TRUE(gGrapplingHookDrawn.empty());
 }
 
 TEST_F(Hooks, TheRibbonHasTwoToEightySegmentsAndWobblesOnlyInFlight) {

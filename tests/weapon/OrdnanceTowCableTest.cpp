@@ -22,6 +22,7 @@
 #include "weapon/CableRibbon.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/WeaponCatapult.h"
+#include "tests/weapon/ScenePass.h"
 #include "tests/weapon/WeaponTestSupport.h"
 #include "weapon/WeaponTowCable.h"
 #include "support/WaterFile.h"
@@ -769,6 +770,22 @@ TEST_F(CableDrawing, TheFlyingCableEndsAtTheLauncherAlongMinusFifteenTimesTheAim
     delete mLauncher;
     mLauncher = nullptr;
   }
+}
+
+// A flying cable is drawn by the frame's scene: the view sees its render sphere, kept round the
+// flyer and the tip, and the pass draws the launcher segment; deleted, it leaves the scene.
+TEST_F(CableDrawing, AFlyingCableIsDrawnByTheScene) {
+  ScenePass scene(VekVector3(5, 5, 40));
+  Flyer(VekVector3(0, 5, 0), gVectorUnitX);
+  OrdnanceTowCable* cable = Fire();
+  ASSERT_TRUE(cable->Update(0.1f));
+  gDrawn.clear();
+  scene.Draw();
+  EXPECT_EQ(gDrawn.size(), 1u);
+  delete cable;
+  gDrawn.clear();
+  scene.Draw();
+  EXPECT_TRUE(gDrawn.empty());
 }
 
 TEST_F(CableDrawing, AFailedCableFadesFromEightToTenSeconds) {

@@ -49,6 +49,9 @@
 //                           QUAD RTYPE/FLAGS/DATA0/DATA1/TEXTURE[/TEXTURE]...: its render type,
 //                           hexadecimal material flags, the two data floats (written with flag
 //                           0x10) and its textures by slot
+//   modl:NAME:box:X0/Y0/Z0/X1/Y1/Z1:RTYPE/FLAGS/DATA0/DATA1/TEXTURE[/TEXTURE]...
+//                           a "modl" of one box (X0, Y0, Z0)..(X1, Y1, Z1) in model space,
+//                           shaded as a panel's quad (a shot's tracer or thrown charge)
 //   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
 //                           a "gmod" game model NAME with the render model names of its levels
 //                           (an empty field leaves a level out)
@@ -698,6 +701,23 @@ int main(int argc, char** argv) {
       }
       WriteShadowedBoxModel(writer.Raw(), fields[0], ModelBox{{-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, ""},
                             fields[2]);
+    } else if (item.rfind("modl:", 0) == 0 && item.find(":box:") != std::string::npos) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      float corner[6] = {};
+      char end = 0;
+      SegmentShading shading;
+      const bool good = fields.size() == 4 && !fields[0].empty() && fields[1] == "box" &&
+                        std::sscanf(fields[2].c_str(), "%f/%f/%f/%f/%f/%f%c", &corner[0], &corner[1], &corner[2],
+                                    &corner[3], &corner[4], &corner[5], &end) == 6 &&
+                        corner[0] < corner[3] && corner[1] < corner[4] && corner[2] < corner[5] &&
+                        ParsePanelQuad(fields[3], shading);
+      if (!good) {
+        std::cerr << "korvalen_level: " << item
+                  << ": expected modl:NAME:box:X0/Y0/Z0/X1/Y1/Z1:RTYPE/FLAGS/DATA0/DATA1/TEXTURE[/TEXTURE]...\n";
+        return 1;
+      }
+      WriteShadedBoxModel(writer.Raw(), fields[0],
+                          ModelBox{{corner[0], corner[1], corner[2]}, {corner[3], corner[4], corner[5]}, ""}, shading);
     } else if (item.rfind("modl:", 0) == 0 && item.find(":panel:") != std::string::npos) {
       const std::vector<std::string> fields = Split(item.substr(5));
       std::vector<SegmentShading> quads(fields.size() < 3 ? 0 : fields.size() - 2);

@@ -341,3 +341,16 @@ void WritePanelModel(ChunkWriter& w, const std::string& name,
   }
   w.End();
 }
+
+void WriteShadedBoxModel(ChunkWriter& w, const std::string& name, const ModelBox& box,
+                         const SegmentShading& shading) {
+  const std::vector<float> corners = {box.min[0], box.min[1], box.min[2],
+                                      box.max[0], box.max[1], box.max[2]};
+  Geometry g;
+  AppendBox(g, box, 0);
+  w.Begin("modl");
+  WriteModelString(w, "NAME", name);
+  WriteEnclosingInfo(w, corners, 1, uint32_t(g.vertices.size()));
+  WriteRigidSegment(w, g, shading, box.bone);
+  w.End();
+}

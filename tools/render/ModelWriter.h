@@ -111,3 +111,8 @@ inline constexpr float kPanelQuadBottom = 0.2f;
 // A whole "modl" of one rigid segment per quad.
 void WritePanelModel(ChunkWriter& w, const std::string& name,
                      const std::vector<SegmentShading>& quads);
+
+// A whole "modl" of one rigid box segment drawn as the shading says (a glowing tracer, a small
+// thrown charge): the box in model space, as a shot draws it round its position.
+void WriteShadedBoxModel(ChunkWriter& w, const std::string& name, const ModelBox& box,
+                         const SegmentShading& shading);

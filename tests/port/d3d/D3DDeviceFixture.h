@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "port/BXWindow.h"
 #include "port/d3d/BXGL.h"
@@ -65,6 +68,24 @@ class D3DDeviceFixture : public ::testing::Test {
     ReadFrom(FramebufferOf(surface), x, static_cast<int>(surface->GetHeight()) - 1 - y, GL_RGBA,
              pixel.data());
     return pixel;
+  }
+
+  // Every pixel of a drawn surface in one read, rows from the top (x + y * width).
+  static std::vector<Rgba> ReadSurface(const BXIDirect3DSurface* surface) {
+    const int w = static_cast<int>(surface->GetWidth()), h = static_cast<int>(surface->GetHeight());
+    std::vector<Rgba> bottomUp(static_cast<size_t>(w) * static_cast<size_t>(h));
+    GLint previous = 0;
+    gGL.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(surface));
+    gGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gGL.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    std::vector<Rgba> rows(bottomUp.size());
+    for (int y = 0; y < h; ++y) {
+      std::copy_n(bottomUp.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w, w,
+                  rows.begin() + static_cast<ptrdiff_t>(y) * w);
+    }
+    return rows;
   }
 
   static uint8_t ReadStencil(const BXIDirect3DSurface* surface, int x, int y) {
