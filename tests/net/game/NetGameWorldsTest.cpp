@@ -812,12 +812,36 @@ class PosingProp : public EntityProp {
   EntityPropClass* mDefinition;
 };
 
+// A prop class whose instances count themselves alive.
+class CountedPropClass : public EntityPropClass {
+ public:
+  using EntityPropClass::EntityPropClass;
+  Entity* Build(const EntityDesc& desc) override;
+  static inline int sLive = 0;
+};
+
+class CountedProp : public EntityProp {
+ public:
+  CountedProp(EntityPropClass* definition, const EntityDesc& desc) : EntityProp(definition, desc) {
+    ++CountedPropClass::sLive;
+  }
+  ~CountedProp() override { --CountedPropClass::sLive; }
+};
+
+Entity* CountedPropClass::Build(const EntityDesc& desc) {
+  auto* prop = new CountedProp(this, desc);
+  prop->AddStaticToCollisionManager();
+  return prop->GetEntity();
+}
+
 // Animated props and doors move on their own: each gets a second instance of its class in the
-// client world at its matrix, no shadow, and the host object leaves the client's scene.
+// client world at its matrix, no shadow, and the host object leaves the client's scene. The
+// client world's tear-down deletes the instances (nothing else names them).
 TEST_F(NetGameWorlds, AnimatedPropsAndDoorsGetCopiesOfTheirClass) {
   GameModel model;
   GameModel::_HashTable.Add(VekHash("net_posing_model").Get(), &model);
-  EntityPropClass definition(VekHash("net_posing_prop").Get());
+  CountedPropClass definition(VekHash("net_posing_prop").Get());
+  CountedPropClass::sLive = 0;
   definition.SetProperty(EntityPropClass::kGeometry, "net_posing_model");
   std::vector<std::unique_ptr<PosingProp>> hosts;
   for (uint32_t rtti : {EntityPropAnimated::rttiHashEntityPropAnimated,
@@ -850,10 +874,13 @@ TEST_F(NetGameWorlds, AnimatedPropsAndDoorsGetCopiesOfTheirClass) {
     EXPECT_TRUE(NetClientCollisionLevel::ShadowsOf(hosts[i].get()).empty());
   }
 
-  NetGame::EnterClient();
-  for (EntityProp* copy : copies) delete copy;
-  NetGame::LeaveClient();
+  EXPECT_EQ(NetClientCollision::GetCopyCount(), int(hosts.size()));
+  EXPECT_EQ(CountedPropClass::sLive, int(hosts.size()));
+
   NetGame::DestroyClient();
+  EXPECT_EQ(CountedPropClass::sLive, 0);
+  EXPECT_EQ(NetClientCollision::GetCopyCount(), 0);
+  NetGame::DestroyClient();  // the program's exit path may tear down again: nothing twice
   for (auto& host : hosts) host->RemoveFromCollisionManager();
   GameModel::_HashTable.Clear();
 }
