@@ -478,6 +478,8 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
   for (GameObject* object : rebuilt) delete object;
   EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
   netHostIndex = -1;
+  NetGame::GetPlayer(kPlayer)->mClientOf = 0;
+  NetGameP::GetHostMode(1) = 3;
   GameHooks::Reset();
 }
 

@@ -50,6 +50,10 @@ class NetRelayFeed : public NetSession {
     NetSession::SetUp();
     mPeers.resize(NetComm::kHostBase + NetGame::kMaxHosts);
   }
+  void TearDown() override {
+    NetGameP::GetHostMode(kRelayA) = NetGameP::GetHostMode(kRelayB) = 3;
+    NetSession::TearDown();
+  }
 
   // A relay machine's own key: every link that serves it is scrambled with it.
   static uint32_t RelayKey(int hostSlot) { return kKeySeed + uint32_t(NetComm::kHostBase + hostSlot); }

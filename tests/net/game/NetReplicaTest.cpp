@@ -11,6 +11,7 @@
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
+#include "support/NetSession.h"
 
 namespace netreplica_test {
 
@@ -111,4 +112,82 @@ TEST_F(NetReplicaFeed, AReplicaThirtyTwoTurnsBehindIsGivenUp) {
   EXPECT_TRUE(log.Contains("replica host 1"));
   EXPECT_EQ(NetGameP::GetHostMode(1), 3);
   NetCommP::GetConnected(NetComm::kHostBase + 1) = false;
+}
+
+// The primary host over loopback with a replica host (slot 1) whose machine plays slot 3, and a
+// client in slot 4: each frame the players' move packets come in (the replica's with its own
+// host turn, two behind the primary's), the turns are played and the host's send step feeds the
+// replica. When the replica's machine goes silent it is fed until it is 32 turns behind (1.6 s
+// at 20 turns a second); then its slot is given up with a warning, nothing more is sent to it,
+// and the primary plays on.
+class NetReplicaHost : public NetSession {
+ protected:
+  void SetUp() override {
+    NetSession::SetUp();
+    mPeers.resize(NetComm::kHostBase + NetGame::kMaxHosts);
+  }
+  void TearDown() override {
+    // The session's identities outlive a mission's reset: the replica's player is nobody's again.
+    NetGame::GetPlayer(3)->mOwnHost = -1;
+    NetGame::GetPlayer(3)->mClientOf = 0;
+    NetGameP::GetHostMode(1) = 3;
+    NetSession::TearDown();
+  }
+  // One frame of the primary; whether the replica's machine is heard from.
+  void Frame(bool replicaHeard) {
+    const uint32_t turn = NetTurns().hostTurnNumber;
+    netsession::MovePacket packet;
+    packet.newest = turn;
+    packet.moves = {ProcessedInputs{}};
+    SendFrom(4, kPktMoves, packet.Bytes());
+    if (replicaHeard) {
+      packet.ownHostTurn = turn >= 2 ? turn - 2 : 0;
+      SendFrom(3, kPktMoves, packet.Bytes());
+    }
+    Advance(0.05);
+    NetGame::SubmitMove(1);
+    NetGame::ReceiveHost();
+    for (int turns = 0; turns < NetGame::GetMaxSimTurns() && NetGame::IsTurnReady(); ++turns) {
+      NetGame::FinishTurn();
+      NetGame::ReceiveHost();
+    }
+    NetGame::SendHost();
+  }
+  size_t ReplicaMessages() { return Received(kReplicaDest, kPktReplica).size(); }
+
+  static constexpr int kReplicaDest = NetComm::kHostBase + 1;
+};
+
+TEST_F(NetReplicaHost, AReplicaSilentForTwoSecondsIsGivenUp) {
+  StartHost({3, 4});
+  netCurMaxHosts = 2;
+  Connect(kReplicaDest);
+  NetGameP::GetHostMode(1) = 2;
+  NetGame::GetPlayer(3)->mOwnHost = 1;
+  NetGame::GetPlayer(3)->mClientOf = 1;
+  size_t fed = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    Frame(true);
+    fed += ReplicaMessages();
+  }
+  const uint32_t lastHeard = NetTurns().hostTurnNumber;
+  EXPECT_GE(lastHeard, 15u);
+  EXPECT_GE(fed, 15u);  // a message a turn
+  EXPECT_EQ(NetGameP::GetHostMode(1), 2);
+
+  LogCapture log;
+  int givenUpAt = -1;
+  for (int frame = 0; frame < 40; ++frame) {  // two seconds of silence
+    Frame(false);
+    const size_t messages = ReplicaMessages();
+    if (givenUpAt < 0 && NetGameP::GetHostMode(1) == 3) givenUpAt = frame;
+    if (givenUpAt >= 0 && frame > givenUpAt) EXPECT_EQ(messages, 0u) << frame;
+  }
+  ASSERT_GE(givenUpAt, 0);
+  // Reported two behind at the last report: 32 behind 30 turns later.
+  EXPECT_GE(givenUpAt, 28);
+  EXPECT_LE(givenUpAt, 32);
+  EXPECT_TRUE(log.Contains("replica host 1"));
+  // The primary played on (after the three turns it waits for a silent player's moves).
+  EXPECT_GE(NetTurns().hostTurnNumber, lastHeard + 36);
 }
