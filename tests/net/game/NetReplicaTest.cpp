@@ -12,6 +12,9 @@
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
+#include "support/TempFolder.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 
 namespace netreplica_test {
 
@@ -133,17 +136,38 @@ class NetReplicaHost : public NetSession {
     NetGameP::GetHostMode(1) = 3;
     NetSession::TearDown();
   }
+  // The primary host of players 3 (the replica machine's) and 4, the replica connected.
+  void StartPrimary() {
+    StartHost({3, 4});
+    netCurMaxHosts = 2;
+    Connect(kReplicaDest);
+    NetGameP::GetHostMode(1) = 2;
+    NetGame::GetPlayer(3)->mOwnHost = 1;
+    NetGame::GetPlayer(3)->mClientOf = 1;
+  }
+  // A scripted move of a slot for a turn: one action a turn, told apart.
+  static ProcessedInputs ScriptedMove(int slot, uint32_t turn) {
+    ProcessedInputs m;
+    m.SetPressed(int((turn * 7 + uint32_t(slot)) % 30), true);
+    m.axes[0] = 0.125f * float(int(turn % 9) - 4);
+    return m;
+  }
   // One frame of the primary; whether the replica's machine is heard from.
   void Frame(bool replicaHeard) {
     const uint32_t turn = NetTurns().hostTurnNumber;
     netsession::MovePacket packet;
     packet.newest = turn;
-    packet.moves = {ProcessedInputs{}};
+    packet.moves = {ScriptedMove(4, turn)};
     SendFrom(4, kPktMoves, packet.Bytes());
     if (replicaHeard) {
+      packet.moves = {ScriptedMove(3, turn)};
       packet.ownHostTurn = turn >= 2 ? turn - 2 : 0;
       SendFrom(3, kPktMoves, packet.Bytes());
     }
+    Turns();
+  }
+  // The machine's clock moves a turn on; it plays the turns that are ready and sends.
+  void Turns() {
     Advance(0.05);
     NetGame::SubmitMove(1);
     NetGame::ReceiveHost();
@@ -159,12 +183,7 @@ class NetReplicaHost : public NetSession {
 };
 
 TEST_F(NetReplicaHost, AReplicaSilentForTwoSecondsIsGivenUp) {
-  StartHost({3, 4});
-  netCurMaxHosts = 2;
-  Connect(kReplicaDest);
-  NetGameP::GetHostMode(1) = 2;
-  NetGame::GetPlayer(3)->mOwnHost = 1;
-  NetGame::GetPlayer(3)->mClientOf = 1;
+  StartPrimary();
   size_t fed = 0;
   for (int frame = 0; frame < 20; ++frame) {
     Frame(true);
@@ -190,4 +209,62 @@ TEST_F(NetReplicaHost, AReplicaSilentForTwoSecondsIsGivenUp) {
   EXPECT_TRUE(log.Contains("replica host 1"));
   // The primary played on (after the three turns it waits for a silent player's moves).
   EXPECT_GE(NetTurns().hostTurnNumber, lastHeard + 36);
+}
+
+// The replica simulates its host turns from the primary's feed alone: its host-turn value
+// checks (the low stream: each turn's playing mask and every playing slot's move) compare
+// equal, record for record, with those the primary wrote.
+TEST_F(NetReplicaHost, AReplicasHostTurnValueChecksEqualThePrimarys) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  StartPrimary();
+  const uint64_t playing = hostPlayingMask;
+  const uint64_t nextPlaying = hostNextPlayingMask;
+  VekValues::Begin(kValuesOff, kValuesWrite, kValuesOff);
+  std::vector<std::vector<std::vector<uint8_t>>> feed;  // the replica's messages, frame by frame
+  for (int frame = 0; frame < 30; ++frame) {
+    Frame(true);
+    feed.push_back(PeerOf(kReplicaDest).Drain(5));
+  }
+  const uint32_t primaryTurn = NetTurns().hostTurnNumber;
+  const int written = VekValues::Get(kValuesLow)->RecordCount();
+  VekValues::End();
+  EXPECT_GE(primaryTurn, 25u);
+
+  // This machine is the replica: the primary host is a peer whose link carries the replica's key.
+  const uint32_t key = KeyOf(kReplicaDest);
+  NetGame::Reset();
+  for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
+  Lobby();
+  netIsHost = false;
+  netIsDedicated = true;
+  netHostIndex = 1;
+  NetGameP::GetHostMode(0) = 0;
+  NetGameP::GetHostMode(1) = 2;
+  Connect(NetComm::kHostBase);
+  NetGameP::SetKey(NetComm::kHostBase, key);
+  EnterMission();
+  NetSocket::OpenDirectSocket(true);
+  hostPlayingMask = playing;  // the session's start, as the launch gives it to every machine
+  hostNextPlayingMask = nextPlaying;
+  UpdateCurMaxPlayers(playing | nextPlaying, false);
+  NetGame::GetPlayer(3)->mOwnHost = 1;  // the session's table, the same on every machine
+  NetGame::GetPlayer(3)->mClientOf = 1;
+  VekValues::Reset();
+  VekValues::Begin(kValuesOff, kValuesCompare, kValuesOff);
+  for (const auto& messages : feed) {
+    for (const auto& image : messages) NetCommP::RecvBytes(image, PeerOf(NetComm::kHostBase).Addr());
+    Turns();
+  }
+  for (int frame = 0; frame < 3; ++frame) Turns();
+  const VekValues* low = VekValues::Get(kValuesLow);
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low->MismatchCount(), 0);
+  EXPECT_GE(NetTurns().hostTurnNumber + 3, primaryTurn);  // it kept up
+  EXPECT_GE(low->RecordCount() + 3 * 5, written);
+  VekValues::End();
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
 }
