@@ -95,6 +95,7 @@ struct MovePacket {
   uint32_t newest = 0;
   uint32_t ackedUpdate = UINT32_MAX;
   bool quit = false;
+  uint32_t ownHostTurn = UINT32_MAX;  // a relay or replica machine's host turn (written when set)
   bool firstPerson = false;
   int sensitivity = 7;
   std::vector<ProcessedInputs> moves;
@@ -108,6 +109,7 @@ struct MovePacket {
     g.WriteBits(0, 1);  // a move packet, not a mini move
     NetGame::WriteTurnLowBits(g, newest);
     g.WriteBits(quit ? 1 : 0, 1);
+    if (ownHostTurn != UINT32_MAX) NetGame::WriteTurnLowBits(g, ownHostTurn);
     NetGame::WriteTurnLowBits(g, ackedUpdate);
     g.WriteBits(0, 1);  // no state switch answer
     NetGame::WriteTurnLowBits(g, UINT32_MAX);
@@ -169,6 +171,7 @@ class NetSession : public ::testing::Test {
     netCurMaxHosts = 1;
     NetGameP::SetTurnRate(20, 1);
     VekClock::Install(nullptr);
+    netTime = 0.0f;  // the next test's network clock starts at rest, as a session's does
   }
 
   // The lobby's common part: the turn rate, this machine's direct socket, the next mission

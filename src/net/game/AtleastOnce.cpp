@@ -197,11 +197,19 @@ int PlayingAgreeing(uint64_t agreeMask) {
 }  // namespace
 
 void AtleastOnce::WriteAll(NetPktGroup& group, int d) {
+  const bool relayFeed = NetUpdate::IsFullState();
+  if (relayFeed && d >= 0) {
+    // A relay host keeps its own clients' cameras and scores: a player section of the feed
+    // carries none of them (a camera record names objects by client slot, which the feed has
+    // not).
+    group.WriteBits(0, 3);
+    return;
+  }
   if (d >= 0 && d < NetGame::kMaxPlayers) WritePerDestination(group, d);
   if (gReinforcements.CanChange()) TakeReinforcements();
-  if (gReinforcements.Send(group, d, false)) AloReinforcements::sInstance.Write(group);
+  if (gReinforcements.Send(group, d, relayFeed)) AloReinforcements::sInstance.Write(group);
   TakeGameOver(gStats, 0);
-  if (gStats.record.Send(group, d, false)) {
+  if (gStats.record.Send(group, d, relayFeed)) {
     group.WriteBits(gStats.over ? 1 : 0, 1);
     if (gStats.over) PlayerStats::WriteAll(group);
   }
@@ -213,7 +221,7 @@ void AtleastOnce::WriteAll(NetPktGroup& group, int d) {
     group.WriteBits(uint32_t(PlayingAgreeing(vote.agreeMask)) & 63u, 6);
   }
   TakeGameOver(gNextGame, 1);
-  if (gNextGame.record.Send(group, d, false)) {
+  if (gNextGame.record.Send(group, d, relayFeed)) {
     group.WriteBits(gNextGame.over ? 1 : 0, 1);
     if (gNextGame.over) {
       const char* name = nullptr;

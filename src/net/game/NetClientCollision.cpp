@@ -24,6 +24,9 @@ namespace {
 std::vector<std::unique_ptr<NetCollisionObject>> gShadows;
 std::vector<std::unique_ptr<VuvTerrain::Hole>> gHoles;
 std::unique_ptr<EntityWater> gClientWater;
+// The client instances of animated props and doors: nothing else in the client world names
+// them, and they hold their own posing, task and collision entry until they are deleted.
+std::vector<Entity*> gPropCopies;
 
 NetCollisionObject* MakeShadow(CollisionObject* source) {
   gShadows.push_back(std::make_unique<NetCollisionObject>(source));
@@ -78,6 +81,7 @@ void CopyAnimatedProp(EntityProp* host) {
   Entity* copy = definition != nullptr ? definition->Build(desc) : nullptr;
   if (copy != nullptr) {
     copy->Init();
+    gPropCopies.push_back(copy);
   } else {
     VEK_WARN("network: the client copy of a %s could not be built", host->GetDerivedRttiName());
   }
@@ -208,7 +212,12 @@ const VuvTerrain::Hole* NetClientCollision::GetHole(int index) {
 }
 EntityWater* NetClientCollision::GetClientWater() { return gClientWater.get(); }
 
+int NetClientCollision::GetCopyCount() { return int(gPropCopies.size()); }
+
 void NetClientCollision::Destroy() {
+  // Each copy leaves the client world's task list, scene and collision world while they stand.
+  for (Entity* copy : gPropCopies) delete copy;
+  gPropCopies.clear();
   gClientWater.reset();
   gShadows.clear();
   for (const std::unique_ptr<VuvTerrain::Hole>& hole : gHoles) {

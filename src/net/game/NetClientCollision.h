@@ -9,8 +9,8 @@
 // own client instance and the terrain's holes are copied into the client collision grid.
 //
 // Without a network session the same walk makes one shadow per such object and registers none
-// of them. The shadows, the hole copies and the client water belong to this module; Destroy
-// lets them go with the client world. Main thread only.
+// of them. The shadows, the copies of animated props and doors, the hole copies and the client
+// water belong to this module; Destroy lets them go with the client world. Main thread only.
 
 #include "collision/CollisionObject.h"
 #include "world/VuvTerrain.h"
@@ -64,11 +64,12 @@ class NetClientCollision {
   // What the walk made, for the client world's owner and for tests.
   static int GetShadowCount();
   static NetCollisionObject* GetShadow(int index);
+  static int GetCopyCount();  // client instances of animated props and doors
   static int GetHoleCount();
   static const VuvTerrain::Hole* GetHole(int index);
   static EntityWater* GetClientWater();
 
-  // Lets the shadows, the hole copies and the client water go. Called with the client world
+  // Lets the shadows, the prop and door copies, the hole copies and the client water go. Called with the client world
   // current in a session (they leave its collision manager), with the only world otherwise.
   static void Destroy();
 };

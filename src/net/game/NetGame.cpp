@@ -416,6 +416,7 @@ void NetGame::Create(bool mission) {
   }
   // A mission's turns start again: nothing sent to or reported by the further hosts yet.
   for (HostSlot& host : gHosts) host.sentTurn = host.reportedTurn = 0;
+  gRelayTurnNumber = 0;
   if (mission && !networked) {
     // A single machine is its own lobby: its players start on the sides their preferences
     // name, as the spawn manager places them.
@@ -487,6 +488,7 @@ void NetGame::Reset() {
   NetComm::Reset();
   ResetTurnEngine();
   for (HostSlot& host : gHosts) host.sentTurn = host.reportedTurn = 0;
+  gRelayTurnNumber = 0;
   ResetCycle();
   ResetFinalRecords();
   AtleastOnce::ResetAll();
@@ -713,9 +715,11 @@ void NetGame::InstallRecordHooks() {
   NetRecordHooks::isLocalTo = IsLocalTo;
   NetRecordHooks::soldierLevel = NetUpdate::SoldierLevel;
   NetRecordHooks::writeLodHeader = [](NetPktGroup& group, int level) {
-    NetCodecs::WriteLodHeader(group, level, false);
+    NetCodecs::WriteLodHeader(group, level, NetUpdate::IsFullState());
   };
-  NetRecordHooks::readLodHeader = [](NetPktGroup& group) { NetCodecs::ReadLodHeader(group, false); };
+  NetRecordHooks::readLodHeader = [](NetPktGroup& group) {
+    NetCodecs::ReadLodHeader(group, NetUpdate::IsFullState());
+  };
   NetRecordHooks::endLod = NetCodecs::EndNetLOD;
   NetRecordHooks::setSmoothMatrix = [](int slot, const VekMatrix& m, float nearDistance, float farDistance) {
     NetPredict::GetSmoothInfo(slot).SetMat(m, nearDistance, farDistance);

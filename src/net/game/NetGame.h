@@ -233,6 +233,17 @@ class NetGame {
   static void ReceiveReplica();
   static void WriteReplicaMessage(NetPktGroup& group, int hostSlot);
   static bool ReadReplicaMessage(NetPktGroup& group);
+  // Relay hosts: the primary host sends the full state (kind 13, one group stamped with its
+  // host turn) to the lowest connected relay (mode 1) once every relay reported the turn of
+  // the last one, or when the host turn is more than a third of a second of turns past it. A
+  // relay forwards what came from the primary to the other relays, reassembles the group on
+  // its own host destination (kind 14) and rebuilds its mobile objects from it
+  // (ReadRelayMessage: one message; false when malformed).
+  static void SendToRelays();
+  static void ReceiveRelay();
+  static void WriteRelayMessage(NetPktGroup& group);
+  static bool ReadRelayMessage(NetPktGroup& group);
+  static uint32_t GetRelayTurnNumber();  // host turn of the last full state sent
   // The primary host's readers of client packets, from the receive queue (ReceivePrimary) or
   // from one message's payload and its source slot (the fuzzing entry). False: the packet was
   // malformed and its sender has been dropped.

@@ -435,6 +435,7 @@ void NetGame::ReceiveHost() {
   }
   ReceivePrimary();
   ReceiveReplica();
+  ReceiveRelay();
   const float now = NetComm::GetTime();
   if (IsPrimaryHost()) {
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
@@ -515,9 +516,10 @@ void NetGame::SendToClients() {
 void NetGame::SendHost() {
   if (!netEnabled) return;
   NetComm::AdvanceTime(true);
-  const bool replica = netHostIndex >= 0 && netHostIndex < kMaxHosts && gHosts[netHostIndex].mode == 2;
-  if (IsPrimaryHost() || replica) SendToClients();
+  // Every host serves its own clients: the primary, a replica and a relay alike.
+  if (IsPrimaryHost() || RunsRelayOrReplica()) SendToClients();
   SendToReplicas();
+  SendToRelays();
   if (IsHostLike()) UpdateBootVote();
   if (IsHostLike() && NetLobby::loadGame != nullptr) {
     NetLobby::loadGame->Update();

@@ -49,6 +49,7 @@ int gCurDst = -1;
 uint32_t gAlignCount = 0;
 bool gSaveObjState = false;
 bool gHostCommProblems = false;
+bool gFullState = false;  // the message is the relay feed (the primary host's full state)
 
 NetObjStateMap* gFreeMaps = nullptr;
 
@@ -272,6 +273,23 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
   group.WriteBits(kEndSlot, 6);
 }
 
+// What an update and a relay-feed player section tell destination d after the at-least-once
+// block: the player moves, pings, capture display, statistics challenge, spawn timer, events
+// and chat, with their markers.
+void WriteDestinationFields(NetPktGroup& group, int d) {
+  group.WriteBits(uint32_t(d) & 63u, 6);  // player moves: none listed
+  NetGame::WritePingData(group, d);
+  WriteCaptureDisplay(group, CaptureDisplayFor(d));
+  NetUpdate::MarkWriteAlign(group);
+  StatsManager::WriteStatsChallenge(d, group);
+  group.WriteBits(0, 1);  // spawn timer
+  NetUpdate::MarkWriteAlign(group);
+  NetEvents::SendReliable(group, d);
+  NetUpdate::MarkWriteAlign(group);
+  netgame::WriteChatBlock(group, d);
+  NetEvents::SendUnreliable(group, d, gSendCenter, gFullState);
+}
+
 // ---- reader ----
 
 using ReadResult = NetUpdate::ReadResult;
@@ -282,7 +300,11 @@ GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer,
   EntityDesc desc;
   desc.matrix = VekMatrix(q, p);
   desc.playerIndex = player;
+  // The relay feed rebuilds a host-world object under the primary host's handle id; it has
+  // no client slot and no smoothing record.
+  const uint32_t counter = gFullState ? VekHandled::SetNextHandleId(slot) : 0;
   Entity* entity = definition->Build(desc);
+  if (gFullState) VekHandled::SetNextHandleId(counter);
   if (entity == nullptr) return nullptr;
   GameObject* object = entity->GetGameObject();
   if (object == nullptr) {
@@ -291,6 +313,10 @@ GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer,
   }
   object->SetTeam(team);
   object->SetPerceivedTeam(team);
+  if (gFullState) {
+    object->Init();
+    return object;
+  }
   object->SetNetSlot(int(slot));
   if (NetClientObjects::Bind(int(slot), object, NetTurns().clientHostTurnNumber) == nullptr) {
     delete object;
@@ -346,7 +372,8 @@ void TakeRoomFromPool(NetObj** pool, int count, const EntityClass* definition, i
 }
 
 // A create record; kStopped when the class is unknown or cannot build.
-ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int poolCount) {
+ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int poolCount,
+                      GameObject** built) {
   const uint32_t classIndex = group.ReadBits(8);
   int lastPlayer = -1;
   int player = -1;
@@ -383,7 +410,73 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
     return ReadResult::kStopped;
   }
   object->ReadCreate(group);
+  if (built != nullptr) *built = object;
   return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
+}
+
+// ---- the relay feed's objects block ----
+
+// The relay feed names a mobile object by its whole handle id (0 ends the list), which the
+// relay host's copy keeps.
+constexpr int kRelayHandleBits = 32;
+
+bool IsRelayedType(int type) { return type >= 1 && type <= 14 && type != 4 && type != 11; }
+
+void WriteRelayObjects(NetPktGroup& group) {
+  const NetEntityTable& table = NetGame::GetNetEntities();
+  // Soldiers first, then the rest, each in table order.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i <= table.GetHighWater(); ++i) {
+      const NetEntityTable::Record& record = table.GetRecord(i);
+      GameObject* object = record.next == NetEntityTable::kInUse ? record.object : nullptr;
+      if (object == nullptr) continue;
+      const int type = object->GetEntityType();
+      if (!IsRelayedType(type) || (type == 1) != (pass == 0)) continue;
+      const CollisionObject* collision = object->GetCollisionObject();
+      if (collision == nullptr || !collision->IsInCollisionList()) continue;
+      if (IsStaticType(type)) {
+        const int index = NetStaticObjects::IndexOf(object->GetHandleId());
+        if (index < 0) continue;
+        group.WriteBits(1, 1);
+        group.WriteBits(uint32_t(index), 7);
+      } else {
+        if (object->GetHandleId() == 0) continue;
+        group.WriteBits(0, 1);
+        group.WriteBits(object->GetHandleId(), kRelayHandleBits);
+        WriteCreateRecord(group, object);
+      }
+      object->WriteObject(group, nullptr);
+      NetUpdate::MarkWriteAlign(group);
+    }
+  }
+  group.WriteBits(0, 1);
+  group.WriteBits(0, kRelayHandleBits);
+}
+
+ReadResult ReadRelayObjects(NetPktGroup& group) {
+  for (int n = 0;; ++n) {
+    if (n > NetEntityTable::kCapacity + kMaxStatics) return ReadResult::kMalformed;
+    const bool isStatic = group.ReadBits(1) == 1;
+    GameObject* object = nullptr;
+    if (isStatic) {
+      const uint32_t index = group.ReadBits(7);
+      if (group.Failed()) return ReadResult::kMalformed;
+      // The relay host's own level object stands for the primary's.
+      object = NetStaticObjects::Host(index);
+      if (object == nullptr) {
+        VEK_WARN("network: the full state names static object %u, which this relay does not have", index);
+        return ReadResult::kStopped;
+      }
+    } else {
+      const uint32_t handle = group.ReadBits(kRelayHandleBits);
+      if (group.Failed()) return ReadResult::kMalformed;
+      if (handle == 0) return ReadResult::kRead;
+      const ReadResult r = ReadCreate(group, handle, nullptr, 0, &object);
+      if (r != ReadResult::kRead) return r;
+    }
+    object->ReadObject(group, nullptr);
+    if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  }
 }
 
 ReadResult ReadObjects(NetPktGroup& group) {
@@ -437,7 +530,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
         disposePool();
         return ReadResult::kStopped;
       }
-      const ReadResult r = ReadCreate(group, slot, createPool, poolCount);
+      const ReadResult r = ReadCreate(group, slot, createPool, poolCount, nullptr);
       if (r != ReadResult::kRead) {
         disposePool();
         return r;
@@ -574,8 +667,10 @@ ReadResult ReadPlayerMoves(NetPktGroup& group) {
 
 ReadResult ReadPings(NetPktGroup& group) {
   if (group.ReadBits(1) == 0) return ReadResult::kRead;
+  // The writer lists its playing players: a relay host reads the feed's mask.
+  const uint64_t playing = gFullState ? hostPlayingMask : clientPlayingMask;
   for (int slot = 0; slot < netCurMaxPlayers && slot < NetGame::kMaxPlayers; ++slot) {
-    if (!((clientPlayingMask >> slot) & 1u)) continue;
+    if (!((playing >> slot) & 1u)) continue;
     const uint32_t ping = group.ReadBits(10);
     const uint32_t kills = group.ReadBits(9);
     if (group.Failed()) return ReadResult::kMalformed;
@@ -585,11 +680,20 @@ ReadResult ReadPings(NetPktGroup& group) {
   return ReadResult::kRead;
 }
 
+ReadResult ReadDestinationFields(NetPktGroup& group);
+
 ReadResult ReadBody(NetPktGroup& group) {
   const ReadResult objects = ReadObjects(group);
   if (objects != ReadResult::kRead) return objects;
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;
+  if (ReadDestinationFields(group) != ReadResult::kRead) return ReadResult::kMalformed;
+  group.ReadBits(1);  // end
+  if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
+}
+
+ReadResult ReadDestinationFields(NetPktGroup& group) {
   if (ReadPlayerMoves(group) != ReadResult::kRead) return ReadResult::kMalformed;
   if (ReadPings(group) != ReadResult::kRead) return ReadResult::kMalformed;
   const CaptureDisplayRecord capture = ReadCaptureDisplay(group);
@@ -608,8 +712,6 @@ ReadResult ReadBody(NetPktGroup& group) {
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   if (!netgame::ReadChatBlock(group)) return ReadResult::kMalformed;
   if (!NetEvents::ReceiveUnreliable(group)) return ReadResult::kMalformed;
-  group.ReadBits(1);  // end
-  if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
 }
 
@@ -757,17 +859,7 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   WriteObjects(group, d, sendList, sendCount, gHostCommProblems ? 0 : budget);
   MarkWriteAlign(group);
   AtleastOnce::WriteAll(group, d);
-  group.WriteBits(uint32_t(d) & 63u, 6);  // player moves: none listed
-  NetGame::WritePingData(group, d);
-  WriteCaptureDisplay(group, CaptureDisplayFor(d));
-  MarkWriteAlign(group);
-  StatsManager::WriteStatsChallenge(d, group);
-  group.WriteBits(0, 1);  // spawn timer
-  MarkWriteAlign(group);
-  NetEvents::SendReliable(group, d);
-  MarkWriteAlign(group);
-  netgame::WriteChatBlock(group, d);
-  NetEvents::SendUnreliable(group, d, gSendCenter, false);
+  WriteDestinationFields(group, d);
   group.WriteBits(0, 1);  // end
   MarkWriteAlign(group);
   gSaveObjState = false;
@@ -872,8 +964,13 @@ int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d) {
   const bool saved = group.ReadBits(1) == 1;
   uint32_t turn = kNoTurn;
   NetGame::ReadTurnLowBits(group, turn);
+  if (group.Failed()) return 0;
+  return ApplySwitchAnswer(d, saved, turn);
+}
+
+int NetUpdate::ApplySwitchAnswer(int d, bool saved, uint32_t turn) {
   NetPlayer* player = NetGame::GetPlayer(d);
-  if (player == nullptr || group.Failed()) return 0;
+  if (player == nullptr) return 0;
   const uint32_t pendingTurn = player->mPendingStates ? player->mPendingStates->mTurn : kNoTurn;
   int answer = 0;
   if (turn != kNoTurn && turn == pendingTurn) answer = saved ? 1 : 2;
@@ -886,4 +983,88 @@ int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d) {
     player->mPendingStates = NetObjStateMap::Take();
   }
   return answer;
+}
+
+// ---- the relay feed ----
+
+bool NetUpdate::IsFullState() { return gFullState; }
+
+void NetUpdate::BeginRelayFeed() {
+  gFullState = true;
+  gAlignCount = 0;
+  gSaveObjState = false;
+  gCurDst = -1;
+}
+
+void NetUpdate::EndRelayFeed() {
+  gFullState = false;
+  gCurDst = -1;
+}
+
+void NetUpdate::WriteRelaySection(NetPktGroup& group, int p) {
+  NetTurnState& s = NetTurns();
+  gCurDst = p;
+  NetCodecs::BeginNetLOD();
+  if (p < 0) {
+    group.WriteBits(s.hostTurnNumber, 32);
+    NetGame::WriteDestMask(group, hostPlayingMask);
+    gHostCommProblems = false;
+    WriteRelayObjects(group);
+    MarkWriteAlign(group);
+    AtleastOnce::WriteAll(group, -1);
+    MarkWriteAlign(group);
+    return;
+  }
+  NetPlayer* player = NetGame::GetPlayer(p);
+  if (player == nullptr) return;
+  group.WriteBits(uint32_t(std::clamp(NetGame::GetLag(p) + 128, 0, 255)), 8);
+  group.WriteBits(uint32_t(std::clamp(int(s.hostTurnNumber - player->mLastMoveTurn) + 128, 0, 255)), 8);
+  NetGame::WriteTurnLowBits(group, player->mAckedUpdateTurn);
+  group.WriteBits(player->mSwitchState == 1 ? 1 : 0, 1);
+  NetGame::WriteTurnLowBits(group, player->mSwitchState == 0 ? kNoTurn : player->mSwitchTurn);
+  AtleastOnce::WriteAll(group, p);
+  WriteDestinationFields(group, p);
+  MarkWriteAlign(group);
+}
+
+NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
+  NetTurnState& s = NetTurns();
+  gCurDst = p;
+  NetCodecs::BeginNetLOD();
+  if (p < 0) {
+    const uint32_t turn = group.ReadBits(32);
+    uint64_t mask = 0;
+    NetGame::ReadDestMask(group, mask);
+    if (group.Failed()) return ReadResult::kMalformed;
+    s.hostTurnNumber = s.turnHighBits = turn;
+    UpdateCurMaxPlayers(mask | hostPlayingMask, true);
+    hostPlayingMask = mask;
+    const ReadResult objects = ReadRelayObjects(group);
+    if (objects != ReadResult::kRead) return objects;
+    if (!CheckReadAlign(group) || !AtleastOnce::ReadAll(group) || !CheckReadAlign(group)) {
+      return ReadResult::kMalformed;
+    }
+    return ReadResult::kRead;
+  }
+  NetPlayer* player = NetGame::GetPlayer(p);
+  if (player == nullptr) return ReadResult::kMalformed;
+  const int lag = int(group.ReadBits(8)) - 128;
+  group.ReadBits(8);  // move lag: this host's own move packets tell it
+  uint32_t acked = kNoTurn;
+  NetGame::ReadTurnLowBits(group, acked);
+  const bool saved = group.ReadBits(1) == 1;
+  uint32_t switchTurn = kNoTurn;
+  NetGame::ReadTurnLowBits(group, switchTurn);
+  if (group.Failed()) return ReadResult::kMalformed;
+  player->mLeadHistory[0] = lag;
+  player->mAckedUpdateTurn = acked;
+  if (player->mClientOf == netHostIndex) {
+    ApplySwitchAnswer(p, saved, switchTurn);
+  } else {
+    player->mSwitchState = saved ? 1 : switchTurn == kNoTurn ? 0 : 2;
+    player->mSwitchTurn = switchTurn;
+  }
+  if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;
+  if (ReadDestinationFields(group) != ReadResult::kRead) return ReadResult::kMalformed;
+  return CheckReadAlign(group) ? ReadResult::kRead : ReadResult::kMalformed;
 }

@@ -82,6 +82,22 @@ ReadResult ReadUpdateBytes(std::span<const uint8_t> payload);
 void WriteSwitchAnswer(NetPktGroup& group);
 // The host's reading of it for player d: 0 nothing, 1 saved, 2 not saved; the maps follow.
 int ReadSwitchResponse(NetPktGroup& group, int d);
+// The same from the answer's two fields (the relay feed carries them for the relay's clients).
+int ApplySwitchAnswer(int d, bool saved, uint32_t turn);
+
+// The relay feed: the primary host's full state for relay hosts, one message of a shared
+// section (p = -1: the 32-bit host turn, the playing mask, every replicated object with its
+// create record under its whole handle id, the shared at-least-once records) and one section
+// per playing player p (lag, acknowledgements, p's own records, moves, pings, events and
+// chat). Begin before the first section of a message, End after the last (the align markers
+// run through the whole message). The reader of the shared section rebuilds the objects in the
+// current (host) world under the primary's handle ids; a player section's map answer is acted
+// on when p is a client of this host and kept for the relay feed otherwise.
+void BeginRelayFeed();
+void EndRelayFeed();
+bool IsFullState();
+void WriteRelaySection(NetPktGroup& group, int p);
+ReadResult ReadRelaySection(NetPktGroup& group, int p);
 
 // Host: the destination's baseline and pending maps, taken when missing.
 NetObjStateMap* GetAckedMap(int d);

@@ -38,14 +38,19 @@ void SetHeldDue(NetPacket* p, float due) {
 int HeldDest(const NetPacket* p) { return p->data[4]; }
 void SetHeldDest(NetPacket* p, int dest) { p->data[4] = uint8_t(dest); }
 
-// The host's own traffic: to the primary host's slot and to its first local player.
+// A host's own host slot (a relay reassembles the primary's feed there).
+bool IsOwnHostSlot(int dest) {
+  return netHostIndex >= 0 && dest == NetComm::kHostBase + netHostIndex;
+}
+
+// The host's own traffic: to its own host slot and to its first local player.
 bool IsHostLoop(int dest) {
-  return netIsHost && (dest == NetComm::kHostBase ||
-                       (dest >= 0 && dest == NetComm::GetLocalIndex(0)));
+  return (netIsHost && dest == NetComm::kHostBase) || IsOwnHostSlot(dest) ||
+         (netIsHost && dest >= 0 && dest == NetComm::GetLocalIndex(0));
 }
 
 int QueueOf(int dest) {
-  if (netIsHost && dest == NetComm::kHostBase) return 1;
+  if ((netIsHost && dest == NetComm::kHostBase) || IsOwnHostSlot(dest)) return 1;
   if (netIsHost && dest >= 0 && dest == NetComm::GetLocalIndex(0)) return 0;
   return 2;
 }

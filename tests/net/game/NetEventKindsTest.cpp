@@ -17,9 +17,16 @@
 #include "net/game/NetUpdate.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/game/NetClientObjects.h"
 #include "rules/PlayerStats.h"
 #include "support/LogCapture.h"
+#include "tests/net/game/ReplicaObject.h"
 #include "tests/rules/BattleFixture.h"
+#include "tests/weapon/WeaponTestSupport.h"
+#include "weapon/Ordnance.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/OrdnanceDesc.h"
+#include "weapon/WeaponTowCable.h"
 
 namespace netevkinds_test {
 
@@ -73,6 +80,83 @@ class Building : public TestGameObject {
   int type = 11;
   int kills = 0;
   int respawns = 0;
+};
+
+// A cable that records what the client does with it: attached by Collide, taken away by
+// KillOrdnance.
+class RecordedCable : public Ordnance {
+ public:
+  RecordedCable(OrdnanceClass* definition, const OrdnanceDesc& desc) : Ordnance(definition, desc) {
+    sLive.push_back(this);
+  }
+  ~RecordedCable() override { std::erase(sLive, this); }
+  bool Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal, int body) override {
+    hit = object;
+    attach = point;
+    up = normal;
+    hitBody = body;
+    return true;
+  }
+  void KillOrdnance() override {
+    ++sKilled;
+    delete this;
+  }
+  CollisionObject* hit = nullptr;
+  VekVector3 attach{0.0f, 0.0f, 0.0f};
+  VekVector3 up{0.0f, 0.0f, 0.0f};
+  int hitBody = -1;
+  static inline std::vector<RecordedCable*> sLive;
+  static inline int sKilled = 0;
+};
+
+// The cable's definition keeps what each build was asked for.
+class CableClass : public OrdnanceClass {
+ public:
+  CableClass() : OrdnanceClass("OrdnanceTowCableClass", VekHash("net_event_cable").Get()) {}
+  Ordnance* Build(const OrdnanceDesc& desc) override {
+    built.push_back(desc);
+    return new RecordedCable(this, desc);
+  }
+  std::vector<OrdnanceDesc> built;
+};
+
+// A body for a cable to hold on to, standing where its owner stands.
+class CableBody : public CollisionObject {
+ public:
+  explicit CableBody(GameObject& owner) : CollisionObject(kCollisionRigid, nullptr), mOwner(owner) {}
+  const VekVector3& GetPosition() const override { return mOwner.GetMatrix().GetTranslation(); }
+  const VekMatrix& GetMatrix() const override { return mOwner.GetMatrix(); }
+
+ private:
+  GameObject& mOwner;
+};
+
+// A replicated flyer stand-in: one seat whose second weapon is a tow-cable launcher; its
+// client copies are built alike, so the weapon reference finds the copy's launcher.
+class Launcher : public netupdate::Replica {
+ public:
+  Launcher(GameObjectClass* definition, const EntityDesc& desc, WeaponClass& rifle, WeaponClass& cable)
+      : Replica(definition, desc), seat(this, -1), body(*this) {
+    GetControllables().Add(&seat.mPositionLink, &seat);
+    seat.Arm(rifle, 1);
+    towCable = static_cast<WeaponTowCable*>(seat.Arm(cable, 1));
+    collision = &body;
+  }
+  ArmedPosition seat;
+  CableBody body;
+  WeaponTowCable* towCable = nullptr;
+};
+
+class LauncherClass : public GameObjectClass {
+ public:
+  LauncherClass(WeaponClass& rifle, WeaponClass& cable)
+      : GameObjectClass(VekHash("net_event_launcher").Get()), mRifle(rifle), mCable(cable) {}
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc& desc) override { return new Launcher(this, desc, mRifle, mCable); }
+
+ private:
+  WeaponClass& mRifle;
+  WeaponClass& mCable;
 };
 
 }  // namespace netevkinds_test
@@ -400,3 +484,152 @@ TEST_F(NetEventKinds, AChangedScoreTravelsUntilAcknowledged) {
   NetUpdate::ResetClient();
 }
 
+
+// Tow cables between two replicated launchers: the host's events and shots reach the client's
+// copies, named by their net slots and the launcher's seat and weapon index.
+class NetEventKindsTowCables : public NetEventKinds {
+ protected:
+  void SetUp() override {
+    NetEventKinds::SetUp();
+    // The host queues for player 0, whose machine is another; that machine reads as player 0.
+    NetCommP::GetLocalIndex(0) = -1;
+    // Both ends find the classes by their registry indices: these classes alone.
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    OrdnanceClass::UnlinkAll();
+    cableClass = std::make_unique<CableClass>();
+    towClass = std::make_unique<WeaponTowCableClass>(VekHash("net_event_towcable").Get());
+    rifleClass = std::make_unique<WeaponClass>("WeaponCannonClass", VekHash("net_event_rifle").Get());
+    launcherClass = std::make_unique<LauncherClass>(*rifleClass, *towClass);
+    towClass->ordnance = cableClass.get();
+    RecordedCable::sKilled = 0;
+    hostPlayingMask = hostNextPlayingMask = 1;
+    NetUpdate::SetSendCenter(VekVector3{0.0f, 0.0f, 0.0f});
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = {4.0f, 0.0f, 0.0f};
+    tug.reset(static_cast<Launcher*>(launcherClass->Build(desc)));
+    desc.matrix.GetTranslation() = {-4.0f, 0.0f, 2.0f};
+    towed.reset(static_cast<Launcher*>(launcherClass->Build(desc)));
+  }
+  void TearDown() override {
+    for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+    NetUpdate::ResetClient();
+    while (!RecordedCable::sLive.empty()) delete RecordedCable::sLive.back();
+    tug.reset();
+    towed.reset();
+    launcherClass.reset();
+    rifleClass.reset();
+    towClass.reset();
+    cableClass.reset();
+    NetEventKinds::TearDown();
+  }
+
+  // The host's update to player 0 holding both launchers, read by player 0's machine, whose
+  // client world the weapons see; then that machine's answer that it saved the update's map.
+  void Update() {
+    NetCommP::GetLocalIndex(0) = -1;
+    GameObject* list[] = {tug.get(), towed.get()};
+    NetPktGroup g;
+    g.BeginWrite();
+    NetUpdate::WriteUpdate(g, 0, list, 2, 800);
+    const std::vector<uint8_t> bytes = g.Bytes();
+    NetCommP::GetLocalIndex(0) = 0;
+    GameHooks::isNetworkPlay = [] { return true; };
+    GameHooks::isClientWorld = [] { return true; };
+    LogCapture log;
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead)
+        << (log.Count() > 0 ? log.Entries()[0].line : std::string());
+    NetCommP::GetLocalIndex(0) = -1;
+    GameHooks::isNetworkPlay = nullptr;
+    GameHooks::isClientWorld = nullptr;
+    NetPktGroup answer;
+    answer.BeginWrite();
+    NetUpdate::WriteSwitchAnswer(answer);
+    answer.EndWrite();
+    answer.BeginRead();
+    NetUpdate::ReadSwitchResponse(answer, 0);
+    NetTurns().hostTurnNumber += 1;
+  }
+  static Launcher* Client(uint32_t slot) { return static_cast<Launcher*>(NetClientObjects::FindClientObject(slot)); }
+  void Connect(const VekVector3& attach, int body) {
+    NetGame::CreateEvent_ConnectTowCable(tug.get(), tug->towCable, VekVector3{0.0f, 0.0f, -1.0f}, attach, body,
+                                         towed.get(), UINT64_MAX);
+  }
+  void Shoot(Weapon* weapon, WeaponClass* definition) {
+    OrdnanceDesc desc;
+    desc.position = VekVector3{4.0f, 1.0f, 0.0f};
+    desc.direction = VekVector3{-1.0f, 0.0f, 0.0f};
+    desc.ownerObject = tug.get();
+    desc.weaponClass = definition;
+    desc.weapon = weapon;
+    NetGame::CreateEvent_CreateOrdnance(cableClass.get(), desc);
+  }
+
+  std::unique_ptr<CableClass> cableClass;
+  std::unique_ptr<WeaponTowCableClass> towClass;
+  std::unique_ptr<WeaponClass> rifleClass;
+  std::unique_ptr<LauncherClass> launcherClass;
+  std::unique_ptr<Launcher> tug;
+  std::unique_ptr<Launcher> towed;
+};
+
+// A cable connected while the launcher holds one replaces it: the old cable goes first, the
+// new one is built at the attach point and holds on to the target's body.
+TEST_F(NetEventKindsTowCables, ATowCableReplacesAnother) {
+  Connect(VekVector3{-4.0f, 1.0f, 2.0f}, 5);
+  Update();  // the launchers' copies come with the first cable
+  Launcher* tug0 = Client(0);
+  Launcher* towed0 = Client(1);
+  ASSERT_NE(tug0, nullptr);
+  ASSERT_NE(towed0, nullptr);
+  ASSERT_NE(tug0, tug.get());
+  ASSERT_EQ(cableClass->built.size(), 1u);
+  ASSERT_EQ(RecordedCable::sLive.size(), 1u);
+  RecordedCable* first = RecordedCable::sLive[0];
+  EXPECT_EQ(tug0->towCable->GetCable(), first);
+  EXPECT_EQ(first->hit, &towed0->body);
+  EXPECT_EQ(first->hitBody, 5);
+  EXPECT_EQ(first->up, VekVector3(0.0f, 1.0f, 0.0f));
+  EXPECT_EQ(cableClass->built[0].ownerObject, tug0);
+  EXPECT_EQ(cableClass->built[0].target, towed0);
+  EXPECT_EQ(cableClass->built[0].weapon, tug0->towCable);
+  EXPECT_EQ(cableClass->built[0].weaponClass, towClass.get());
+
+  Connect(VekVector3{-3.0f, 2.0f, 2.0f}, 9);
+  Update();
+  ASSERT_EQ(Client(0), tug0);  // the confirmed copies stay
+  EXPECT_EQ(RecordedCable::sKilled, 1);
+  ASSERT_EQ(RecordedCable::sLive.size(), 1u);
+  RecordedCable* second = RecordedCable::sLive[0];
+  EXPECT_EQ(tug0->towCable->GetCable(), second);
+  EXPECT_EQ(second->hitBody, 9);
+  EXPECT_NEAR(second->attach.y, 2.0f, 0.01f);
+  EXPECT_NEAR(cableClass->built[1].position.x, -3.0f, 0.01f);
+}
+
+// A shot of a tow-cable launcher builds a cable only while the client's launcher holds none;
+// a shot of another weapon of the same seat is built whatever the launcher holds.
+TEST_F(NetEventKindsTowCables, OrdnanceForATowCableWithOneOutIsIgnored) {
+  Update();  // the copies
+  Launcher* tug0 = Client(0);
+  ASSERT_NE(tug0, nullptr);
+  Shoot(tug->towCable, towClass.get());
+  Update();
+  ASSERT_EQ(cableClass->built.size(), 1u);  // no cable out: the shot flies
+  EXPECT_EQ(cableClass->built[0].weapon, tug0->towCable);
+  EXPECT_NEAR(cableClass->built[0].position.y, 1.0f, 0.01f);
+
+  Connect(VekVector3{-4.0f, 1.0f, 2.0f}, 5);
+  Update();
+  ASSERT_EQ(cableClass->built.size(), 2u);
+  ASSERT_TRUE(tug0->towCable->HasOrdnance());
+  const Ordnance* connected = tug0->towCable->GetCable();
+  Shoot(tug->towCable, towClass.get());
+  Update();
+  EXPECT_EQ(cableClass->built.size(), 2u);  // one is out: nothing
+  Shoot(tug->seat.weapons[0], rifleClass.get());
+  Update();
+  EXPECT_EQ(cableClass->built.size(), 3u);
+  EXPECT_EQ(cableClass->built[2].weapon, tug0->seat.weapons[0]);
+  EXPECT_EQ(tug0->towCable->GetCable(), connected);
+}

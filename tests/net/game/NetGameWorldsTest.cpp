@@ -346,6 +346,143 @@ class ReplicaBody : public CollisionObject {
   GameObject& mOwner;
 };
 
+// A replicated object whose body stands in the collision world for as long as it lives, as the
+// relay feed and the circle query ask of the objects they take.
+class BodiedReplica : public netupdate::Replica {
+ public:
+  BodiedReplica(GameObjectClass* definition, const EntityDesc& desc) : Replica(definition, desc), body(*this) {
+    collision = &body;
+    CollisionManager::AddRigidBody(&body);
+  }
+  ~BodiedReplica() override { CollisionManager::RemoveBody(&body); }
+  ReplicaBody body;
+};
+
+class BodiedReplicaClass : public netupdate::ReplicaClass {
+ public:
+  using ReplicaClass::ReplicaClass;
+  Entity* Build(const EntityDesc& desc) override { return new BodiedReplica(this, desc); }
+};
+
+// The objects the host registry holds, by handle id.
+std::vector<GameObject*> RegisteredObjects() {
+  std::vector<GameObject*> out;
+  const NetEntityTable& table = NetGame::GetNetEntities();
+  for (int i = 0; i <= table.GetHighWater(); ++i) {
+    const NetEntityTable::Record& r = table.GetRecord(i);
+    if (r.next == NetEntityTable::kInUse && r.object != nullptr) out.push_back(r.object);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const GameObject* a, const GameObject* b) { return a->GetHandleId() < b->GetHandleId(); });
+  return out;
+}
+
+// A relay host rebuilds the primary host's mobile objects from the full state, under the
+// primary's handle ids and with their states, and serves its own client from them: the
+// client's copies are the relay's send list. The next full state replaces them.
+TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
+  constexpr int kPlayer = 0;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  netCurMaxPlayers = 1;
+  hostPlayingMask = uint64_t{1} << kPlayer;
+  netTurnsPerSecond = 20;
+  netHostIndex = 0;
+  NetGameP::GetHostMode(0) = 0;
+  NetGameP::GetHostMode(1) = 1;
+  NetGame::GetPlayer(kPlayer)->mClientOf = 1;  // the relay's client
+
+  BodiedReplicaClass definition(VekHash("net_relay_replica").Get());
+  struct Original {
+    uint32_t handle;
+    VekVector3 position;
+    uint32_t counter;
+  };
+  // The primary's full state at a turn with that many objects, which exist only on the
+  // primary's machine (here: while it is written).
+  const auto primaryState = [&](uint32_t turn, int objects, std::vector<Original>& originals) {
+    std::vector<std::unique_ptr<Entity>> primary;
+    for (int i = 0; i < objects; ++i) {
+      EntityDesc desc;
+      desc.matrix.GetTranslation() = {3.0f * float(i) - 4.0f, 1.0f, 10.0f + float(turn % 7)};
+      primary.emplace_back(definition.Build(desc));
+      auto* object = static_cast<BodiedReplica*>(primary.back().get());
+      object->counter = turn + uint32_t(i);
+      originals.push_back({object->GetHandleId(), desc.matrix.GetTranslation(), object->counter});
+    }
+    NetTurns().hostTurnNumber = turn;
+    NetPktGroup feed;
+    feed.BeginWrite();
+    NetGame::WriteRelayMessage(feed);
+    return feed.Bytes();
+  };
+  std::vector<Original> first, second;
+  const std::vector<uint8_t> firstState = primaryState(60, 3, first);
+  const std::vector<uint8_t> secondState = primaryState(61, 2, second);
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
+
+  // This machine is the relay from here on.
+  netHostIndex = 1;
+  NetTurns().hostTurnNumber = 0;
+  const auto read = [](const std::vector<uint8_t>& bytes) {
+    NetPktGroup feed(bytes);
+    feed.BeginRead();
+    return NetGame::ReadRelayMessage(feed);
+  };
+  ASSERT_TRUE(read(firstState));
+  EXPECT_EQ(NetTurns().hostTurnNumber, 60u);
+  std::vector<GameObject*> rebuilt = RegisteredObjects();
+  ASSERT_EQ(rebuilt.size(), first.size());
+  for (size_t i = 0; i < rebuilt.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto* object = static_cast<const BodiedReplica*>(rebuilt[i]);
+    EXPECT_EQ(object->GetHandleId(), first[i].handle);
+    EXPECT_EQ(object->counter, first[i].counter);
+    EXPECT_NEAR(object->GetMatrix().GetTranslation().x, first[i].position.x, netupdate::kPositionStep);
+    EXPECT_NEAR(object->GetMatrix().GetTranslation().z, first[i].position.z, netupdate::kPositionStep);
+  }
+
+  // The relay's update to its client, read by that client.
+  NetCommP::GetLocalIndex(0) = kPlayer;
+  GameObject* list[63];
+  const int count = NetUpdate::CollectSendList(kPlayer, list);
+  std::vector<GameObject*> sent(list, list + count);
+  std::sort(sent.begin(), sent.end(),
+            [](const GameObject* a, const GameObject* b) { return a->GetHandleId() < b->GetHandleId(); });
+  EXPECT_EQ(sent, rebuilt);
+  {
+    NetPktGroup update;
+    update.BeginWrite();
+    NetUpdate::WriteUpdate(update, kPlayer, list, count, 800);
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(update.Bytes()), NetUpdate::ReadResult::kRead);
+  }
+  ASSERT_EQ(NetClientObjects::GetCount(), 3);
+  for (uint32_t slot = 0; slot < 3; ++slot) {  // slots in send order
+    const auto* copy = static_cast<const netupdate::Replica*>(NetClientObjects::FindClientObject(slot));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->counter, static_cast<const BodiedReplica*>(list[slot])->counter);
+  }
+  NetCommP::GetLocalIndex(0) = -1;
+
+  // The next full state: the relay's mobile objects go and the primary's two come back.
+  ASSERT_TRUE(read(secondState));
+  EXPECT_EQ(NetTurns().hostTurnNumber, 61u);
+  rebuilt = RegisteredObjects();
+  ASSERT_EQ(rebuilt.size(), 2u);
+  EXPECT_EQ(rebuilt[0]->GetHandleId(), second[0].handle);
+  EXPECT_EQ(rebuilt[1]->GetHandleId(), second[1].handle);
+
+  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+  NetUpdate::ResetClient();
+  for (GameObject* object : rebuilt) delete object;
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
+  netHostIndex = -1;
+  NetGame::GetPlayer(kPlayer)->mClientOf = 0;
+  NetGameP::GetHostMode(1) = 3;
+  GameHooks::Reset();
+}
+
 // One machine that hosts and shows: an object made in the host world is filed for replication
 // by its own construction, travels in the updates to the local player, appears in the client
 // world (built while that world is current) and follows the host object as it moves; once it
@@ -812,12 +949,36 @@ class PosingProp : public EntityProp {
   EntityPropClass* mDefinition;
 };
 
+// A prop class whose instances count themselves alive.
+class CountedPropClass : public EntityPropClass {
+ public:
+  using EntityPropClass::EntityPropClass;
+  Entity* Build(const EntityDesc& desc) override;
+  static inline int sLive = 0;
+};
+
+class CountedProp : public EntityProp {
+ public:
+  CountedProp(EntityPropClass* definition, const EntityDesc& desc) : EntityProp(definition, desc) {
+    ++CountedPropClass::sLive;
+  }
+  ~CountedProp() override { --CountedPropClass::sLive; }
+};
+
+Entity* CountedPropClass::Build(const EntityDesc& desc) {
+  auto* prop = new CountedProp(this, desc);
+  prop->AddStaticToCollisionManager();
+  return prop->GetEntity();
+}
+
 // Animated props and doors move on their own: each gets a second instance of its class in the
-// client world at its matrix, no shadow, and the host object leaves the client's scene.
+// client world at its matrix, no shadow, and the host object leaves the client's scene. The
+// client world's tear-down deletes the instances (nothing else names them).
 TEST_F(NetGameWorlds, AnimatedPropsAndDoorsGetCopiesOfTheirClass) {
   GameModel model;
   GameModel::_HashTable.Add(VekHash("net_posing_model").Get(), &model);
-  EntityPropClass definition(VekHash("net_posing_prop").Get());
+  CountedPropClass definition(VekHash("net_posing_prop").Get());
+  CountedPropClass::sLive = 0;
   definition.SetProperty(EntityPropClass::kGeometry, "net_posing_model");
   std::vector<std::unique_ptr<PosingProp>> hosts;
   for (uint32_t rtti : {EntityPropAnimated::rttiHashEntityPropAnimated,
@@ -850,10 +1011,13 @@ TEST_F(NetGameWorlds, AnimatedPropsAndDoorsGetCopiesOfTheirClass) {
     EXPECT_TRUE(NetClientCollisionLevel::ShadowsOf(hosts[i].get()).empty());
   }
 
-  NetGame::EnterClient();
-  for (EntityProp* copy : copies) delete copy;
-  NetGame::LeaveClient();
+  EXPECT_EQ(NetClientCollision::GetCopyCount(), int(hosts.size()));
+  EXPECT_EQ(CountedPropClass::sLive, int(hosts.size()));
+
   NetGame::DestroyClient();
+  EXPECT_EQ(CountedPropClass::sLive, 0);
+  EXPECT_EQ(NetClientCollision::GetCopyCount(), 0);
+  NetGame::DestroyClient();  // the program's exit path may tear down again: nothing twice
   for (auto& host : hosts) host->RemoveFromCollisionManager();
   GameModel::_HashTable.Clear();
 }

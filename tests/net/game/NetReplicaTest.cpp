@@ -11,6 +11,10 @@
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
+#include "support/NetSession.h"
+#include "support/TempFolder.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 
 namespace netreplica_test {
 
@@ -111,4 +115,156 @@ TEST_F(NetReplicaFeed, AReplicaThirtyTwoTurnsBehindIsGivenUp) {
   EXPECT_TRUE(log.Contains("replica host 1"));
   EXPECT_EQ(NetGameP::GetHostMode(1), 3);
   NetCommP::GetConnected(NetComm::kHostBase + 1) = false;
+}
+
+// The primary host over loopback with a replica host (slot 1) whose machine plays slot 3, and a
+// client in slot 4: each frame the players' move packets come in (the replica's with its own
+// host turn, two behind the primary's), the turns are played and the host's send step feeds the
+// replica. When the replica's machine goes silent it is fed until it is 32 turns behind (1.6 s
+// at 20 turns a second); then its slot is given up with a warning, nothing more is sent to it,
+// and the primary plays on.
+class NetReplicaHost : public NetSession {
+ protected:
+  void SetUp() override {
+    NetSession::SetUp();
+    mPeers.resize(NetComm::kHostBase + NetGame::kMaxHosts);
+  }
+  void TearDown() override {
+    // The session's identities outlive a mission's reset: the replica's player is nobody's again.
+    NetGame::GetPlayer(3)->mOwnHost = -1;
+    NetGame::GetPlayer(3)->mClientOf = 0;
+    NetGameP::GetHostMode(1) = 3;
+    NetSession::TearDown();
+  }
+  // The primary host of players 3 (the replica machine's) and 4, the replica connected.
+  void StartPrimary() {
+    StartHost({3, 4});
+    netCurMaxHosts = 2;
+    Connect(kReplicaDest);
+    NetGameP::GetHostMode(1) = 2;
+    NetGame::GetPlayer(3)->mOwnHost = 1;
+    NetGame::GetPlayer(3)->mClientOf = 1;
+  }
+  // A scripted move of a slot for a turn: one action a turn, told apart.
+  static ProcessedInputs ScriptedMove(int slot, uint32_t turn) {
+    ProcessedInputs m;
+    m.SetPressed(int((turn * 7 + uint32_t(slot)) % 30), true);
+    m.axes[0] = 0.125f * float(int(turn % 9) - 4);
+    return m;
+  }
+  // One frame of the primary; whether the replica's machine is heard from.
+  void Frame(bool replicaHeard) {
+    const uint32_t turn = NetTurns().hostTurnNumber;
+    netsession::MovePacket packet;
+    packet.newest = turn;
+    packet.moves = {ScriptedMove(4, turn)};
+    SendFrom(4, kPktMoves, packet.Bytes());
+    if (replicaHeard) {
+      packet.moves = {ScriptedMove(3, turn)};
+      packet.ownHostTurn = turn >= 2 ? turn - 2 : 0;
+      SendFrom(3, kPktMoves, packet.Bytes());
+    }
+    Turns();
+  }
+  // The machine's clock moves a turn on; it plays the turns that are ready and sends.
+  void Turns() {
+    Advance(0.05);
+    NetGame::SubmitMove(1);
+    NetGame::ReceiveHost();
+    for (int turns = 0; turns < NetGame::GetMaxSimTurns() && NetGame::IsTurnReady(); ++turns) {
+      NetGame::FinishTurn();
+      NetGame::ReceiveHost();
+    }
+    NetGame::SendHost();
+  }
+  size_t ReplicaMessages() { return Received(kReplicaDest, kPktReplica).size(); }
+
+  static constexpr int kReplicaDest = NetComm::kHostBase + 1;
+};
+
+TEST_F(NetReplicaHost, AReplicaSilentForTwoSecondsIsGivenUp) {
+  StartPrimary();
+  size_t fed = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    Frame(true);
+    fed += ReplicaMessages();
+  }
+  const uint32_t lastHeard = NetTurns().hostTurnNumber;
+  EXPECT_GE(lastHeard, 15u);
+  EXPECT_GE(fed, 15u);  // a message a turn
+  EXPECT_EQ(NetGameP::GetHostMode(1), 2);
+
+  LogCapture log;
+  int givenUpAt = -1;
+  for (int frame = 0; frame < 40; ++frame) {  // two seconds of silence
+    Frame(false);
+    const size_t messages = ReplicaMessages();
+    if (givenUpAt < 0 && NetGameP::GetHostMode(1) == 3) givenUpAt = frame;
+    if (givenUpAt >= 0 && frame > givenUpAt) EXPECT_EQ(messages, 0u) << frame;
+  }
+  ASSERT_GE(givenUpAt, 0);
+  // Reported two behind at the last report: 32 behind 30 turns later.
+  EXPECT_GE(givenUpAt, 28);
+  EXPECT_LE(givenUpAt, 32);
+  EXPECT_TRUE(log.Contains("replica host 1"));
+  // The primary played on (after the three turns it waits for a silent player's moves).
+  EXPECT_GE(NetTurns().hostTurnNumber, lastHeard + 36);
+}
+
+// The replica simulates its host turns from the primary's feed alone: its host-turn value
+// checks (the low stream: each turn's playing mask and every playing slot's move) compare
+// equal, record for record, with those the primary wrote.
+TEST_F(NetReplicaHost, AReplicasHostTurnValueChecksEqualThePrimarys) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  StartPrimary();
+  const uint64_t playing = hostPlayingMask;
+  const uint64_t nextPlaying = hostNextPlayingMask;
+  VekValues::Begin(kValuesOff, kValuesWrite, kValuesOff);
+  std::vector<std::vector<std::vector<uint8_t>>> feed;  // the replica's messages, frame by frame
+  for (int frame = 0; frame < 30; ++frame) {
+    Frame(true);
+    feed.push_back(PeerOf(kReplicaDest).Drain(5));
+  }
+  const uint32_t primaryTurn = NetTurns().hostTurnNumber;
+  const int written = VekValues::Get(kValuesLow)->RecordCount();
+  VekValues::End();
+  EXPECT_GE(primaryTurn, 25u);
+
+  // This machine is the replica: the primary host is a peer whose link carries the replica's key.
+  const uint32_t key = KeyOf(kReplicaDest);
+  NetGame::Reset();
+  for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
+  Lobby();
+  netIsHost = false;
+  netIsDedicated = true;
+  netHostIndex = 1;
+  NetGameP::GetHostMode(0) = 0;
+  NetGameP::GetHostMode(1) = 2;
+  Connect(NetComm::kHostBase);
+  NetGameP::SetKey(NetComm::kHostBase, key);
+  EnterMission();
+  NetSocket::OpenDirectSocket(true);
+  hostPlayingMask = playing;  // the session's start, as the launch gives it to every machine
+  hostNextPlayingMask = nextPlaying;
+  UpdateCurMaxPlayers(playing | nextPlaying, false);
+  NetGame::GetPlayer(3)->mOwnHost = 1;  // the session's table, the same on every machine
+  NetGame::GetPlayer(3)->mClientOf = 1;
+  VekValues::Reset();
+  VekValues::Begin(kValuesOff, kValuesCompare, kValuesOff);
+  for (const auto& messages : feed) {
+    for (const auto& image : messages) NetCommP::RecvBytes(image, PeerOf(NetComm::kHostBase).Addr());
+    Turns();
+  }
+  for (int frame = 0; frame < 3; ++frame) Turns();
+  const VekValues* low = VekValues::Get(kValuesLow);
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low->MismatchCount(), 0);
+  EXPECT_GE(NetTurns().hostTurnNumber + 3, primaryTurn);  // it kept up
+  EXPECT_GE(low->RecordCount() + 3 * 5, written);
+  VekValues::End();
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
 }

@@ -18,6 +18,7 @@ struct HostSlot {
 
 extern NetPlayer gPlayers[NetGame::kMaxPlayers];
 extern HostSlot gHosts[NetGame::kMaxHosts];
+extern uint32_t gRelayTurnNumber;  // host turn of the last full state sent to the relays
 extern ProcessedInputs gJoysticks[NetGame::kMaxPlayers];
 extern uint8_t gCockpitCams[NetGame::kMaxPlayers];
 extern float gSensitivity[NetGame::kMaxPlayers];
