@@ -200,7 +200,9 @@ TEST_F(NetReplicaHost, AReplicaSilentForTwoSecondsIsGivenUp) {
     Frame(false);
     const size_t messages = ReplicaMessages();
     if (givenUpAt < 0 && NetGameP::GetHostMode(1) == 3) givenUpAt = frame;
-    if (givenUpAt >= 0 && frame > givenUpAt) EXPECT_EQ(messages, 0u) << frame;
+    if (givenUpAt >= 0 && frame > givenUpAt) {
+      EXPECT_EQ(messages, 0u) << frame;
+    }
   }
   ASSERT_GE(givenUpAt, 0);
   // Reported two behind at the last report: 32 behind 30 turns later.
