@@ -180,7 +180,9 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
                                     << image.width << " x " << image.height << " is " << Describe(open.data());
   for (const VekVector3& lit : {VekVector3{0.3f, 0, 7.0f}, VekVector3{0.3f, 0, 7.5f}}) {
     const std::array<uint8_t, 3> p = At(lit);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], open[c]) << "sunny side, channel " << c;
+    // Within a few units: the match's lights and glows (a muzzle flash's halo, the beam's)
+    // brighten the floor a little from frame to frame; the shadow takes a quarter of it.
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], open[c], 3) << "sunny side, channel " << c;
   }
   for (const VekVector3& shade : {VekVector3{2.85f, 0, 8.3f}, VekVector3{3.0f, 0, 8.1f}}) {
     const std::array<uint8_t, 3> p = At(shade);
