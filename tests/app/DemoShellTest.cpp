@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
 #include "app/PlayerProfile.h"
+#include "app/SaveGameManager.h"
 #include "app/GuiManager.h"
 #include "app/GameState.h"
 #include "core/VekHash.h"
@@ -28,6 +30,7 @@
 #include "render/SKRenderer.h"
 #include "ui/elements/Vuv3DModelElement.h"
 #include "view/input/GUIInputs.h"
+#include "view/input/RawControllerInputs.h"
 #include "view/input/SKInputManager.h"
 #include "view/input/VuvInputManager.h"
 #include "ui/elements/VuvBitmapElement.h"
@@ -69,6 +72,31 @@ class AppDemoShell : public DemoMissionTest {
   uint8_t ButtonAlpha(const char* name) {
     VuvBitmapElement* back = Element<VuvBitmapElement>(name);
     return back ? back->mColor.a : 0;
+  }
+  // Player slot 0's controls made unlike any profile's, so that only an applied profile
+  // gives them back.
+  static void SpoilSlotControls() {
+    RawControllerInputs* live = SKInputManager::GetPlayerJoystick(0);
+    std::memset(live->mBindings, 0x5a, sizeof live->mBindings);
+    for (int k = 0; k < PlayerProfile::kBindingSets; ++k) {
+      live->mMouseSensitivity[k] = 7.0f;
+      live->mPadSensitivity[k] = 7.0f;
+      live->mFlipPitch[k] = !live->mFlipPitch[k];
+    }
+  }
+  // Slot 0 holds the profile's bindings, sensitivities and flip flags.
+  static void ExpectSlotControlsOf(const PlayerProfile::tProfile& profile) {
+    const RawControllerInputs* live = SKInputManager::GetPlayerJoystick(0);
+    static_assert(sizeof live->mBindings == sizeof profile.game.bindings);
+    EXPECT_EQ(std::memcmp(live->mBindings, profile.game.bindings, sizeof live->mBindings), 0);
+    for (int k = 0; k < PlayerProfile::kBindingSets; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_FLOAT_EQ(live->mMouseSensitivity[k],
+                      std::exp2((profile.game.mouseSensitivity[k] - 5.0f) / 5.0f));
+      EXPECT_FLOAT_EQ(live->mPadSensitivity[k],
+                      std::exp2((profile.game.joystickSensitivity[k] - 5.0f) / 5.0f));
+      EXPECT_EQ(live->mFlipPitch[k], profile.game.yFlip[k] != 0);
+    }
   }
 };
 
@@ -247,6 +275,7 @@ TEST_F(AppDemoShell, TheStartScreenFillsTheOptionsLists) {
 // saved to its file in the save folder, and the mission starts. Back in the shell the profile
 // is loaded again from that file: what was changed in memory only is gone.
 TEST_F(AppDemoShell, TheFirstVisitSavesANewProfileAndTheNextLoadsItFromItsFile) {
+  SpoilSlotControls();
   GameState::SetState(GameState::kShellHash);
   for (int i = 0; i < 400 && GameState::GetState() != GameState::kMissionHash; ++i) Frames(1);
   ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
@@ -260,10 +289,18 @@ TEST_F(AppDemoShell, TheFirstVisitSavesANewProfileAndTheNextLoadsItFromItsFile) 
   ASSERT_NE(profile, nullptr);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(profile->name)), u"Player 2");
   EXPECT_EQ(profile->dirty, 0) << "saved";
+  {
+    SCOPED_TRACE("the new profile");
+    ExpectSlotControlsOf(*profile);
+  }
 
   // Changed in memory only, then back to the shell.
   PlayerProfile::GetCurProfile()->game.teamDamage = 100;
   PlayerProfile::GetCurProfile()->sound.volumeB = 2;
+  PlayerProfile::GetCurProfile()->game.mouseSensitivity[0] = 9.0f;
+  PlayerProfile::GetCurProfile()->game.joystickSensitivity[1] = 2;
+  PlayerProfile::GetCurProfile()->game.bindings[0][0] ^= 0xff;
+  SpoilSlotControls();
   GameState::SetState(GameState::kShellHash);
   Frames(5);
   ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
@@ -278,12 +315,58 @@ TEST_F(AppDemoShell, TheFirstVisitSavesANewProfileAndTheNextLoadsItFromItsFile) 
   EXPECT_EQ(profile->sound.volumeA, 10);
   EXPECT_EQ(profile->sound.volumeC, 8);
   EXPECT_EQ(profile->sound.volumeD, 10);
+  EXPECT_EQ(profile->game.mouseSensitivity[0], 5.0f);
+  EXPECT_EQ(profile->game.joystickSensitivity[1], 5);
+  {
+    SCOPED_TRACE("the profile loaded from its file");
+    ExpectSlotControlsOf(*profile);
+  }
   lua_State* L = GuiManager::sState;
   ASSERT_NE(L, nullptr);
   ASSERT_EQ(luaL_dostring(L, "local w, h = ScriptCB_GetScreenInfo() return w, h"), 0);
   EXPECT_EQ(profile->pc.screenWidth, uint16_t(lua_tonumber(L, -2)));
   EXPECT_EQ(profile->pc.screenHeight, uint16_t(lua_tonumber(L, -1)));
   lua_settop(L, 0);
+}
+
+// A later run of the program, with the profile's file from an earlier one holding controls
+// unlike the defaults: "Play" logs in through the login list (which offers a new profile in
+// record 1 beside the file and selects record 1, then record 0), the file is loaded into record
+// 0, and its bindings and sensitivities reach the first player's input slot.
+TEST_F(AppDemoShell, ALoginFromAProfileFileGivesTheFirstPlayerItsControls) {
+  GameState::SetState(GameState::kShellHash);
+  for (int i = 0; i < 400 && GameState::GetState() != GameState::kMissionHash; ++i) Frames(1);
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
+  profile->game.mouseSensitivity[0] = 9.0f;
+  profile->game.joystickSensitivity[1] = 2;
+  profile->game.yFlip[0] = 1;
+  profile->game.bindings[0][0] ^= 0xff;
+  profile->UpdateProfCRC();
+  ASSERT_TRUE(SaveGameManager::StartSaveProfile([] {}, 0));
+  const PlayerProfile::tProfile onFile = *profile;
+
+  // As a new run starts: no profile in memory, the first visit, the slot's controls spoiled.
+  PlayerProfile::ResetAllProfiles();
+  PlayerProfile::SetCurProfile(-1);
+  gCommandLine.ShellLoop.sLegalShowtype = 0;
+  SpoilSlotControls();
+  GameState::SetState(GameState::kShellHash);
+  Frames(2);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  for (int i = 0; i < 400 && GameState::GetState() != GameState::kMissionHash; ++i) Frames(1);
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  ASSERT_EQ(PlayerProfile::GetCurProfileIndex(), 0);
+  profile = PlayerProfile::GetProfile(0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(profile->name)), u"Player 2");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(PlayerProfile::GetProfile(1)->name)),
+            u"Player 3")
+      << "the login list's offer";
+  EXPECT_EQ(profile->game.mouseSensitivity[0], 9.0f);
+  EXPECT_EQ(profile->game.joystickSensitivity[1], 2);
+  EXPECT_EQ(profile->game.yFlip[0], 1);
+  EXPECT_EQ(std::memcmp(profile->game.bindings, onFile.game.bindings, sizeof onFile.game.bindings), 0);
+  ExpectSlotControlsOf(*profile);
 }
 
 }  // namespace

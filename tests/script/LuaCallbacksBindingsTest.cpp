@@ -188,18 +188,7 @@ TEST_F(ScriptBindingRows, EveryRowAnswersTheRowTest) {
       {"ScriptCB_SaveCalibration",
        {script_rows::Required(Arg::kInteger), script_rows::Required(Arg::kNumber)}},
   };
-  for (const RowSpec& row : rows) {
-    SCOPED_TRACE(row.name);
-    script_rows::CheckRow(L, row);
-    EXPECT_NE(Eval("type(" + std::string(row.name) + ")"), "nil");
-  }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::InterfaceTable()) {
-    for (const RowSpec& spec : rows) {
-      if (std::string(row.name) == spec.name) {
-        EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt);
-      }
-    }
-  }
+  EXPECT_EQ(script_rows::CheckRowGroup(L, rows, Lua_Callbacks::InterfaceTable()), rows.size());
 }
 
 // Rows skip the unused action, and in the vehicle sets crouch and prone too: there the list's

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -226,19 +225,10 @@ class ScriptMissionRows : public ::testing::Test {
 };
 
 TEST_F(ScriptMissionRows, EveryRowAnswersTheRowTest) {
-  std::set<std::string> covered;
-  for (const auto* table : {&DataAndSceneRows(), &TeamAndAIRows(), &AmbientLifeRows()}) {
-    for (const RowSpec& row : *table) {
-      SCOPED_TRACE(row.name);
-      covered.insert(row.name);
-      script_rows::CheckRow(L, row);
-    }
-  }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::MissionTable()) {
-    EXPECT_EQ(covered.count(row.name), 1u) << row.name;
-    EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-  }
-  EXPECT_EQ(covered.size(), size_t(Lua_Callbacks::kMissionRows));
+  EXPECT_EQ(script_rows::CheckRowGroup(
+                L, script_rows::Joined({&DataAndSceneRows(), &TeamAndAIRows(), &AmbientLifeRows()}),
+                Lua_Callbacks::MissionTable(), {}, script_rows::Cover::kWhole),
+            size_t(Lua_Callbacks::kMissionRows));
 }
 
 // The bird and fish rows hand their numbers on; a type index outside the three-entry table is

@@ -445,17 +445,9 @@ const std::vector<RowSpec>& NetRows() {
 
 TEST_F(ScriptNetRows, EveryRowAnswersTheRowTest) {
   gState = Lua_Callbacks::kMissionHash;  // the lobby's shell steps make no sessions here
-  std::set<std::string> covered;
-  for (const RowSpec& row : NetRows()) {
-    SCOPED_TRACE(row.name);
-    covered.insert(row.name);
-    script_rows::CheckRow(L, row);
-  }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::NetTable()) {
-    EXPECT_EQ(covered.count(row.name), 1u) << row.name;
-    EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-  }
-  EXPECT_EQ(covered.size(), size_t(Lua_Callbacks::kNetRows));
+  EXPECT_EQ(script_rows::CheckRowGroup(L, NetRows(), Lua_Callbacks::NetTable(), {},
+                                       script_rows::Cover::kWhole),
+            size_t(Lua_Callbacks::kNetRows));
 }
 
 // ---- settings ----

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -127,22 +126,10 @@ class ScriptOptionRows : public ::testing::Test {
 };
 
 TEST_F(ScriptOptionRows, EveryRowAnswersTheRowTest) {
-  std::set<std::string> covered;
-  for (const auto* table : {&ConsoleAndLeaderBoardRows(), &VideoAndProfileRows()}) {
-    for (const RowSpec& row : *table) {
-      SCOPED_TRACE(row.name);
-      covered.insert(row.name);
-      script_rows::CheckRow(L, row);
-    }
-  }
-  for (const auto& table : {Lua_Callbacks::GeneralTable(), Lua_Callbacks::InterfaceTable()}) {
-    for (const Lua_Callbacks::Row& row : table) {
-      if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-    }
-    }
-  }
-  EXPECT_EQ(covered.size(), 18u);
+  EXPECT_EQ(script_rows::CheckRowGroup(
+                L, script_rows::Joined({&ConsoleAndLeaderBoardRows(), &VideoAndProfileRows()}),
+                {Lua_Callbacks::GeneralTable(), Lua_Callbacks::InterfaceTable()}),
+            18u);
 }
 
 // Only an entry of the developer menu runs, by its exact name, with the rest as arguments;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -70,12 +69,7 @@ class ScriptSoundCueRows : public ::testing::Test {
 };
 
 TEST_F(ScriptSoundCueRows, EveryRowAnswersTheRowTest) {
-  std::set<std::string> covered;
-  for (const RowSpec& row : CueRows()) {
-    SCOPED_TRACE(row.name);
-    covered.insert(row.name);
-    script_rows::CheckRow(L, row);
-  }
+  EXPECT_EQ(script_rows::CheckRowGroup(L, CueRows(), Lua_Callbacks::SoundTable()), CueRows().size());
   // The bonus voice-over takes three or four arguments; other counts do nothing.
   for (const char* call :
        {"SetPlanetaryBonusVoiceOver(1, 'hero', 'vo')", "SetPlanetaryBonusVoiceOver(1, 2, 'hero', 'vo')",
@@ -83,13 +77,11 @@ TEST_F(ScriptSoundCueRows, EveryRowAnswersTheRowTest) {
     EXPECT_TRUE(Run(call)) << call;
   }
   EXPECT_FALSE(Run("SetPlanetaryBonusVoiceOver(1, nil, 'vo')"));
-  covered.insert("SetPlanetaryBonusVoiceOver");
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::SoundTable()) {
-    if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-    }
-  }
-  EXPECT_EQ(covered.size(), CueRows().size() + 1);
+  const Lua_Callbacks::Row* bonus =
+      script_rows::FindRow(Lua_Callbacks::SoundTable(), "SetPlanetaryBonusVoiceOver");
+  ASSERT_NE(bonus, nullptr);
+  EXPECT_NE(bonus->function, &Lua_Callbacks::NotBuilt);
+  for (const RowSpec& row : CueRows()) EXPECT_STRNE(row.name, bonus->name);
 }
 
 // A fraction of 0.5 with 150 reinforcements left gives a threshold of 75; without the

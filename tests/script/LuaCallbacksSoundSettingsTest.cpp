@@ -8,7 +8,6 @@
 
 #include <array>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -163,20 +162,10 @@ class ScriptSoundSettingsRows : public StreamFixture {
 };
 
 TEST_F(ScriptSoundSettingsRows, EveryRowAnswersTheRowTest) {
-  std::set<std::string> covered;
-  for (const RowSpec& row : SettingsRows()) {
-    SCOPED_TRACE(row.name);
-    covered.insert(row.name);
-    script_rows::CheckRow(L, row);
-    Run("ScriptCB_SoundEnable()");
-  }
-  for (auto table : {Lua_Callbacks::SoundTable(), Lua_Callbacks::GeneralTable()}) {
-    for (const Lua_Callbacks::Row& row : table) {
-      if (covered.count(row.name)) {
-        EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-      }
-    }
-  }
+  EXPECT_EQ(script_rows::CheckRowGroup(L, SettingsRows(),
+                                       {Lua_Callbacks::SoundTable(), Lua_Callbacks::GeneralTable()},
+                                       [this] { Run("ScriptCB_SoundEnable()"); }),
+            SettingsRows().size());
 }
 
 // A tune of two 0.5 s tone segments ("calm" 300 Hz, "tense" 400 Hz) on one open slot, each

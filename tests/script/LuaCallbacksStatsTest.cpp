@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -196,19 +195,9 @@ class ScriptStatsRows : public ::testing::Test {
 };
 
 TEST_F(ScriptStatsRows, EveryRowAnswersTheRowTest) {
-  std::set<std::string> covered;
-  for (const RowSpec& row : StatisticsRows()) {
-    SCOPED_TRACE(row.name);
-    covered.insert(row.name);
-    script_rows::CheckRow(L, row);
-    Lua_Callbacks::ResetStatsRows();
-  }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::GeneralTable()) {
-    if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
-    }
-  }
-  EXPECT_EQ(covered.size(), 11u);
+  EXPECT_EQ(script_rows::CheckRowGroup(L, StatisticsRows(), Lua_Callbacks::GeneralTable(),
+                                       Lua_Callbacks::ResetStatsRows),
+            11u);
 }
 
 // Grey bots, a yellow remote player, the white local player whose row index is the result;

@@ -15,6 +15,7 @@
 #include <lua.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <span>
 #include <string>
@@ -197,12 +198,19 @@ inline void CheckRow(lua_State* L, const RowSpec& row) {
   CheckCall(L, row, more, row.extra, name + " with one argument too many");
 }
 
+// Which rows of the tables a group answers for.
+enum class Cover : uint8_t {
+  kNamed,  // the rows it names: the tables are shared with other groups
+  kWhole,  // every row of the tables: one the group leaves out is a fault
+};
+
+using Tables = std::initializer_list<std::span<const Lua_Callbacks::Row>>;
+
 // The row test over a group of rows, each after the group's own reset (before), then every one
-// of them that the table registers has a built function, not the placeholder. Answers how many
-// distinct rows were checked.
-inline size_t CheckRowGroup(lua_State* L, const std::vector<RowSpec>& rows,
-                            std::span<const Lua_Callbacks::Row> table,
-                            const std::function<void()>& before = {}) {
+// of them that the tables register (with kWhole, every row the tables register) has a built
+// function, not the placeholder. Answers how many distinct rows were checked.
+inline size_t CheckRowGroup(lua_State* L, const std::vector<RowSpec>& rows, Tables tables,
+                            const std::function<void()>& before = {}, Cover cover = Cover::kNamed) {
   std::set<std::string> covered;
   for (const RowSpec& row : rows) {
     SCOPED_TRACE(row.name);
@@ -210,12 +218,39 @@ inline size_t CheckRowGroup(lua_State* L, const std::vector<RowSpec>& rows,
     if (before) before();
     CheckRow(L, row);
   }
-  for (const Lua_Callbacks::Row& row : table) {
-    if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+  for (std::span<const Lua_Callbacks::Row> table : tables) {
+    for (const Lua_Callbacks::Row& row : table) {
+      if (cover == Cover::kWhole) {
+        EXPECT_EQ(covered.count(row.name), 1u) << row.name << " has no row test";
+      }
+      if (cover == Cover::kWhole || covered.count(row.name)) {
+        EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+      }
     }
   }
   return covered.size();
+}
+
+inline size_t CheckRowGroup(lua_State* L, const std::vector<RowSpec>& rows,
+                            std::span<const Lua_Callbacks::Row> table,
+                            const std::function<void()>& before = {}, Cover cover = Cover::kNamed) {
+  return CheckRowGroup(L, rows, Tables{table}, before, cover);
+}
+
+// A group kept in several lists, as one.
+inline std::vector<RowSpec> Joined(std::initializer_list<const std::vector<RowSpec>*> lists) {
+  std::vector<RowSpec> rows;
+  for (const std::vector<RowSpec>* list : lists) rows.insert(rows.end(), list->begin(), list->end());
+  return rows;
+}
+
+// The row a table registers under a name; null when it registers none.
+inline const Lua_Callbacks::Row* FindRow(std::span<const Lua_Callbacks::Row> table,
+                                          const std::string& name) {
+  for (const Lua_Callbacks::Row& row : table) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace script_rows
