@@ -259,7 +259,7 @@ bool Consistent(const SegmentData& s, const VuvModel* model) {
 }
 
 template <class Chunk>
-VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
+VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model, std::string* unknownBone) {
   SegmentData s;
   while (chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
@@ -288,7 +288,13 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
     } else if (id == MakeTag("IBUF")) {
       ReadIbuf(c, s);
     } else if (id == MakeTag("BNAM")) {
-      if (c.ReadString(text, kMaxString) && model) s.boneIndex = model->GetBoneIndex(text);
+      if (c.ReadString(text, kMaxString) && model) {
+        s.boneIndex = model->GetBoneIndex(text);
+        const VuvSkeleton* skeleton = model->GetSkeleton();
+        if (unknownBone && (!skeleton || skeleton->FindBone(VekTEMPHash(text)) < 0)) {
+          *unknownBone = text;
+        }
+      }
     } else if (id == MakeTag("MNAM")) {
       if (c.ReadString(text, kMaxString)) s.meshName = VekHash(text).Get();
     } else if (id == MakeTag("BMAP")) {
@@ -381,8 +387,12 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
 
 namespace vuv::segment {
 
-VuvSegment* Read(VekFileChunk& chunk, const VuvModel* model) { return ReadSegment(chunk, model); }
-VuvSegment* Read(VekMemChunk& chunk, const VuvModel* model) { return ReadSegment(chunk, model); }
+VuvSegment* Read(VekFileChunk& chunk, const VuvModel* model, std::string* unknownBone) {
+  return ReadSegment(chunk, model, unknownBone);
+}
+VuvSegment* Read(VekMemChunk& chunk, const VuvModel* model, std::string* unknownBone) {
+  return ReadSegment(chunk, model, unknownBone);
+}
 
 uint32_t SkinnedVectors(uint32_t format) {
   switch (format & (RVF_COMPRESSEDPOS | RVF_COMPRESSEDNORMALS | RVF_TANGENTS | RVF_NORMAL)) {
