@@ -59,6 +59,7 @@ struct Blend {
 
 // What the reader gathers from the children of one "segm".
 struct SegmentData {
+  bool described = false;  // an "INFO" child was met
   uint32_t type = 0, vertexCount = 0, primitiveCount = 0;
   uint32_t materialFlags = 0, phaseBits = 0;
   float data0 = 0.0f, data1 = 0.0f;
@@ -266,6 +267,7 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model, std::string* unknow
     const uint32_t id = c.GetId();
     char text[kMaxString];
     if (id == MakeTag("INFO")) {
+      s.described = true;
       s.type = c.Read32();
       s.vertexCount = c.Read32();
       s.primitiveCount = c.Read32();
@@ -317,6 +319,8 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model, std::string* unknow
     }
   }
   if (s.bad || !Consistent(s, model)) return nullptr;
+  // Without its description the segment has no primitives: it is kept, and draws nothing.
+  if (!s.described) VEK_WARN("segment without \"INFO\": it draws nothing");
 
   // Flags from the material and the vertex format.
   uint32_t flags = s.materialFlags;

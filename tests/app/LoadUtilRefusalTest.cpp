@@ -155,18 +155,26 @@ void CopyDamaged(ChunkWriter& out, std::span<const uint8_t> data,
   }
 }
 
-// A row's writer: the whole terrain, damaged at the path.
-std::function<void(LevelWriter&)> DamagedTerrain(std::vector<const char*> path, Damage damage) {
-  return [path, damage](LevelWriter& w) {
+// A row's writer: the chunk that write makes (tag top), damaged at the path below it.
+std::function<void(LevelWriter&)> Damaged(void (*write)(ChunkWriter&), const char* top,
+                                          std::vector<const char*> path, Damage damage) {
+  return [write, top, path, damage](LevelWriter& w) {
     ChunkWriter whole;
-    WriteTerrain(whole, WholeTerrain());
-    std::vector<uint32_t> tags{vek::chunk::MakeTag("tern")};
-    for (const char* t : path) {
-      tags.push_back(uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 |
-                     uint32_t(uint8_t(t[2])) << 16 | uint32_t(uint8_t(t[3])) << 24);
-    }
+    write(whole);
+    const auto tag = [](const char* t) {
+      return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 |
+             uint32_t(uint8_t(t[2])) << 16 | uint32_t(uint8_t(t[3])) << 24;
+    };
+    std::vector<uint32_t> tags{tag(top)};
+    for (const char* t : path) tags.push_back(tag(t));
     CopyDamaged(w.Raw(), whole.Data(), tags, damage);
   };
+}
+
+// The whole terrain, damaged at the path.
+std::function<void(LevelWriter&)> DamagedTerrain(std::vector<const char*> path, Damage damage) {
+  return Damaged([](ChunkWriter& c) { WriteTerrain(c, WholeTerrain()); }, "tern", std::move(path),
+                 damage);
 }
 
 // The whole terrain damaged at the path, with other chunks before and after it.
@@ -734,6 +742,34 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
          c.End();
          WriteBoxModel(c, "arms", {ModelBox{{0, 0, 0}, {1, 1, 1}, "hand"}}, {}, "skin", false);
        }},
+      {"far patches without their boxes", "tern", "LPTC",
+       DamagedTerrain({"PCHS", "LOWR", "PCHS", "LPTC", "INFO"}, Damage::kRemove)},
+      {"a collision tree without its first record", "coll", "\"TREE\" holds 1 of the 3",
+       Damaged(
+           [](ChunkWriter& c) {
+             WriteCollisionMesh(c, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 1.0f, 1.0f)));
+           },
+           "coll", {"TREE", "NODE"}, Damage::kRemove)},
+      {"a segment without INFO", "modl", "segment without \"INFO\"",
+       Damaged(
+           [](ChunkWriter& c) {
+             WriteBoxModel(c, "crate", {ModelBox{{0, 0, 0}, {1, 1, 1}, ""}}, {}, "skin", false);
+           },
+           "modl", {"segm", "INFO"}, Damage::kRemove)},
+      {"a sample bank without its list", "snd_", "without its \"Info\"",
+       Damaged(
+           [](ChunkWriter& c) {
+             BankDesc bank;
+             bank.id = VekHash("voices").Get();
+             SampleDesc hello;
+             hello.id = VekHash("hello").Get();
+             hello.data.assign(64, 0);
+             bank.samples = {hello};
+             c.Begin("snd_");
+             WriteSampleBank(c, bank);
+             c.End();
+           },
+           "snd_", {"\x15\x4D\x64\x9A", "\x05\x07\xB4\x0F"}, Damage::kRemove)},
       {"primitives whose first body has no name of its own", "prim", "NAME",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();

@@ -192,6 +192,7 @@ SampleBankBase* SampleBankBase::LoadBank(VekFileChunk& chunk, const char* name, 
                                          uint32_t existingBankId) {
   SampleBankBase* result = nullptr;
   SampleBank* current = nullptr;  // the bank the next "data" chunk belongs to
+  bool described = false;         // an "Info" chunk was met, taken or refused
   uint32_t* table = nullptr;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
@@ -203,12 +204,16 @@ SampleBankBase* SampleBankBase::LoadBank(VekFileChunk& chunk, const char* name, 
       continue;
     }
     if (tag == Key::kDataChunk) {
+      if (!current && !described) {
+        VEK_WARN("sample bank: data without its \"Info\" chunk; its samples are not made");
+      }
       if (current) current->LoadData(child, name, table);
       if (table) FreeTemp(table);
       table = nullptr;
       continue;
     }
     if (tag != Key::kInfoChunk) continue;
+    described = true;
 
     std::vector<uint8_t> info(child.GetSize());
     if (!child.ReadData(info.data(), uint32_t(info.size()))) {
