@@ -319,8 +319,14 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model, std::string* unknow
     }
   }
   if (s.bad || !Consistent(s, model)) return nullptr;
-  // Without its description the segment has no primitives: it is kept, and draws nothing.
-  if (!s.described) VEK_WARN("segment without \"INFO\": it draws nothing");
+  // Without its description the segment has no primitives, and software-skinned vertices
+  // without their weights no vertex buffer: it is kept, and draws nothing.
+  if (!s.described) {
+    VEK_WARN("segment without \"INFO\": it draws nothing");
+  } else if (s.haveVdat && !s.haveSkin) {
+    VEK_WARN("segment: vertices to skin (\"VDAT\") without their weights (\"SKIN\"); it draws "
+             "nothing");
+  }
 
   // Flags from the material and the vertex format.
   uint32_t flags = s.materialFlags;

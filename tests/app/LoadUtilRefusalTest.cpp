@@ -30,6 +30,7 @@
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
 #include "support/LogCapture.h"
+#include "tools/anim/FirstPersonRig.h"
 #include "tools/collision/CollisionMeshWriter.h"
 #include "tools/collision/CollisionPrimWriter.h"
 #include "tools/effects/EffectWriter.h"
@@ -756,6 +757,9 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
              WriteBoxModel(c, "crate", {ModelBox{{0, 0, 0}, {1, 1, 1}, ""}}, {}, "skin", false);
            },
            "modl", {"segm", "INFO"}, Damage::kRemove)},
+      {"skinned vertices without their weights", "modl", "\"SKIN\"",
+       Damaged([](ChunkWriter& c) { WriteFirstPersonModel(c, "hands", "skin"); }, "modl",
+               {"segm", "SKIN"}, Damage::kRemove)},
       {"a sample bank without its list", "snd_", "without its \"Info\"",
        Damaged(
            [](ChunkWriter& c) {
