@@ -159,6 +159,10 @@ bool ReadPrimChunk(Chunk& chunk) {
   uint32_t count = 0;    // primitives the INFO child announced
   uint32_t dataIndex = 0;  // DATA children met so far, created or not
   VekMatrix matrix = gMatrixIdentity;
+  // Names and placements carry over from body to body, so only the first body can lack its
+  // own; it then stays nameless at the model's origin, which a chunk that names or places a
+  // later body never means.
+  bool firstNamed = false, firstPlaced = false, laterNamed = false, laterPlaced = false;
 
   while (chunk.HasNextChild()) {
     Chunk child = chunk.ReadNextChild();
@@ -180,6 +184,7 @@ bool ReadPrimChunk(Chunk& chunk) {
       }
       case kTagName:
         if (!ReadString(child, bodyName, "a body name")) return false;
+        (dataIndex == 0 ? firstNamed : laterNamed) = true;
         break;
       case kTagParent:
         if (!ReadString(child, parentName, "a parent joint name")) return false;
@@ -194,6 +199,7 @@ bool ReadPrimChunk(Chunk& chunk) {
         VEK_FAIL_COND_V(child.Failed(), false,
                         "prim chunk \"%s\": XFRM is short; chunk refused", modelName);
         matrix = VekMatrix(rows[0], rows[1], rows[2], rows[3]);
+        (dataIndex == 0 ? firstPlaced : laterPlaced) = true;
         break;
       }
       case kTagData: {
@@ -246,6 +252,11 @@ bool ReadPrimChunk(Chunk& chunk) {
     // Kept, as it always was, with fewer bodies than the model was given.
     VEK_WARN("prim chunk \"%s\": %u of the %u bodies of INFO have no \"DATA\" and are not made",
              modelName, count - dataIndex, count);
+  } else if ((laterNamed && !firstNamed) || (laterPlaced && !firstPlaced)) {
+    VEK_WARN("prim chunk \"%s\": body 0 has no \"%s\" of its own while later bodies have "
+             "theirs; it is kept %s",
+             modelName, laterNamed && !firstNamed ? "NAME" : "XFRM",
+             laterNamed && !firstNamed ? "without a name" : "at the model's origin");
   }
   return true;
 }

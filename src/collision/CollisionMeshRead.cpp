@@ -196,6 +196,12 @@ bool CollisionMeshReader::ReadTree(VekMemChunk& chunk) {
     }
     return true;
   }
+  if (mNextRecord < records) {
+    // A sequence that ends early keeps the subtree it holds; the polygons past it are lost.
+    VEK_WARN("collision mesh \"%s\": \"TREE\" holds %zu of the %" PRIu64
+             " records of \"INFO\"; the polygons of the rest are lost",
+             CollisionMesh::sCurrentCollision, mNextRecord, records);
+  }
   mMesh.mNodes.resize(mNextRecord);
   mMesh.mIndices.resize(mNextIndex);
   return true;

@@ -110,6 +110,9 @@ void VuvModel::_Read(Chunk& chunk) {
   bool haveInfo = false;
   bool named = false;  // a "NAME" child was met, readable or not
   uint32_t announced = 0;
+  // Segments hung on bones the skeleton does not hold: drawn on bone 0, said once.
+  uint32_t unknownBones = 0;
+  std::string firstUnknownBone;
   char text[VuvSkeleton::kMaxName];
   while (chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
@@ -172,10 +175,12 @@ void VuvModel::_Read(Chunk& chunk) {
                  announced, mName.c_str());
         continue;
       }
-      if (VuvSegment* segment = vuv::segment::Read(c, this)) {
+      std::string bone;
+      if (VuvSegment* segment = vuv::segment::Read(c, this, &bone)) {
         mOwnedSegments.emplace_back(segment);
         AddSegment(segment);
       }
+      if (!bone.empty() && unknownBones++ == 0) firstUnknownBone = std::move(bone);
     } else if (id == MakeTag("SPHR")) {
       const VekVector3 centre = ReadVector(c);
       const float radius = c.ReadFloat();
@@ -202,6 +207,12 @@ void VuvModel::_Read(Chunk& chunk) {
   } else if (mSegments.size() != announced) {
     VEK_ERROR("VuvModel: model \"%s\" has %zu of the %u segments of \"INFO\"", mName.c_str(),
               mSegments.size(), announced);
+  } else if (unknownBones > 0) {
+    VEK_WARN("VuvModel: model \"%s\" hangs %u segment(s) on bones %s (\"%s\" first); they "
+             "follow bone 0",
+             mName.c_str(), unknownBones,
+             mSkeleton ? "its skeleton does not hold" : "but it has no skeleton",
+             firstUnknownBone.c_str());
   }
 }
 

@@ -59,6 +59,7 @@ struct Blend {
 
 // What the reader gathers from the children of one "segm".
 struct SegmentData {
+  bool described = false;  // an "INFO" child was met
   uint32_t type = 0, vertexCount = 0, primitiveCount = 0;
   uint32_t materialFlags = 0, phaseBits = 0;
   float data0 = 0.0f, data1 = 0.0f;
@@ -259,13 +260,14 @@ bool Consistent(const SegmentData& s, const VuvModel* model) {
 }
 
 template <class Chunk>
-VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
+VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model, std::string* unknownBone) {
   SegmentData s;
   while (chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
     const uint32_t id = c.GetId();
     char text[kMaxString];
     if (id == MakeTag("INFO")) {
+      s.described = true;
       s.type = c.Read32();
       s.vertexCount = c.Read32();
       s.primitiveCount = c.Read32();
@@ -288,7 +290,13 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
     } else if (id == MakeTag("IBUF")) {
       ReadIbuf(c, s);
     } else if (id == MakeTag("BNAM")) {
-      if (c.ReadString(text, kMaxString) && model) s.boneIndex = model->GetBoneIndex(text);
+      if (c.ReadString(text, kMaxString) && model) {
+        s.boneIndex = model->GetBoneIndex(text);
+        const VuvSkeleton* skeleton = model->GetSkeleton();
+        if (unknownBone && (!skeleton || skeleton->FindBone(VekTEMPHash(text)) < 0)) {
+          *unknownBone = text;
+        }
+      }
     } else if (id == MakeTag("MNAM")) {
       if (c.ReadString(text, kMaxString)) s.meshName = VekHash(text).Get();
     } else if (id == MakeTag("BMAP")) {
@@ -311,6 +319,14 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
     }
   }
   if (s.bad || !Consistent(s, model)) return nullptr;
+  // Without its description the segment has no primitives, and software-skinned vertices
+  // without their weights no vertex buffer: it is kept, and draws nothing.
+  if (!s.described) {
+    VEK_WARN("segment without \"INFO\": it draws nothing");
+  } else if (s.haveVdat && !s.haveSkin) {
+    VEK_WARN("segment: vertices to skin (\"VDAT\") without their weights (\"SKIN\"); it draws "
+             "nothing");
+  }
 
   // Flags from the material and the vertex format.
   uint32_t flags = s.materialFlags;
@@ -381,8 +397,12 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
 
 namespace vuv::segment {
 
-VuvSegment* Read(VekFileChunk& chunk, const VuvModel* model) { return ReadSegment(chunk, model); }
-VuvSegment* Read(VekMemChunk& chunk, const VuvModel* model) { return ReadSegment(chunk, model); }
+VuvSegment* Read(VekFileChunk& chunk, const VuvModel* model, std::string* unknownBone) {
+  return ReadSegment(chunk, model, unknownBone);
+}
+VuvSegment* Read(VekMemChunk& chunk, const VuvModel* model, std::string* unknownBone) {
+  return ReadSegment(chunk, model, unknownBone);
+}
 
 uint32_t SkinnedVectors(uint32_t format) {
   switch (format & (RVF_COMPRESSEDPOS | RVF_COMPRESSEDNORMALS | RVF_TANGENTS | RVF_NORMAL)) {

@@ -9,6 +9,7 @@
 // segment with a warning, so drawing never reads outside its arrays.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/VekBox.h"
@@ -37,9 +38,10 @@ inline constexpr uint32_t kNormalRenderType = 0xE68B9C52u;
 namespace vuv::segment {
 
 // Reads a "segm" chunk of a model: the new segment, or null when it is inconsistent (with a
-// warning).
-VuvSegment* Read(VekFileChunk& chunk, const VuvModel* model);
-VuvSegment* Read(VekMemChunk& chunk, const VuvModel* model);
+// warning). A bone name ("BNAM") that the model's skeleton does not hold leaves the segment on
+// bone 0 and is handed back in unknownBone (when given), for the model to say once.
+VuvSegment* Read(VekFileChunk& chunk, const VuvModel* model, std::string* unknownBone = nullptr);
+VuvSegment* Read(VekMemChunk& chunk, const VuvModel* model, std::string* unknownBone = nullptr);
 
 // Blends count vertices of stride bytes from `from` into `to` (which holds a copy of them)
 // with skin data of m weights per vertex (m - 1 weight bytes, then m palette slots) and the

@@ -341,6 +341,10 @@ void SkyDome::ReadFarScene(VekConfig& scope) {
   if (haveEnd && alpha > 0 && alpha < 255) SKRenderer::SetFarSceneFogEnd(start + (end - start) * 255.0f / float(alpha));
   VuvTerrain::SetFarTerrainTexture(mFarTextureHash, mFarTextureScale, mFarDetailHash, mFarDetailScale);
   VuvTerrain::SetFarTerrainMaxDistance(mFarMaxDistance);
+  if (const char* missing = VuvTerrain::MissingFarTerrain()) {
+    VEK_WARN("sky: the far terrain is drawn to %g m, but the terrain has no %s",
+             double(mFarMaxDistance), missing);
+  }
 }
 
 void SkyDome::ReadLayer(VekConfig& scope) {

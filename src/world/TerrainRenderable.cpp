@@ -375,6 +375,7 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
   const uint32_t warnings = VuvWarning::GetWarningCount();  // what was said before it
   size_t read = 0;   // low-res patches read
   int leaning = 0;   // of them, those drawn with a shared strip that is missing
+  int unboxed = 0;   // of them, those without the "INFO" of their box
   while (lowr.HasNextChild()) {
     VekMemChunk c = lowr.ReadNextChild();
     if (!c.IsValid()) break;
@@ -424,7 +425,7 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
         }
         LowResPatch& record = mLowRes[next++];
         VertexData v;
-        bool haveVertices = false;
+        bool haveVertices = false, boxed = false;
         while (part.HasNextChild()) {
           VekMemChunk piece = part.ReadNextChild();
           if (!piece.IsValid()) break;
@@ -449,8 +450,10 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
             }
             record.min = VekVector3(f[0], f[2], f[4]);
             record.max = VekVector3(f[1], f[3], f[5]);
+            boxed = true;
           }
         }
+        unboxed += boxed ? 0 : 1;
         if (!haveVertices) {
           VEK_WARN("terrain: low-res patch %zu without vertices; not drawn", next - 1);
           continue;
@@ -472,6 +475,9 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
   } else if (leaning > 0) {
     VEK_WARN("terrain: %d low-res patches without the shared indices (COMN); not drawn",
              leaning);
+  } else if (unboxed > 0) {
+    // Culled by an empty box at the origin: drawn only when that point is in view.
+    VEK_WARN("terrain: %d low-res patches (LPTC) without the INFO of their box", unboxed);
   }
 }
 

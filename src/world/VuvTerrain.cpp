@@ -459,7 +459,26 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
   } else if (haveInfo && _iNumLayers > 0 && !(haveScales && haveTextures && haveAxes)) {
     VEK_WARN("terrain of %d layers without their %s", _iNumLayers,
              !haveTextures ? "textures (LTEX)" : !haveScales ? "scales (SCAL)" : "axes (AXIS)");
+  } else if (const char* far = MissingFarTerrain()) {
+    // The sky was read first: what it asks for is missing here.
+    VEK_WARN("terrain without its %s, which the sky draws to %g m", far,
+             double(TerrainRenderable::Get().GetFarDistance()));
+  } else if (const char* water = MissingWater()) {
+    VEK_WARN("terrain without its %s, which the water configuration describes; the level is dry",
+             water);
   }
+}
+
+const char* VuvTerrain::MissingFarTerrain() {
+  const TerrainRenderable& r = TerrainRenderable::Get();
+  if (!HasGrid() || !(r.GetFarDistance() > 0.0f)) return nullptr;
+  if (r.GetPatches().empty()) return "render patches (PCHS)";
+  return r.GetLowResPatches().empty() ? "far terrain (LOWR)" : nullptr;
+}
+
+const char* VuvTerrain::MissingWater() {
+  return HasGrid() && VuvWater::IsConfigured() && !VuvWater::HasMapChunk() ? "water (WATR)"
+                                                                           : nullptr;
 }
 
 void VuvTerrain::DropHoles() {

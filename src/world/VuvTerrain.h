@@ -100,6 +100,11 @@ class VuvTerrain {
   // The height of grid point (i, j) in metres (indices wrap); the grid must exist.
   static float GridHeight(int i, int j);
   static bool HasGrid() { return _iPointsPerDimension > 0; }
+  // The piece a read terrain lacks for what the level's other chunks ask of it, or null: the
+  // sky's far terrain ("render patches (PCHS)" or "far terrain (LOWR)"), and the water that the
+  // water configuration describes ("water (WATR)").
+  static const char* MissingFarTerrain();
+  static const char* MissingWater();
 
   // Installs the front end's terrain hook (SKRenderer::sTerrainHook) on Render.
   static void InstallRenderHook();

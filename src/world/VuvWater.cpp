@@ -14,6 +14,7 @@
 #include "core/VekTimeBase.h"
 #include "render/VuvRenderer.h"
 #include "world/SkyConfig.h"
+#include "world/VuvTerrain.h"
 #include "world/WaterFormat.h"
 #include "world/WaterKeys.h"
 #include "world/pcVuvWater.h"
@@ -311,6 +312,7 @@ void VuvWater::Init() {
   m_bSetSpecularDirection = false;
   m_oscillationEnable = true;
   s_numReads = 0;
+  s_bConfigured = s_bMapChunk = false;
   s_bDrawable = false;
   m_CustomPatches.clear();
   pcVuvWater::Cleanup();  // a state that began without the last one's cleanup keeps nothing of it
@@ -340,6 +342,7 @@ void VuvWater::FreeOcean() {
 void VuvWater::Cleanup() {
   pcVuvWater::Cleanup();
   s_bDrawable = false;
+  s_bConfigured = s_bMapChunk = false;
   FreeOcean();
   m_waterMap.clear();
   m_waterMap.shrink_to_fit();
@@ -356,6 +359,7 @@ void VuvWater::Read(VekFileChunk& chunk) {
 }
 
 void VuvWater::Read(VekMemChunk& chunk) {
+  s_bMapChunk = true;
   m_waterMap.clear();
   m_waterMapSize = 0;
   m_CustomPatches.clear();
@@ -490,6 +494,11 @@ void VuvWater::ReadConfig(VekConfig& config) {
         ReadPlatformItem(config);  // unknown keys are passed over
         break;
     }
+  }
+  s_bConfigured = true;
+  // The terrain was read first, without the water this configuration describes.
+  if (const char* missing = VuvTerrain::MissingWater()) {
+    VEK_WARN("water: configured, but the terrain has no %s; the level is dry", missing);
   }
   if (++s_numReads == 2) Finish();
 }

@@ -119,6 +119,9 @@ class VuvWater {
   static float GetWaterTime();
   // The reads counted since Init; the second finished the set-up.
   static int GetNumReads();
+  // Whether this state read the water's configuration, and a "WATR" chunk.
+  static bool IsConfigured() { return s_bConfigured; }
+  static bool HasMapChunk() { return s_bMapChunk; }
   // Whether the finished set-up left a water that may be drawn (a map, a usable grid).
   static bool IsDrawable() { return s_bDrawable; }
 
@@ -228,5 +231,7 @@ class VuvWater {
   static inline const VekTimeBase* m_timeBase = nullptr;
   static inline uint64_t m_timeStamp = 0;
   static inline int s_numReads = 0;
+  static inline bool s_bConfigured = false;
+  static inline bool s_bMapChunk = false;
   static inline bool s_bDrawable = false;
 };

@@ -17,31 +17,45 @@
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"
+#include "effects/WaterEffect.h"
 #include "entity/GameModel.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvPath.h"
 #include "render/VuvSkeleton.h"
 #include "render/VuvTexture.h"
+#include "render/shaders/pcVuvShader.h"
 #include "script/LuaScriptFactory.h"
 #include "sound/FoleyFX.h"
+#include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
 #include "support/LogCapture.h"
+#include "tools/anim/FirstPersonRig.h"
 #include "tools/collision/CollisionMeshWriter.h"
 #include "tools/collision/CollisionPrimWriter.h"
+#include "tools/effects/EffectWriter.h"
 #include "tools/movie/MovieConfigWriter.h"
 #include "tools/render/ModelWriter.h"
 #include "tools/render/ShadowWriter.h"
 #include "tools/render/SkeletonWriter.h"
+#include "tools/sound/SampleBankWriter.h"
+#include "tools/sound/SoundConfigWriter.h"
 #include "tools/terrain/TerrainWriter.h"
+#include "tools/terrain/WaterWriter.h"
 #include "ui/elements/LocalizeDB.h"
 #include "world/PropFormat.h"
 #include "world/PropGenerator.h"
+#include "world/SkyDome.h"
 #include "world/SkyManager.h"
+#include "world/TerrainRenderable.h"
+#include "world/VuvTerrain.h"
+#include "world/VuvWater.h"
 
 namespace {
 
 using level_test::DataFolder;
+
+constexpr uint32_t kStreamSegmentList = 0x0A8325F2u;  // a stream sound's segment list record
 
 // Everything a row's chunk may have filed, dropped before the next row.
 void ClearRegistries() {
@@ -55,6 +69,14 @@ void ClearRegistries() {
   VuvAnimation::ClearTable();
   LuaScriptFactory::Remove("setup");
   PropGenerator::Cleanup();  // a second prop chunk in one state would be refused
+  FoleyFXGroup::DestroyAll();  // the state's end frees the foley data, groups first
+  FoleyFX::DestroyAll();
+  VuvTerrain::Cleanup();  // the next row's sky or water asks nothing of this row's terrain
+  VuvWater::Init();
+  TerrainRenderable::Get().SetFarTerrainMaxDistance(0.0f);
+  SkyDome::Destroy();
+  WaterEffect::Destroy();
+  Snd::EngineBase::DestroyAll();  // the sound configuration goes with the state
 }
 
 // A small terrain with every piece the census damaged: render patches and their far set, the
@@ -75,6 +97,31 @@ TerrainSource WholeTerrain() {
 }
 
 enum class Damage { kRemove, kEmpty, kHalve };
+
+// A sky whose far scene draws the far terrain to 1200 m.
+void WriteFarSky(ChunkWriter& c) {
+  c.BeginConfig("sky_", "sky");
+  c.BeginScope(SkyManager::kSkyInfo);
+  c.Item(SkyManager::kDomeEnable, {1.0f});
+  c.EndScope();
+  c.BeginScope(SkyManager::kDomeInfo);
+  c.BeginScope(SkyDome::kFarSceneInfo);
+  c.Item(SkyDome::kRenderDistance, {1200.0f});
+  c.EndScope();
+  c.EndScope();
+  c.EndConfig();
+}
+
+// The water manager's settings: plain water.
+void WriteWaterSettings(ChunkWriter& c) {
+  WaterEffect::Create();  // the manager the program makes at start-up
+  EffectWriter fx(c);
+  fx.Begin("water");
+  fx.BeginManager("Water");
+  WriteWaterConfig(c, WaterConfigSource{});
+  fx.EndScope();
+  fx.End();
+}
 
 // Copies the chunk tree in data to out with the first chunk at path (tags, outermost first)
 // removed, emptied or cut to its first half; every chunk above it is resized to fit.
@@ -109,17 +156,36 @@ void CopyDamaged(ChunkWriter& out, std::span<const uint8_t> data,
   }
 }
 
-// A row's writer: the whole terrain, damaged at the path.
-std::function<void(LevelWriter&)> DamagedTerrain(std::vector<const char*> path, Damage damage) {
-  return [path, damage](LevelWriter& w) {
+// A row's writer: the chunk that write makes (tag top), damaged at the path below it.
+std::function<void(LevelWriter&)> Damaged(void (*write)(ChunkWriter&), const char* top,
+                                          std::vector<const char*> path, Damage damage) {
+  return [write, top, path, damage](LevelWriter& w) {
     ChunkWriter whole;
-    WriteTerrain(whole, WholeTerrain());
-    std::vector<uint32_t> tags{vek::chunk::MakeTag("tern")};
-    for (const char* t : path) {
-      tags.push_back(uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 |
-                     uint32_t(uint8_t(t[2])) << 16 | uint32_t(uint8_t(t[3])) << 24);
-    }
+    write(whole);
+    const auto tag = [](const char* t) {
+      return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 |
+             uint32_t(uint8_t(t[2])) << 16 | uint32_t(uint8_t(t[3])) << 24;
+    };
+    std::vector<uint32_t> tags{tag(top)};
+    for (const char* t : path) tags.push_back(tag(t));
     CopyDamaged(w.Raw(), whole.Data(), tags, damage);
+  };
+}
+
+// The whole terrain, damaged at the path.
+std::function<void(LevelWriter&)> DamagedTerrain(std::vector<const char*> path, Damage damage) {
+  return Damaged([](ChunkWriter& c) { WriteTerrain(c, WholeTerrain()); }, "tern", std::move(path),
+                 damage);
+}
+
+// The whole terrain damaged at the path, with other chunks before and after it.
+std::function<void(LevelWriter&)> AroundDamagedTerrain(std::vector<const char*> path, Damage damage,
+                                                       void (*before)(ChunkWriter&),
+                                                       void (*after)(ChunkWriter&)) {
+  return [terrain = DamagedTerrain(std::move(path), damage), before, after](LevelWriter& w) {
+    if (before) before(w.Raw());
+    terrain(w);
+    if (after) after(w.Raw());
   };
 }
 
@@ -146,6 +212,7 @@ struct Row {
 TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing) {
   const auto defaults = LoadUtil::DefaultReaders();
   DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  pcRegisterShaderKinds();  // segments find their shaders, as in the program
   const Row rows[] = {
       {"a texture without NAME", "tex_", "\"NAME\"",
        [](LevelWriter& w) {
@@ -620,6 +687,106 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
       {"a terrain without its height blocks", "tern", "HEXP",
        DamagedTerrain({"HEXP"}, Damage::kRemove)},
       {"an emptied foliage map", "tern", "FOLG", DamagedTerrain({"FOLG"}, Damage::kEmpty)},
+      // Pieces a terrain may go without, unless another chunk asks for them.
+      {"render patches removed under a sky that draws the far terrain", "sky_", "PCHS",
+       AroundDamagedTerrain({"PCHS"}, Damage::kRemove, nullptr, WriteFarSky)},
+      {"a far terrain removed under a sky that draws it", "sky_", "LOWR",
+       AroundDamagedTerrain({"PCHS", "LOWR"}, Damage::kRemove, nullptr, WriteFarSky)},
+      {"a far terrain removed after a sky that draws it", "tern", "LOWR",
+       AroundDamagedTerrain({"PCHS", "LOWR"}, Damage::kRemove, WriteFarSky, nullptr)},
+      {"water removed after its configuration", "tern", "WATR",
+       AroundDamagedTerrain({"WATR"}, Damage::kRemove, WriteWaterSettings, nullptr)},
+      {"water removed before its configuration", "fx__", "WATR",
+       AroundDamagedTerrain({"WATR"}, Damage::kRemove, nullptr, WriteWaterSettings)},
+      {"a stream sound without its segment list", "snd_", "segment list",
+       [](LevelWriter& w) {
+         SoundConfigWriter snd(w.Raw());
+         snd.BeginConfig();
+         snd.BeginObject(Snd::Key::kTypeSoundStream);
+         snd.Word(Snd::Key::kName, VekHash("calm").Get());
+         snd.Word(kStreamSegmentList, 0);
+         snd.EndObject();
+         snd.EndConfig();
+       }},
+      {"a stream sound whose segment list is empty", "snd_", "holds no segment",
+       [](LevelWriter& w) {
+         SoundConfigWriter snd(w.Raw());
+         snd.BeginConfig();
+         snd.BeginObject(Snd::Key::kTypeSoundStream);
+         snd.Word(Snd::Key::kName, VekHash("calm").Get());
+         snd.Word(kStreamSegmentList, 0);
+         WriteSampleList(w.Raw(), {});
+         snd.EndObject();
+         snd.EndConfig();
+       }},
+      {"a sample bank listing fewer samples than its count", "snd_", "1 of its 3 samples",
+       [](LevelWriter& w) {
+         BankDesc bank;
+         bank.id = VekHash("voices").Get();
+         bank.externalData = true;
+         SampleDesc hello;
+         hello.id = VekHash("hello").Get();
+         bank.samples = {hello};
+         bank.count = 3;
+         w.Raw().Begin("snd_");
+         WriteSampleBank(w.Raw(), bank);
+         w.Raw().End();
+       }},
+      {"a segment on a bone its skeleton does not hold", "modl", "\"hand\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("skel");
+         WriteSkeletonInfo(c, "rig", 1);
+         WriteSkeletonStrings(c, "NAME", {"root"});
+         WriteSkeletonStrings(c, "PRNT", {""});
+         WriteSkeletonTransforms(c, {BoneAt(0, 0, 0)});
+         c.End();
+         WriteBoxModel(c, "arms", {ModelBox{{0, 0, 0}, {1, 1, 1}, "hand"}}, {}, "skin", false);
+       }},
+      {"far patches without their boxes", "tern", "LPTC",
+       DamagedTerrain({"PCHS", "LOWR", "PCHS", "LPTC", "INFO"}, Damage::kRemove)},
+      {"a collision tree without its first record", "coll", "\"TREE\" holds 1 of the 3",
+       Damaged(
+           [](ChunkWriter& c) {
+             WriteCollisionMesh(c, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 1.0f, 1.0f)));
+           },
+           "coll", {"TREE", "NODE"}, Damage::kRemove)},
+      {"a segment without INFO", "modl", "segment without \"INFO\"",
+       Damaged(
+           [](ChunkWriter& c) {
+             WriteBoxModel(c, "crate", {ModelBox{{0, 0, 0}, {1, 1, 1}, ""}}, {}, "skin", false);
+           },
+           "modl", {"segm", "INFO"}, Damage::kRemove)},
+      {"skinned vertices without their weights", "modl", "\"SKIN\"",
+       Damaged([](ChunkWriter& c) { WriteFirstPersonModel(c, "hands", "skin"); }, "modl",
+               {"segm", "SKIN"}, Damage::kRemove)},
+      {"a sample bank without its list", "snd_", "without its \"Info\"",
+       Damaged(
+           [](ChunkWriter& c) {
+             BankDesc bank;
+             bank.id = VekHash("voices").Get();
+             SampleDesc hello;
+             hello.id = VekHash("hello").Get();
+             hello.data.assign(64, 0);
+             bank.samples = {hello};
+             c.Begin("snd_");
+             WriteSampleBank(c, bank);
+             c.End();
+           },
+           "snd_", {"\x15\x4D\x64\x9A", "\x05\x07\xB4\x0F"}, Damage::kRemove)},
+      {"primitives whose first body has no name of its own", "prim", "NAME",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("prim");
+         c.Begin("INFO");
+         c.String("barrel");
+         c.U32(2);
+         c.End();
+         WriteCollisionPrimData(c, 1, 1.0f, 0.0f, 0.0f);
+         c.Chunk("NAME", std::string("lid"));
+         WriteCollisionPrimData(c, 1, 0.5f, 0.0f, 0.0f);
+         c.End();
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -215,6 +215,7 @@ TEST_F(RenderSegment, UnsupportedVertexFormatWarnsAndKeepsTheSegment) {
   for (const Case& c : {Case{kPlain, false}, Case{kWeighted, true}}) {
     LogCapture log;
     std::unique_ptr<VuvSegment> segment(ReadSegment([&](ChunkWriter& w) {
+      WriteSegmentInfo(w, 5, 2, 0);
       WriteSegmentString(w, "RTYP", "SegmentFormats");
       WriteSegmentVertices(w, "VBUF", 2, 12, c.format, Zeros(24));
     }));

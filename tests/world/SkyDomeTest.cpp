@@ -77,6 +77,7 @@ class WorldSkyDome : public ::testing::Test {
     SkyEntityHooks::sInstalled = nullptr;
     VuvRenderer::SetCamera(nullptr);
     SKRenderer::SetFarSceneRange(1500.0f, 3000.0f);
+    TerrainRenderable::Get().SetFarTerrainMaxDistance(0.0f);  // as the state's end leaves it
     VuvTerrain::_bEnable = true;
     VuvTerrain::mTerrainColorDarkeningFlag = false;
   }

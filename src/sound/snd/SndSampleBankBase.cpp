@@ -74,8 +74,8 @@ struct Entry {
 };
 
 // The next entry: skips to its marker, then key/value words to its end key. False when the
-// chunk ends first.
-bool ReadEntry(ByteReader& words, Entry& e) {
+// chunk ends first: cut tells whether it ended inside an entry (said here).
+bool ReadEntry(ByteReader& words, Entry& e, bool& cut) {
   bool marker = false;
   while (!marker && words.Remaining() >= 4) marker = words.U32LE() == Key::kSampleMarker;
   if (!marker) return false;
@@ -96,6 +96,7 @@ bool ReadEntry(ByteReader& words, Entry& e) {
     }
   }
   VEK_WARN("sample bank: an entry without its end key; the entries stop at the chunk's end");
+  cut = true;
   return false;
 }
 
@@ -191,6 +192,7 @@ SampleBankBase* SampleBankBase::LoadBank(VekFileChunk& chunk, const char* name, 
                                          uint32_t existingBankId) {
   SampleBankBase* result = nullptr;
   SampleBank* current = nullptr;  // the bank the next "data" chunk belongs to
+  bool described = false;         // an "Info" chunk was met, taken or refused
   uint32_t* table = nullptr;
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
@@ -202,12 +204,16 @@ SampleBankBase* SampleBankBase::LoadBank(VekFileChunk& chunk, const char* name, 
       continue;
     }
     if (tag == Key::kDataChunk) {
+      if (!current && !described) {
+        VEK_WARN("sample bank: data without its \"Info\" chunk; its samples are not made");
+      }
       if (current) current->LoadData(child, name, table);
       if (table) FreeTemp(table);
       table = nullptr;
       continue;
     }
     if (tag != Key::kInfoChunk) continue;
+    described = true;
 
     std::vector<uint8_t> info(child.GetSize());
     if (!child.ReadData(info.data(), uint32_t(info.size()))) {
@@ -306,7 +312,9 @@ bool SampleBankBase::LoadSamples(ByteReader& words, const SampleBankBase* existi
   };
 
   Entry e;
-  for (uint32_t i = 0; i < n && created < capacity && ReadEntry(words, e); ++i) {
+  bool cut = false;
+  uint32_t listed = 0;
+  for (; listed < n && created < capacity && ReadEntry(words, e, cut); ++listed) {
     if (mExternalData) e.size = e.frames = 0;
     if (!e.hasAlias) running += e.size;
     const uint32_t dataOffset = uint32_t(std::min<uint64_t>(running - (e.hasAlias ? 0 : e.size), UINT32_MAX));
@@ -362,6 +370,11 @@ bool SampleBankBase::LoadSamples(ByteReader& words, const SampleBankBase* existi
     if (source) s->mPreConverted = source->mPreConverted;
     if (!own) memoryOffset[created] = UINT32_MAX;
     mCount = ++created;
+  }
+  // A list that ends on an entry's boundary before the header's count keeps what it holds.
+  if (listed < n && created < capacity && !cut) {
+    VEK_WARN("sample bank 0x%08X: its \"Info\" lists %u of its %u samples; the rest are not made",
+             mId, listed, n);
   }
 
   // Addresses once the bank's block is final.

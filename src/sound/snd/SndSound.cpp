@@ -83,16 +83,9 @@ void Sound::Properties::Load(VekFileChunk& chunk, bool single) {
 void Sound::Properties::Read(VekFileChunk& set) {
   ReadProperties(set, {}, [this, &set](const PropertyRecord& r) {
     if (r.key == Key::kSampleList) {
-      // The entries follow as the set chunk's next child.
-      if (!set.HasNextChild()) {
-        VEK_WARN("sound configuration: sound 0x%08X names a sample list that is missing", name);
-        return;
-      }
-      VekFileChunk list = set.ReadNextChild();
-      if (list.IsValid() && samples.ReadObjectWeights(list, Key::kSampleEntry, &SampleFindByHashID)) {
+      if (samples.ReadFollowingList(set, Key::kSampleEntry, &SampleFindByHashID, "sound", name,
+                                    "sample") == ObjectWeightList::ListRead::kRead) {
         samplesInUse = &samples;
-      } else if (list.IsValid()) {
-        VEK_WARN("sound configuration: the sample list of sound 0x%08X holds no sample", name);
       }
       return;
     }

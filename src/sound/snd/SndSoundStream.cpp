@@ -55,10 +55,10 @@ void SoundStream::Properties::Load(VekFileChunk& chunk, bool single) {
 void SoundStream::Properties::Read(VekFileChunk& set) {
   ReadProperties(set, {}, [this, &set](const PropertyRecord& r) {
     if (r.key == kKeyEntryList) {
-      if (!set.HasNextChild()) return;
-      VekFileChunk list = set.ReadNextChild();
-      entriesInUse = &entries;
-      if (list.IsValid()) entries.ReadObjectWeights(list, kKeySegmentEntry, nullptr);
+      if (entries.ReadFollowingList(set, kKeySegmentEntry, nullptr, "stream sound", name,
+                                    "segment") != ObjectWeightList::ListRead::kMissing) {
+        entriesInUse = &entries;
+      }
       return;
     }
     if (r.key == kKeyStream) {

@@ -506,6 +506,20 @@ bool ObjectWeightList::ReadObjectWeights(VekFileChunk& chunk, uint32_t, Resolver
   return !mEntries.IsEmpty();
 }
 
+ObjectWeightList::ListRead ObjectWeightList::ReadFollowingList(VekFileChunk& set, uint32_t key,
+                                                               Resolver resolve, const char* what,
+                                                               uint32_t name, const char* entries) {
+  if (!set.HasNextChild()) {
+    VEK_WARN("sound configuration: %s 0x%08X names a %s list that is missing", what, name, entries);
+    return ListRead::kMissing;
+  }
+  VekFileChunk list = set.ReadNextChild();
+  if (!list.IsValid()) return ListRead::kUnreadable;
+  if (ReadObjectWeights(list, key, resolve)) return ListRead::kRead;
+  VEK_WARN("sound configuration: the %s list of %s 0x%08X holds no %s", entries, what, name, entries);
+  return ListRead::kEmpty;
+}
+
 uintptr_t ObjectWeightList::GetObject() {
   if (mEntries.IsEmpty()) return 0;
   Entry* chosen = nullptr;

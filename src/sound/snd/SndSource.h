@@ -260,6 +260,12 @@ class ObjectWeightList {
   // Reads an entry chunk (each child: key, count, id, weight[, interval, variation]); false when
   // an entry cannot be had or the list is empty.
   bool ReadObjectWeights(VekFileChunk& chunk, uint32_t key, Resolver resolve);
+  // A list record's entries follow as the set chunk's next child: reads them. A missing list, or
+  // one that holds no entry, is warned about naming the set (`what` and its name hash) and what
+  // the list holds (`entries`); a child that cannot be read is left to the chunk's walker.
+  enum class ListRead { kMissing, kUnreadable, kEmpty, kRead };
+  ListRead ReadFollowingList(VekFileChunk& set, uint32_t key, Resolver resolve, const char* what,
+                             uint32_t name, const char* entries);
   // Appends an entry holding its weight; Finish turns the weights of all entries into
   // thresholds (call it once after the last Add).
   bool Add(uintptr_t object, float weight, float minInterval, float intervalVariation);
