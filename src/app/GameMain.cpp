@@ -15,8 +15,10 @@
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
+#include "core/VekJournal.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "effects/ColorControl.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
@@ -68,6 +70,38 @@ const char* LauncherName() {
 }  // namespace
 
 void bxRequestQuit() { gQuitRequested = true; }
+
+namespace {
+
+// A replay ends where its recording ended (its quit, or the end of its data, or a record it
+// read out of step): said once, with the value checks' verdict. Its status: 0 when every
+// check matched, 1 when one parted from the recording.
+int EndReplay() {
+  int parted = 0;
+  for (int type = 0; type < VekValues::kTypeCount; ++type) {
+    const VekValues* stream = VekValues::Get(type);
+    if (stream->MismatchCount() == 0) continue;
+    ++parted;
+    VEK_WARNING(VuvWarning::kError,
+                "playback: the replay parted from its recording: value check %c, first mismatch "
+                "at record %d",
+                "flh"[type], stream->MismatchRecord());
+  }
+  VEK_WARNING(VuvWarning::kInform, "playback: the replay ends; %s",
+              parted == 0 ? "no value check parted from its recording" : "it departed from its recording");
+  return parted == 0 ? 0 : 1;
+}
+
+// The end of the loop is an outside event too (a quit signal, the window closed): it passes
+// through the frame journal once a pass, so that a replay quits, and tears its state down,
+// where the recorded run did. A replay also ends on a quit of its own.
+bool KeepRunning(bool running) {
+  uint8_t quit = running ? 0 : 1;
+  VekJournal::PassThrough(quit);
+  return running && quit == 0;
+}
+
+}  // namespace
 
 bool bxProcessEvents() {
   if (gQuitRequested) return false;
@@ -202,13 +236,14 @@ int bxGameMain(int argc, const char* const* argv) {
   long frames = 0;
   bool active = true;
   gQuitRequested = false;
-  while (bxProcessEvents()) {
+  while (KeepRunning(bxProcessEvents())) {
     if (gAppActive != active) {
       active = gAppActive;
       ActivateSkarnel(active);
     }
     if (quitAfter >= 0 && frames++ == quitAfter) GameState::SetState(0);
     if (!GameState::Update()) bxRequestQuit();
+    if (NetGame::HasReplayEnded()) bxRequestQuit();
   }
 
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
@@ -247,5 +282,5 @@ int bxGameMain(int argc, const char* const* argv) {
                 VekNotBuiltCount(), VuvWarning::GetLogFileName(),
                 gCommandLine.verbose ? "" : " (or run with /verbose)");
   }
-  return 0;
+  return journalMode == 2 ? EndReplay() : 0;
 }

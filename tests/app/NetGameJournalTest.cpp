@@ -1,11 +1,12 @@
 // A recorded run plays back exactly: the real program runs the demo headless with measured
 // frame times three times in one state folder. "/record" writes the journals and the value
 // checks; "/playback /notvalues" replays the journals and writes value checks of its own, whose
-// payloads equal the recorded ones byte for byte; "/playback" alone compares against them and
-// reports no mismatch. Ambient life is decoration: played back over the same data less the
-// script lines that set the bird and fish types and place the dust and clouds, the simulation's
-// generator and the other values part from the recording nowhere; only the full stream, which
-// follows the decoration's own generator too, does.
+// payloads equal the recorded ones byte for byte; "/playback" alone compares against them,
+// reports no mismatch and ends with status 0. Ambient life is decoration: played back over the
+// same data less the script lines that set the bird and fish types and place the dust and
+// clouds, the simulation's generator and the other values part from the recording nowhere; only
+// the full stream, which follows the decoration's own generator too, does: that replay ends
+// with status 1.
 
 #include <gtest/gtest.h>
 
@@ -126,9 +127,16 @@ TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
   const ProgramRun compared = RunDemo(work, "/playback");
   ASSERT_EQ(compared.status, 0) << compared.err;
   EXPECT_EQ(compared.err.find("first mismatch"), std::string::npos) << compared.err;
+  EXPECT_NE(compared.err.find("playback: the replay ends; no value check parted from its recording"),
+            std::string::npos)
+      << compared.err;
 
+  // A replay whose value checks part from the recording plays on to the recording's end and
+  // says so at its end, with status 1.
   const ProgramRun quiet = RunDemo(work, "/playback", DataWithoutAmbientLife(work));
-  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  ASSERT_EQ(quiet.status, 1) << quiet.err;
+  EXPECT_NE(quiet.err.find("playback: the replay ends; it departed from its recording"), std::string::npos)
+      << quiet.err;
   EXPECT_NE(quiet.err.find("value check f: first mismatch"), std::string::npos)
       << "the decoration's generator was not followed: " << quiet.err;
   EXPECT_EQ(quiet.err.find("value check l: first mismatch"), std::string::npos) << quiet.err;

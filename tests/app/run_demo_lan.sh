@@ -1,20 +1,71 @@
 #!/usr/bin/env bash
-# The two copies of scripts/demo-lan play the demo mission with the client under a network
-# drag of 100 ms latency and 10 % loss, recording its run ("/record"): beyond what the script
-# checks, the client's recording holds the mission's frames, its journal of received data and
-# its value checks, written while it played over the lossy link.
+# The copies of scripts/demo-lan play the demo mission with the client under a network drag of
+# 100 ms latency and 10 % loss, every copy recording its run ("/record"): beyond what the
+# script checks, the client's recording holds the mission's frames, its journal of received
+# data and its value checks, written while it played over the lossy link. Then the host's and
+# the client's recordings are each played back alone ("/playback": no socket, the received
+# datagrams come from the journal): each replay follows its recording through the shell's
+# session search, join and lobby and the mission, stops where the recording ends, and reports
+# no value-check mismatch.
 #   run_demo_lan.sh PROGRAM DATA
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+program="$1"
+data="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
-KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10 /record" \
-  "$here/../../scripts/demo-lan" "$1" "$2" || exit 1
-# The mission is the client's third journalled phase (start, shell, mission); a record file
+# Every copy records: the program is started through a wrapper that adds "/record".
+cat >"$work/korvalen" <<EOF
+#!/usr/bin/env bash
+exec "$program" "\$@" /record
+EOF
+chmod +x "$work/korvalen"
+KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" \
+  "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
+# The mission is each copy's third journalled phase (start, shell, mission); a record file
 # holds at least one 2,048-byte block, so an empty phase is one block.
-state="$work/client/state/Korvalen"
-for file in journal_f_2.dat values_f_2.dat; do
-  size=$(stat -c %s "$state/$file" 2>/dev/null || echo 0)
-  [ "$size" -gt 2048 ] || { echo "run_demo_lan: the client's recording lacks the mission in $file ($size bytes)"; exit 1; }
+for name in host client; do
+  state="$work/$name/state/Korvalen"
+  for file in journal_f_2.dat values_f_2.dat; do
+    size=$(stat -c %s "$state/$file" 2>/dev/null || echo 0)
+    [ "$size" -gt 2048 ] || { echo "run_demo_lan: the $name's recording lacks the mission in $file ($size bytes)"; exit 1; }
+  done
 done
-echo "run_demo_lan: the client recorded the mission under /latency 100 /loss 10 ($work)"
+echo "run_demo_lan: the host and the client recorded the mission, the client under /latency 100 /loss 10"
+
+# Each replay runs with its copy's options and state folder, from the save data its recording
+# started with (none: the run made it); its status in $replayed, its log in replay.log.
+replayed=0
+replay() {  # name, options...
+  local name="$1"
+  shift
+  rm -rf "$work/$name/replay-home"
+  mkdir -p "$work/$name/replay-home"
+  LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" \
+    XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
+    timeout 150 "$program" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
+    >"$work/$name/replay.log" 2>&1
+  replayed=$?
+}
+replay_fails() {  # name, what
+  echo "run_demo_lan: the $1's replay $2 (status $replayed, log $work/$1/replay.log):"
+  grep -E "playback:|value check|journal|record file" "$work/$1/replay.log" | head -n 20
+  tail -n 20 "$work/$1/replay.log"
+  exit 1
+}
+for name in host client; do
+  if [ "$name" = host ]; then
+    replay host /autonet host /lan /playercount 2 /gamename demo demo
+  else
+    replay client /autonet client /lan /gamename demo /latency 100 /loss 10
+  fi
+  [ "$replayed" -eq 0 ] && grep -q "playback: the replay ends; no value check parted from its recording" "$work/$name/replay.log" &&
+    ! grep -q "first mismatch" "$work/$name/replay.log" || replay_fails "$name" "did not follow its recording"
+  echo "run_demo_lan: the $name's recording played back to its end without a value-check mismatch"
+done
+# A replay that departs (here the client looks for the other session, "alpha", among the
+# recorded answers and joins it) ends by itself with the departure said, never by the limit.
+replay client /autonet client /lan /gamename alpha /latency 100 /loss 10
+[ "$replayed" -eq 1 ] && grep -q "playback: the replay ends; it departed from its recording" "$work/client/replay.log" ||
+  replay_fails client "that departs did not end with the departure said"
+echo "run_demo_lan: a replay that departs from its recording ends with status 1 and says so"
 rm -rf "$work"
