@@ -22,6 +22,7 @@
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
 #include "app/detail/FrameCountHook.h"
+#include "app/detail/TestPlayerMoves.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformKey.h"
 #include "core/GameMemory.h"
@@ -259,6 +260,7 @@ void CheckScreenshotAction() {
 
 // Hands the local player's input of this frame to the network game as the move of n turns.
 void SubmitLocalMove(int turns) {
+  app_detail::ApplyTestPlayerMoves(*SKInputManager::GetPlayerInputs(0), turns);
   if (ProcessedInputs* move = NetGame::GetJoystick(NetGame::GetLocalIndex(0))) {
     *move = *SKInputManager::GetPlayerInputs(0);
   }
@@ -394,6 +396,7 @@ void ShowMineOnDisplay(const EntityMine* mine, bool add) {
 
 void Skarnel::Init() {
   sMissionFrames = 0;
+  app_detail::ResetTestPlayerMoves();
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;

@@ -30,7 +30,7 @@ struct ProgramRun {
 };
 
 ProgramRun RunDemo(const TempFolder& work, const std::string& options,
-                   const std::string& data = KORVALEN_DEMO_DATA) {
+                   const std::string& data = KORVALEN_DEMO_DATA, const std::string& env = "") {
   // Each run starts from an empty save folder: the shell's login loads the profile a run left
   // where the recording made a new one, and a playback must start from the recording's state.
   std::filesystem::remove_all(work.File("data"));
@@ -41,7 +41,7 @@ ProgramRun RunDemo(const TempFolder& work, const std::string& options,
       "LSAN_OPTIONS=suppressions=" + suppressions +
       " KORVALEN_DATA=" + data + " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
-      " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=540"
+      " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=540 " + env +
       // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays.
       " timeout 240 " KORVALEN_PROGRAM " /norender /nosound /fixedrate 30 " + options + " 2>" + work.File("err");
   ProgramRun run;
@@ -141,6 +141,32 @@ TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
       << "the decoration's generator was not followed: " << quiet.err;
   EXPECT_EQ(quiet.err.find("value check l: first mismatch"), std::string::npos) << quiet.err;
   EXPECT_EQ(quiet.err.find("value check h: first mismatch"), std::string::npos) << quiet.err;
+}
+
+// The test hook KORVALEN_PLAYER_MOVES plays the headless program's own player by scripted
+// inputs through the program's frame: he spawns, walks, turns his aim, jumps and fires, each step
+// saying what it did. His inputs are part of the recorded run: its replay, given the same
+// script, follows it without a value-check mismatch.
+TEST(AppNetGameJournal, AScriptedPlayerSpawnsWalksTurnsJumpsAndFiresAndHisRunReplays) {
+  TempFolder work;
+  const std::string moves = "KORVALEN_PLAYER_MOVES=spawn,walk:30,turn:10,jump:6,fire:30";
+  const ProgramRun played = RunDemo(work, "/record", KORVALEN_DEMO_DATA, moves);
+  ASSERT_EQ(played.status, 0) << played.err;
+  auto said = [&played](const char* step) {
+    const std::string key = std::string("player moves: ") + step;
+    const size_t at = played.err.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(played.err.c_str() + at + key.size());
+  };
+  EXPECT_NE(played.err.find("player moves: spawned at ("), std::string::npos) << played.err;
+  EXPECT_GT(said("walk: "), 3.0) << played.err;       // 1.5 s forward
+  EXPECT_GT(said("turn: "), 20.0) << played.err;      // 0.5 s of look right
+  EXPECT_GT(said("jump: "), 0.5) << played.err;
+  EXPECT_GE(said("fire: "), 1.0) << played.err;       // rounds out of his rifle's clip
+
+  const ProgramRun replayed = RunDemo(work, "/playback", KORVALEN_DEMO_DATA, moves);
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(replayed.err.find("first mismatch"), std::string::npos) << replayed.err;
+  EXPECT_NE(replayed.err.find("player moves: fire: "), std::string::npos) << replayed.err;
 }
 
 }  // namespace
