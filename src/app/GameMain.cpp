@@ -20,6 +20,7 @@
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "effects/ColorControl.h"
+#include "effects/DecalManager.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformProcess.h"
@@ -257,6 +258,8 @@ int bxGameMain(int argc, const char* const* argv) {
   // The ground's scattered props keep their collision objects in the mission's collision
   // world, which lives in that heap too: they leave it while it stands.
   PropGenerator::Cleanup();
+  // Placed decals hold vertex lists of their own beside their pool block.
+  DecalManager::ReleaseDecals();
   // So does a networked mission's client world, where the level's static objects have
   // registered shadows.
   NetGame::DestroyClient();

@@ -2,7 +2,9 @@
 # The copies of scripts/demo-lan play the demo mission with the client under a network drag of
 # 100 ms latency and 10 % loss, every copy recording its run ("/record"): beyond what the
 # script checks, the client's recording holds the mission's frames, its journal of received
-# data and its value checks, written while it played over the lossy link. Then the host's and
+# data and its value checks, written while it played over the lossy link, and every object
+# record the client read matches the host's record of that update's turn within one position
+# step (KORVALEN_NET_POSITIONS, compare_net_positions.awk). Then the host's and
 # the client's recordings are each played back alone ("/playback": no socket, the received
 # datagrams come from the journal): each replay follows its recording through the shell's
 # session search, join and lobby and the mission, stops where the recording ends, and reports
@@ -13,13 +15,16 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 program="$1"
 data="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
-# Every copy records: the program is started through a wrapper that adds "/record".
+# Every copy records: the program is started through a wrapper that adds "/record", and writes
+# the object records of its updates (KORVALEN_NET_POSITIONS) into its state folder.
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
+export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 exec "$program" "\$@" /record
 EOF
 chmod +x "$work/korvalen"
-KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" \
+# The mission is played for 25 s: the bots' soldiers are out by then.
+KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY="${KORVALEN_LAN_PLAY:-25}" \
   "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
 # The mission is each copy's third journalled phase (start, shell, mission); a record file
 # holds at least one 2,048-byte block, so an empty phase is one block.
@@ -31,6 +36,11 @@ for name in host client; do
   done
 done
 echo "run_demo_lan: the host and the client recorded the mission, the client under /latency 100 /loss 10"
+# At each update's turn the client's copies stand where the host's objects stood: every record
+# the client read matches the host's record of that turn within one step of the position codec
+# (21 bits over 20,480 units across, over 2,048 up).
+awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$here/compare_net_positions.awk" \
+  "$work/host/state/positions" "$work/client/state/positions" || exit 1
 
 # Each replay runs with its copy's options and state folder, from the save data its recording
 # started with (none: the run made it); its status in $replayed, its log in replay.log.
