@@ -22,6 +22,7 @@
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
 #include "app/detail/FrameCountHook.h"
+#include "app/detail/TestChat.h"
 #include "app/detail/TestPlayerMoves.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformKey.h"
@@ -555,6 +556,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
   // Asked before the frame is drawn, the shot is taken at its present.
   if (++sMissionFrames == ScreenshotFrame()) Screenshot::RequestScreenshot();
   PostTestKey();
+  app_detail::PostTestChat(sMissionFrames);
   HoldTestPlayer();
   const bool networking = Networking();
   const bool dedicated = IsDedicated();

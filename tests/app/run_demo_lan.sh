@@ -17,9 +17,15 @@ data="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
 # Every copy records: the program is started through a wrapper that adds "/record", and writes
 # the object records of its updates (KORVALEN_NET_POSITIONS) into its state folder.
+# Each player says a line 3 s into the mission (KORVALEN_CHAT), and every line a copy shows on
+# its message displays goes to its log.
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
+case " \$* " in
+  *" client "*) export KORVALEN_CHAT="90:hello from the client" ;;
+  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" ;;
+esac
 exec "$program" "\$@" /record
 EOF
 chmod +x "$work/korvalen"
@@ -42,6 +48,14 @@ echo "run_demo_lan: the host and the client recorded the mission, the client und
 awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$here/compare_net_positions.awk" \
   "$work/host/state/positions" "$work/client/state/positions" || exit 1
 
+# Chat both ways: each player's line reached the other's chat display (type 1), through the
+# host's queue to the client over the lossy link.
+grep -q "message display 1: .*hello from the host" "$work/client/log" ||
+  { echo "run_demo_lan: the host's chat line did not reach the client"; exit 1; }
+grep -q "message display 1: .*hello from the client" "$work/host/log" ||
+  { echo "run_demo_lan: the client's chat line did not reach the host"; exit 1; }
+echo "run_demo_lan: chat went both ways"
+
 # Each replay runs with its copy's options and state folder, from the save data its recording
 # started with (none: the run made it); its status in $replayed, its log in replay.log.
 replayed=0
@@ -50,7 +64,10 @@ replay() {  # name, options...
   shift
   rm -rf "$work/$name/replay-home"
   mkdir -p "$work/$name/replay-home"
-  LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" \
+  local chat=""
+  [ "$name" = client ] && chat="90:hello from the client"
+  [ "$name" = host ] && chat="90:hello from the host"
+  LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" KORVALEN_CHAT="$chat" \
     XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
     timeout 150 "$program" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
     >"$work/$name/replay.log" 2>&1
