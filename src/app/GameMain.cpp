@@ -89,7 +89,8 @@ int EndReplay() {
                 "flh"[type], stream->MismatchRecord());
   }
   VEK_WARNING(VuvWarning::kInform, "playback: the replay ends; %s",
-              parted == 0 ? "no value check parted from its recording" : "it departed from its recording");
+              parted == 0 ? "no value check parted from its recording"
+                          : "it departed from its recording");
   return parted == 0 ? 0 : 1;
 }
 
@@ -258,11 +259,11 @@ int bxGameMain(int argc, const char* const* argv) {
   // The ground's scattered props keep their collision objects in the mission's collision
   // world, which lives in that heap too: they leave it while it stands.
   PropGenerator::Cleanup();
-  // Placed decals hold vertex lists of their own beside their pool block.
-  DecalManager::ReleaseDecals();
   // So does a networked mission's client world, where the level's static objects have
   // registered shadows.
   NetGame::DestroyClient();
+  // Placed decals hold vertex lists of their own beside their pool blocks.
+  DecalManager::ReleaseDecals();
   // The interface script of that state lives in the same heap: it closes while the heap
   // stands, and a later run of the loop (a test's) does not meet a stale one.
   GuiManager::CloseScript(ShellLoop::ifScript);

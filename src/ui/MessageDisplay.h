@@ -45,7 +45,8 @@ class MessageDisplay : public HudDisplay {
   // drops the oldest at once.
   void AddMessage(const uint16_t* text, VuvColor colour);
   // Told of every line added to any display (a test's view of what the players are shown).
-  static inline void (*sLineObserver)(const MessageDisplay& display, const uint16_t* text) = nullptr;
+  static inline void (*sLineObserver)(const MessageDisplay& display,
+                                      const uint16_t* text) = nullptr;
   bool Update(float dt) override;
 
   int GetType() const { return mType; }

@@ -13,7 +13,8 @@ namespace app_detail {
 namespace {
 
 void SayLine(const MessageDisplay& display, const uint16_t* text) {
-  VEK_WARNING(VuvWarning::kInform, "message display %d: %s", display.GetType(), VekUnicode::ustrcnv(text));
+  VEK_WARNING(VuvWarning::kInform, "message display %d: %s", display.GetType(),
+              VekUnicode::ustrcnv(text));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/detail/TestPlayerMoves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -136,7 +137,8 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     return false;
   }
   if (unit == nullptr) {
-    VEK_WARNING(VuvWarning::kInform, "player moves: %s: the player has no soldier", Name(step.kind));
+    VEK_WARNING(VuvWarning::kInform, "player moves: %s: the player has no soldier",
+                Name(step.kind));
     return true;
   }
   const VekVector3 at = unit->GetMatrix().GetTranslation();
@@ -163,14 +165,15 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
       case StepKind::kTurn: {
         const VekVector3& a = gScript.aim;
         const VekVector3& b = unit->aimDirection;
-        const float dot = (a.x * b.x + a.z * b.z) /
-                          std::max(1e-6f, std::sqrt((a.x * a.x + a.z * a.z) * (b.x * b.x + b.z * b.z)));
+        const float lengths = std::sqrt((a.x * a.x + a.z * a.z) * (b.x * b.x + b.z * b.z));
+        const float dot = (a.x * b.x + a.z * b.z) / std::max(1e-6f, lengths);
         VEK_WARNING(VuvWarning::kInform, "player moves: turn: %.1f degrees",
                     std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot))) * 57.29578f);
         break;
       }
       case StepKind::kJump:
-        VEK_WARNING(VuvWarning::kInform, "player moves: jump: %.2f m up", gScript.highest - gScript.start.y);
+        VEK_WARNING(VuvWarning::kInform, "player moves: jump: %.2f m up",
+                    gScript.highest - gScript.start.y);
         break;
       case StepKind::kFire:
         VEK_WARNING(VuvWarning::kInform, "player moves: fire: %.0f rounds", gScript.spent);
