@@ -502,6 +502,10 @@ void Skarnel::PostLoad() {
   session.noAI = gCommandLine.gNoNPCs;
   session.botLimit = gCommandLine.netNumBots;
   session.gameSlice = gCommandLine.netGameSlice;
+  // A network session's players hold their slots with their sides and names.
+  session.isPlaying = [](int player) { return NetGame::IsPlaying(player); };
+  session.startTeam = NetGame::GetStartTeam;
+  session.playerName = NetGame::GetPlayerName;
   auto initialUpdates = [] {
     SpawnManager::InitialUpdate();
     TriggerRegionManager::InitialUpdate();

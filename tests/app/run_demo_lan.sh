@@ -15,18 +15,22 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 program="$1"
 data="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
-# Every copy records: the program is started through a wrapper that adds "/record", and writes
-# the object records of its updates (KORVALEN_NET_POSITIONS) into its state folder.
-# Each player says a line 3 s into the mission (KORVALEN_CHAT), and every line a copy shows on
-# its message displays goes to its log.
+# Every copy records: the program is started through a wrapper that adds "/record" (or, with
+# "/playback", replays), and writes the object records of its updates (KORVALEN_NET_POSITIONS)
+# into its state folder. Each player says a line 3 s into the mission (KORVALEN_CHAT), every
+# line a copy shows on its message displays goes to its log, and the host's own player spawns
+# and moves by scripted inputs (KORVALEN_PLAYER_MOVES). A replay gets the same inputs.
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
   *" client "*) export KORVALEN_CHAT="90:hello from the client" ;;
-  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" ;;
+  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6" ;;
 esac
-exec "$program" "\$@" /record
+case " \$* " in
+  *" /playback "*) exec "$program" "\$@" ;;
+  *) exec "$program" "\$@" /record ;;
+esac
 EOF
 chmod +x "$work/korvalen"
 # The mission is played for 25 s: the bots' soldiers are out by then.
@@ -55,6 +59,16 @@ grep -q "message display 1: .*hello from the host" "$work/client/log" ||
 grep -q "message display 1: .*hello from the client" "$work/host/log" ||
   { echo "run_demo_lan: the client's chat line did not reach the host"; exit 1; }
 echo "run_demo_lan: chat went both ways"
+# The host's own player: a character of his session's slot, spawned at his request; then he
+# walks, turns his aim and jumps.
+said() {  # name, step: the number after "player moves: step: " in the copy's log
+  sed -n "s/.*player moves: $2: \([0-9.]*\).*/\1/p" "$work/$1/log" | head -n 1
+}
+grep -q "player moves: spawned at" "$work/host/log" &&
+  awk -v w="$(said host walk)" -v t="$(said host turn)" -v j="$(said host jump)" \
+    'BEGIN { exit !(w > 1 && t > 20 && j > 0.5) }' ||
+  { echo "run_demo_lan: the host's player did not spawn, walk, turn and jump:"; grep "player moves" "$work/host/log"; exit 1; }
+echo "run_demo_lan: the host's player spawned, walked $(said host walk) m, turned $(said host turn) degrees and jumped $(said host jump) m"
 
 # Each replay runs with its copy's options and state folder, from the save data its recording
 # started with (none: the run made it); its status in $replayed, its log in replay.log.
@@ -64,12 +78,9 @@ replay() {  # name, options...
   shift
   rm -rf "$work/$name/replay-home"
   mkdir -p "$work/$name/replay-home"
-  local chat=""
-  [ "$name" = client ] && chat="90:hello from the client"
-  [ "$name" = host ] && chat="90:hello from the host"
-  LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" KORVALEN_CHAT="$chat" \
+  LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" \
     XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
-    timeout 150 "$program" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
+    timeout 150 "$work/korvalen" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
     >"$work/$name/replay.log" 2>&1
   replayed=$?
 }
