@@ -15,9 +15,12 @@
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
+#include "core/VekJournal.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "effects/ColorControl.h"
+#include "effects/DecalManager.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformProcess.h"
@@ -68,6 +71,39 @@ const char* LauncherName() {
 }  // namespace
 
 void bxRequestQuit() { gQuitRequested = true; }
+
+namespace {
+
+// A replay ends where its recording ended (its quit, or the end of its data, or a record it
+// read out of step): said once, with the value checks' verdict. Its status: 0 when every
+// check matched, 1 when one parted from the recording.
+int EndReplay() {
+  int parted = 0;
+  for (int type = 0; type < VekValues::kTypeCount; ++type) {
+    const VekValues* stream = VekValues::Get(type);
+    if (stream->MismatchCount() == 0) continue;
+    ++parted;
+    VEK_WARNING(VuvWarning::kError,
+                "playback: the replay parted from its recording: value check %c, first mismatch "
+                "at record %d",
+                "flh"[type], stream->MismatchRecord());
+  }
+  VEK_WARNING(VuvWarning::kInform, "playback: the replay ends; %s",
+              parted == 0 ? "no value check parted from its recording"
+                          : "it departed from its recording");
+  return parted == 0 ? 0 : 1;
+}
+
+// The end of the loop is an outside event too (a quit signal, the window closed): it passes
+// through the frame journal once a pass, so that a replay quits, and tears its state down,
+// where the recorded run did. A replay also ends on a quit of its own.
+bool KeepRunning(bool running) {
+  uint8_t quit = running ? 0 : 1;
+  VekJournal::PassThrough(quit);
+  return running && quit == 0;
+}
+
+}  // namespace
 
 bool bxProcessEvents() {
   if (gQuitRequested) return false;
@@ -202,13 +238,14 @@ int bxGameMain(int argc, const char* const* argv) {
   long frames = 0;
   bool active = true;
   gQuitRequested = false;
-  while (bxProcessEvents()) {
+  while (KeepRunning(bxProcessEvents())) {
     if (gAppActive != active) {
       active = gAppActive;
       ActivateSkarnel(active);
     }
     if (quitAfter >= 0 && frames++ == quitAfter) GameState::SetState(0);
     if (!GameState::Update()) bxRequestQuit();
+    if (NetGame::HasReplayEnded()) bxRequestQuit();
   }
 
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
@@ -225,6 +262,8 @@ int bxGameMain(int argc, const char* const* argv) {
   // So does a networked mission's client world, where the level's static objects have
   // registered shadows.
   NetGame::DestroyClient();
+  // Placed decals hold vertex lists of their own beside their pool blocks.
+  DecalManager::ReleaseDecals();
   // The interface script of that state lives in the same heap: it closes while the heap
   // stands, and a later run of the loop (a test's) does not meet a stale one.
   GuiManager::CloseScript(ShellLoop::ifScript);
@@ -247,5 +286,5 @@ int bxGameMain(int argc, const char* const* argv) {
                 VekNotBuiltCount(), VuvWarning::GetLogFileName(),
                 gCommandLine.verbose ? "" : " (or run with /verbose)");
   }
-  return 0;
+  return journalMode == 2 ? EndReplay() : 0;
 }

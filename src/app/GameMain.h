@@ -10,8 +10,10 @@ class BXWindow;
 extern BXWindow* hGlobalWnd;  // the one main window; null before creation and after shut-down
 extern bool gAppActive;       // the application has the foreground
 
-// The game's life; returns the process's exit status (0). Fatal start-up errors end the
-// process from where they occur with a non-zero status.
+// The game's life; returns the process's exit status: 0, or 1 for a replay ("/playback")
+// whose value checks parted from its recording (a replay quits where its recording quit, and
+// stops where its journal runs out).
+// Fatal start-up errors end the process from where they occur with a non-zero status.
 int bxGameMain(int argc, const char* const* argv);
 
 // Drains the event queue without waiting; false once the program is to quit.

@@ -22,6 +22,8 @@
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
 #include "app/detail/FrameCountHook.h"
+#include "app/detail/TestChat.h"
+#include "app/detail/TestPlayerMoves.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformKey.h"
 #include "core/GameMemory.h"
@@ -259,6 +261,7 @@ void CheckScreenshotAction() {
 
 // Hands the local player's input of this frame to the network game as the move of n turns.
 void SubmitLocalMove(int turns) {
+  app_detail::ApplyTestPlayerMoves(*SKInputManager::GetPlayerInputs(0), turns);
   if (ProcessedInputs* move = NetGame::GetJoystick(NetGame::GetLocalIndex(0))) {
     *move = *SKInputManager::GetPlayerInputs(0);
   }
@@ -396,6 +399,7 @@ void ShowMineOnDisplay(const EntityMine* mine, bool add) {
 void Skarnel::Init() {
   sMissionFrames = 0;
   sHoldTestPlayer = app_detail::FrameCountFromEnvironment("KORVALEN_PLAYER_WAITS", 0) == 1;
+  app_detail::ResetTestPlayerMoves();
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;
@@ -500,6 +504,10 @@ void Skarnel::PostLoad() {
   session.noAI = gCommandLine.gNoNPCs;
   session.botLimit = gCommandLine.netNumBots;
   session.gameSlice = gCommandLine.netGameSlice;
+  // A network session's players hold their slots with their sides and names.
+  session.isPlaying = [](int player) { return NetGame::IsPlaying(player); };
+  session.startTeam = NetGame::GetStartTeam;
+  session.playerName = NetGame::GetPlayerName;
   auto initialUpdates = [] {
     SpawnManager::InitialUpdate();
     TriggerRegionManager::InitialUpdate();
@@ -554,6 +562,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
   // Asked before the frame is drawn, the shot is taken at its present.
   if (++sMissionFrames == ScreenshotFrame()) Screenshot::RequestScreenshot();
   PostTestKey();
+  app_detail::PostTestChat(sMissionFrames);
   HoldTestPlayer();
   const bool networking = Networking();
   const bool dedicated = IsDedicated();

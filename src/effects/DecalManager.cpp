@@ -119,6 +119,13 @@ DecalManager::~DecalManager() = default;
 // the pool afresh here.
 void DecalManager::Init() { Decal::sMemoryPool.Create(Decal::kPoolRecords, sizeof(Decal)); }
 
+void DecalManager::ReleaseDecals() {
+  if (s_pInstance == nullptr) return;
+  for (DecalClass* c : s_pInstance->mClasses) {
+    while (Decal* decal = c->mDecals.First()) c->Remove(decal);
+  }
+}
+
 SKEffectClass* DecalManager::BuildClass(VekConfig& config) const { return new DecalClass(config); }
 
 void DecalManager::AddPointDecal(uint32_t classHash, const VekVector3& position, float size) {

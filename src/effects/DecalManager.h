@@ -96,6 +96,9 @@ class DecalManager final : public SKEffectManager<DecalManager> {
   DecalManager() : SKEffectManager(kManagerRows[kManagerDecal]) {}
   ~DecalManager() override;
 
+  // Frees every placed decal (its vertex lists) while the classes and the pool stand: a quit in
+  // the middle of a mission ends the program without the state's exit, which frees them.
+  static void ReleaseDecals();
   // Builds the decal pool.
   void Init() override;
   // Ages every decal of the listed classes; dt in seconds.

@@ -99,6 +99,7 @@ void MessageDisplay::AddMessage(const uint16_t* text, VuvColor colour) {
   for (int i = 0; text != nullptr && i < kMaxLineLength && text[i] != 0; ++i) cut[i] = text[i];
   line.SetText(cut);
   ++mCount;
+  if (sLineObserver) sLineObserver(*this, cut);
 }
 
 bool MessageDisplay::Update(float dt) {

@@ -44,6 +44,9 @@ class MessageDisplay : public HudDisplay {
   // A new line (zero-terminated UTF-16) in a colour, shown from the next update; a sixth line
   // drops the oldest at once.
   void AddMessage(const uint16_t* text, VuvColor colour);
+  // Told of every line added to any display (a test's view of what the players are shown).
+  static inline void (*sLineObserver)(const MessageDisplay& display,
+                                      const uint16_t* text) = nullptr;
   bool Update(float dt) override;
 
   int GetType() const { return mType; }

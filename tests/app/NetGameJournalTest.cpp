@@ -1,11 +1,12 @@
 // A recorded run plays back exactly: the real program runs the demo headless with measured
 // frame times three times in one state folder. "/record" writes the journals and the value
 // checks; "/playback /notvalues" replays the journals and writes value checks of its own, whose
-// payloads equal the recorded ones byte for byte; "/playback" alone compares against them and
-// reports no mismatch. Ambient life is decoration: played back over the same data less the
-// script lines that set the bird and fish types and place the dust and clouds, the simulation's
-// generator and the other values part from the recording nowhere; only the full stream, which
-// follows the decoration's own generator too, does.
+// payloads equal the recorded ones byte for byte; "/playback" alone compares against them,
+// reports no mismatch and ends with status 0. Ambient life is decoration: played back over the
+// same data less the script lines that set the bird and fish types and place the dust and
+// clouds, the simulation's generator and the other values part from the recording nowhere; only
+// the full stream, which follows the decoration's own generator too, does: that replay ends
+// with status 1.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct ProgramRun {
 };
 
 ProgramRun RunDemo(const TempFolder& work, const std::string& options,
-                   const std::string& data = KORVALEN_DEMO_DATA) {
+                   const std::string& data = KORVALEN_DEMO_DATA, const std::string& env = "") {
   // Each run starts from an empty save folder: the shell's login loads the profile a run left
   // where the recording made a new one, and a playback must start from the recording's state.
   std::filesystem::remove_all(work.File("data"));
@@ -40,7 +41,7 @@ ProgramRun RunDemo(const TempFolder& work, const std::string& options,
       "LSAN_OPTIONS=suppressions=" + suppressions +
       " KORVALEN_DATA=" + data + " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
-      " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=540"
+      " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=540 " + env +
       // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays.
       " timeout 240 " KORVALEN_PROGRAM " /norender /nosound /fixedrate 30 " + options + " 2>" + work.File("err");
   ProgramRun run;
@@ -126,13 +127,46 @@ TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
   const ProgramRun compared = RunDemo(work, "/playback");
   ASSERT_EQ(compared.status, 0) << compared.err;
   EXPECT_EQ(compared.err.find("first mismatch"), std::string::npos) << compared.err;
+  EXPECT_NE(compared.err.find("playback: the replay ends; no value check parted from its recording"),
+            std::string::npos)
+      << compared.err;
 
+  // A replay whose value checks part from the recording plays on to the recording's end and
+  // says so at its end, with status 1.
   const ProgramRun quiet = RunDemo(work, "/playback", DataWithoutAmbientLife(work));
-  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  ASSERT_EQ(quiet.status, 1) << quiet.err;
+  EXPECT_NE(quiet.err.find("playback: the replay ends; it departed from its recording"), std::string::npos)
+      << quiet.err;
   EXPECT_NE(quiet.err.find("value check f: first mismatch"), std::string::npos)
       << "the decoration's generator was not followed: " << quiet.err;
   EXPECT_EQ(quiet.err.find("value check l: first mismatch"), std::string::npos) << quiet.err;
   EXPECT_EQ(quiet.err.find("value check h: first mismatch"), std::string::npos) << quiet.err;
+}
+
+// The test hook KORVALEN_PLAYER_MOVES plays the headless program's own player by scripted
+// inputs through the program's frame: he spawns, walks, turns his aim, jumps and fires, each step
+// saying what it did. His inputs are part of the recorded run: its replay, given the same
+// script, follows it without a value-check mismatch.
+TEST(AppNetGameJournal, AScriptedPlayerSpawnsWalksTurnsJumpsAndFiresAndHisRunReplays) {
+  TempFolder work;
+  const std::string moves = "KORVALEN_PLAYER_MOVES=spawn,walk:30,turn:10,jump:6,fire:30";
+  const ProgramRun played = RunDemo(work, "/record", KORVALEN_DEMO_DATA, moves);
+  ASSERT_EQ(played.status, 0) << played.err;
+  auto said = [&played](const char* step) {
+    const std::string key = std::string("player moves: ") + step;
+    const size_t at = played.err.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(played.err.c_str() + at + key.size());
+  };
+  EXPECT_NE(played.err.find("player moves: spawned at ("), std::string::npos) << played.err;
+  EXPECT_GT(said("walk: "), 3.0) << played.err;       // 1.5 s forward
+  EXPECT_GT(said("turn: "), 20.0) << played.err;      // 0.5 s of look right
+  EXPECT_GT(said("jump: "), 0.5) << played.err;
+  EXPECT_GE(said("fire: "), 1.0) << played.err;       // rounds out of his rifle's clip
+
+  const ProgramRun replayed = RunDemo(work, "/playback", KORVALEN_DEMO_DATA, moves);
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(replayed.err.find("first mismatch"), std::string::npos) << replayed.err;
+  EXPECT_NE(replayed.err.find("player moves: fire: "), std::string::npos) << replayed.err;
 }
 
 }  // namespace

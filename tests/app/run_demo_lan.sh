@@ -1,20 +1,109 @@
 #!/usr/bin/env bash
-# The two copies of scripts/demo-lan play the demo mission with the client under a network
-# drag of 100 ms latency and 10 % loss, recording its run ("/record"): beyond what the script
-# checks, the client's recording holds the mission's frames, its journal of received data and
-# its value checks, written while it played over the lossy link.
+# The copies of scripts/demo-lan play the demo mission with the client under a network drag of
+# 100 ms latency and 10 % loss, every copy recording its run ("/record"): beyond what the
+# script checks, the client's recording holds the mission's frames, its journal of received
+# data and its value checks, written while it played over the lossy link, and every object
+# record the client read matches the host's record of that update's turn within one position
+# step (KORVALEN_NET_POSITIONS, compare_net_positions.awk). Then the host's and
+# the client's recordings are each played back alone ("/playback": no socket, the received
+# datagrams come from the journal): each replay follows its recording through the shell's
+# session search, join and lobby and the mission, stops where the recording ends, and reports
+# no value-check mismatch.
 #   run_demo_lan.sh PROGRAM DATA
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+program="$1"
+data="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
-KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10 /record" \
-  "$here/../../scripts/demo-lan" "$1" "$2" || exit 1
-# The mission is the client's third journalled phase (start, shell, mission); a record file
+# Every copy records: the program is started through a wrapper that adds "/record" (or, with
+# "/playback", replays), and writes the object records of its updates (KORVALEN_NET_POSITIONS)
+# into its state folder. Each player says a line 3 s into the mission (KORVALEN_CHAT), every
+# line a copy shows on its message displays goes to its log, and the host's own player spawns
+# and moves by scripted inputs (KORVALEN_PLAYER_MOVES). A replay gets the same inputs.
+cat >"$work/korvalen" <<EOF
+#!/usr/bin/env bash
+export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
+case " \$* " in
+  *" client "*) export KORVALEN_CHAT="90:hello from the client" ;;
+  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6" ;;
+esac
+case " \$* " in
+  *" /playback "*) exec "$program" "\$@" ;;
+  *) exec "$program" "\$@" /record ;;
+esac
+EOF
+chmod +x "$work/korvalen"
+# The mission is played for 25 s: the bots' soldiers are out by then.
+KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY="${KORVALEN_LAN_PLAY:-25}" \
+  "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
+# The mission is each copy's third journalled phase (start, shell, mission); a record file
 # holds at least one 2,048-byte block, so an empty phase is one block.
-state="$work/client/state/Korvalen"
-for file in journal_f_2.dat values_f_2.dat; do
-  size=$(stat -c %s "$state/$file" 2>/dev/null || echo 0)
-  [ "$size" -gt 2048 ] || { echo "run_demo_lan: the client's recording lacks the mission in $file ($size bytes)"; exit 1; }
+for name in host client; do
+  state="$work/$name/state/Korvalen"
+  for file in journal_f_2.dat values_f_2.dat; do
+    size=$(stat -c %s "$state/$file" 2>/dev/null || echo 0)
+    [ "$size" -gt 2048 ] || { echo "run_demo_lan: the $name's recording lacks the mission in $file ($size bytes)"; exit 1; }
+  done
 done
-echo "run_demo_lan: the client recorded the mission under /latency 100 /loss 10 ($work)"
+echo "run_demo_lan: the host and the client recorded the mission, the client under /latency 100 /loss 10"
+# At each update's turn the client's copies stand where the host's objects stood: every record
+# the client read matches the host's record of that turn within one step of the position codec
+# (21 bits over 20,480 units across, over 2,048 up).
+awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$here/compare_net_positions.awk" \
+  "$work/host/state/positions" "$work/client/state/positions" || exit 1
+
+# Chat both ways: each player's line reached the other's chat display (type 1), through the
+# host's queue to the client over the lossy link.
+grep -q "message display 1: .*hello from the host" "$work/client/log" ||
+  { echo "run_demo_lan: the host's chat line did not reach the client"; exit 1; }
+grep -q "message display 1: .*hello from the client" "$work/host/log" ||
+  { echo "run_demo_lan: the client's chat line did not reach the host"; exit 1; }
+echo "run_demo_lan: chat went both ways"
+# The host's own player: a character of his session's slot, spawned at his request; then he
+# walks, turns his aim and jumps.
+said() {  # name, step: the number after "player moves: step: " in the copy's log
+  sed -n "s/.*player moves: $2: \([0-9.]*\).*/\1/p" "$work/$1/log" | head -n 1
+}
+grep -q "player moves: spawned at" "$work/host/log" &&
+  awk -v w="$(said host walk)" -v t="$(said host turn)" -v j="$(said host jump)" \
+    'BEGIN { exit !(w > 1 && t > 20 && j > 0.5) }' ||
+  { echo "run_demo_lan: the host's player did not spawn, walk, turn and jump:"; grep "player moves" "$work/host/log"; exit 1; }
+echo "run_demo_lan: the host's player spawned, walked $(said host walk) m, turned $(said host turn) degrees and jumped $(said host jump) m"
+
+# Each replay runs with its copy's options and state folder, from the save data its recording
+# started with (none: the run made it); its status in $replayed, its log in replay.log.
+replayed=0
+replay() {  # name, options...
+  local name="$1"
+  shift
+  rm -rf "$work/$name/replay-home"
+  mkdir -p "$work/$name/replay-home"
+  LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" \
+    XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
+    timeout 150 "$work/korvalen" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
+    >"$work/$name/replay.log" 2>&1
+  replayed=$?
+}
+replay_fails() {  # name, what
+  echo "run_demo_lan: the $1's replay $2 (status $replayed, log $work/$1/replay.log):"
+  grep -E "playback:|value check|journal|record file" "$work/$1/replay.log" | head -n 20
+  tail -n 20 "$work/$1/replay.log"
+  exit 1
+}
+for name in host client; do
+  if [ "$name" = host ]; then
+    replay host /autonet host /lan /playercount 2 /gamename demo demo
+  else
+    replay client /autonet client /lan /gamename demo /latency 100 /loss 10
+  fi
+  [ "$replayed" -eq 0 ] && grep -q "playback: the replay ends; no value check parted from its recording" "$work/$name/replay.log" &&
+    ! grep -q "first mismatch" "$work/$name/replay.log" || replay_fails "$name" "did not follow its recording"
+  echo "run_demo_lan: the $name's recording played back to its end without a value-check mismatch"
+done
+# A replay that departs (here the client looks for the other session, "alpha", among the
+# recorded answers and joins it) ends by itself with the departure said, never by the limit.
+replay client /autonet client /lan /gamename alpha /latency 100 /loss 10
+[ "$replayed" -eq 1 ] && grep -q "playback: the replay ends; it departed from its recording" "$work/client/replay.log" ||
+  replay_fails client "that departs did not end with the departure said"
+echo "run_demo_lan: a replay that departs from its recording ends with status 1 and says so"
 rm -rf "$work"

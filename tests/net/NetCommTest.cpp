@@ -350,29 +350,30 @@ TEST_F(NetCommLayer, BadDatagramsAreDropped) {
   EXPECT_EQ(NetCommP::GetQueuedCount(), 1);
 }
 
-// A recorded receive pass plays back without a socket: the same datagrams from the same
-// source reach the queue again.
+// A recorded receive pass plays back without a socket: the port the recorded run opened comes
+// back from the journal, and the same datagrams from the same source reach the queue again.
 TEST_F(NetCommLayer, ReceivedDatagramsReplayFromTheJournal) {
   TempFolder folder;
   VekStateFolder::Set(folder.Path().c_str());
   PeerSocket peer;
   std::vector<std::vector<uint8_t>> payloads[2];
+  int ports[2] = {};
   for (VekJournalMode mode : {kJournalRecord, kJournalPlayback}) {
     VekJournal::Reset();
     VekJournal::Begin(mode, kJournalOff);
     ASSERT_TRUE(VekJournal::Get(kJournalFrame)->IsActive());
     NetComm::Create(false);
     NetCommP::Connect(3, peer.Addr());
+    const int port = NetSocket::OpenDirectSocket(false);
+    ports[mode == kJournalRecord ? 0 : 1] = port;
     if (mode == kJournalRecord) {
-      const int port = NetSocket::OpenDirectSocket(false);
       ASSERT_GT(port, 0);
       peer.SendTo(uint16_t(port), wire::Plain(16, 0xFFFF, 0, 0, {1, 2}));
       peer.SendTo(uint16_t(port), wire::Plain(16, 0xFFFF, 0, 0, {3}));
       usleep(20000);
-    } else {
-      NetSocket::CloseDirectSocket();
     }
     NetComm::Update();
+    NetSocket::CloseDirectSocket();
     while (NetPacket* p = NetComm::Recv(16)) {
       EXPECT_EQ(p->GetPeer(), 3);
       payloads[mode == kJournalRecord ? 0 : 1].push_back(Payload(p));
@@ -384,6 +385,7 @@ TEST_F(NetCommLayer, ReceivedDatagramsReplayFromTheJournal) {
   VekStateFolder::Set(nullptr);
   EXPECT_EQ(payloads[0], (std::vector<std::vector<uint8_t>>{{1, 2}, {3}}));
   EXPECT_EQ(payloads[1], payloads[0]);
+  EXPECT_EQ(ports[1], ports[0]);
 }
 
 }  // namespace

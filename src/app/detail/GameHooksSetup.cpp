@@ -1,6 +1,7 @@
 #include "app/detail/GameHooksSetup.h"
 #include "app/detail/FirstPersonHooksSetup.h"
 #include "app/detail/LoadDisplayHooksSetup.h"
+#include "app/detail/TestNetRecords.h"
 
 #include "ai/AIUtil.h"
 #include "ai/PlayerController.h"
@@ -398,6 +399,7 @@ void InstallGameHooks() {
   VuvInterfaceScreen::InstallRenderHooks();
   VuvMovie::InstallRenderHook();  // after the interface's: it adds the movie to them
   NetGame::InstallGameHooks();
+  app_detail::InstallTestNetRecordHook();
   GameHooks::missionTime = Skarnel::GetMissionTime;
   GameHooks::isGameOver = Skarnel::IsGameOver;
   GameHooks::isInvincible = [] { return Skarnel::gInvincible; };

@@ -76,6 +76,7 @@ float gSensitivity[NetGame::kMaxPlayers];
 bool gAutoAim = true;
 bool gJournalOpened = false;
 bool gReadingJournal = false;
+bool gReplayEnded = false;
 
 bool InTable(int slot) { return slot >= 0 && slot < NetGame::kMaxPlayers; }
 bool IsHostLike() { return netIsHost || netHostIndex >= 0; }
@@ -132,6 +133,7 @@ void OpenJournal() {
   VekValues::Begin(values, values, values);
   umask(mask);
   gReadingJournal = VekJournal::Get(kJournalFrame)->Mode() == kJournalPlayback;
+  if (journalMode == 2 && !gReadingJournal) gReplayEnded = true;
 }
 
 }  // namespace
@@ -349,6 +351,7 @@ NetGame::FrameHooks NetGame::sFrameHooks;
 
 void NetGame::Init() {
   netInShell = true;
+  gReplayEnded = false;
   // The sound engine's allocation hooks and its file system are the sound engine's own
   // start-up, which the program runs beside this one.
   OpenJournal();
@@ -538,6 +541,14 @@ void NetGame::CloseJournal() {
   VekCompression::SetAllocator(nullptr, nullptr, nullptr);
   gJournalOpened = false;
   gReadingJournal = false;
+}
+
+bool NetGame::HasReplayEnded() {
+  if (journalMode != 2) return false;
+  if (gJournalOpened && gReadingJournal && !VekJournal::Get(kJournalFrame)->IsActive()) {
+    gReplayEnded = true;
+  }
+  return gReplayEnded;
 }
 
 void NetGame::JournalString(char* text, int max) {

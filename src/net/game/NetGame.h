@@ -115,6 +115,12 @@ class NetGame {
   // Passes a text through the frame journal: its length (limited to max), then its bytes; the
   // text is cut at that length, and a replay puts the recorded text in its place.
   static void JournalString(char* text, int max);
+  // A replay ("/playback") ends where its recording ends: true once the frame journal being
+  // replayed has run out of data or could not be opened (a replay that departed from its
+  // recording reads it out of step and meets its end or a damaged record early). Later values
+  // would be live again, yet a replay opens no socket: nothing would come, so the program
+  // stops there rather than wait.
+  static bool HasReplayEnded();
 
   // ---- players ----
   static void AddPlayer(int slot);

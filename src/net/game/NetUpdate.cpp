@@ -268,6 +268,7 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
       p.mPerceivedTeam = uint8_t(TeamIndex(object->GetPerceivedTeam()));
     }
     NetUpdate::MarkWriteAlign(group);
+    if (NetUpdate::sRecordHook) NetUpdate::sRecordHook(d, turn, ref->slot, *object);
   }
   group.WriteBits(0, 1);
   group.WriteBits(kEndSlot, 6);
@@ -598,6 +599,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
       s.mOrientation = VekQuaternion{};
     }
     if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+    if (NetUpdate::sRecordHook) NetUpdate::sRecordHook(-1, turn, slot, *record->mObject);
   }
   // Objects whose state did not come: their class handles the miss.
   for (uint32_t s = 0; s < uint32_t(kMaxSlots); ++s) {
@@ -753,6 +755,8 @@ void NetObjStateMap::Clear() {
 }
 
 // ---- the message ----
+
+void (*NetUpdate::sRecordHook)(int, uint32_t, uint32_t, const GameObject&) = nullptr;
 
 void NetUpdate::MarkWriteAlign(NetPktGroup& group) {
   group.WriteBits(gAlignCount, int(gAlignCount & 31u) + 1);

@@ -136,4 +136,9 @@ void SetCameraFront(const VekVector3& front);
 // destination's own soldier and for the first three others near the camera front point.
 int SoldierLevel(int player, const VekVector3& position);
 
+// A test's view of the dynamic object records: called after each record is written (host: its
+// destination) or read and applied (client: destination -1), with the update's turn, the
+// object's net slot and the object as it then stands. Null: nothing.
+extern void (*sRecordHook)(int dest, uint32_t turn, uint32_t slot, const GameObject& object);
+
 }  // namespace NetUpdate

@@ -6,6 +6,7 @@
 
 #include "core/VekClock.h"
 #include "core/VekHash.h"
+#include "core/VekJournal.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 
@@ -293,7 +294,10 @@ uint32_t NetSetup::DrawRandom() {
 uint32_t& NetSetup::RandomState() { return gNetRandom; }
 
 void NetSetup::Create(bool endAutoNet) {
+  // The clock seeds the session's draws (search nonces, session ids, keys): a replay takes
+  // the recorded seed, so that it draws what the recorded run drew.
   gNetRandom = uint32_t(VekClock::Now());
+  VekJournal::PassThrough(gNetRandom);
   if (autoNetEnabled) {
     useProfile = false;
     if (std::strcmp(autoNetScript, "host") == 0) {

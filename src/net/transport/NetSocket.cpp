@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/VekError.h"
+#include "core/VekJournal.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 
@@ -62,6 +63,28 @@ bool ReadAddress(const char* name, uint32_t& out) {
   return true;
 }
 
+// While a journal is replayed no socket is opened or closed: the ports and addresses the
+// recorded run was given come from the journal, and received datagrams from its records.
+bool Replaying() {
+  const VekJournal* frame = VekJournal::Get(kJournalFrame);
+  return frame != nullptr && frame->Mode() == kJournalPlayback;
+}
+bool gReplayBroadcastOpen = false;
+
+uint32_t OwnAddress() {
+  if (gSettings.ownAddr != 0) return gSettings.ownAddr;
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return 0;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
+  const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  freeaddrinfo(found);
+  return ip;
+}
+
 void CloseFd(int& fd, int closed) {
   if (fd > 0) close(fd);
   fd = closed;
@@ -110,32 +133,24 @@ void NetSocket::ReadEnvironment() {
 void NetSocket::StartSockets() { ReadEnvironment(); }
 
 uint32_t NetSocket::GetOwnAddress() {
-  if (gSettings.ownAddr != 0) return gSettings.ownAddr;
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return 0;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
-  const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-  freeaddrinfo(found);
+  uint32_t ip = Replaying() ? 0 : OwnAddress();
+  VekJournal::PassThrough(ip);
   return ip;
 }
 
-int NetSocket::OpenDirectSocket(bool fixed) {
-  CloseDirectSocket();
+namespace {
+int OpenDirect(bool fixed) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   if (fd < 0) {
     VEK_WARN("network: no UDP socket could be made (%s)", std::strerror(errno));
     return 0;
   }
   int port = gSettings.directPort;
-  if (!fixed) port += int(GetOwnAddress() & 0xFF);
+  if (!fixed) port += int(OwnAddress() & 0xFF);
   for (;; ++port) {
     if (port > 65535) {
       VEK_WARN("network: no free UDP port from %d up; the direct socket stays closed",
-               fixed ? int(gSettings.directPort) : int(gSettings.directPort + (GetOwnAddress() & 0xFF)));
+               fixed ? int(gSettings.directPort) : int(gSettings.directPort + (OwnAddress() & 0xFF)));
       close(fd);
       return 0;
     }
@@ -148,6 +163,14 @@ int NetSocket::OpenDirectSocket(bool fixed) {
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send, sizeof send);
   SetNonBlocking(fd);
   gDirect = fd;
+  return port;
+}
+}  // namespace
+
+int NetSocket::OpenDirectSocket(bool fixed) {
+  CloseDirectSocket();
+  int32_t port = Replaying() ? 0 : OpenDirect(fixed);
+  VekJournal::PassThrough(port);
   gDirectPort = port;
   return port;
 }
@@ -161,6 +184,7 @@ int NetSocket::GetDirectPortNumber() { return gDirectPort; }
 
 bool NetSocket::OpenBroadcastSockets() {
   CloseBroadcastSockets();
+  if (Replaying()) return gReplayBroadcastOpen = true;
   gBroadcastSend = socket(AF_INET, SOCK_DGRAM, 0);
   if (gBroadcastSend < 0) {
     gBroadcastSend = 0;
@@ -186,11 +210,12 @@ bool NetSocket::OpenBroadcastSockets() {
 }
 
 void NetSocket::CloseBroadcastSockets() {
+  gReplayBroadcastOpen = false;
   CloseFd(gBroadcastSend, 0);
   CloseFd(gBroadcastListen, 0);
 }
 
-bool NetSocket::IsBroadcastOpen() { return gBroadcastSend > 0; }
+bool NetSocket::IsBroadcastOpen() { return gBroadcastSend > 0 || gReplayBroadcastOpen; }
 
 void NetSocket::CloseSocket(int dest) {
   int& fd = NetCommP::GetSocket(dest);

@@ -37,6 +37,8 @@ class NetSocket {
   static void UpdateSockets(bool, bool) {}
   // Opens the direct socket; returns its port, 0 when no port up to 65535 could be bound.
   // fixed: the base port; otherwise the base plus the last octet of this machine's address.
+  // The port passes through the frame journal; while a journal is replayed no socket is
+  // opened (nor a broadcast socket, nor closed): the port is the recorded one.
   static int OpenDirectSocket(bool fixed);
   static void CloseDirectSocket();
   static int GetDirectPort() { return GetDirectPortNumber(); }
@@ -52,5 +54,6 @@ class NetSocket {
   // Drains both sockets into pool packets and hands each to the connection layer.
   static void RecvSockets();
   // This machine's first IPv4 address (the override, or the host-name lookup); 0 unknown.
+  // Journalled: a replay takes the recorded address.
   static uint32_t GetOwnAddress();
 };

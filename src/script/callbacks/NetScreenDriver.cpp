@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/VekClock.h"
+#include "core/VekJournal.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
@@ -220,7 +221,10 @@ void NetScreenDriver::UpdateScreen(lua_State* L) {
     gRepeat = -1;
   }
   if (gFinishedShell) return;
-  const uint64_t now = VekClock::Now();
+  // The ticks follow the wall clock, which a recorded run journals and its replay takes back,
+  // so that the replay presses what the recorded run pressed, where it did.
+  uint64_t now = VekClock::Now();
+  VekJournal::PassThrough(now);
   if (!gTimeInit) {
     gTimeStamp = now;
     gTimeInit = true;

@@ -123,7 +123,9 @@ void VuvMouse::Update(float) {
   mDeltaY = Pass(state.lY);
   mDeltaWheel = Pass(state.lZ);
   MoveCursor(mDeltaX, mDeltaY);
-  mWheel += mDeltaWheel;
+  // The accumulated wheel wraps as a 32-bit count: a replayed record read out of step may hold
+  // any value.
+  mWheel = static_cast<int32_t>(static_cast<uint32_t>(mWheel) + static_cast<uint32_t>(mDeltaWheel));
 
   uint32_t buttons = 0;
   for (int b = 0; b < 8; ++b) {

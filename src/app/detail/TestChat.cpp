@@ -1,0 +1,40 @@
+#include "app/detail/TestChat.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/VekError.h"
+#include "core/VekUnicode.h"
+#include "net/game/NetGame.h"
+#include "ui/MessageDisplay.h"
+
+namespace app_detail {
+
+namespace {
+
+void SayLine(const MessageDisplay& display, const uint16_t* text) {
+  VEK_WARNING(VuvWarning::kInform, "message display %d: %s", display.GetType(),
+              VekUnicode::ustrcnv(text));
+}
+
+}  // namespace
+
+void PostTestChat(long missionFrame) {
+  static const char* const value = std::getenv("KORVALEN_CHAT");
+  if (value == nullptr || *value == '\0') return;
+  MessageDisplay::sLineObserver = SayLine;
+  char* rest = nullptr;
+  const long frame = std::strtol(value, &rest, 10);
+  if (rest == value || *rest != ':') {
+    static bool warned = false;
+    if (!warned) VEK_WARN("KORVALEN_CHAT is not \"frame:text\"; ignored");
+    warned = true;
+    return;
+  }
+  if (frame != missionFrame) return;
+  uint16_t line[NetGame::kMaxChatCharacters + 1] = {};
+  VekUnicode::ustrncnv(line, rest + 1, NetGame::kMaxChatCharacters);
+  NetGame::AddChatMessageToQue(false, NetGame::GetLocalIndex(0), 0, line, 0);
+}
+
+}  // namespace app_detail

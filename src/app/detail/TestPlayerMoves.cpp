@@ -1,0 +1,229 @@
+#include "app/detail/TestPlayerMoves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ai/ProcessedInputs.h"
+#include "core/VekError.h"
+#include "entity/Controllable.h"
+#include "net/game/NetGame.h"
+#include "rules/Character.h"
+#include "rules/SpawnManager.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+
+namespace app_detail {
+
+namespace {
+
+enum class StepKind { kSpawn, kWalk, kTurn, kJump, kFire };
+
+struct Step {
+  StepKind kind = StepKind::kSpawn;
+  int turns = 0;
+};
+
+struct Script {
+  bool read = false;
+  Step steps[32];
+  int count = 0;
+  int current = 0;
+  int left = 0;        // turns left of the current step
+  bool started = false;
+  // What the current step has done so far.
+  VekVector3 start;
+  VekVector3 aim;
+  float highest = 0.0f;
+  float rounds = 0.0f;
+  float spent = 0.0f;
+  int asked = 0;       // turns since the spawn was last asked for
+};
+Script gScript;
+
+constexpr struct {
+  const char* name;
+  StepKind kind;
+} kStepNames[] = {{"walk", StepKind::kWalk},
+                  {"turn", StepKind::kTurn},
+                  {"jump", StepKind::kJump},
+                  {"fire", StepKind::kFire}};
+
+void ReadScript() {
+  gScript.read = true;
+  const char* text = std::getenv("KORVALEN_PLAYER_MOVES");
+  if (text == nullptr) return;
+  const std::string all(text);
+  size_t at = 0;
+  while (at <= all.size() && gScript.count < 32) {
+    const size_t end = std::min(all.find(',', at), all.size());
+    const std::string item = all.substr(at, end - at);
+    at = end + 1;
+    Step step;
+    if (item == "spawn") {
+      gScript.steps[gScript.count++] = step;
+      continue;
+    }
+    const size_t colon = item.find(':');
+    bool known = false;
+    for (const auto& row : kStepNames) {
+      if (colon != std::string::npos && item.compare(0, colon, row.name) == 0) {
+        step.kind = row.kind;
+        known = true;
+      }
+    }
+    char* stop = nullptr;
+    const long turns = known ? std::strtol(item.c_str() + colon + 1, &stop, 10) : 0;
+    if (!known || stop == nullptr || *stop != '\0' || turns <= 0 || turns > 100000) {
+      VEK_WARN("KORVALEN_PLAYER_MOVES: the step \"%s\" is not one of spawn, walk:N, turn:N, "
+               "jump:N, fire:N; the script ends before it",
+               item.c_str());
+      return;
+    }
+    step.turns = int(turns);
+    gScript.steps[gScript.count++] = step;
+  }
+}
+
+// The local player's character and soldier where they are shown: a client's in its client
+// world. Called between EnterClient and LeaveClient on a client.
+Character* LocalCharacter() {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  return spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(0)) : nullptr;
+}
+
+float RoundsInClip(const Controllable& unit) {
+  const Weapon* weapon = unit.GetCurWpn();
+  if (weapon == nullptr || weapon->GetClass() == nullptr) return 0.0f;
+  return weapon->GetClipFill() * float(weapon->GetClass()->roundsPerClip);
+}
+
+void AskForSpawn(Character& character) {
+  const int team = NetGame::GetStartTeam(NetGame::GetLocalIndex(0));
+  if (NetGameNetworkingEnabled()) {
+    NetGame::SelectSpawn(0, team, 0, nullptr);
+  } else if (const SpawnManager* spawns = SpawnManager::Instance()) {
+    character.SelectSpawn(team, 0, spawns->GetRandomSpawnPoint(team));
+    character.SetReady(true);
+  }
+}
+
+const char* Name(StepKind kind) {
+  for (const auto& row : kStepNames) {
+    if (row.kind == kind) return row.name;
+  }
+  return "spawn";
+}
+
+// One turn of the current step; true when the step is over.
+bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
+  Character* character = LocalCharacter();
+  Controllable* unit = character ? character->GetUnit() : nullptr;
+  if (step.kind == StepKind::kSpawn) {
+    if (unit != nullptr) {
+      const VekVector3 at = unit->GetMatrix().GetTranslation();
+      VEK_WARNING(VuvWarning::kInform, "player moves: spawned at (%.1f, %.1f, %.1f)", at.x, at.y,
+                  at.z);
+      return true;
+    }
+    // Asked again every 5 s: a request the host could not answer (no free post) is not lost.
+    if (character != nullptr && (gScript.asked == 0 || gScript.asked > 100)) {
+      AskForSpawn(*character);
+      gScript.asked = 0;
+    }
+    gScript.asked += turns;
+    return false;
+  }
+  if (unit == nullptr) {
+    VEK_WARNING(VuvWarning::kInform, "player moves: %s: the player has no soldier",
+                Name(step.kind));
+    return true;
+  }
+  const VekVector3 at = unit->GetMatrix().GetTranslation();
+  const float rounds = RoundsInClip(*unit);
+  if (!gScript.started) {
+    gScript.started = true;
+    gScript.start = at;
+    gScript.aim = unit->aimDirection;
+    gScript.highest = at.y;
+    gScript.rounds = rounds;
+    gScript.spent = 0.0f;
+    gScript.left = step.turns;
+  }
+  gScript.highest = std::max(gScript.highest, at.y);
+  if (rounds < gScript.rounds) gScript.spent += gScript.rounds - rounds;
+  gScript.rounds = rounds;
+  if (gScript.left <= 0) {
+    const VekVector3 moved = at - gScript.start;
+    switch (step.kind) {
+      case StepKind::kWalk:
+        VEK_WARNING(VuvWarning::kInform, "player moves: walk: %.2f m",
+                    std::sqrt(moved.x * moved.x + moved.z * moved.z));
+        break;
+      case StepKind::kTurn: {
+        const VekVector3& a = gScript.aim;
+        const VekVector3& b = unit->aimDirection;
+        const float lengths = std::sqrt((a.x * a.x + a.z * a.z) * (b.x * b.x + b.z * b.z));
+        const float dot = (a.x * b.x + a.z * b.z) / std::max(1e-6f, lengths);
+        VEK_WARNING(VuvWarning::kInform, "player moves: turn: %.1f degrees",
+                    std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot))) * 57.29578f);
+        break;
+      }
+      case StepKind::kJump:
+        VEK_WARNING(VuvWarning::kInform, "player moves: jump: %.2f m up",
+                    gScript.highest - gScript.start.y);
+        break;
+      case StepKind::kFire:
+        VEK_WARNING(VuvWarning::kInform, "player moves: fire: %.0f rounds", gScript.spent);
+        break;
+      case StepKind::kSpawn:
+        break;
+    }
+    return true;
+  }
+  gScript.left -= turns;
+  move.ClearMove();
+  switch (step.kind) {
+    case StepKind::kWalk:
+      move.axes[1] = 1.0f;
+      break;
+    case StepKind::kTurn:
+      move.axes[2] = 1.0f;
+      break;
+    case StepKind::kJump:
+      move.SetPressed(ProcessedInputs::kJump, true);
+      break;
+    case StepKind::kFire:
+      move.SetPressed(ProcessedInputs::kPrimaryFire, true);
+      break;
+    case StepKind::kSpawn:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ResetTestPlayerMoves() {
+  gScript.current = 0;
+  gScript.started = false;
+  gScript.asked = 0;
+}
+
+void ApplyTestPlayerMoves(ProcessedInputs& move, int turns) {
+  if (!gScript.read) ReadScript();
+  if (gScript.current >= gScript.count) return;
+  // A client shows its player in its client world.
+  const bool client = NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0);
+  if (client) NetGame::EnterClient();
+  while (gScript.current < gScript.count && RunStep(gScript.steps[gScript.current], move, turns)) {
+    ++gScript.current;
+    gScript.started = false;
+    gScript.asked = 0;
+  }
+  if (client) NetGame::LeaveClient();
+}
+
+}  // namespace app_detail

@@ -1,0 +1,27 @@
+#pragma once
+// The test hook KORVALEN_PLAYER_MOVES: scripted inputs for the local player of a mission, so
+// that a headless copy of the program (which has only the silent input devices) plays a
+// player of its own. The value is a comma-separated list of steps run in order, each held for
+// its count of turns:
+//   spawn       asks for the player's spawn (in network play the spawn request the host
+//               answers; alone, the spawn display's ready) and waits until he has a soldier
+//   walk:N      the forward axis held
+//   turn:N      the look-right axis held
+//   jump:N      the jump action held
+//   fire:N      the primary fire held
+// Each step says what it did on the trace channel ("player moves: ..."): where the soldier
+// spawned, how far he walked, how far his aim turned, how high he rose, how many rounds his
+// weapon spent, so that a test of the program's output can tell. Nothing without the variable;
+// a step it cannot read ends the script with a warning. Private to the app folder.
+
+struct ProcessedInputs;
+
+namespace app_detail {
+
+// Once per submitted move of the local player (turns: the turns it stands for): sets the move
+// of the current step into `move` and advances the script.
+void ApplyTestPlayerMoves(ProcessedInputs& move, int turns);
+// A new mission starts the script again from its first step.
+void ResetTestPlayerMoves();
+
+}  // namespace app_detail
