@@ -22,6 +22,8 @@
 #include "core/VekRandom.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
+#include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
@@ -229,6 +231,14 @@ bool AIUtil::IsPlayerTeam(int team, int player0Team, int player1Team) {
 bool AIUtil::IsPlayerTeam(int team) {
   if (GameHooks::NetworkPlay() || gHooks.localPlayerTeam == nullptr) return false;
   return IsPlayerTeam(team, gHooks.localPlayerTeam(0), gHooks.localPlayerTeam(1));
+}
+
+bool AIUtil::HasJetEnergy(const GameObject* unit) {
+  const auto* soldier = dynamic_cast<const EntitySoldier*>(unit);
+  if (soldier == nullptr) return false;
+  const auto* cls = static_cast<const EntitySoldierClass*>(soldier->GetEntityClass());
+  return cls != nullptr && cls->mJetFuelRechargeRate > 0.0f &&
+         soldier->GetJetFuel() > cls->mJetFuelMinimum;
 }
 
 bool AIUtil::IsImportant(const GameObject* unit) {

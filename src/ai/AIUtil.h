@@ -164,6 +164,9 @@ class AIUtil {
   static int GetEntityType(const Entity* entity);
   // The object's path class and debug bit (its class's AI type; 1 without a class).
   static int GetAIType(const GameObject* object);
+  // A soldier whose class recharges its jet pack and whose fuel is above the class's jump
+  // threshold; false for anything else.
+  static bool HasJetEnergy(const GameObject* unit);
   // Whether the unit's class is named "Grondel".
   static bool IsGrondel(const Controllable* unit);
   static bool IsDebugOutputVisible(uint32_t typeBits);

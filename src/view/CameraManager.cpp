@@ -53,6 +53,7 @@ void CameraManager::Reset() {
     mIconFlags[v] = 0;
   }
   mNumCameras = 0;
+  mActiveCameraCount = 0;
   for (int v = 0; v < kMaxViews; ++v) {
     if (!mListener[v]) mListener[v] = Snd::EngineBase::GetFreeListener();
     SwitchListener(v, v == 0);
@@ -268,6 +269,14 @@ void CameraManager::QuickSetupCameras() {
     mActive[v]->SetupCamera(&mViewCameras[v], 0.0f);
   }
   mCurrentView = 0;
+  RecordActiveCameras();
+}
+
+void CameraManager::RecordActiveCameras() {
+  mActiveCameraCount = 0;
+  for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
+    SetActiveCameraMatrix(v, mViewCameras[v].GetMatrix());
+  }
 }
 
 bool CameraManager::Update(float t) {
@@ -296,6 +305,7 @@ bool CameraManager::Update(float t) {
                                 0.0f);
   }
   mCurrentView = 0;
+  RecordActiveCameras();
   // In network play the frames between turns show view 0 interpolated between turns.
   if (CameraHooks::NetworkPlay() && CameraHooks::LastLocalTurn()) {
     CameraInterpolator::Instance().Record(mNumCameras > 0 ? &mViewCameras[0] : nullptr,

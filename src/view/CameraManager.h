@@ -125,8 +125,9 @@ class CameraManager : public Thread {
   static void ScriptSetCameraPosition(float x, float y, float z);
   static void ScriptSetCameraRotation(float w, float x, float y, float z);
 
-  // Camera positions the collision world and the AI measure distances from; set by whoever
-  // places cameras for them.
+  // Camera positions the collision world and the AI measure distances from: each view's camera
+  // as its last set-up left it (QuickSetupCameras, Update); none before the first set-up of a
+  // state's views. Tests without views place them by hand.
   int GetActiveCameraCount() const { return mActiveCameraCount; }
   const VekMatrix& GetActiveCameraMatrix(int view) const;
   void SetActiveCameraMatrix(int view, const VekMatrix& matrix);
@@ -144,6 +145,8 @@ class CameraManager : public Thread {
   // The two grids of white lines at the AI's flying heights around view 0's sight.
   void DrawFlyerHeights() const;
   const GameCamera& ShownCamera(int view) const;
+  // Every view's camera as just set up becomes the active camera matrix of its view.
+  void RecordActiveCameras();
 
   float mTrackDistance[kMaxViews] = {1.0f, 1.0f};
   int mNumCameras = 0;

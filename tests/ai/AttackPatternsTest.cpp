@@ -7,6 +7,7 @@
 
 #include "ArmedAIUnit.h"
 #include "HintHelperWorld.h"
+#include "JetSoldierWorld.h"
 #include "PathTestWorld.h"
 #include "ai/BaseHint.h"
 #include "ai/CmdInfo.h"
@@ -236,46 +237,8 @@ TEST_F(AiAttackPatterns, AGlanceWithoutProgressForTenSecondsPathsToTheTarget) {
   }
 }
 
-// An empty collision world with the path finder, the hint manager and a real soldier definition
-// with a jet pack (jet jumps look for a spot 20 to 40 m away).
-class AiPatternWorld : public collision_world_test::CollisionWorld {
- protected:
-  void SetUp() override {
-    Thread::Reset();
-    CollisionWorld::SetUp();
-    arena = std::make_unique<ArenaHeap>(8u << 20);
-    TreeGridStack::SizePool();
-    PathFinder::Initialize();
-    PathManager::Initialize();
-    HintManager::Initialize();
-    TeamManager::Init();
-    EntityClass::UnlinkAll();
-    EntitySoldierClass::ResetReadingState();
-    root = std::make_unique<EntitySoldierClass>(VekHash("jet_soldier").Get());
-    type.reset(static_cast<EntitySoldierClass*>(root->Derive(VekHash("jet_trooper").Get())));
-    type->SetProperty(GameObjectClass::kMaxHealth, "100");
-    type->PostReadSetup();
-    type->mJetFuelRechargeRate = 0.1f;  // a jet pack: the soldier starts half full
-    now = 10.0f;
-    GameHooks::missionTime = [] { return now; };
-  }
-  void TearDown() override {
-    GameHooks::Reset();
-    TeamManager::Init();
-    HintManager::Reset();
-    PathManager::Reset();
-    PathFinder::Reset();
-    type.reset();
-    root.reset();
-    EntityClass::UnlinkAll();
-    arena.reset();
-    CollisionWorld::TearDown();
-    Thread::Reset();
-  }
-  static inline float now = 0.0f;
-  std::unique_ptr<ArenaHeap> arena;
-  std::unique_ptr<EntitySoldierClass> root, type;
-};
+// The jet soldier's world, under the patterns' own name.
+class AiPatternWorld : public JetSoldierWorld {};
 
 // A first-side soldier of the type in combat with an enemy 20 m ahead, his patterns about to
 // start on the simple state.

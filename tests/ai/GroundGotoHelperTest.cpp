@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "AIUnitFixture.h"
+#include "JetSoldierWorld.h"
 #include "PathTestWorld.h"
 #include "tools/ai/PlanWriter.h"
 #include "ai/path/AIPath.h"
@@ -12,6 +13,9 @@
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/ConnectivityGraphManager.h"
 #include "core/VekMemChunk.h"
+#include "core/VekRandom.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldier.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "ai/path/PathFollower.h"
@@ -247,6 +251,119 @@ TEST_F(AiGroundGotoHelper, AnObjectSlideRetargetsAfterOneAndAHalfOrThreeSeconds)
   helper->FSMUpdate(0.1f, false);
   EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kStopped);
   GameHooks::Reset();
+}
+
+// A jet soldier of the world's type at the origin, sliding toward a goal with his own helper.
+class AiGroundGotoJets : public JetSoldierWorld {
+ protected:
+  void SetUp() override {
+    JetSoldierWorld::SetUp();
+    EntityDesc desc;
+    desc.playerIndex = -1;
+    soldier.reset(static_cast<EntitySoldier*>(type->Build(desc)));
+    ASSERT_NE(soldier, nullptr);
+    helper = std::make_unique<GroundGotoHelper>(nullptr, nullptr, soldier.get());
+    helper->FSMUpdate(0.1f, false);  // stopped: no tries
+  }
+  void TearDown() override {
+    helper.reset();
+    soldier.reset();
+    objects.clear();  // the roofs leave the grid while the pools under it stand
+    JetSoldierWorld::TearDown();
+  }
+  // The global generator set so that its next 32-bit draw has the low bit given.
+  static void NextDrawLowBit(uint32_t bit) {
+    for (uint32_t seed = 1;; ++seed) {
+      VekRandom probe;
+      probe.SetState(seed);
+      if ((probe.GetUInt32() & 1u) == bit) {
+        VekRandom::_Global.SetState(seed);
+        return;
+      }
+    }
+  }
+  // A static ball 3 m round, 20 m over the ground at (x, z): under it the sky is closed.
+  void Roof(float x, float z) {
+    ASSERT_TRUE(CollisionManager::AddStaticBody(Make(
+        kCollisionStatic, collision_world_test::Sphere(3.0f), VekVector3{x, 20.0f, z}, 3.0f)));
+  }
+
+  struct SoldierDeleter {
+    void operator()(EntitySoldier* s) const { delete s; }
+  };
+  std::unique_ptr<EntitySoldier, SoldierDeleter> soldier;
+  std::unique_ptr<GroundGotoHelper> helper;
+};
+
+// On the move toward a goal more than 20 m off, a soldier with fuel above the jump threshold
+// tries a jet jump once its time is due: the try puts the next 5 s on, and on an odd draw he
+// jumps straight up when the sky is open over him and over the waypoint he steers for (the goal
+// itself, past that waypoint, may be roofed). Latched by a jump in progress he does not try;
+// short of fuel he puts the next try 5 to 15 s off.
+TEST_F(AiGroundGotoJets, AMovingSoldierJetJumpsUnderOpenSkyOnAnOddDraw) {
+  constexpr float kNone = -1.0f;
+  struct Case {
+    const char* name;
+    float goal;     // z of the goal, on the z axis
+    float fuel;     // the jump threshold is 0.1
+    bool latched;   // a jump of the jump control in progress
+    uint32_t draw;  // low bit of the next global draw
+    float roofZ;    // a roof over (0, roofZ), or none
+    bool jumps;
+  };
+  const Case cases[] = {
+      {"a far goal under open sky", 30.0f, 0.5f, false, 1, kNone, true},
+      {"an even draw", 30.0f, 0.5f, false, 0, kNone, false},
+      {"a goal within 20 m", 15.0f, 0.5f, false, 1, kNone, false},
+      {"a roof over the soldier", 30.0f, 0.5f, false, 1, 0.0f, false},
+      {"a roof over the waypoint", 30.0f, 0.5f, false, 1, 22.0f, false},
+      {"a roof over the goal past the waypoint", 30.0f, 0.5f, false, 1, 30.0f, true},
+      {"latched", 30.0f, 0.5f, true, 1, kNone, false},
+      {"short of fuel", 30.0f, 0.05f, false, 1, kNone, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.roofZ != kNone) {
+      ASSERT_NO_FATAL_FAILURE(Roof(0.0f, c.roofZ));
+    }
+    now = 3.0f;  // past the first try's time (0) by less than a step
+    soldier->SetJetFuel(c.fuel);
+    helper->HELPERSetSlide(VekVector3{0.0f, 0.0f, c.goal});
+    ASSERT_EQ(helper->GetCurrentState(), GroundGotoHelper::kSlide);
+    soldier->destination.targetPoint = VekVector3{0.0f, 0.0f, std::min(c.goal, 22.0f)};
+    soldier->aiRequests.soldierFlags[0] = c.latched;
+    NextDrawLowBit(c.draw);
+    helper->FSMUpdate(0.1f, false);
+    EXPECT_EQ(soldier->aiRequests.jetJump, c.jumps);
+    if (c.jumps) {
+      EXPECT_EQ(soldier->aiRequests.jetJumpVector, (VekVector3{}));
+    }
+    if (c.fuel < 0.1f) {
+      EXPECT_GE(helper->GetNextJetJump(), now + 5.0f);
+      EXPECT_LT(helper->GetNextJetJump(), now + 15.0f);
+    } else {
+      EXPECT_EQ(helper->GetNextJetJump(), c.latched ? 0.0f : 5.0f);
+    }
+  }
+}
+
+// A try long overdue comes again at each update, one global draw each, until the next time has
+// caught up with the clock in 5 s steps; a stopped helper tries nothing.
+TEST_F(AiGroundGotoJets, AnOverdueTryComesAgainEachUpdateUntilItCatchesUp) {
+  now = 12.0f;
+  VekRandom expected = VekRandom::_Global;
+  helper->FSMUpdate(0.1f, false);
+  EXPECT_EQ(VekRandom::_Global.GetState(), expected.GetState());  // stopped
+  helper->HELPERSetSlide(VekVector3{0.0f, 0.0f, 30.0f});
+  const float next[] = {5.0f, 10.0f, 15.0f, 15.0f};
+  for (const float n : next) {
+    helper->FSMUpdate(0.1f, false);
+    EXPECT_EQ(helper->GetNextJetJump(), n);
+  }
+  for (int i = 0; i < 3; ++i) expected.GetUInt32();
+  EXPECT_EQ(VekRandom::_Global.GetState(), expected.GetState());
 }
 
 }  // namespace

@@ -1596,7 +1596,8 @@ TEST_F(AppDemoGround, TheStationsHealTheWoundedInTheirRegions) {
 namespace {
 
 // The demo's posts are carriers of the level; the middle one is neutral. Without the AI's
-// frame the bots stand where they spawn: the first side's in the middle post's region.
+// frame the bots stand where they spawn, the first side's in the middle post's region, pushed
+// apart where they crowd (the collision step moves the soldiers near the mission's camera).
 TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsBots) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   ASSERT_NE(CommandPostManager::sInstance, nullptr);
@@ -1613,10 +1614,26 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsB
 
   constexpr float kTurn = 0.05f;
   float t = 0.0f;
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  const Team& first = *manager->GetTeamPtr(1);
+  // Which of the first side's units stand in the region: before the capture's turn and after it
+  // (a unit pushed across the edge within that turn may go either way).
+  const auto inRegion = [&first, middle](std::vector<bool>& inside) {
+    inside.assign(size_t(first.GetCharacterCount()), false);
+    for (int i = 0; i < first.GetCharacterCount(); ++i) {
+      const Controllable* unit = first.GetCharacter(i)->GetUnit();
+      inside[size_t(i)] = unit != nullptr &&
+                          middle->GetCaptureRegion()->IsPointInside(unit->GetMatrix().GetTranslation());
+    }
+  };
+  std::vector<bool> insideBefore, insideAfter;
   while (middle->GetTeam() == 0 && t < 30.0f) {
+    inRegion(insideBefore);
     Turn(kTurn);
     t += kTurn;
   }
+  inRegion(insideAfter);
   // The first wave comes at 10 s; fifteen bots (the sixteenth slot is the local player, who
   // waits for the spawn screen) stand in the region and take it in about 10 / 2 s.
   EXPECT_EQ(middle->GetTeam(), 1);
@@ -1635,22 +1652,29 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsB
     EXPECT_EQ(holo->GetTeam(), post->GetTeam());
     EXPECT_EQ(holo->GetModel(), sideModel[post->GetTeam()]);
   }
-  SpawnManager* manager = SpawnManager::Instance();
-  ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 15);
   EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 16);  // at their lookout
-  // Each capturer earned a post point in its slot's statistics, which also count its time.
+  // Each capturer, a unit in the region as it fell, earned a post point in its slot's
+  // statistics, which also count every unit's time; a unit pushed out of the region earned none.
   ASSERT_EQ(PlayerStats::GetCount(), manager->GetCharacterCount());
-  const Team& first = *manager->GetTeamPtr(1);
+  int capturers = 0;
   for (int i = 0; i < first.GetCharacterCount(); ++i) {
     const Character* c = first.GetCharacter(i);
     const PlayerStats* record = c->GetPlayerStats();
     ASSERT_NE(record, nullptr) << i;
-    EXPECT_EQ(record->GetCommandPostPoints(0), c->GetUnit() ? 1 : 0) << i;
+    const int points = record->GetCommandPostPoints(0);
+    capturers += points;
+    if (insideBefore[size_t(i)] == insideAfter[size_t(i)]) {
+      EXPECT_EQ(points, insideAfter[size_t(i)] ? 1 : 0) << i;
+    } else {
+      EXPECT_LE(points, 1) << i;
+    }
     if (c->GetUnit()) {
       EXPECT_GT(record->GetTimePlayed(0), 0.0f) << i;
     }
   }
+  RecordProperty("capturers", capturers);
+  EXPECT_GE(capturers, 10);  // most of the wave took it
 
   // The second side holds one post of two hundred: it bleeds one reinforcement every 4 s, from
   // 40 down to its 16 bots in the field (24 bleeds, about 96 s) and no further.
@@ -2255,6 +2279,79 @@ TEST_F(AppDemoGround, TheProgramsFramesRunTheLightsAndTheAnnouncer) {
   EXPECT_EQ(sSpoken, 1);
   EXPECT_TRUE(AIUtil::IsPlayerTeam(1));
   EXPECT_FALSE(AIUtil::IsPlayerTeam(2));
+}
+
+// The program's cameras are where the collision step and the AI measure from: the mission's
+// first shot at the entry, then, through the program's own frames, the chase camera behind the
+// local player once he is out. Near that camera soldiers push each other apart (offline the
+// collision step meets soft bodies only there), and a bot 10 m behind it, out of its view,
+// runs its AI every turn all the same.
+TEST_F(AppDemoGround, TheViewsCamerasAreWhereTheCollisionStepAndTheAIMeasureFrom) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const CameraManager& cameras = CameraManager::Instance();
+  const auto seenFromTheView = [&cameras] {
+    ASSERT_EQ(cameras.GetActiveCameraCount(), 1);
+    EXPECT_EQ(cameras.GetActiveCameraMatrix(0).GetTranslation(),
+              cameras.GetViewCamera(0).GetMatrix().GetTranslation());
+  };
+  ASSERT_NO_FATAL_FAILURE(seenFromTheView());
+
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Character* me = manager->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  GameHooks::isInvincible = [] { return true; };
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int frame = 0; frame < 20 * 30 && me->GetUnit() == nullptr; ++frame) GameState::Update();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  GameObject* body = me->GetUnit()->GetGameObject();
+  // Onto open floor, clear of the bots at the post.
+  const VekVector3 spot{-10.0f, 0.0f, -3.0f};
+  body->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, spot));
+  body->GetCollisionObject()->SetRememberedPositions(spot);
+  for (int frame = 0; frame < 20; ++frame) GameState::Update();
+  ASSERT_NO_FATAL_FAILURE(seenFromTheView());
+  const VekMatrix camera = cameras.GetActiveCameraMatrix(0);
+  EXPECT_LT(Length(camera.GetTranslation() - body->GetMatrix().GetTranslation()), 8.0f);
+
+  // A bot of the other side (out in the first wave) without its AI, put 0.3 m from him: both
+  // stand still but for the push.
+  GameObject* bot = nullptr;
+  const Team& second = *manager->GetTeamPtr(2);
+  for (int frame = 0; frame < 20 * 30 && bot == nullptr; ++frame) {
+    GameState::Update();
+    for (int i = 0; i < second.GetCharacterCount() && bot == nullptr; ++i) {
+      Controllable* unit = second.GetCharacter(i)->GetUnit();
+      if (unit != nullptr && unit->GetGameObject() != nullptr && unit->GetGameObject()->IsAlive()) {
+        unit->ReleaseController();
+        bot = unit->GetGameObject();
+      }
+    }
+  }
+  ASSERT_NE(bot, nullptr);
+  // Back onto his spot: the camera stays behind him.
+  body->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, spot));
+  body->GetCollisionObject()->SetRememberedPositions(spot);
+  const VekVector3 beside = body->GetMatrix().GetTranslation() + VekVector3{0.3f, 0.0f, 0.0f};
+  bot->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, beside));
+  bot->GetCollisionObject()->SetRememberedPositions(beside);
+  for (int frame = 0; frame < 5; ++frame) GameState::Update();
+  const float apart = LengthXZ(bot->GetMatrix().GetTranslation() - body->GetMatrix().GetTranslation());
+  RecordProperty("apart", std::to_string(apart));
+  EXPECT_GT(apart, 0.6f);
+
+  // Put 10 m behind the camera (cameras look down -Z), out of its view.
+  const VekMatrix& view = cameras.GetActiveCameraMatrix(0);
+  VekVector3 behind = view.GetTranslation() + view.GetZAxis() * 10.0f;
+  behind.y = body->GetMatrix().GetTranslation().y;
+  bot->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, behind));
+  bot->GetCollisionObject()->SetRememberedPositions(behind);
+  EXPECT_FALSE(CameraManager::IsInsideAnyCamera(behind, -1.0f, 70.0f));
+  EXPECT_TRUE(AIUtil::IsImportant(bot));
+  GameHooks::isInvincible = nullptr;
 }
 
 // The demo mission entered twice in one process from the same seed plays the same match: the

@@ -670,7 +670,7 @@ TEST_F(AppDemoProps, AHoverDrivenOffItsPadIsHeldAboveTheTerrain) {
 // The three posts stand on the plain beside the floor, their capture regions clear of it, each
 // 1 m over the height function the terrain was written from. Through the mission's frames the
 // first wave of both sides comes out at the posts' spawn points (10 s in): every soldier appears
-// beside a post and, once down on his feet there, stands at the terrain's height.
+// beside a post and comes to stand on his feet at the terrain's height, never under it.
 TEST_F(AppDemoProps, SoldiersSpawnedAtThePostsStandAtTheTerrainsHeight) {
   ASSERT_NO_FATAL_FAILURE(EnterWithGround());
   const CommandPostManager& posts = *CommandPostManager::sInstance;
@@ -693,40 +693,68 @@ TEST_F(AppDemoProps, SoldiersSpawnedAtThePostsStandAtTheTerrainsHeight) {
 
   SpawnManager& spawns = *SpawnManager::Instance();
   // Per side and slot: the unit last seen there (compared, never ordered), and whether it has
-  // been seen standing yet.
+  // been seen standing on the ground yet, or has fallen before it did.
   constexpr int kSlots = 64;
   const Controllable* last[3][kSlots] = {};
   bool stood[3][kSlots] = {};
-  int spawned = 0, standing = 0;
-  for (int frame = 0; frame < 15 * 30; ++frame) {
+  bool fell[3][kSlots] = {};
+  int spawned = 0, standing = 0, fallen = 0, waiting = 0;
+  // The first 15 s bring the first wave out; up to 30 s more let those still up on another's
+  // shoulders come down (the soldiers near the camera push each other, and the first wave comes
+  // out at four spawn points a side). Soldiers out later are not followed.
+  for (int frame = 0; frame < 45 * 30 && (frame < 15 * 30 || waiting > 0); ++frame) {
     clock.Advance(33333);
     GameState::Update();
+    const bool counting = frame < 15 * 30;
+    waiting = 0;
     for (int side = 1; side <= 2; ++side) {
       const Team& team = *spawns.GetTeamPtr(side);
       for (int i = 0; i < std::min(team.GetCharacterCount(), kSlots); ++i) {
         const Controllable* unit = team.GetCharacter(i)->GetUnit();
         const auto* soldier = unit ? dynamic_cast<const EntitySoldier*>(unit->GetGameObject()) : nullptr;
+        // Gone before he stood (killed, or out of his body).
+        if (unit != last[side][i] && last[side][i] != nullptr && !stood[side][i] && !fell[side][i]) {
+          fell[side][i] = true;
+          ++fallen;
+        }
         if (!soldier) continue;
         const VekVector3 at = soldier->GetPosition();
         if (unit != last[side][i]) {
+          if (!counting) continue;
           last[side][i] = unit;
-          stood[side][i] = false;
+          stood[side][i] = fell[side][i] = false;
           ++spawned;
           float nearest = 1e9f;
           for (const VekVector3& p : postAt) nearest = std::min(nearest, std::hypot(at.x - p.x, at.z - p.z));
           EXPECT_LT(nearest, 6.0f) << "side " << side << " slot " << i << " came out at " << at.x << ", " << at.z;
           EXPECT_FALSE(std::fabs(at.x) < floorHalf.x && std::fabs(at.z) < floorHalf.z);
         }
-        if (stood[side][i] || !soldier->IsOnGround() || !soldier->IsAlive()) continue;
+        if (stood[side][i] || fell[side][i]) continue;
+        if (!soldier->IsAlive()) {
+          fell[side][i] = true;
+          ++fallen;
+          continue;
+        }
+        ++waiting;
+        if (!soldier->IsOnGround()) continue;
+        // On his feet he is never under the ground; on it he stands at its height. (His
+        // collision's push out of what he stands on stops 2 cm short, keeping the contact.)
+        const float ground = DemoTerrainHeight(at.x, at.z);
+        EXPECT_GT(at.y, ground - 0.05f) << "at " << at.x << ", " << at.z;
+        if (std::fabs(at.y - ground) > 0.05f) continue;  // on another's shoulders
         stood[side][i] = true;
         ++standing;
-        // (His collision's push out of what he stands on stops 2 cm short, keeping the contact.)
-        EXPECT_NEAR(at.y, DemoTerrainHeight(at.x, at.z), 0.05f) << "at " << at.x << ", " << at.z;
+        --waiting;
         EXPECT_NEAR(at.y, VuvTerrain::GetInterpolatedHeight(at.x, at.z), 0.05f) << "at " << at.x << ", " << at.z;
       }
     }
   }
+  RecordProperty("standing", standing);
+  RecordProperty("fallen", fallen);
   EXPECT_GE(spawned, 30);  // both sides' first wave (the local player waits for the spawn screen)
-  EXPECT_EQ(standing, spawned);
+  // Every one of them came to stand on the ground, unless he fell first.
+  EXPECT_EQ(waiting, 0);
+  EXPECT_EQ(standing + fallen, spawned);
+  EXPECT_GE(standing, 25);
 }
 }  // namespace

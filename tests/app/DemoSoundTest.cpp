@@ -350,7 +350,9 @@ TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
     float distance;
   };
   auto ambienceAt = [&](float x, float z) {
+    // Put there from outside: the collision step does not sweep him over the way between.
     soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {x, 0.0f, z}));
+    soldier->SetRememberedPositions({x, 0.0f, z});
     for (int i = 0; i < 60; ++i) Frame();
     float distance = -1.0f;
     for (const Snd::Listener& l : Snd::EngineBase::smListeners) {

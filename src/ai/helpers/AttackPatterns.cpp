@@ -18,7 +18,6 @@
 #include "core/VekMatrix.h"
 #include "core/VekRandom.h"
 #include "entity/Controllable.h"
-#include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -27,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kSoldierRtti = VekHash("EntitySoldier").Get();
 constexpr uint32_t kHoverRtti = VekHash("EntityHover").Get();
 constexpr uint32_t kWalkerRtti = VekHash("EntityWalker").Get();
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -161,12 +159,7 @@ bool AttackPatterns::IsInEnemySights(float angle, const Controllable** enemy) co
 
 bool AttackPatterns::JetEnergy() const {
   const Controllable* me = GetMe();
-  const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
-  if (self == nullptr || !self->IsRtti(kSoldierRtti)) return false;
-  const auto* soldier = static_cast<const EntitySoldier*>(self);
-  const auto* cls = static_cast<const EntitySoldierClass*>(soldier->GetEntityClass());
-  return cls != nullptr && cls->mJetFuelRechargeRate > 0.0f &&
-         soldier->GetJetFuel() > cls->mJetFuelMinimum;
+  return me != nullptr && AIUtil::HasJetEnergy(me->GetGameObject());
 }
 
 bool AttackPatterns::JetJumpCheck() {

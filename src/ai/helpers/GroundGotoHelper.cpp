@@ -11,7 +11,9 @@
 #include "ai/path/PathFinder.h"
 #include "ai/path/Obstacle.h"
 #include "ai/path/PathManager.h"
+#include "collision/CollisionManager.h"
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kValuesSlide = 2;  // value-check stream of the slide legs
 constexpr float kPi = 3.14159265f;
+constexpr int32_t kSkyMask = 0x4E;  // what a jet jump cannot rise through
 
 }  // namespace
 
@@ -245,6 +248,36 @@ bool GroundGotoHelper::UpdateObjectSlide() {
   return true;
 }
 
+bool GroundGotoHelper::OpenSkyOver(const VekVector3& point) const {
+  const GameObject* self[1] = {mUnit->GetGameObject()};
+  return !CollisionManager::RayTest(point, point + VekVector3{0.0f, kJetJumpHeadroom, 0.0f}, self,
+                                    1, kSkyMask);
+}
+
+void GroundGotoHelper::TryJetJump() {
+  const GameObject* object = mUnit->GetGameObject();
+  if (object == nullptr || !object->IsRtti(VekHash("EntitySoldier").Get())) return;
+  const float now = GameHooks::MissionTime();
+  if (!AIUtil::HasJetEnergy(object)) {
+    mNextJetJump = now + kJetJumpInterval + 10.0f * VekRandom::GetGlobalFloat();
+    return;
+  }
+  // A jump of the jump control still in progress, or too soon.
+  if (mUnit->aiRequests.soldierFlags[0] || !(now > mNextJetJump)) return;
+  // Onto the stored time: a try long overdue comes again at the next update.
+  mNextJetJump += kJetJumpInterval;
+  if ((VekRandom::_Global.GetUInt32() & 1u) == 0) return;
+  const VekVector3 at = UnitPosition();
+  const VekVector3 goal = HELPERGetDest();
+  if (SquaredLength(goal - at) <= kJetJumpMinGoal * kJetJumpMinGoal) return;
+  if (!OpenSkyOver(at)) return;
+  // Bound for the destination, it lands at the waypoint it steers for.
+  const VekVector3 landing =
+      SquaredLength(goal - mDestination) < 0.0001f ? mUnit->destination.targetPoint : goal;
+  if (!OpenSkyOver(landing)) return;
+  HELPERDoJetJump(VekVector3{});
+}
+
 void GroundGotoHelper::HELPERStop() {
   Discard();
   SetNextState(kStopped);
@@ -338,6 +371,17 @@ void GroundGotoHelper::EnterState() {
 }
 
 void GroundGotoHelper::UpdateState(float) {
+  switch (GetCurrentState()) {
+    case kSlide:
+    case kVehicleSlide:
+    case kObjectSlide:
+    case kFollow:
+    case kDirect:
+      TryJetJump();
+      break;
+    default:
+      break;
+  }
   switch (GetCurrentState()) {
     case kWaitPath:
       ReceivePath(false);

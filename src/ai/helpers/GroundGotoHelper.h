@@ -7,7 +7,9 @@
 // States: 1 constructed, 2 waiting for a path, 3 an infantry slide to a position (straight legs,
 // a random detour after a blocked one, given up after 6 short legs), 4 a vehicle slide (round
 // an obstacle's corners, always on the side first chosen), 5 an infantry slide toward an
-// object, 6 following, 7 stopped, 8 a direct two-point path. (Jet jumps are not built yet.)
+// object, 6 following, 7 stopped, 8 a direct two-point path. A soldier with a charged jet pack
+// on the move (states 3, 4, 5, 6, 8) may jet jump toward a goal more than 20 m off: one try
+// every 5 s, an even chance, under open sky at both ends.
 
 #include "ai/helpers/GotoHelper.h"
 #include "core/VekHandle.h"
@@ -69,6 +71,12 @@ class GroundGotoHelper : public GotoHelper {
   static constexpr float kRetargetMove = 1.0f;    // m an object slide's target must move
   static constexpr float kRetargetNear = 1.5f;    // s between retargets within 5 m
   static constexpr float kRetargetFar = 3.0f;     // s between retargets beyond it
+  static constexpr float kJetJumpInterval = 5.0f; // s between jet-jump tries
+  static constexpr float kJetJumpMinGoal = 20.0f; // m a goal must be off to jump toward it
+  static constexpr float kJetJumpHeadroom = 40.0f; // m of open sky over both ends
+
+  // Mission time before which no jet jump is tried.
+  float GetNextJetJump() const { return mNextJetJump; }
 
  private:
   VekVector3 UnitPosition() const;
@@ -89,6 +97,11 @@ class GroundGotoHelper : public GotoHelper {
   bool ObjectSlideTarget(VekVector3* target) const;
   // Retargets the object slide; false when the slide has failed.
   bool UpdateObjectSlide();
+  // One jet-jump try of a moving soldier; a soldier short of fuel puts the next try 5 to 15 s
+  // off (a global draw).
+  void TryJetJump();
+  // No solid thing in the 40 m of sky over the point (the unit itself aside).
+  bool OpenSkyOver(const VekVector3& point) const;
 
   UnitController* mController;
   Controllable* mUnit;
@@ -103,4 +116,5 @@ class GroundGotoHelper : public GotoHelper {
   int mCornerSide = 0;
   VekVector3 mVehicleSubTarget{};
   VekVector3 mLastIssuedTarget{};
+  float mNextJetJump = 0.0f;
 };
