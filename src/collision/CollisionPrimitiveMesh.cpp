@@ -78,6 +78,8 @@ int CollisionPrimitive::GetClosestPoint(const VekVector3& position, float radius
     const int m = std::min(list.GetPolygonVertexCount(i), CollisionMesh::kMaxPolygonVertices);
     const VekVector3* vertices = list.GetPolygonVertices(i);
 
+    if (m < 3) continue;  // no polygon: nothing to meet
+    const VekVector3* polygon = vertices;
     if (mKind == kBox) {
       // The box's unit space about P: the box becomes a cube of half size 1, radius 1 the
       // ellipsoid inscribed in it.
@@ -86,8 +88,8 @@ int CollisionPrimitive::GetClosestPoint(const VekVector3& position, float radius
         unitSpace[k] = P + X * (DotProduct(d, X) / mExtentX) + Y * (DotProduct(d, Y) / mHeight) +
                        Z * (DotProduct(d, Z) / mExtentZ);
       }
+      polygon = unitSpace;
     }
-    const VekVector3* polygon = mKind == kBox ? unitSpace : vertices;
 
     VekVector3 q;
     if (!CollisionUtil::GetClosestPointInPolygon(P, m, polygon, q, R)) continue;

@@ -155,10 +155,11 @@ const Table& LoadTable(const char* name) {
   if (std::strchr(name, '/') || std::strstr(name, "..")) return table;
   std::string file = std::string(name) + ".strings";
   std::string language = UserLanguage();
-  std::vector<std::string> candidates = {language + ".lproj/" + file};
-  if (language != "en") candidates.push_back("en.lproj/" + file);
-  candidates.push_back(file);
+  // The user's language, then English, then the folder itself (an empty name is skipped).
+  const std::string candidates[] = {language + ".lproj/" + file,
+                                    language != "en" ? "en.lproj/" + file : std::string(), file};
   for (const std::string& path : candidates) {
+    if (path.empty()) continue;
     std::vector<uint8_t> bytes;
     if (ReadWhole(path, &bytes)) {
       ParseTable(bytes, path, &table);

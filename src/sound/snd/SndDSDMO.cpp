@@ -55,11 +55,15 @@ void DSMediaBuffer::SetBuffer(void* buffer, int32_t length, int32_t maximum) {
   mMaximum = maximum;
 }
 
+// Kept out of line: the optimiser otherwise follows an embedded buffer's Release into this
+// branch, which only a heap buffer takes, and warns of freeing a member.
+[[gnu::noinline]] static void DeleteHeapBuffer(DSMediaBuffer* buffer) { BXMallocDelete(buffer); }
+
 uint32_t DSMediaBuffer::Release() {
   if (m_RefCount > 1) return --m_RefCount;
   m_RefCount = 0;
   if (mHeap) {
-    BXMallocDelete(this);
+    DeleteHeapBuffer(this);
     return 0;
   }
   SetBuffer(nullptr, 0, 0);
