@@ -116,14 +116,17 @@ void UpdateSceneConstants() {
   DeviceSetTransform(3, d.projection);
   d.viewProjection = d.view * d.projection;
 
-  if (d.caps.pipeline == 0) {
+  // The fade ramp's transform serves the kinds drawn without programs, and a kind whose
+  // definition carries none draws so at any level: it is kept up to date on every pipeline.
+  {
     const bool valid = d.nearSceneStart > 0.0f && d.nearSceneEnd > d.nearSceneStart;
     const float k = valid ? 1.0f / (d.nearSceneEnd - d.nearSceneStart) : 0.0f;
     d.nearSceneFadeTexTransform = VekMatrix(0, 0, 0, 0,  //
                                             0, 0, 0, 0,  //
                                             k, 0, 0, 0,  //
                                             -d.nearSceneStart * k, 0, 0, 1);
-  } else {
+  }
+  if (d.caps.pipeline != 0) {
     pcVuvVertexShaderConstantRegister* c = VuvRenderer::pcLockVertexShaderConstants(2, 6);
     c[2].SetMatrix4x4(d.viewProjection);
     const VekVector3& eye = d.camera->GetMatrix().GetTranslation();
