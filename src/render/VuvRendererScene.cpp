@@ -25,13 +25,6 @@ constexpr float kSceneFar = 10000.0f;
 
 float CachedFloat(uint32_t state) { return std::bit_cast<float>(VuvRenderer::pcGetRenderState(state)); }
 
-void ApplyFogEnable() {
-  const float start = CachedFloat(kFogStart);
-  const float end = CachedFloat(kFogEnd);
-  const bool on = Data().fogEnable && start >= 0.0f && start < end;
-  VuvRenderer::pcSetRenderState(kFogEnable, on ? 1 : 0);
-}
-
 // scale and bias of a linear fall-off from 1 at `start` to 0 at `end`; (0, 1) when empty.
 void Ramp(float start, float end, bool valid, float& scale, float& bias) {
   if (!valid) {
@@ -41,6 +34,26 @@ void Ramp(float start, float end, bool valid, float& scale, float& bias) {
   }
   scale = -1.0f / (end - start);
   bias = end / (end - start);
+}
+
+// The programs' fog ramp (c7.xy) follows the fog switch as the fixed-function fog does: a draw
+// with fog off (the sky dome's) is not fogged by its programs either.
+void ProgramFogRamp(pcVuvVertexShaderConstantRegister& c7, bool on) {
+  float scale, bias;
+  Ramp(CachedFloat(kFogStart), CachedFloat(kFogEnd), on, scale, bias);
+  c7.Set(scale, bias, c7.v[2], c7.v[3]);
+}
+
+void ApplyFogEnable() {
+  const float start = CachedFloat(kFogStart);
+  const float end = CachedFloat(kFogEnd);
+  const bool on = Data().fogEnable && start >= 0.0f && start < end;
+  VuvRenderer::pcSetRenderState(kFogEnable, on ? 1 : 0);
+  if (Data().caps.pipeline != 0) {
+    pcVuvVertexShaderConstantRegister* c = VuvRenderer::pcLockVertexShaderConstants(7, 1);
+    ProgramFogRamp(c[7], on);
+    VuvRenderer::pcUnlockVertexShaderConstants(c);
+  }
 }
 
 bool InLightingPool(const VuvLightingState* s) {
@@ -116,25 +129,26 @@ void UpdateSceneConstants() {
   DeviceSetTransform(3, d.projection);
   d.viewProjection = d.view * d.projection;
 
-  if (d.caps.pipeline == 0) {
+  // The fade ramp's transform serves the kinds drawn without programs, and a kind whose
+  // definition carries none draws so at any level: it is kept up to date on every pipeline.
+  {
     const bool valid = d.nearSceneStart > 0.0f && d.nearSceneEnd > d.nearSceneStart;
     const float k = valid ? 1.0f / (d.nearSceneEnd - d.nearSceneStart) : 0.0f;
     d.nearSceneFadeTexTransform = VekMatrix(0, 0, 0, 0,  //
                                             0, 0, 0, 0,  //
                                             k, 0, 0, 0,  //
                                             -d.nearSceneStart * k, 0, 0, 1);
-  } else {
+  }
+  if (d.caps.pipeline != 0) {
     pcVuvVertexShaderConstantRegister* c = VuvRenderer::pcLockVertexShaderConstants(2, 6);
     c[2].SetMatrix4x4(d.viewProjection);
     const VekVector3& eye = d.camera->GetMatrix().GetTranslation();
     c[6].Set(eye.x, eye.y, eye.z, 1.0f);
-    const float fogStart = CachedFloat(kFogStart);
-    const float fogEnd = CachedFloat(kFogEnd);
-    float fogScale, fogBias, fadeScale, fadeBias;
-    Ramp(fogStart, fogEnd, fogEnd > fogStart, fogScale, fogBias);
+    float fadeScale, fadeBias;
     Ramp(d.nearSceneStart, d.nearSceneEnd,
          d.nearSceneStart > 0.0f && d.nearSceneEnd > d.nearSceneStart, fadeScale, fadeBias);
-    c[7].Set(fogScale, fogBias, fadeScale, fadeBias);
+    c[7].Set(0.0f, 1.0f, fadeScale, fadeBias);
+    ProgramFogRamp(c[7], VuvRenderer::pcGetRenderState(kFogEnable) != 0);
     VuvRenderer::pcUnlockVertexShaderConstants(c);
     c = VuvRenderer::pcLockVertexShaderConstants(21, 1);
     c[21].Set(d.sunDirection.x, d.sunDirection.y, d.sunDirection.z, c[21].v[3]);

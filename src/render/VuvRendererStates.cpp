@@ -368,7 +368,9 @@ void VuvRenderer::internalResetState() {
   d.viewSaved = d.projectionSaved = false;
 
   const bool programs = d.caps.pipeline != 0;
-  pcSetRenderState(140, programs ? 0 : 3);  // FOGVERTEXMODE: linear without programs
+  // FOGVERTEXMODE linear on every pipeline: programs make their own fog and ignore it, and a kind
+  // whose definition carries no programs is fogged by it at any level.
+  pcSetRenderState(140, 3);
   pcSetRenderState(35, 0);                  // FOGTABLEMODE
   pcSetRenderState(48, 0);                  // RANGEFOGENABLE
   pcSetRenderState(29, programs ? 1 : 0);   // SPECULARENABLE

@@ -17,6 +17,7 @@
 #include "render/VuvVideoConfig.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvStencilShadow.h"
+#include "render/shaders/pcTerrainShader.h"
 #include "render/shaders/pcVuvShader.h"
 
 const uint32_t pcShadowQuadRenderable::kuiShadowQuadShader = VekHash("ShadowQuad").Get();
@@ -76,7 +77,9 @@ void pcShadowQuadRenderable::Render(uint32_t flags) const {
     VuvDropShadowManager::Render(flags);
     return;
   }
-  if (VuvRenderer::pcGetPipelineLevel() != 0 && RenderMask(flags)) return;
+  // The screen-space mask is read by the terrain's programs alone: a terrain drawn by its
+  // fixed-function passes would show neither the stencil nor the drop shadows hidden in it.
+  if (pcTerrainShader::RunsPrograms() && RenderMask(flags)) return;
   // The shader's own colour (black, alpha 60) replaces the one given here.
   if (mQuad != nullptr && mShadowShader != nullptr) {
     VuvRenderer::pcRenderPrimitive(mQuad, mShadowShader, gMatrixIdentity, VuvColor(0, 0, 0, 128), 0x200, nullptr,

@@ -224,7 +224,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
 
   const bool make = !SKRenderer::sNoRender;
   const uint32_t mode = VuvRenderer::pcGetGeometryMode();
-  const bool programmable = VuvRenderer::pcGetPipelineLevel() > 0;
+  const bool programmable = pcTerrainShader::RunsPrograms();
   const float mpp = VuvTerrain::_fMetersPerPoint, ppm = VuvTerrain::_fPointsPerMeter;
 
   for (int l = 0; l < VuvTerrain::_iNumLayers; ++l) {
@@ -513,7 +513,7 @@ void TerrainRenderable::RefreshOptions() const {
   mLastLighting = lighting;
   mLastBump = bump;
   VuvTerrain::RenderDetail = lighting > 0;
-  mPixelLighting = VuvRenderer::pcGetPipelineLevel() > 0 && lighting == 2;
+  mPixelLighting = pcTerrainShader::RunsPrograms() && lighting == 2;
   if (mBumpDetailOn && bump != 0) {
     const float s = mBumpDetailScale * VuvTerrain::_fPointsPerMeter;
     pcTerrainShader::_InitBumpLuminosityPixelLighting(kAttenuationVolume, mBumpDetailTexture,
@@ -582,7 +582,7 @@ void TerrainRenderable::Render(uint32_t flags) const {
   } else {
     pcTerrainShader::s_uiOptions &= ~pcTerrainShader::kOptionShadowMap;
   }
-  const bool programmable = VuvRenderer::pcGetPipelineLevel() > 0;
+  const bool programmable = pcTerrainShader::RunsPrograms();
   if (!programmable) flags |= kFlagFixedFunction;
   if (!mPixelLighting) {
     // The baked light is in the vertices: no lights, no sun, the ambient colour alone.
@@ -689,7 +689,7 @@ void TerrainRenderable::RenderLowRes(uint32_t flags) const {
 }
 
 void TerrainRenderable::RenderUnculled() const {
-  const bool programmable = VuvRenderer::pcGetPipelineLevel() > 0;
+  const bool programmable = pcTerrainShader::RunsPrograms();
   const VekVector3 back(0.0f, 0.0f, 1.0f), eye(0.0f, 0.0f, 0.0f);
   for (const Patch& patch : mPatches) {
     DrawPatch(patch, programmable ? 0u : kFlagFixedFunction, false, back, eye, programmable);

@@ -490,7 +490,10 @@ TEST(AppDemoScreenshot, TheProfileOptionReportsTheFrameRateOnceASecond) {
   TempFolder work;
   const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30 /profile", demo_program::kNoScreenshot, 250);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("renderer: pipeline 0 (fixed function)"), std::string::npos) << run.err;
+  // The demo's capability file asks for the second programmable generation, which Mesa's
+  // software GL runs.
+  EXPECT_NE(run.err.find("renderer: pipeline 2 (second programmable generation)"), std::string::npos)
+      << run.err;
   int reports = 0;
   size_t at = 0;
   while ((at = run.err.find("frame: ", at)) != std::string::npos) {

@@ -199,7 +199,7 @@ class RenderPixels : public RendererWindowFixture {
 
 // The pipeline the renderer starts with: the capability file's level, lowered to what the
 // device runs (both programmable generations need ARB vertex and fragment programs), and
-// named in the log; the demo's own file keeps the fixed-function pipeline.
+// named in the log; the demo's own file asks for the second programmable generation.
 TEST_F(RenderPixels, PipelineFromTheCapabilityFileAndTheDevice) {
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   const bool programs = device->GetVertexProgramManager() != nullptr &&
@@ -229,11 +229,11 @@ TEST_F(RenderPixels, PipelineFromTheCapabilityFileAndTheDevice) {
     EXPECT_EQ(log.Contains("asked for, but the device runs no ARB"), !programs && c.asked != 0);
   }
 #ifdef KORVALEN_DEMO_DATA
-  VuvRenderer::pcSetPipelineLevel(2);
+  VuvRenderer::pcSetPipelineLevel(0);
   vuv::detail::SetDeviceDefPath(KORVALEN_DEMO_DATA "/data/_lvl_pc/device.def");
   VuvRenderer::Cleanup();
   VuvRenderer::Init();
-  EXPECT_EQ(VuvRenderer::pcGetPipelineLevel(), 0u);
+  EXPECT_EQ(VuvRenderer::pcGetPipelineLevel(), programs ? 2u : 0u);
 #endif
   vuv::detail::SetDeviceDefPath(nullptr);
   VuvRenderer::pcSetPipelineLevel(0);

@@ -144,6 +144,7 @@ TEST_F(RenderStates, ViewKeptWithThirdColumnNegated) {
 TEST_F(RenderStates, SceneConstantsFromTheCamera) {
   VuvRenderer::pcSetPipelineLevel(1);
   VuvRenderer::Init();
+  VuvRenderer::SetFogEnable(true);
   VuvRenderer::SetFogRange(0.0f, 100.0f);
   VuvRenderer::pcSetNearSceneStart(10.0f);
   VuvRenderer::pcSetNearSceneEnd(30.0f);
@@ -176,6 +177,21 @@ TEST_F(RenderStates, SceneConstantsFromTheCamera) {
   EXPECT_FLOAT_EQ(c[7].v[3], 1.5f);
   EXPECT_FLOAT_EQ(c[21].v[1], -0.6f);
   EXPECT_FLOAT_EQ(c[21].v[2], 0.8f);
+  // Fog switched off (as the sky dome draws) leaves the programs' colour unfogged: the fog
+  // ramp is 1 everywhere, the fade ramp kept; switched on again, the ramp comes back.
+  VuvRenderer::SetFogEnable(false);
+  EXPECT_EQ(c[7].v[0], 0.0f);
+  EXPECT_EQ(c[7].v[1], 1.0f);
+  EXPECT_FLOAT_EQ(c[7].v[2], -0.05f);
+  VuvRenderer::SetFogEnable(true);
+  EXPECT_FLOAT_EQ(c[7].v[0], -0.01f);
+  EXPECT_FLOAT_EQ(c[7].v[1], 1.0f);
+  VuvRenderer::SetFogEnable(false);
+  // The fade ramp of the kinds drawn without programs is kept beside the constants: depth 10
+  // to 30 maps to 0 to 1.
+  const VekMatrix& fade = VuvRenderer::pcGetNearSceneFadeTextureTransform();
+  EXPECT_FLOAT_EQ(fade(2, 0), 0.05f);
+  EXPECT_FLOAT_EQ(fade(3, 0), -0.5f);
 
   // A clip plane parallel to the view direction (q.z = 0) leaves the projection alone.
   const VekMatrix before = VuvRenderer::pcGetProjection();

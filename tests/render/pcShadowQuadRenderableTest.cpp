@@ -20,6 +20,8 @@
 #include "render/VuvTexture.h"
 #include "render/VuvVideoConfig.h"
 #include "render/pcVuvStencilShadow.h"
+#include "render/shaders/pcTerrainShader.h"
+#include "support/TerrainProgramsDef.h"
 
 namespace {
 
@@ -73,9 +75,15 @@ class ShadowQuadPixels : public RendererWindowFixture {
 
 }  // namespace
 
+// On the fixed-function pipeline, and on a programmable one whose terrain has no programs to
+// read a screen-space mask, the quad darkens the marked pixels of the view itself.
 TEST_F(ShadowQuadPixels, MarkedStencilKeeps195Of255) {
   if (!RendererUp()) return;
-  {
+  const uint32_t level = VuvRenderer::pcGetPipelineLevel();
+  for (uint32_t pipeline : {0u, 1u}) {
+    SCOPED_TRACE(pipeline);
+    VuvRenderer::pcSetPipelineLevel(pipeline);
+    ASSERT_FALSE(pcTerrainShader::RunsPrograms());
     StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
     const uint32_t markHash = VekHash("StencilMark").Get();
     StateKind markKind(markHash, &StencilMarkStates);
@@ -102,12 +110,14 @@ TEST_F(ShadowQuadPixels, MarkedStencilKeeps195Of255) {
     quad.Cleanup();
     VuvRenderer::pcSetRenderOptions(options);
   }
+  VuvRenderer::pcSetPipelineLevel(level);
 }
 
-// With programs the view becomes a mask the light system samples: with buffer 1 matching the
-// back buffer it is drawn straight into buffer 1 (alpha 255, the marked half darkened) and no
-// copy is made; with the driver multisampling, a copy texture of buffer 1's size is made at
-// Init and the back buffer's pixels are copied into it, its alpha cleared again afterwards.
+// With the terrain's programs the view becomes a mask the light system samples: with buffer 1
+// matching the back buffer it is drawn straight into buffer 1 (alpha 255, the marked half
+// darkened) and no copy is made; with the driver multisampling, a copy texture of buffer 1's size
+// is made at Init and the back buffer's pixels are copied into it, its alpha cleared again
+// afterwards.
 TEST_F(ShadowQuadPixels, ProgrammableMaskIntoBufferOneOrACopy) {
   if (!RendererUp()) return;
   StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
@@ -120,6 +130,8 @@ TEST_F(ShadowQuadPixels, ProgrammableMaskIntoBufferOneOrACopy) {
   VuvRenderer::pcSetRenderOptions(stencil);
   const uint32_t level = VuvRenderer::pcGetPipelineLevel();
   VuvRenderer::pcSetPipelineLevel(1);
+  const TerrainProgramsDef terrainPrograms;
+  ASSERT_TRUE(pcTerrainShader::RunsPrograms());
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   BXIDirect3DSurface* depth = device->GetDepthStencilSurface();
   IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "render/shaders/pcVuvShader.h"
 #include "support/LogCapture.h"
 #include "support/TerrainFile.h"
+#include "support/TerrainProgramsDef.h"
 #include "world/TerrainFormat.h"
 
 namespace {
@@ -169,16 +171,21 @@ TEST_F(WorldTerrainRender, PassesByPipelineAndLayerCount) {
     int layers;
     uint32_t passes;
     uint8_t lastPassFlag;
+    bool programs;  // the terrain's definition carries a programmable pipeline
   } cases[] = {
-      {0, 1, 1, 0},     // one layer, one pass
-      {0, 2, 1, 0},     // two layers blend in one pass
-      {0, 3, 2, 0x10},  // layers 0 and 1, then layer 2 with 0x10
-      {0, 4, 3, 0x20},  // ... and layer 3 with 0x20
-      {1, 4, 1, 0},     // programmable: all layers in one pass
+      {0, 1, 1, 0, false},     // one layer, one pass
+      {0, 2, 1, 0, false},     // two layers blend in one pass
+      {0, 3, 2, 0x10, false},  // layers 0 and 1, then layer 2 with 0x10
+      {0, 4, 3, 0x20, false},  // ... and layer 3 with 0x20
+      {1, 4, 1, 0, true},      // programmable: all layers in one pass
+      {1, 4, 3, 0x20, false},  // a programmable device, but no terrain programs: fixed passes
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.pipeline << " " << c.layers);
+    SCOPED_TRACE(::testing::Message() << c.pipeline << " " << c.layers << " " << c.programs);
     SetCaps(0, c.pipeline);
+    std::optional<TerrainProgramsDef> programs;
+    if (c.programs) programs.emplace();
+    ASSERT_EQ(pcTerrainShader::RunsPrograms(), c.programs);
     LoadedTerrain terrain(Source(c.layers));
     const TerrainRenderable::Patch& p = TerrainRenderable::Get().GetPatches()[0];
     ASSERT_EQ(p.numPasses, c.passes);
@@ -187,7 +194,7 @@ TEST_F(WorldTerrainRender, PassesByPipelineAndLayerCount) {
       ASSERT_NE(p.shaders[i], nullptr);
     }
     pcTerrainShader* first = Terrain(p.shaders[0]);
-    const int firstLayers = c.pipeline == 0 ? std::min(c.layers, 2) : c.layers;
+    const int firstLayers = c.programs ? c.layers : std::min(c.layers, 2);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(first->m_aucLayers[i], i < firstLayers ? i : 255) << i;
     EXPECT_EQ(first->m_ucFlags & 0x30, 0);
     if (c.passes >= 2) {
@@ -460,11 +467,16 @@ TEST_F(WorldTerrainRender, PatchesBeforeTheTerrainInfoAreSkipped) {
 TEST_F(WorldTerrainRender, OptionRefreshSetsDetailAndPixelLighting) {
   struct Case {
     uint32_t pipeline, level;
-    bool detail, pixel;
-  } cases[] = {{0, 0, false, false}, {0, 1, true, false}, {0, 2, true, false}, {1, 1, true, false}, {1, 2, true, true}};
+    bool programs, detail, pixel;
+  } cases[] = {{0, 0, false, false, false}, {0, 1, false, true, false}, {0, 2, false, true, false},
+               {1, 1, true, true, false},   {1, 2, true, true, true},
+               // Without the terrain's programs a programmable device lights it by vertex.
+               {1, 2, false, true, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.pipeline << " " << c.level);
+    SCOPED_TRACE(::testing::Message() << c.pipeline << " " << c.level << " " << c.programs);
     SetCaps(0, c.pipeline);
+    std::optional<TerrainProgramsDef> programs;
+    if (c.programs) programs.emplace();
     SetLighting(c.level, 0);
     LoadedTerrain terrain(Source());
     VuvTerrain::Activate();

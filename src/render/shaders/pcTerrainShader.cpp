@@ -182,6 +182,10 @@ uint32_t pcTerrainShader::GetRenderPhase(const VuvColor&, const VuvShadingState*
 
 void pcTerrainShader::Bind() { _BindPipeline(s_tables); }
 
+bool pcTerrainShader::RunsPrograms() {
+  return VuvRenderer::pcGetPipelineLevel() > 0 && s_shaderDef.HasPrograms();
+}
+
 pcVuvShader* pcTerrainShader::_Create(uint32_t vertexFormat, const uint32_t* textureHashes,
                                       uint32_t numTextures, uint32_t, const VuvColor&,
                                       const VuvColor&) const {

@@ -120,6 +120,12 @@ class pcTerrainShader : public pcVuvShader {
 
   static void _RegisterKind();
 
+  // Whether the terrain draws by its programs: the device runs a programmable pipeline and the
+  // kind's definition carries one. Otherwise the terrain keeps the fixed-function layout (passes
+  // split by layer pairs, patch-relative matrices, the fixed-function render flag), which is what
+  // the fixed-function states draw, and the shadows it receives are not read from a screen mask.
+  static bool RunsPrograms();
+
   // The class setters. Texture arguments are name hashes; 0 or a name no texture has gives
   // none. A layer outside 0-15, or a detail fade distance not above 0, is refused with a
   // warning.

@@ -84,6 +84,8 @@ class pcVuvShaderDef {
   // A named definition under a non-zero pipeline level waits for its "SHDR" data.
   bool IsRead() const { return mNameHash == 0 || !mStates.empty(); }
   uint32_t GetPipeline() const { return mPipeline; }
+  // Whether the definition was read with a programmable pipeline: its kind draws by programs.
+  bool HasPrograms() const { return IsRead() && mPipeline != 0; }
   uint32_t GetSupport() const { return mSupport; }
   uint32_t GetNumStates() const { return static_cast<uint32_t>(mStates.size()); }
   uint32_t GetNumVertexPrograms() const { return static_cast<uint32_t>(mVertexPrograms.size()); }
