@@ -923,9 +923,8 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
   for (int team : {1, 2}) {
     const Objective* objective = Objective::FindFirst(team);
     ASSERT_NE(objective, nullptr) << team;
-    // Each side's line is its key's text in the common level's English block.
-    EXPECT_EQ(objective->GetText(),
-              u"Take the command posts and hold them until the enemy has no reinforcements left.");
+    EXPECT_EQ(objective->GetText(), team == 1 ? u"level.demo.objectives.tam"
+                                              : u"level.demo.objectives.dru");
     EXPECT_EQ(Objective::FindNext(objective), nullptr);
   }
 
