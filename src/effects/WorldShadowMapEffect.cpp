@@ -9,15 +9,24 @@
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvStencilShadow.h"
+#include "render/shaders/pcTerrainShader.h"
 
 void WorldShadowMapEffect::Init() {
-  if (VuvRenderer::pcGetRenderCaps().pipeline != 0) {
-    VuvLight::_bShadowMapEnable = true;
-    VuvStencilShadow::s_bShadowsEnabled = true;
-  } else {
-    VuvLight::_bShadowMapEnable = false;
-  }
+  // The level's shader definitions are read after the managers start: whether the terrain's
+  // programs build the screen-space mask is known from the first update on.
+  mAwaitTerrain = VuvRenderer::pcGetRenderCaps().pipeline != 0;
+  VuvLight::_bShadowMapEnable = false;
+  if (mAwaitTerrain) TakeTerrainMask();
   VuvLight::SetShadowMap(0, 0.0f);
+}
+
+void WorldShadowMapEffect::TakeTerrainMask() {
+  // Without a terrain drawing by its programs no mask is built and nothing reads one: the
+  // shadowed states would be chosen for a map that does not exist.
+  if (!pcTerrainShader::RunsPrograms()) return;
+  mAwaitTerrain = false;
+  VuvLight::_bShadowMapEnable = true;
+  VuvStencilShadow::s_bShadowsEnabled = true;
 }
 
 void WorldShadowMapEffect::ReadConfig(VekConfig& config) {
@@ -41,6 +50,7 @@ void WorldShadowMapEffect::ReadConfig(VekConfig& config) {
     }
   }
   if (!IsEnabled()) return;
+  mAwaitTerrain = false;  // the configured texture is the map
   VuvLight::_bShadowMapEnable = true;
   VuvLight::SetShadowMapOffset(0.0f, 0.0f);
   VuvLight::SetShadowMap(texture, scale);
@@ -49,6 +59,10 @@ void WorldShadowMapEffect::ReadConfig(VekConfig& config) {
 }
 
 void WorldShadowMapEffect::Update(float dt) {
+  if (mAwaitTerrain) {
+    TakeTerrainMask();
+    mAwaitTerrain = false;  // asked once, when the level is in: later frames keep what it said
+  }
   mClock += dt;
   float s, c;
   VekMath::SinCos(&s, &c, 2.0f * float(M_PI) * mFrequency * mClock);

@@ -18,7 +18,10 @@ class WorldShadowMapEffect final : public SKEffectManager<WorldShadowMapEffect> 
 
   WorldShadowMapEffect() : SKEffectManager(kManagerRows[kManagerWorldShadowMap]) {}
 
-  // The shadow map is allowed with a programmable pipeline only; no texture until configured.
+  // The shadow map is allowed with a programmable pipeline only, and without a configured
+  // texture only when the terrain draws by its programs (they build and read the screen-space
+  // mask); that is asked at Init and again at the first update, once the level's shader
+  // definitions are read. No texture until configured.
   void Init() override;
   void ReadConfig(VekConfig& config) override;
   void Update(float dt) override;
@@ -33,4 +36,7 @@ class WorldShadowMapEffect final : public SKEffectManager<WorldShadowMapEffect> 
   VekVector3 mAmplitude1{0.0f, 0.0f, 0.0f};
   float mFrequency = 0.0f;  // revolutions a second
   float mClock = 0.0f;      // seconds
+  bool mAwaitTerrain = false;  // programmable, not configured: the terrain's programs not yet seen
+
+  void TakeTerrainMask();
 };

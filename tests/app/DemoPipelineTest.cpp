@@ -20,6 +20,7 @@
 #include "render/VuvLight.h"
 #include "render/VuvOmniLight.h"
 #include "render/VuvRenderer.h"
+#include "render/shaders/pcTerrainShader.h"
 #include "support/LogCapture.h"
 #include "tests/platform/ScopedEnvironment.h"
 
@@ -115,12 +116,17 @@ TEST_F(AppDemoPipelinesDrawn, TheProgrammablePipelineLightsTheFloorUnderAPointLi
       ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
       EXPECT_EQ(VuvRenderer::pcGetPipelineLevel(), c.level);
       EXPECT_TRUE(log.Contains(c.logged));
+      // The shadowed states need the screen-space mask, which only the terrain's programs make.
+      if (!pcTerrainShader::RunsPrograms()) {
+        EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+      }
       // Night: the sun's light would fill the floor's colour to white before the lamp's blue
       // showed (the light is summed to at most white, then times the texture).
       VuvLight::SetSunlightColor(VuvColor(0, 0, 0, 255));
       VuvOmniLight lamp(VekSphere(light.x, light.y, light.z, 3.0f), VuvColor(0, 0, 255, 255));
       lamp.Activate();
       Frames(20);
+      EXPECT_EQ(VuvLight::_bShadowMapEnable, c.level != 0 && pcTerrainShader::RunsPrograms());
       EXPECT_TRUE(ColourAt(under, lit));
       EXPECT_TRUE(ColourAt(aside, beside));
       lamp.Deactivate();

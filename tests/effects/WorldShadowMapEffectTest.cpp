@@ -13,6 +13,7 @@
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvStencilShadow.h"
+#include "support/TerrainProgramsDef.h"
 
 namespace k = effect_keys;
 
@@ -45,14 +46,43 @@ class EffectWorldShadowMap : public testing::Test {
 
 }  // namespace
 
-// Init allows the map with a programmable pipeline only, and sets no texture.
-TEST_F(EffectWorldShadowMap, InitAllowsTheMapOnlyWithAProgrammablePipeline) {
-  EXPECT_TRUE(VuvLight::_bShadowMapEnable);
-  EXPECT_TRUE(VuvStencilShadow::s_bShadowsEnabled);
+// Init allows the map with a programmable pipeline only, and sets no texture; without a
+// configured texture the map is the screen-space mask, which only a terrain drawing by its
+// programs builds and reads. The level's definitions come after Init: the first update asks
+// again, once, so the shadow quad's clearing of the switch holds for later frames.
+TEST_F(EffectWorldShadowMap, InitAllowsTheMapOnlyWhenTheTerrainsProgramsMakeIt) {
+  EXPECT_FALSE(VuvLight::_bShadowMapEnable);  // the fixture's terrain has no programs
   EXPECT_EQ(VuvLight::_uiShadowMapHash, 0u);
-  VuvRenderer::pcSetPipelineLevel(0);
+  W().Update(0.0f);
+  EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+  {
+    TerrainProgramsDef programs;
+    W().Update(0.0f);  // asked once only
+    EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+
+    VuvStencilShadow::s_bShadowsEnabled = false;
+    W().Init();
+    EXPECT_TRUE(VuvLight::_bShadowMapEnable);
+    EXPECT_TRUE(VuvStencilShadow::s_bShadowsEnabled);
+    VuvRenderer::pcSetPipelineLevel(0);
+    W().Init();
+    EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+    W().Update(0.0f);
+    EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+    VuvRenderer::pcSetPipelineLevel(1);
+  }
+  // The terrain's programs read after Init: the first update switches the map on, and a
+  // cleared switch stays cleared afterwards.
   W().Init();
   EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+  {
+    TerrainProgramsDef programs;
+    W().Update(0.0f);
+    EXPECT_TRUE(VuvLight::_bShadowMapEnable);
+    VuvLight::_bShadowMapEnable = false;
+    W().Update(0.0f);
+    EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+  }
 }
 
 // An enabled scope switches stencil shadows off and sets the texture with its size; the
