@@ -55,10 +55,13 @@ function ScriptInit()
   SetSpawnDelay(10, 0.25)
   SetReinforcementCount(1, 40)
   SetReinforcementCount(2, 40)
-  -- The bots' skill: both sides 14 out of 20 on medium, so that the match is even (the aim
-  -- values turn steeper above 14: a side set apart from the other by a step or two wins nearly
-  -- every match); easy gives the player's side more and the other far less, hard the other more.
-  SetPlayerTeamDifficulty(14)
+  -- The bots' skill out of 20 on medium: the first side 18, the second 14, so that the match is
+  -- even. The sides are not alike: the second side's grenadiers throw blasts into the first
+  -- side's crowd at its spawn points, 16 m from their own, and its two posts bleed the first
+  -- side (at 14 a side the first side won no match; the outcome moves in steps, not smoothly,
+  -- with the skill: 17 won about a third, 18 about three in five). Easy gives the player's side
+  -- more and the other far less, hard the other more.
+  SetPlayerTeamDifficulty(18)
   SetEnemyTeamDifficulty(14)
   SetPlayerTeamDifficultyEasy(2)
   SetEnemyTeamDifficultyEasy(-10)

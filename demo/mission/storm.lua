@@ -30,7 +30,9 @@ function ScriptInit()
   SetSpawnDelay(5, 0.25)
   SetReinforcementCount(1, 6)
   SetReinforcementCount(2, 6)
-  SetPlayerTeamDifficulty(10)
+  -- The first side's bots a little more skilled than the second's, as in the first mission:
+  -- at 10 a side the first side won no match.
+  SetPlayerTeamDifficulty(16)
   SetEnemyTeamDifficulty(10)
   AddDeathRegion("deathpit")
   SetAttackingTeam(1)

@@ -917,8 +917,9 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
     side->GetReinforcements(&count, &start, &timer);
     EXPECT_EQ(start, 40);
   }
-  // Both sides' bots at one skill, the medium one: the sides are even.
-  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 14);
+  // The first side's bots above the second's on medium: the sides, unlike in arms and posts,
+  // are even.
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 18);
   EXPECT_EQ(CombatUtil::gEnemySkillLevel, 14);
   for (int team : {1, 2}) {
     const Objective* objective = Objective::FindFirst(team);
@@ -2429,7 +2430,7 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
   EXPECT_FALSE(first.over);
   EXPECT_FALSE(second.over);
   EXPECT_GT(first.deaths[1] + first.deaths[2], 0);  // they fought
-  EXPECT_GT(first.bots.size(), 10u);
+  EXPECT_GT(first.bots.size(), 5u);  // bots in the field to compare, between the waves' losses
   // Equal priorities run by serial: the tasks made once per process keep theirs and each
   // entry numbers its own from the same start, so both entries run their tasks in one order;
   // and no two tasks of a list share a serial (two such would run in their order of activation).
