@@ -119,6 +119,8 @@ class EntitySoldier : public EntityGeometry,
   ControllableClass* GetControllableClass() override;
   float CalcAimSpreadVal() const override;
   int GetGameObjectType() override { return 1; }
+  // The soldier's entity type: the update's send list nominates soldiers by it.
+  int GetEntityType() const override { return 1; }
   void ActivatePhysics() override;
   void DeactivatePhysics() override;
   float GetAimTurnRate() const override;

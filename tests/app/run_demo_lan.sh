@@ -18,13 +18,14 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
 # Every copy records: the program is started through a wrapper that adds "/record" (or, with
 # "/playback", replays), and writes the object records of its updates (KORVALEN_NET_POSITIONS)
 # into its state folder. Each player says a line 3 s into the mission (KORVALEN_CHAT), every
-# line a copy shows on its message displays goes to its log, and the host's own player spawns
-# and moves by scripted inputs (KORVALEN_PLAYER_MOVES). A replay gets the same inputs.
+# line a copy shows on its message displays goes to its log, and each player spawns through the
+# session's spawn request and moves by scripted inputs (KORVALEN_PLAYER_MOVES). A replay gets the
+# same inputs.
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
-  *" client "*) export KORVALEN_CHAT="90:hello from the client" ;;
+  *" client "*) export KORVALEN_CHAT="90:hello from the client" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:30" ;;
   *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6" ;;
 esac
 case " \$* " in
@@ -59,16 +60,26 @@ grep -q "message display 1: .*hello from the host" "$work/client/log" ||
 grep -q "message display 1: .*hello from the client" "$work/host/log" ||
   { echo "run_demo_lan: the client's chat line did not reach the host"; exit 1; }
 echo "run_demo_lan: chat went both ways"
-# The host's own player: a character of his session's slot, spawned at his request; then he
-# walks, turns his aim and jumps.
+# Each player: a character of his session's slot, spawned at his request (the client's through
+# the spawn request of his move packets, answered by the host); then he walks, turns his aim and
+# jumps. The client's player is his copy in the client world, placed from the host's records of
+# his soldier (held to one step of the host's above) and predicted between them.
 said() {  # name, step: the number after "player moves: step: " in the copy's log
   sed -n "s/.*player moves: $2: \([0-9.]*\).*/\1/p" "$work/$1/log" | head -n 1
 }
-grep -q "player moves: spawned at" "$work/host/log" &&
-  awk -v w="$(said host walk)" -v t="$(said host turn)" -v j="$(said host jump)" \
-    'BEGIN { exit !(w > 1 && t > 20 && j > 0.5) }' ||
-  { echo "run_demo_lan: the host's player did not spawn, walk, turn and jump:"; grep "player moves" "$work/host/log"; exit 1; }
-echo "run_demo_lan: the host's player spawned, walked $(said host walk) m, turned $(said host turn) degrees and jumped $(said host jump) m"
+for name in host client; do
+  grep -q "player moves: spawned at" "$work/$name/log" &&
+    awk -v w="$(said $name walk)" -v t="$(said $name turn)" -v j="$(said $name jump)" \
+      'BEGIN { exit !(w > 1 && t > 20 && j > 0.5) }' ||
+    { echo "run_demo_lan: the $name's player did not spawn, walk, turn and jump:"; grep "player moves" "$work/$name/log"; exit 1; }
+  echo "run_demo_lan: the $name's player spawned, walked $(said $name walk) m, turned $(said $name turn) degrees, jumped $(said $name jump) m and fired $(said $name fire) rounds"
+done
+# The host's game messages (kills, captures and losses of posts: message display 0) reach the
+# client through the update's events: the first the host showed, the client shows too.
+first=$(sed -n 's/.*message display 0: //p' "$work/host/log" | head -n 1)
+[ -n "$first" ] && grep -qF "message display 0: $first" "$work/client/log" ||
+  { echo "run_demo_lan: the host's game message \"$first\" did not reach the client"; exit 1; }
+echo "run_demo_lan: the host's game messages reach the client (\"$first\")"
 
 # Each replay runs with its copy's options and state folder, from the save data its recording
 # started with (none: the run made it); its status in $replayed, its log in replay.log.

@@ -79,8 +79,13 @@
 
 namespace {
 
-// Local players are the first slots, one per view; every other slot is played elsewhere.
-int LocalJoystick(int player) { return player >= 0 && player < Skarnel::mNumCameras ? player : -1; }
+// Alone, local players are the first slots, one per view. In a network game this machine's
+// players sit in the session's slots (a client's first player is rarely slot 0): the session
+// maps them to their controllers; every other slot is played elsewhere.
+int LocalJoystick(int player) {
+  if (NetGameNetworkingEnabled()) return NetComm::GetJoystickIndex(player);
+  return player >= 0 && player < Skarnel::mNumCameras ? player : -1;
+}
 
 // The unit a character is seen by: his remote unit, else his vehicle, else his own unit.
 GameObject* SeenBody(const Character* c) {

@@ -19,6 +19,7 @@
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetSendList.h"
 #include "net/game/NetUpdate.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
@@ -502,6 +503,21 @@ TEST_F(NetSoldierRecord, AddSendsPlacesTheAimTargetAfterTheSoldier) {
   s->AddSends(callback, 5);
   EXPECT_EQ(sSent.size(), 1u);
   EXPECT_EQ(s->GetChannelTarget(0), nullptr);
+}
+
+// The update's send list nominates soldiers by their entity type: a soldier near the view is
+// listed ahead of one farther in front (a kind without its own type would be left out).
+TEST_F(NetSoldierRecord, TheSendListNominatesSoldiers) {
+  EntitySoldier* near = Place(trooper, {0.0f, 0.0f, 10.0f});
+  EntitySoldier* far = Place(trooper, {0.0f, 0.0f, 90.0f});
+  EXPECT_EQ(near->GetEntityType(), 1);
+  NetSendList list;
+  list.BeginView({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+  for (EntitySoldier* s : {far, near}) list.AddSend(s);
+  list.Finish(nullptr, 0);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.At(0), near);
+  EXPECT_EQ(list.At(1), far);
 }
 
 // Soldiers through the update: the host's update to a destination creates the copies and
