@@ -53,7 +53,8 @@ echo "run_demo_lan: the host and the client recorded the mission, the client und
 awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$here/compare_net_positions.awk" \
   "$work/host/state/positions" "$work/client/state/positions" || exit 1
 
-# Chat both ways: each player's line reached the other's chat display (type 1), through the
+# Chat both ways: each player's line (said three times, as a line lost with its packet is not sent
+# again) reached the other's chat display (type 1) at least once, through the
 # host's queue to the client over the lossy link.
 grep -q "message display 1: .*hello from the host" "$work/client/log" ||
   { echo "run_demo_lan: the host's chat line did not reach the client"; exit 1; }

@@ -12,6 +12,8 @@ namespace app_detail {
 
 namespace {
 
+constexpr long kRepeatFrames = 30;
+
 void SayLine(const MessageDisplay& display, const uint16_t* text) {
   VEK_WARNING(VuvWarning::kInform, "message display %d: %s", display.GetType(),
               VekUnicode::ustrcnv(text));
@@ -31,7 +33,10 @@ void PostTestChat(long missionFrame) {
     warned = true;
     return;
   }
-  if (frame != missionFrame) return;
+  // Said three times a second apart: a chat line lost with its packet is not sent again, and a
+  // test over a lossy link wants one of them through.
+  const long since = missionFrame - frame;
+  if (since < 0 || since > 2 * kRepeatFrames || since % kRepeatFrames != 0) return;
   uint16_t line[NetGame::kMaxChatCharacters + 1] = {};
   VekUnicode::ustrncnv(line, rest + 1, NetGame::kMaxChatCharacters);
   NetGame::AddChatMessageToQue(false, NetGame::GetLocalIndex(0), 0, line, 0);
