@@ -190,6 +190,16 @@ std::function<void(LevelWriter&)> AroundDamagedTerrain(std::vector<const char*> 
 }
 
 // A model "crate" of no segments whose "shdw" holds one processor-form "CSHD" that body writes.
+// Opens a "prim" chunk of the model "barrel" whose INFO announces that many primitives; the
+// caller writes them and closes the chunk.
+void BeginBarrelPrimitives(ChunkWriter& c, uint32_t count) {
+  c.Begin("prim");
+  c.Begin("INFO");
+  c.String("barrel");
+  c.U32(count);
+  c.End();
+}
+
 void WriteModelWithShadow(ChunkWriter& c, const std::function<void(ChunkWriter&)>& body) {
   c.Begin("modl");
   WriteModelString(c, "NAME", "crate");
@@ -260,11 +270,7 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
       {"primitives short of the count of INFO", "prim", "\"barrel\"",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();
-         c.Begin("prim");
-         c.Begin("INFO");
-         c.String("barrel");
-         c.U32(2);
-         c.End();
+         BeginBarrelPrimitives(c, 2);
          WriteCollisionPrimData(c, 1, 1.0f, 0.0f, 0.0f);
          c.End();
        }},
@@ -409,11 +415,7 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
       {"primitives beyond the count of INFO", "prim", "\"barrel\"",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();
-         c.Begin("prim");
-         c.Begin("INFO");
-         c.String("barrel");
-         c.U32(1);
-         c.End();
+         BeginBarrelPrimitives(c, 1);
          WriteCollisionPrimData(c, 1, 1.0f, 0.0f, 0.0f);
          WriteCollisionPrimData(c, 1, 2.0f, 0.0f, 0.0f);
          c.End();
@@ -777,11 +779,7 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
       {"primitives whose first body has no name of its own", "prim", "NAME",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();
-         c.Begin("prim");
-         c.Begin("INFO");
-         c.String("barrel");
-         c.U32(2);
-         c.End();
+         BeginBarrelPrimitives(c, 2);
          WriteCollisionPrimData(c, 1, 1.0f, 0.0f, 0.0f);
          c.Chunk("NAME", std::string("lid"));
          WriteCollisionPrimData(c, 1, 0.5f, 0.0f, 0.0f);
