@@ -25,8 +25,8 @@ cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
-  *" client "*) export KORVALEN_CHAT="90:hello from the client" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:30" ;;
-  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6" ;;
+  *" client "*) export KORVALEN_CHAT="90:hello from the client" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:40" ;;
+  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:40" ;;
 esac
 case " \$* " in
   *" /playback "*) exec "$program" "\$@" ;;
@@ -62,17 +62,19 @@ grep -q "message display 1: .*hello from the client" "$work/host/log" ||
   { echo "run_demo_lan: the client's chat line did not reach the host"; exit 1; }
 echo "run_demo_lan: chat went both ways"
 # Each player: a character of his session's slot, spawned at his request (the client's through
-# the spawn request of his move packets, answered by the host); then he walks, turns his aim and
-# jumps. The client's player is his copy in the client world, placed from the host's records of
-# his soldier (held to one step of the host's above) and predicted between them.
+# the spawn request of his move packets, answered by the host); then he walks, turns his aim,
+# jumps and fires at least one round (the client's first class is a rifleman, the host's a
+# grenadier, whose single-shot grenade throws once per press). The client's player is his copy
+# in the client world, placed from the host's records of his soldier (held to one step of the
+# host's above) and predicted between them.
 said() {  # name, step: the number after "player moves: step: " in the copy's log
   sed -n "s/.*player moves: $2: \([0-9.]*\).*/\1/p" "$work/$1/log" | head -n 1
 }
 for name in host client; do
   grep -q "player moves: spawned at" "$work/$name/log" &&
     awk -v w="$(said $name walk)" -v t="$(said $name turn)" -v j="$(said $name jump)" \
-      'BEGIN { exit !(w > 1 && t > 20 && j > 0.5) }' ||
-    { echo "run_demo_lan: the $name's player did not spawn, walk, turn and jump:"; grep "player moves" "$work/$name/log"; exit 1; }
+      -v f="$(said $name fire)" 'BEGIN { exit !(w > 1 && t > 20 && j > 0.5 && f >= 1) }' ||
+    { echo "run_demo_lan: the $name's player did not spawn, walk, turn, jump and fire:"; grep "player moves" "$work/$name/log"; exit 1; }
   echo "run_demo_lan: the $name's player spawned, walked $(said $name walk) m, turned $(said $name turn) degrees, jumped $(said $name jump) m and fired $(said $name fire) rounds"
 done
 # The host's game messages (kills, captures and losses of posts: message display 0) reach the

@@ -40,6 +40,7 @@ struct Script {
   float rounds = 0.0f;
   float spent = 0.0f;
   int asked = 0;       // turns since the spawn was last asked for
+  int moves = 0;       // moves the current step has set
 };
 Script gScript;
 
@@ -151,6 +152,7 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     gScript.rounds = rounds;
     gScript.spent = 0.0f;
     gScript.left = step.turns;
+    gScript.moves = 0;
   }
   gScript.highest = std::max(gScript.highest, at.y);
   if (rounds < gScript.rounds) gScript.spent += gScript.rounds - rounds;
@@ -196,11 +198,15 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
       move.SetPressed(ProcessedInputs::kJump, true);
       break;
     case StepKind::kFire:
-      move.SetPressed(ProcessedInputs::kPrimaryFire, true);
+      // Pressed and released by turns, as a player fires: a single-shot weapon (a grenade)
+      // fires once per press, and a soldier that lands from a jump with fire held has his held
+      // fire cleared in the air, so only a new press fires.
+      move.SetPressed(ProcessedInputs::kPrimaryFire, gScript.moves % 2 == 0);
       break;
     case StepKind::kSpawn:
       break;
   }
+  ++gScript.moves;
   return false;
 }
 

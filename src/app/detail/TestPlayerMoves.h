@@ -8,7 +8,7 @@
 //   walk:N      the forward axis held
 //   turn:N      the look-right axis held
 //   jump:N      the jump action held
-//   fire:N      the primary fire held
+//   fire:N      the primary fire pressed and released by turns (each press a new pull)
 // Each step says what it did on the trace channel ("player moves: ..."): where the soldier
 // spawned, how far he walked, how far his aim turned, how high he rose, how many rounds his
 // weapon spent, so that a test of the program's output can tell. Nothing without the variable;
