@@ -44,6 +44,7 @@ class EntityDroid : public VehicleEntity<EntityDroidClass> {
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashEntityDroid || EntityGeometry::IsRtti(hash); }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityDroid; }
   const char* GetDerivedRttiName() const override { return "EntityDroid"; }
+  int GetEntityType() const override { return 6; }
 
   float GetMaxStrafe() const override { return mDroidClass->mMaxStrafe; }
   float GetAimTurnRate() const override { return mDroidClass->mAimTurnRate; }

@@ -84,7 +84,7 @@ class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
   // --- Accessors ----------------------------------------------------------------------------
   float GetMaxStrafe() const override { return mFlyerClass->mMaxStrafe; }
   float GetAimTurnRate() const override { return mFlyerClass->mAimTurnRate; }
-  int GetEntityType() const override { return 7; }
+  int GetEntityType() const override { return 2; }  // carriers share it
   int GetGameObjectType() override { return 72; }
   int GetReservableSlots(int) const override { return GetControllables().GetCount(); }
   void ReserveForPlayer(bool reserved) override { mReservedForPlayer = reserved; }

@@ -78,6 +78,7 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashEntityGorvak || EntityGeometry::IsRtti(hash); }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityGorvak; }
   const char* GetDerivedRttiName() const override { return "EntityGorvak"; }
+  int GetEntityType() const override { return 4; }
   const PlayableEntitySounds* GetPlayableEntitySounds() const override { return this; }
   PlayableEntitySounds* GetPlayableEntitySounds() override { return this; }
 

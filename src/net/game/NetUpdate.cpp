@@ -327,7 +327,7 @@ GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer,
   // What is drawn starts where the object was made.
   SmoothInfo& smooth = NetPredict::GetSmoothInfo(int(slot));
   const int type = object->GetEntityType();
-  smooth.kind = type == 1 ? SmoothInfo::kSoldier : type == 3 || type == 4 || type == 12 ? SmoothInfo::kWalker
+  smooth.kind = type == 1 ? SmoothInfo::kSoldier : type == 3 || type == 4 || type == 13 ? SmoothInfo::kWalker
                                                                                          : SmoothInfo::kVehicle;
   smooth.owner = player;
   smooth.ResetMat(desc.matrix);

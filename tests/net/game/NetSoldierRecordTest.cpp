@@ -26,12 +26,24 @@
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
+#include "render/VuvAnimation.h"
+#include "support/AnimationWrappers.h"
 #include "support/LogCapture.h"
 #include "support/NetUpdateRound.h"
 #include "support/TestGameObject.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "view/FirstPerson.h"
 #include "view/Tracker.h"
+#include "tools/anim/GorvakRig.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "vehicle/EntityCarrier.h"
+#include "vehicle/EntityCarrierClass.h"
+#include "vehicle/EntityDroid.h"
+#include "vehicle/EntityDroidClass.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityFlyerClass.h"
+#include "vehicle/EntityGorvak.h"
+#include "vehicle/EntityGorvakClass.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
@@ -129,6 +141,13 @@ class NetSoldierRecord : public collision_world_test::CollisionWorld {
     auto* s = static_cast<EntitySoldier*>(type->Build(desc));
     if (s != nullptr) soldiers.emplace_back(s);
     return s;
+  }
+
+  // Vehicle pools are built once per program: the first test to use one sizes it.
+  static void SizePool(MemoryPool& pool) {
+    if (!pool.IsBuilt()) {
+      ASSERT_TRUE(pool.SetCount(4));
+    }
   }
 
   // The soldier's record and the marker; the record's size in bits.
@@ -520,6 +539,87 @@ TEST_F(NetSoldierRecord, TheSendListNominatesSoldiers) {
   EXPECT_EQ(list.At(1), far);
 }
 
+// Every drivable kind answers its own entity type, and the send list nominates each of them (a
+// kind left at the default type would never be sent).
+TEST_F(NetSoldierRecord, EveryKindAnswersItsEntityType) {
+  VuvAnimation::ClearTable();
+  ChunkWriter rig;
+  WriteGorvakRig(rig, "rig");
+  ReadAnimationWrappers(rig);
+  for (MemoryPool* pool : {&VehiclePools::Hover(), &VehiclePools::Flyer(), &VehiclePools::Carrier(),
+                           &VehiclePools::Gorvak(), &VehiclePools::Droid()}) {
+    SizePool(*pool);
+  }
+  EntityHoverClass hoverRoot(VekHash("hover").Get());
+  EntityFlyerClass flyerRoot(VekHash("flyer").Get());
+  EntityCarrierClass carrierRoot(VekHash("carrier").Get());
+  EntityGorvakClass gorvakRoot(VekHash("walkerdroid").Get());
+  EntityDroidClass droidRoot(VekHash("droid").Get());
+  std::unique_ptr<EntityClass> gorvak(gorvakRoot.Derive(VekHash("net_gorvak").Get()));
+  gorvak->SetProperty(EntityGorvakClass::kAnimationName, "rig");
+  gorvak->SetProperty(EntityGorvakClass::kBallRadius, "1.5");
+  struct Kind {
+    const char* name;
+    EntityClass* definition;
+    int type;
+  };
+  const Kind kinds[] = {
+      {"soldier", trooper, 1},        {"flyer", &flyerRoot, 2}, {"carrier", &carrierRoot, 2},
+      {"Gorvak", gorvak.get(), 4},    {"droid", &droidRoot, 6}, {"hover", &hoverRoot, 7},
+  };
+  std::vector<std::unique_ptr<GameObject>> built;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    EntityDesc desc;
+    desc.matrix.SetTranslation({0.0f, 0.0f, 10.0f});
+    auto* object = dynamic_cast<GameObject*>(kind.definition->Build(desc));
+    ASSERT_NE(object, nullptr);
+    built.emplace_back(object);
+    EXPECT_EQ(object->GetEntityType(), kind.type);
+    NetSendList list;
+    list.BeginView({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    list.AddSend(object);
+    list.Finish(nullptr, 0);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0), object);
+  }
+  built.clear();
+  VuvAnimation::ClearTable();
+}
+
+// A droid through the send list and the update: the client's world gets a droid copy that
+// follows the host's.
+TEST_F(NetSoldierRecord, ADroidReachesTheClientsWorld) {
+  constexpr int kDest = 1;
+  net_update_round::PlayAs(kDest);
+  NetUpdate::SetCameraFront({0.0f, 0.0f, 20.0f});
+  SizePool(VehiclePools::Droid());
+  EntityDroidClass droidRoot(VekHash("droid").Get());
+  std::unique_ptr<EntityClass> probe(droidRoot.Derive(VekHash("net_probe").Get()));
+  probe->SetProperty(GameObjectClass::kMaxHealth, "100");
+  EntityDesc desc;
+  desc.matrix.SetTranslation({3.0f, 1.0f, 12.0f});
+  std::unique_ptr<GameObject> droid(dynamic_cast<GameObject*>(probe->Build(desc)));
+  ASSERT_NE(droid, nullptr);
+  for (uint32_t turn = 1; turn <= 3; ++turn) {
+    VekMatrix m = droid->GetMatrix();
+    m.GetTranslation().x += 0.5f;
+    droid->SetMatrix(m);
+    // What the update sends is what the send list nominates.
+    NetSendList sends;
+    sends.BeginView({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    sends.AddSend(droid.get());
+    sends.Finish(nullptr, 0);
+    ASSERT_EQ(sends.Count(), 1);
+    GameObject* list[] = {sends.At(0)};
+    ASSERT_EQ(net_update_round::Round(kDest, turn, list, 1), NetUpdate::ReadResult::kRead) << turn;
+    auto* copy = dynamic_cast<EntityDroid*>(NetClientObjects::FindClientObject(0));
+    ASSERT_NE(copy, nullptr) << turn;
+    EXPECT_NE(static_cast<GameObject*>(copy), droid.get());
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, m.GetTranslation().x, kPositionStep) << turn;
+  }
+}
+
 // Soldiers through the update: the host's update to a destination creates the copies and
 // carries their records (the first three near the view at full precision), the client's copies
 // follow the host's soldiers within one step at every update, and the align marker after each
@@ -604,7 +704,7 @@ TEST_F(NetSoldierRecord, ACutUpdateIsMalformed) {
 TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
   constexpr int kDest = 1;
   net_update_round::PlayAs(kDest);
-  ASSERT_TRUE(VehiclePools::Hover().SetCount(4));
+  SizePool(VehiclePools::Hover());
   EntityHoverClass hoverRoot(VekHash("hover").Get());
   std::unique_ptr<EntityHoverClass> speeder(
       static_cast<EntityHoverClass*>(hoverRoot.Derive(VekHash("net_speeder").Get())));
