@@ -14,6 +14,8 @@
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
+#include "entity/MountedTurret.h"
+#include "entity/MountedTurretClass.h"
 #include "entity/NetRecordHooks.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "net/game/NetClientObjects.h"
@@ -62,6 +64,7 @@ constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
 constexpr uint32_t kMarker = 0xA5C3;
 constexpr float kPositionStep = 20480.0f / float((1u << 21) - 1);
 constexpr float kVelocityStep = 10240.0f / float((1u << 21) - 1);
+constexpr float kUnitStep = 2.0f / 2047.0f;
 
 // The fixed part of an inactive soldier without player, shield or fuel at level 0 with one
 // selected weapon: level bit, 2 flags, fields 6 to 14 (51 with 3-bit teams), two empty
@@ -745,6 +748,151 @@ TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
   EXPECT_EQ(driver->GetVehicle(), nullptr);
   hover->SetPilot(nullptr);
   delete hover;
+}
+
+
+// Seated soldiers through the update: a driver in a moving, turning hover and a gunner in its
+// turret. A soldier who boards leaves the world (his update task stops), so his record carries
+// no matrix: at the moment the update is read his client copy still stands where the client's
+// last turn seated him, and the client seats him again from its own copy of the vehicle in its
+// next turn (the hover's post-collision step, the turret's turn), as the host seated the
+// host's soldier from the host's vehicle. So the copy is compared where the client places it:
+// at the update's turn, seated from the vehicle copy as read, within one position step of the
+// host's soldier (the seat's offset turned by the record's quantised axes adds under a third of
+// a step), and in the same seat relative to the vehicle (within the axes' own steps). The client's seating runs in a
+// network game's client world, where the vehicle's smoothed matrix trails its record: the seat
+// follows the vehicle's own matrix, never the drawn one.
+TEST_F(NetSoldierRecord, SeatedSoldiersSitInTheClientsCopyOfTheirVehicle) {
+  constexpr int kDest = 1;
+  constexpr float kTurn = 0.05f;
+  net_update_round::PlayAs(kDest);
+  SizePool(VehiclePools::Hover());
+  EntityHoverClass hoverRoot(VekHash("hover").Get());
+  std::unique_ptr<EntityHoverClass> speeder(
+      static_cast<EntityHoverClass*>(hoverRoot.Derive(VekHash("net_seated_speeder").Get())));
+  speeder->SetProperty(GameObjectClass::kMaxHealth, "500");
+  // The driver sits ahead and above the hover's origin, the gunner behind and to the side.
+  VekMatrix driverSeat;
+  driverSeat.Reset();
+  driverSeat.SetTranslation({0.4f, 1.1f, 0.9f});
+  speeder->mControllableClass.pilotSeat = driverSeat;
+  speeder->mControllableClass.pilotAnimation = VekHash("net_drive").Get();
+  auto gun = std::make_unique<MountedTurretClass>(speeder->GetTypeId());
+  VekMatrix gunnerSeat;
+  gunnerSeat.Reset();
+  gunnerSeat.SetTranslation({-0.7f, 1.6f, -1.2f});
+  gun->controllable.pilotSeat = gunnerSeat;
+  gun->controllable.pilotAnimation = VekHash("net_gunner").Get();
+  speeder->mTurretClass[0] = gun.get();
+  EntityDesc desc;
+  desc.matrix.SetTranslation({4.0f, 2.0f, 4.0f});
+  EntityHover* hover = static_cast<EntityHover*>(speeder->Build(desc));
+  ASSERT_NE(hover, nullptr);
+  ASSERT_EQ(hover->GetTurretCount(), 1);
+  MountedTurret* turret = hover->GetTurret(0);
+
+  // Both board as the game boards them.
+  EntitySoldier* driver = Place(trooper, {4.0f, 0.0f, 6.0f});
+  EntitySoldier* gunner = Place(trooper, {3.0f, 0.0f, 6.0f});
+  Character* driverCharacter = NewCharacter(1, "net_seated_driver", -1);
+  Character* gunnerCharacter = NewCharacter(1, "net_seated_gunner", -1);
+  driver->AssignCharacter(driverCharacter);
+  driverCharacter->SetUnit(driver);
+  gunner->AssignCharacter(gunnerCharacter);
+  gunnerCharacter->SetUnit(gunner);
+  ASSERT_TRUE(driver->EnterVehicle(hover));
+  ASSERT_TRUE(gunner->EnterVehicle(hover));
+  ASSERT_EQ(hover->GetPilot(), static_cast<Controllable*>(driver));
+  ASSERT_EQ(turret->GetPilot(), static_cast<Controllable*>(gunner));
+  ASSERT_FALSE(driver->IsThreadActive());
+
+  // A turn's seating, as the vehicle's own turn does it: the hover's post-collision step seats
+  // its driver, the turret's turn its gunner.
+  const auto seat = [&](EntityHover* vehicle) {
+    vehicle->PostCollisionUpdate(kTurn);
+    vehicle->GetTurret(0)->Update(kTurn);
+  };
+  // The soldier's place in the vehicle's frame, along the vehicle's own axes.
+  const auto inSeat = [](const GameObject* soldier, const GameObject* vehicle) {
+    const VekMatrix& v = vehicle->GetMatrix();
+    const VekVector3 d = soldier->GetMatrix().GetTranslation() - v.GetTranslation();
+    return VekVector3{DotProduct(d, v.GetXAxis()), DotProduct(d, v.GetYAxis()), DotProduct(d, v.GetZAxis())};
+  };
+  const auto near = [](const VekVector3& a, const VekVector3& b, float within) {
+    return Length(a - b) <= within;
+  };
+  static int sSmoothed;
+  const auto installedSmoothed = NetRecordHooks::smoothedMatrix;
+  for (uint32_t turn = 1; turn <= 6; ++turn) {
+    SCOPED_TRACE(turn);
+    // The host's turn: the hover drives 1.5 m on and turns, its seats carry the soldiers.
+    VekMatrix m;
+    m.Reset();
+    m.RotateY(0.3f * float(turn));
+    m.SetTranslation(hover->GetMatrix().GetTranslation() + VekVector3{0.3f, 0.0f, 1.5f});
+    hover->SetMatrix(m);
+    seat(hover);
+    ASSERT_TRUE(near(driver->GetMatrix().GetTranslation(), (driverSeat * m).GetTranslation(), 1e-4f));
+
+    GameObject* list[] = {driver, gunner, hover};
+    ASSERT_EQ(net_update_round::Round(kDest, turn, list, 3), NetUpdate::ReadResult::kRead);
+    auto* driverCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(0));
+    auto* gunnerCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(1));
+    auto* hoverCopy = dynamic_cast<EntityHover*>(NetClientObjects::FindClientObject(2));
+    ASSERT_TRUE(driverCopy && gunnerCopy && hoverCopy);
+    EXPECT_EQ(hoverCopy->GetPilot(), static_cast<Controllable*>(driverCopy));
+    EXPECT_EQ(hoverCopy->GetTurret(0)->GetPilot(), static_cast<Controllable*>(gunnerCopy));
+    EXPECT_TRUE(near(hoverCopy->GetMatrix().GetTranslation(), m.GetTranslation(), kPositionStep));
+    // No matrix came with the seated soldiers: they stand where the last turn seated them, a
+    // turn's drive (here 1.5 m) behind the host's.
+    EXPECT_FALSE(driverCopy->IsThreadActive());
+    EXPECT_FALSE(gunnerCopy->IsThreadActive());
+    if (turn > 1) {
+      EXPECT_GT(Length(driverCopy->GetMatrix().GetTranslation() - driver->GetMatrix().GetTranslation()), 1.0f);
+    }
+
+    // The client's turn, in a network game's client world: the seats carry the copies.
+    sSmoothed = 0;
+    GameHooks::isNetworkPlay = [] { return true; };
+    GameHooks::isClientWorld = [] { return true; };
+    NetRecordHooks::smoothedMatrix = [](int) -> const VekMatrix* {
+      ++sSmoothed;
+      static VekMatrix sTrailing;  // a drawn matrix far from the vehicle's own
+      sTrailing.Reset();
+      sTrailing.SetTranslation({-50.0f, 0.0f, -50.0f});
+      return &sTrailing;
+    };
+    seat(hoverCopy);
+    GameHooks::isNetworkPlay = nullptr;
+    GameHooks::isClientWorld = nullptr;
+    NetRecordHooks::smoothedMatrix = installedSmoothed;
+    EXPECT_GT(sSmoothed, 0);  // the drawn matrix was asked for, and not used for the seat
+    for (auto [host, copy] : {std::pair<EntitySoldier*, EntitySoldier*>{driver, driverCopy},
+                              std::pair<EntitySoldier*, EntitySoldier*>{gunner, gunnerCopy}}) {
+      EXPECT_TRUE(near(copy->GetMatrix().GetTranslation(), host->GetMatrix().GetTranslation(), kPositionStep))
+          << Length(copy->GetMatrix().GetTranslation() - host->GetMatrix().GetTranslation());
+      EXPECT_TRUE(near(inSeat(copy, hoverCopy), inSeat(host, hover), 3.0f * kUnitStep));
+    }
+
+    // One process holds both worlds' soldiers under one character table: the host's links
+    // back for the next write.
+    driverCharacter->SetVehicle(hover);
+    driverCharacter->SetUnit(driver);
+    gunnerCharacter->SetVehicle(turret);
+    gunnerCharacter->SetUnit(gunner);
+  }
+  // The client's links for the removal: the copies leave the hover's copy as they go.
+  driverCharacter->SetVehicle(NetClientObjects::FindClientObject(2)->GetControllable());
+  driverCharacter->SetUnit(NetClientObjects::FindClientObject(0)->GetControllable());
+  gunnerCharacter->SetVehicle(static_cast<EntityHover*>(NetClientObjects::FindClientObject(2))->GetTurret(0));
+  gunnerCharacter->SetUnit(NetClientObjects::FindClientObject(1)->GetControllable());
+  net_update_round::Finish();
+  hover->SetPilot(nullptr);
+  turret->SetPilot(nullptr);
+  driverCharacter->SetVehicle(nullptr);
+  gunnerCharacter->SetVehicle(nullptr);
+  delete hover;
+  speeder->mTurretClass[0] = nullptr;
 }
 
 }  // namespace net_soldier_record
