@@ -207,6 +207,8 @@ class EntitySoldier : public EntityGeometry,
   void TurnOffJetEffect();
   const SKEffectObject* GetJetEffect() const { return mJetEffect.Get(); }
   bool IsJetEngineOn() const { return mJetEngine.IsOn(); }
+  // The engine sound is on and not fading out: the jet pack burns.
+  bool IsJetEngineBurning() const { return mJetEngine.IsOn() && !mJetEngine.IsTurningOff(); }
   // What the last draw made of the soldier's shadows: the stencil shadow's reach (0: none
   // cast) and the drop shadow laid on the ground (made false: none).
   struct DropShadow {

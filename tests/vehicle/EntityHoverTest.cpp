@@ -59,6 +59,7 @@
 #include "vehicle/VehiclePools.h"
 #include "tests/vehicle/VehicleTestFloor.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -1372,6 +1373,9 @@ TEST_F(VehicleHover, NetRecordSizeAndRoundTrip) {
 TEST_F(VehicleHover, NetSeatPilotsAndTurretAim) {
   type->SetProperty(EntityHoverClass::kVehicleSection, "");
   type->mTurretClass[0] = new MountedTurretClass(type->GetTypeId());
+  WeaponCannonClass gun(VekHash("hover_net_gun").Get());
+  type->mTurretClass[0]->weaponClasses[0] = &gun;
+  type->mTurretClass[0]->numWeapons = 1;
   SpawnManager::Create();
   SpawnManager::sSession.localPlayers = 0;
   SpawnManager::Instance()->GetTeamPtr(1)->SetUnitCount(1);
@@ -1397,8 +1401,9 @@ TEST_F(VehicleHover, NetSeatPilotsAndTurretAim) {
   EXPECT_NEAR(aim.GetXAxis().x, 1.0f, 0.002f);
   EXPECT_NEAR(aim.GetYAxis().y, 1.0f, 0.002f);
 
-  // A player in the turret: his turn ramp and zoom travel to every machine, his weapons' and
-  // character's state only to his own (3 bits of empty hit markers here).
+  // A player in the turret: his turn ramp and zoom travel to every machine, his weapon's
+  // state (its bit and the weapon's own fields) and his character's (3 bits of empty hit
+  // markers here) only to his own.
   static int sDestination;
   sDestination = 2;
   NetRecordHooks::curDst = [] { return sDestination; };
@@ -1412,7 +1417,12 @@ TEST_F(VehicleHover, NetSeatPilotsAndTurretAim) {
   ASSERT_TRUE(HoverNetRead(HoverNetRecord(host, &own), copy));
   sDestination = 5;
   ASSERT_TRUE(HoverNetRead(HoverNetRecord(host, &other), copy));
-  EXPECT_EQ(own - other, 3);
+  NetPktGroup weaponState;
+  weaponState.BeginWrite();
+  ASSERT_NE(turret->GetWeaponPtr(0), nullptr);
+  turret->GetWeaponPtr(0)->Write(weaponState);
+  ASSERT_GT(weaponState.GetBitCount(), 0);
+  EXPECT_EQ(own - other, 1 + weaponState.GetBitCount() + 3);
   EXPECT_EQ(other, bits + 4 + 7 + 1);  // his character's index, turn ramp, zoom
   NetRecordHooks::Reset();
   GameHooks::Reset();

@@ -361,13 +361,16 @@ TEST_F(NetSoldierRecord, TheCharacterCarriesUnitAndVehicle) {
   first->SetVehicle(&vehicle);
   vehicle.AssignCharacter(first);
   host->AssignCharacter(second);
+  copy->SetJetFuel(1.0f);
+  ASSERT_TRUE(copy->JetJump());
+  ASSERT_TRUE(copy->IsJetEngineBurning());
   ASSERT_TRUE(ReadBack(Record(host), copy));
   EXPECT_EQ(first->GetVehicle(), nullptr);
   EXPECT_EQ(second->GetVehicle(), static_cast<Controllable*>(&vehicle));
   EXPECT_EQ(vehicle.GetCharacter(), second);
   EXPECT_EQ(vehicle.GetPlayerIndex(), 4);
   EXPECT_EQ(vehicle.GetController(), nullptr);
-  EXPECT_FALSE(copy->IsJetEngineOn());
+  EXPECT_FALSE(copy->IsJetEngineBurning());
   EXPECT_EQ(second->GetUnit(), static_cast<Controllable*>(copy));
   EXPECT_EQ(copy->GetPlayerIndex(), 4);
 
@@ -834,6 +837,17 @@ TEST_F(NetSoldierRecord, SeatedSoldiersSitInTheClientsCopyOfTheirVehicle) {
     seat(hover);
     ASSERT_TRUE(near(driver->GetMatrix().GetTranslation(), (driverSeat * m).GetTranslation(), 1e-4f));
 
+    // Once, the driver's copy is out of its seat and jetting when the update comes: the seat
+    // codec seats it again and its jet pack goes quiet.
+    EntitySoldier* jetting = nullptr;
+    if (turn == 3) {
+      jetting = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(0));
+      ASSERT_NE(jetting, nullptr);
+      NetClientObjects::FindClientObject(2)->GetControllable()->SetPilot(nullptr);
+      jetting->SetJetFuel(1.0f);
+      ASSERT_TRUE(jetting->JetJump());
+      ASSERT_TRUE(jetting->IsJetEngineBurning());
+    }
     GameObject* list[] = {driver, gunner, hover};
     ASSERT_EQ(net_update_round::Round(kDest, turn, list, 3), NetUpdate::ReadResult::kRead);
     auto* driverCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(0));
@@ -843,6 +857,9 @@ TEST_F(NetSoldierRecord, SeatedSoldiersSitInTheClientsCopyOfTheirVehicle) {
     EXPECT_EQ(hoverCopy->GetPilot(), static_cast<Controllable*>(driverCopy));
     EXPECT_EQ(hoverCopy->GetTurret(0)->GetPilot(), static_cast<Controllable*>(gunnerCopy));
     EXPECT_TRUE(near(hoverCopy->GetMatrix().GetTranslation(), m.GetTranslation(), kPositionStep));
+    if (jetting != nullptr) {
+      EXPECT_FALSE(jetting->IsJetEngineBurning());
+    }
     // No matrix came with the seated soldiers: they stand where the last turn seated them, a
     // turn's drive (here 1.5 m) behind the host's.
     EXPECT_FALSE(driverCopy->IsThreadActive());
