@@ -452,6 +452,16 @@ TEST_F(PropsMine, NetRecordRoundTripClearsTheExplodedFlag) {
   EXPECT_FALSE(copy->IsExploded());
   EXPECT_EQ(copy->GetOwnerCharacter(), nullptr);
   EXPECT_TRUE(net_record_image::EveryCutRefused(bytes, bits, [&] { return Throw(mine); }));
+
+  // A triggered mine's record over an exploded copy: triggered, and no longer exploded.
+  copy->Kill();
+  copy->Update(kTurn);
+  ASSERT_TRUE(copy->IsExploded());
+  host->Kill();
+  ASSERT_TRUE(host->IsTriggered());
+  ASSERT_TRUE(net_record_image::Read(net_record_image::Write(*host), *copy));
+  EXPECT_TRUE(copy->IsTriggered());
+  EXPECT_FALSE(copy->IsExploded());
 }
 
 }  // namespace prop_test

@@ -146,7 +146,8 @@ TYPED_TEST_SUITE(RulesCommandVehicle, Kinds);
 
 // The command building's record: health (11 bits, none at unlimited health), alive, shield
 // active and the state (2 bits). A received state 1 or 2 on a standing copy runs the building's
-// plain death and the post's; 0 brings a destroyed copy and its post back.
+// plain death and the post's; 0 brings a destroyed copy and its post back; 3 runs the
+// building's own Kill.
 TEST_F(RulesCommandBuilding, NetRecordSizesAndTransitions) {
   root.SetProperty(GameObjectClass::kMaxHealth, "1000");
   CommandBuildingClass endless(VekHash("net_endless_post").Get());
@@ -177,6 +178,13 @@ TEST_F(RulesCommandBuilding, NetRecordSizesAndTransitions) {
   ASSERT_TRUE(net_record_image::Read(net_record_image::Write(host), copy));
   EXPECT_EQ(copy.GetBuildingState(), 0);
   EXPECT_TRUE(copy.GetPost()->IsThreadActive());
+
+  // State 3 on a standing copy: the building's own Kill, which ends its post with it.
+  host.SetBuildingState(3);
+  ASSERT_TRUE(net_record_image::Read(net_record_image::Write(host), copy));
+  EXPECT_NE(copy.GetBuildingState(), 0);
+  EXPECT_FALSE(copy.IsAlive());
+  EXPECT_FALSE(copy.GetPost()->IsThreadActive());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "support/RecordingEffect.h"
 #include "render/VuvAnimation.h"
 #include "entity/GameHooks.h"
+#include "entity/NetRecordHooks.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "tests/entity/TestWeapon.h"
 #include "support/ArenaHeap.h"
@@ -1138,4 +1139,28 @@ TEST_F(VehicleFlyer, NetRecordStoresTheFlightAsSent) {
     EXPECT_FALSE(read(cut, n)) << n;
     flyers.pop_back();
   }
+}
+
+// Smoothing in a client world passes the far limit 100 (as walkers do; soldiers, hovers and the
+// Gorvak pass 200), the flyer's player and its velocity.
+TEST_F(VehicleFlyer, NetSmoothPassesTheFarLimit100) {
+  static float sFar;
+  static const VekVector3* sVelocity;
+  sFar = 0.0f;
+  sVelocity = nullptr;
+  NetRecordHooks::setSmoothMatrix = [](int, const VekMatrix&, float, float farDistance) { sFar = farDistance; };
+  NetRecordHooks::setSmoothMotion = [](int, int owner, const VekVector3* velocity) {
+    EXPECT_EQ(owner, -1);
+    sVelocity = velocity;
+  };
+  EntityFlyer* f = Place({0.0f, 30.0f, 0.0f}, nullptr, false);
+  ASSERT_NE(f, nullptr);
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  f->SetNetSlot(2);
+  EXPECT_TRUE(f->Smooth(kTurn));
+  EXPECT_EQ(sFar, 100.0f);
+  EXPECT_NE(sVelocity, nullptr);
+  NetRecordHooks::Reset();
+  GameHooks::Reset();
 }

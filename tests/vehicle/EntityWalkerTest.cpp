@@ -679,7 +679,8 @@ std::vector<WalkerBlend*> Blends(EntityWalker* w) {
 // for its empty driver's seat, no align markers without the network game's hooks); the copy
 // takes the host's movement state and direction without SetState, and every blend of the copy
 // is set up from the same clip set and advanced to the host's time and clip position, forwards
-// and backwards, with the host's unit weights.
+// and backwards, with the host's unit weights; read again over a copy in the same state, the
+// same.
 TEST_F(VehicleWalker, NetRecordRebuildsThePose) {
   EntityWalker* host = Place({0.0f, 0.0f, 0.0f});
   EntityWalker* copy = Place({5.0f, 0.0f, 5.0f});
@@ -709,6 +710,13 @@ TEST_F(VehicleWalker, NetRecordRebuildsThePose) {
         EXPECT_NEAR(got[b]->GetUnit(u)->pose.mPosition, want[b]->GetUnit(u)->pose.mPosition, 1e-3f);
         EXPECT_NEAR(got[b]->GetUnit(u)->mWeight, want[b]->GetUnit(u)->mWeight, 1e-3f);
       }
+    }
+    // The same record over a copy already in that state sets the blends up again from the same
+    // clip set and advances them to the same times (never twice).
+    ASSERT_TRUE(ReadWalker(record, copy));
+    for (size_t b = 0; b < got.size(); ++b) {
+      EXPECT_NEAR(got[b]->mTime, want[b]->mTime, 1e-4f) << b;
+      EXPECT_EQ(got[b]->GetUnit(0)->pose.GetAnim(), want[b]->GetUnit(0)->pose.GetAnim()) << b;
     }
     const VekVector3 at = host->GetMatrix().GetTranslation();
     EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, at.z, 0.01f);
@@ -788,6 +796,28 @@ TEST_F(VehicleWalker, NetRecordBadInput) {
   EXPECT_TRUE(bad.Failed());
   EXPECT_TRUE(log.Contains("movement state 12"));
   EXPECT_NE(copy->GetState(), 12);
+
+  // A body blend of 3 units for a copy whose body blend has fewer (its unit pool ran short when
+  // it was built): refused at the count, no unit beyond the copy's touched.
+  WalkerBlend* body = copy->GetMotion().GetBlend();
+  ASSERT_NE(body, nullptr);
+  const int built = body->mUnitCount;
+  body->mUnitCount = 2;
+  NetPktGroup many;
+  many.BeginWrite();
+  for (int i = 0; i < 225; ++i) many.WriteBits(0, 1);
+  many.WriteBits(1, 2);
+  many.WriteBits(WalkerMotion::kIdleToLeft, 4);
+  many.WriteBits(0, 24);
+  many.WriteBits(3, 2);
+  for (int u = 0; u < 3; ++u) many.WriteBits(0, 11);
+  many.WriteBits(0, 32);
+  NetPktGroup tooMany(many.Bytes());
+  copy->ReadObject(tooMany, nullptr);
+  EXPECT_TRUE(tooMany.Failed());
+  EXPECT_TRUE(log.Contains("gives a blend 3 units"));
+  EXPECT_LE(body->mActiveUnits, 2);
+  body->mUnitCount = built;
 }
 
 // Smoothing passes the far limit 100 and the walker's driver; the drawn matrix is the record's.
