@@ -1077,7 +1077,14 @@ NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
     if (group.Failed()) return ReadResult::kMalformed;
     s.hostTurnNumber = s.turnHighBits = turn;
     UpdateCurMaxPlayers(mask | hostPlayingMask, true);
+    // The relay's own event ring: a joiner starts at its tail, a leaver's entries are released.
+    const uint64_t joined = mask & ~hostPlayingMask;
+    const uint64_t left = hostPlayingMask & ~mask;
     hostPlayingMask = mask;
+    for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+      if ((left >> slot) & 1u) NetEvents::RemovePlayer(slot);
+      if ((joined >> slot) & 1u) NetEvents::AddPlayer(slot);
+    }
     const ReadResult objects = ReadRelayObjects(group);
     if (objects != ReadResult::kRead) return objects;
     if (!CheckReadAlign(group) || !AtleastOnce::ReadAll(group) || !CheckReadAlign(group)) {

@@ -382,7 +382,7 @@ class NetRelayEvents : public NetRelayFeed {
 // repeats the batch in its full states until the relay has read one, the relay takes it once for
 // each of its clients (one entry for both) and repeats its own batch to its client over a lost
 // update until the client confirms a map at least as new. The primary's own client keeps its
-// events for the primary's own updates.
+// events for the primary's own updates; a client that leaves releases the relay's entries.
 TEST_F(NetRelayEvents, AMessageReachesTheRelaysClientOnceInOrderUntilConfirmed) {
   StartPrimaryOfRelayClients();
   Kill(kNear, kOwn);
@@ -399,6 +399,9 @@ TEST_F(NetRelayEvents, AMessageReachesTheRelaysClientOnceInOrderUntilConfirmed) 
   const auto feed48 = RawTo(kDestA);
   PrimaryTurn(55);  // more than six turns after the last
   const auto feed55 = RawTo(kDestA);
+  hostPlayingMask &= ~(uint64_t{1} << kMate);  // the mate leaves
+  PrimaryTurn(62);
+  const auto feed62 = RawTo(kDestA);
   ASSERT_FALSE(feed40.empty());
   ASSERT_FALSE(feed55.empty());
   EXPECT_EQ(NetGame::GetPlayer(kNear)->mReliableBatchNumber, 2u);
@@ -434,6 +437,12 @@ TEST_F(NetRelayEvents, AMessageReachesTheRelaysClientOnceInOrderUntilConfirmed) 
   UpdateTo(kNear);
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{Killed(kNear, kOwn), GaveUp(kMate), Killed(kMate, kOwn)}));
   EXPECT_EQ(NetGame::GetPlayer(kNear)->mReliableBatchNumber, 2u);
+
+  // The mate never confirmed anything; once he leaves, his entries no longer hold the ring.
+  EXPECT_EQ(NetEvents::GetReliableTail(), 0);
+  RelayReads(feed62);
+  EXPECT_EQ(NetEvents::GetReliableTail(), 2);
+  EXPECT_EQ(NetEvents::GetReliable(2).destMask, uint64_t{1} << kNear);
 }
 
 // Shots near the relay's clients reach them, never the shooter's own machine and none far from
