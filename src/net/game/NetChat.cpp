@@ -223,6 +223,37 @@ void NetGame::DisplayMessage(const QueuedChat& message) {
   sChatLineHook(line, colour);
 }
 
+// ---- relay host ----
+
+namespace {
+// The line the feed being read took last, while its later client sections may carry it too.
+int gFeedLine = -1;
+}  // namespace
+
+void netgame::BeginRelayedChat() { gFeedLine = -1; }
+
+bool netgame::ReadRelayedChat(NetPktGroup& group, int p, bool take) {
+  NetGame::QueuedChat line;
+  const ReadChat r = ReadBlock(group, line);
+  if (r == ReadChat::kMalformed) return false;
+  if (r != ReadChat::kLine || !take || !InTable(p)) return true;
+  // The primary host stamped sender and kind: they pass on as they are.
+  const uint64_t bit = uint64_t{1} << p;
+  if (gFeedLine >= 0 && size_t(gFeedLine) < gChat.size()) {
+    NetGame::QueuedChat& taken = gChat[size_t(gFeedLine)];
+    if (taken.hostQueue && (taken.sentMask & bit) && taken.sender == line.sender && taken.kind == line.kind &&
+        taken.text == line.text) {
+      taken.sentMask &= ~bit;
+      return true;
+    }
+  }
+  line.sentMask = ~bit;
+  const size_t before = gChat.size();
+  AppendHost(std::move(line));
+  gFeedLine = gChat.size() > before ? int(gChat.size() - 1) : -1;
+  return true;
+}
+
 // The session's chat blocks in the host's and the client's packets.
 void netgame::WriteChatBlock(NetPktGroup& group, int dest) { NetGame::SendChatMessageToClient(group, dest); }
 bool netgame::ReadChatBlock(NetPktGroup& group) { return NetGame::ReadChatMessageFromServer(group); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/VekError.h"
 #include "entity/ChunkCluster.h"
@@ -12,6 +13,7 @@
 #include "entity/GameObject.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
+#include "net/game/NetEntityTable.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
@@ -75,6 +77,18 @@ void DropStalledPlayers() {
   ReleaseBits(stalled);
 }
 
+// The newest turn up to which destination d has proved reading what it was sent: the turn of
+// the object-state map it confirmed. A relay host's client is sent its batches in the relay
+// feed, whose every full state carries the batch in flight until it is confirmed: the turn of
+// the newest full state its relay reported having read stands for it.
+uint32_t ConfirmedTurn(int d, const NetPlayer& player) {
+  if (netgame::IsRelayClient(d)) {
+    const uint32_t reported = netgame::gHosts[player.mClientOf].reportedTurn;
+    return reported != 0 ? reported : kNoTurn;
+  }
+  return player.mAckedStates != nullptr ? player.mAckedStates->mTurn : kNoTurn;
+}
+
 uint64_t CurrentPlayingMask() {
   const bool client = netEnabled && netOnClient;
   const uint64_t playing = client ? clientPlayingMask : hostPlayingMask;
@@ -85,15 +99,48 @@ uint64_t CurrentPlayingMask() {
 
 // ---- references ----
 
-void WriteObjectRef(NetPktGroup& group, VekHandle<GameObject>& handle) {
-  GameObject* object = handle.Get();
+// An object: its net slot in an update; in the relay feed, which has no slots, its whole handle
+// id (0 none), as the feed's objects block names objects.
+void WriteObjectRef(NetPktGroup& group, GameObject* object) {
+  if (NetUpdate::IsFullState()) {
+    group.WriteBits(object ? object->GetHandleId() : 0u, 32);
+    return;
+  }
   group.WriteBits(object ? NetUpdate::GetUniqObjectId(object) : kNoSlot, 6);
 }
 
-GameObject* ReadObjectRef(NetPktGroup& group) {
+// Reading an update: the client object of the slot. Reading the feed (id given): the handle id
+// into id, resolved only when the relay writes its own updates.
+GameObject* ReadObjectRef(NetPktGroup& group, uint32_t* id = nullptr) {
+  if (id != nullptr) {
+    *id = group.ReadBits(32);
+    return nullptr;
+  }
   const uint32_t slot = group.ReadBits(6);
   if (group.Failed() || slot == kNoSlot) return nullptr;
   return NetClientObjects::FindClientObject(slot);
+}
+
+// A relay's object of the primary host's handle id (rebuilt from the feed, or a level object).
+GameObject* RegisteredObject(uint32_t id) {
+  if (id == 0) return nullptr;
+  const NetEntityTable& table = NetGame::GetNetEntities();
+  for (int i = 0; i <= table.GetHighWater(); ++i) {
+    const NetEntityTable::Record& record = table.GetRecord(i);
+    if (record.next == NetEntityTable::kInUse && record.object && record.object->GetHandleId() == id) {
+      return record.object;
+    }
+  }
+  return nullptr;
+}
+
+template <class Event>
+GameObject* OwnerOf(Event& e) {
+  return e.relayed ? RegisteredObject(e.ownerId) : e.owner.Get();
+}
+template <class Event>
+GameObject* TargetOf(Event& e) {
+  return e.relayed ? RegisteredObject(e.targetId) : e.target.Get();
 }
 
 void WritePostRef(NetPktGroup& group, const CommandPost* post) {
@@ -129,10 +176,32 @@ void WriteWeaponRef(NetPktGroup& group, GameObject* owner, const Weapon* weapon)
   group.WriteBits(index & 3u, 2);
 }
 
-Weapon* ReadWeaponRef(NetPktGroup& group, GameObject* owner) {
+// The weapon of an entry: a relayed entry's seat and index as the feed carried them, present
+// while its owner is there.
+template <class Event>
+void WriteEntryWeapon(NetPktGroup& group, Event& e, GameObject* owner) {
+  if (!e.relayed) {
+    WriteWeaponRef(group, owner, e.weapon);
+    return;
+  }
+  const bool present = owner != nullptr && e.weaponCode >= 0;
+  group.WriteBits(present ? 1 : 0, 1);
+  if (present) {
+    group.WriteBits(uint32_t(e.weaponCode >> 2) & 7u, 3);
+    group.WriteBits(uint32_t(e.weaponCode) & 3u, 2);
+  }
+}
+
+// Reading the feed (code given): the seat and index into code, -1 when absent.
+Weapon* ReadWeaponRef(NetPktGroup& group, GameObject* owner, int32_t* code = nullptr) {
+  if (code != nullptr) *code = -1;
   if (group.ReadBits(1) == 0) return nullptr;
   const uint32_t seat = group.ReadBits(3);
   const uint32_t index = group.ReadBits(2);
+  if (code != nullptr) {
+    *code = int32_t(seat << 2 | index);
+    return nullptr;
+  }
   if (owner == nullptr || group.Failed()) return nullptr;
   uint32_t at = 0;
   for (Controllable* control : owner->GetControllables()) {
@@ -229,26 +298,34 @@ void WriteReliablePayload(NetPktGroup& group, ReliableEvent& e) {
       }
       break;
     }
-    case kConnectTowCable:
+    case kConnectTowCable: {
+      GameObject* owner = OwnerOf(e);
       NetCodecs::WriteUnitVector(group, e.direction);
-      WriteObjectRef(group, e.owner);
-      WriteObjectRef(group, e.target);
-      WriteWeaponRef(group, e.owner.Get(), e.weapon);
+      WriteObjectRef(group, owner);
+      WriteObjectRef(group, TargetOf(e));
+      WriteEntryWeapon(group, e, owner);
       group.WriteBits(uint32_t(e.body) & 127u, 7);
       NetCodecs::WritePositionVector(group, e.attach);
       break;
-    case kDestroyTowCable:
-      WriteObjectRef(group, e.owner);
-      WriteWeaponRef(group, e.owner.Get(), e.weapon);
+    }
+    case kDestroyTowCable: {
+      GameObject* owner = OwnerOf(e);
+      WriteObjectRef(group, owner);
+      WriteEntryWeapon(group, e, owner);
       break;
+    }
     default:
       break;
   }
 }
 
 // Reads a payload into the scratch record; false for an unknown kind (the stream cannot be
-// followed past it).
+// followed past it). In the relay feed objects and weapons are kept as the feed names them.
 bool ReadReliablePayload(NetPktGroup& group, ReliableEvent& e, VekMatrix& matrix) {
+  e.relayed = NetUpdate::IsFullState();
+  uint32_t* ownerId = e.relayed ? &e.ownerId : nullptr;
+  uint32_t* targetId = e.relayed ? &e.targetId : nullptr;
+  int32_t* weaponCode = e.relayed ? &e.weaponCode : nullptr;
   switch (e.kind) {
     case kMessage:
       e.messageType = group.ReadBits(4);
@@ -292,16 +369,16 @@ bool ReadReliablePayload(NetPktGroup& group, ReliableEvent& e, VekMatrix& matrix
     }
     case kConnectTowCable: {
       NetCodecs::ReadUnitVector(group, e.direction);
-      e.owner = ReadObjectRef(group);
-      e.target = ReadObjectRef(group);
-      e.weapon = ReadWeaponRef(group, e.owner.Get());
+      e.owner = ReadObjectRef(group, ownerId);
+      e.target = ReadObjectRef(group, targetId);
+      e.weapon = ReadWeaponRef(group, e.owner.Get(), weaponCode);
       e.body = int32_t(group.ReadBits(7));
       NetCodecs::ReadPositionVector(group, e.attach);
       return true;
     }
     case kDestroyTowCable:
-      e.owner = ReadObjectRef(group);
-      e.weapon = ReadWeaponRef(group, e.owner.Get());
+      e.owner = ReadObjectRef(group, ownerId);
+      e.weapon = ReadWeaponRef(group, e.owner.Get(), weaponCode);
       return true;
     default:
       return false;
@@ -455,9 +532,12 @@ OrdnanceClass* OrdnanceByIndex(int32_t index) {
   return index >= 0 && index < 255 ? OrdnanceClass::FindByIndex(index) : nullptr;
 }
 
-// The shot's distance from the point of interest, -1 when it is not sent to d.
+// The shot's distance from the point of interest, -1 when it is not sent to d. A relay host
+// passes a shot to the clients the primary host chose for it, nearest first by its own view
+// of their points of interest, without cutting again what the primary's view let through.
 float ShotDistance(ShotEvent& shot, int d, const VekVector3& center) {
   if (shot.kind != 0) return -1.0f;
+  if (shot.relayed && (d < 0 || d >= 64 || !((shot.destMask >> d) & 1u))) return -1.0f;
   shot.owner.Get();  // a stale owner counts as none from here on
   if (shot.character != nullptr && shot.character->GetPlayerIndex() == d) return -1.0f;
   const OrdnanceClass* definition = OrdnanceByIndex(shot.ordnanceClass);
@@ -465,7 +545,7 @@ float ShotDistance(ShotEvent& shot, int d, const VekVector3& center) {
   const float t = std::clamp(DotProduct(center - shot.position, shot.direction), 0.0f, std::max(range, 0.0f));
   const VekVector3 nearest = shot.position + shot.direction * t;
   const float squared = SquaredLength(center - nearest);
-  if (squared > kShotCorridor * kShotCorridor) return -1.0f;
+  if (!shot.relayed && squared > kShotCorridor * kShotCorridor) return -1.0f;
   return std::sqrt(squared);
 }
 
@@ -476,15 +556,62 @@ void WriteShot(NetPktGroup& group, ShotEvent& shot) {
   NetCodecs::WritePositionVector(group, shot.position);
   NetCodecs::WriteUnitVector(group, shot.direction);
   group.WriteFixed(std::clamp(shot.strength, 0.0f, 1.0f), 0.0f, 1.0f, 10);
-  WriteObjectRef(group, shot.owner);
+  GameObject* owner = OwnerOf(shot);
+  WriteObjectRef(group, owner);
   NetCodecs::WriteCharacter(group, shot.character);
   const auto index = [](int32_t i) { return i >= 0 && i < 255 ? uint32_t(i) : kNoClassIndex; };
   group.WriteBits(index(shot.ordnanceClass), 8);
   group.WriteBits(index(shot.weaponClass), 8);
   group.WriteBits(index(shot.entityClass), 8);
-  WriteObjectRef(group, shot.target);
-  WriteWeaponRef(group, shot.owner.Get(), shot.weapon);
+  WriteObjectRef(group, TargetOf(shot));
+  WriteEntryWeapon(group, shot, owner);
 }
+
+// A shot of the relay feed as the feed names its objects, for a relay host's own ring.
+bool ReadRelayedShot(NetPktGroup& group, ShotEvent& shot) {
+  const uint32_t kind = group.ReadBits(3);
+  if (group.Failed() || kind != 0) return false;
+  shot.relayed = true;
+  NetCodecs::ReadPositionVector(group, shot.position);
+  NetCodecs::ReadUnitVector(group, shot.direction);
+  shot.strength = group.ReadFixed(0.0f, 1.0f, 10);
+  ReadObjectRef(group, &shot.ownerId);
+  shot.character = NetCodecs::ReadCharacter(group);
+  const auto index = [](uint32_t i) { return i == kNoClassIndex ? -1 : int32_t(i); };
+  shot.ordnanceClass = index(group.ReadBits(8));
+  shot.weaponClass = index(group.ReadBits(8));
+  shot.entityClass = index(group.ReadBits(8));
+  ReadObjectRef(group, &shot.targetId);
+  ReadWeaponRef(group, nullptr, &shot.weaponCode);
+  return !group.Failed();
+}
+
+bool SameShot(const ShotEvent& a, const ShotEvent& b) {
+  return a.position == b.position && a.direction == b.direction && a.strength == b.strength &&
+         a.ownerId == b.ownerId && a.character == b.character && a.ordnanceClass == b.ordnanceClass &&
+         a.weaponClass == b.weaponClass && a.entityClass == b.entityClass && a.targetId == b.targetId &&
+         a.weaponCode == b.weaponCode;
+}
+
+bool SameEvent(const ReliableEvent& a, const ReliableEvent& b) {
+  return a.kind == b.kind && a.messageType == b.messageType && a.first == b.first && a.second == b.second &&
+         a.post == b.post && a.team == b.team && a.alive == b.alive && a.teamBits == b.teamBits &&
+         a.aliveBits == b.aliveBits && a.geometry == b.geometry && a.clusterId == b.clusterId &&
+         a.chunkIndex == b.chunkIndex && a.direction == b.direction && a.ownerId == b.ownerId &&
+         a.targetId == b.targetId && a.weaponCode == b.weaponCode && a.attach == b.attach && a.body == b.body;
+}
+
+// What one feed's reading has taken so far: the reliable entries in ring order with, per
+// client, the position of the last one it shares (its later events may share only later
+// entries, so that each client's events keep their order), and the shots.
+struct FeedTaken {
+  int entries[kReliableRing];
+  int entryCount = 0;
+  int lastShared[64];
+  int shots[kUnreliableRing];
+  int shotCount = 0;
+};
+FeedTaken gFeed;
 
 bool ReadShot(NetPktGroup& group) {
   const uint32_t kind = group.ReadBits(3);
@@ -569,9 +696,8 @@ void NetEvents::SendReliable(NetPktGroup& group, int d) {
     return;
   }
   const uint64_t bit = uint64_t{1} << d;
-  const NetObjStateMap* acked = player->mAckedStates;
-  if (acked != nullptr && acked->mTurn != kNoTurn && player->mReliableBatchTurn != kNoTurn &&
-      player->mReliableBatchTurn <= acked->mTurn) {
+  const uint32_t confirmed = ConfirmedTurn(d, *player);
+  if (confirmed != kNoTurn && player->mReliableBatchTurn != kNoTurn && player->mReliableBatchTurn <= confirmed) {
     for (int i = player->mReliableCursor; i != player->mReliableBatchEnd; i = Next(i)) {
       gReliable[i].destMask &= ~bit;
     }
@@ -678,8 +804,107 @@ bool NetEvents::ReceiveUnreliable(NetPktGroup& group) {
   return !group.Failed();
 }
 
+// ---- relay host ----
+
+void NetEvents::BeginRelayedFeed() {
+  gFeed.entryCount = 0;
+  gFeed.shotCount = 0;
+  for (int& last : gFeed.lastShared) last = -1;
+}
+
+namespace {
+
+// An event of a batch new for client p goes into this host's ring for p: into an entry this
+// feed already took for another client when that entry lies after p's last one, else into a
+// new entry. Debris is built in this host's world, from which its updates take the pieces.
+void TakeRelayed(const ReliableEvent& read, const VekMatrix& matrix, int p) {
+  const uint64_t bit = uint64_t{1} << p;
+  for (int at = gFeed.lastShared[p] + 1; at < gFeed.entryCount; ++at) {
+    ReliableEvent& entry = gReliable[gFeed.entries[at]];
+    if ((entry.destMask & bit) || entry.destMask == 0 || !SameEvent(entry, read)) continue;
+    entry.destMask |= bit;
+    gFeed.lastShared[p] = at;
+    return;
+  }
+  if (read.kind == kCreateChunkCluster || read.kind == kCorrectChunkCluster) {
+    // A cluster the primary no longer had carries nothing a client can use.
+    if (!read.clusterPresent) return;
+    ReliableEvent debris = read;
+    HandleReliable(debris, matrix);
+  }
+  const int index = gHead;
+  ReliableEvent* entry = QueueReliable(read.kind, bit);
+  if (entry == nullptr) return;
+  const uint64_t dest = entry->destMask;
+  *entry = read;
+  entry->destMask = dest;
+  if (gFeed.entryCount < kReliableRing) {
+    gFeed.entries[gFeed.entryCount] = index;
+    gFeed.lastShared[p] = gFeed.entryCount++;
+  }
+}
+
+}  // namespace
+
+bool NetEvents::ReceiveRelayedReliable(NetPktGroup& group, int p, bool take) {
+  if (group.ReadBits(1) == 0) return !group.Failed();
+  const uint32_t bits = group.ReadBits(6);
+  struct Read {
+    ReliableEvent event;
+    VekMatrix matrix;
+  };
+  std::vector<Read> batch;
+  for (int n = 0;; ++n) {
+    if (group.ReadBits(1) == 0) break;
+    if (group.Failed() || n >= kReliableRing) return false;
+    Read r{ReliableEvent{}, VekMatrix(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,  //
+                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f)};
+    r.event.kind = group.ReadBits(3);
+    if (!ReadReliablePayload(group, r.event, r.matrix) || group.Failed()) return false;
+    batch.push_back(r);
+  }
+  if (group.Failed()) return false;
+  NetPlayer* player = NetGame::GetPlayer(p);
+  if (!take || player == nullptr || p >= 64) return true;
+  const uint32_t number = WidenBatchNumber(bits, player->mFeedBatchNumber);
+  if (number <= player->mFeedBatchNumber) return true;  // taken from an earlier full state
+  player->mFeedBatchNumber = number;
+  for (const Read& r : batch) TakeRelayed(r.event, r.matrix, p);
+  return true;
+}
+
+bool NetEvents::ReceiveRelayedShots(NetPktGroup& group, int p, bool take) {
+  std::vector<ShotEvent> read;
+  for (int n = 0;; ++n) {
+    if (group.ReadBits(1) == 0) break;
+    if (group.Failed() || n >= kUnreliableRing) return false;
+    ShotEvent shot;
+    if (!ReadRelayedShot(group, shot)) return false;
+    read.push_back(shot);
+  }
+  if (group.Failed()) return false;
+  if (!take || p < 0 || p >= 64) return true;
+  const uint64_t bit = uint64_t{1} << p;
+  for (const ShotEvent& shot : read) {
+    bool shared = false;
+    for (int at = 0; at < gFeed.shotCount && !shared; ++at) {
+      ShotEvent& entry = gShots[gFeed.shots[at]];
+      if ((entry.destMask & bit) || !SameShot(entry, shot)) continue;
+      entry.destMask |= bit;
+      shared = true;
+    }
+    if (shared) continue;
+    const int index = gShotHead;
+    QueueShot(shot);
+    gShots[index].destMask = bit;
+    if (gFeed.shotCount < kUnreliableRing) gFeed.shots[gFeed.shotCount++] = index;
+  }
+  return true;
+}
+
 int NetEvents::GetReliableHead() { return gHead; }
 int NetEvents::GetReliableTail() { return gTail; }
 const ReliableEvent& NetEvents::GetReliable(int index) { return gReliable[index & (kReliableRing - 1)]; }
 int NetEvents::GetShotHead() { return gShotHead; }
+const ShotEvent& NetEvents::GetShot(int index) { return gShots[index & (kUnreliableRing - 1)]; }
 uint32_t NetEvents::GetClientBatchNumber() { return gClientBatch; }

@@ -19,6 +19,14 @@
 // Payloads name objects by their net slot in the update being written (NetUpdate's slot
 // references); the blocks are therefore written and read after the objects block. The host
 // world is current while queuing and writing, the client world while handling. Main thread.
+//
+// Relay hosts: the primary host writes a relay's clients' events into their sections of the
+// relay feed, naming objects by their whole handle id as the feed's objects block does (the
+// feed has no net slots). The relay takes a batch new for a client (its number widened against
+// the last it took for that client) into its own reliable ring for that client, and each shot
+// once into its own shot ring for the clients whose sections carried it; its own updates then
+// serve them as the primary's serve its clients: its batches repeated until its client confirms,
+// its shots once. The same event read in several clients' sections of one feed is one entry.
 
 #include <cstdint>
 
@@ -85,6 +93,13 @@ struct ReliableEvent {
   VekHandle<GameObject> target;
   VekVector3 attach{0.0f, 0.0f, 0.0f};
   int32_t body = 0;
+  // An entry a relay host took from the feed names its objects by handle id (the relay's
+  // objects are rebuilt under the primary's ids by every full state, so a handle to one goes
+  // stale) and its weapon by the seat and index the feed carried.
+  bool relayed = false;
+  uint32_t ownerId = 0;
+  uint32_t targetId = 0;
+  int32_t weaponCode = -1;  // seat << 2 | index; -1 none
 };
 
 // One unreliable ring entry: a shot.
@@ -100,6 +115,13 @@ struct ShotEvent {
   int32_t entityClass = -1;
   VekHandle<GameObject> target;
   Weapon* weapon = nullptr;
+  // Relay hosts, as in ReliableEvent; destMask: the clients whose feed sections carried it
+  // (the primary host chose them by their points of interest).
+  bool relayed = false;
+  uint32_t ownerId = 0;
+  uint32_t targetId = 0;
+  int32_t weaponCode = -1;
+  uint64_t destMask = 0;
 };
 
 // Both rings empty and the client's batch number 0 (a session's start).
@@ -131,11 +153,23 @@ bool ReceiveUnreliable(NetPktGroup& group);
 // Widens a 6-bit batch number against the last handled one.
 uint32_t WidenBatchNumber(uint32_t bits, uint32_t last);
 
+// ---- relay host, reading the primary host's feed ----
+// A feed's reading starts: no entry of it is there yet to be shared by several clients.
+void BeginRelayedFeed();
+// The reliable block of player p's feed section: a batch new for p is taken into this host's
+// ring for p when take is set (p is a client of this relay); read in full either way. False
+// when the block is malformed: nothing of it is taken.
+bool ReceiveRelayedReliable(NetPktGroup& group, int p, bool take);
+// The shot block of player p's feed section, taken for p when take is set; false when
+// malformed (nothing of it taken).
+bool ReceiveRelayedShots(NetPktGroup& group, int p, bool take);
+
 // ---- for the session's tests ----
 int GetReliableHead();
 int GetReliableTail();
 const ReliableEvent& GetReliable(int index);
 int GetShotHead();
+const ShotEvent& GetShot(int index);
 uint32_t GetClientBatchNumber();
 
 // What the handlers reach that is not the client world's own objects: the post voice-overs and

@@ -244,7 +244,9 @@ class NetGame {
   // the last one, or when the host turn is more than a third of a second of turns past it. A
   // relay forwards what came from the primary to the other relays, reassembles the group on
   // its own host destination (kind 14) and rebuilds its mobile objects from it
-  // (ReadRelayMessage: one message; false when malformed).
+  // (ReadRelayMessage: one message; false when malformed). The sections of the relay's clients
+  // carry their events, shots and chat, which the relay takes into its own rings and queue and
+  // passes on in its updates (NetEvents).
   static void SendToRelays();
   static void ReceiveRelay();
   static void WriteRelayMessage(NetPktGroup& group);

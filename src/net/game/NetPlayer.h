@@ -25,6 +25,7 @@ struct NetPlayer {
   int32_t mReliableCursor = 0;
   uint32_t mReliableBatchNumber = 1;
   uint32_t mReliableBatchTurn = UINT32_MAX;
+  uint32_t mFeedBatchNumber = 0;   // relay host: the newest of the player's batches taken from the feed
   uint32_t mNextUpdateTurn = 0;
   uint32_t mAckedUpdateTurn = 0;   // newest update turn the player's machine acknowledged
   uint32_t mLastMoveTurn = 0;      // newest client turn received in a move packet

@@ -6,6 +6,13 @@
 // reported the turn of the last one, or a third of a second of turns after it regardless.
 // The relay host rebuilds its mobile objects from each complete full state and serves its own
 // clients from them.
+//
+// A relay's clients send their moves and chat to the primary host, which serves them through
+// the feed alone: their sections carry their reliable events, shots and chat (other players'
+// sections carry none, which the primary's own updates bring them). The relay takes what its
+// own clients' sections carry into its own rings and chat queue and passes it on in its
+// updates; the primary counts a relay client's batch confirmed once the relay reports the turn
+// of a full state that carried it.
 
 #include <algorithm>
 #include <vector>
@@ -13,6 +20,7 @@
 #include "core/VekError.h"
 #include "entity/GameObject.h"
 #include "net/game/NetEntityTable.h"
+#include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
@@ -62,6 +70,12 @@ void DeleteMobileObjects() {
 
 }  // namespace
 
+bool netgame::IsRelayClient(int slot) {
+  if (!InTable(slot)) return false;
+  const int h = gPlayers[slot].mClientOf;
+  return h != netHostIndex && h > 0 && h < NetGame::kMaxHosts && gHosts[h].mode == kRelayMode;
+}
+
 void NetGame::WriteRelayMessage(NetPktGroup& group) {
   NetUpdate::BeginRelayFeed();
   NetUpdate::WriteRelaySection(group, -1);
@@ -78,6 +92,8 @@ void NetGame::WriteRelayMessage(NetPktGroup& group) {
 
 bool NetGame::ReadRelayMessage(NetPktGroup& group) {
   DeleteMobileObjects();
+  NetEvents::BeginRelayedFeed();
+  BeginRelayedChat();
   NetUpdate::BeginRelayFeed();
   bool ok = NetUpdate::ReadRelaySection(group, -1) == NetUpdate::ReadResult::kRead &&
             NetUpdate::CheckReadAlign(group);

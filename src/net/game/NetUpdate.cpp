@@ -274,6 +274,21 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
   group.WriteBits(kEndSlot, 6);
 }
 
+// The point a destination looks from: the object its camera follows, with that object's
+// forward axis; the origin without one.
+void PointOfInterest(int d, VekVector3& center, VekVector3& axis) {
+  center = VekVector3{0.0f, 0.0f, 0.0f};
+  axis = VekVector3{0.0f, 0.0f, 1.0f};
+  if (const Tracker* tracker = Tracker::GetTracker(d)) {
+    if (Trackable* followed = tracker->GetFollowed()) {
+      if (const GameObject* object = followed->GetGameObject()) {
+        center = object->GetMatrix().GetTranslation();
+        axis = object->GetMatrix().GetZAxis();
+      }
+    }
+  }
+}
+
 // What an update and a relay-feed player section tell destination d after the at-least-once
 // block: the player moves, pings, capture display, statistics challenge, spawn timer, events
 // and chat, with their markers.
@@ -285,9 +300,26 @@ void WriteDestinationFields(NetPktGroup& group, int d) {
   StatsManager::WriteStatsChallenge(d, group);
   group.WriteBits(0, 1);  // spawn timer
   NetUpdate::MarkWriteAlign(group);
-  NetEvents::SendReliable(group, d);
+  // A feed section passes events and chat on only for a relay's client: the primary host's own
+  // clients have theirs from its own updates, which must not find them spent by the feed.
+  const bool events = !gFullState || netgame::IsRelayClient(d);
+  if (events) {
+    NetEvents::SendReliable(group, d);
+  } else {
+    group.WriteBits(0, 1);
+  }
   NetUpdate::MarkWriteAlign(group);
-  netgame::WriteChatBlock(group, d);
+  netgame::WriteChatBlock(group, events ? d : -1);
+  if (!events) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  // The feed has no objects block to set d's point of interest: the shots are chosen around
+  // the point its objects block would have used.
+  if (gFullState) {
+    VekVector3 axis;
+    PointOfInterest(d, gSendCenter, axis);
+  }
   NetEvents::SendUnreliable(group, d, gSendCenter, gFullState);
 }
 
@@ -710,6 +742,16 @@ ReadResult ReadDestinationFields(NetPktGroup& group) {
     group.ReadBits(1);   // sign
   }
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  if (gFullState) {
+    // A relay host takes its own clients' events and chat to pass them on in its updates.
+    const NetPlayer* player = NetGame::GetPlayer(gCurDst);
+    const bool take = player != nullptr && player->mClientOf == netHostIndex;
+    if (!NetEvents::ReceiveRelayedReliable(group, gCurDst, take)) return ReadResult::kMalformed;
+    if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+    if (!netgame::ReadRelayedChat(group, gCurDst, take)) return ReadResult::kMalformed;
+    if (!NetEvents::ReceiveRelayedShots(group, gCurDst, take)) return ReadResult::kMalformed;
+    return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
+  }
   if (!NetEvents::ReceiveReliable(group)) return ReadResult::kMalformed;
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   if (!netgame::ReadChatBlock(group)) return ReadResult::kMalformed;
@@ -874,16 +916,9 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
 int NetUpdate::CollectSendList(int d, GameObject** out) {
   NetEntityTable& table = NetGame::GetNetEntities();
   GameObject* candidates[NetEntityTable::kCapacity];
-  VekVector3 center{0.0f, 0.0f, 0.0f};
-  VekVector3 axis{0.0f, 0.0f, 1.0f};
-  if (const Tracker* tracker = Tracker::GetTracker(d)) {
-    if (Trackable* followed = tracker->GetFollowed()) {
-      if (const GameObject* object = followed->GetGameObject()) {
-        center = object->GetMatrix().GetTranslation();
-        axis = object->GetMatrix().GetZAxis();
-      }
-    }
-  }
+  VekVector3 center;
+  VekVector3 axis;
+  PointOfInterest(d, center, axis);
   const int found = table.GetObjectsInCircle(center, NetSendList::kRadius, candidates,
                                              NetEntityTable::kCapacity, NetTurns().hostTurnNumber,
                                              netTurnsPerSecond);
@@ -1042,7 +1077,14 @@ NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
     if (group.Failed()) return ReadResult::kMalformed;
     s.hostTurnNumber = s.turnHighBits = turn;
     UpdateCurMaxPlayers(mask | hostPlayingMask, true);
+    // The relay's own event ring: a joiner starts at its tail, a leaver's entries are released.
+    const uint64_t joined = mask & ~hostPlayingMask;
+    const uint64_t left = hostPlayingMask & ~mask;
     hostPlayingMask = mask;
+    for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+      if ((left >> slot) & 1u) NetEvents::RemovePlayer(slot);
+      if ((joined >> slot) & 1u) NetEvents::AddPlayer(slot);
+    }
     const ReadResult objects = ReadRelayObjects(group);
     if (objects != ReadResult::kRead) return objects;
     if (!CheckReadAlign(group) || !AtleastOnce::ReadAll(group) || !CheckReadAlign(group)) {

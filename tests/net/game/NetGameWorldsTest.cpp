@@ -27,6 +27,7 @@
 #include "net/game/NetClientCollision.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
+#include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
 #include "props/EntityDoor.h"
@@ -43,6 +44,8 @@
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "view/Tracker.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/OrdnanceDesc.h"
 #include "weapon/PowerupStation.h"
 #include "world/VuvTerrain.h"
 #include "tests/net/game/ReplicaObject.h"
@@ -364,6 +367,18 @@ class BodiedReplicaClass : public netupdate::ReplicaClass {
   Entity* Build(const EntityDesc& desc) override { return new BodiedReplica(this, desc); }
 };
 
+// Ordnance whose builds on a client are kept: what a relayed shot names on the relay's client.
+class RelayedShotRecorder : public OrdnanceClass {
+ public:
+  RelayedShotRecorder() : OrdnanceClass("OrdnanceBulletClass", VekHash("net_relayed_shot").Get()) {}
+  float GetRange() const override { return 100.0f; }
+  Ordnance* Build(const OrdnanceDesc& desc) override {
+    built.push_back(desc);
+    return nullptr;
+  }
+  std::vector<OrdnanceDesc> built;
+};
+
 // The objects the host registry holds, by handle id.
 std::vector<GameObject*> RegisteredObjects() {
   std::vector<GameObject*> out;
@@ -379,7 +394,8 @@ std::vector<GameObject*> RegisteredObjects() {
 
 // A relay host rebuilds the primary host's mobile objects from the full state, under the
 // primary's handle ids and with their states, and serves its own client from them: the
-// client's copies are the relay's send list. The next full state replaces them.
+// client's copies are the relay's send list. A shot of one of them reaches the client naming
+// the client's copy of its shooter. The next full state replaces them.
 TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
   constexpr int kPlayer = 0;
   netEnabled = true;
@@ -394,6 +410,7 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
   NetGame::GetPlayer(kPlayer)->mClientOf = 1;  // the relay's client
 
   BodiedReplicaClass definition(VekHash("net_relay_replica").Get());
+  RelayedShotRecorder bullet;
   struct Original {
     uint32_t handle;
     VekVector3 position;
@@ -411,6 +428,13 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
       object->counter = turn + uint32_t(i);
       originals.push_back({object->GetHandleId(), desc.matrix.GetTranslation(), object->counter});
     }
+    if (objects > 1) {
+      OrdnanceDesc shot;
+      shot.position = VekVector3{-20.0f, 1.0f, 12.0f};
+      shot.direction = VekVector3{1.0f, 0.0f, 0.0f};
+      shot.ownerObject = static_cast<GameObject*>(primary[1].get());
+      NetGame::CreateEvent_CreateOrdnance(&bullet, shot);
+    }
     NetTurns().hostTurnNumber = turn;
     NetPktGroup feed;
     feed.BeginWrite();
@@ -422,9 +446,11 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
   const std::vector<uint8_t> secondState = primaryState(61, 2, second);
   EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
 
-  // This machine is the relay from here on.
+  // This machine is the relay from here on, with rings and records of its own.
   netHostIndex = 1;
   NetTurns().hostTurnNumber = 0;
+  NetEvents::Reset();
+  NetGame::GetPlayer(kPlayer)->mEventCursor = 0;
   const auto read = [](const std::vector<uint8_t>& bytes) {
     NetPktGroup feed(bytes);
     feed.BeginRead();
@@ -463,6 +489,13 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->counter, static_cast<const BodiedReplica*>(list[slot])->counter);
   }
+  ASSERT_EQ(NetEvents::GetShotHead(), 1);
+  EXPECT_EQ(NetEvents::GetShot(0).ownerId, first[1].handle);
+  ASSERT_EQ(bullet.built.size(), 1u);
+  const auto* shooter = static_cast<const netupdate::Replica*>(bullet.built[0].ownerObject);
+  ASSERT_NE(shooter, nullptr);
+  EXPECT_EQ(shooter->counter, first[1].counter);
+  EXPECT_NEAR(bullet.built[0].position.x, -20.0f, netupdate::kPositionStep);
   NetCommP::GetLocalIndex(0) = -1;
 
   // The next full state: the relay's mobile objects go and the primary's two come back.

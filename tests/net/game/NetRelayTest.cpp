@@ -4,17 +4,31 @@
 // other relay and both reassemble and read the same group. This machine plays each machine in
 // turn; the others are the test's sockets, and every image is decoded by the test's own
 // reader of the wire format.
+//
+// What the primary host decides reaches a relay's clients as it reaches its own: game messages
+// once each and in order, repeated over a lost update; shots near the client, never the
+// client's own, and not again once lost; chat both ways, team chat shown to the team alone.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "core/VekHash.h"
+#include "entity/GameHooks.h"
+#include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetPlayer.h"
+#include "net/game/NetUpdate.h"
+#include "net/game/detail/NetGameState.h"
 #include "net/transport/NetComm.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "tests/net/WireImage.h"
+#include "tests/rules/BattleFixture.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/OrdnanceDesc.h"
 
 namespace {
 
@@ -219,5 +233,415 @@ TEST_F(NetRelayFeed, AnIncompleteOrMalformedFullStateIsNotApplied) {
   NetGame::ReceiveRelay();
   EXPECT_TRUE(log.Contains("malformed full state"));
 }
+
+// ---- events, shots and chat through a relay ----
+
+namespace relay_events {
+
+
+constexpr int kNear = 3;  // relay A's clients, side 1
+constexpr int kMate = 4;
+constexpr int kOwn = 5;   // the primary's own client, side 2
+
+struct Line {
+  std::u16string text;
+  VuvColor colour;
+};
+std::vector<Line> gLines;
+std::vector<OrdnanceDesc> gBuilt;
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+const uint16_t* Localized(uint32_t key) {
+  if (key == VekHash("game.infomsg.killed").Get()) return reinterpret_cast<const uint16_t*>(u"%s killed %s");
+  if (key == VekHash("game.infomsg.suicide").Get()) return reinterpret_cast<const uint16_t*>(u"%s gave up");
+  return nullptr;
+}
+
+// Ordnance of a fixed range whose client builds the test records.
+class RecordedShot : public OrdnanceClass {
+ public:
+  RecordedShot() : OrdnanceClass("OrdnanceBulletClass", VekHash("net_relay_shot").Get()) {}
+  float GetRange() const override { return 300.0f; }
+  Ordnance* Build(const OrdnanceDesc& desc) override {
+    gBuilt.push_back(desc);
+    return nullptr;
+  }
+};
+
+// The relay fixture with a battle: players 3 and 4 on side 1 are relay A's clients, player 5
+// on side 2 the primary's own. Lines and builds of the client this process reads as are kept.
+class NetRelayEvents : public NetRelayFeed {
+ protected:
+  void SetUp() override {
+    NetRelayFeed::SetUp();
+    Thread::Reset();
+    TeamManager::Init();
+    CommandPost::Create();
+    CommandPostManager::sInstance = &mPosts;
+    SpawnManager::sSession = SpawnManager::Session{};
+    SpawnManager::sSession.startTeam = [](int player) { return player == kOwn ? 2 : 1; };
+    SpawnManager::sSession.playerName = [](int player) -> const char* {
+      return player == kNear ? "near" : player == kMate ? "mate" : player == kOwn ? "own" : "bot";
+    };
+    SpawnManager::Create();
+    for (int side : {1, 2}) {
+      Side(side).AddClass(&mTrooper, 2);
+      Side(side).SetUnitCount(4);
+    }
+    SpawnManager::InitialUpdate();
+    for (int player : {kNear, kMate, kOwn}) SpawnManager::Instance()->AddPlayer(player);
+    gLines.clear();
+    gBuilt.clear();
+    GameHooks::localizeOrMarker = Localized;
+    NetGame::sMessageLineHook = [](int, const uint16_t* text, VuvColor colour) {
+      gLines.push_back({std::u16string(reinterpret_cast<const char16_t*>(text)), colour});
+    };
+    NetGame::sChatLineHook = [](const uint16_t* text, VuvColor colour) {
+      gLines.push_back({std::u16string(reinterpret_cast<const char16_t*>(text)), colour});
+    };
+  }
+  void TearDown() override {
+    NetGame::sMessageLineHook = nullptr;
+    NetGame::sChatLineHook = nullptr;
+    NetCommP::GetLocalIndex(0) = -1;
+    NetRelayFeed::TearDown();
+    SpawnManager::Destroy();
+    std::vector<BattleUnit*> left(BattleUnit::Live().begin(), BattleUnit::Live().end());
+    for (BattleUnit* unit : left) delete unit;
+    CommandPost::Destroy();
+    CommandPostManager::sInstance = nullptr;
+    SpawnManager::sSession = SpawnManager::Session{};
+    GameHooks::Reset();
+    Thread::Reset();
+    TeamManager::Init();
+  }
+
+  static Team& Side(int team) { return *SpawnManager::Instance()->GetTeamPtr(team); }
+  static Character* Of(int player) { return SpawnManager::Instance()->FindPlayer(player); }
+  static std::u16string NameOf(int player) { return Wide(Of(player)->GetName()); }
+
+  // This machine as the primary host of the three players, 3 and 4 served by relay A.
+  void StartPrimaryOfRelayClients() {
+    StartHost({kNear, kMate, kOwn});
+    NetCommP::GetLocalIndex(0) = -1;  // a dedicated host: no player of its own
+    netCurMaxHosts = 3;
+    for (int h : {kRelayA, kRelayB}) {
+      Connect(NetComm::kHostBase + h);
+      NetGameP::GetHostMode(h) = 1;
+    }
+    for (int player : {kNear, kMate}) NetGame::GetPlayer(player)->mClientOf = kRelayA;
+  }
+  // This machine as relay A serving players 3 and 4 (each link on the client's own key).
+  void StartRelayOfClients() {
+    StartRelay(kRelayA, kRelayB);
+    for (int player : {kNear, kMate}) {
+      Connect(player);
+      NetGame::GetPlayer(player)->mClientOf = kRelayA;
+    }
+  }
+  // The feed the primary sent to relay A, received by this machine as relay A.
+  void RelayReads(const std::vector<std::vector<uint8_t>>& feed) {
+    for (const auto& image : feed) NetCommP::RecvBytes(image, PeerOf(NetComm::kHostBase).Addr());
+    NetGame::ReceiveRelay();
+  }
+  // An update of this machine to a player; read by that player's machine (this process, as
+  // that client) unless lost on the way.
+  void UpdateTo(int player, bool lost = false) {
+    NetUpdate::SendUpdate(player);
+    const std::vector<std::vector<uint8_t>> updates = Received(player, kPktUpdate);
+    ASSERT_EQ(updates.size(), 1u);
+    if (lost) return;
+    const int before = NetCommP::GetLocalIndex(0);
+    NetCommP::GetLocalIndex(0) = player;
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(updates[0]), NetUpdate::ReadResult::kRead);
+    NetCommP::GetLocalIndex(0) = before;
+  }
+  // The client's answer about its object-state maps, which its move packet takes to the
+  // primary and the primary's next full state to its relay.
+  static void AnswerOf(int player) {
+    const int state = NetUpdate::GetClientSwitchObjects();
+    NetUpdate::ApplySwitchAnswer(player, state == 1, state == 0 ? UINT32_MAX : NetUpdate::GetClientSwitchTurn());
+  }
+  static std::u16string Killed(int victim, int killer) { return NameOf(killer) + u" killed " + NameOf(victim); }
+  static std::u16string GaveUp(int player) { return NameOf(player) + u" gave up"; }
+  static std::vector<std::u16string> Texts() {
+    std::vector<std::u16string> out;
+    for (const Line& line : gLines) out.push_back(line.text);
+    return out;
+  }
+  static void Kill(int victim, int killer) {
+    NetGame::CreateEvent_Message(NetGame::kMessageKilled, Of(victim), Of(killer), nullptr, nullptr, &Side(1), nullptr);
+  }
+
+  CommandPostManager mPosts;
+  BattleUnitClass mTrooper{"relay_trooper"};
+};
+
+// Game messages raised on the primary reach the relay's client once each, in order: the primary
+// repeats the batch in its full states until the relay has read one, the relay takes it once for
+// each of its clients (one entry for both) and repeats its own batch to its client over a lost
+// update until the client confirms a map at least as new. The primary's own client keeps its
+// events for the primary's own updates; a client that leaves releases the relay's entries.
+TEST_F(NetRelayEvents, AMessageReachesTheRelaysClientOnceInOrderUntilConfirmed) {
+  StartPrimaryOfRelayClients();
+  Kill(kNear, kOwn);
+  NetGame::CreateEvent_Message(NetGame::kMessageSuicide, nullptr, Of(kMate), nullptr, nullptr, &Side(1), nullptr);
+  PrimaryTurn(40);
+  const auto feed40 = RawTo(kDestA);
+  PrimaryTurn(47);  // no report yet: the batch goes again
+  const auto feed47 = RawTo(kDestA);
+  EXPECT_EQ(NetGame::GetPlayer(kNear)->mReliableBatchTurn, 40u);
+  NetGameP::ReportHostTurn(kRelayA, 47);
+  NetGameP::ReportHostTurn(kRelayB, 47);
+  Kill(kMate, kOwn);
+  PrimaryTurn(48);  // the relay read turn 47: the next batch
+  const auto feed48 = RawTo(kDestA);
+  PrimaryTurn(55);  // more than six turns after the last
+  const auto feed55 = RawTo(kDestA);
+  hostPlayingMask &= ~(uint64_t{1} << kMate);  // the mate leaves
+  PrimaryTurn(62);
+  const auto feed62 = RawTo(kDestA);
+  ASSERT_FALSE(feed40.empty());
+  ASSERT_FALSE(feed55.empty());
+  EXPECT_EQ(NetGame::GetPlayer(kNear)->mReliableBatchNumber, 2u);
+  EXPECT_EQ(NetGame::GetPlayer(kOwn)->mReliableBatchTurn, UINT32_MAX);  // no batch started by a feed
+  // The first two entries now wait for the primary's own client alone.
+  const int tail = NetEvents::GetReliableTail();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(NetEvents::GetReliable(tail + i).destMask, uint64_t{1} << kOwn) << i;
+
+  StartRelayOfClients();
+  RelayReads(feed40);
+  ASSERT_EQ(NetEvents::GetReliableHead(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(NetEvents::GetReliable(i).destMask, (uint64_t{1} << kNear) | (uint64_t{1} << kMate)) << i;
+  }
+  UpdateTo(kMate, true);
+  UpdateTo(kNear, true);  // lost
+  EXPECT_TRUE(gLines.empty());
+
+  RelayReads(feed47);  // the primary's repeat takes nothing again
+  EXPECT_EQ(NetEvents::GetReliableHead(), 2);
+  UpdateTo(kMate, true);
+  UpdateTo(kNear);
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{Killed(kNear, kOwn), GaveUp(kMate)}));
+  AnswerOf(kNear);  // it missed the update that started its map
+
+  RelayReads(feed48);
+  EXPECT_EQ(NetEvents::GetReliableHead(), 3);
+  UpdateTo(kNear);  // the first batch again, shown no more
+  EXPECT_EQ(gLines.size(), 2u);
+  AnswerOf(kNear);  // saved: the first batch is confirmed
+
+  RelayReads(feed55);
+  UpdateTo(kNear);
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{Killed(kNear, kOwn), GaveUp(kMate), Killed(kMate, kOwn)}));
+  EXPECT_EQ(NetGame::GetPlayer(kNear)->mReliableBatchNumber, 2u);
+
+  // The mate never confirmed anything; once he leaves, his entries no longer hold the ring.
+  EXPECT_EQ(NetEvents::GetReliableTail(), 0);
+  RelayReads(feed62);
+  EXPECT_EQ(NetEvents::GetReliableTail(), 2);
+  EXPECT_EQ(NetEvents::GetReliable(2).destMask, uint64_t{1} << kNear);
+}
+
+// Shots near the relay's clients reach them, never the shooter's own machine and none far from
+// the client; each is one entry of the relay's ring for the clients the primary chose. A lost
+// update loses its shots for good while its reliable events come again.
+TEST_F(NetRelayEvents, AShotNearTheRelaysClientReachesItNeverItsShooterAndALostOneStaysLost) {
+  RecordedShot bullet;
+  const auto fire = [&](int shooter, VekVector3 from) {
+    OrdnanceDesc desc;
+    desc.position = from;
+    desc.direction = VekVector3{1.0f, 0.0f, 0.0f};
+    desc.character = Of(shooter);
+    NetGame::CreateEvent_CreateOrdnance(&bullet, desc);
+  };
+  StartPrimaryOfRelayClients();
+  // The clients look from the origin: three shots pass it 20 units off, one 900 units off.
+  fire(kMate, {-50.0f, 0.0f, 20.0f});
+  fire(kNear, {-50.0f, 0.0f, -20.0f});
+  fire(kOwn, {-60.0f, 0.0f, 20.0f});
+  fire(kMate, {-50.0f, 0.0f, 900.0f});
+  PrimaryTurn(40);
+  const auto feed40 = RawTo(kDestA);
+  NetGameP::ReportHostTurn(kRelayA, 40);
+  NetGameP::ReportHostTurn(kRelayB, 40);
+  fire(kMate, {-40.0f, 0.0f, 10.0f});
+  Kill(kNear, kOwn);
+  PrimaryTurn(41);
+  const auto feed41 = RawTo(kDestA);
+  PrimaryTurn(48);
+  const auto feed48 = RawTo(kDestA);
+  EXPECT_EQ(NetGame::GetPlayer(kOwn)->mEventCursor, 0);  // its shots wait for its own updates
+
+  StartRelayOfClients();
+  RelayReads(feed40);
+  ASSERT_EQ(NetEvents::GetShotHead(), 3);
+  const uint64_t near = uint64_t{1} << kNear;
+  const uint64_t mate = uint64_t{1} << kMate;
+  EXPECT_EQ(NetEvents::GetShot(0).destMask, near);         // the mate's own shot: not to the mate
+  EXPECT_EQ(NetEvents::GetShot(1).destMask, near | mate);  // one entry for both
+  EXPECT_EQ(NetEvents::GetShot(2).destMask, mate);         // the near player's own
+  UpdateTo(kNear);
+  ASSERT_EQ(gBuilt.size(), 2u);
+  EXPECT_EQ(gBuilt[0].character, Of(kMate));  // as near as the next: in the order fired
+  EXPECT_EQ(gBuilt[1].character, Of(kOwn));
+  EXPECT_NEAR(gBuilt[0].position.z, 20.0f, 0.1f);
+  AnswerOf(kNear);
+
+  RelayReads(feed41);
+  UpdateTo(kNear, true);  // lost: a shot and a message
+  RelayReads(feed48);
+  UpdateTo(kNear);
+  EXPECT_EQ(gBuilt.size(), 2u);
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{Killed(kNear, kOwn)}));
+}
+
+// Chat to everybody from the primary's own client and team chat from a relay's client (whose
+// move packets go to the primary) reach the relay's client through the feed and the relay's
+// updates; the primary's own client, of the other side, sees the team line nowhere. Each line
+// is one line of the relay's queue for both its clients.
+TEST_F(NetRelayEvents, ChatPassesThroughTheRelayBothWaysAndTeamChatOnlyToTheTeam) {
+  const auto chatBlock = [](const std::u16string& text, uint32_t kind) {
+    std::vector<uint8_t> block;
+    const uint32_t length = uint32_t(18 + 2 * text.size());
+    const auto put = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) block.push_back(uint8_t(v >> (8 * i)));
+    };
+    put(0xFFFF0000u | length);
+    put(49);  // a forged sender: the host takes the packet's
+    put(kind);
+    put(0xFFFFFFFFu);  // a forged mask: the host starts its own
+    put(0xFFFFFFFFu);
+    for (char16_t c : text) {
+      block.push_back(uint8_t(c));
+      block.push_back(uint8_t(c >> 8));
+    }
+    block.push_back(0);
+    block.push_back(0);
+    return block;
+  };
+  StartPrimaryOfRelayClients();
+  netsession::MovePacket all;
+  all.newest = 1;
+  all.chat = chatBlock(u"hi", 0);
+  SendFrom(kOwn, kPktMoves, all.Bytes());
+  netsession::MovePacket team;
+  team.newest = 1;
+  team.chat = chatBlock(u"go", 1);
+  SendFrom(kMate, kPktMoves, team.Bytes());
+  NetGame::ReceiveHost();
+  EXPECT_TRUE(gLines.empty());
+  NetTurns().hostTurnNumber = 39;
+  UpdateTo(kOwn);  // its own line comes back to it
+  PrimaryTurn(40);
+  const auto feed40 = RawTo(kDestA);
+  NetTurns().hostTurnNumber = 41;
+  UpdateTo(kOwn);  // the team line of the other side: not shown
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{NameOf(kOwn) + u": hi"}));
+  PrimaryTurn(47);
+  const auto feed47 = RawTo(kDestA);
+  EXPECT_TRUE(NetGame::GetQueuedChat().empty());
+
+  StartRelayOfClients();
+  gLines.clear();
+  RelayReads(feed40);
+  ASSERT_EQ(NetGame::GetQueuedChat().size(), 1u);
+  UpdateTo(kNear);
+  UpdateTo(kMate, true);
+  EXPECT_TRUE(NetGame::GetQueuedChat().empty());
+  RelayReads(feed47);
+  UpdateTo(kNear);
+  UpdateTo(kMate, true);
+  ASSERT_EQ(gLines.size(), 2u);
+  EXPECT_EQ(gLines[0].text, NameOf(kOwn) + u": hi");
+  EXPECT_EQ(gLines[0].colour, VuvColor::YELLOW);
+  EXPECT_EQ(gLines[1].text, NameOf(kMate) + u": go");
+  EXPECT_EQ(gLines[1].colour, VuvColor::GREEN);
+}
+
+// A relay reads its clients' feed blocks whole before it takes anything: a batch with a kind
+// beyond the seven, one cut inside an event, one of more events than a ring holds, a shot cut
+// short and a chat record longer than the data are refused, and nothing of them is queued.
+TEST_F(NetRelayEvents, AMalformedRelayedBlockIsRefusedWithoutReadingPastIt) {
+  StartRelayOfClients();
+  hostPlayingMask = (uint64_t{1} << kNear) | (uint64_t{1} << kMate);
+  UpdateCurMaxPlayers(hostPlayingMask, false);
+  enum Block { kReliable, kShots, kChat };
+  struct Case {
+    const char* name;
+    Block block;
+    void (*write)(NetPktGroup&);
+  };
+  const Case cases[] = {
+      {"unknown kind", kReliable,
+       [](NetPktGroup& g) {
+         g.WriteBits(1, 1);
+         g.WriteBits(1, 6);
+         g.WriteBits(1, 1);
+         g.WriteBits(7, 3);
+         g.WriteBits(0, 1);
+       }},
+      {"cut inside an event", kReliable,
+       [](NetPktGroup& g) {
+         g.WriteBits(1, 1);
+         g.WriteBits(1, 6);
+         g.WriteBits(1, 1);
+         g.WriteBits(2, 3);  // post teams: 48 bits follow
+         g.WriteBits(5, 16);
+       }},
+      {"65 events", kReliable,
+       [](NetPktGroup& g) {
+         g.WriteBits(1, 1);
+         g.WriteBits(1, 6);
+         for (int i = 0; i < 65; ++i) {
+           g.WriteBits(1, 1);
+           g.WriteBits(2, 3);
+           g.WriteBits(uint32_t(i), 32);
+           g.WriteBits(0, 16);
+         }
+         g.WriteBits(0, 1);
+       }},
+      {"shot cut short", kShots,
+       [](NetPktGroup& g) {
+         g.WriteBits(1, 1);
+         g.WriteBits(0, 3);
+         g.WriteBits(12345, 20);
+       }},
+      {"chat length 65535", kChat,
+       [](NetPktGroup& g) {
+         const uint8_t head[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+         g.WriteBytes(head, 4);
+         const uint8_t some[8] = {};
+         g.WriteBytes(some, 8);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetPktGroup g;
+    g.BeginWrite();
+    c.write(g);
+    const std::vector<uint8_t> bytes = g.Bytes();
+    NetPktGroup r(bytes);
+    r.BeginRead();
+    NetUpdate::BeginRelayFeed();
+    NetEvents::BeginRelayedFeed();
+    bool ok = true;
+    switch (c.block) {
+      case kReliable: ok = NetEvents::ReceiveRelayedReliable(r, kNear, true); break;
+      case kShots: ok = NetEvents::ReceiveRelayedShots(r, kNear, true); break;
+      case kChat: ok = netgame::ReadRelayedChat(r, kNear, true); break;
+    }
+    NetUpdate::EndRelayFeed();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(NetEvents::GetReliableHead(), 0);
+    EXPECT_EQ(NetEvents::GetShotHead(), 0);
+    EXPECT_TRUE(NetGame::GetQueuedChat().empty());
+    EXPECT_EQ(NetGame::GetPlayer(kNear)->mFeedBatchNumber, 0u);
+  }
+}
+
+}  // namespace relay_events
 
 }  // namespace

@@ -32,6 +32,14 @@ void ClearChat();
 // The players of this machine whom no update reaches (their slot is not connected to this
 // machine's own updates): a host's events and chat are shown to them at once.
 uint64_t UnservedLocalSlots();
+// A player served by a relay host other than this machine: the primary host serves him through
+// the relay feed alone.
+bool IsRelayClient(int slot);
+// The feed's chat block for player p on a relay host: a line for a client of this relay (take)
+// goes into this host's queue for him; the same line for several clients in one feed is one
+// line. False when the block is malformed.
+void BeginRelayedChat();
+bool ReadRelayedChat(NetPktGroup& group, int p, bool take);
 // Every request record forgotten: boot votes, suicides, spawn choices (a session's start).
 void ResetRequests();
 
