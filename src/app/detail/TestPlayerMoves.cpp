@@ -42,7 +42,12 @@ struct Script {
   float spent = 0.0f;
   int asked = 0;       // turns since the spawn was last asked for
   int moves = 0;       // moves the current step has set
+  int settled = 0;     // turns since the current fire step's last pull
 };
+// The rounds of a fire step's last pulls leave the clip some turns later where they are shown
+// (a client learns the host's from the next update): the step waits this long with the
+// trigger released, still counting, before it says its rounds.
+constexpr int kFireSettleTurns = 20;
 Script gScript;
 
 constexpr struct {
@@ -154,10 +159,16 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     gScript.spent = 0.0f;
     gScript.left = step.turns;
     gScript.moves = 0;
+    gScript.settled = 0;
   }
   gScript.highest = std::max(gScript.highest, at.y);
   if (rounds < gScript.rounds) gScript.spent += gScript.rounds - rounds;
   gScript.rounds = rounds;
+  if (gScript.left <= 0 && step.kind == StepKind::kFire && gScript.settled < kFireSettleTurns) {
+    gScript.settled += turns;
+    move.ClearMove();
+    return false;
+  }
   if (gScript.left <= 0) {
     const VekVector3 moved = at - gScript.start;
     switch (step.kind) {
