@@ -12,6 +12,7 @@
 #include "app/Skarnel.h"
 #include "app/detail/FrameCountHook.h"
 #include "app/detail/GameHooksSetup.h"
+#include "app/detail/TestPlayerMoves.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
@@ -247,6 +248,9 @@ int bxGameMain(int argc, const char* const* argv) {
     if (!GameState::Update()) bxRequestQuit();
     if (NetGame::HasReplayEnded()) bxRequestQuit();
   }
+  // A quit in the middle of a mission ends it without the state's exit, where the test hook
+  // would have said its statistics.
+  app_detail::ReportTestPlayerStats();
 
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
   Lua_Callbacks::JoinPatchCheck();  // a patch check the shell started ends with the run

@@ -5,7 +5,9 @@
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
 #include "core/VekError.h"
+#include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "rules/PlayerStats.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/Weapon.h"
@@ -38,13 +40,18 @@ Ordnance::Ordnance(OrdnanceClass* definition, const OrdnanceDesc& desc)
   }
   mLifeLeft = level->GetLifeSpan() + mChargeFraction * (next->GetLifeSpan() - level->GetLifeSpan());
   // The trail follows the shot where effects are shown (BuildEffect makes none in a host's
-  // world). The shot statistics come with the match statistics.
+  // world).
   if (SKEffectClass* trail = definition->GetTrailEffect()) {
     mTrailEffect = trail->BuildEffect();
     if (SKEffectObject* effect = mTrailEffect.Get()) {
       effect->AttachEffectToVector(&mPosition, true);
       effect->SetOrientation(desc.direction);
     }
+  }
+  // The shooter's statistics count each shot once: the world that decides what it hits, not
+  // the client's copy of a shot the host has made already.
+  if (desc.character != nullptr && !GameHooks::ClientWorld()) {
+    if (PlayerStats* record = PlayerStats::Find(desc.character)) record->AddShot();
   }
   mFlightSound.Play(level->GetOrdnanceSound(), mPosition, VekVector3(0.0f, 0.0f, 0.0f));
   if (desc.weapon != nullptr) desc.weapon->SignalFire();

@@ -145,7 +145,7 @@ TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
 
 // The test hook KORVALEN_PLAYER_MOVES plays the headless program's own player by scripted
 // inputs through the program's frame: he spawns, walks, turns his aim, jumps and fires, each step
-// saying what it did. His inputs are part of the recorded run: its replay, given the same
+// saying what it did, and his shots are in his statistics. His inputs are part of the recorded run: its replay, given the same
 // script, follows it without a value-check mismatch.
 TEST(AppNetGameJournal, AScriptedPlayerSpawnsWalksTurnsJumpsAndFiresAndHisRunReplays) {
   TempFolder work;
@@ -162,6 +162,10 @@ TEST(AppNetGameJournal, AScriptedPlayerSpawnsWalksTurnsJumpsAndFiresAndHisRunRep
   EXPECT_GT(said("turn: "), 20.0) << played.err;      // 0.5 s of look right
   EXPECT_GT(said("jump: "), 0.5) << played.err;
   EXPECT_GE(said("fire: "), 1.0) << played.err;       // rounds out of his rifle's clip
+  // Each round is a shot in his statistics, said at the mission's end.
+  const size_t stats = played.err.find("player stats: player 0: shots ");
+  ASSERT_NE(stats, std::string::npos) << played.err;
+  EXPECT_EQ(std::atof(played.err.c_str() + stats + 30), said("fire: ")) << played.err;
 
   const ProgramRun replayed = RunDemo(work, "/playback", KORVALEN_DEMO_DATA, moves);
   ASSERT_EQ(replayed.status, 0) << replayed.err;

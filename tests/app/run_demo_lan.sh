@@ -77,6 +77,17 @@ for name in host client; do
     { echo "run_demo_lan: the $name's player did not spawn, walk, turn, jump and fire:"; grep "player moves" "$work/$name/log"; exit 1; }
   echo "run_demo_lan: the $name's player spawned, walked $(said $name walk) m, turned $(said $name turn) degrees, jumped $(said $name jump) m and fired $(said $name fire) rounds"
 done
+# The host counts each player's shots in its statistics as he fired them (the mission's end
+# says them: "player stats"): the client's rounds, fired by the moves he sent, reach the host's
+# statistics (his slot 1; the host's own player is slot 0) as many as his own copy spent.
+for slot in 0 1; do
+  name=host
+  [ "$slot" = 1 ] && name=client
+  shots=$(sed -n "s/.*player stats: player $slot: shots \([0-9]*\),.*/\1/p" "$work/host/log" | head -n 1)
+  [ -n "$shots" ] && [ "$shots" = "$(said $name fire)" ] ||
+    { echo "run_demo_lan: the host counted \"${shots:-no}\" shots of the $name's player, who fired $(said $name fire):"; grep "player stats" "$work/host/log"; exit 1; }
+  echo "run_demo_lan: the host's statistics hold the $shots shots of the $name's player"
+done
 # The host's game messages (kills, captures and losses of posts: message display 0) reach the
 # client through the update's events: the first the host showed, the client shows too.
 first=$(sed -n 's/.*message display 0: //p' "$work/host/log" | head -n 1)

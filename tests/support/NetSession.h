@@ -102,6 +102,7 @@ struct MovePacket {
   int guest = -1;  // a second local player's slot, with the same moves
   bool endMarker = true;
   std::vector<uint8_t> chat = {0x00, 0x00, 0xFF, 0xFF};  // the chat block (empty)
+  int spawnTeam = 0;  // 1 or 2: local player 0 asks to spawn there (request 1, class 0, any post)
 
   std::vector<uint8_t> Bytes() const {
     NetPktGroup g;
@@ -113,7 +114,15 @@ struct MovePacket {
     NetGame::WriteTurnLowBits(g, ackedUpdate);
     g.WriteBits(0, 1);  // no state switch answer
     NetGame::WriteTurnLowBits(g, UINT32_MAX);
-    g.WriteBits(0, 2);  // spawn selection: no requests
+    g.WriteBits(spawnTeam != 0 ? 1 : 0, 1);  // spawn selection of local player 0
+    if (spawnTeam != 0) {
+      g.WriteBits(1, 8);  // the request's counter
+      g.WriteBits(0, 1);  // no cancel
+      g.WriteBits(spawnTeam == 1 ? 1 : 0, 1);
+      g.WriteBits(0, 4);  // the side's first class
+      g.WriteBits(1, 1);  // no post: the host picks one
+    }
+    g.WriteBits(0, 1);  // and of local player 1: none
     g.WriteBits(0, 1);  // boot vote: none
     g.WriteBytes(chat.data(), chat.size());
     g.WriteBits(firstPerson ? 1 : 0, 1);

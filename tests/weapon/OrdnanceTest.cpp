@@ -22,6 +22,7 @@
 #include "tests/entity/GeometryTestKind.h"
 #include "support/FollowedUnit.h"
 #include "support/LogCapture.h"
+#include "support/StatsSlots.h"
 #include "support/SustainedParticles.h"
 #include "support/TestGameObject.h"
 #include "weapon/ExplosionClass.h"
@@ -29,6 +30,7 @@
 #include "weapon/OrdnanceBullet.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
+#include "rules/Character.h"
 #include "world/FallingLeafParticle.h"
 #include "world/BirdParticleManager.h"
 #include "world/FishParticleManager.h"
@@ -187,6 +189,35 @@ TEST_F(OrdnanceWorld, ASoldierInFrontIsHitFirstAndTheOwnerIsPassed) {
   EXPECT_EQ(wall->GetCurHealth(), 100.0f);
   EXPECT_EQ(soldier->GetLastDamageOwner().team, 2);
   EXPECT_TRUE(Bullets().empty());
+}
+
+// The shooter's statistics count every shot made where hits are decided (alone, or the host
+// world), and its hit; a client world's copy of a shot counts nothing.
+TEST_F(OrdnanceWorld, TheShootersStatisticsCountEachShotOnceAndItsHit) {
+  enum Role { kOffline, kHost, kClient };
+  struct Case {
+    Role role;
+    int shots;
+  };
+  mBullet->SetProperty(kDamage, "10");
+  Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
+  for (const Case& c : {Case{kOffline, 1}, Case{kHost, 1}, Case{kClient, 0}}) {
+    SCOPED_TRACE(int(c.role));
+    Character shooter;
+    const StatsSlots stats{&shooter};
+    if (c.role != kOffline) GameHooks::isNetworkPlay = [] { return true; };
+    if (c.role == kClient) GameHooks::isClientWorld = [] { return true; };
+    OrdnanceDesc shot = Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1));
+    shot.character = &shooter;
+    ASSERT_NE(mBullet->Build(shot), nullptr);
+    EXPECT_EQ(stats[0].GetShots(-1), c.shots);
+    if (c.role != kClient) {
+      for (int i = 0; i < 5; ++i) Turn(0.1f);
+      EXPECT_EQ(stats[0].GetHits(-1), 1);
+    }
+    for (OrdnanceBullet* b : Bullets()) delete b;
+    GameHooks::Reset();
+  }
 }
 
 // A bullet's impact effect on a hit object rides along with it: the hit point is kept in the

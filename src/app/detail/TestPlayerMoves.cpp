@@ -11,6 +11,7 @@
 #include "entity/Controllable.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
+#include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -41,7 +42,12 @@ struct Script {
   float spent = 0.0f;
   int asked = 0;       // turns since the spawn was last asked for
   int moves = 0;       // moves the current step has set
+  int settled = 0;     // turns since the current fire step's last pull
 };
+// The rounds of a fire step's last pulls leave the clip some turns later where they are shown
+// (a client learns the host's from the next update): the step waits this long with the
+// trigger released, still counting, before it says its rounds.
+constexpr int kFireSettleTurns = 20;
 Script gScript;
 
 constexpr struct {
@@ -153,10 +159,16 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     gScript.spent = 0.0f;
     gScript.left = step.turns;
     gScript.moves = 0;
+    gScript.settled = 0;
   }
   gScript.highest = std::max(gScript.highest, at.y);
   if (rounds < gScript.rounds) gScript.spent += gScript.rounds - rounds;
   gScript.rounds = rounds;
+  if (gScript.left <= 0 && step.kind == StepKind::kFire && gScript.settled < kFireSettleTurns) {
+    gScript.settled += turns;
+    move.ClearMove();
+    return false;
+  }
   if (gScript.left <= 0) {
     const VekVector3 moved = at - gScript.start;
     switch (step.kind) {
@@ -216,6 +228,23 @@ void ResetTestPlayerMoves() {
   gScript.current = 0;
   gScript.started = false;
   gScript.asked = 0;
+}
+
+void ReportTestPlayerStats() {
+  if (!gScript.read) ReadScript();
+  if (gScript.count == 0 || NetGame::IsInClient()) return;
+  // A client's own statistics are a copy of a few of the host's; only the host counts.
+  if (NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0)) return;
+  const SpawnManager* spawns = SpawnManager::Instance();
+  for (int i = 0; spawns != nullptr && i < spawns->GetCharacterCount(); ++i) {
+    const Character* character = spawns->GetCharacter(i);
+    const PlayerStats* stats = character ? PlayerStats::Find(character) : nullptr;
+    if (stats == nullptr || character->IsBot()) continue;
+    VEK_WARNING(VuvWarning::kInform,
+                "player stats: player %d: shots %d, hits %d, kills %d, deaths %d",
+                character->GetPlayerIndex(), stats->GetShots(-1), stats->GetHits(-1),
+                stats->GetEnemyKills(-1), stats->GetDeaths(-1));
+  }
 }
 
 void ApplyTestPlayerMoves(ProcessedInputs& move, int turns) {

@@ -8,11 +8,16 @@
 //   walk:N      the forward axis held
 //   turn:N      the look-right axis held
 //   jump:N      the jump action held
-//   fire:N      the primary fire pressed and released by turns (each press a new pull)
+//   fire:N      the primary fire pressed and released by turns (each press a new pull), then
+//               released for a second while the last rounds leave the clip
 // Each step says what it did on the trace channel ("player moves: ..."): where the soldier
 // spawned, how far he walked, how far his aim turned, how high he rose, how many rounds his
-// weapon spent, so that a test of the program's output can tell. Nothing without the variable;
-// a step it cannot read ends the script with a warning. Private to the app folder.
+// weapon spent, so that a test of the program's output can tell. At the mission's end (or the
+// program's quit in the middle of one) the machine that decides the hits (the host, or a copy
+// playing alone) says the statistics it holds of every human player ("player stats: player P:
+// shots S, hits H, kills K, deaths D"), so that a test can tell whether a client's shots and
+// kills reached the host. Nothing without the variable; a step it cannot read ends the script
+// with a warning. Private to the app folder.
 
 struct ProcessedInputs;
 
@@ -23,5 +28,8 @@ namespace app_detail {
 void ApplyTestPlayerMoves(ProcessedInputs& move, int turns);
 // A new mission starts the script again from its first step.
 void ResetTestPlayerMoves();
+// The mission ends (before its characters go), or the program quits in one: the statistics of
+// every human player, said where the hits are decided. Nothing outside a mission.
+void ReportTestPlayerStats();
 
 }  // namespace app_detail

@@ -1,0 +1,202 @@
+// A client's shots and kills reach the host's statistics, through the program's own frame: this
+// process hosts the demo mission in a network session (headless; its own player never spawns)
+// with a remote player in slot 1, whose machine is the test's UDP socket sending the move
+// packets a client sends. His first packets ask for his spawn; once he stands, an enemy soldier
+// is put where he aims and his moves hold the trigger. The host simulates his shots from his
+// moves, the enemy falls, and the host's statistics give the client's player the shots, the
+// hits and the kill, and the victim the death.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DemoMissionFixture.h"
+#include "ai/AIUtil.h"
+#include "app/GameState.h"
+#include "app/detail/GameHooksSetup.h"
+#include "core/VekMatrix.h"
+#include "entity/Controllable.h"
+#include "entity/EntitySoldier.h"
+#include "entity/GameObject.h"
+#include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetDrag.h"
+#include "net/transport/NetSocket.h"
+#include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
+#include "rules/PlayerStats.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+#include "support/NetSession.h"
+#include "ui/UIHooks.h"
+#include "view/CameraHooks.h"
+#include "view/FirstPersonHooks.h"
+#include "world/VuvTerrain.h"
+
+namespace {
+
+constexpr int kClient = 1;  // the remote player's slot
+constexpr uint32_t kClientKey = 0x5117u;  // the lobby's; the launch gives a new one
+
+class AppDemoNetShots : public DemoMissionTest {
+ protected:
+  void InstallProgramHooks() override { InstallGameHooks(); }
+  void ResetProgramHooks() override {
+    FirstPersonHooks::Reset();
+    CameraHooks::Reset();
+    UIHooks::Reset();
+    AIUtil::SetHooks({});
+  }
+  void TearDown() override {
+    DemoMissionTest::TearDown();
+    NetGame::Reset();
+    NetSocket::CloseDirectSocket();
+    for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
+    NetComm::sSessionHooks = {};
+    NetGame::sFrameHooks = {};
+    netEnabled = netEnabledNext = false;
+    netInShell = false;
+    netIsHost = true;
+    netHostIndex = 0;
+    netIsDedicated = false;
+    netIsClient = true;
+    netCurMaxPlayers = 1;
+    netCurMaxHosts = 1;
+    NetGameP::SetTurnRate(20, 1);
+    netTime = 0.0f;
+    netFrameLock = frameLock;
+  }
+
+  // The session as the lobby leaves a host with its own player in slot 0 and the client in
+  // slot 1 (on the first side), both playing the next mission.
+  void HostSession() {
+    GameState::OneTimeInit();
+    NetSocket::Settings& settings = NetSocket::GetSettings();
+    settings = NetSocket::Settings{};
+    settings.loopbackOnly = true;
+    settings.ownAddr = netsession::kLoopback;
+    NetDrag::SetSettings(false, 3000, 0, 0);
+    // The test's clock moves only when the test moves it: no frame waits for the wall clock.
+    netFrameLock = false;
+    NetGame::Init();
+    netInShell = true;
+    NetGame::Create(false);
+    netsession::Peer probe;  // a free port for this machine's direct socket
+    settings.directPort = probe.Port();
+    NetSocket::CloseDirectSocket();
+    NetGameP::SetTurnRate(20, 1);
+    NetComm::SetConnectType(2);
+    netEnabledNext = true;
+    netIsHost = true;
+    netIsDedicated = false;
+    netHostIndex = 0;
+    NetGameP::GetHostMode(0) = 0;
+    NetCommP::Connect(kClient, peer.Addr());
+    NetGameP::SetKey(kClient, kClientKey);
+    NetGameP::SetPlayerName(kClient, "client");
+    NetCommP::GetLocalIndex(0) = 0;
+    NetCommP::GetConnected(0) = true;
+    UpdateCurMaxPlayers(0b11, false);
+    NetGame::SetStartTeam(0, 2);
+    NetGame::SetStartTeam(kClient, 1);
+  }
+
+  // One frame of the program (one turn of game time), the client's packet of his moves of the
+  // last five turns arriving first.
+  void Frame() {
+    const uint32_t newest = NetGame::GetTurnNumber() + 1;
+    netsession::MovePacket packet;
+    packet.newest = newest;
+    packet.spawnTeam = spawning ? 1 : 0;
+    for (uint32_t t = newest; t + 5 > newest && t + 1 > 0; --t) {
+      ProcessedInputs move;
+      // The trigger pressed and released by turns, each press a new pull.
+      move.SetPressed(ProcessedInputs::kPrimaryFire, firing && t % 2 == 0);
+      packet.moves.push_back(move);
+      if (t == 0) break;
+    }
+    NetCommP::RecvBytes(netsession::WireImage(kPktMoves, groupId++, packet.Bytes(), NetGame::GetKey(kClient)),
+                        peer.Addr());
+    peer.Drain(0);  // what the host sends him
+    clock.Advance(50000);
+    GameState::Update();
+  }
+
+  const bool frameLock = netFrameLock;
+  netsession::Peer peer;
+  uint16_t groupId = 0;
+  bool spawning = true;
+  bool firing = false;
+};
+
+TEST_F(AppDemoNetShots, TheClientsShotsAndKillReachTheHostsStatistics) {
+  HostSession();
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_TRUE(netEnabled);
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Character* client = manager->FindPlayer(kClient);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->GetTeamIndex(), 1);
+  // He asks for his spawn; the host answers it, and the enemy's bots come out.
+  Team& enemies = *manager->GetTeamPtr(2);
+  for (int frame = 0; frame < 400 && (client->GetUnit() == nullptr || enemies.GetLiveUnits() == 0);
+       ++frame) {
+    Frame();
+  }
+  ASSERT_NE(client->GetUnit(), nullptr) << "the client's spawn request was answered";
+  spawning = false;
+  auto* gun = dynamic_cast<EntitySoldier*>(client->GetUnit()->GetGameObject());
+  ASSERT_NE(gun, nullptr);
+  Character* victim = nullptr;
+  for (int i = 0; i < enemies.GetCharacterCount() && victim == nullptr; ++i) {
+    Character* c = enemies.GetCharacter(i);
+    if (c->IsBot() && c->GetUnit() != nullptr) victim = c;
+  }
+  ASSERT_NE(victim, nullptr);
+  auto* target = dynamic_cast<EntitySoldier*>(victim->GetUnit()->GetGameObject());
+  ASSERT_NE(target, nullptr);
+  const int victimIndex = manager->GetCharacterIndex(victim);
+  const PlayerStats* scored = client->GetPlayerStats();
+  ASSERT_NE(scored, nullptr);
+  EXPECT_EQ(scored->GetShots(-1), 0);
+
+  // The two in a clear lane beside the middle post, the enemy 8 m ahead of the client's aim
+  // and kept there; the client's moves pull the trigger.
+  const VekVector3 lane =
+      AIUtil::GetCommandPostPos(CommandPostManager::sInstance->FindPost("middle_post"));
+  const VekVector3 from{lane.x + 8.0f, VuvTerrain::GetInterpolatedHeight(lane.x + 8.0f, lane.z - 3.0f),
+                        lane.z - 3.0f};
+  gun->SetMatrix(DirectionMatrix(VekVector3{0.0f, 0.0f, 1.0f}, VekVector3{0.0f, 1.0f, 0.0f}, from));
+  const VekVector3 ahead{from.x, VuvTerrain::GetInterpolatedHeight(from.x, from.z + 8.0f), from.z + 8.0f};
+  firing = true;
+  // The rounds his rifle spends in the host's world, as his own machine counts them.
+  const Weapon* rifle = gun->GetCurWpn();
+  ASSERT_TRUE(rifle && rifle->GetClass());
+  const auto inClip = [rifle] { return rifle->GetClipFill() * float(rifle->GetClass()->roundsPerClip); };
+  float spent = 0.0f;
+  float held = inClip();
+  int frames = 0;
+  for (; frames < 600 && victim->GetUnit() != nullptr; ++frames) {
+    if (target->IsAlive()) target->SetPosition(ahead);
+    Frame();
+    ASSERT_EQ(client->GetUnit(), static_cast<Controllable*>(gun)) << "the client's soldier stands";
+    if (inClip() < held) spent += held - inClip();
+    held = inClip();
+  }
+  EXPECT_EQ(victim->GetUnit(), nullptr) << "the enemy fell within " << frames << " frames";
+  EXPECT_GE(scored->GetEnemyKills(-1), 1);
+  EXPECT_EQ(scored->GetKillTableEntry(-1, victimIndex), 1);
+  EXPECT_GE(scored->GetHits(-1), 1);
+  EXPECT_GE(scored->GetShots(-1), scored->GetHits(-1));
+  EXPECT_EQ(scored->GetShots(-1), int(std::lround(spent))) << "one shot a round";
+  EXPECT_EQ(victim->GetPlayerStats()->GetDeaths(-1), 1);
+}
+
+}  // namespace
