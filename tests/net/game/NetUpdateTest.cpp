@@ -14,6 +14,7 @@
 
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
+#include "entity/EntitySoldierClass.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "net/game/NetClientObjects.h"
@@ -205,6 +206,57 @@ TEST_F(NetGameUpdate, RemovalOnLeavingAndRebuildFromTheBaseline) {
   EXPECT_EQ(rebuilt->counter, 99u);
   EXPECT_NEAR(rebuilt->GetMatrix().GetTranslation().z, 60.0f, kPositionStep);
   EXPECT_EQ(NetUpdate::GetClientLastMap()->mStates[1]->mHandleId, rebuilt->GetHandleId());
+}
+
+// The replicated kind answering as a soldier's class.
+class SoldierKind : public ReplicaClass {
+ public:
+  using ReplicaClass::ReplicaClass;
+  bool IsRtti(uint32_t hash) const override {
+    return hash == EntitySoldierClass::rttiHashEntitySoldierClass || ReplicaClass::IsRtti(hash);
+  }
+};
+
+// Objects that all leave at once: the removal list names the soldiers' slots first, then the
+// rest, each in slot order, and the client removes every copy.
+TEST_F(NetGameUpdate, ARemovalListNamesSoldiersFirst) {
+  SoldierKind soldiers(VekHash("net_update_soldier").Get());
+  std::vector<Replica*> list;
+  for (int i = 0; i < 4; ++i) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = {float(i), 0.0f, 0.0f};
+    if (i % 2 == 1) {
+      mHost.push_back(std::make_unique<Replica>(&soldiers, desc));
+      list.push_back(mHost.back().get());
+    } else {
+      list.push_back(&AddHostObject(float(i), 0.0f));
+    }
+  }
+  ASSERT_EQ(Read(Write(list)), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(NetClientObjects::GetCount(), 4);
+  ASSERT_EQ(Answer(), 1);
+  NetTurns().hostTurnNumber = 11;
+  const std::vector<uint8_t> bytes = Write({});
+  // Past the per-destination fields: turn, mask, changes, comm, quit, boot, two lags, two maps.
+  NetPktGroup g(bytes);
+  g.BeginRead();
+  uint32_t turn = 0;
+  uint64_t mask = 0;
+  NetGame::ReadTurnLowBits(g, turn);
+  NetGame::ReadDestMask(g, mask);
+  g.ReadBits(4);
+  g.ReadBits(16);
+  NetGame::ReadTurnLowBits(g, turn);
+  NetGame::ReadTurnLowBits(g, turn);
+  ASSERT_EQ(g.ReadBits(1), 1u);
+  std::vector<uint32_t> removed;
+  for (uint32_t slot = g.ReadBits(6); slot != 63 && !g.Failed(); slot = g.ReadBits(6)) removed.push_back(slot);
+  EXPECT_EQ(removed, (std::vector<uint32_t>{1, 3, 0, 2}));
+  ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(NetClientObjects::GetCount(), 0);
+  EXPECT_EQ(soldiers.live, 0);
+  // The soldiers go before their kind.
+  std::erase_if(mHost, [&](const auto& o) { return o->GetEntityClass() == &soldiers; });
 }
 
 // A lost update that started map P: the next update makes the client answer 2 with P; the
