@@ -51,36 +51,93 @@ class NetCodecs_ : public ::testing::Test {
 };
 using NetGameCodecs = NetCodecs_;
 
+// Each codec's bits at both levels, and its round trip: the reader takes back what was written
+// (within one quantisation step at level 0, bit for bit at level 1) and stops exactly where the
+// writer stopped, so that the field after it reads in step.
 TEST_F(NetGameCodecs, EachCodecTakesItsBitsAtBothLevels) {
   const VekQuaternion q{0.0f, 0.7071f, 0.0f, 0.7071f};
   VekMatrix m;
   m.SetRotateY(0.5f);
   m.SetTranslation(VekVector3{12.5f, -3.0f, 400.0f});
   const VekVector3 v{1.0f, 2.0f, 3.0f};
+  const VekVector3 u{0.6f, -0.48f, 0.64f};
+  // The level-0 steps: 21 bits over 20480 (x, z) and over 2048 (y), 11 bits over 2 (axes).
+  constexpr float kXZ = 20480.0f / float((1u << 21) - 1);
+  constexpr float kY = 2048.0f / float((1u << 21) - 1);
+  constexpr float kAxis = 2.0f / float((1u << 11) - 1);
+  const auto near = [](const VekVector3& got, const VekVector3& sent, float xz, float y) {
+    EXPECT_NEAR(got.x, sent.x, xz);
+    EXPECT_NEAR(got.y, sent.y, y);
+    EXPECT_NEAR(got.z, sent.z, xz);
+  };
   struct Case {
     const char* name;
     std::function<void(NetPktGroup&)> write;
     int bits;     // netLOD 0
     int lodBits;  // netLOD 1
+    // Reads the value back and compares; exact: level 1, where converter fields are raw.
+    std::function<void(NetPktGroup&, bool exact)> readBack;
   };
   const Case cases[] = {
-      {"string", [](NetPktGroup& g) { NetCodecs::WriteString(g, "abc"); }, 32, 32},
-      {"team", [](NetPktGroup& g) { NetCodecs::WriteTeam(g, nullptr); }, 3, 3},
-      {"no character", [](NetPktGroup& g) { NetCodecs::WriteCharacter(g, nullptr); }, 2, 2},
-      {"quaternion", [&](NetPktGroup& g) { NetCodecs::WriteQuaternion(g, q); }, 34, 97},
-      {"matrix", [&](NetPktGroup& g) { NetCodecs::WriteMatrix(g, m); }, 162, 384},
-      {"position", [&](NetPktGroup& g) { NetCodecs::WritePositionVector(g, v); }, 63, 96},
-      {"unit", [&](NetPktGroup& g) { NetCodecs::WriteUnitVector(g, v); }, 33, 96},
+      {"string", [](NetPktGroup& g) { NetCodecs::WriteString(g, "abc"); }, 32, 32,
+       [](NetPktGroup& g, bool) {
+         char text[8];
+         NetCodecs::ReadString(g, text, sizeof text);
+         EXPECT_STREQ(text, "abc");
+       }},
+      {"team", [](NetPktGroup& g) { NetCodecs::WriteTeam(g, nullptr); }, 3, 3,
+       [](NetPktGroup& g, bool) { EXPECT_EQ(NetCodecs::ReadTeam(g), nullptr); }},
+      {"no character", [](NetPktGroup& g) { NetCodecs::WriteCharacter(g, nullptr); }, 2, 2,
+       [](NetPktGroup& g, bool) { EXPECT_EQ(NetCodecs::ReadCharacter(g), nullptr); }},
+      {"quaternion", [&](NetPktGroup& g) { NetCodecs::WriteQuaternion(g, q); }, 34, 97,
+       [&](NetPktGroup& g, bool exact) {
+         VekQuaternion got;
+         NetCodecs::ReadQuaternion(g, got);
+         const float step = exact ? 0.0f : kAxis;
+         EXPECT_NEAR(got.x, q.x, step);
+         EXPECT_NEAR(got.y, q.y, step);
+         EXPECT_NEAR(got.z, q.z, step);
+         EXPECT_NEAR(got.w, q.w, 2e-3f);  // rebuilt from the other three
+       }},
+      {"matrix", [&](NetPktGroup& g) { NetCodecs::WriteMatrix(g, m); }, 162, 384,
+       [&](NetPktGroup& g, bool exact) {
+         VekMatrix got;
+         NetCodecs::ReadMatrix(g, got);
+         for (int r = 0; r < 3; ++r) {
+           for (int c = 0; c < 3; ++c) EXPECT_NEAR(got(r, c), m(r, c), exact ? 0.0f : kAxis);
+         }
+         near(got.GetTranslation(), m.GetTranslation(), exact ? 0.0f : kXZ, exact ? 0.0f : kY);
+       }},
+      {"position", [&](NetPktGroup& g) { NetCodecs::WritePositionVector(g, v); }, 63, 96,
+       [&](NetPktGroup& g, bool exact) {
+         VekVector3 got;
+         NetCodecs::ReadPositionVector(g, got);
+         near(got, v, exact ? 0.0f : kXZ, exact ? 0.0f : kY);
+       }},
+      {"unit", [&](NetPktGroup& g) { NetCodecs::WriteUnitVector(g, u); }, 33, 96,
+       [&](NetPktGroup& g, bool exact) {
+         VekVector3 got;
+         NetCodecs::ReadUnitVector(g, got);
+         near(got, u, exact ? 0.0f : kAxis, exact ? 0.0f : kAxis);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NetPktGroup group;
-    netLOD = 0;
-    EXPECT_EQ(Write(group, c.write), c.bits);
-    group.Free();
-    netLOD = 1;
-    EXPECT_EQ(Write(group, c.write), c.lodBits);
-    group.Free();
+    for (int level : {0, 1}) {
+      SCOPED_TRACE(level);
+      netLOD = level;
+      NetPktGroup group;
+      group.BeginWrite();
+      c.write(group);
+      EXPECT_EQ(group.GetBitCount(), level == 0 ? c.bits : c.lodBits);
+      group.WriteBits(0x2A, 6);  // the next field
+      group.EndWrite();
+      group.BeginRead();
+      c.readBack(group, level == 1);
+      EXPECT_EQ(group.ReadBits(6), 0x2Au);
+      EXPECT_FALSE(group.Failed());
+      group.Free();
+    }
   }
   netLOD = 0;
   // The LAN's raw mode sends every converter field whole.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -304,23 +305,32 @@ TEST_F(NetGameCycle, TheUpdateSenderBudgetsTiesAndControlPackets) {
     ASSERT_EQ(netCurMaxPlayers, c.slots);
     VekRandom::_Global.SetState(77);
     NetGame::SendToClients();
-    size_t updates = 0;  // loopback delivers at once: a short wait per peer
+    std::vector<int> served;  // loopback delivers at once: a short wait per peer
     for (int slot : remote) {
       for (const auto& image : PeerOf(slot).Drain(1)) {
-        updates += netsession::PayloadOf(image, kPktUpdate, KeyOf(slot)).empty() ? 0 : 1;
+        if (!netsession::PayloadOf(image, kPktUpdate, KeyOf(slot)).empty()) served.push_back(slot);
       }
     }
-    EXPECT_EQ(updates, c.budget);
-    // Every player starts at the same next update turn: each candidate after the first is a tie.
+    EXPECT_EQ(served.size(), c.budget);
+    // Every player starts at the same next update turn: each candidate after the first is a tie,
+    // two steps of the generator, and the later slot wins when bit 24 of the first is set.
     VekRandom expected;
     expected.SetState(77);
+    std::vector<int> waiting = remote;
+    std::vector<int> drawn;
     for (size_t i = 0; i < c.budget; ++i) {
-      for (size_t tie = i + 1; tie < remote.size(); ++tie) {
+      size_t chosen = 0;
+      for (size_t tie = 1; tie < waiting.size(); ++tie) {
+        const uint32_t first = expected.Step();
         expected.Step();
-        expected.Step();
+        if (first & (1u << 24)) chosen = tie;
       }
+      drawn.push_back(waiting[chosen]);
+      waiting.erase(waiting.begin() + std::ptrdiff_t(chosen));
     }
     EXPECT_EQ(VekRandom::_Global.GetState(), expected.GetState());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(served, drawn);
     NetGame::Reset();
   }
 

@@ -12,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "ai/ControllerManager.h"
+#include "ai/UnitController.h"
 #include "ai/VehicleManager.h"
 #include "collision/CollisionManager.h"
+#include "collision/CollisionModel.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
@@ -54,6 +57,7 @@
 #include "render/VuvModel.h"
 #include "support/ExactBuffer.h"
 #include "support/RecordingEffect.h"
+#include "support/TestGameObject.h"
 #include "tools/level/LevelWriter.h"
 #include "net/game/NetStaticObjects.h"
 
@@ -287,36 +291,54 @@ TEST_F(NetGameWorlds, TheSwitchedManagersKeepOneCopyPerWorld) {
   NetGame::LeaveClient();
 }
 
-// What a switched subsystem keeps in one world stays there: a vehicle the AI knows, the mesh
-// tests' scratch values, a player's camera record, a command post.
+// What a switched subsystem keeps in one world stays there: a vehicle the AI knows, a unit's
+// controller, the mesh tests' scratch values, the model pairs' contact, a player's camera
+// record, a command post.
 TEST_F(NetGameWorlds, AValueSetInOneWorldIsNotSeenInTheOther) {
   netEnabled = true;
   StartMission();
+  ControllerManager::Reset();
+  ControllerManager::Init();
   netupdate::ReplicaClass kind(VekHash("net_worlds_value").Get());
   netupdate::Replica vehicle(&kind, EntityDesc{});
   netupdate::Replica carrier(&kind, EntityDesc{});
   CommandPostClass definition;
+  TestObjectClass unitKind(VekHash("net_worlds_unit").Get());  // goes with the test's classes
   VehicleManager::Add(&vehicle);
+  auto unit = std::make_unique<TestGameObject>(&unitKind);
+  unit->AddDriver();
+  unit->driver->AddController(new UnitController(unit->driver.get()), false);  // registers it
+  ASSERT_EQ(ControllerManager::GetAICount(), 1);
   CollisionPrimitive::sRadius = 3.5f;
+  CollisionModel::sCollisionResult.depth = 0.75f;
   const Tracker* hostTracker = Tracker::GetTracker(0);
   ASSERT_NE(CommandPost::BuildPost(&carrier, &definition), nullptr);
   const int hostPosts = CommandPost::GetSlotCount();
 
   NetGame::EnterClient();
   EXPECT_FALSE(VehicleManager::Contains(&vehicle));
+  EXPECT_EQ(ControllerManager::GetAICount(), 0);
   EXPECT_NE(CollisionPrimitive::sRadius, 3.5f);
   CollisionPrimitive::sRadius = 1.25f;
+  EXPECT_NE(CollisionModel::sCollisionResult.depth, 0.75f);
+  CollisionModel::sCollisionResult.depth = 0.125f;
   EXPECT_NE(Tracker::GetTracker(0), hostTracker);
   EXPECT_EQ(CommandPost::GetSlotCount(), 0);
   NetGame::LeaveClient();
 
   EXPECT_TRUE(VehicleManager::Contains(&vehicle));
+  EXPECT_EQ(ControllerManager::GetAICount(), 1);
   EXPECT_EQ(CollisionPrimitive::sRadius, 3.5f);
+  EXPECT_EQ(CollisionModel::sCollisionResult.depth, 0.75f);
   EXPECT_EQ(Tracker::GetTracker(0), hostTracker);
   EXPECT_EQ(CommandPost::GetSlotCount(), hostPosts);
   NetGame::EnterClient();
-  EXPECT_EQ(CollisionPrimitive::sRadius, 1.25f);  // the client's own value came back
+  EXPECT_EQ(CollisionPrimitive::sRadius, 1.25f);  // the client's own values came back
+  EXPECT_EQ(CollisionModel::sCollisionResult.depth, 0.125f);
   NetGame::LeaveClient();
+  unit.reset();  // the unit releases its controller in the world that filed it
+  EXPECT_EQ(ControllerManager::GetAICount(), 0);
+  ControllerManager::Reset();
   VehicleManager::Reset();
 }
 

@@ -197,26 +197,37 @@ class NetSmoothing : public ::testing::Test {
 };
 
 // A soldier 250 units away is shown there at once; 12 units is filtered a quarter of the way;
-// a walker or flyer (far 100) jumping 150 is shown at once.
+// a walker or flyer (far 100) jumping 150 is shown at once. Once four turns are shown the near
+// limit decides: 12 units are filtered even for a local player's soldier and a vehicle, while
+// 2 units are filtered for a remote soldier and taken as they are for a local one.
 TEST_F(NetSmoothing, JumpsAreShownAtOnceOrFiltered) {
+  constexpr int kLocal = 7;
+  constexpr int kRemote = 3;
   struct Case {
     const char* what;
     int kind;
     float jump;
     float farDistance;
     float shown;
+    int owner = kRemote;
+    bool settled = false;  // four turns shown at the start before the jump
   };
   const Case cases[] = {
       {"soldier 250", SmoothInfo::kSoldier, 250.0f, 200.0f, 250.0f},
       {"soldier 12", SmoothInfo::kSoldier, 12.0f, 200.0f, 3.0f},
       {"walker 150", SmoothInfo::kWalker, 150.0f, 100.0f, 150.0f},
       {"flyer 150", SmoothInfo::kVehicle, 150.0f, 100.0f, 150.0f},
+      {"local soldier 12, settled", SmoothInfo::kSoldier, 12.0f, 200.0f, 3.0f, kLocal, true},
+      {"local soldier 2, settled", SmoothInfo::kSoldier, 2.0f, 200.0f, 2.0f, kLocal, true},
+      {"remote soldier 2, settled", SmoothInfo::kSoldier, 2.0f, 200.0f, 0.5f, kRemote, true},
+      {"vehicle 12, settled", SmoothInfo::kVehicle, 12.0f, 200.0f, 3.0f, kRemote, true},
   };
   for (const Case& c : cases) {
     info = SmoothInfo{};
-    info.owner = 3;
+    info.owner = c.owner;
     info.kind = c.kind;
     info.ResetMat(At(0.0f));
+    for (int i = 0; c.settled && i < 3; ++i) Turn(At(0.0f));
     Turn(At(c.jump), 10.0f, c.farDistance);
     EXPECT_NEAR(Shown(), c.shown, 1e-4f) << c.what;
   }

@@ -195,6 +195,36 @@ TEST_F(NetRequests, SpawnChoicesOnTheHost) {
   EXPECT_TRUE(me->IsReady());
   EXPECT_EQ(p.mSpawnPending, 0);
 
+  // Bad blocks: a post index that names no post (4 bits cannot carry 20; 15 is the farthest)
+  // spawns at a post of the side; a block cut inside is refused.
+  struct Field {
+    uint32_t value;
+    int bits;
+  };
+  // Request, counter 7, no cancel, side one, class 0, a post, index 15; no guest request.
+  const Field fields[] = {{1, 1}, {7, 8}, {0, 1}, {1, 1}, {0, 4}, {0, 1}, {15, 4}, {0, 1}};
+  NetPktGroup request;
+  request.BeginWrite();
+  for (const Field& f : fields) request.WriteBits(f.value, f.bits);
+  const std::vector<uint8_t> whole = request.Bytes();
+  me->SelectSpawn(1, 0, nullptr);
+  {
+    NetPktGroup r(whole);
+    r.BeginRead();
+    ASSERT_TRUE(NetGame::ReadSpawnSelect(r, 0));
+  }
+  EXPECT_EQ(me->GetSpawnPost(), &mine);
+  EXPECT_EQ(p.mSpawnPending, 0);
+  {
+    NetPktGroup cut;
+    cut.BeginWrite();
+    for (int i = 0; i < 3; ++i) cut.WriteBits(fields[i].value, fields[i].bits);  // 10 bits
+    const std::vector<uint8_t> cutBytes = cut.Bytes();
+    NetPktGroup r(std::vector<uint8_t>(cutBytes.begin(), cutBytes.begin() + 1));
+    r.BeginRead();
+    EXPECT_FALSE(NetGame::ReadSpawnSelect(r, 0));
+  }
+
   // The chosen post's carrier is destroyed after the choice: the block says "no post".
   NetGame::SelectSpawn(0, 1, 0, &mine);
   carriers.front().reset();

@@ -14,10 +14,12 @@
 
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
+#include "entity/EntitySoldierClass.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
+#include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetStaticObjects.h"
 #include "rules/SpawnManager.h"
@@ -206,6 +208,57 @@ TEST_F(NetGameUpdate, RemovalOnLeavingAndRebuildFromTheBaseline) {
   EXPECT_EQ(NetUpdate::GetClientLastMap()->mStates[1]->mHandleId, rebuilt->GetHandleId());
 }
 
+// The replicated kind answering as a soldier's class.
+class SoldierKind : public ReplicaClass {
+ public:
+  using ReplicaClass::ReplicaClass;
+  bool IsRtti(uint32_t hash) const override {
+    return hash == EntitySoldierClass::rttiHashEntitySoldierClass || ReplicaClass::IsRtti(hash);
+  }
+};
+
+// Objects that all leave at once: the removal list names the soldiers' slots first, then the
+// rest, each in slot order, and the client removes every copy.
+TEST_F(NetGameUpdate, ARemovalListNamesSoldiersFirst) {
+  SoldierKind soldiers(VekHash("net_update_soldier").Get());
+  std::vector<Replica*> list;
+  for (int i = 0; i < 4; ++i) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = {float(i), 0.0f, 0.0f};
+    if (i % 2 == 1) {
+      mHost.push_back(std::make_unique<Replica>(&soldiers, desc));
+      list.push_back(mHost.back().get());
+    } else {
+      list.push_back(&AddHostObject(float(i), 0.0f));
+    }
+  }
+  ASSERT_EQ(Read(Write(list)), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(NetClientObjects::GetCount(), 4);
+  ASSERT_EQ(Answer(), 1);
+  NetTurns().hostTurnNumber = 11;
+  const std::vector<uint8_t> bytes = Write({});
+  // Past the per-destination fields: turn, mask, changes, comm, quit, boot, two lags, two maps.
+  NetPktGroup g(bytes);
+  g.BeginRead();
+  uint32_t turn = 0;
+  uint64_t mask = 0;
+  NetGame::ReadTurnLowBits(g, turn);
+  NetGame::ReadDestMask(g, mask);
+  g.ReadBits(4);
+  g.ReadBits(16);
+  NetGame::ReadTurnLowBits(g, turn);
+  NetGame::ReadTurnLowBits(g, turn);
+  ASSERT_EQ(g.ReadBits(1), 1u);
+  std::vector<uint32_t> removed;
+  for (uint32_t slot = g.ReadBits(6); slot != 63 && !g.Failed(); slot = g.ReadBits(6)) removed.push_back(slot);
+  EXPECT_EQ(removed, (std::vector<uint32_t>{1, 3, 0, 2}));
+  ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(NetClientObjects::GetCount(), 0);
+  EXPECT_EQ(soldiers.live, 0);
+  // The soldiers go before their kind.
+  std::erase_if(mHost, [&](const auto& o) { return o->GetEntityClass() == &soldiers; });
+}
+
 // A lost update that started map P: the next update makes the client answer 2 with P; the
 // host drops P and its next update starts a new map.
 TEST_F(NetGameUpdate, ALostFirstUpdateIsAnsweredTwoAndANewMapStarts) {
@@ -224,22 +277,43 @@ TEST_F(NetGameUpdate, ALostFirstUpdateIsAnsweredTwoAndANewMapStarts) {
   EXPECT_EQ(NetUpdate::GetAckedMap(kDest)->mTurn, 12u);
 }
 
-// Under comm problems (budget 0) the lists still travel but no state does: the client's
-// copies handle the miss.
+// Under comm problems (the destination silent for more than half a second) the budget is 0,
+// as it is when asked for: the lists still travel but no state does, and the client's copies
+// handle the miss.
 TEST_F(NetGameUpdate, WithoutABudgetTheListsTravelWithoutRecords) {
   Replica& a = AddHostObject(1.0f, 1.0f);
   Replica& b = AddHostObject(2.0f, 2.0f);
-  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
-  ASSERT_EQ(Answer(), 1);
-  NetTurns().hostTurnNumber = 11;
-  ASSERT_EQ(Read(Write({&a, &b}, 0)), NetUpdate::ReadResult::kRead);
-  // b is built (the create list travels), a keeps its copy; neither state came.
-  ASSERT_NE(ClientAt(1), nullptr);
-  EXPECT_EQ(ClientAt(1)->reads, 0);
-  EXPECT_EQ(ClientAt(0)->reads, 1);
-  EXPECT_EQ(ClientAt(0)->skips, 1);
-  EXPECT_EQ(NetGame::GetPlayer(kDest)->mObjectAge[0], 1);
-  EXPECT_EQ(NetGame::GetPlayer(kDest)->mObjectAge[1], 1);
+  struct Case {
+    const char* what;
+    int budget;
+    float silence;  // seconds since the destination's last packet
+  };
+  const Case cases[] = {{"a budget of 0", 0, 0.0f}, {"silent for 0.6 s", 800, 0.6f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    netTime = 10.0f;
+    NetCommP::GetLastRecv(kDest) = netTime;
+    ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+    ASSERT_EQ(Answer(), 1);
+    NetTurns().hostTurnNumber = 11;
+    NetCommP::GetLastRecv(kDest) = netTime - c.silence;
+    NetCommP::GetLocalIndex(0) = -1;  // written for a remote player: a local one is never silent
+    const std::vector<uint8_t> bytes = Write({&a, &b}, c.budget);
+    NetCommP::GetLocalIndex(0) = kDest;
+    ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+    EXPECT_EQ(NetTurns().clientHostCommProblems, c.silence > 0.5f);
+    // b is built (the create list travels), a keeps its copy; neither state came.
+    ASSERT_NE(ClientAt(1), nullptr);
+    EXPECT_EQ(ClientAt(1)->reads, 0);
+    EXPECT_EQ(ClientAt(0)->reads, 1);
+    EXPECT_EQ(ClientAt(0)->skips, 1);
+    EXPECT_EQ(NetGame::GetPlayer(kDest)->mObjectAge[0], 1);
+    EXPECT_EQ(NetGame::GetPlayer(kDest)->mObjectAge[1], 1);
+  }
+  NetCommP::GetLastRecv(kDest) = 0.0f;
+  netTime = 0.0f;
 }
 
 // The records stop once the message holds more than the budget; objects left out more than
@@ -454,19 +528,23 @@ TEST_F(NetGameUpdate, TheStaticRegistryHoldsOneHundredTwentyEight) {
 }
 
 // A well-formed update cut anywhere is refused (or, cut right after the per-destination
-// fields, read as carrying nothing more), never read past its end.
+// fields, read as carrying nothing more), never read past its end: the first update (creates,
+// records, the camera record) and a later one with a block of each kind (a removal, a create,
+// a record, the sides' reinforcements, a reliable event and a chat line), each read by a client
+// that holds what came before it.
 TEST_F(NetGameUpdate, ATruncatedUpdateIsRefusedAtEveryLength) {
   Replica& a = AddHostObject(1.0f, 1.0f);
   Replica& b = AddHostObject(2.0f, 2.0f);
+  Replica& c = AddHostObject(3.0f, -3.0f);
   a.flag = true;
-  const std::vector<uint8_t> whole = Write({&a, &b});
-  ASSERT_GT(whole.size(), 40u);
-  for (size_t length = 0; length + 4 < whole.size(); ++length) {
+  const std::vector<uint8_t> first = Write({&a, &b});
+  ASSERT_GT(first.size(), 40u);
+  for (size_t length = 0; length + 4 < first.size(); ++length) {
     SCOPED_TRACE(length);
     TearDown();
     SetUp();
     // Only the bytes kept: the reader sees a buffer of exactly that size.
-    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+    const std::vector<uint8_t> cut(first.begin(), first.begin() + std::ptrdiff_t(length));
     const NetUpdate::ReadResult result = Read(cut);
     if (result == NetUpdate::ReadResult::kRead) {
       EXPECT_EQ(NetClientObjects::GetCount(), 0);
@@ -474,6 +552,47 @@ TEST_F(NetGameUpdate, ATruncatedUpdateIsRefusedAtEveryLength) {
       EXPECT_EQ(result, NetUpdate::ReadResult::kMalformed);
     }
   }
+
+  netEnabled = true;
+  SpawnManager::Create();
+  SpawnManager::Instance()->GetTeamPtr(1)->SetReinforcements(150, 10, 7.5f, -1, false);
+  // The client holds the first update's copies and has saved its map; the next update removes
+  // b, creates c, moves a and carries the other blocks.
+  const auto later = [&] {
+    TearDown();
+    SetUp();
+    a.counter = 0;
+    EXPECT_EQ(Read(Write({&a, &b})), NetUpdate::ReadResult::kRead);
+    EXPECT_EQ(Answer(), 1);
+    NetTurns().hostTurnNumber = 11;
+    NetCommP::GetLocalIndex(0) = -1;  // events leave out this machine's players
+    NetEvents::ReliableEvent* event = NetEvents::QueueReliable(NetEvents::kChangeCommandPostTeams, UINT64_MAX);
+    NetCommP::GetLocalIndex(0) = kDest;
+    EXPECT_NE(event, nullptr);
+    NetGame::AddChatMessageToQue(true, 0, 0, reinterpret_cast<const uint16_t*>(u"hi"), 0);
+    a.counter = 77;
+    return Write({&a, &c});
+  };
+  const std::vector<uint8_t> second = later();
+  ASSERT_EQ(Read(second), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(NetClientObjects::GetCount(), 2);
+  EXPECT_EQ(ClientAt(0)->counter, 77u);
+  for (size_t length = 0; length + 4 < second.size(); ++length) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(later(), second);
+    const std::vector<uint8_t> cut(second.begin(), second.begin() + std::ptrdiff_t(length));
+    const NetUpdate::ReadResult result = Read(cut);
+    if (result == NetUpdate::ReadResult::kRead) {
+      // Only the header came: the first update's copies stand as they were.
+      EXPECT_EQ(NetClientObjects::GetCount(), 2);
+      EXPECT_NE(ClientAt(1), nullptr);
+      EXPECT_EQ(ClientAt(0)->counter, 0u);
+    } else {
+      EXPECT_EQ(result, NetUpdate::ReadResult::kMalformed);
+    }
+  }
+  SpawnManager::Destroy();
+  netEnabled = false;
 }
 
 
@@ -534,6 +653,16 @@ TEST_F(NetGameUpdate, AtLeastOnceRecordsTravelUntilAcknowledged) {
   const auto over = Write({});
   EXPECT_FALSE(NetGame::IsGameOver());  // the client has not acknowledged it
   netIsHost = false;
+  EXPECT_FALSE(NetGame::IsGameOver());
+  // The next mission's record alone (tag 6: over, no name, no sides) does not end the game.
+  const std::vector<uint8_t> nextOnly = netupdate::EmptyUpdate(kDest, 15, [](NetPktGroup& g) {
+    g.WriteBits(6, 3);
+    g.WriteBits(1, 1);
+    NetCodecs::WriteString(g, "");
+    g.WriteBits(0, 32);
+    g.WriteBits(0, 32);
+  });
+  ASSERT_EQ(Read(nextOnly), NetUpdate::ReadResult::kRead);
   EXPECT_FALSE(NetGame::IsGameOver());
   ASSERT_EQ(Read(over), NetUpdate::ReadResult::kRead);
   EXPECT_TRUE(NetGame::IsGameOver());

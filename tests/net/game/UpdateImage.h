@@ -52,10 +52,11 @@ class Crafted {
     NetCodecs::WritePositionVector(g, VekVector3{5.0f, 0.0f, 5.0f});
     g.WriteBits(3, 8);
   }
-  // Everything after the objects block, empty.
-  void Tail() {
+  // Everything after the objects block, empty but for the at-least-once records given.
+  void Tail(void (*atLeastOnce)(NetPktGroup&) = nullptr) {
     Align();
-    g.WriteBits(0, 3);       // at-least-once: none
+    if (atLeastOnce != nullptr) atLeastOnce(g);
+    g.WriteBits(0, 3);       // at-least-once: no more
     g.WriteBits(uint32_t(mDest), 6);  // player moves: none
     g.WriteBits(0, 1);       // pings: none
     g.WriteBits(0, 2);       // capture display: nothing
@@ -80,14 +81,16 @@ class Crafted {
   int mDest;
 };
 
-// A well-formed update to dest at turn that carries nothing: no map, no object.
-inline std::vector<uint8_t> EmptyUpdate(int dest, uint32_t turn) {
+// A well-formed update to dest at turn that carries nothing (no map, no object) but the
+// at-least-once records given.
+inline std::vector<uint8_t> EmptyUpdate(int dest, uint32_t turn,
+                                        void (*atLeastOnce)(NetPktGroup&) = nullptr) {
   Crafted c(dest, turn);
   c.g.WriteBits(0, 1);  // no removal
   c.g.WriteBits(0, 1);  // no create
   c.g.WriteBits(0, 1);  // end of the records
   c.g.WriteBits(63, 6);
-  c.Tail();
+  c.Tail(atLeastOnce);
   return c.Bytes();
 }
 
