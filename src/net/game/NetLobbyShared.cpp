@@ -51,7 +51,13 @@ void AssignHostSlots() {
               relay);
   NetGameP::GetHostMode(kRelaySlot) = 1;
   NetGame::GetPlayer(relay)->mOwnHost = kRelaySlot;
-  NetGameP::GetClientOfIndex(relay) = kRelaySlot;
+  // A player is served with his guest, by the host of his machine.
+  const auto serve = [](int p) {
+    NetGameP::GetClientOfIndex(p) = kRelaySlot;
+    const int guest = NetGame::GetMyGuest(p);
+    if (guest >= 0) NetGameP::GetClientOfIndex(guest) = kRelaySlot;
+  };
+  serve(relay);
   NetSetupP::HostAddr(kRelaySlot) = NetSetupP::ClientAddr(relay);
   NetGameP::SetKey(NetComm::kHostBase + kRelaySlot, NetGame::GetKey(relay));
   UpdateCurMaxHosts(1u << kRelaySlot, true);
@@ -60,9 +66,7 @@ void AssignHostSlots() {
   for (int i = count - 1; i >= 0 && moved > 0; --i) {
     const int p = remote[i];
     if (p == relay) continue;
-    NetGameP::GetClientOfIndex(p) = kRelaySlot;
-    const int guest = NetGame::GetMyGuest(p);
-    if (guest >= 0) NetGameP::GetClientOfIndex(guest) = kRelaySlot;
+    serve(p);
     --moved;
   }
 }

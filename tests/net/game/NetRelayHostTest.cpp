@@ -85,6 +85,7 @@ TEST_F(NetRelayHosts, TheLaunchMakesARelayWhenTheUpstreamFeedsFewerMachinesThanP
     std::vector<int> mayRelay;
     int relay;                    // the slot that relays, -1 none
     std::vector<int> relayServes;  // the remote players the relay serves
+    int guestOfTwo = -1;           // a guest's slot on player 2's machine
   };
   const Case cases[] = {
       {"one fed, two play", 40960, {1, 2}, {1, 2}, 1, {1, 2}},
@@ -93,11 +94,13 @@ TEST_F(NetRelayHosts, TheLaunchMakesARelayWhenTheUpstreamFeedsFewerMachinesThanP
       {"nobody may relay", 40960, {1, 2}, {}, -1, {}},
       {"two fed, three play", 81920, {1, 2, 3}, {1}, 1, {1, 3}},
       {"below one machine: one", 1000, {1, 2}, {1}, 1, {1, 2}},
+      {"a guest goes with his player", 40960, {1, 2, 3}, {1}, 1, {1, 2, 3}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartHost(c.remote, false);
     for (int slot : c.mayRelay) NetGameP::SetPlayerCanHost(slot, false, true);
+    if (c.guestOfTwo >= 0) NetGameP::SetGuestOf(c.guestOfTwo, 2);
     for (int slot : c.remote) NetSetupP::ClientAddr(slot) = NetAddr(netsession::kLoopback, uint16_t(5000 + slot), 0);
     NetComm::SetBandwidth(NetComm::kHostBase, c.up, 65536);
     LogCapture log;
