@@ -36,6 +36,10 @@ awk -v dest="$dest" '
 ' "$work/host/state/positions" "$work/client/state/positions" >"$work/joined"
 awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$here/compare_net_positions.awk" \
   "$work/joined" "$work/relayclient/state/positions" || exit 1
+# The third player spawned at his request (in his move packets to the host) and walked, his
+# soldier placed from the relay's records.
+grep -q "player moves: spawned at" "$work/relayclient/log" ||
+  { echo "run_demo_relay: the relay's client's player did not spawn"; grep "player moves" "$work/relayclient/log"; exit 1; }
 soldiers=$(awk '$1 == "W" && $5 ~ /Soldier/' "$work/joined" | wc -l)
 [ "$soldiers" -gt 0 ] || { echo "run_demo_relay: no soldier's record was compared"; exit 1; }
 echo "run_demo_relay: the relay's client played on the relay's updates, at the host's positions ($soldiers soldier records)"
