@@ -24,9 +24,16 @@ void WriteRecord(int dest, uint32_t turn, uint32_t slot, const GameObject& objec
   const auto* soldier = dynamic_cast<const EntitySoldier*>(&object);
   const Character* character = soldier != nullptr ? soldier->GetCharacter() : nullptr;
   const bool seated = character != nullptr && character->GetVehicle() != nullptr;
-  std::fprintf(gFile, "%c %d %u %u %s%s %.6f %.6f %.6f\n", read ? 'R' : 'W',
+  // A written record ends with the object's handle id: a relay host rebuilds the primary's
+  // objects under the primary's ids, so a relay's records name the primary's objects.
+  std::fprintf(gFile, "%c %d %u %u %s%s %.6f %.6f %.6f", read ? 'R' : 'W',
                read ? NetGame::GetLocalIndex(0) : dest, turn, slot, object.GetDerivedRttiName(),
                seated ? ":seated" : "", double(at.x), double(at.y), double(at.z));
+  if (read) {
+    std::fputc('\n', gFile);
+  } else {
+    std::fprintf(gFile, " %u\n", object.GetHandleId());
+  }
   std::fflush(gFile);
 }
 

@@ -84,6 +84,10 @@ bool IsPrimaryHost() {
   return netHostIndex >= 0 && netHostIndex < NetGame::kMaxHosts && gHosts[netHostIndex].mode == 0;
 }
 
+bool RunsRelay() {
+  return netHostIndex > 0 && netHostIndex < NetGame::kMaxHosts && gHosts[netHostIndex].mode == 1;
+}
+
 void Checkpoint(char letter) { VekValues::Check(kValuesFull, letter); }
 
 }  // namespace netgame
@@ -723,6 +727,7 @@ void NetGame::InstallGameHooks() {
 
 void NetGame::InstallRecordHooks() {
   NetRecordHooks::curDst = NetUpdate::GetCurDst;
+  NetRecordHooks::fullState = NetUpdate::IsFullState;
   NetRecordHooks::isLocalTo = IsLocalTo;
   NetRecordHooks::soldierLevel = NetUpdate::SoldierLevel;
   NetRecordHooks::writeLodHeader = [](NetPktGroup& group, int level) {

@@ -58,6 +58,19 @@ bool RunsRelayOrReplica() {
          (gHosts[netHostIndex].mode == 1 || gHosts[netHostIndex].mode == 2);
 }
 
+// The host whose silence this machine's client side watches: the one whose updates it reads,
+// except on a machine that runs a relay or replica host, whose own updates are local: there the
+// primary host, which feeds that host and takes the moves.
+int WatchedHostDest() { return RunsRelayOrReplica() ? NetComm::kHostBase : OwnHostDest(); }
+
+// The load session is over: play starts, and the silence of the host that serves this machine
+// counts from here (its updates cannot come before; a relay sends no Load).
+void EndLoad() {
+  delete NetLobby::loadGame;
+  NetLobby::loadGame = nullptr;
+  NetCommP::GetLastRecv(OwnHostDest()) = NetComm::GetTime();
+}
+
 bool SenderRunsHost(int slot) {
   const int own = gPlayers[slot].mOwnHost;
   return own >= 0 && own < NetGame::kMaxHosts && (gHosts[own].mode == 1 || gHosts[own].mode == 2);
@@ -136,6 +149,14 @@ void WriteMovePacket(NetPktGroup& group) {
   }
 }
 
+// The newest update turn a player can acknowledge: the newest this host sent it, or, for a
+// player another host serves, the newest host turn (a relay's updates carry the turns of the
+// primary's full states).
+uint32_t NewestUpdateFor(int slot) {
+  if (gPlayers[slot].mClientOf == netHostIndex) return gNewestUpdateSent[slot];
+  return NetTurns().hostTurnNumber;
+}
+
 bool Malformed(int source) {
   DropPeer(source);
   return false;
@@ -168,7 +189,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   uint32_t acked = kNoTurn;
   NetGame::ReadTurnLowBits(group, acked);
   if (acked == kNoTurn) acked = 0;
-  if (acked > gNewestUpdateSent[source]) return Malformed(source);
+  if (acked > NewestUpdateFor(source)) return Malformed(source);
   p.mAckedUpdateTurn = std::max(p.mAckedUpdateTurn, acked);
   NetGame::ReceivedUpdateAck(source, acked);
   NetUpdate::ReadSwitchResponse(group, source);
@@ -211,7 +232,7 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
   // A turn newer than every update sent to the player in this mission comes from a report of
   // the previous one still in flight (a client reports until it leaves its mission, which the
   // host may already have left for the rotation's next): unread, and the player stays.
-  if (turn > gNewestUpdateSent[source]) return true;
+  if (turn > NewestUpdateFor(source)) return true;
   if (GameOverHere()) {
     gPlayers[source].mGameOverAcked = 1;
     gPlayers[source].mAckedUpdateTurn = std::max(gPlayers[source].mAckedUpdateTurn, turn);
@@ -344,7 +365,8 @@ void NetGame::ReceiveClient() {
   }
   Checkpoint('7');
   const float now = NetComm::GetTime();
-  if (!GameOverHere() && doTimeOut && s.inGame &&
+  // A machine that runs a relay or replica host watches the primary in its host step.
+  if (!GameOverHere() && doTimeOut && s.inGame && !RunsRelayOrReplica() &&
       now - NetComm::GetLastRecv(OwnHostDest()) > kSilentSeconds) {
     s.inGame = false;
     gGameError = "ifs.mp.joinerrors.connectlost";
@@ -367,10 +389,7 @@ void NetGame::SendClient() {
   const float now = NetComm::GetTime();
   if (!IsHostLike() && NetLobby::loadGame != nullptr) {
     NetLobby::loadGame->Update();
-    if (NetLobby::loadGame->IsDone()) {
-      delete NetLobby::loadGame;
-      NetLobby::loadGame = nullptr;
-    }
+    if (NetLobby::loadGame->IsDone()) EndLoad();
   }
   if (NetLobby::postLoadJoinGame != nullptr) NetLobby::postLoadJoinGame->Update();
   AdjustClock();
@@ -387,7 +406,9 @@ void NetGame::SendClient() {
     s.sendTurnNumber = s.clientTurnNumber;
     return;
   }
-  if (NetComm::GetLastRecv(NetComm::kHostBase) < now - kBadLinkSeconds || s.clientHostCommProblems) {
+  // The bad link is judged on the host whose updates this machine reads: the primary for its
+  // own clients, the relay for a relay's (the primary sends those nothing while they play).
+  if (NetComm::GetLastRecv(WatchedHostDest()) < now - kBadLinkSeconds || s.clientHostCommProblems) {
     if (now < s.miniMoveTime) return;
     s.miniMoveTime = now + kMiniMoveSeconds;
     const ProcessedInputs& move = NetLocalClientTurn(s.clientTurnNumber - 1, 0);
@@ -437,6 +458,17 @@ void NetGame::ReceiveHost() {
   ReceiveReplica();
   ReceiveRelay();
   const float now = NetComm::GetTime();
+  // A relay or replica host is fed by the primary host as a client is by its host: silent for
+  // 15 s, the primary is given up and the game lost. Its own clients then hear nothing more
+  // and give it up in turn.
+  if (RunsRelayOrReplica() && !GameOverHere() && doTimeOut && s.inGame &&
+      now - NetComm::GetLastRecv(NetComm::kHostBase) > kSilentSeconds) {
+    s.inGame = false;
+    gGameError = "ifs.mp.joinerrors.connectlost";
+    gGameErrorCode = 6;
+    VEK_WARN("network: nothing from the primary host for %.0f s; the game is lost", double(kSilentSeconds));
+    NetComm::Disconnect(NetComm::kHostBase);
+  }
   if (IsPrimaryHost()) {
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
       const uint64_t bit = uint64_t{1} << slot;
@@ -523,10 +555,7 @@ void NetGame::SendHost() {
   if (IsHostLike()) UpdateBootVote();
   if (IsHostLike() && NetLobby::loadGame != nullptr) {
     NetLobby::loadGame->Update();
-    if (NetLobby::loadGame->IsDone()) {
-      delete NetLobby::loadGame;
-      NetLobby::loadGame = nullptr;
-    }
+    if (NetLobby::loadGame->IsDone()) EndLoad();
   }
   if (NetLobby::postLoadHostGame != nullptr) NetLobby::postLoadHostGame->Update();
   NetQOS::Update(false);

@@ -300,6 +300,7 @@ bool NetGame::IsTurnReady() {
     return true;
   }
   s.stepTurns = 0;
+  if (RunsRelay()) return false;  // its host turns come with the full states
   uint32_t t = s.hostTurnNumber;
   if (t > s.clientTurnNumber) return false;
   const uint64_t missing = hostNextPlayingMask & ~s.hostRecv[t % kRingTurns];

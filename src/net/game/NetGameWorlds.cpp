@@ -312,7 +312,9 @@ void NetGame::CreateLast() {
   }
   // The host copies hold stale duplicates of the live records: CreateAll must not see them.
   netgame::ResetHostCopies();
-  if (netEnabled && isInSession) NetLobby::loadGame = NetLobby::LoadGame(netIsHost || netHostIndex >= 0);
+  // The primary host runs the load handshake; a relay or replica host is loaded by it like
+  // any player (the load acknowledgements go to the primary).
+  if (netEnabled && isInSession) NetLobby::loadGame = NetLobby::LoadGame(netIsHost);
 }
 
 void NetGame::DestroyClient() {

@@ -69,6 +69,8 @@ uint64_t PlayingMask() {
 class CNetLaunchGame final : public NetLaunchGame {
  public:
   explicit CNetLaunchGame(bool isHost) : mIsHost(isHost) {
+    // The host slots go out with the Launches: chosen before the first is written.
+    if (isHost && netIsHost) netlobby::AssignHostSlots();
     NetComm::AdvanceTime(true);
     std::fill(std::begin(mLastSent), std::end(mLastSent), netTime - 1.0f);
     mStartTime = netTime;

@@ -545,8 +545,13 @@ void WriteLaunch(NetPktGroup& g, bool acknowledged, int d, bool usePlaying) {
       if (NetGameP::GetClientOfIndex(p) == h) served |= Bit(p);
     }
     NetGame::WriteDestMask(g, served);
+    // Each address is followed by the key of the link with that machine (the key of the
+    // player served on it), so that the host can scramble what it sends there.
     for (int p = 0; p < kSlots; ++p) {
-      if (((served >> p) & 1u) && p != d) WriteAddr(g, NetSetupP::ClientAddr(p));
+      if (((served >> p) & 1u) && p != d) {
+        WriteAddr(g, NetSetupP::ClientAddr(p));
+        g.WriteBits(NetGame::GetKey(p), 32);
+      }
     }
     g.WriteBits(mode == 2 ? 1 : 0, 1);
     uint32_t hosts = 0;
@@ -555,7 +560,10 @@ void WriteLaunch(NetPktGroup& g, bool acknowledged, int d, bool usePlaying) {
     }
     g.WriteBits(hosts, 9);
     for (int slot = 0; slot < NetGame::kMaxHosts; ++slot) {
-      if (((hosts >> slot) & 1u) && slot != h) WriteAddr(g, NetSetupP::HostAddr(slot));
+      if (((hosts >> slot) & 1u) && slot != h) {
+        WriteAddr(g, NetSetupP::HostAddr(slot));
+        g.WriteBits(NetGame::GetKey(NetComm::kHostBase + slot), 32);
+      }
     }
     return;
   }
@@ -585,9 +593,11 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
   uint32_t h = 0;
   uint64_t served = 0;
   std::vector<NetAddr> servedAddrs(kSlots);
+  std::vector<uint32_t> servedKeys(kSlots);
   bool replica = false;
   uint32_t hosts = 0;
   std::vector<NetAddr> hostAddrs(NetGame::kMaxHosts);
+  std::vector<uint32_t> hostKeys(NetGame::kMaxHosts);
   uint32_t serving = 0;
   NetAddr servingAddr;
   const int own = NetComm::GetLocalIndex(0);
@@ -597,12 +607,18 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
       h = g.ReadBits(4);
       NetGame::ReadDestMask(g, served);
       for (int p = 0; p < kSlots; ++p) {
-        if (((served >> p) & 1u) && p != own) ReadAddr(g, servedAddrs[size_t(p)]);
+        if (((served >> p) & 1u) && p != own) {
+          ReadAddr(g, servedAddrs[size_t(p)]);
+          servedKeys[size_t(p)] = g.ReadBits(32);
+        }
       }
       replica = g.ReadBits(1) != 0;
       hosts = g.ReadBits(9);
       for (uint32_t slot = 0; slot < uint32_t(NetGame::kMaxHosts); ++slot) {
-        if (((hosts >> slot) & 1u) && slot != h) ReadAddr(g, hostAddrs[slot]);
+        if (((hosts >> slot) & 1u) && slot != h) {
+          ReadAddr(g, hostAddrs[slot]);
+          hostKeys[slot] = g.ReadBits(32);
+        }
       }
     } else {
       serving = g.ReadBits(4);
@@ -635,12 +651,17 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
   netShowNames = showNames;
   if (primary) return true;
   if (role) {
+    if (NetGameP::GetHostIndex() != int(h)) {
+      VEK_WARNING(VuvWarning::kInform, "network: this machine %s for the primary host as host slot %u",
+                  replica ? "replicates" : "relays", h);
+    }
     NetGameP::GetHostIndex() = int(h);
     NetCommP::Connect(NetComm::kHostBase + int(h), NetMakeAddr(0, 0));
     for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
       if ((served >> p) & 1u) {
         NetGameP::GetClientOfIndex(p) = int(h);
         NetCommP::Connect(p, p == own ? NetMakeAddr(0, 0) : SocketOf(servedAddrs[size_t(p)]));
+        if (p != own) NetGameP::SetKey(p, servedKeys[size_t(p)]);
       } else {
         NetGameP::GetClientOfIndex(p) = -1;
       }
@@ -654,15 +675,21 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
         NetCommP::Connect(NetComm::kHostBase + slot, uint32_t(slot) == h
                                                          ? NetMakeAddr(0, 0)
                                                          : SocketOf(hostAddrs[size_t(slot)]));
+        if (uint32_t(slot) != h) NetGameP::SetKey(NetComm::kHostBase + slot, hostKeys[size_t(slot)]);
       } else {
         NetGameP::GetHostMode(slot) = 3;
       }
     }
   } else {
+    if (serving > 0 && NetGameP::GetClientOfIndex(own) != int(serving)) {
+      VEK_WARNING(VuvWarning::kInform, "network: this machine is served by host slot %u", serving);
+    }
     NetGameP::GetClientOfIndex(own) = int(serving);
     if (serving > 0) {
       UpdateCurMaxHosts(1u << serving, true);
       NetCommP::Connect(NetComm::kHostBase + int(serving), SocketOf(servingAddr));
+      // The link with the host that serves this machine is scrambled with this player's key.
+      NetGameP::SetKey(NetComm::kHostBase + int(serving), NetSetupP::IntraSessionPlayerId(0));
     }
   }
   return true;

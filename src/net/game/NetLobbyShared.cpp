@@ -30,6 +30,47 @@ uint64_t ConnectedMask() {
   return mask;
 }
 
+void AssignHostSlots() {
+  constexpr int kRelaySlot = 1;
+  int remote[kSlots];
+  int count = 0;
+  int relay = -1;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    const NetPlayer* player = NetGame::GetPlayer(p);
+    if (!NetComm::IsConnected(p) || player == nullptr || player->mGuestOf >= 0) continue;
+    if (NetComm::GetJoystickIndex(p) >= 0) continue;  // played on this machine
+    remote[count++] = p;
+    if (relay < 0 && player->mCanRelay) relay = p;
+  }
+  int up = 0, down = 0;
+  NetComm::GetBandwidth(NetComm::kHostBase, up, down);
+  const int fed = std::max(1, up / kUpstreamPerMachine);
+  if (count <= fed || relay < 0) return;
+  VEK_WARNING(VuvWarning::kInform,
+              "network: the upstream feeds %d of %d remote machines; player %d relays for the rest", fed, count,
+              relay);
+  NetGameP::GetHostMode(kRelaySlot) = 1;
+  NetGame::GetPlayer(relay)->mOwnHost = kRelaySlot;
+  // A player is served with his guest, by the host of his machine.
+  const auto serve = [](int p) {
+    NetGameP::GetClientOfIndex(p) = kRelaySlot;
+    const int guest = NetGame::GetMyGuest(p);
+    if (guest >= 0) NetGameP::GetClientOfIndex(guest) = kRelaySlot;
+  };
+  serve(relay);
+  NetSetupP::HostAddr(kRelaySlot) = NetSetupP::ClientAddr(relay);
+  NetGameP::SetKey(NetComm::kHostBase + kRelaySlot, NetGame::GetKey(relay));
+  UpdateCurMaxHosts(1u << kRelaySlot, true);
+  // The feed to the relay is one of the streams the primary sends; the rest go to the relay.
+  int moved = count - fed;
+  for (int i = count - 1; i >= 0 && moved > 0; --i) {
+    const int p = remote[i];
+    if (p == relay) continue;
+    serve(p);
+    --moved;
+  }
+}
+
 void ForgetPlayers() {
   for (int p = 0; p < kSlots; ++p) {
     NetGameP::SetPlayerName(p, "");

@@ -874,6 +874,18 @@ void NetUpdate::ResetClient() {
   gCurDst = -1;
 }
 
+namespace {
+
+// Whether the host hears the destination's machine (heard within half a second). A relay's
+// clients send everything to the primary host, never to the relay, which cannot tell: it never
+// flags them (a flag would shrink the client to mini moves, which the full state does not
+// report, for good). Each client judges its link by the relay's updates.
+bool HearsFrom(int d) {
+  return netgame::RunsRelay() || NetComm::GetLastRecv(d) >= NetComm::GetTime() - 0.5f;
+}
+
+}  // namespace
+
 void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendList, int sendCount,
                             int budget) {
   NetTurnState& s = NetTurns();
@@ -886,8 +898,7 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   NetGame::WriteTurnLowBits(group, s.hostTurnNumber);
   NetGame::WriteDestMask(group, hostPlayingMask);
   group.WriteBits(0, 1);  // game update: no player changes to tell
-  gHostCommProblems = NetComm::GetLastRecv(d) < NetComm::GetTime() - 0.5f &&
-                      NetGame::GetJoystickIndex(d) < 0;
+  gHostCommProblems = NetGame::GetJoystickIndex(d) < 0 && !HearsFrom(d);
   group.WriteBits(gHostCommProblems ? 1 : 0, 1);
   const bool quit = (NetGame::sFrameHooks.quitRequested && NetGame::sFrameHooks.quitRequested()) ||
                     player->mQuitRequested;
@@ -1095,7 +1106,7 @@ NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
   NetPlayer* player = NetGame::GetPlayer(p);
   if (player == nullptr) return ReadResult::kMalformed;
   const int lag = int(group.ReadBits(8)) - 128;
-  group.ReadBits(8);  // move lag: this host's own move packets tell it
+  const int moveLag = int(group.ReadBits(8)) - 128;
   uint32_t acked = kNoTurn;
   NetGame::ReadTurnLowBits(group, acked);
   const bool saved = group.ReadBits(1) == 1;
@@ -1104,7 +1115,13 @@ NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
   if (group.Failed()) return ReadResult::kMalformed;
   player->mLeadHistory[0] = lag;
   player->mAckedUpdateTurn = acked;
+  // The player's moves go to the primary host: its newest, as the primary has it, tells this
+  // host's updates the move lag and whether the player is heard.
+  player->mLastMoveTurn = s.hostTurnNumber - uint32_t(moveLag);
   if (player->mClientOf == netHostIndex) {
+    // This host's own client: its acknowledgement, come by way of the primary, paces the
+    // updates as one come in a move packet does.
+    NetGame::ReceivedUpdateAck(p, acked);
     ApplySwitchAnswer(p, saved, switchTurn);
   } else {
     player->mSwitchState = saved ? 1 : switchTurn == kNoTurn ? 0 : 2;

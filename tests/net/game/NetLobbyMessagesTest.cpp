@@ -124,7 +124,9 @@ TEST_F(LobbyMessages, ShellUpdateCarriesOneKeyPerLocalPlayer) {
 }
 
 // The Launch's three host-role forms for player 4: served by the primary host, itself a host
-// slot of mode 0 (ends after the settings), and a relay host (slot 2) with its players.
+// slot of mode 0 (ends after the settings), and a relay host (slot 2) with its players, each
+// address followed by the key of the link with that machine. The relay machine reads its slot,
+// its players, the other relay and both keys from it.
 TEST_F(LobbyMessages, LaunchInItsThreeHostRoleForms) {
   netIsHost = true;
   netCurMaxPlayers = 8;
@@ -134,6 +136,11 @@ TEST_F(LobbyMessages, LaunchInItsThreeHostRoleForms) {
   NetCommP::Connect(6, NetMakeAddr(0x7F000001u, 5006));
   NetSetupP::ClientAddr(6) = NetAddr(0x7F000001u, 5006, 0);
   NetSetupP::HostAddr(3) = NetAddr(0x7F000001u, 6003, 0);
+  NetGameP::SetKey(6, 0x60000006u);
+  NetGameP::SetKey(NetComm::kHostBase + 3, 0x30000003u);
+  const uint32_t key6 = NetGame::GetKey(6);
+  const uint32_t key53 = NetGame::GetKey(NetComm::kHostBase + 3);
+  std::vector<uint8_t> relayLaunch;
   auto settings = [](Bits& b, uint64_t mask) {
     b.N(netAutoAssignTeams, 1).N(1, 1).Mask(mask).Str("demo").N(0x5E55, 32);
     b.N(netHeroesEnabled, 1).N(netTeamDamage, 1).N(NetGame::IsAutoAim(), 1).N(0, 8).N(netShowNames, 1);
@@ -159,12 +166,53 @@ TEST_F(LobbyMessages, LaunchInItsThreeHostRoleForms) {
     if (c.ownHost < 0) {
       want.N(0, 1).N(0, 4);  // served by the primary host: no address
     } else if (c.mode == 1) {
-      want.N(1, 1).N(2, 4).Mask(mask).PublicAddr(0x7F000001u, 5006).N(0, 1);
-      want.N((1u << 2) | (1u << 3), 9).PublicAddr(0x7F000001u, 6003);
+      want.N(1, 1).N(2, 4).Mask(mask).PublicAddr(0x7F000001u, 5006).N(key6, 32).N(0, 1);
+      want.N((1u << 2) | (1u << 3), 9).PublicAddr(0x7F000001u, 6003).N(key53, 32);
+      relayLaunch = g.Bytes();
     }
     EXPECT_EQ(g.Bytes(), want.Bytes());
   }
   NetGame::GetPlayer(4)->mOwnHost = -1;
+
+  // The relay machine, player 4, with no key of anyone else yet.
+  netIsHost = false;
+  NetCommP::GetLocalIndex(0) = 4;
+  NetGameP::SetKey(6, 0);
+  NetGameP::SetKey(NetComm::kHostBase + 3, 0);
+  bool ack = false;
+  LogCapture log;
+  ASSERT_TRUE(netlobby::ReadLaunchBytes(relayLaunch, ack));
+  EXPECT_EQ(NetGameP::GetHostIndex(), 2);
+  EXPECT_EQ(NetGameP::GetHostMode(2), 1);
+  EXPECT_EQ(NetGameP::GetHostMode(3), 1);
+  EXPECT_EQ(NetGameP::GetHostMode(0), 3);
+  EXPECT_EQ(NetGameP::GetClientOfIndex(4), 2);
+  EXPECT_EQ(NetGameP::GetClientOfIndex(6), 2);
+  EXPECT_EQ(NetGame::GetKey(6), key6);
+  EXPECT_EQ(NetGame::GetKey(NetComm::kHostBase + 3), key53);
+  EXPECT_TRUE(NetComm::IsConnected(6));
+  EXPECT_TRUE(log.Contains("this machine relays for the primary host as host slot 2"));
+  NetGameP::GetHostIndex() = -1;
+  NetCommP::GetLocalIndex(0) = -1;
+}
+
+// A client served by a relay (host slot 2) connects to it and scrambles that link with its own
+// key, as it does its link with the primary host.
+TEST_F(LobbyMessages, AClientOfARelayTakesItsAddressAndItsOwnKey) {
+  netIsHost = false;
+  NetCommP::GetLocalIndex(0) = 4;
+  Bits b;
+  b.N(0, 1).N(1, 1).Mask(1u << 4).Str("demo").N(0x5E55, 32).N(0, 1).N(0, 1).N(0, 1).N(0, 8).N(0, 1);
+  b.N(0, 1).N(2, 4).PublicAddr(0x7F000001u, 6002);
+  bool ack = false;
+  LogCapture log;
+  ASSERT_TRUE(netlobby::ReadLaunchBytes(b.Bytes(), ack));
+  EXPECT_EQ(NetGameP::GetClientOfIndex(4), 2);
+  EXPECT_TRUE(NetComm::IsConnected(NetComm::kHostBase + 2));
+  NetGameP::SetKey(0, NetSetupP::IntraSessionPlayerId(0));  // the key as any link stores it
+  EXPECT_EQ(NetGame::GetKey(NetComm::kHostBase + 2), NetGame::GetKey(0));
+  EXPECT_TRUE(log.Contains("this machine is served by host slot 2"));
+  NetCommP::GetLocalIndex(0) = -1;
 }
 
 // A client's Launch from the primary host, naming a mission.

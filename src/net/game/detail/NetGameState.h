@@ -27,6 +27,9 @@ extern bool gReadingJournal;
 bool InTable(int slot);
 bool IsHostLike();
 bool IsPrimaryHost();
+// This machine runs a relay host: it rebuilds its host world from the primary's full states
+// and never simulates a host turn itself.
+bool RunsRelay();
 void Checkpoint(char letter);
 void ClearChat();
 // The players of this machine whom no update reaches (their slot is not connected to this
