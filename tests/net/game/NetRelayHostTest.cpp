@@ -35,6 +35,9 @@ class NetRelayHosts : public NetSession {
   }
   void TearDown() override {
     for (int h = 1; h < NetGame::kMaxHosts; ++h) NetGameP::GetHostMode(h) = 3;
+    // A player's serving host is part of the identity a reset keeps: later tests expect every
+    // player served by the primary again.
+    for (int p = 0; p < NetGame::kMaxPlayers; ++p) NetGameP::GetClientOfIndex(p) = 0;
     NetSession::TearDown();
   }
 
