@@ -77,9 +77,11 @@ void pcShadowQuadRenderable::Render(uint32_t flags) const {
     VuvDropShadowManager::Render(flags);
     return;
   }
-  // The screen-space mask is read by the terrain's programs alone: a terrain drawn by its
-  // fixed-function passes would show neither the stencil nor the drop shadows hidden in it.
-  if (pcTerrainShader::RunsPrograms() && RenderMask(flags)) return;
+  // The screen-space mask is read by the programs of the items drawn in their shadowed states,
+  // which the scene takes while the world shadow map is on, after a depth pre-pass; the
+  // terrain's among them. A terrain drawn by its fixed-function passes would show neither the
+  // stencil nor the drop shadows hidden in it.
+  if (pcTerrainShader::RunsPrograms() && VuvLight::IsShadowMapEnabled() && RenderMask(flags)) return;
   // The shader's own colour (black, alpha 60) replaces the one given here.
   if (mQuad != nullptr && mShadowShader != nullptr) {
     VuvRenderer::pcRenderPrimitive(mQuad, mShadowShader, gMatrixIdentity, VuvColor(0, 0, 0, 128), 0x200, nullptr,
@@ -104,6 +106,9 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
     mask = mBufferTexture;
     VuvRenderer::pcSetRenderTarget(buffer, keptDepth);
     VuvRenderer::pcSetViewport(viewport);
+    // The mask's colour is the share of the light each pixel keeps: white, darkened by the
+    // quad over the marked stencil and by the drop shadows, as they darken the view.
+    VuvRenderer::pcClear(1, VuvColor::WHITE, 1.0f, 0);
   }
   float x0, y0, x1, y1;
   VuvRenderer::pcGetViewportExtents(x0, y0, x1, y1);
