@@ -124,12 +124,13 @@ TEST_F(ShadowQuadPixels, MarkedStencilKeeps195Of255) {
 }
 
 // With the terrain's programs and the world shadow map on, the view becomes a mask the light
-// system samples: with buffer 1 matching the back buffer it is drawn straight into buffer 1,
-// white where the light is kept and the marked half darkened to 195/255 (the share of the light
-// the items reading it keep there), and no copy is made; with the driver multisampling, a copy
-// texture of buffer 1's size is made at Init and the back buffer's pixels are copied into it, its
-// alpha cleared again afterwards.
-TEST_F(ShadowQuadPixels, ProgrammableMaskIntoBufferOneOrACopy) {
+// system samples: with buffer 1 matching the back buffer it is drawn straight into a target of
+// its own of buffer 1's size, white where the light is kept and the marked half darkened to
+// 195/255 (the share of the light the items reading it keep there), leaving buffer 1 (the far
+// scene) as it was, and no copy is made; with the driver multisampling, a copy texture of
+// buffer 1's size is made at Init and the back buffer's pixels are copied into it, its alpha
+// cleared again afterwards.
+TEST_F(ShadowQuadPixels, ProgrammableMaskIntoATargetOfItsOwnOrACopy) {
   if (!RendererUp()) return;
   StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
   StateKind clearKind(pcShadowQuadRenderable::kuiClearShader, &ClearAlphaStates, true);
@@ -168,9 +169,14 @@ TEST_F(ShadowQuadPixels, ProgrammableMaskIntoBufferOneOrACopy) {
     const BXIDirect3DSurface* bufferLevel = buffer->GetLevel(0);
     auto read = [](const BXIDirect3DSurface* s, int x) { return D3DDeviceFixture::ReadPixel(s, x, 32); };
     if (!copy) {
-      EXPECT_EQ(VuvLight::_pShadowMapTexture->GetDeviceTexture(), static_cast<IDirect3DBaseTexture9*>(buffer));
-      ExpectShadowed(read(bufferLevel, 10), Rgba{255, 255, 255, 255}, 255);
-      EXPECT_EQ(read(bufferLevel, 50), (Rgba{255, 255, 255, 255}));
+      const VuvTexture* own = quad.GetMaskTexture();
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(VuvLight::_pShadowMapTexture, own);
+      EXPECT_EQ(own->GetWidth(), bufferLevel->GetWidth());
+      const auto* maskLevel = static_cast<IDirect3DTexture9*>(own->GetDeviceTexture())->GetLevel(0);
+      ExpectShadowed(read(maskLevel, 10), Rgba{255, 255, 255, 255}, 255);
+      EXPECT_EQ(read(maskLevel, 50), (Rgba{255, 255, 255, 255}));
+      EXPECT_EQ(read(bufferLevel, 10), inBuffer);
       EXPECT_EQ(Pixel(10, 32), back);
     } else {
       const VuvTexture* texture = quad.GetCopyTexture();

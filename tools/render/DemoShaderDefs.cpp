@@ -59,7 +59,8 @@ std::vector<uint8_t> Bytes(const std::string& id) { return {id.begin(), id.end()
 // a point light there means the sun was left out, and the last counted slot lights nothing.
 //
 // With the screen-space shadow mask, texcoord 6 projects the position onto it: the view is the
-// whole target the mask was drawn in, so the mask's texel is the pixel's own.
+// whole target the mask was drawn in, so the mask's texel is the pixel's own (scaled to the
+// texture's addressing by the device's c82, c83: texels for a rectangle texture).
 std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour, bool shadow) {
   std::string t = "*****arb*****\ndcl_position0 v0\ndcl_normal0 v2\ndcl_texcoord0 v7\n";
   if (colour) t += "dcl_color0 v3\n";
@@ -130,6 +131,8 @@ std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour, boo
         "MOV r, p;\n"
         "MUL r.xy, p, 0.5;\n"
         "MAD r.xy, p.w, 0.5, r;\n"
+        "MUL r.xy, r, program.env[82];\n"
+        "MAD r.xy, program.env[83], p.w, r;\n"
         "MOV r.z, unit.x;\n"
         "MOV result.texcoord[6], r;\n";
   }
@@ -187,7 +190,7 @@ std::string NormalPixelProgram(bool fadeAlpha, bool shadow) {
       "MUL c.xyz, c, t;\n";
   if (shadow) {
     t +=
-        "TXP v, fragment.texcoord[6], texture[1], 2D;\n"
+        "TXP v, fragment.texcoord[6], texture[1], %1;\n"
         "MUL c.xyz, c, v;\n";
   }
   t += "LRP result.color.xyz, fragment.texcoord[5].y, c, state.fog.color;\n";

@@ -3,11 +3,11 @@
 // (the layers blended one over the other by their shares, times twice the baked light, the
 // detail texture faded to neutral grey with distance, the far texture), in fewer passes.
 //
-// Vertex constants (the kind's layout): c7 the fog and near-fade ramps of the view depth, c8-c10
-// the shadow map's projection rows, c30 white, c31 (detail fade scale, fade offset, lightning,
-// 1/255) or the far texture's transform, c32 on two planes a layer (or the detail or far detail
-// planes of a one-texture pass), c34 on a point light's position and inverse radius, c36-c37
-// the detail planes of the two-layer states. Pixel constants: c0 on the lights' colours.
+// Vertex constants (the kind's layout): c7 the fog and near-fade ramps of the view depth, c30
+// white, c31 (detail fade scale, fade offset, lightning, 1/255) or the far texture's transform,
+// c32 on two planes a layer (or the detail or far detail planes of a one-texture pass), c34 on
+// a point light's position and inverse radius, c36-c37 the detail planes of the two-layer
+// states. Pixel constants: c0 on the lights' colours.
 
 #include <cstdint>
 #include <string>
@@ -55,11 +55,24 @@ std::string Planes(int unit, int first) {
          std::to_string(first + 1) + "], wp;\n";
 }
 
-// Texcoord `unit` projects the world position into the shadow map (c8-c10, divided by the last).
-std::string ShadowCoords(int unit) {
+// Texcoord `unit` projects the position onto the screen-space shadow mask on sampler
+// `sampler`: the view is the whole target the mask was drawn in, so the mask's texel is the
+// pixel's own, found from the position as the device places it (scaled to the texture's
+// addressing by the device's c80 + 2 sampler and c81 + 2 sampler: texels for a rectangle
+// texture).
+std::string ShadowCoords(int unit, int sampler) {
   const std::string out = "result.texcoord[" + std::to_string(unit) + "]";
-  return "DP4 " + out + ".x, program.env[8], wp;\n" + "DP4 " + out + ".y, program.env[9], wp;\n" + "MOV " + out +
-         ".z, unit.x;\n" + "DP4 " + out + ".w, program.env[10], wp;\n";
+  const std::string scale = "program.env[" + std::to_string(80 + 2 * sampler) + "]";
+  const std::string offset = "program.env[" + std::to_string(81 + 2 * sampler) + "]";
+  return "DP4 r.x, mvp[0], wp;\n"
+         "DP4 r.y, mvp[1], wp;\n"
+         "DP4 r.w, mvp[3], wp;\n"
+         "MUL r.xy, r, 0.5;\n"
+         "MAD r.xy, r.w, 0.5, r;\n"
+         "MUL r.xy, r, " + scale + ";\n" +
+         "MAD r.xy, " + offset + ", r.w, r;\n" +
+         "MOV r.z, unit.x;\n" +
+         "MOV " + out + ", r;\n";
 }
 
 // The near terrain's layers. Two-layer states read the lighting colour alone (its alpha the
@@ -74,9 +87,9 @@ std::string NearVertexProgram(int layers, bool unlit) {
   for (int i = 0; i < layers; ++i) t += Planes(i, 32 + 2 * i);
   if (two) {
     t += Planes(2, 36);
-    t += ShadowCoords(3);
+    t += ShadowCoords(3, 3);
   } else if (layers == 3) {
-    t += ShadowCoords(3);
+    t += ShadowCoords(3, 3);
   }
   const std::string lighting = two ? "vertex.attrib[3]" : "vertex.attrib[4]";
   t += "MAD l.xyz, " + lighting + ", 2.0, params.z;\n";
@@ -90,11 +103,11 @@ std::string NearVertexProgram(int layers, bool unlit) {
 
 // The layers blended: each over the ones before it by its share.
 std::string BlendLayers(int layers) {
-  std::string t = "TEX c, fragment.texcoord[0], texture[0], 2D;\n";
+  std::string t = "TEX c, fragment.texcoord[0], texture[0], %0;\n";
   static const char* const kShare[] = {"", "fragment.texcoord[4].x", "fragment.texcoord[4].y", "fragment.texcoord[4].z"};
   for (int i = 1; i < layers; ++i) {
     const std::string n = std::to_string(i);
-    t += "TEX t, fragment.texcoord[" + n + "], texture[" + n + "], 2D;\n";
+    t += "TEX t, fragment.texcoord[" + n + "], texture[" + n + "], %" + n + ";\n";
     t += "LRP c.xyz, " + std::string(layers <= 2 ? "fragment.texcoord[6].w" : kShare[i]) + ", t, c;\n";
   }
   return t;
@@ -126,7 +139,8 @@ std::string PixelEnd(const std::string& alpha) {
 // The shadow mask's light over l, from the stage given: the screen-space mask's colour is the
 // share of the light each pixel keeps.
 std::string Shadowed(int stage) {
-  return "TXP m, fragment.texcoord[3], texture[" + std::to_string(stage) + "], 2D;\nMUL l.xyz, l, m;\n";
+  const std::string n = std::to_string(stage);
+  return "TXP m, fragment.texcoord[3], texture[" + n + "], %" + n + ";\nMUL l.xyz, l, m;\n";
 }
 
 // States 2-9, pass 0: the layers times twice the baked light (the fixed-function lighting pass
@@ -140,7 +154,7 @@ std::string NearPixelProgram(int layers, bool detail, bool shadow) {
   t += "MUL c.xyz, c, l;\n";
   if (detail) {
     t +=
-        "TEX d, fragment.texcoord[2], texture[2], 2D;\n"
+        "TEX d, fragment.texcoord[2], texture[2], %2;\n"
         "LRP d.xyz, fragment.texcoord[5].z, d, half;\n"
         "MUL c.xyz, c, d;\n"
         "ADD c.xyz, c, c;\n";
@@ -168,7 +182,7 @@ std::string OneTextureVertexProgram(bool lighting, const std::string& what) {
     t += "MAD l.xyz, params.z, 0.5, vertex.attrib[3];\n";
     t += "MOV l.w, unit.w;\n";
     t += "MOV result.texcoord[6], l;\n";
-    t += ShadowCoords(3);
+    t += ShadowCoords(3, 2);
   }
   t += kRamps;
   t += "END\n";
@@ -179,7 +193,7 @@ std::string OneTextureVertexProgram(bool lighting, const std::string& what) {
 std::string DetailPixelProgram() {
   std::string t = PixelStart("detail");
   t +=
-      "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
+      "TEX c, fragment.texcoord[0], texture[0], %0;\n"
       "LRP c.xyz, fragment.texcoord[5].z, c, half;\n";
   t += PixelEnd("one.w");
   return t;
@@ -190,7 +204,7 @@ std::string DetailPixelProgram() {
 std::string LightingBasePixelProgram(bool shadow) {
   std::string t = PixelStart(shadow ? "lighting base, shadow mask" : "lighting base");
   t +=
-      "TEX d, fragment.texcoord[0], texture[0], 2D;\n"
+      "TEX d, fragment.texcoord[0], texture[0], %0;\n"
       "LRP d.xyz, fragment.texcoord[5].z, d, half;\n"
       "MOV l, fragment.texcoord[6];\n";
   if (shadow) t += Shadowed(2);
@@ -270,10 +284,10 @@ std::string FarVertexProgram(bool detail) {
 
 std::string FarPixelProgram(bool detail) {
   std::string t = PixelStart(detail ? "far, with detail" : "far");
-  t += "TEX c, fragment.texcoord[0], texture[0], 2D;\n";
+  t += "TEX c, fragment.texcoord[0], texture[0], %0;\n";
   if (detail) {
     t +=
-        "TEX t, fragment.texcoord[1], texture[1], 2D;\n"
+        "TEX t, fragment.texcoord[1], texture[1], %1;\n"
         "MUL c.xyz, c, t;\n"
         "ADD c.xyz, c, c;\n";
   }
