@@ -20,6 +20,7 @@
 #include "render/VuvLight.h"
 #include "render/VuvOmniLight.h"
 #include "render/VuvRenderer.h"
+#include "render/pcShadowQuadRenderable.h"
 #include "render/pcVuvShaderProgram.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "support/LogCapture.h"
@@ -142,8 +143,17 @@ TEST_F(AppDemoPipelinesDrawn, TheProgrammablePipelineLightsTheFloorUnderAPointLi
       VuvOmniLight lamp(VekSphere(light.x, light.y, light.z, 3.0f), VuvColor(0, 0, 255, 255));
       lamp.Activate();
       Frames(20);
-      // The world shadow map stays on from frame to frame where the mask is made and read.
+      // The world shadow map stays on from frame to frame where the mask is made and read: the
+      // shadow quad draws it into a target of its own and hands it to the light system.
       EXPECT_EQ(VuvLight::_bShadowMapEnable, c.level != 0);
+      ASSERT_NE(pcShadowQuadRenderable::s_pInstance, nullptr);
+      const VuvTexture* mask = pcShadowQuadRenderable::s_pInstance->GetMaskTexture();
+      if (c.level != 0) {
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(VuvLight::_pShadowMapTexture, mask);
+      } else {
+        EXPECT_EQ(mask, nullptr);
+      }
       EXPECT_TRUE(ColourAt(under, lit));
       EXPECT_TRUE(ColourAt(aside, beside));
       lamp.Deactivate();
