@@ -624,7 +624,6 @@ void SKRenderer::Render() {
       d.FlushAll();
       if (shadowed) {
         d.EnableScreenSpaceShadow(false);
-        if (shadowMap) VuvLight::_bShadowMapEnable = true;
         VuvLight::_bShadowMapEnable = worldShadowMap;
       }
 

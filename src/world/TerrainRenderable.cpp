@@ -114,8 +114,8 @@ pcVuvIndexBuffer* MakeIndexBuffer(const std::vector<uint16_t>& indices, uint32_t
 }
 
 // A strip primitive over a copy of the vertices in a shared static buffer and its own indices
-// or the shared ones (common, with its start). Null when the data cannot form one.
-// Plain positions moved by `offset` in x and z when it is not zero.
+// or the shared ones (common, with its start), plain positions moved by `offset` in x and z.
+// Null when the data cannot form one.
 pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_t commonStart,
                           const std::vector<uint16_t>& commonData, const VekBox& box,
                           const VekVector3& offset = VekVector3(0.0f, 0.0f, 0.0f)) {
