@@ -584,6 +584,9 @@ void SKRenderer::Render() {
       }
       VuvStencilShadow::SetVisibilityTestCamera(cam);
       const bool shadowed = VuvLight::IsShadowMapEnabled() && VuvStencilShadow::GetShadowEnable();
+      // The shadow quad switches the world shadow map off once it has made the view's mask, for
+      // what is drawn after it; the next view and frame take it as the level set it.
+      const bool worldShadowMap = VuvLight::_bShadowMapEnable;
       if (shadowed) {
         d.EnableScreenSpaceShadow(true);
         d.SetImmediateMode(ZPREPASS_SCENE_IMMEDIATE_MODE);
@@ -621,7 +624,7 @@ void SKRenderer::Render() {
       d.FlushAll();
       if (shadowed) {
         d.EnableScreenSpaceShadow(false);
-        if (shadowMap) VuvLight::_bShadowMapEnable = true;
+        VuvLight::_bShadowMapEnable = worldShadowMap;
       }
 
       cam->SetNearFarPlane(f.nearPlane, FadeEnd());

@@ -243,6 +243,9 @@ void RenderZPrepass(RenderItem* item, uint32_t sortId) {
   item->m_pShader = own;
   item->m_uiShaderState = ownState;
   LoadPrepassConstants(item);
+  // The pre-pass programs take the world matrix from the constants; without programs (a
+  // "zprepass" definition of the fixed-function pipeline) the device's transform places it.
+  vuv::detail::DeviceSetTransform(256, *item->m_pmObjWorld);
   own->RenderZPrepass(item);
 }
 

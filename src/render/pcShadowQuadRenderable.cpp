@@ -37,7 +37,8 @@ void pcShadowQuadRenderable::Init() {
     if (out != nullptr) std::memcpy(out, kCorners, sizeof kCorners);
     mQuad->EndVertexData();
   }
-  // The mask can go straight into buffer 1 only where the back buffer's depth-stencil fits it.
+  // The mask can be drawn straight into a target of buffer 1's size only where the back
+  // buffer's depth-stencil fits it.
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);
   const BXIDirect3DSurface* back = device ? device->GetBackBufferSurface() : nullptr;
@@ -62,12 +63,12 @@ void pcShadowQuadRenderable::Cleanup() {
   if (mClearShader != nullptr) mClearShader->Release();
   // The light system may still point at the mask.
   const VuvTexture* mask = VuvLight::_pShadowMapTexture;
-  if (mask != nullptr && (mask == mCopyTexture || mask == mBufferTexture)) {
+  if (mask != nullptr && (mask == mCopyTexture || mask == mMaskTexture)) {
     VuvLight::SetScreenSpaceShadowMap(nullptr, gMatrixIdentity);
   }
   delete mCopyTexture;
-  delete mBufferTexture;
-  mCopyTexture = mBufferTexture = nullptr;
+  delete mMaskTexture;
+  mCopyTexture = mMaskTexture = nullptr;
   mQuad = nullptr;
   mShadowShader = mClearShader = nullptr;
 }
@@ -77,9 +78,11 @@ void pcShadowQuadRenderable::Render(uint32_t flags) const {
     VuvDropShadowManager::Render(flags);
     return;
   }
-  // The screen-space mask is read by the terrain's programs alone: a terrain drawn by its
-  // fixed-function passes would show neither the stencil nor the drop shadows hidden in it.
-  if (pcTerrainShader::RunsPrograms() && RenderMask(flags)) return;
+  // The screen-space mask is read by the programs of the items drawn in their shadowed states,
+  // which the scene takes while the world shadow map is on, after a depth pre-pass; the
+  // terrain's among them. A terrain drawn by its fixed-function passes would show neither the
+  // stencil nor the drop shadows hidden in it.
+  if (pcTerrainShader::RunsPrograms() && VuvLight::IsShadowMapEnabled() && RenderMask(flags)) return;
   // The shader's own colour (black, alpha 60) replaces the one given here.
   if (mQuad != nullptr && mShadowShader != nullptr) {
     VuvRenderer::pcRenderPrimitive(mQuad, mShadowShader, gMatrixIdentity, VuvColor(0, 0, 0, 128), 0x200, nullptr,
@@ -93,17 +96,27 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   VuvRenderer::pcGetViewport(viewport);
   IDirect3DTexture9* keptTarget = VuvRenderer::pcGetRenderTarget();
   BXIDirect3DSurface* keptDepth = VuvRenderer::pcGetDepthTarget();
-  IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);
   const VuvTexture* mask = mCopyTexture;
   if (mask == nullptr) {
-    if (buffer == nullptr) return false;
-    if (mBufferTexture == nullptr || mBufferTexture->GetDeviceTexture() != buffer) {
-      delete mBufferTexture;
-      mBufferTexture = new VuvTexture(buffer, 0);
+    // Buffer 1 holds the far scene, which the sky's fog plane brings into the frame after the
+    // mask is made: the mask is drawn into a target of its own of buffer 1's size, made again
+    // when the buffer changes size.
+    IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);
+    const BXIDirect3DSurface* level = buffer ? buffer->GetLevel(0) : nullptr;
+    D3DSURFACE_DESC desc{};
+    if (level == nullptr || level->GetDesc(&desc) != D3D_OK) return false;
+    if (mMaskTexture == nullptr || mMaskTexture->GetWidth() != desc.Width || mMaskTexture->GetHeight() != desc.Height) {
+      delete mMaskTexture;
+      mMaskTexture = new VuvTexture(desc.Width, desc.Height, desc.Format, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, 0);
     }
-    mask = mBufferTexture;
-    VuvRenderer::pcSetRenderTarget(buffer, keptDepth);
+    auto* target = static_cast<IDirect3DTexture9*>(mMaskTexture->GetDeviceTexture());
+    if (target == nullptr) return false;
+    mask = mMaskTexture;
+    VuvRenderer::pcSetRenderTarget(target, keptDepth);
     VuvRenderer::pcSetViewport(viewport);
+    // The mask's colour is the share of the light each pixel keeps: white, darkened by the
+    // quad over the marked stencil and by the drop shadows as they darken the view.
+    VuvRenderer::pcClear(1, VuvColor::WHITE, 1.0f, 0);
   }
   float x0, y0, x1, y1;
   VuvRenderer::pcGetViewportExtents(x0, y0, x1, y1);

@@ -5,10 +5,12 @@
 // stencil value is not 0, and then the frame's drop shadows; with stencil shadows off it
 // draws only the drop shadows.
 //
-// With the programmable pipeline the view is drawn as a screen-space shadow mask handed to
-// the light system with its projection: straight into buffer 1 when that buffer matches the
-// back buffer (size and multisampling), else on the back buffer and copied into a texture of
-// buffer 1's size made at Init.
+// With the programmable pipeline and the world shadow map on, the view is drawn as a
+// screen-space shadow mask handed to the light system with its projection: straight into a
+// target of buffer 1's size made at Init when that buffer matches the back buffer (size and
+// multisampling), its colour the share of the light each pixel keeps (white, darkened by the
+// quad and the drop shadows); else on the back buffer and copied into a texture of buffer 1's
+// size made at Init. Buffer 1 itself holds the far scene, brought into the frame later.
 //
 // The front end makes the one instance at state entry (not without rendering) and destroys
 // it at state exit. Main thread only.
@@ -33,8 +35,10 @@ class pcShadowQuadRenderable : public Renderable {
   void Render(uint32_t flags) const override;
 
   const pcVuvPrimitive* GetQuad() const { return mQuad; }
-  // The texture the mask is copied into; null when it is drawn straight into buffer 1.
+  // The texture the mask is copied into; null when it is drawn straight into its own target.
   const VuvTexture* GetCopyTexture() const { return mCopyTexture; }
+  // The target the mask is drawn straight into; null when it is copied.
+  const VuvTexture* GetMaskTexture() const { return mMaskTexture; }
 
   // Made by the front end's Init (unless rendering is off), destroyed by its Cleanup.
   static void Create();
@@ -44,7 +48,7 @@ class pcShadowQuadRenderable : public Renderable {
   static const uint32_t kuiClearShader;       // "Clear"
 
  private:
-  // The programmable path; false (nothing drawn) without a buffer 1 or copy texture to draw
+  // The programmable path; false (nothing drawn) without a mask target or copy texture to draw
   // the mask into, when the quad darkens the view as without programs.
   bool RenderMask(uint32_t flags) const;
 
@@ -52,6 +56,5 @@ class pcShadowQuadRenderable : public Renderable {
   pcVuvShader* mShadowShader = nullptr;
   pcVuvShader* mClearShader = nullptr;
   VuvTexture* mCopyTexture = nullptr;  // owned
-  // Buffer 1 as a texture the light system can hold, wrapped again when the buffer changes.
-  mutable VuvTexture* mBufferTexture = nullptr;
+  mutable VuvTexture* mMaskTexture = nullptr;  // owned; made at the first mask
 };

@@ -65,6 +65,12 @@ inline constexpr uint32_t kTagIndices = MakeTag("IBUF");
 // Render patches: vertex formats of the passes (plain; the compressed twins add the bits of
 // kCompressedBits that apply), the most layers and passes a patch holds.
 inline constexpr uint32_t kFormatNear = 0x122;        // position, normal, lighting colour
+// The near pass with the layer weights the terrain's programs read: position, normal, a colour
+// whose red, green and blue are the shares of list layers 1, 2 and 3 (each of the layers up to
+// it, as the fixed-function passes blend them one over the other), and the lighting colour. The
+// fixed-function passes read it by kFormatNear's elements alone.
+inline constexpr uint32_t kLayerWeights = 0x80;
+inline constexpr uint32_t kFormatNearWeighted = kFormatNear | kLayerWeights;
 inline constexpr uint32_t kFormatExtraLayer = 0x82;   // position, colour
 inline constexpr uint32_t kFormatFar = 0x2;           // position
 inline constexpr uint32_t kCompressedBits = 0xF000;

@@ -114,9 +114,11 @@ pcVuvIndexBuffer* MakeIndexBuffer(const std::vector<uint16_t>& indices, uint32_t
 }
 
 // A strip primitive over a copy of the vertices in a shared static buffer and its own indices
-// or the shared ones (common, with its start). Null when the data cannot form one.
+// or the shared ones (common, with its start), plain positions moved by `offset` in x and z.
+// Null when the data cannot form one.
 pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_t commonStart,
-                          const std::vector<uint16_t>& commonData, const VekBox& box) {
+                          const std::vector<uint16_t>& commonData, const VekBox& box,
+                          const VekVector3& offset = VekVector3(0.0f, 0.0f, 0.0f)) {
   if (v.count == 0) return nullptr;
   if (!v.ownIndices && (common == nullptr || !IndicesFit(commonData, v.count))) {
     VEK_WARN("terrain: a pass of %u vertices has no indices that fit it (its own IBUF or the "
@@ -129,6 +131,17 @@ pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_
   if (void* at = vb->Lock(v.count, startVertex)) {
     std::memcpy(at, v.bytes, size_t(v.count) * v.stride);
     pcVuvVertexBuffer::Swap(at, v.count * v.stride, v.stride, v.format);
+    if ((offset.x != 0.0f || offset.z != 0.0f) && (v.format & tf::kCompressedBits) == 0 && v.stride >= 12) {
+      auto* bytes = static_cast<uint8_t*>(at);
+      for (uint32_t i = 0; i < v.count; ++i) {
+        for (int axis : {0, 2}) {
+          float f;
+          std::memcpy(&f, bytes + size_t(i) * v.stride + 4 * axis, 4);
+          f += offset[axis];
+          std::memcpy(bytes + size_t(i) * v.stride + 4 * axis, &f, 4);
+        }
+      }
+    }
     vb->Unlock();
   }
   pcVuvPrimitive* prim = nullptr;
@@ -192,6 +205,7 @@ void TerrainRenderable::Init() {
   mPixelLighting = false;
   mLastLighting = -1;
   mLastBump = 0;
+  mNearFormat = 0;
 }
 
 void TerrainRenderable::Deinit() {
@@ -219,6 +233,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
   mPixelLighting = false;
   mFarDetailOn = false;
   mLastLighting = -1;
+  mNearFormat = 0;
   VEK_FAIL_COND(VuvTerrain::_iNumPatches <= 0, "terrain: render patches without a grid; skipped");
   mPatches.assign(size_t(VuvTerrain::_iNumPatches), Patch{});
 
@@ -330,11 +345,18 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
                            VuvTerrain::_fHeightScale * (float(patch.minHeight) + std::ldexp(65535.0f, -std::clamp<int>(exponent, -64, 64))),
                            box.min.z + side);
       if (!make) continue;
+      // Plain positions lie from the patch's corner, where the fixed-function draw puts them;
+      // the programs draw every patch in place, so they are moved to the world here.
+      const VekVector3 corner = programmable ? VekVector3(box.min.x, 0.0f, box.min.z) : VekVector3(0.0f, 0.0f, 0.0f);
       for (uint32_t p = 0; p < passes && p < taken.size(); ++p) {
-        patch.prims[p] = MakeStrip(taken[p], mCommonIndices, mCommonStart, mCommonData, box);
+        patch.prims[p] = MakeStrip(taken[p], mCommonIndices, mCommonStart, mCommonData, box, corner);
         if (patch.prims[p] == nullptr) continue;
         if (p == 0) {
-          const uint32_t count = (!programmable && numLayers >= 2) ? 2u : uint32_t(numLayers);
+          if (mNearFormat == 0) mNearFormat = taken[0].format;
+          // The programs blend the layers past the second by the weights in the vertex colour;
+          // vertices without it blend two.
+          const bool weighted = (taken[0].format & tf::kLayerWeights) != 0;
+          const uint32_t count = ((!programmable || !weighted) && numLayers >= 2) ? 2u : uint32_t(numLayers);
           patch.shaders[0] = pcVuvShader::Create(kTerrainShader, taken[0].format, layers, count, 0, VuvColor::WHITE,
                                                  VuvColor::BLACK);
         } else {
@@ -528,9 +550,10 @@ void TerrainRenderable::RefreshOptions() const {
     pcTerrainShader::s_uiOptions &= ~pcTerrainShader::kOptionPixelLighting;
   }
   if (mPixelLitShader == nullptr && !SKRenderer::sNoRender) {
-    const uint32_t format = VuvRenderer::pcGetGeometryMode() == 1
-                                ? tf::kFormatNear | tf::kCompressedPosition | tf::kCompressedNormal
-                                : tf::kFormatNear;
+    // It draws the patches' first primitives: their format, the kind's near format follows it.
+    const uint32_t format = mNearFormat != 0                            ? mNearFormat
+                            : VuvRenderer::pcGetGeometryMode() == 1 ? tf::kFormatNear | tf::kCompressedPosition | tf::kCompressedNormal
+                                                                    : tf::kFormatNear;
     mPixelLitShader = pcVuvShader::Create(kTerrainShader, format, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     SetOption(mPixelLitShader, kOptionPixelLit | kOptionDetail, true);
   }

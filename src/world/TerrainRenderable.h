@@ -126,4 +126,5 @@ class TerrainRenderable : public Renderable {
   mutable pcVuvShader* mPixelLitShader = nullptr;
   mutable int32_t mLastLighting = -1;
   mutable uint8_t mLastBump = 0;
+  uint32_t mNearFormat = 0;  // the vertex format of the patches' first passes, 0 before any
 };

@@ -20,6 +20,8 @@
 #include "render/VuvLight.h"
 #include "render/VuvOmniLight.h"
 #include "render/VuvRenderer.h"
+#include "render/pcShadowQuadRenderable.h"
+#include "render/pcVuvShaderProgram.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "support/LogCapture.h"
 #include "tests/platform/ScopedEnvironment.h"
@@ -86,8 +88,8 @@ class AppDemoPipelinesDrawn : public DrawnDemo<DemoMissionTest> {
 // and the renderer takes it. On the programmable pipeline the floor under the light is lit blue,
 // well over the floor 5 m away (the light, 2.25 times its colour at 1.5 m, adds a fortieth of
 // that there); on the fixed pipeline the floor's corners, 20 m and more from the light, get
-// almost none of it, and the floor under the light is the floor beside it. Every program of the demo's data compiles
-// without a word from the driver.
+// almost none of it, and the floor under the light is the floor beside it. Every program of the demo's data, the
+// terrain's for every state among them, compiles without a word from the driver.
 TEST_F(AppDemoPipelinesDrawn, TheProgrammablePipelineLightsTheFloorUnderAPointLightPerPixel) {
   const VekVector3 light{-4.0f, 1.5f, 2.0f};
   const VekVector3 under{-4.0f, 0.0f, 2.0f}, aside{-4.0f, 0.0f, -3.0f};
@@ -116,6 +118,21 @@ TEST_F(AppDemoPipelinesDrawn, TheProgrammablePipelineLightsTheFloorUnderAPointLi
       ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
       EXPECT_EQ(VuvRenderer::pcGetPipelineLevel(), c.level);
       EXPECT_TRUE(log.Contains(c.logged));
+      // The terrain draws by its programs on the programmable pipeline: every state and pass of
+      // its definition has both programs, made by the driver.
+      EXPECT_EQ(pcTerrainShader::RunsPrograms(), c.level != 0);
+      if (c.level != 0) {
+        const pcVuvShaderDef& terrain = pcTerrainShader::s_shaderDef;
+        ASSERT_GE(terrain.GetNumStates(), 34u);
+        for (uint32_t state = 0; state < terrain.GetNumStates(); ++state) {
+          ASSERT_GE(terrain.GetNumPasses(state), 1u) << "terrain state " << state;
+          for (uint32_t pass = 0; pass < terrain.GetNumPasses(state); ++pass) {
+            const pcVuvVertexShader* vs = terrain.GetVertexProgram(state, pass, 0);
+            const pcVuvPixelShader* ps = terrain.GetPixelProgram(state, pass);
+            EXPECT_TRUE(vs && vs->GetShader() && ps && ps->GetShader()) << "terrain state " << state << " pass " << pass;
+          }
+        }
+      }
       // The shadowed states need the screen-space mask, which only the terrain's programs make.
       if (!pcTerrainShader::RunsPrograms()) {
         EXPECT_FALSE(VuvLight::_bShadowMapEnable);
@@ -126,7 +143,17 @@ TEST_F(AppDemoPipelinesDrawn, TheProgrammablePipelineLightsTheFloorUnderAPointLi
       VuvOmniLight lamp(VekSphere(light.x, light.y, light.z, 3.0f), VuvColor(0, 0, 255, 255));
       lamp.Activate();
       Frames(20);
-      EXPECT_EQ(VuvLight::_bShadowMapEnable, c.level != 0 && pcTerrainShader::RunsPrograms());
+      // The world shadow map stays on from frame to frame where the mask is made and read: the
+      // shadow quad draws it into a target of its own and hands it to the light system.
+      EXPECT_EQ(VuvLight::_bShadowMapEnable, c.level != 0);
+      ASSERT_NE(pcShadowQuadRenderable::s_pInstance, nullptr);
+      const VuvTexture* mask = pcShadowQuadRenderable::s_pInstance->GetMaskTexture();
+      if (c.level != 0) {
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(VuvLight::_pShadowMapTexture, mask);
+      } else {
+        EXPECT_EQ(mask, nullptr);
+      }
       EXPECT_TRUE(ColourAt(under, lit));
       EXPECT_TRUE(ColourAt(aside, beside));
       lamp.Deactivate();

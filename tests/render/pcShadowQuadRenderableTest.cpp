@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "RendererWindowFixture.h"
 #include "StateShader.h"
@@ -75,15 +76,24 @@ class ShadowQuadPixels : public RendererWindowFixture {
 
 }  // namespace
 
-// On the fixed-function pipeline, and on a programmable one whose terrain has no programs to
-// read a screen-space mask, the quad darkens the marked pixels of the view itself.
+// On the fixed-function pipeline, on a programmable one whose terrain has no programs to read a
+// screen-space mask, and where the terrain has them but the world shadow map is off (no item
+// is drawn in a state that reads the mask), the quad darkens the marked pixels of the view
+// itself.
 TEST_F(ShadowQuadPixels, MarkedStencilKeeps195Of255) {
   if (!RendererUp()) return;
   const uint32_t level = VuvRenderer::pcGetPipelineLevel();
-  for (uint32_t pipeline : {0u, 1u}) {
-    SCOPED_TRACE(pipeline);
-    VuvRenderer::pcSetPipelineLevel(pipeline);
-    ASSERT_FALSE(pcTerrainShader::RunsPrograms());
+  struct Case {
+    uint32_t pipeline;
+    bool terrainPrograms;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{1, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.pipeline << (c.terrainPrograms ? " with terrain programs" : ""));
+    VuvRenderer::pcSetPipelineLevel(c.pipeline);
+    std::optional<TerrainProgramsDef> programs;
+    if (c.terrainPrograms) programs.emplace();
+    ASSERT_EQ(pcTerrainShader::RunsPrograms(), c.terrainPrograms);
+    VuvLight::_bShadowMapEnable = false;
     StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
     const uint32_t markHash = VekHash("StencilMark").Get();
     StateKind markKind(markHash, &StencilMarkStates);
@@ -113,12 +123,14 @@ TEST_F(ShadowQuadPixels, MarkedStencilKeeps195Of255) {
   VuvRenderer::pcSetPipelineLevel(level);
 }
 
-// With the terrain's programs the view becomes a mask the light system samples: with buffer 1
-// matching the back buffer it is drawn straight into buffer 1 (alpha 255, the marked half
-// darkened) and no copy is made; with the driver multisampling, a copy texture of buffer 1's size
-// is made at Init and the back buffer's pixels are copied into it, its alpha cleared again
-// afterwards.
-TEST_F(ShadowQuadPixels, ProgrammableMaskIntoBufferOneOrACopy) {
+// With the terrain's programs and the world shadow map on, the view becomes a mask the light
+// system samples: with buffer 1 matching the back buffer it is drawn straight into a target of
+// its own of buffer 1's size, white where the light is kept and the marked half darkened to
+// 195/255 (the share of the light the items reading it keep there), leaving buffer 1 (the far
+// scene) as it was, and no copy is made; with the driver multisampling, a copy texture of
+// buffer 1's size is made at Init and the back buffer's pixels are copied into it, its alpha
+// cleared again afterwards.
+TEST_F(ShadowQuadPixels, ProgrammableMaskIntoATargetOfItsOwnOrACopy) {
   if (!RendererUp()) return;
   StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
   StateKind clearKind(pcShadowQuadRenderable::kuiClearShader, &ClearAlphaStates, true);
@@ -150,14 +162,21 @@ TEST_F(ShadowQuadPixels, ProgrammableMaskIntoBufferOneOrACopy) {
     VuvRenderer::pcSetRenderTarget(nullptr, depth);
     pcVuvShader* mark = pcVuvShader::Create(markHash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     MarkLeftHalf(mark);
+    VuvLight::_bShadowMapEnable = true;
     quad.Render(0);
     VuvRenderer::pcFlush(63);
+    VuvLight::_bShadowMapEnable = false;
     const BXIDirect3DSurface* bufferLevel = buffer->GetLevel(0);
     auto read = [](const BXIDirect3DSurface* s, int x) { return D3DDeviceFixture::ReadPixel(s, x, 32); };
     if (!copy) {
-      EXPECT_EQ(VuvLight::_pShadowMapTexture->GetDeviceTexture(), static_cast<IDirect3DBaseTexture9*>(buffer));
-      ExpectShadowed(read(bufferLevel, 10), inBuffer, 255);
-      EXPECT_EQ(read(bufferLevel, 50), (Rgba{40, 80, 120, 255}));
+      const VuvTexture* own = quad.GetMaskTexture();
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(VuvLight::_pShadowMapTexture, own);
+      EXPECT_EQ(own->GetWidth(), bufferLevel->GetWidth());
+      const auto* maskLevel = static_cast<IDirect3DTexture9*>(own->GetDeviceTexture())->GetLevel(0);
+      ExpectShadowed(read(maskLevel, 10), Rgba{255, 255, 255, 255}, 255);
+      EXPECT_EQ(read(maskLevel, 50), (Rgba{255, 255, 255, 255}));
+      EXPECT_EQ(read(bufferLevel, 10), inBuffer);
       EXPECT_EQ(Pixel(10, 32), back);
     } else {
       const VuvTexture* texture = quad.GetCopyTexture();

@@ -1,8 +1,11 @@
-// Pixels of the terrain's render patches on the test's own X server (fixed function): the
-// writer's layer weights decide which layer texture covers the ground; the far terrain beyond
-// the near scene shows through the sky fog plane in the far fog.
+// Pixels of the terrain's render patches on the test's own X server: the writer's layer weights
+// decide which layer texture covers the ground, on the fixed-function pipeline and by the demo's
+// programs alike; the far terrain beyond the near scene shows through the sky fog plane in the
+// far fog.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "render/InterfaceScreenArea.h"
 #include "render/SKRenderer.h"
@@ -10,7 +13,10 @@
 #include "render/pcVuvVertexBuffer.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "support/TerrainFile.h"
+#include "support/LogCapture.h"
 #include "tests/render/LitShaderFixture.h"
+#include "tools/render/DemoShaderDefs.h"
+#include "tools/render/ShaderDefWriter.h"
 #include "world/SkyDome.h"
 #include "world/SkyManager.h"
 #include "world/TerrainRenderable.h"
@@ -52,39 +58,78 @@ class WorldTerrainPixels : public LitShaderDraws {
   VuvColor mAmbient{};
 };
 
-TEST_F(WorldTerrainPixels, LayerWeightsChooseTheTexture) {
-  // One 16 m patch of flat ground: red where x < 0, green where x > 0.
+// One 16 m patch of flat ground under three layers: red where x < -2, green between, blue
+// where x > 2. The fixed-function pipeline blends the first two in the patch's first pass and
+// draws the third in an extra pass; the demo's programs blend all three in one pass by the
+// weights the writer puts in the vertex colour, at the patches' world places. Both pictures show
+// each layer where its weight is, the same to a unit or two, and the ground everywhere in view.
+TEST_F(WorldTerrainPixels, LayerWeightsChooseTheTextureOnEitherPipeline) {
+  std::vector<uint8_t> blue;
+  for (int i = 0; i < 16; ++i) blue.insert(blue.end(), {255, 0, 0, 255});
+  ASSERT_NE(LoadTexels("ground_blue", 4, 4, blue), nullptr);
   TerrainSource s;
   s.pointsPerDimension = 16;
   s.patchPoints = 16;
   s.blockPoints = 8;
   s.metersPerPoint = 1.0f;
-  TerrainLayerSource red{"ground_red", 4.0f, 0, [](float x, float, float) { return x < 0.0f ? 1.0f : 0.0f; }};
-  TerrainLayerSource green{"ground_green", 4.0f, 0, [](float x, float, float) { return x > 0.0f ? 1.0f : 0.0f; }};
-  s.layers = {red, green};
+  TerrainLayerSource red{"ground_red", 4.0f, 0, [](float x, float, float) { return x < -2.0f ? 1.0f : 0.0f; }};
+  TerrainLayerSource green{"ground_green", 4.0f, 0,
+                           [](float x, float, float) { return x >= -2.0f && x <= 2.0f ? 1.0f : 0.0f; }};
+  TerrainLayerSource blueLayer{"ground_blue", 4.0f, 0, [](float x, float, float) { return x > 2.0f ? 1.0f : 0.0f; }};
+  s.layers = {red, green, blueLayer};
   s.renderPatches = true;
-  LoadTerrain(s);
-  ASSERT_EQ(TerrainRenderable::Get().GetPatches().size(), 1u);
+  InDataFolder data;
+  const ShaderDef programs = DemoTerrainShaderDef();
+  ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), programs));
 
-  // From 10 m above the middle, looking straight down (+X to the right of the frame).
-  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
-  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
-                             VekVector3(0.0f, 10.0f, 0.0f)));
-  VuvRenderer::SetCamera(&camera);
-  VuvRenderer::pcSetNearScene(true);
-  SetOption(2, 0);  // terrain lighting level 0: no near detail texture (the level has none)
-  ClearFrame(VuvColor{0, 0, 0, 0});
-  VuvRenderer::BeginScene();
-  VuvTerrain::Render(0);
-  VuvRenderer::pcFlush(0x1F);
-  ASSERT_FALSE(draws.empty());
-  const Rgba left = Pixel(12, 32), right = Pixel(52, 32);
-  EXPECT_NEAR(left[0], 255, 2);
-  EXPECT_NEAR(left[1], 0, 2);
-  EXPECT_NEAR(left[2], 0, 2);
-  EXPECT_NEAR(right[0], 0, 2);
-  EXPECT_NEAR(right[1], 255, 2);
-  EXPECT_NEAR(right[2], 0, 2);
+  std::vector<Rgba> pictures[2];
+  for (uint32_t level : {0u, 1u}) {
+    SCOPED_TRACE(level ? "programs" : "fixed function");
+    AtLevel(level);
+    if (level != 0) {
+      LogCapture log;
+      ReadDef(programs);
+      EXPECT_FALSE(log.Contains("rejects")) << "a terrain program was refused";
+      ASSERT_TRUE(pcTerrainShader::RunsPrograms());
+    }
+    LoadTerrain(s);
+    const std::vector<TerrainRenderable::Patch>& patches = TerrainRenderable::Get().GetPatches();
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(patches[0].numPasses, level ? 1u : 2u);
+
+    // From 10 m above the middle, looking straight down (+X to the right of the frame).
+    camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+    camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
+                               VekVector3(0.0f, 10.0f, 0.0f)));
+    VuvRenderer::SetCamera(&camera);
+    VuvRenderer::pcSetNearScene(true);
+    SetOption(2, 0);  // terrain lighting level 0: no near detail texture (the level has none)
+    ClearFrame(VuvColor{0, 0, 0, 0});
+    VuvRenderer::BeginScene();
+    VuvTerrain::Render(0);
+    VuvRenderer::pcFlush(0x1F);
+    ASSERT_FALSE(draws.empty());
+    // The patch fills the frame between its columns 7 and 57 and below its row 8.
+    for (int y = 10; y < 64; y += 4) {
+      for (int x = 8; x < 58; x += 2) pictures[level].push_back(Pixel(x, y));
+    }
+    const Rgba left = Pixel(12, 32), middle = Pixel(32, 32), right = Pixel(52, 32);
+    EXPECT_TRUE(left[0] > 250 && left[1] < 3 && left[2] < 3) << int(left[0]) << " " << int(left[1]) << " " << int(left[2]);
+    EXPECT_TRUE(middle[1] > 250 && middle[0] < 3 && middle[2] < 3)
+        << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]);
+    EXPECT_TRUE(right[2] > 250 && right[0] < 3 && right[1] < 3)
+        << int(right[0]) << " " << int(right[1]) << " " << int(right[2]);
+    TerrainRenderable::Get().Deinit();
+    TerrainRenderable::Get().Init();
+    VuvTerrain::Cleanup();
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  for (size_t i = 0; i < pictures[0].size(); ++i) {
+    const Rgba& f = pictures[0][i];
+    const Rgba& p = pictures[1][i];
+    EXPECT_GT(std::max({f[0], f[1], f[2]}), 120) << "no ground at sample " << i;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], f[c], 3) << "sample " << i << ", channel " << c;
+  }
 }
 
 // The far terrain through the program's frame: flat ground 600 m under a camera looking

@@ -136,7 +136,7 @@ TEST_F(WorldTerrainRender, GeometryModeTakesPlainOrCompressedVertices) {
     uint32_t mode;
     uint32_t format;
     uint32_t lowResFormat;
-  } cases[] = {{0, 0x122, 0x2}, {1, 0x5122, 0x1002}};
+  } cases[] = {{0, 0x1A2, 0x2}, {1, 0x51A2, 0x1002}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     SetCaps(c.mode, 1);

@@ -57,7 +57,11 @@ std::vector<uint8_t> Bytes(const std::string& id) { return {id.begin(), id.end()
 // The variant's low bits count the point lights after the sun; the sun takes slot 0 when its
 // light reaches the item. A directional light in slot 0 (its position's w is 0) is that sun;
 // a point light there means the sun was left out, and the last counted slot lights nothing.
-std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour) {
+//
+// With the screen-space shadow mask, texcoord 6 projects the position onto it: the view is the
+// whole target the mask was drawn in, so the mask's texel is the pixel's own (scaled to the
+// texture's addressing by the device's c82, c83: texels for a rectangle texture).
+std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour, bool shadow) {
   std::string t = "*****arb*****\ndcl_position0 v0\ndcl_normal0 v2\ndcl_texcoord0 v7\n";
   if (colour) t += "dcl_color0 v3\n";
   // The position as the fixed-function pipeline computes it: the depth of a z-prepass drawn
@@ -65,7 +69,8 @@ std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour) {
   t += "!!ARBvp1.0\nOPTION ARB_position_invariant;\n";
   t += "# The lit material, ";
   t += lit ? std::to_string(pointLights) + " point lights after the sun" : "unlit";
-  t += colour ? ", with vertex colour.\n" : ".\n";
+  t += colour ? ", with vertex colour" : "";
+  t += shadow ? ", shadow mask.\n" : ".\n";
   t +=
       "PARAM mvp[4] = { state.matrix.mvp };\n"
       "PARAM mv[4] = { state.matrix.modelview };\n"
@@ -120,8 +125,18 @@ std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour) {
       "MAD r.y, p.w, ramps.x, ramps.y;\n"
       "MAX r.xy, r, unit.x;\n"
       "MIN r.xy, r, unit.w;\n"
-      "MOV result.texcoord[5], r;\n"
-      "END\n";
+      "MOV result.texcoord[5], r;\n";
+  if (shadow) {
+    t +=
+        "MOV r, p;\n"
+        "MUL r.xy, p, 0.5;\n"
+        "MAD r.xy, p.w, 0.5, r;\n"
+        "MUL r.xy, r, program.env[82];\n"
+        "MAD r.xy, program.env[83], p.w, r;\n"
+        "MOV r.z, unit.x;\n"
+        "MOV result.texcoord[6], r;\n";
+  }
+  t += "END\n";
   return t;
 }
 
@@ -130,7 +145,8 @@ std::string NormalVertexProgram(bool lit, uint32_t pointLights, bool colour) {
 // its distance attenuation (directional lights are not attenuated), all times the material
 // colour; the fog of the depth over it. Alpha: the near-scene fade for the opaque states that
 // write it, else the material's alpha times the texture's.
-std::string NormalPixelProgram(bool fadeAlpha) {
+// With the shadow mask (stage 1), the colour keeps the share of it the mask's colour says.
+std::string NormalPixelProgram(bool fadeAlpha, bool shadow) {
   std::string t =
       "*****arb*****\n!!ARBfp1.0\n"
       "# The lit material, lit at every pixel.\n"
@@ -171,8 +187,13 @@ std::string NormalPixelProgram(bool fadeAlpha) {
   t +=
       "MAD c.xyz, sum, fragment.texcoord[4], fragment.color;\n"
       "MIN c.xyz, c, one;\n"
-      "MUL c.xyz, c, t;\n"
-      "LRP result.color.xyz, fragment.texcoord[5].y, c, state.fog.color;\n";
+      "MUL c.xyz, c, t;\n";
+  if (shadow) {
+    t +=
+        "TXP v, fragment.texcoord[6], texture[1], %1;\n"
+        "MUL c.xyz, c, v;\n";
+  }
+  t += "LRP result.color.xyz, fragment.texcoord[5].y, c, state.fog.color;\n";
   t += fadeAlpha ? "MOV result.color.w, fragment.texcoord[5].x;\n"
                  : "MUL result.color.w, fragment.color.w, t.w;\n";
   t += "END\n";
@@ -215,30 +236,39 @@ ShaderDef DemoNormalShaderDef() {
   ShaderDefPipe pipe;
   pipe.pipeline = 1;
   // Vertex programs: unlit, then lit with 0 to 3 point lights; each without and with vertex
-  // colour. Lighting variants: 0x10 + point lights when lit, 0x80 with vertex colour.
-  for (uint32_t colour = 0; colour < 2; ++colour) {
-    pipe.vertexPrograms.push_back({Bytes("normal vs unlit " + std::to_string(colour)),
-                                   NormalVertexProgram(false, 0, colour != 0)});
-    for (uint32_t n = 0; n < 4; ++n) {
-      pipe.vertexPrograms.push_back(
-          {Bytes("normal vs lit " + std::to_string(n) + " " + std::to_string(colour)),
-           NormalVertexProgram(true, n, colour != 0)});
+  // colour; all of them again reading the shadow mask. Lighting variants: 0x10 + point lights
+  // when lit, 0x80 with vertex colour.
+  for (uint32_t shadow = 0; shadow < 2; ++shadow) {
+    const std::string mask = shadow ? " shadowed" : "";
+    for (uint32_t colour = 0; colour < 2; ++colour) {
+      pipe.vertexPrograms.push_back({Bytes("normal vs unlit " + std::to_string(colour) + mask),
+                                     NormalVertexProgram(false, 0, colour != 0, shadow != 0)});
+      for (uint32_t n = 0; n < 4; ++n) {
+        pipe.vertexPrograms.push_back(
+            {Bytes("normal vs lit " + std::to_string(n) + " " + std::to_string(colour) + mask),
+             NormalVertexProgram(true, n, colour != 0, shadow != 0)});
+      }
     }
   }
-  pipe.pixelPrograms = {{Bytes("normal ps alpha"), NormalPixelProgram(false)},
-                        {Bytes("normal ps fade"), NormalPixelProgram(true)}};
-  std::vector<std::pair<uint32_t, uint32_t>> variants;
-  for (uint32_t colour = 0; colour < 2; ++colour) {
-    const uint32_t first = colour * 5;
-    variants.push_back({colour * 0x80, first});
-    for (uint32_t n = 0; n < 4; ++n) variants.push_back({colour * 0x80 + 0x10 + n, first + 1 + n});
+  pipe.pixelPrograms = {{Bytes("normal ps alpha"), NormalPixelProgram(false, false)},
+                        {Bytes("normal ps fade"), NormalPixelProgram(true, false)},
+                        {Bytes("normal ps alpha shadowed"), NormalPixelProgram(false, true)},
+                        {Bytes("normal ps fade shadowed"), NormalPixelProgram(true, true)}};
+  std::vector<std::pair<uint32_t, uint32_t>> variants[2];
+  for (uint32_t shadow = 0; shadow < 2; ++shadow) {
+    for (uint32_t colour = 0; colour < 2; ++colour) {
+      const uint32_t first = shadow * 10 + colour * 5;
+      variants[shadow].push_back({colour * 0x80, first});
+      for (uint32_t n = 0; n < 4; ++n) variants[shadow].push_back({colour * 0x80 + 0x10 + n, first + 1 + n});
+    }
   }
   // States 0 far, 1 opaque, 2 hard-edged, 3 blended, 4 blended hard-edged, 5-8 the same with
-  // the world shadow map; one lit pass each (ambient, normals, vertex colour in the variant).
-  // The opaque states write the near-scene fade into alpha.
+  // the world shadow map (the screen-space mask); one lit pass each (ambient, normals, vertex
+  // colour in the variant). The opaque states write the near-scene fade into alpha.
   for (uint32_t s = 0; s < 9; ++s) {
-    const int64_t pixel = (s == 1 || s == 5) ? 1 : 0;
-    pipe.states.push_back({s, {{0x142, variants, pixel}}, -1});
+    const uint32_t shadow = s >= 5 ? 1 : 0;
+    const int64_t pixel = ((s == 1 || s == 5) ? 1 : 0) + 2 * int64_t(shadow);
+    pipe.states.push_back({s, {{0x142, variants[shadow], pixel}}, -1});
   }
   def.pipes = {pipe};
   return def;
@@ -250,8 +280,10 @@ std::vector<ShaderDef> DemoShaderDefs() {
   const uint32_t level = VuvRenderer::pcGetPipelineLevel();
   VuvRenderer::pcSetPipelineLevel(0);
   pcVuvShader::Init();
-  std::vector<ShaderDef> defs = {DemoNormalShaderDef()};
-  for (const Kind& kind : kKinds) defs.push_back(FixedDef(kind));
+  std::vector<ShaderDef> defs = {DemoNormalShaderDef(), DemoTerrainShaderDef()};
+  for (const Kind& kind : kKinds) {
+    if (std::string(kind.renderType) != "Terrain") defs.push_back(FixedDef(kind));
+  }
   pcVuvShader::Cleanup();
   VuvRenderer::pcSetPipelineLevel(level);
   return defs;

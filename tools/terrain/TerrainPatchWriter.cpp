@@ -63,6 +63,14 @@ struct Bytes {
 
 uint8_t Byte(float f) { return uint8_t(std::clamp(std::lround(f * 255.0f), 0l, 255l)); }
 
+// List layer k's share of the layers up to it, as a byte: how much of it one blend over the
+// ones before it shows. 0 past the list or where none of them covers the ground.
+uint8_t Share(const std::vector<float>& weights, size_t k) {
+  float upTo = 0.0f;
+  for (size_t l = 0; l <= k && l < weights.size(); ++l) upTo += weights[l];
+  return k < weights.size() && upTo > 0.0f ? Byte(weights[k] / upTo) : 0;
+}
+
 // The lighting colour's grey: the device doubles it, so full light is 128 (the texture as it is).
 uint8_t Light(const TerrainSource& s, float x, float z) {
   const float lit = s.toSun ? std::clamp(DotProduct(Normal(s, x, z), Normalize(*s.toSun)), 0.0f, 1.0f) : 1.0f;
@@ -105,9 +113,7 @@ void WritePatch(ChunkWriter& w, const TerrainSource& s, int index) {
         const VekVector3 world(x, Height(s, x, z), z);
         const std::vector<float> weights = TerrainLayerWeights(s, layers, x, z);
         const size_t k = pass == 0 ? 1 : pass + 1;  // the list layer this pass blends in
-        float upTo = 0.0f;
-        for (size_t l = 0; l <= k && l < weights.size(); ++l) upTo += weights[l];
-        const uint8_t alpha = k < weights.size() && upTo > 0.0f ? Byte(weights[k] / upTo) : 0;
+        const uint8_t alpha = Share(weights, k);
         plain.Vec(VekVector3(lx, world.y, lz));
         packed.Compressed(world, boxLo, boxHi);
         if (pass == 0) {
@@ -115,8 +121,14 @@ void WritePatch(ChunkWriter& w, const TerrainSource& s, int index) {
           plain.Vec(n);
           for (float c : {n.z, n.y, n.x}) packed.U8(uint8_t(std::clamp(127.5f * (1.0f + c), 0.0f, 255.0f)));
           packed.U8(0);
-          plain.Colour(Light(s, x, z), alpha);
-          packed.Colour(Light(s, x, z), alpha);
+          // The shares of list layers 1, 2, 3 in red, green, blue (stored B, G, R, A).
+          for (Bytes* b : {&plain, &packed}) {
+            b->U8(Share(weights, 3));
+            b->U8(Share(weights, 2));
+            b->U8(Share(weights, 1));
+            b->U8(255);
+            b->Colour(Light(s, x, z), alpha);
+          }
         } else {
           plain.Colour(255, alpha);
           packed.Colour(255, alpha);
@@ -124,7 +136,7 @@ void WritePatch(ChunkWriter& w, const TerrainSource& s, int index) {
       }
     }
     const uint32_t count = uint32_t(side * side);
-    const uint32_t format = pass == 0 ? tf::kFormatNear : tf::kFormatExtraLayer;
+    const uint32_t format = pass == 0 ? tf::kFormatNearWeighted : tf::kFormatExtraLayer;
     const uint32_t packedFormat = pass == 0 ? format | tf::kCompressedPosition | tf::kCompressedNormal
                                             : format | tf::kCompressedPosition;
     WriteTerrainVertices(w, count, uint32_t(plain.data.size() / count), format, plain.data);

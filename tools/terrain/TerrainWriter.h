@@ -90,10 +90,12 @@ std::vector<uint8_t> EncodeTerrainRuns(const std::vector<uint8_t>& bytes);
 void WriteTerrainHole(ChunkWriter& w, const TerrainHoleSource& hole);
 
 // Render patches. Each patch has (P + 1) x (P + 1) vertices (P the patch side in points), row by
-// row along z; its passes are pass 0 (format 0x122: position, normal, lighting colour whose
-// B, G, R bytes are the baked light (128 full light, as the device doubles it) and whose alpha blends list layer 1 over layer 0) and one
+// row along z; its passes are pass 0 (format 0x1A2: position, normal, a colour whose red, green
+// and blue are the shares of list layers 1, 2, 3 for the terrain's programs, which blend every
+// layer in one pass, and the lighting colour whose B, G, R bytes are the baked light (128 full
+// light, as the device doubles it) and whose alpha blends list layer 1 over layer 0) and one
 // pass per list layer from the third on (0x82: position, colour whose alpha is that layer's
-// share of the layers up to it), each written plain and then compressed (0x5122, 0x1082).
+// share of the layers up to it), each written plain and then compressed (0x51A2, 0x1082).
 // Plain positions are relative to the patch's corner in x and z (the fixed-function draw
 // translates them); compressed ones are world positions in the patch's box. All patches share
 // one strip (COMN). The far terrain is written in world positions, compressed (0x1002) before

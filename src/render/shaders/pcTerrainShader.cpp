@@ -136,6 +136,13 @@ uint32_t LightsInPass(uint32_t state, uint32_t pass) {
   if (total < 4) return pass == 0 ? total : 0;
   return pass == 0 ? 3 : 1;
 }
+// The inputs of a programs' layers pass: the states of three or four layers (even) read the
+// layer weights of the vertex colour, the two-layer ones the lighting colour's alpha alone.
+const pcVuvVertexFormat* LayersFormat(uint32_t state) {
+  const bool even = (state & 1) == 0;
+  return even && pcTerrainShader::s_pLayerWeightsVertexInputFormat ? pcTerrainShader::s_pLayerWeightsVertexInputFormat
+                                                                    : pcTerrainShader::s_pVertexInputFormat;
+}
 bool IsLightPass(uint32_t state, uint32_t pass) {
   return state >= pcTerrainShader::kProg1PixelLights &&
          state <= pcTerrainShader::kProg1LastPixelLights &&
@@ -172,6 +179,8 @@ const pcVuvVertexFormat* pcTerrainShader::s_pPosVertexInputFormat = nullptr;
 const pcVuvVertexFormat* pcTerrainShader::s_pPosNormalVertexInputFormat = nullptr;
 const pcVuvVertexFormat* pcTerrainShader::s_pFFLayerNVertexInputFormat = nullptr;
 const pcVuvVertexFormat* pcTerrainShader::s_pFarVertexInputFormat = nullptr;
+const pcVuvVertexFormat* pcTerrainShader::s_pLayerWeightsVertexInputFormat = nullptr;
+uint32_t pcTerrainShader::s_uiNearFormat = 0;
 
 void pcTerrainShader::_RegisterKind() { KindRegistration::Register(s_Factory, s_tables); }
 
@@ -205,10 +214,17 @@ pcVuvShader* pcTerrainShader::_Create(uint32_t vertexFormat, const uint32_t* tex
       if (!s_pFarVertexInputFormat) s_pFarVertexInputFormat = pcVuvVertexFormat::Create(vertexFormat, 0x2);
       break;
     case 0x122:
-      if (!s_pVertexInputFormat) {
+    case 0x122 | RVF_COLOR:
+      // The near terrain, with or without the layer weights its programs read from the vertex
+      // colour. The inputs follow the stored layout the last near shader was made with (one
+      // terrain at a time), since the weights shift the lighting colour.
+      if (!s_pVertexInputFormat || s_uiNearFormat != vertexFormat) {
+        s_uiNearFormat = vertexFormat;
         s_pVertexInputFormat = pcVuvVertexFormat::Create(vertexFormat, 0x122);
         s_pPosVertexInputFormat = pcVuvVertexFormat::Create(vertexFormat, 0x2);
         s_pPosNormalVertexInputFormat = pcVuvVertexFormat::Create(vertexFormat, 0x22);
+        s_pLayerWeightsVertexInputFormat =
+            (vertexFormat & RVF_COLOR) ? pcVuvVertexFormat::Create(vertexFormat, 0x1A2) : nullptr;
       }
       break;
     default:
@@ -239,7 +255,8 @@ void pcTerrainShader::_StaticInit() {
   s_uiOptions = 0;
   s_fLightningValue = 0.0f;
   s_pVertexInputFormat = s_pPosVertexInputFormat = s_pPosNormalVertexInputFormat = nullptr;
-  s_pFFLayerNVertexInputFormat = s_pFarVertexInputFormat = nullptr;
+  s_pFFLayerNVertexInputFormat = s_pFarVertexInputFormat = s_pLayerWeightsVertexInputFormat = nullptr;
+  s_uiNearFormat = 0;
   s_d3dMat = {};
 }
 
@@ -578,7 +595,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
         const float c0[4] = {s.r, s.g, s.b, s.a};
         device->SetPixelShaderConstantF(kPixelShadowColorRegister, c0, 1);
       }
-      VuvRenderer::pcLoadFormat(s_pVertexInputFormat);
+      VuvRenderer::pcLoadFormat(LayersFormat(state));
     } else {
       MultiplyPassStates();
       VuvRenderer::pcSetTexture(0, s_pDetailTexture);
@@ -658,7 +675,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   SetWhite(r);
   r[kParametersRegister].Set(0.0f, 0.0f, 0.0f, kInv255);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
-  VuvRenderer::pcLoadFormat(s_pVertexInputFormat);
+  VuvRenderer::pcLoadFormat(LayersFormat(state));
 }
 
 void pcTerrainShader::BindProg1Layers(uint32_t k) const {

@@ -172,6 +172,11 @@ class pcTerrainShader : public pcVuvShader {
   static const pcVuvVertexFormat* s_pPosNormalVertexInputFormat;
   static const pcVuvVertexFormat* s_pFFLayerNVertexInputFormat;
   static const pcVuvVertexFormat* s_pFarVertexInputFormat;
+  // Near terrain with the layer weights (mask 0x1A2: the colour's red, green, blue are the
+  // shares of layer slots 1-3, the lighting colour the second colour); null when the near
+  // vertices carry no weights. The programs' passes that blend three or four layers read it.
+  static const pcVuvVertexFormat* s_pLayerWeightsVertexInputFormat;
+  static uint32_t s_uiNearFormat;  // the stored near format the near inputs were made for
 
  private:
   friend struct shader_detail::KindRegistration;
