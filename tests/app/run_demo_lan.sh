@@ -34,8 +34,9 @@ case " \$* " in
 esac
 EOF
 chmod +x "$work/korvalen"
-# The mission is played for 25 s: the bots' soldiers are out by then.
-KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY="${KORVALEN_LAN_PLAY:-25}" \
+# The mission is played for 45 s: the bots' soldiers are out by then, and a scripted player
+# killed by them has time to spawn again (the demo waits 10 s) and finish his steps.
+KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY="${KORVALEN_LAN_PLAY:-45}" \
   "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
 # The mission is each copy's third journalled phase (start, shell, mission); a record file
 # holds at least one 2,048-byte block, so an empty phase is one block.

@@ -43,7 +43,14 @@ struct Script {
   int asked = 0;       // turns since the spawn was last asked for
   int moves = 0;       // moves the current step has set
   int settled = 0;     // turns since the current fire step's last pull
+  bool hadSoldier = false;  // the player has had a soldier since the script began
+  bool respawning = false;  // he was killed in the current step and waits to spawn again
+  int deaths = 0;
+  bool keepSpent = false;   // a fire step done over after a death counts on from its rounds
 };
+// A scripted player killed by the match's bots spawns again and does his step over, as a player
+// would; a script killed this often ends.
+constexpr int kMostDeaths = 3;
 // The rounds of a fire step's last pulls leave the clip some turns later where they are shown
 // (a client learns the host's from the next update): the step waits this long with the
 // trigger released, still counting, before it says its rounds.
@@ -117,6 +124,15 @@ void AskForSpawn(Character& character) {
   }
 }
 
+// Asked again every 5 s: a request the host could not answer (no free post) is not lost.
+void KeepAskingForSpawn(Character& character, int turns) {
+  if (gScript.asked == 0 || gScript.asked > 100) {
+    AskForSpawn(character);
+    gScript.asked = 0;
+  }
+  gScript.asked += turns;
+}
+
 const char* Name(StepKind kind) {
   for (const auto& row : kStepNames) {
     if (row.kind == kind) return row.name;
@@ -130,17 +146,27 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
   Controllable* unit = character ? character->GetUnit() : nullptr;
   if (step.kind == StepKind::kSpawn) {
     if (unit != nullptr) {
+      gScript.hadSoldier = true;
       const VekVector3 at = unit->GetMatrix().GetTranslation();
       VEK_WARNING(VuvWarning::kInform, "player moves: spawned at (%.1f, %.1f, %.1f)", at.x, at.y,
                   at.z);
       return true;
     }
-    // Asked again every 5 s: a request the host could not answer (no free post) is not lost.
-    if (character != nullptr && (gScript.asked == 0 || gScript.asked > 100)) {
-      AskForSpawn(*character);
-      gScript.asked = 0;
-    }
-    gScript.asked += turns;
+    if (character != nullptr) KeepAskingForSpawn(*character, turns);
+    return false;
+  }
+  if (unit == nullptr && gScript.hadSoldier && !gScript.respawning &&
+      gScript.deaths < kMostDeaths && character != nullptr) {
+    ++gScript.deaths;
+    gScript.respawning = true;
+    gScript.asked = 0;
+    gScript.keepSpent = step.kind == StepKind::kFire && gScript.started;
+    gScript.started = false;
+    VEK_WARNING(VuvWarning::kInform, "player moves: %s: the player was killed; he spawns again",
+                Name(step.kind));
+  }
+  if (unit == nullptr && gScript.respawning && character != nullptr) {
+    KeepAskingForSpawn(*character, turns);
     return false;
   }
   if (unit == nullptr) {
@@ -148,6 +174,7 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
                 Name(step.kind));
     return true;
   }
+  gScript.respawning = false;
   const VekVector3 at = unit->GetMatrix().GetTranslation();
   const float rounds = RoundsInClip(*unit);
   if (!gScript.started) {
@@ -156,7 +183,8 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     gScript.aim = unit->aimDirection;
     gScript.highest = at.y;
     gScript.rounds = rounds;
-    gScript.spent = 0.0f;
+    if (!gScript.keepSpent) gScript.spent = 0.0f;
+    gScript.keepSpent = false;
     gScript.left = step.turns;
     gScript.moves = 0;
     gScript.settled = 0;
@@ -228,6 +256,8 @@ void ResetTestPlayerMoves() {
   gScript.current = 0;
   gScript.started = false;
   gScript.asked = 0;
+  gScript.hadSoldier = gScript.respawning = gScript.keepSpent = false;
+  gScript.deaths = 0;
 }
 
 void ReportTestPlayerStats() {
