@@ -45,6 +45,7 @@ bool (*GameHooks::canExitVehicle)(int) = nullptr;
 void (*GameHooks::enterVehicleTurn)(int) = nullptr;
 bool (*GameHooks::isNetAutoAim)() = nullptr;
 bool (*GameHooks::isSkipped)(const GameObject*) = nullptr;
+bool (*GameHooks::isNearLocalPlayer)(const VekVector3&) = nullptr;
 void (*GameHooks::netCreated)(GameObject*) = nullptr;
 void (*GameHooks::netDestroyed)(GameObject*) = nullptr;
 void (*GameHooks::mapAddTarget)(const GameObject*, bool) = nullptr;
@@ -95,6 +96,7 @@ void GameHooks::Reset() {
   enterVehicleTurn = nullptr;
   isNetAutoAim = nullptr;
   isSkipped = nullptr;
+  isNearLocalPlayer = nullptr;
   netCreated = nullptr;
   netDestroyed = nullptr;
   mapAddTarget = nullptr;

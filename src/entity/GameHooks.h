@@ -108,6 +108,9 @@ struct GameHooks {
   static bool (*isNetAutoAim)();
   // On a client world off the local turn, whether a replicated object is skipped this turn.
   static bool (*isSkipped)(const GameObject* object);
+  // A point lies within 100 units in x and in z of a local player's followed object, as the
+  // last update read placed it (the client world's posts count units only there).
+  static bool (*isNearLocalPlayer)(const VekVector3& point);
   // The replicated kinds tell the network game of each object at the end of its construction
   // and at the start of its destruction (the host world files it for replication).
   static void (*netCreated)(GameObject* object);
@@ -174,6 +177,9 @@ struct GameHooks {
   }
   static bool NetAutoAim() { return isNetAutoAim && isNetAutoAim(); }
   static bool Skipped(const GameObject* object) { return isSkipped && isSkipped(object); }
+  static bool NearLocalPlayer(const VekVector3& point) {
+    return !isNearLocalPlayer || isNearLocalPlayer(point);
+  }
   static void NetCreated(GameObject* object) {
     if (netCreated) netCreated(object);
   }

@@ -683,7 +683,11 @@ bool CommandPost::Update(float dt) {
   GameObject* carrier = mCarrier.Get();
   GameObject* found[kMaxCandidates];
   int kept = 0;
-  if (mCaptureRegion) {
+  // A client world knows the units only around its local players: a post away from them
+  // counts nobody there (the host's capture record tells the rest).
+  const bool gather = !GameHooks::ClientWorld() ||
+                      (carrier != nullptr && GameHooks::NearLocalPlayer(carrier->GetMatrix().GetTranslation()));
+  if (mCaptureRegion && gather) {
     const VekVector3 centre = mCaptureRegion->GetTransform().GetTranslation();
     const int count = CollisionManager::GetObjectsInRange(
         centre, mCaptureRegion->GetSize().w, found, kMaxCandidates, nullptr, kCandidateTypeMask);

@@ -582,6 +582,19 @@ float SpawnDisplay::CountdownSeconds(int characterWave, int characterPosition, i
   return float(characterPosition) * interval + float(d) * period + toNextWave;
 }
 
+float SpawnDisplay::WaitSeconds(const Character* character) {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  if (character == nullptr || spawns == nullptr) return 0.0f;
+  return CountdownSeconds(character->GetSpawnWave(), character->GetTicket(), spawns->GetWaveNumber(),
+                          spawns->GetStepNumber(), spawns->GetStepTimer(), spawns->GetWaveTimer(),
+                          SpawnManager::GetWaveStep(), SpawnManager::GetWavePeriod());
+}
+
+void SpawnDisplay::NetCountdown(const Character* character, uint32_t& turn, float& seconds) {
+  turn = NetGame::GetTurnNumber();
+  seconds = WaitSeconds(character);
+}
+
 void SpawnDisplay::UpdateTimer() {
   if (mMode == kReady &&
       (mSelectedPost == nullptr || !mSelectedPost->CanTeamSpawnHere(mSelectedTeam))) {
@@ -600,12 +613,7 @@ void SpawnDisplay::UpdateTimer() {
     mCountdownText.SetTextFormatted("%d", n);
     return;
   }
-  const SpawnManager* spawns = SpawnManager::Instance();
-  if (mBound && spawns) {
-    t = CountdownSeconds(mBound->GetSpawnWave(), mBound->GetTicket(), spawns->GetWaveNumber(),
-                         spawns->GetStepNumber(), spawns->GetStepTimer(), spawns->GetWaveTimer(),
-                         SpawnManager::GetWaveStep(), SpawnManager::GetWavePeriod());
-  }
+  t = WaitSeconds(mBound);
   mCountdownTurn = NetGame::GetTurnNumber();
   mCountdownSeconds = t;
   if (!HasLocalPlayer()) return;

@@ -85,6 +85,13 @@ class SpawnDisplay : public HudDisplay {
                                 float period);
   // The number the countdown shows for t seconds left: the whole seconds and one.
   static int CountdownNumber(float seconds) { return static_cast<int>(seconds) + 1; }
+  // The host's countdown for a character waiting to spawn (none: 0): seconds until its turn
+  // comes, from its wave and place in the wave and the spawn clock of the current world.
+  static float WaitSeconds(const Character* character);
+  // What the host's network update tells a waiting player's screen: the turn the countdown is
+  // taken and its seconds then. The screen's own countdown, character and text stay as they
+  // are (the host's own player keeps seeing his own number).
+  static void NetCountdown(const Character* character, uint32_t& turn, float& seconds);
 
   Mode GetMode() const { return mMode; }
   void SetMode(Mode mode) { mMode = mode; }

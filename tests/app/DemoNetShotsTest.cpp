@@ -152,6 +152,16 @@ TEST_F(AppDemoNetShots, TheClientsShotsAndKillReachTheHostsStatistics) {
   }
   ASSERT_NE(client->GetUnit(), nullptr) << "the client's spawn request was answered";
   spawning = false;
+  // The host's own player waits to spawn, and his updates tell him that his respawn delay has
+  // run out: his character in the client world holds a delay of -60 s (counting down from the
+  // 60 s it started with, it would still run).
+  NetGame::EnterClient();
+  const Character* own = SpawnManager::Instance()->FindPlayer(0);
+  const bool waits = own != nullptr && own->GetUnit() == nullptr;
+  const float delay = own != nullptr ? own->GetRespawnTimer() : 0.0f;
+  NetGame::LeaveClient();
+  EXPECT_TRUE(waits);
+  EXPECT_LT(delay, -59.0f);
   auto* gun = dynamic_cast<EntitySoldier*>(client->GetUnit()->GetGameObject());
   ASSERT_NE(gun, nullptr);
   Character* victim = nullptr;

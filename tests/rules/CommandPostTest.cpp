@@ -808,7 +808,8 @@ TEST_F(RulesCommandPost, HologramHidesBeforeAChangeAndComesBackInTheOwnersColour
 
 // Through the posts' own turn updates in a small networked world: a unit in the capture region
 // takes the neutral post and then, as an enemy, neutralises it; each change of hands raises one
-// change-team event on the host, and none while the post stays with its team.
+// change-team event on the host, and none while the post stays with its team. In a client world
+// the unit counts only while a local player is near the post.
 TEST_F(RulesCommandPost, ChangingHandsRaisesTheChangeTeamEventOnTheHost) {
   ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
                                        VekVector3(1024.0f, 0.0f, 1024.0f)));
@@ -859,6 +860,24 @@ TEST_F(RulesCommandPost, ChangingHandsRaisesTheChangeTeamEventOnTheHost) {
   EXPECT_EQ(turnsToChange(), 12);
   EXPECT_EQ(post.GetTeam(), 0);
   EXPECT_EQ(changed, (std::vector<const CommandPost*>{&post, &post}));
+
+  // A client world's post counts units only while a local player is near its carrier.
+  GameHooks::isClientWorld = [] { return true; };
+  static bool near = false;
+  static VekVector3 asked;
+  GameHooks::isNearLocalPlayer = [](const VekVector3& point) {
+    asked = point;
+    return near;
+  };
+  carrier.matrix.SetTranslation(VekVector3(1.0f, 0.0f, 2.0f));
+  for (const bool nearby : {false, true}) {
+    SCOPED_TRACE(nearby);
+    near = nearby;
+    asked = VekVector3(0.0f, 0.0f, 0.0f);
+    post.Update(0.5f);
+    EXPECT_EQ(post.GetLastTally().counts[2], nearby ? 1 : 0);
+    EXPECT_EQ(asked, VekVector3(1.0f, 0.0f, 2.0f));
+  }
   CollisionManager::RemoveBody(&body);
   CollisionManager::Destroy();
 }

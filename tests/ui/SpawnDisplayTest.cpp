@@ -265,7 +265,7 @@ TEST_F(SpawnDisplayTest, OkSendsTheChoiceOnceAndBackWithdrawsIt) {
 }
 
 // The countdown's text is written when its number changes only: a text put over it stays while
-// the number is the same.
+// the number is the same. The host's countdown for a player over the network is the screen's.
 TEST_F(SpawnDisplayTest, TheCountdownIsNotRewrittenWhileItsNumberStays) {
   Battle();
   GenerateScreen();
@@ -284,6 +284,20 @@ TEST_F(SpawnDisplayTest, TheCountdownIsNotRewrittenWhileItsNumberStays) {
   EXPECT_EQ(screen.GetCountdownText().GetText(), std::u16string(number.begin(), number.end()));
   screen.GetCountdownText().SetText("x");
   screen.UpdateTimer();
+  EXPECT_EQ(screen.GetShownCountdown(), shown);
+  EXPECT_EQ(screen.GetCountdownText().GetText(), u"x");
+
+  // The host's network update works out a waiting player's countdown as the screen does, and
+  // the screen's own countdown and text stay as they are.
+  const float own = screen.GetCountdownSeconds();
+  uint32_t turn = 1;
+  float seconds = -1.0f;
+  SpawnDisplay::NetCountdown(&Player(), turn, seconds);
+  EXPECT_EQ(turn, NetGame::GetTurnNumber());
+  EXPECT_EQ(seconds, own);
+  SpawnDisplay::NetCountdown(nullptr, turn, seconds);
+  EXPECT_EQ(seconds, 0.0f);
+  EXPECT_EQ(screen.GetCountdownSeconds(), own);
   EXPECT_EQ(screen.GetShownCountdown(), shown);
   EXPECT_EQ(screen.GetCountdownText().GetText(), u"x");
 }

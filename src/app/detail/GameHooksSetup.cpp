@@ -441,6 +441,10 @@ void InstallGameHooks() {
       display->ApplyRecord(int(record.kind), int(record.team), int(record.contesting), record.ratio);
     }
   };
+  frame.spawnCountdown = SpawnDisplay::NetCountdown;
+  frame.showSpawnCountdown = [](uint32_t turn, float seconds) {
+    if (SpawnDisplay* screen = SpawnDisplay::Instance(0)) screen->SetCountdown(turn, seconds);
+  };
   NetGame::sFrameHooks = frame;
   CameraHooks::isLastLocalTurn = [] { return netIsLastLocalTurn; };
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };

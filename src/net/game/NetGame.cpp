@@ -295,6 +295,18 @@ int NetGame::GetLocalIndex(int viewport) {
 int NetGame::GetNumLocalPlayers() {
   return NetComm::sSessionHooks.viewCount ? NetComm::sSessionHooks.viewCount() : 1;
 }
+// Near the first local player, or the second where there is one.
+bool NetGame::IsNearLocalPlayer(const VekVector3& pos) {
+  constexpr float kNearSquared = 100.0f * 100.0f;
+  for (int i = 0; i < 2; ++i) {
+    if (i > 0 && NetComm::GetLocalIndex(i) < 0) break;
+    const VekVector3& local = NetUpdate::GetLocalPos(i);
+    const float dx = pos.x - local.x;
+    const float dz = pos.z - local.z;
+    if (dx * dx <= kNearSquared && dz * dz <= kNearSquared) return true;
+  }
+  return false;
+}
 bool NetGame::IsCockpitCam(int player) {
   // Outside a network session every player is this machine's, whose profiles decide.
   if (!NetGameNetworkingEnabled()) return false;
@@ -704,6 +716,7 @@ void NetGame::InstallGameHooks() {
   GameHooks::enterVehicleTurn = SetEnterVehicleTurn;
   GameHooks::isNetAutoAim = IsAutoAim;
   GameHooks::isSkipped = IsSkipped;
+  GameHooks::isNearLocalPlayer = IsNearLocalPlayer;
   GameHooks::netCreated = Created;
   GameHooks::netDestroyed = Destroyed;
   CommandPost::sChangeTeamHook = [](const CommandPost* post) { CreateEvent_ChangeTeam(post, UINT64_MAX); };

@@ -143,6 +143,9 @@ class NetGame {
   static void SetMyGuest(int slot, int guest);  // SetGuestOf(guest, slot)
   static int GetLocalIndex(int viewport);
   static int GetNumLocalPlayers();
+  // The point lies within 100 units in x and in z of the object a local player's camera
+  // follows, as the last update read placed it (the origin until one was read).
+  static bool IsNearLocalPlayer(const VekVector3& pos);
 
   // Whether a player's machine chose the cockpit (first-person) camera (1 until it says).
   static bool IsCockpitCam(int player);
@@ -193,6 +196,11 @@ class NetGame {
     void (*setTurnDelta)(float seconds) = nullptr;  // the mission's frame delta inside a predicted turn
     // The host's capture record for the local controller's display (the update's reader).
     void (*showCapture)(int controller, const CaptureDisplayRecord& record) = nullptr;
+    // The spawn countdown of a waiting player's character as the host's spawn screen works it
+    // out (the turn it was taken and the seconds left then; the update's writer), and the
+    // countdown the host sent, for this machine's spawn screen (the reader).
+    void (*spawnCountdown)(const Character* character, uint32_t& turn, float& seconds) = nullptr;
+    void (*showSpawnCountdown)(uint32_t turn, float seconds) = nullptr;
   };
   static FrameHooks sFrameHooks;
 

@@ -19,6 +19,7 @@
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekRandom.h"
+#include "core/VuvMemory.h"
 #include "effects/LightningBoltEffect.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
@@ -66,6 +67,8 @@ namespace {
 
 bool gInClient = false;
 bool gClientBuilt = false;  // CreateClient built a client world for this session
+// The heap block a single-player mission gives up at the client world's set-up.
+constexpr uint32_t kSinglePlayerClientBytes = 307200;
 
 void SceneEnterClient() {
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_EnterClient();
@@ -261,8 +264,13 @@ void NetGame::CreateClient() {
   }
   if (!netEnabled) {
     // One world: the client debris manager exists but never updates; the level's static
-    // objects get shadows that nothing registers.
+    // objects get shadows that nothing registers. The client world's buffer is still taken
+    // from the mission's heap, as one block that nothing owns: it goes with the heap when the
+    // next state rebuilds it.
     ChunkClusterManager::CreateClient(true);
+    if (VuvAllocFromHeap(VuvGetCurrentHeap(), kSinglePlayerClientBytes) == nullptr) {
+      VEK_WARN("the current heap cannot keep the %u bytes of a client world", kSinglePlayerClientBytes);
+    }
     NetClientCollision::CreateClientCollision(true);
     return;
   }

@@ -1,6 +1,7 @@
 #include "net/game/NetUpdate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/VekError.h"
@@ -71,6 +72,8 @@ NetObjStateMap* gClientLast = nullptr;
 NetObjStateMap* gClientNext = nullptr;
 int gClientSwitchObjects = 0;
 uint32_t gClientSwitchTurn = kNoTurn;
+// Where each local player's camera was at the end of the last update read.
+VekVector3 gLocalPos[2] = {};
 
 bool IsStaticType(int type) { return NetStaticObjects::IsStaticType(type); }
 bool IsCommandCarrierType(int type) { return type == 12 || type == 13; }
@@ -274,19 +277,45 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
   group.WriteBits(kEndSlot, 6);
 }
 
+// The object player d's camera follows in the current world, null without one.
+const GameObject* FollowedObject(int d) {
+  const Tracker* tracker = Tracker::GetTracker(d);
+  Trackable* followed = tracker ? tracker->GetFollowed() : nullptr;
+  return followed ? followed->GetGameObject() : nullptr;
+}
+
 // The point a destination looks from: the object its camera follows, with that object's
 // forward axis; the origin without one.
 void PointOfInterest(int d, VekVector3& center, VekVector3& axis) {
   center = VekVector3{0.0f, 0.0f, 0.0f};
   axis = VekVector3{0.0f, 0.0f, 1.0f};
-  if (const Tracker* tracker = Tracker::GetTracker(d)) {
-    if (Trackable* followed = tracker->GetFollowed()) {
-      if (const GameObject* object = followed->GetGameObject()) {
-        center = object->GetMatrix().GetTranslation();
-        axis = object->GetMatrix().GetZAxis();
-      }
-    }
+  if (const GameObject* object = FollowedObject(d)) {
+    center = object->GetMatrix().GetTranslation();
+    axis = object->GetMatrix().GetZAxis();
   }
+}
+
+// The spawn timer: present while d's character is a player's and has no unit (it waits to
+// spawn), with the countdown d's spawn screen is to show (the turn it was taken, its seconds
+// as float bits) and whether the character's respawn delay still runs (0 or more).
+void WriteSpawnTimer(NetPktGroup& group, int d) {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  Character* character = spawns ? spawns->FindPlayer(d) : nullptr;
+  if (character == nullptr || character->GetPlayerIndex() < 0 || character->GetUnit() != nullptr) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  uint32_t turn = 0;
+  float seconds = 0.0f;
+  if (NetGame::sFrameHooks.spawnCountdown != nullptr) {
+    NetGame::sFrameHooks.spawnCountdown(character, turn, seconds);
+  }
+  uint32_t bits = 0;
+  std::memcpy(&bits, &seconds, sizeof bits);
+  group.WriteBits(1, 1);
+  group.WriteBits(turn, 32);
+  group.WriteBits(bits, 32);
+  group.WriteBits(character->GetRespawnTimer() >= 0.0f ? 1 : 0, 1);
 }
 
 // What an update and a relay-feed player section tell destination d after the at-least-once
@@ -298,7 +327,7 @@ void WriteDestinationFields(NetPktGroup& group, int d) {
   WriteCaptureDisplay(group, CaptureDisplayFor(d));
   NetUpdate::MarkWriteAlign(group);
   StatsManager::WriteStatsChallenge(d, group);
-  group.WriteBits(0, 1);  // spawn timer
+  WriteSpawnTimer(group, d);
   NetUpdate::MarkWriteAlign(group);
   // A feed section passes events and chat on only for a relay's client: the primary host's own
   // clients have theirs from its own updates, which must not find them spent by the feed.
@@ -716,6 +745,36 @@ ReadResult ReadPings(NetPktGroup& group) {
 
 ReadResult ReadDestinationFields(NetPktGroup& group);
 
+// The host's spawn timer for this machine's first local player: the countdown goes to the spawn
+// screen, and the player's character holds a respawn delay of a minute either way, still to run
+// while the host's runs (the screen stays closed), long run out once it has (the screen may
+// open); the next update sets it again. A countdown that is no number of seconds a wait can
+// take is not shown.
+void ShowSpawnTimer(uint32_t turn, uint32_t bits, bool delayRuns) {
+  constexpr float kMaxCountdownSeconds = 86400.0f;
+  float seconds = 0.0f;
+  std::memcpy(&seconds, &bits, sizeof seconds);
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxCountdownSeconds) {
+    VEK_WARN("network: an update gives a spawn countdown of %g seconds; it is not shown", double(seconds));
+  } else if (NetGame::sFrameHooks.showSpawnCountdown != nullptr) {
+    NetGame::sFrameHooks.showSpawnCountdown(turn, seconds);
+  }
+  const SpawnManager* spawns = SpawnManager::Instance();
+  if (Character* character = spawns ? spawns->FindPlayer(gCurDst) : nullptr) {
+    character->SetRespawnTimer(delayRuns ? 60.0f : -60.0f);
+  }
+}
+
+// Where each local player's camera is once the update is read: the client world's own posts
+// count units only near these points.
+void NoteLocalPositions() {
+  for (int i = 0; i < 2; ++i) {
+    const int player = NetComm::GetLocalIndex(i);
+    if (player < 0) continue;
+    if (const GameObject* object = FollowedObject(player)) gLocalPos[i] = object->GetMatrix().GetTranslation();
+  }
+}
+
 ReadResult ReadBody(NetPktGroup& group) {
   const ReadResult objects = ReadObjects(group);
   if (objects != ReadResult::kRead) return objects;
@@ -723,6 +782,8 @@ ReadResult ReadBody(NetPktGroup& group) {
   if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;
   if (ReadDestinationFields(group) != ReadResult::kRead) return ReadResult::kMalformed;
   group.ReadBits(1);  // end
+  if (group.Failed()) return ReadResult::kMalformed;
+  NoteLocalPositions();
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
 }
@@ -737,9 +798,12 @@ ReadResult ReadDestinationFields(NetPktGroup& group) {
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   if (!StatsManager::ReadStatsChallenge(group)) return ReadResult::kMalformed;
   if (group.ReadBits(1) == 1) {
-    group.ReadBits(32);  // countdown start
-    group.ReadBits(32);  // countdown length
-    group.ReadBits(1);   // sign
+    const uint32_t turn = group.ReadBits(32);
+    const uint32_t bits = group.ReadBits(32);
+    const bool delayRuns = group.ReadBits(1) == 1;
+    if (group.Failed()) return ReadResult::kMalformed;
+    // A relay host's own clients hear their countdowns from its own updates.
+    if (!gFullState) ShowSpawnTimer(turn, bits, delayRuns);
   }
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   if (gFullState) {
@@ -872,7 +936,10 @@ void NetUpdate::ResetClient() {
   gClientSwitchTurn = kNoTurn;
   gSaveObjState = false;
   gCurDst = -1;
+  gLocalPos[0] = gLocalPos[1] = VekVector3{0.0f, 0.0f, 0.0f};
 }
+
+const VekVector3& NetUpdate::GetLocalPos(int i) { return gLocalPos[i == 1 ? 1 : 0]; }
 
 namespace {
 

@@ -110,8 +110,12 @@ NetObjStateMap* GetClientLastMap();
 NetObjStateMap* GetClientNextMap();
 int GetClientSwitchObjects();
 uint32_t GetClientSwitchTurn();
-// Every client map released and every client object forgotten (a new session).
+// Every client map released and every client object forgotten (a new session); the local
+// players' positions back at the origin.
 void ResetClient();
+// Where the camera of this machine's local player i (0 or 1) was at the end of the last update
+// read: the translation of the object its tracker followed then.
+const VekVector3& GetLocalPos(int i);
 
 // The align marker: (count AND 31) + 1 bits holding count. The reader's false: the bits it
 // consumed differ from its own counter (writer and reader have parted).

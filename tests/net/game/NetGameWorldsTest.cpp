@@ -18,6 +18,7 @@
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionPrimitive.h"
+#include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
@@ -70,8 +71,20 @@ class NetGameWorlds : public ::testing::Test {
 
   void SetUp() override {
     mArena = static_cast<char*>(::operator new(kArenaBytes, std::align_val_t{64}));
+    MakeArenaHeap();
+    MakeManagers();
+  }
+  void MakeArenaHeap() {
     VuvInitHeap(mArena, mArena + kArenaBytes, 8);
     VuvSetCurrentHeap(VuvCreateHeap(mArena + 0x100, mArena + kArenaBytes, 16, "Runtime"));
+  }
+  void TearDown() override {
+    DestroyManagers();
+    MemoryPool::DestroyAll();
+    VuvForgetHeapTable();
+    ::operator delete(mArena, std::align_val_t{64});
+  }
+  void MakeManagers() {
     netInShell = false;
     netEnabled = false;
     CollisionManager::Create({-100.0f, -100.0f, -100.0f}, {100.0f, 100.0f, 100.0f});
@@ -81,7 +94,7 @@ class NetGameWorlds : public ::testing::Test {
     CommandPost::Create();
     VuvSceneManager::sInstance = &mScene;
   }
-  void TearDown() override {
+  void DestroyManagers() {
     NetGame::LeaveClient();
     NetGame::DestroyClient();
     netEnabled = false;
@@ -94,9 +107,6 @@ class NetGameWorlds : public ::testing::Test {
     CollisionManager::Destroy();
     NetGame::Reset();
     Thread::Reset();
-    MemoryPool::DestroyAll();
-    VuvForgetHeapTable();
-    ::operator delete(mArena, std::align_val_t{64});
   }
 
   // A mission's start: the live pools sized by the level, the client world built, the pools
@@ -150,6 +160,53 @@ TEST_F(NetGameWorlds, WithoutASessionTheSwitchChangesNothing) {
   EXPECT_FALSE(netgame::ClientCopy("EntitySoldier")->IsBuilt());
   EXPECT_EQ(CollisionManager::GetClientInstance(), nullptr);
   EXPECT_NE(ChunkClusterManager::GetClientInstance(), nullptr);
+}
+
+// A single-player mission still gives the mission's heap one block of 307,200 bytes that
+// nothing owns: the mission's end leaves it there, and the next state's rebuild of the heaps
+// takes it away with the heap. A session's mission takes no such block.
+TEST_F(NetGameWorlds, ASinglePlayerMissionLeavesOneHeapBlockUntilTheHeapIsRebuilt) {
+  // The game's own heaps in place of the fixture's.
+  DestroyManagers();
+  MemoryPool::DestroyAll();
+  VuvForgetHeapTable();
+  GameMemory::BuildHeaps(false);
+  const uint32_t runtime = GameMemory::RunTimeHeap();
+  const auto info = [runtime] {
+    VuvHeapInfo got;
+    EXPECT_TRUE(VuvGetHeapInfo(runtime, &got));
+    return got;
+  };
+  const VuvHeapInfo fresh = info();
+  const uint32_t block = 307200u + VuvHeapHeaderSize(GameMemory::kRuntimeAlignment);
+  struct Case {
+    bool session;
+    uint32_t blocks;  // blocks the heap keeps after the mission
+  };
+  for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+    SCOPED_TRACE(c.session);
+    MakeManagers();
+    netEnabled = c.session;
+    const VuvHeapInfo before = info();
+    NetGame::CreateClient();
+    NetGame::CreateLast();
+    MemoryPool::CreateAll();
+    if (!c.session) {
+      EXPECT_LE(info().freeBytes + block, before.freeBytes);
+    }
+    DestroyManagers();
+    MemoryPool::DestroyAll();
+    const VuvHeapInfo after = info();
+    EXPECT_EQ(after.usedBlocks, fresh.usedBlocks + c.blocks);
+    EXPECT_EQ(after.freeBytes + c.blocks * block, fresh.freeBytes);
+    // The next state.
+    GameMemory::BuildHeaps(false);
+    EXPECT_EQ(info().usedBlocks, fresh.usedBlocks);
+    EXPECT_EQ(info().freeBytes, fresh.freeBytes);
+  }
+  VuvForgetHeapTable();
+  MakeArenaHeap();
+  MakeManagers();
 }
 
 TEST_F(NetGameWorlds, EachWorldsGeneratorContinuesItsOwnSequence) {

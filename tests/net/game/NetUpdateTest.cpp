@@ -22,11 +22,13 @@
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetStaticObjects.h"
+#include "rules/Character.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
+#include "support/TestGameObject.h"
 #include "tests/net/game/ReplicaObject.h"
 #include "tests/net/game/UpdateImage.h"
 #include "entity/Controllable.h"
@@ -530,8 +532,8 @@ TEST_F(NetGameUpdate, TheStaticRegistryHoldsOneHundredTwentyEight) {
 // A well-formed update cut anywhere is refused (or, cut right after the per-destination
 // fields, read as carrying nothing more), never read past its end: the first update (creates,
 // records, the camera record) and a later one with a block of each kind (a removal, a create,
-// a record, the sides' reinforcements, a reliable event and a chat line), each read by a client
-// that holds what came before it.
+// a record, the sides' reinforcements, the spawn timer, a reliable event and a chat line), each
+// read by a client that holds what came before it.
 TEST_F(NetGameUpdate, ATruncatedUpdateIsRefusedAtEveryLength) {
   Replica& a = AddHostObject(1.0f, 1.0f);
   Replica& b = AddHostObject(2.0f, 2.0f);
@@ -555,6 +557,11 @@ TEST_F(NetGameUpdate, ATruncatedUpdateIsRefusedAtEveryLength) {
 
   netEnabled = true;
   SpawnManager::Create();
+  // The destination's character waits to spawn: the update carries his spawn timer.
+  SpawnManager::Instance()->GetTeamPtr(1)->SetUnitCount(2);
+  SpawnManager::InitialUpdate();
+  Character* waiting = SpawnManager::Instance()->GetCharacter(kDest);
+  waiting->SetPlayerIndex(kDest);
   SpawnManager::Instance()->GetTeamPtr(1)->SetReinforcements(150, 10, 7.5f, -1, false);
   // The client holds the first update's copies and has saved its map; the next update removes
   // b, creates c, moves a and carries the other blocks.
@@ -574,9 +581,11 @@ TEST_F(NetGameUpdate, ATruncatedUpdateIsRefusedAtEveryLength) {
     return Write({&a, &c});
   };
   const std::vector<uint8_t> second = later();
+  waiting->SetRespawnTimer(0.5f);
   ASSERT_EQ(Read(second), NetUpdate::ReadResult::kRead);
   ASSERT_EQ(NetClientObjects::GetCount(), 2);
   EXPECT_EQ(ClientAt(0)->counter, 77u);
+  EXPECT_EQ(std::fabs(waiting->GetRespawnTimer()), 60.0f);
   for (size_t length = 0; length + 4 < second.size(); ++length) {
     SCOPED_TRACE(length);
     EXPECT_EQ(later(), second);
@@ -762,6 +771,160 @@ TEST_F(NetGameUpdate, TheCameraRecordFollowsTheDestinationsView) {
   ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
   EXPECT_EQ(follows(), nullptr);
   Tracker::SetTrackable(nullptr, kDest);
+}
+
+// An update to a player whose character waits to spawn (a player's, without a unit) carries
+// the countdown the host's spawn screen works out for him, which the client's spawn screen
+// takes, and whether his respawn delay still runs, which the client's character keeps as a
+// delay of 60 s (the screen stays closed) or -60 s (it may open). A spawned player's update
+// and one to a slot without a player's character carry nothing of it and leave the client's
+// screen and delay alone; a countdown that is no number is not shown.
+TEST_F(NetGameUpdate, AWaitingPlayersUpdateCarriesHisSpawnCountdown) {
+  SpawnManager::Create();
+  SpawnManager& spawns = *SpawnManager::Instance();
+  spawns.GetTeamPtr(1)->SetUnitCount(4);
+  SpawnManager::InitialUpdate();
+  Character& me = *spawns.GetCharacter(kDest);
+  TestGameObject body;
+  TestPosition& seat = body.AddDriver(kDest);
+  struct Countdown {
+    int asked = 0;
+    int shown = 0;
+    uint32_t turn = 0;
+    float seconds = 0.0f;
+  };
+  static Countdown host;
+  static Countdown client;
+  NetGame::sFrameHooks.spawnCountdown = [](const Character*, uint32_t& turn, float& seconds) {
+    ++host.asked;
+    turn = host.turn;
+    seconds = host.seconds;
+  };
+  NetGame::sFrameHooks.showSpawnCountdown = [](uint32_t turn, float seconds) {
+    ++client.shown;
+    client.turn = turn;
+    client.seconds = seconds;
+  };
+  constexpr float kHeld = 5.0f;  // the client's delay before the update
+  struct Case {
+    const char* name;
+    int player;
+    bool spawned;
+    float delay;    // the host's respawn delay
+    float seconds;  // the host screen's countdown
+    bool carried;
+    bool shown;
+    float clientDelay;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"the delay runs", kDest, false, 2.5f, 7.25f, true, true, 60.0f},
+      {"the delay just ran out", kDest, false, 0.0f, 0.5f, true, true, 60.0f},
+      {"the delay is over", kDest, false, -0.5f, 12.0f, true, true, -60.0f},
+      {"spawned", kDest, true, -0.5f, 3.0f, false, false, kHeld},
+      {"no player's character", -1, false, -0.5f, 3.0f, false, false, kHeld},
+      {"no number", kDest, false, -0.5f, nan, true, false, -60.0f},
+  };
+  uint32_t turn = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetTurns().hostTurnNumber = ++turn;
+    me.SetPlayerIndex(c.player);
+    me.SetUnit(c.spawned ? &seat : nullptr);
+    me.SetRespawnTimer(c.delay);
+    host = Countdown{};
+    host.turn = turn - 3;
+    host.seconds = c.seconds;
+    client = Countdown{};
+    const std::vector<uint8_t> bytes = Write({});
+    me.SetRespawnTimer(kHeld);
+    LogCapture log;
+    ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+    EXPECT_EQ(host.asked, c.carried ? 1 : 0);
+    EXPECT_EQ(client.shown, c.shown ? 1 : 0);
+    EXPECT_EQ(log.Count(), c.carried && !c.shown ? 1u : 0u);
+    if (c.shown) {
+      EXPECT_EQ(client.turn, turn - 3);
+      EXPECT_EQ(client.seconds, c.seconds);
+    }
+    EXPECT_EQ(me.GetRespawnTimer(), c.clientDelay);
+  }
+  me.SetUnit(nullptr);
+  NetGame::sFrameHooks.spawnCountdown = nullptr;
+  NetGame::sFrameHooks.showSpawnCountdown = nullptr;
+  SpawnManager::Destroy();
+}
+
+// At the end of every update read, each local player's position is where the object his camera
+// follows stands; a camera that follows nothing keeps the last one, and a new session starts
+// at the origin. A point is near a local player within 100 units in x and in z (height does
+// not count), near the second only while there is one.
+TEST_F(NetGameUpdate, TheLocalPlayersPositionsComeWithEachUpdate) {
+  constexpr int kSecond = kDest + 1;
+  hostPlayingMask |= uint64_t{1} << kSecond;
+  netCurMaxPlayers = kSecond + 1;
+  NetCommP::GetLocalIndex(1) = kSecond;
+  SeatedClass seated(VekHash("net_update_seated").Get());
+  EntityDesc at;
+  at.matrix.GetTranslation() = {300.0f, 5.0f, -200.0f};
+  SeatedReplica first(&seated, at);
+  at.matrix.GetTranslation() = {-1000.0f, 0.0f, 40.0f};
+  SeatedReplica second(&seated, at);
+  const VekVector3 origin{0.0f, 0.0f, 0.0f};
+  // The first update tells the destination's camera (nothing); once that is acknowledged the
+  // cameras are this machine's own. Until an update finds them following something, the
+  // positions are the origin.
+  ASSERT_EQ(Read(Write({})), NetUpdate::ReadResult::kRead);
+  NetGame::SetAckedUpdateTurn(kDest, 10);
+  EXPECT_TRUE(NetGame::IsNearLocalPlayer({100.0f, 0.0f, -100.0f}));
+  EXPECT_FALSE(NetGame::IsNearLocalPlayer({100.5f, 0.0f, 0.0f}));
+  // An update read while the local cameras follow the two seats (the host saw them follow
+  // nothing, so it has no camera to tell).
+  const auto readFollowing = [&](uint32_t turn, Trackable* one, Trackable* two) {
+    NetTurns().hostTurnNumber = turn;
+    const std::vector<uint8_t> bytes = Write({});
+    Tracker::SetTrackable(one, kDest);
+    Tracker::SetTrackable(two, kSecond);
+    EXPECT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+    Tracker::SetTrackable(nullptr, kDest);
+    Tracker::SetTrackable(nullptr, kSecond);
+  };
+
+  readFollowing(11, &first.first, &second.second);
+  EXPECT_EQ(NetUpdate::GetLocalPos(0), first.GetMatrix().GetTranslation());
+  EXPECT_EQ(NetUpdate::GetLocalPos(1), second.GetMatrix().GetTranslation());
+  struct Case {
+    VekVector3 point;
+    bool near;
+  };
+  const Case cases[] = {
+      {{400.0f, 0.0f, -100.0f}, true},    // 100 in x and in z
+      {{200.0f, 900.0f, -300.0f}, true},  // far above
+      {{400.5f, 5.0f, -200.0f}, false},
+      {{300.0f, 5.0f, -300.5f}, false},
+      {{-1100.0f, 0.0f, 140.0f}, true},  // the second player
+      {{-1100.0f, 0.0f, 140.5f}, false},
+      {{0.0f, 0.0f, 0.0f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.point.x << " " << c.point.y << " " << c.point.z);
+    EXPECT_EQ(NetGame::IsNearLocalPlayer(c.point), c.near);
+  }
+  NetCommP::GetLocalIndex(1) = -1;
+  EXPECT_FALSE(NetGame::IsNearLocalPlayer({-1100.0f, 0.0f, 140.0f}));
+  EXPECT_TRUE(NetGame::IsNearLocalPlayer({400.0f, 0.0f, -100.0f}));
+  NetCommP::GetLocalIndex(1) = kSecond;
+
+  // The second camera follows nothing, the first's object moved: only the first position moves.
+  first.matrix.GetTranslation() = {10.0f, 0.0f, 10.0f};
+  readFollowing(12, &first.first, nullptr);
+  EXPECT_EQ(NetUpdate::GetLocalPos(0), (VekVector3{10.0f, 0.0f, 10.0f}));
+  EXPECT_EQ(NetUpdate::GetLocalPos(1), second.GetMatrix().GetTranslation());
+
+  NetGame::Reset();
+  EXPECT_EQ(NetUpdate::GetLocalPos(0), origin);
+  EXPECT_EQ(NetUpdate::GetLocalPos(1), origin);
+  NetCommP::GetLocalIndex(1) = -1;
 }
 
 }  // namespace
