@@ -380,7 +380,10 @@ TEST(AppDemoScreenshot, TheBasinsWaterShowsInsideItsSandyBank) {
 // placed last ("godray_far", its top at (-4, 16, -16)) is chosen first; its shaft hangs along
 // the level's sunlight (215 degrees from the vertical, turned 25 about it) down to the ground,
 // its rays within its radius (1.5 m) round that axis, tinted warm (255, 214, 140). Across the
-// shaft's middle the frame is warmer (red over blue) than beside it, where nothing is drawn.
+// shaft's middle the frame is warmer (red over blue) than beside it, where nothing is drawn; and
+// it is a shaft of light, not a white bar: where the grass lies behind it, the grass still shows
+// through its warmest pixel, green over red and no channel filled (rays added at most of their
+// colour filled the grass there to (254, 255, 161)).
 TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
@@ -397,17 +400,30 @@ TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
     const std::array<uint8_t, 3> p = Settled(image, x, y);
     return int(p[0]) - int(p[2]);
   };
-  int warmer = 0;
+  int warmer = 0, overGrass = 0;
   // Its upper part runs above the frame: the rows from just under the top edge to the ground.
   for (float f : {0.45f, 0.55f, 0.65f, 0.75f, 0.85f}) {
     const auto [x, y] = Project(top + along * (length * f), image.width, image.height);
     ASSERT_TRUE(x >= 100 && x < image.width - 100 && y >= 2 && y < image.height - 2) << x << ", " << y;
-    int inside = -255, beside = -255;
-    for (int dx = -35; dx <= 35; ++dx) inside = std::max(inside, Warmth(x + dx, y));
+    int inside = -255, beside = -255, warmestX = x;
+    for (int dx = -35; dx <= 35; ++dx) {
+      const int w = Warmth(x + dx, y);
+      if (w > inside) {
+        inside = w;
+        warmestX = x + dx;
+      }
+    }
     for (int dx = 80; dx <= 95; ++dx) beside = std::max({beside, Warmth(x + dx, y), Warmth(x - dx, y)});
     if (inside >= beside + 12) ++warmer;
+    const std::array<uint8_t, 3> behind = Settled(image, x + 90, y), warmest = Settled(image, warmestX, y);
+    if (behind[1] < behind[0] + 20 || behind[1] < behind[2] + 20) continue;  // not the grass
+    ++overGrass;
+    EXPECT_TRUE(warmest[1] > warmest[0] && std::max({warmest[0], warmest[1], warmest[2]}) < 245)
+        << "the shaft at (" << warmestX << ", " << y << ") is " << Describe(warmest.data()) << " over the grass's "
+        << Describe(behind.data());
   }
   EXPECT_GE(warmer, 3) << "the shaft's rows are no warmer than beside it";
+  EXPECT_GE(overGrass, 2);
 }
 
 // The mission's own first view, which a player sees behind his spawn screen (held closed here):
