@@ -87,13 +87,15 @@ inline std::string Describe(const uint8_t* p) {
 }
 // The demo mission's stored camera shots (demo/mission/demo.lua), which the program starts its
 // views at with the test hook KORVALEN_CAMERA_SHOT: 0, the mission's own first view, looks east
-// over the floor to the posts; 2 onto the hill's east face; 3 onto the basin's water; 4 down onto
-// the floor and its soldiers with the sun ahead, the view most pictures of the tests are worked
-// out from (DemoCamera).
+// over the floor to the posts; 1 over the middle post from the west; 2 onto the hill's east face;
+// 3 onto the basin's water; 4 (the last: the hook takes it for any larger number) down onto the
+// floor and its soldiers with the sun ahead, the view most pictures of the tests are worked out
+// from (DemoCamera).
 constexpr int kFloorShot = 4;
 inline VekMatrix DemoCameraShot(int shot) {
   switch (shot) {
     case 0: return VekMatrix(VekQuaternion(-0.0597151f, -0.7045808f, -0.0597151f, 0.7045808f), VekVector3{-52, 14, -2});
+    case 1: return VekMatrix(VekQuaternion(-0.1830127f, -0.6830127f, -0.1830127f, 0.6830127f), VekVector3{-24, 8, -4});
     case 2: return VekMatrix(VekQuaternion(-0.1137748f, 0.3556967f, 0.0436741f, 0.9266217f), VekVector3{-70, 22, -50});
     case 3: return VekMatrix(VekQuaternion(-0.2164396f, 0.0f, 0.0f, 0.9762960f), VekVector3{-110, 20, 165});
     default: return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
