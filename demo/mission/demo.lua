@@ -77,17 +77,23 @@ function ScriptInit()
   -- What each side is told to do.
   AddMissionObjective(1, "orange", "level.demo.objectives.tam")
   AddMissionObjective(2, "orange", "level.demo.objectives.dru")
-  -- The camera looks down 20 degrees onto the floor and the soldiers from behind them, with a
-  -- band of sky above the far ground.
-  SetCameraPosition(-4, 12, 22)
-  SetCameraRotation(0.9848078, -0.1736482, 0, 0)
+  -- The camera stands on the plain west of the field, 14 m up, and looks east down its middle:
+  -- over the floor and the soldiers placed on it to the three posts beyond, where the sides
+  -- meet, with a band of sky above. This is what a player sees behind the spawn screen. It stays
+  -- over 78 m from the posts: the bots a view sees within that reach (and any within 45 m of it)
+  -- think every turn, and a camera that brought the fight at the posts nearer decided the match
+  -- (the first side then lost every match in under a minute).
+  SetCameraPosition(-52, 14, -2)
+  SetCameraRotation(0.7045808, -0.0597151, -0.7045808, -0.0597151)
   -- The stored shots: the same view first (the mission turns the cameras to it after loading),
   -- then one over the middle post from the west, one onto the hill's east face from the
-  -- north-east and one onto the basin's water from the north.
-  AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
+  -- north-east, one onto the basin's water from the north, and one looking down 20 degrees onto
+  -- the floor and the soldiers from behind them, with the sun low ahead.
+  AddCameraShot(0.7045808, -0.0597151, -0.7045808, -0.0597151, -52, 14, -2)
   AddCameraShot(0.6830127, -0.1830127, -0.6830127, -0.1830127, -24, 8, -4)
   AddCameraShot(0.9266217, -0.1137748, 0.3556967, 0.0436741, -70, 22, -50)
   AddCameraShot(0.9762960, -0.2164396, 0, 0, -110, 20, 165)
+  AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
   -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
   -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).
   OpenAudioStream("sound\\demo_music.str", "demo_music")

@@ -60,7 +60,8 @@ TEST_F(AppDemoFlares, GodRaysStandRoundTheFloorAndComeIntoView) {
   const auto* godrayClass = static_cast<const GodrayClass*>(found);
   EXPECT_EQ(godrayClass->mSettings.radius, 1.5f);
   EXPECT_EQ(godrayClass->mSettings.color, VuvColor(255, 214, 140, 255));
-  EXPECT_EQ(godrayClass->mSettings.minRayIntensity, 0.7f);
+  EXPECT_EQ(godrayClass->mSettings.minRayIntensity, 0.2f);
+  EXPECT_EQ(godrayClass->mSettings.maxRayIntensity, 0.4f);
   // The four instances, at their points (no placement spread).
   ASSERT_EQ(rays->GetActiveCount(), 4u);
   int placed = 0;

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "DemoProgramRun.h"
 #include "HeadlessGame.h"
@@ -55,8 +57,13 @@ class DemoMissionTest : public ::testing::Test {
     GameHooks::playerInputs = NetGame::GetJoystick;
     // The collision world's questions to the terrain the mission's ground brings.
     VuvTerrain::InstallCollisionHooks();
+    // The views start at the floor's shot, which these tests' pictures, the listener's place and
+    // the collision step's reach round the camera were worked out from (the program's hook,
+    // read at each mission's start).
+    setenv("KORVALEN_CAMERA_SHOT", std::to_string(demo_program::kFloorShot).c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("KORVALEN_CAMERA_SHOT");
     if (GameState::GetState() != 0) {
       GameState::SetState(0);
       GameState::Update();

@@ -85,18 +85,25 @@ inline std::string Describe(const uint8_t* p) {
   return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
          ")";
 }
-// The demo mission's camera (demo/mission/demo.lua) and the views' lens.
-inline VekMatrix DemoCamera() {
-  return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
+// The demo mission's stored camera shots (demo/mission/demo.lua), which the program starts its
+// views at with the test hook KORVALEN_CAMERA_SHOT: 0, the mission's own first view, looks east
+// over the floor to the posts; 1 over the middle post from the west; 2 onto the hill's east face;
+// 3 onto the basin's water; 4 (the last: the hook takes it for any larger number) down onto the
+// floor and its soldiers with the sun ahead, the view most pictures of the tests are worked out
+// from (DemoCamera).
+constexpr int kFloorShot = 4;
+inline VekMatrix DemoCameraShot(int shot) {
+  switch (shot) {
+    case 0: return VekMatrix(VekQuaternion(-0.0597151f, -0.7045808f, -0.0597151f, 0.7045808f), VekVector3{-52, 14, -2});
+    case 1: return VekMatrix(VekQuaternion(-0.1830127f, -0.6830127f, -0.1830127f, 0.6830127f), VekVector3{-24, 8, -4});
+    case 2: return VekMatrix(VekQuaternion(-0.1137748f, 0.3556967f, 0.0436741f, 0.9266217f), VekVector3{-70, 22, -50});
+    case 3: return VekMatrix(VekQuaternion(-0.2164396f, 0.0f, 0.0f, 0.9762960f), VekVector3{-110, 20, 165});
+    default: return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
+  }
 }
 
-// The mission's stored camera shots after the first (the same view as DemoCamera): 2 looks onto
-// the hill's east face, 3 onto the basin's water (the program starts at one with the test hook
-// KORVALEN_CAMERA_SHOT).
-inline VekMatrix DemoCameraShot(int shot) {
-  return shot == 2 ? VekMatrix(VekQuaternion(-0.1137748f, 0.3556967f, 0.0436741f, 0.9266217f), VekVector3{-70, 22, -50})
-                   : VekMatrix(VekQuaternion(-0.2164396f, 0.0f, 0.0f, 0.9762960f), VekVector3{-110, 20, 165});
-}
+// The view onto the floor, and the views' lens. (The storm mission's one shot is this view too.)
+inline VekMatrix DemoCamera() { return DemoCameraShot(kFloorShot); }
 
 // The pixel (x right, y down) a world point projects to in an image of that size, seen by a
 // camera with that matrix and the views' lens.
@@ -135,10 +142,16 @@ constexpr int kShellFrames = 305;
 constexpr int kQuitSoonAfterUse = -1;
 constexpr int kNoScreenshot = 100000;
 
-inline int QuitFrameFor(int screenshotFrame) {
+// The shell's Return on the selected "Play" after its 10th frame, as the keyboard would send it:
+// the mission starts at once, its first frame well before the program's 40th, instead of after
+// the start screen's countdown.
+inline const std::string kPlayAtOnce = "KORVALEN_SHELL_KEY_AFTER_FRAMES=10 KORVALEN_SHELL_KEY=36 ";
+constexpr int kShellFramesAtOnce = 40;
+
+inline int QuitFrameFor(int screenshotFrame, int shellFrames = kShellFrames) {
   int last = screenshotFrame < kNoScreenshot ? screenshotFrame : 0;
   if (const char* key = std::getenv("KORVALEN_KEY_AFTER_FRAMES")) last = std::max(last, std::atoi(key) + 1);
-  return kShellFrames + last + 20;  // the picture is written the frame after it is asked for
+  return shellFrames + last + 20;  // the picture is written the frame after it is asked for
 }
 
 inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
@@ -147,9 +160,11 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
   if (quitFrame == kQuitSoonAfterUse) quitFrame = QuitFrameFor(screenshotFrame);
   // The player waits out a respawn delay (KORVALEN_PLAYER_WAITS): his spawn screen, whose
   // class preview stands over the middle of the view, stays closed while the mission's camera
-  // shots show the world.
+  // shots show the world. The views start at the floor's shot unless the hooks name another
+  // (the last of a name in the command's environment counts).
   const std::string command =
-      hooks + "KORVALEN_PLAYER_WAITS=1 KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      "KORVALEN_CAMERA_SHOT=" + std::to_string(kFloorShot) + " " + hooks +
+      "KORVALEN_PLAYER_WAITS=1 KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
       std::to_string(screenshotFrame) +

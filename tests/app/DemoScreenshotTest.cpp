@@ -59,6 +59,57 @@ float FrameValue(int shot) {
   return lo <= hi ? 0.5f * float(lo + hi) : -1.0f;
 }
 
+// A standing soldier's pixels within `reach` of the point (cx, cy): whether his side's colour
+// shows within 5 pixels of it, how many pixels show the other side's, and the brightest and
+// darkest of his side's channel (red for the second side, else blue).
+struct SoldierPixels {
+  bool near = false;
+  int others = 0;
+  int brightest = 0, darkest = 255;
+};
+SoldierPixels SoldierPixelsAround(const Image& image, int cx, int cy, bool secondSide, int reach) {
+  const auto own = secondSide ? IsSecondSideSoldier : IsSoldier;
+  const auto other = secondSide ? IsSoldier : IsSecondSideSoldier;
+  const int channel = secondSide ? 0 : 2;
+  SoldierPixels out;
+  for (int y = cy - reach; y < cy + reach; ++y) {
+    for (int x = cx - reach; x < cx + reach; ++x) {
+      const uint8_t* p = image.At(x, y);
+      out.others += other(p);
+      if (!own(p)) continue;
+      if (std::abs(x - cx) <= 5 && std::abs(y - cy) <= 5) out.near = true;
+      out.brightest = std::max(out.brightest, int(p[channel]));
+      out.darkest = std::min(out.darkest, int(p[channel]));
+    }
+  }
+  return out;
+}
+
+// The grey pixels darker than the open floor `open` by more than 10 in the box from 10 pixels
+// above and left of a soldier's feet (fx, fy) to 90 right and 60 below, where his drop shadow
+// falls away from the sun: the darkest and the number of shades among them. A soft blot is dark in
+// its middle and fades through many shades to the floor's grey; a flat slab of one shade, or the
+// black stand-in of a missing texture, has a few at most.
+struct Blot {
+  int darkest = 255;
+  int shades = 0;
+};
+Blot BlotBesideTheFeet(const Image& image, int fx, int fy, const uint8_t* open) {
+  Blot out;
+  bool shades[256] = {};
+  for (int y = fy - 10; y < fy + 60; ++y) {
+    for (int x = fx - 10; x < fx + 90; ++x) {
+      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+      const uint8_t* p = image.At(x, y);
+      if (!IsGrey(p) || p[1] > open[1] - 10) continue;
+      out.darkest = std::min(out.darkest, int(p[1]));
+      shades[p[1]] = true;
+    }
+  }
+  out.shades = int(std::count(std::begin(shades), std::end(shades), true));
+  return out;
+}
+
 }  // namespace
 
 TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
@@ -88,51 +139,23 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   for (const Standing& s : soldiers) {
     const auto [cx, cy] = Project(s.at, image.width, image.height);
     ASSERT_TRUE(cx >= 30 && cx < image.width - 30 && cy >= 30 && cy < image.height - 30);
-    const auto own = s.secondSide ? IsSecondSideSoldier : IsSoldier;
-    const auto other = s.secondSide ? IsSoldier : IsSecondSideSoldier;
-    const int channel = s.secondSide ? 0 : 2;
-    bool near = false;
-    int others = 0;
-    int brightest = 0, darkest = 255;
-    for (int y = cy - 30; y < cy + 30; ++y) {
-      for (int x = cx - 30; x < cx + 30; ++x) {
-        const uint8_t* p = image.At(x, y);
-        others += other(p);
-        if (!own(p)) continue;
-        if (std::abs(x - cx) <= 5 && std::abs(y - cy) <= 5) near = true;
-        brightest = std::max(brightest, int(p[channel]));
-        darkest = std::min(darkest, int(p[channel]));
-      }
-    }
-    EXPECT_TRUE(near) << "no soldier colour near (" << cx << ", " << cy << ")";
-    EXPECT_EQ(others, 0) << "the other side's colour near (" << cx << ", " << cy << ")";
-    EXPECT_GT(brightest, 180) << "soldier at (" << cx << ", " << cy << ")";
-    EXPECT_LT(darkest, brightest - 60) << "soldier at (" << cx << ", " << cy << ")";
+    const SoldierPixels seen = SoldierPixelsAround(image, cx, cy, s.secondSide, 30);
+    EXPECT_TRUE(seen.near) << "no soldier colour near (" << cx << ", " << cy << ")";
+    EXPECT_EQ(seen.others, 0) << "the other side's colour near (" << cx << ", " << cy << ")";
+    EXPECT_GT(seen.brightest, 180) << "soldier at (" << cx << ", " << cy << ")";
+    EXPECT_LT(seen.darkest, seen.brightest - 60) << "soldier at (" << cx << ", " << cy << ")";
   }
 
-  // The grenadier's drop shadow on the floor beside its feet, away from the sun: a soft blot,
-  // dark in its middle and fading through many shades to the floor's grey (a flat slab of one
-  // shade, or the black stand-in of a missing texture, has a few at most).
+  // The grenadier's drop shadow on the floor beside its feet, away from the sun: a soft blot.
   {
     const auto [fx, fy] = Project({-15, 0, 7.5f}, image.width, image.height);
     // The open floor to the right of the soldier, above his shadow and clear of his arms in
     // any pose: each run is another match (its seed comes from the clock), and so are poses.
     const uint8_t* open = image.At(fx + 100, fy - 40);
     ASSERT_TRUE(IsFloor(open)) << Describe(open);
-    int darkest = 255;
-    bool shades[256] = {};
-    for (int y = fy - 10; y < fy + 60; ++y) {
-      for (int x = fx - 10; x < fx + 90; ++x) {
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
-        const uint8_t* p = image.At(x, y);
-        if (!IsGrey(p) || p[1] > open[1] - 10) continue;
-        darkest = std::min(darkest, int(p[1]));
-        shades[p[1]] = true;
-      }
-    }
-    EXPECT_LT(darkest, open[1] / 3) << "no dark blot beside the feet";
-    EXPECT_GE(std::count(std::begin(shades), std::end(shades), true), 40)
-        << "the shadow is not soft";
+    const Blot blot = BlotBesideTheFeet(image, fx, fy, open);
+    EXPECT_LT(blot.darkest, open[1] / 3) << "no dark blot beside the feet";
+    EXPECT_GE(blot.shades, 40) << "the shadow is not soft";
   }
   // The floor between them, and beyond the standing soldier.
   for (const VekVector3& f : {VekVector3{-12.5f, 0, -3.5f}, VekVector3{-2, 0, 0}}) {
@@ -357,12 +380,16 @@ TEST(AppDemoScreenshot, TheBasinsWaterShowsInsideItsSandyBank) {
 // placed last ("godray_far", its top at (-4, 16, -16)) is chosen first; its shaft hangs along
 // the level's sunlight (215 degrees from the vertical, turned 25 about it) down to the ground,
 // its rays within its radius (1.5 m) round that axis, tinted warm (255, 214, 140). Across the
-// shaft's middle the frame is warmer (red over blue) than beside it, where nothing is drawn.
+// shaft's middle the frame is warmer (red over blue) than beside it, where nothing is drawn; and
+// it is a shaft of light, not a white bar: where the grass lies behind it, the grass still shows
+// through its warmest pixel, green over red and no channel filled (rays added at most of their
+// colour filled the grass there to (254, 255, 161)).
 TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 200);
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 200,
+                                 demo_program::QuitFrameFor(200, demo_program::kShellFramesAtOnce), demo_program::kPlayAtOnce);
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
@@ -373,41 +400,92 @@ TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
     const std::array<uint8_t, 3> p = Settled(image, x, y);
     return int(p[0]) - int(p[2]);
   };
-  int warmer = 0;
+  int warmer = 0, overGrass = 0;
   // Its upper part runs above the frame: the rows from just under the top edge to the ground.
   for (float f : {0.45f, 0.55f, 0.65f, 0.75f, 0.85f}) {
     const auto [x, y] = Project(top + along * (length * f), image.width, image.height);
     ASSERT_TRUE(x >= 100 && x < image.width - 100 && y >= 2 && y < image.height - 2) << x << ", " << y;
-    int inside = -255, beside = -255;
-    for (int dx = -35; dx <= 35; ++dx) inside = std::max(inside, Warmth(x + dx, y));
+    int inside = -255, beside = -255, warmestX = x;
+    for (int dx = -35; dx <= 35; ++dx) {
+      const int w = Warmth(x + dx, y);
+      if (w > inside) {
+        inside = w;
+        warmestX = x + dx;
+      }
+    }
     for (int dx = 80; dx <= 95; ++dx) beside = std::max({beside, Warmth(x + dx, y), Warmth(x - dx, y)});
     if (inside >= beside + 12) ++warmer;
+    const std::array<uint8_t, 3> behind = Settled(image, x + 90, y), warmest = Settled(image, warmestX, y);
+    if (behind[1] < behind[0] + 20 || behind[1] < behind[2] + 20) continue;  // not the grass
+    ++overGrass;
+    EXPECT_TRUE(warmest[1] > warmest[0] && std::max({warmest[0], warmest[1], warmest[2]}) < 245)
+        << "the shaft at (" << warmestX << ", " << y << ") is " << Describe(warmest.data()) << " over the grass's "
+        << Describe(behind.data());
   }
   EXPECT_GE(warmer, 3) << "the shaft's rows are no warmer than beside it";
+  EXPECT_GE(overGrass, 2);
 }
 
-// The player's keys, posted into the program's event queue as the keyboard would send them:
-// in the shell, Return on the selected "Play" starts the demo mission long before the
-// countdown would (the run ends at its 80th frame); in the mission, P reaches the move as the
-// screenshot action, and the frame's picture is saved.
-TEST(AppDemoScreenshot, ThePlayersScreenshotKeySavesThePicture) {
+// The mission's own first view, which a player sees behind his spawn screen (held closed here):
+// from the plain west of the field, over the floor and the soldiers placed on it, to the posts
+// beyond, where the sides meet. Its 600th frame, drawn by the second programmable pipeline,
+// shows the soldiers in their sides' colours (the first side's rifleman blue, the second side's
+// grenadier red, neither colour on the other), the grenadier's soft drop shadow and ordnance in
+// flight: the grenades' magenta in pixels where the picture two frames later no longer shows it,
+// or the other way round (a grenade at rest shows in both). The pictures come from one run that
+// takes the player's keys,
+// posted into the program's event queue as the keyboard would send them: in the shell, Return
+// on the selected "Play" starts the demo mission long before the countdown would; in the
+// mission, P after the 601st frame reaches the move as the screenshot action, and that frame's
+// picture is saved, one picture for one press.
+TEST(AppDemoScreenshot, TheFightAtFrame600AndThePlayersScreenshotKey) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
-  setenv("KORVALEN_KEY_AFTER_FRAMES", "30", 1);
+  setenv("KORVALEN_KEY_AFTER_FRAMES", "601", 1);
   setenv("KORVALEN_KEY", "35", 1);  // P
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000, 80,
-                                 "KORVALEN_SHELL_KEY_AFTER_FRAMES=10 KORVALEN_SHELL_KEY=36 ");
+  const ProgramRun run =
+      RunDemo(work, "/win /nosound /fixedrate 30", 600, demo_program::QuitFrameFor(600, demo_program::kShellFramesAtOnce),
+              "KORVALEN_CAMERA_SHOT=0 " + demo_program::kPlayAtOnce);
   unsetenv("KORVALEN_KEY_AFTER_FRAMES");
   unsetenv("KORVALEN_KEY");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("shell: entering the demo mission"), std::string::npos) << run.err;
-  Image image;
-  EXPECT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
-      << run.err;
-  EXPECT_EQ(image.width, 800);
-  // One press, one picture.
-  EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots/screenshot_0001.tga")));
+  EXPECT_NE(run.err.find("renderer: pipeline 2 (second programmable generation)"), std::string::npos) << run.err;
+  Image frames[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "data/Korvalen/ScreenShots/screenshot_000" + std::to_string(i) + ".tga";
+    ASSERT_TRUE(ReadTga(work.File(name), frames[i])) << name << "\n" << run.err;
+    ASSERT_EQ(frames[i].width, 800);
+    ASSERT_EQ(frames[i].height, 600);
+  }
+  EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots/screenshot_0002.tga")));
+  const Image& image = frames[0];
+  const VekMatrix camera = demo_program::DemoCameraShot(0);
+
+  // The placed rifleman and grenadier stand still all match, 40 m off: their middles, a metre up.
+  for (const auto& [at, secondSide] : {std::pair{VekVector3{-15, 1, -7.5f}, false}, std::pair{VekVector3{-15, 1, 7.5f}, true}}) {
+    const auto [cx, cy] = Project(at, image.width, image.height, camera);
+    ASSERT_TRUE(cx >= 12 && cx < image.width - 12 && cy >= 12 && cy < image.height - 12) << cx << ", " << cy;
+    const SoldierPixels seen = SoldierPixelsAround(image, cx, cy, secondSide, 12);
+    EXPECT_TRUE(seen.near) << "no soldier colour near (" << cx << ", " << cy << ")";
+    EXPECT_EQ(seen.others, 0) << "the other side's colour near (" << cx << ", " << cy << ")";
+  }
+  {
+    const auto [fx, fy] = Project({-15, 0, 7.5f}, image.width, image.height, camera);
+    const uint8_t* open = image.At(fx + 100, fy - 40);  // the open floor behind him, right of the posts' line
+    ASSERT_TRUE(IsFloor(open)) << Describe(open);
+    const Blot blot = BlotBesideTheFeet(image, fx, fy, open);
+    EXPECT_LT(blot.darkest, open[1] / 3) << "no dark blot beside the grenadier's feet";
+    EXPECT_GE(blot.shades, 40) << "the shadow is not soft";
+  }
+  // The grenade ("demo_grenade_magenta") is the one magenta thing on the field.
+  const auto IsGrenade = [](const uint8_t* p) { return p[0] > p[1] + 60 && p[2] > p[1] + 60; };
+  int flying = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) flying += IsGrenade(frames[0].At(x, y)) != IsGrenade(frames[1].At(x, y));
+  }
+  EXPECT_GE(flying, 3) << "no grenade in flight";
 }
 
 TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {
