@@ -5,7 +5,10 @@
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
 #include "core/VekError.h"
+#include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "rules/Character.h"
+#include "rules/PlayerStats.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/Weapon.h"
@@ -38,13 +41,18 @@ Ordnance::Ordnance(OrdnanceClass* definition, const OrdnanceDesc& desc)
   }
   mLifeLeft = level->GetLifeSpan() + mChargeFraction * (next->GetLifeSpan() - level->GetLifeSpan());
   // The trail follows the shot where effects are shown (BuildEffect makes none in a host's
-  // world). The shot statistics come with the match statistics.
+  // world).
   if (SKEffectClass* trail = definition->GetTrailEffect()) {
     mTrailEffect = trail->BuildEffect();
     if (SKEffectObject* effect = mTrailEffect.Get()) {
       effect->AttachEffectToVector(&mPosition, true);
       effect->SetOrientation(desc.direction);
     }
+  }
+  // A character's shot counts in his statistics where the game is decided: alone, or in the
+  // host's world (a client's copy of the shot is not counted again).
+  if (desc.character != nullptr && (!GameHooks::NetworkPlay() || !GameHooks::ClientWorld())) {
+    if (PlayerStats* record = desc.character->GetPlayerStats()) record->AddShot();
   }
   mFlightSound.Play(level->GetOrdnanceSound(), mPosition, VekVector3(0.0f, 0.0f, 0.0f));
   if (desc.weapon != nullptr) desc.weapon->SignalFire();
