@@ -12,6 +12,7 @@
 #include "app/Skarnel.h"
 #include "app/detail/FrameCountHook.h"
 #include "app/detail/GameHooksSetup.h"
+#include "app/detail/TestPlayerMoves.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
@@ -249,6 +250,9 @@ int bxGameMain(int argc, const char* const* argv) {
   }
 
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
+  // A quit in the middle of a mission skips the mission's cleanup, where the scripted player's
+  // test hook says the statistics: said here, while the mission's characters stand.
+  app_detail::ReportTestPlayerStats();
   Lua_Callbacks::JoinPatchCheck();  // a patch check the shell started ends with the run
   // A quit in the middle of a mission (the loop ends without the state's exit) leaves its
   // lights linked in the light system's lists and the voice-over manager's task in the turn

@@ -546,6 +546,7 @@ void Skarnel::Cleanup() {
   gDemoMode = false;
   VuvTerrain::Deactivate();
   StatsManager::EndMatchHost();
+  app_detail::ReportTestPlayerStats();
   SpawnManager::Destroy();
   LetterboxEffect::Cleanup();
   VideoEffect::Cleanup();

@@ -7,7 +7,6 @@
 #include "core/VekError.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
-#include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
@@ -49,10 +48,10 @@ Ordnance::Ordnance(OrdnanceClass* definition, const OrdnanceDesc& desc)
       effect->SetOrientation(desc.direction);
     }
   }
-  // A character's shot counts in his statistics where the game is decided: alone, or in the
-  // host's world (a client's copy of the shot is not counted again).
-  if (desc.character != nullptr && (!GameHooks::NetworkPlay() || !GameHooks::ClientWorld())) {
-    if (PlayerStats* record = desc.character->GetPlayerStats()) record->AddShot();
+  // The shooter's statistics count each shot once: the world that decides what it hits, not
+  // the client's copy of a shot the host has made already.
+  if (desc.character != nullptr && !GameHooks::ClientWorld()) {
+    if (PlayerStats* record = PlayerStats::Find(desc.character)) record->AddShot();
   }
   mFlightSound.Play(level->GetOrdnanceSound(), mPosition, VekVector3(0.0f, 0.0f, 0.0f));
   if (desc.weapon != nullptr) desc.weapon->SignalFire();

@@ -10,8 +10,8 @@
 # host's seat records); every object record the client read, the vehicles' among them, matches
 # the host's record of that update's turn within one position step (KORVALEN_NET_POSITIONS,
 # compare_net_positions.awk; seated soldiers reported apart); the turret's rounds reached the
-# host's statistics of his slot (the host's "S" records); and the host's and the client's
-# recordings each play back alone to their end without a value-check mismatch.
+# host's statistics of his slot (said at the mission's end: "player stats"); and the host's and
+# the client's recordings each play back alone to their end without a value-check mismatch.
 #   run_demo_lan_vehicles.sh PROGRAM DATA
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -28,7 +28,7 @@ cat >"$work/korvalen" <<EOF
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
   *" client "*) export KORVALEN_PLAYER_MOVES="$tour" ;;
-  *" demo demo "*) set -- "\$@" /sideselect ;;
+  *" demo demo "*) export KORVALEN_PLAYER_MOVES="spawn"; set -- "\$@" /sideselect ;;
 esac
 case " \$* " in
   *" /playback "*) exec "$program" "\$@" ;;
@@ -75,11 +75,14 @@ for kind in EntityHover EntityWalker; do
   echo "run_demo_lan_vehicles: $moved records of a $kind on the move matched the host's"
 done
 
-# The turret's rounds reached the host's statistics: the host counted shots of the client's slot
-# (his only rounds are the turret's). The host's own player is slot 0.
-shots=$(awk '$1 == "S" && $3 != 0 { shots = $4 } END { print shots + 0 }' "$work/host/state/positions")
-[ "$shots" -ge 1 ] || fail "the host's statistics hold no shot of the client's player"
-echo "run_demo_lan_vehicles: the host's statistics count $shots shots of the client's player"
+# The turret's rounds reached the host's statistics (said at the mission's end, "player stats"):
+# the host counted at least the rounds the client saw his turret spend (his only rounds; the
+# last ones' clip may still have been on its way when his fire step ended) for his slot 1 (the
+# host's own player, who only spawns, is slot 0).
+shots=$(sed -n 's/.*player stats: player 1: shots \([0-9]*\),.*/\1/p' "$work/host/log" | head -n 1)
+[ -n "$shots" ] && [ "$shots" -ge "$rounds" ] ||
+  fail "the host counted \"${shots:-no}\" shots of the client's player, whose turret fired $rounds rounds"
+echo "run_demo_lan_vehicles: the host's statistics hold $shots shots of the client's player"
 
 # Each recording plays back alone, with its copy's options and state folder, to its end.
 for name in host client; do

@@ -5,10 +5,8 @@
 //   W dest turn slot class x y z    host: the record for destination dest of the update of turn
 //   R dest turn slot class x y z    client (dest: its own player slot): the copy after reading
 // with the object's position at that moment (class "EntitySoldier:seated" for a soldier in a
-// seat), so that a test can compare the two processes' objects at each update's turn. The host
-// also writes each player's statistics as they change, at the turn of the update that follows:
-//   S turn slot shots hits kills deaths
-// Nothing without the variable. Private to the app folder.
+// seat), so that a test can compare the two processes' objects at each update's turn. Nothing
+// without the variable. Private to the app folder.
 
 namespace app_detail {
 

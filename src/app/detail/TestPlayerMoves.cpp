@@ -15,6 +15,7 @@
 #include "entity/GameObject.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
+#include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -435,6 +436,23 @@ void ResetTestPlayerMoves() {
   gScript.current = 0;
   gScript.started = false;
   gScript.asked = 0;
+}
+
+void ReportTestPlayerStats() {
+  if (!gScript.read) ReadScript();
+  if (gScript.count == 0 || NetGame::IsInClient()) return;
+  // A client's own statistics are a copy of a few of the host's; only the host counts.
+  if (NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0)) return;
+  const SpawnManager* spawns = SpawnManager::Instance();
+  for (int i = 0; spawns != nullptr && i < spawns->GetCharacterCount(); ++i) {
+    const Character* character = spawns->GetCharacter(i);
+    const PlayerStats* stats = character ? PlayerStats::Find(character) : nullptr;
+    if (stats == nullptr || character->IsBot()) continue;
+    VEK_WARNING(VuvWarning::kInform,
+                "player stats: player %d: shots %d, hits %d, kills %d, deaths %d",
+                character->GetPlayerIndex(), stats->GetShots(-1), stats->GetHits(-1),
+                stats->GetEnemyKills(-1), stats->GetDeaths(-1));
+  }
 }
 
 void ApplyTestPlayerMoves(ProcessedInputs& move, int turns) {

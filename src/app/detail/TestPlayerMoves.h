@@ -26,8 +26,11 @@
 // Each step says what it did on the trace channel ("player moves: ..."): where the soldier
 // spawned, how far he walked, how far his aim turned, how high he rose, how many rounds his
 // weapon spent, and "player moves: done" after the last, so that a test of the program's output
-// can tell. Nothing without the variable; a step it cannot read ends the script with a warning.
-// Private to the app folder.
+// can tell. At the mission's end the machine that decides the hits (the host, or a copy playing
+// alone) says the statistics it holds of every human player ("player stats: player P: shots S,
+// hits H, kills K, deaths D"), so that a test can tell whether a client's shots and kills
+// reached the host. Nothing without the variable; a step it cannot read ends the script with a
+// warning. Private to the app folder.
 
 struct ProcessedInputs;
 
@@ -38,5 +41,8 @@ namespace app_detail {
 void ApplyTestPlayerMoves(ProcessedInputs& move, int turns);
 // A new mission starts the script again from its first step.
 void ResetTestPlayerMoves();
+// The mission ends (before its characters go): the statistics of every human player, said
+// where the hits are decided.
+void ReportTestPlayerStats();
 
 }  // namespace app_detail
