@@ -107,4 +107,7 @@ for name in host client; do
   fi
   echo "run_demo_lan_vehicles: the $name's recording played back to its end without a value-check mismatch"
 done
+# The client's replay went through his whole tour again.
+grep -q "player moves: done" "$work/client/replay.log" ||
+  { echo "run_demo_lan_vehicles: the client's replay did not go through his tour:"; grep "player moves" "$work/client/replay.log"; exit 1; }
 rm -rf "$work"
