@@ -5,7 +5,7 @@
 # host lets the players choose their sides, "/sideselect"), walks to the bunker, mans its
 # turret with the enter/exit control, turns it and fires, leaves it, then walks to the walker,
 # boards it, drives it and leaves it, and does the same with a hover (jumping to it: it floats
-# above a standing soldier's reach). The run ends once his tour is done. Checked from the logs:
+# above a standing soldier's reach; he turns it before he drives off). The run ends once his tour is done. Checked from the logs:
 # he sat in the turret, the walker and the hover (the client's own copy of his seat, from the
 # host's seat records); every object record the client read, the vehicles' among them, matches
 # the host's record of that update's turn within one position step (KORVALEN_NET_POSITIONS,
@@ -22,7 +22,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan-vehicles.XXXXXX")"
 # once the host's updates bring them near: the to steps head for their places meanwhile.
 tour="spawn:2,to:turret,enter,turn:10,fire:40,exit"
 tour="$tour,to:walker@150/14,enter,walk:40,turn:20,exit"
-tour="$tour,to:hover@150/0,enter,walk:40,turn:20,exit"
+# In the hover he turns first: ahead of it stands the walker he has just left.
+tour="$tour,to:hover@150/0,enter,turn:20,walk:40,exit"
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
