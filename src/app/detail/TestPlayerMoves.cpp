@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "ai/ProcessedInputs.h"
+#include "collision/CollisionManager.h"
 #include "core/VekError.h"
 #include "entity/Controllable.h"
+#include "entity/EntitySoldier.h"
+#include "entity/GameObject.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
@@ -20,12 +24,40 @@ namespace app_detail {
 
 namespace {
 
-enum class StepKind { kSpawn, kWalk, kTurn, kJump, kFire };
+enum class StepKind { kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit };
 
 struct Step {
   StepKind kind = StepKind::kSpawn;
   int turns = 0;
+  int value = 0;  // spawn: the team asked for (0: his own); to: the row of kBoardable
+  bool point = false;  // to: where to head while none is seen (x, z)
+  float x = 0.0f;
+  float z = 0.0f;
 };
+
+// What the player may walk to and board, by the name a step gives it.
+constexpr struct {
+  const char* name;
+  const char* rtti;
+} kBoardable[] = {{"hover", "EntityHover"},
+                  {"walker", "EntityWalker"},
+                  {"flyer", "EntityFlyer"},
+                  {"turret", "EntityBuildingArmed"}};
+
+// The longest a to step walks (60 s) and the longest enter and exit wait for the seat to follow
+// a press (the host decides boarding; its answer comes back with the updates).
+constexpr int kToTurns = 1200;
+constexpr int kSeatTurns = 200;
+constexpr int kSeatRetryTurns = 40;
+// Enter presses for this many turns of each try; jumping, he leans on toward the vehicle.
+constexpr int kJumpTurns = 16;
+constexpr float kJumpForward = 0.3f;
+// A to step steering a vehicle is done this near its target (a seated player cannot board).
+constexpr float kDriveNear = 8.0f;
+// On foot he stands beside it once he comes no nearer this near its middle (the vehicles and
+// the bunker are about a metre across).
+constexpr float kBesideNear = 3.0f;
+constexpr float kSlowNear = 5.0f;
 
 struct Script {
   bool read = false;
@@ -47,6 +79,11 @@ struct Script {
   bool respawning = false;  // he was killed in the current step and waits to spawn again
   int deaths = 0;
   bool keepSpent = false;   // a fire step done over after a death counts on from its rounds
+  int spawnTeam = 0;    // the team the spawn step asked for (0: his own)
+  float walked = 0.0f; // to: the way gone, turn by turn
+  int pressedAt = -1;  // enter: this try boards from where he stands (1) or jumps (0)
+  int stalled = 0;     // to: turns he came no further
+  VekVector3 last;
 };
 // A scripted player killed by the match's bots spawns again and does his step over, as a player
 // would; a script killed this often ends.
@@ -80,6 +117,38 @@ void ReadScript() {
       gScript.steps[gScript.count++] = step;
       continue;
     }
+    if (item == "enter" || item == "exit") {
+      step.kind = item == "enter" ? StepKind::kEnter : StepKind::kExit;
+      step.turns = kSeatTurns;
+      gScript.steps[gScript.count++] = step;
+      continue;
+    }
+    if (item == "spawn:1" || item == "spawn:2") {
+      step.value = item.back() - '0';
+      gScript.steps[gScript.count++] = step;
+      continue;
+    }
+    if (item.compare(0, 3, "to:") == 0) {
+      const size_t at = item.find('@');
+      const std::string kind = item.substr(3, at == std::string::npos ? std::string::npos : at - 3);
+      for (size_t row = 0; row < std::size(kBoardable); ++row) {
+        if (kind == kBoardable[row].name) {
+          step.kind = StepKind::kTo;
+          step.turns = kToTurns;
+          step.value = int(row);
+        }
+      }
+      if (at != std::string::npos) {
+        char end = 0;
+        step.point = std::sscanf(item.c_str() + at + 1, "%f/%f%c", &step.x, &step.z, &end) == 2 &&
+                     std::isfinite(step.x) && std::isfinite(step.z);
+        if (!step.point) step.kind = StepKind::kSpawn;  // not read: the script ends here
+      }
+      if (step.kind == StepKind::kTo) {
+        gScript.steps[gScript.count++] = step;
+        continue;
+      }
+    }
     const size_t colon = item.find(':');
     bool known = false;
     for (const auto& row : kStepNames) {
@@ -91,8 +160,9 @@ void ReadScript() {
     char* stop = nullptr;
     const long turns = known ? std::strtol(item.c_str() + colon + 1, &stop, 10) : 0;
     if (!known || stop == nullptr || *stop != '\0' || turns <= 0 || turns > 100000) {
-      VEK_WARN("KORVALEN_PLAYER_MOVES: the step \"%s\" is not one of spawn, walk:N, turn:N, "
-               "jump:N, fire:N; the script ends before it",
+      VEK_WARN("KORVALEN_PLAYER_MOVES: the step \"%s\" is not one of spawn, spawn:TEAM, walk:N, "
+               "turn:N, jump:N, fire:N, to:hover|walker|flyer|turret[@X/Z], enter, exit; the "
+               "script ends before it",
                item.c_str());
       return;
     }
@@ -114,8 +184,8 @@ float RoundsInClip(const Controllable& unit) {
   return weapon->GetClipFill() * float(weapon->GetClass()->roundsPerClip);
 }
 
-void AskForSpawn(Character& character) {
-  const int team = NetGame::GetStartTeam(NetGame::GetLocalIndex(0));
+void AskForSpawn(Character& character, int asked) {
+  const int team = asked != 0 ? asked : NetGame::GetStartTeam(NetGame::GetLocalIndex(0));
   if (NetGameNetworkingEnabled()) {
     NetGame::SelectSpawn(0, team, 0, nullptr);
   } else if (const SpawnManager* spawns = SpawnManager::Instance()) {
@@ -125,9 +195,9 @@ void AskForSpawn(Character& character) {
 }
 
 // Asked again every 5 s: a request the host could not answer (no free post) is not lost.
-void KeepAskingForSpawn(Character& character, int turns) {
+void KeepAskingForSpawn(Character& character, int turns, int team) {
   if (gScript.asked == 0 || gScript.asked > 100) {
-    AskForSpawn(character);
+    AskForSpawn(character, team);
     gScript.asked = 0;
   }
   gScript.asked += turns;
@@ -137,7 +207,142 @@ const char* Name(StepKind kind) {
   for (const auto& row : kStepNames) {
     if (row.kind == kind) return row.name;
   }
-  return "spawn";
+  switch (kind) {
+    case StepKind::kTo: return "to";
+    case StepKind::kEnter: return "enter";
+    case StepKind::kExit: return "exit";
+    default: return "spawn";
+  }
+}
+
+// What the player's inputs move: the vehicle of his seat, or his soldier on foot.
+const GameObject* Body(const Character& character, const Controllable& unit) {
+  const Controllable* seat = character.GetVehicle();
+  const GameObject* vehicle = seat != nullptr ? seat->GetGameObject() : nullptr;
+  return vehicle != nullptr ? vehicle : unit.GetGameObject();
+}
+
+// The nearest object of the row's kind that the soldier may board (within 300 m), or null.
+GameObject* NearestBoardable(Controllable& unit, const VekVector3& at, int row) {
+  GameObject* found[256];
+  const int count = CollisionManager::GetObjectsInRange(at, 300.0f, found, 256,
+                                                        unit.GetGameObject(), 0xC);
+  GameObject* nearest = nullptr;
+  float best = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    if (std::strcmp(found[i]->GetDerivedRttiName(), kBoardable[row].rtti) != 0) continue;
+    if (!unit.CanEnterVehicle(found[i])) continue;
+    const VekVector3 d = found[i]->GetMatrix().GetTranslation() - at;
+    const float distance = d.x * d.x + d.z * d.z;
+    if (nearest == nullptr || distance < best) {
+      nearest = found[i];
+      best = distance;
+    }
+  }
+  return nearest;
+}
+
+// One turn of a to step: the player turns toward his target and goes forward while he faces
+// it, on foot or in his vehicle; true when he stands where he can board it (in a vehicle: near
+// it), or when there is nothing of its kind to go to. While his machine sees none (a client's
+// world holds only what the host's updates bring near him), he heads for the step's point.
+bool WalkTo(const Step& step, Character& character, Controllable& unit, ProcessedInputs& move) {
+  const Controllable* seat = character.GetVehicle();
+  const VekVector3 at = Body(character, unit)->GetMatrix().GetTranslation();
+  const char* what = kBoardable[step.value].name;
+  const VekVector3 moved = at - gScript.last;
+  const float step_length = std::sqrt(moved.x * moved.x + moved.z * moved.z);
+  gScript.walked += step_length;
+  gScript.last = at;
+  gScript.stalled = step_length < 0.01f ? gScript.stalled + 1 : 0;
+  GameObject* target = NearestBoardable(unit, at, step.value);
+  if (target == nullptr && !step.point) {
+    VEK_WARNING(VuvWarning::kInform, "player moves: to: there is no %s to board", what);
+    return true;
+  }
+  const VekVector3 there = target != nullptr ? target->GetMatrix().GetTranslation()
+                                             : VekVector3{step.x, at.y, step.z};
+  const VekVector3 d = there - at;
+  const float distance = std::sqrt(d.x * d.x + d.z * d.z);
+  // On foot he is there once he could board it, or once he comes no nearer at its side (a
+  // hover floats above his reach: enter jumps to it).
+  auto* soldier = dynamic_cast<EntitySoldier*>(unit.GetGameObject());
+  const bool reached =
+      target != nullptr &&
+      (seat != nullptr ? distance < kDriveNear
+                       : (distance < kBesideNear && gScript.stalled >= 5) ||
+                             (soldier != nullptr && soldier->TryBoard(true, nullptr) == target));
+  const bool lost = target == nullptr && distance < kBesideNear;
+  if (reached || lost || gScript.left <= 0) {
+    VEK_WARNING(VuvWarning::kInform,
+                "player moves: to: %s %s at (%.1f, %.1f, %.1f), %.1f m away, after %.1f m",
+                reached ? "reached the" : "did not reach a", what, there.x, there.y, there.z,
+                distance, gScript.walked);
+    return true;
+  }
+  // The heading error toward the target, positive where look right turns the aim (toward
+  // -x from +z about the y axis).
+  const VekVector3& aim = seat != nullptr ? seat->aimDirection : unit.aimDirection;
+  const float ahead = aim.x * d.x + aim.z * d.z;
+  const float side = aim.x * d.z - aim.z * d.x;
+  const float error = std::atan2(side, ahead);
+  move.axes[2] = std::fmax(-1.0f, std::fmin(1.0f, error * 2.0f));
+  // Near it he slows down, so as to stop where he could board it, not beneath it.
+  move.axes[1] = std::fabs(error) >= 0.5f ? 0.0f : distance > kSlowNear ? 1.0f : 0.3f;
+  return false;
+}
+
+// One turn of an enter or exit step: the enter/exit control is pressed for one turn, then the
+// step waits for the seat to follow (the host decides boarding and leaving; the client hears of
+// it with the updates), and presses again when nothing came of it. To enter, he presses it where
+// he could board: at once when he can, else he jumps first and presses it on the way up (a
+// hover floats above a standing soldier's reach). True when the player is in a seat (enter) or
+// on foot (exit), or when the step's time is over.
+bool EnterOrExit(const Step& step, const Character& character, Controllable& unit,
+                 ProcessedInputs& move) {
+  const Controllable* seat = character.GetVehicle();
+  const bool enter = step.kind == StepKind::kEnter;
+  if ((seat != nullptr) == enter) {
+    const GameObject* vehicle = seat != nullptr ? seat->GetGameObject() : nullptr;
+    const VekVector3 at = Body(character, unit)->GetMatrix().GetTranslation();
+    if (enter) {
+      VEK_WARNING(VuvWarning::kInform, "player moves: enter: seated in %s (%s) at (%.1f, %.1f, %.1f)",
+                  vehicle != nullptr ? vehicle->GetDerivedRttiName() : "nothing",
+                  seat->GetEntity() != nullptr ? seat->GetEntity()->GetDerivedRttiName() : "seat",
+                  at.x, at.y, at.z);
+    } else {
+      VEK_WARNING(VuvWarning::kInform, "player moves: exit: on foot at (%.1f, %.1f, %.1f)", at.x,
+                  at.y, at.z);
+    }
+    return true;
+  }
+  if (gScript.left <= 0) {
+    VEK_WARNING(VuvWarning::kInform, "player moves: %s: the seat did not follow the control",
+                Name(step.kind));
+    return true;
+  }
+  // Each press is one turn down: a soldier put out of a turret inside its building, with the
+  // control still down on his next turn, would board it again.
+  const int cycle = gScript.moves % kSeatRetryTurns;
+  if (cycle == 0) gScript.pressedAt = -1;
+  auto* soldier = dynamic_cast<EntitySoldier*>(unit.GetGameObject());
+  if (!enter) {
+    move.SetPressed(ProcessedInputs::kEnterExit, cycle == 0);
+  } else if (cycle == 0) {
+    // Where he could board, he presses at once; else he jumps toward it.
+    gScript.pressedAt = soldier != nullptr && soldier->TryBoard(true, nullptr) != nullptr ? 1 : 0;
+  }
+  // Pressed every other turn while he could board (or while he jumps): the host's soldier,
+  // moved by the same inputs, may come within reach a turn apart from this machine's, and the
+  // host holds his exit back until this machine has seen him inside, so a press after he is in
+  // changes nothing.
+  if (enter && cycle < kJumpTurns) {
+    const bool jump = gScript.pressedAt == 0;
+    move.SetPressed(ProcessedInputs::kJump, jump && cycle < 2);
+    if (jump) move.axes[1] = kJumpForward;
+    move.SetPressed(ProcessedInputs::kEnterExit, cycle % 2 == (jump ? 1 : 0));
+  }
+  return false;
 }
 
 // One turn of the current step; true when the step is over.
@@ -145,6 +350,7 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
   Character* character = LocalCharacter();
   Controllable* unit = character ? character->GetUnit() : nullptr;
   if (step.kind == StepKind::kSpawn) {
+    gScript.spawnTeam = step.value;
     if (unit != nullptr) {
       gScript.hadSoldier = true;
       const VekVector3 at = unit->GetMatrix().GetTranslation();
@@ -152,7 +358,7 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
                   at.z);
       return true;
     }
-    if (character != nullptr) KeepAskingForSpawn(*character, turns);
+    if (character != nullptr) KeepAskingForSpawn(*character, turns, gScript.spawnTeam);
     return false;
   }
   if (unit == nullptr && gScript.hadSoldier && !gScript.respawning &&
@@ -166,7 +372,7 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
                 Name(step.kind));
   }
   if (unit == nullptr && gScript.respawning && character != nullptr) {
-    KeepAskingForSpawn(*character, turns);
+    KeepAskingForSpawn(*character, turns, gScript.spawnTeam);
     return false;
   }
   if (unit == nullptr) {
@@ -175,12 +381,15 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     return true;
   }
   gScript.respawning = false;
-  const VekVector3 at = unit->GetMatrix().GetTranslation();
-  const float rounds = RoundsInClip(*unit);
+  // Seated, his inputs move the vehicle and fire the seat's weapons: the steps say what they
+  // did to those.
+  Controllable* seat = character->GetVehicle();
+  const VekVector3 at = Body(*character, *unit)->GetMatrix().GetTranslation();
+  const float rounds = RoundsInClip(seat != nullptr ? *seat : *unit);
   if (!gScript.started) {
     gScript.started = true;
     gScript.start = at;
-    gScript.aim = unit->aimDirection;
+    gScript.aim = seat != nullptr ? seat->aimDirection : unit->aimDirection;
     gScript.highest = at.y;
     gScript.rounds = rounds;
     if (!gScript.keepSpent) gScript.spent = 0.0f;
@@ -188,6 +397,18 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     gScript.left = step.turns;
     gScript.moves = 0;
     gScript.settled = 0;
+    gScript.walked = 0.0f;
+    gScript.last = at;
+    gScript.pressedAt = -1;
+    gScript.stalled = 0;
+  }
+  if (step.kind == StepKind::kTo || step.kind == StepKind::kEnter || step.kind == StepKind::kExit) {
+    move.ClearMove();
+    const bool done = step.kind == StepKind::kTo ? WalkTo(step, *character, *unit, move)
+                                                 : EnterOrExit(step, *character, *unit, move);
+    gScript.left -= turns;
+    ++gScript.moves;
+    return done;
   }
   gScript.highest = std::max(gScript.highest, at.y);
   if (rounds < gScript.rounds) gScript.spent += gScript.rounds - rounds;
@@ -206,7 +427,7 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
         break;
       case StepKind::kTurn: {
         const VekVector3& a = gScript.aim;
-        const VekVector3& b = unit->aimDirection;
+        const VekVector3& b = seat != nullptr ? seat->aimDirection : unit->aimDirection;
         const float lengths = std::sqrt((a.x * a.x + a.z * a.z) * (b.x * b.x + b.z * b.z));
         const float dot = (a.x * b.x + a.z * b.z) / std::max(1e-6f, lengths);
         VEK_WARNING(VuvWarning::kInform, "player moves: turn: %.1f degrees",
@@ -220,7 +441,7 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
       case StepKind::kFire:
         VEK_WARNING(VuvWarning::kInform, "player moves: fire: %.0f rounds", gScript.spent);
         break;
-      case StepKind::kSpawn:
+      default:
         break;
     }
     return true;
@@ -243,7 +464,7 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
       // fire cleared in the air, so only a new press fires.
       move.SetPressed(ProcessedInputs::kPrimaryFire, gScript.moves % 2 == 0);
       break;
-    case StepKind::kSpawn:
+    default:
       break;
   }
   ++gScript.moves;
@@ -257,7 +478,24 @@ void ResetTestPlayerMoves() {
   gScript.started = false;
   gScript.asked = 0;
   gScript.hadSoldier = gScript.respawning = gScript.keepSpent = false;
-  gScript.deaths = 0;
+  gScript.deaths = gScript.spawnTeam = 0;
+}
+
+void ReportTestPlayerStats() {
+  if (!gScript.read) ReadScript();
+  if (gScript.count == 0 || NetGame::IsInClient()) return;
+  // A client's own statistics are a copy of a few of the host's; only the host counts.
+  if (NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0)) return;
+  const SpawnManager* spawns = SpawnManager::Instance();
+  for (int i = 0; spawns != nullptr && i < spawns->GetCharacterCount(); ++i) {
+    const Character* character = spawns->GetCharacter(i);
+    const PlayerStats* stats = character ? PlayerStats::Find(character) : nullptr;
+    if (stats == nullptr || character->IsBot()) continue;
+    VEK_WARNING(VuvWarning::kInform,
+                "player stats: player %d: shots %d, hits %d, kills %d, deaths %d",
+                character->GetPlayerIndex(), stats->GetShots(-1), stats->GetHits(-1),
+                stats->GetEnemyKills(-1), stats->GetDeaths(-1));
+  }
 }
 
 void ReportTestPlayerStats() {
@@ -287,6 +525,7 @@ void ApplyTestPlayerMoves(ProcessedInputs& move, int turns) {
     ++gScript.current;
     gScript.started = false;
     gScript.asked = 0;
+    if (gScript.current == gScript.count) VEK_WARNING(VuvWarning::kInform, "player moves: done");
   }
   if (client) NetGame::LeaveClient();
 }

@@ -10,14 +10,28 @@
 //   jump:N      the jump action held
 //   fire:N      the primary fire pressed and released by turns (each press a new pull), then
 //               released for a second while the last rounds leave the clip
+//   spawn:TEAM  spawn as spawn does, asking for that team (1 or 2; where the session lets
+//               the players choose their sides)
+//   to:KIND     walks to the nearest hover, walker, flyer or turret (an armed building) that
+//               he may board, turning toward it and going forward while he faces it, until he
+//               stands where the enter/exit control boards it (60 s at most); in a vehicle he
+//               drives it there, to within 8 m
+//   to:KIND@X/Z the same, heading for the point (X, Z) while his machine sees none (a client
+//               sees what the host's updates bring near him)
+//   enter       presses the enter/exit control where he stands, or jumping toward what he
+//               came to (a hover floats above a standing soldier's reach), and waits for his
+//               seat (10 s at most, pressing again every 2 s)
+//   exit        presses the enter/exit control and waits until he is on foot (10 s at most)
+// Seated, walk, turn and fire work the vehicle's or the turret's controls and report its
+// movement and its seat's rounds; enter reports the vehicle and the seat he sits in.
 // Each step says what it did on the trace channel ("player moves: ..."): where the soldier
 // spawned, how far he walked, how far his aim turned, how high he rose, how many rounds his
-// weapon spent, so that a test of the program's output can tell. At the mission's end (or the
-// program's quit in the middle of one) the machine that decides the hits (the host, or a copy
-// playing alone) says the statistics it holds of every human player ("player stats: player P:
-// shots S, hits H, kills K, deaths D"), so that a test can tell whether a client's shots and
-// kills reached the host. Nothing without the variable; a step it cannot read ends the script
-// with a warning. Private to the app folder.
+// weapon spent, and "player moves: done" after the last, so that a test of the program's output
+// can tell. At the mission's end (or the program's quit in the middle of one) the machine that decides the hits (the host, or a copy playing
+// alone) says the statistics it holds of every human player ("player stats: player P: shots S,
+// hits H, kills K, deaths D"), so that a test can tell whether a client's shots and kills
+// reached the host. Nothing without the variable; a step it cannot read ends the script with a
+// warning. Private to the app folder.
 
 struct ProcessedInputs;
 

@@ -275,7 +275,11 @@ void CNetFindGame::Refresh() {
 
 void CNetFindGame::Query() {
   int budget = 4;
-  for (Entry& e : mEntries) {
+  // By index, and each entry done with before its query goes out: sending drains the
+  // datagrams received meanwhile, and an answer from a session not yet listed adds an entry,
+  // which may move the list.
+  for (size_t i = 0; i < mEntries.size(); ++i) {
+    Entry& e = mEntries[i];
     if (budget <= 0) break;
     if (!e.visible || !NetComm::IsLAN()) continue;
     if (e.queries >= kMaxQueries) continue;
@@ -291,8 +295,8 @@ void CNetFindGame::Query() {
     g.WriteBits(e.queryId, 32);
     g.WriteBits(uint32_t(e.queries) & 15u, 4);
     NetPacket* p = netlobby::TakeLonePacket(g);
-    NetComm::Send(dest, kPktQuery, p);
     ++e.queries;
+    NetComm::Send(dest, kPktQuery, p);
   }
 }
 

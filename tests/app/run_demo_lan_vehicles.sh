@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The copies of scripts/demo-lan play the demo mission, the client under a network drag of
+# 100 ms latency and 10 % loss, and the client's player tours the vehicles by scripted inputs
+# (KORVALEN_PLAYER_MOVES) through the program's own controls: he spawns on the second side (the
+# host lets the players choose their sides, "/sideselect"), walks to the bunker, mans its
+# turret with the enter/exit control, turns it and fires, leaves it, then walks to the walker,
+# boards it, drives it and leaves it, and does the same with a hover (jumping to it: it floats
+# above a standing soldier's reach; he turns it before he drives off). The run ends once his tour is done. Checked from the logs:
+# he sat in the turret, the walker and the hover (the client's own copy of his seat, from the
+# host's seat records); every object record the client read, the vehicles' among them, matches
+# the host's record of that update's turn within one position step (KORVALEN_NET_POSITIONS,
+# compare_net_positions.awk; seated soldiers reported apart); the turret's rounds reached the
+# host's statistics of his slot (said at the mission's end: "player stats"); and the host's and
+# the client's recordings each play back alone to their end without a value-check mismatch.
+#   run_demo_lan_vehicles.sh PROGRAM DATA
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+program="$1"
+data="$2"
+work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan-vehicles.XXXXXX")"
+# The walker and the hover stand far east of the posts, where the client's world holds them only
+# once the host's updates bring them near: the to steps head for their places meanwhile.
+tour="spawn:2,to:turret,enter,turn:10,fire:40,exit"
+tour="$tour,to:walker@150/14,enter,walk:40,turn:20,exit"
+# In the hover he turns first: ahead of it stands the walker he has just left.
+tour="$tour,to:hover@150/0,enter,turn:20,walk:40,exit"
+cat >"$work/korvalen" <<EOF
+#!/usr/bin/env bash
+export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
+case " \$* " in
+  *" client "*) export KORVALEN_PLAYER_MOVES="$tour" ;;
+  *" demo demo "*) export KORVALEN_PLAYER_MOVES="spawn"; set -- "\$@" /sideselect ;;
+esac
+case " \$* " in
+  *" /playback "*) exec "$program" "\$@" ;;
+  *) exec "$program" "\$@" /record ;;
+esac
+EOF
+chmod +x "$work/korvalen"
+KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY=90 \
+  KORVALEN_LAN_DONE="player moves: done" "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
+
+fail() {
+  echo "run_demo_lan_vehicles: $*"
+  grep "player moves" "$work/client/log"
+  exit 1
+}
+log="$work/client/log"
+grep -q "player moves: done" "$log" || fail "the client's player did not end his tour"
+for seat in "EntityBuildingArmed (MountedTurret)" "EntityWalker" "EntityHover"; do
+  grep -qF "player moves: enter: seated in $seat" "$log" || fail "the client's player was not seated in $seat"
+done
+[ "$(grep -c "player moves: exit: on foot" "$log")" -eq 3 ] || fail "the client's player did not leave each seat"
+rounds=$(sed -n 's/.*player moves: fire: \([0-9]*\) rounds.*/\1/p' "$log" | head -n 1)
+[ "${rounds:-0}" -ge 1 ] || fail "the turret fired no round"
+echo "run_demo_lan_vehicles: the client's player manned the turret (fired $rounds rounds), drove the walker and the hover and left each"
+
+# At each update's turn the client's copies stand where the host's objects stood, the vehicles
+# he drove among them (one step of the position codec: 21 bits over 20,480 units across, over
+# 2,048 up).
+compared=$(awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$here/compare_net_positions.awk" \
+  "$work/host/state/positions" "$work/client/state/positions") || { echo "$compared"; exit 1; }
+echo "$compared"
+for kind in EntityHover EntityWalker EntitySoldier; do
+  [[ "$compared" =~ " $kind "[1-9] ]] || fail "no record of a $kind was compared"
+done
+# Among them the walker and the hover on the move: records of each more than 2 m from where its
+# first record had it.
+for kind in EntityHover EntityWalker; do
+  moved=$(awk -v kind="$kind" '$1 == "R" && $5 == kind {
+      key = $4
+      if (!(key in x)) { x[key] = $6; z[key] = $8 }
+      if (($6 - x[key]) ^ 2 + ($8 - z[key]) ^ 2 > 4) ++moved
+    } END { print moved + 0 }' "$work/client/state/positions")
+  [ "$moved" -ge 1 ] || fail "no record of a driven $kind was compared"
+  echo "run_demo_lan_vehicles: $moved records of a $kind on the move matched the host's"
+done
+
+# The turret's rounds reached the host's statistics (said at the mission's end, "player stats"):
+# the host counted at least the rounds the client saw his turret spend (his only rounds; the
+# last ones' clip may still have been on its way when his fire step ended) for his slot 1 (the
+# host's own player, who only spawns, is slot 0).
+shots=$(sed -n 's/.*player stats: player 1: shots \([0-9]*\),.*/\1/p' "$work/host/log" | head -n 1)
+[ -n "$shots" ] && [ "$shots" -ge "$rounds" ] ||
+  fail "the host counted \"${shots:-no}\" shots of the client's player, whose turret fired $rounds rounds"
+echo "run_demo_lan_vehicles: the host's statistics hold $shots shots of the client's player"
+
+# Each recording plays back alone, with its copy's options and state folder, to its end.
+for name in host client; do
+  if [ "$name" = host ]; then
+    options=(/autonet host /lan /playercount 2 /gamename demo demo)
+  else
+    options=(/autonet client /lan /gamename demo /latency 100 /loss 10)
+  fi
+  rm -rf "$work/$name/replay-home"
+  mkdir -p "$work/$name/replay-home"
+  LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" \
+    XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
+    timeout 150 "$work/korvalen" /norender /nosound /fixedrate 30 /logfinalscore "${options[@]}" /playback \
+    >"$work/$name/replay.log" 2>&1
+  replayed=$?
+  if [ "$replayed" -ne 0 ] || grep -q "first mismatch" "$work/$name/replay.log" ||
+     ! grep -q "playback: the replay ends; no value check parted from its recording" "$work/$name/replay.log"; then
+    echo "run_demo_lan_vehicles: the $name's replay did not follow its recording (status $replayed):"
+    grep -E "playback:|value check|journal|record file" "$work/$name/replay.log" | head -n 20
+    tail -n 20 "$work/$name/replay.log"
+    exit 1
+  fi
+  echo "run_demo_lan_vehicles: the $name's recording played back to its end without a value-check mismatch"
+done
+# The client's replay went through his whole tour again.
+grep -q "player moves: done" "$work/client/replay.log" ||
+  { echo "run_demo_lan_vehicles: the client's replay did not go through his tour:"; grep "player moves" "$work/client/replay.log"; exit 1; }
+rm -rf "$work"
