@@ -498,23 +498,6 @@ void ReportTestPlayerStats() {
   }
 }
 
-void ReportTestPlayerStats() {
-  if (!gScript.read) ReadScript();
-  if (gScript.count == 0 || NetGame::IsInClient()) return;
-  // A client's own statistics are a copy of a few of the host's; only the host counts.
-  if (NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0)) return;
-  const SpawnManager* spawns = SpawnManager::Instance();
-  for (int i = 0; spawns != nullptr && i < spawns->GetCharacterCount(); ++i) {
-    const Character* character = spawns->GetCharacter(i);
-    const PlayerStats* stats = character ? PlayerStats::Find(character) : nullptr;
-    if (stats == nullptr || character->IsBot()) continue;
-    VEK_WARNING(VuvWarning::kInform,
-                "player stats: player %d: shots %d, hits %d, kills %d, deaths %d",
-                character->GetPlayerIndex(), stats->GetShots(-1), stats->GetHits(-1),
-                stats->GetEnemyKills(-1), stats->GetDeaths(-1));
-  }
-}
-
 void ApplyTestPlayerMoves(ProcessedInputs& move, int turns) {
   if (!gScript.read) ReadScript();
   if (gScript.current >= gScript.count) return;
