@@ -203,6 +203,8 @@ class NetSession : public ::testing::Test {
     netIsDedicated = dedicated;
     netHostIndex = 0;
     NetGameP::GetHostMode(0) = 0;
+    // The host's own host slot: its player's moves and updates go round through it.
+    NetCommP::Connect(NetComm::kHostBase, NetMakeAddr(0, 0));
     uint64_t mask = 0;
     for (int slot : remoteSlots) {
       Connect(slot);
