@@ -169,6 +169,7 @@ class NetSession : public ::testing::Test {
     netIsClient = true;
     netCurMaxPlayers = 1;
     netCurMaxHosts = 1;
+    netMinPlayersToAutoLaunchDedicated = 0;  // a wait-room list a test read may have set it
     NetGameP::SetTurnRate(20, 1);
     VekClock::Install(nullptr);
     netTime = 0.0f;  // the next test's network clock starts at rest, as a session's does
