@@ -157,6 +157,9 @@ class NetSession : public ::testing::Test {
   }
   void TearDown() override {
     NetGame::Reset();
+    // The session's player records go with it (a mission's reset keeps names, keys, host and
+    // guest links): the next test starts from a new process's records.
+    for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) *NetGame::GetPlayer(slot) = NetPlayer{};
     NetSocket::CloseDirectSocket();
     for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
     NetComm::sSessionHooks = {};
