@@ -83,6 +83,25 @@ TEST(AppGameHooksSetup, TheSpawnScreensSideRuleFollowsTheMissionsFlags) {
   GameHooks::Reset();
 }
 
+// Friendly fire offline follows the first player's profile, once one is in use: an empty slot
+// (a new process's zeros, or one reset) leaves it to the session's rule.
+TEST(AppGameHooksSetup, TeamDamageComesFromTheFirstProfileOnlyWhenItIsInUse) {
+  InstallGameHooks();
+  PlayerProfile::tProfile& first = *PlayerProfile::GetProfile(0);
+  first = PlayerProfile::tProfile{};  // as a new process holds it
+  EXPECT_EQ(GameHooks::ProfileTeamDamage(), -1);
+  PlayerProfile::ResetAllProfiles();
+  EXPECT_EQ(GameHooks::ProfileTeamDamage(), -1);
+  const uint16_t name[] = {'A', 'n', 'n', 0};
+  first.InitProfile(name);
+  first.game.teamDamage = 40;
+  EXPECT_EQ(GameHooks::ProfileTeamDamage(), 40);
+  PlayerProfile::ResetAllProfiles();
+  UIHooks::Reset();
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+}
+
 // The game's rumble requests reach the local player's slot through the hooks the program
 // installs, each caller's values in its request form; a bot's (no local pad) reach nothing.
 TEST(AppGameHooksSetup, TheGamesRumbleRequestsReachTheLocalPlayersSlot) {

@@ -410,9 +410,11 @@ void InstallGameHooks() {
   GameHooks::isInvincible = [] { return Skarnel::gInvincible; };
   GameHooks::isUnlimitedAmmo = [] { return Skarnel::gUnlimitedAmmo; };
   GameHooks::spawnInvincibility = [] { return static_cast<int>(gCommandLine.gSpawnInvicibility); };
+  // An empty profile slot holds no option: its zeros would turn friendly fire off, and the
+  // session's rule holds instead.
   GameHooks::profileTeamDamage = [] {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
-    return profile ? static_cast<int>(profile->game.teamDamage) : -1;
+    return profile && profile->inUse ? static_cast<int>(profile->game.teamDamage) : -1;
   };
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::isSpawnScreenShown = [] {
