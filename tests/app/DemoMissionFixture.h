@@ -13,14 +13,17 @@
 #include "DemoProgramRun.h"
 #include "HeadlessGame.h"
 #include "SaveTestFolder.h"
+#include "ai/AIUtil.h"
 #include "app/PlayerProfile.h"
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
+#include "collision/CollisionObject.h"
 #include "collision/TerrainHooks.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
+#include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvent.h"
@@ -30,12 +33,17 @@
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "sound/GameSound.h"
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
+#include "ui/UIHooks.h"
+#include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/FirstPersonHooks.h"
 #include "view/input/SKInputManager.h"
 #include "view/input/VuvInputManager.h"
+#include "world/ClientWorld.h"
 #include "world/VuvTerrain.h"
 
 class DemoMissionTest : public ::testing::Test {
@@ -44,6 +52,9 @@ class DemoMissionTest : public ::testing::Test {
     previous = std::filesystem::current_path();
     std::filesystem::current_path(KORVALEN_DEMO_DATA);
     ResetHeadlessGame(clock);
+    // The hooks as a new process has them, whatever an earlier test (or program loop) left.
+    GameHooks::Reset();
+    ResetGameHooks();
     VekStateFolder::Set(temp.Path().c_str());
     // The mission script reads its level file through the program's hook, as after the shell.
     ShellLoop::InstallScriptHooks();
@@ -62,6 +73,7 @@ class DemoMissionTest : public ::testing::Test {
       GameState::Update();
     }
     ResetProgramHooks();
+    ResetGameHooks();
     TerrainHooks::Reset();
     VekStateFolder::Set(nullptr);
     VekClock::Install(nullptr);
@@ -80,6 +92,20 @@ class DemoMissionTest : public ::testing::Test {
   // state has ended.
   virtual void InstallProgramHooks() {}
   virtual void ResetProgramHooks() {}
+  // What the program's InstallGameHooks leaves that would change a later test of the process
+  // (the AI's camera rule, the animation clock, contacts, the views' and interface's questions),
+  // taken away before and after each test, whether it installed them or not.
+  static void ResetGameHooks() {
+    FirstPersonHooks::Reset();
+    CameraHooks::Reset();
+    UIHooks::Reset();
+    AIUtil::SetHooks({});
+    AnimationClock::Reset();
+    GameSoundHooks::Reset();
+    CollisionObject::sGameContactHook = nullptr;
+    ClientWorld::sEnter = nullptr;
+    ClientWorld::sLeave = nullptr;
+  }
 
   // Enters the demo mission from the shell: one frame of the state machine.
   void EnterDemo() { EnterMission("demo"); }

@@ -540,11 +540,14 @@ void InstallGameHooks() {
     if (cameras.GetActiveCameraCount() == 0) return 3.4028235e38f;
     return SquaredLength(point - cameras.GetActiveCameraMatrix(0).GetTranslation());
   };
-  // The shared preferences of a network game, else the first local profile's options.
+  // The shared preferences of a network game, else the first local profile's options; an
+  // empty profile slot holds none, and the preferences' default holds as for a new profile.
   ai.difficulty = [] {
-    if (NetGameNetworkingEnabled()) return int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
     const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
-    return profile ? int(profile->game.difficulty) : 0;
+    if (NetGameNetworkingEnabled() || profile == nullptr || !profile->inUse) {
+      return int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
+    }
+    return int(profile->game.difficulty);
   };
   ai.insideAnyCamera = CameraManager::IsInsideAnyCamera;
   ai.localPlayerTeam = LocalPlayerTeam;
