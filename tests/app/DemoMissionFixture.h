@@ -14,10 +14,12 @@
 #include "HeadlessGame.h"
 #include "SaveTestFolder.h"
 #include "ai/AIUtil.h"
+#include "ai/SquadCommands.h"
 #include "app/PlayerProfile.h"
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
+#include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
 #include "collision/TerrainHooks.h"
 #include "core/Thread.h"
@@ -32,6 +34,7 @@
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
+#include "rules/VehicleSpawn.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSound.h"
 #include "support/TempFolder.h"
@@ -93,8 +96,9 @@ class DemoMissionTest : public ::testing::Test {
   virtual void InstallProgramHooks() {}
   virtual void ResetProgramHooks() {}
   // What the program's InstallGameHooks leaves that would change a later test of the process
-  // (the AI's camera rule, the animation clock, contacts, the views' and interface's questions),
-  // taken away before and after each test, whether it installed them or not.
+  // (the AI's camera rule and squads, the animation clock, contacts, the teams' object lists,
+  // vehicle deliveries, the views' and interface's questions), taken away before and after
+  // each test, whether it installed them or not.
   static void ResetGameHooks() {
     FirstPersonHooks::Reset();
     CameraHooks::Reset();
@@ -103,6 +107,10 @@ class DemoMissionTest : public ::testing::Test {
     AnimationClock::Reset();
     GameSoundHooks::Reset();
     CollisionObject::sGameContactHook = nullptr;
+    VehicleSpawn::sDelivery = {};
+    CollisionManager::sObjectListedHook = nullptr;
+    CollisionManager::sObjectUnlistedHook = nullptr;
+    SquadCommands::SetHooks({});
     ClientWorld::sEnter = nullptr;
     ClientWorld::sLeave = nullptr;
   }
