@@ -15,14 +15,19 @@
 #include "DemoProgramRun.h"
 #include "HeadlessGame.h"
 #include "SaveTestFolder.h"
+#include "ai/AIUtil.h"
+#include "ai/SquadCommands.h"
 #include "app/PlayerProfile.h"
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionObject.h"
 #include "collision/TerrainHooks.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
+#include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvent.h"
@@ -31,13 +36,19 @@
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
+#include "rules/VehicleSpawn.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "sound/GameSound.h"
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
+#include "ui/UIHooks.h"
+#include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/FirstPersonHooks.h"
 #include "view/input/SKInputManager.h"
 #include "view/input/VuvInputManager.h"
+#include "world/ClientWorld.h"
 #include "world/VuvTerrain.h"
 
 class DemoMissionTest : public ::testing::Test {
@@ -46,6 +57,9 @@ class DemoMissionTest : public ::testing::Test {
     previous = std::filesystem::current_path();
     std::filesystem::current_path(KORVALEN_DEMO_DATA);
     ResetHeadlessGame(clock);
+    // The hooks as a new process has them, whatever an earlier test (or program loop) left.
+    GameHooks::Reset();
+    ResetGameHooks();
     VekStateFolder::Set(temp.Path().c_str());
     // The mission script reads its level file through the program's hook, as after the shell.
     ShellLoop::InstallScriptHooks();
@@ -69,6 +83,7 @@ class DemoMissionTest : public ::testing::Test {
       GameState::Update();
     }
     ResetProgramHooks();
+    ResetGameHooks();
     TerrainHooks::Reset();
     VekStateFolder::Set(nullptr);
     VekClock::Install(nullptr);
@@ -87,6 +102,25 @@ class DemoMissionTest : public ::testing::Test {
   // state has ended.
   virtual void InstallProgramHooks() {}
   virtual void ResetProgramHooks() {}
+  // What the program's InstallGameHooks leaves that would change a later test of the process
+  // (the AI's camera rule and squads, the animation clock, contacts, the teams' object lists,
+  // vehicle deliveries, the views' and interface's questions), taken away before and after
+  // each test, whether it installed them or not.
+  static void ResetGameHooks() {
+    FirstPersonHooks::Reset();
+    CameraHooks::Reset();
+    UIHooks::Reset();
+    AIUtil::SetHooks({});
+    AnimationClock::Reset();
+    GameSoundHooks::Reset();
+    CollisionObject::sGameContactHook = nullptr;
+    VehicleSpawn::sDelivery = {};
+    CollisionManager::sObjectListedHook = nullptr;
+    CollisionManager::sObjectUnlistedHook = nullptr;
+    SquadCommands::SetHooks({});
+    ClientWorld::sEnter = nullptr;
+    ClientWorld::sLeave = nullptr;
+  }
 
   // Enters the demo mission from the shell: one frame of the state machine.
   void EnterDemo() { EnterMission("demo"); }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "ai/AIUtil.h"
+#include "app/CommandLineSettings.h"
 #include "app/PlayerProfile.h"
 #include "rules/PlayerPrefs.h"
 #include "app/Skarnel.h"
@@ -81,6 +82,31 @@ TEST(AppGameHooksSetup, TheSpawnScreensSideRuleFollowsTheMissionsFlags) {
   Skarnel::mbMetagameRules = false;
   UIHooks::Reset();
   GameHooks::Reset();
+}
+
+// Friendly fire and the AI's difficulty offline follow the first player's profile, once one is
+// in use: an empty slot (a new process's zeros, or one reset) leaves friendly fire to the
+// session's rule and the difficulty at the preferences' default.
+TEST(AppGameHooksSetup, TeamDamageAndDifficultyComeFromTheFirstProfileOnlyWhenItIsInUse) {
+  InstallGameHooks();
+  const int standard = int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
+  PlayerProfile::tProfile& first = *PlayerProfile::GetProfile(0);
+  first = PlayerProfile::tProfile{};  // as a new process holds it
+  EXPECT_EQ(GameHooks::ProfileTeamDamage(), -1);
+  EXPECT_EQ(AIUtil::GetDifficultyPreference(), standard);
+  PlayerProfile::ResetAllProfiles();
+  EXPECT_EQ(GameHooks::ProfileTeamDamage(), -1);
+  EXPECT_EQ(AIUtil::GetDifficultyPreference(), standard);
+  const uint16_t name[] = {'A', 'n', 'n', 0};
+  first.InitProfile(name);
+  first.game.teamDamage = 40;
+  first.game.difficulty = uint8_t(standard == 3 ? 1 : 3);
+  EXPECT_EQ(GameHooks::ProfileTeamDamage(), 40);
+  EXPECT_EQ(AIUtil::GetDifficultyPreference(), standard == 3 ? 1 : 3);
+  PlayerProfile::ResetAllProfiles();
+  UIHooks::Reset();
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
 }
 
 // The game's rumble requests reach the local player's slot through the hooks the program

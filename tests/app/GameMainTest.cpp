@@ -44,6 +44,15 @@ class AppGameMain : public ::testing::Test {
     GameStateSetup::SetLevelReader(ReadOnlyTheScripts);
   }
   void TearDown() override {
+    // A quit ends the loop without the state's exit: the state the loop left ends here, so
+    // that nothing it loaded (the shell's sound banks) outlives the test.
+    if (GameState::GetState() != 0) {
+      GameState::SetState(0);
+      GameState::Update();
+    }
+    // The program's exit closed what its one-time set-up opened (the sound engine): the next
+    // state of the process opens them again.
+    GameState::sbDidOneTimeInit = false;
     GameStateSetup::SetLevelReader(nullptr);
     GameState::SetServices(nullptr);
     GameState::Reset();

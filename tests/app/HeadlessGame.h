@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/ControllerManager.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
@@ -32,6 +33,8 @@ inline void ResetHeadlessGame(VekClock& clock) {
   // mission's stream.
   Thread::SetHooks(Thread::Hooks{});
   NetGame::Reset();
+  // No controller lists of an earlier mission: their controllers died with its objects.
+  ControllerManager::Reset();
   VekClock::Install(&clock);
   gCommandLine = CommandLineSettings{};
   gCommandLine.g_bNoRender = true;

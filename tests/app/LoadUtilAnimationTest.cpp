@@ -13,6 +13,7 @@
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvTexture.h"
+#include "ui/elements/VuvFont.h"
 
 // The game's own reader table hands "zaf_" and "zaa_" chunks of a level file to the
 // animation table.
@@ -46,6 +47,20 @@ std::vector<LoadUtil::ChunkReader> DefaultReaders() {
   return std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end());
 }
 
+// What reading the demo's common level registered goes at the end of the test, as at a state's
+// end: its fonts (which point at its textures), its textures and its animations. Left behind,
+// a later test's texture reset would leave the fonts pointing at freed textures.
+struct DemoCommonLevelRead {
+  DemoCommonLevelRead() = default;
+  DemoCommonLevelRead(const DemoCommonLevelRead&) = delete;
+  DemoCommonLevelRead& operator=(const DemoCommonLevelRead&) = delete;
+  ~DemoCommonLevelRead() {
+    VuvFont::Cleanup();
+    VuvTexture::Cleanup();
+    VuvAnimation::ClearTable();
+  }
+};
+
 // Reads the demo's common level, as the demo_data target built it, into an empty table.
 void ReadDemoCommonLevel(level_test::DataFolder& data) {
   VuvAnimation::ClearTable();
@@ -61,6 +76,7 @@ void ReadDemoCommonLevel(level_test::DataFolder& data) {
 // bank into the animation table.
 TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
   level_test::DataFolder data(DefaultReaders());
+  const DemoCommonLevelRead read;
   ReadDemoCommonLevel(data);
   const VuvAnimation* record = VuvAnimation::Find(VekHash("soldier"));
   ASSERT_NE(record, nullptr);
@@ -77,6 +93,7 @@ TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
 // made from it with all 11 clips.
 TEST(AppLevel, DemoCommonLevelMakesTheLowDetailSet) {
   level_test::DataFolder data(DefaultReaders());
+  const DemoCommonLevelRead read;
   ReadDemoCommonLevel(data);
   SoldierAnimatorLowResClass::Create();
   SoldierAnimatorLowResClass::PostLoad();
@@ -96,6 +113,7 @@ TEST(AppLevel, DemoCommonLevelMakesTheLowDetailSet) {
 // texture is made.
 TEST(AppLevel, DemoCommonLevelCarriesATexture) {
   level_test::DataFolder data(DefaultReaders());
+  const DemoCommonLevelRead read;
   VuvTexture::Init();
   ReadDemoCommonLevel(data);
   const VuvTexture* texture = VuvTexture::Find(VekHash("demo_grid"));

@@ -14,6 +14,7 @@ class AppNetGame : public ::testing::Test {
   void SetUp() override {
     NetGame::Reset();
     NetGame::sJoystickIndexHook = nullptr;
+    netEnabled = false;  // the single-player clock: each submitted turn is the host's next
   }
   void TearDown() override {
     NetGame::Reset();

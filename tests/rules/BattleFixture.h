@@ -62,9 +62,11 @@ class BattleUnitClass : public TestObjectClass {
   int capacity;
 };
 
-class BattleFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The battle itself, for fixtures that stand on another base (a network session's):
+// StartBattle builds it, StopBattle deletes what is left.
+class BattleWorld {
+ public:
+  void StartBattle() {
     Thread::Reset();
     TeamManager::Init();
     CommandPost::Create();
@@ -77,7 +79,7 @@ class BattleFixture : public ::testing::Test {
     def.SetProperty(CommandPostClass::kSpawnPoint, "0 0 4 0");
     def.SetProperty(CommandPostClass::kSpawnPoint, "0 0 -4 180");
   }
-  void TearDown() override {
+  void StopBattle() {
     SpawnManager::Destroy();
     std::vector<BattleUnit*> left(BattleUnit::Live().begin(), BattleUnit::Live().end());
     for (BattleUnit* unit : left) delete unit;
@@ -115,4 +117,11 @@ class BattleFixture : public ::testing::Test {
   CommandPostManager posts;
   CommandPostClass def;
   std::vector<std::unique_ptr<TestGameObject>> carriers;
+};
+
+class BattleFixture : public ::testing::Test, public BattleWorld {
+ protected:
+  using BattleWorld::Run;  // not the test's own Run
+  void SetUp() override { StartBattle(); }
+  void TearDown() override { StopBattle(); }
 };

@@ -166,6 +166,9 @@ class NetSession : public ::testing::Test {
   }
   void TearDown() override {
     NetGame::Reset();
+    // The session's player records go with it (a mission's reset keeps names, keys, host and
+    // guest links): the next test starts from a new process's records.
+    for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) *NetGame::GetPlayer(slot) = NetPlayer{};
     NetSocket::CloseDirectSocket();
     for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
     NetComm::sSessionHooks = {};
@@ -178,6 +181,7 @@ class NetSession : public ::testing::Test {
     netIsClient = true;
     netCurMaxPlayers = 1;
     netCurMaxHosts = 1;
+    netMinPlayersToAutoLaunchDedicated = 0;  // a wait-room list a test read may have set it
     NetGameP::SetTurnRate(20, 1);
     VekClock::Install(nullptr);
     netTime = 0.0f;  // the next test's network clock starts at rest, as a session's does
@@ -212,6 +216,8 @@ class NetSession : public ::testing::Test {
     netIsDedicated = dedicated;
     netHostIndex = 0;
     NetGameP::GetHostMode(0) = 0;
+    // The host's own host slot: its player's moves and updates go round through it.
+    NetCommP::Connect(NetComm::kHostBase, NetMakeAddr(0, 0));
     uint64_t mask = 0;
     for (int slot : remoteSlots) {
       Connect(slot);

@@ -162,3 +162,8 @@ inline Entity* TestObjectClass::Build(const EntityDesc& desc) {
   Pool().push_back(std::make_unique<TestGameObject>(this, desc));
   return Pool().back().get();
 }
+
+// The default definition registers before any test runs. Made first inside a test, it would
+// sit above that test's own definitions in the registry, and once those were gone the next
+// test's definitions would be given its index again (a class index naming two definitions).
+inline TestObjectClass& gTestDefaultClassAtStart = TestGameObject::DefaultClass();

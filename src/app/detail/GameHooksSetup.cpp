@@ -410,9 +410,11 @@ void InstallGameHooks() {
   GameHooks::isInvincible = [] { return Skarnel::gInvincible; };
   GameHooks::isUnlimitedAmmo = [] { return Skarnel::gUnlimitedAmmo; };
   GameHooks::spawnInvincibility = [] { return static_cast<int>(gCommandLine.gSpawnInvicibility); };
+  // An empty profile slot holds no option: its zeros would turn friendly fire off, and the
+  // session's rule holds instead.
   GameHooks::profileTeamDamage = [] {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
-    return profile ? static_cast<int>(profile->game.teamDamage) : -1;
+    return profile && profile->inUse ? static_cast<int>(profile->game.teamDamage) : -1;
   };
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::isSpawnScreenShown = [] {
@@ -542,11 +544,14 @@ void InstallGameHooks() {
     if (cameras.GetActiveCameraCount() == 0) return 3.4028235e38f;
     return SquaredLength(point - cameras.GetActiveCameraMatrix(0).GetTranslation());
   };
-  // The shared preferences of a network game, else the first local profile's options.
+  // The shared preferences of a network game, else the first local profile's options; an
+  // empty profile slot holds none, and the preferences' default holds as for a new profile.
   ai.difficulty = [] {
-    if (NetGameNetworkingEnabled()) return int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
     const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
-    return profile ? int(profile->game.difficulty) : 0;
+    if (NetGameNetworkingEnabled() || profile == nullptr || !profile->inUse) {
+      return int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
+    }
+    return int(profile->game.difficulty);
   };
   ai.insideAnyCamera = CameraManager::IsInsideAnyCamera;
   ai.localPlayerTeam = LocalPlayerTeam;

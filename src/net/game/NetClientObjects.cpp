@@ -2,7 +2,11 @@
 
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "net/transport/NetComm.h"
 #include "rules/Character.h"
+#include "rules/SpawnManager.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 
 namespace {
 
@@ -32,6 +36,46 @@ void ClearPilotOfSelf(GameObject* object) {
   }
 }
 
+// The first-person view kind of an object going away: what the view showed of it.
+int FirstPersonKind(const GameObject& object) {
+  switch (object.GetEntityType()) {
+    case 1: return FirstPerson::kSoldier;
+    case 4: return FirstPerson::kGorvak;
+    case 7: return FirstPerson::kHoverCockpit;
+    default: return FirstPerson::kCockpit;
+  }
+}
+
+// Whether the seat is what the player controls now: his character's remote unit, else its
+// vehicle, else its unit (a player without a character counts his last seat as current).
+bool IsCurrentSeat(const Controllable& seat, int player) {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  const Character* character = spawns ? spawns->FindPlayer(player) : nullptr;
+  if (character == nullptr) return true;
+  const Controllable* current = nullptr;
+  if (GameObject* remote = character->GetRemote()) {
+    current = remote->GetControllable();
+  } else if (character->GetVehicle() != nullptr) {
+    current = character->GetVehicle();
+  } else {
+    current = character->GetUnit();
+  }
+  return current == nullptr || current == &seat;
+}
+
+// A player of this machine who saw the world from the seat in first person leaves it before
+// the seat goes away; true when a view was switched off.
+bool LeaveFirstPersonOf(const Controllable& seat, int kind) {
+  const int player = seat.GetLastPlayerIndex();
+  if (player < 0 || !IsCurrentSeat(seat, player)) return false;
+  const int view = NetComm::GetJoystickIndex(player);
+  const Tracker* tracker = Tracker::GetTracker(player);
+  if (view < 0 || tracker == nullptr || !tracker->IsFirstPerson()) return false;
+  FirstPerson::Activate(unsigned(view), false);
+  FirstPerson::Update(unsigned(view), kind, FirstPerson::kNoModel, nullptr, nullptr);
+  return true;
+}
+
 }  // namespace
 
 NetObj* NetClientObjects::Bind(int slot, GameObject* object, uint32_t turn) {
@@ -53,7 +97,10 @@ GameObject* NetClientObjects::FindClientObject(uint32_t slot) {
 void NetClientObjects::Unlink(GameObject* object) {
   if (object == nullptr) return;
   ClearPilotOfSelf(object);
+  // The first view switched off shows the object's own kind; later seats were cockpits.
+  int kind = FirstPersonKind(*object);
   for (Controllable* seat : object->GetControllables()) {
+    if (LeaveFirstPersonOf(*seat, kind)) kind = FirstPerson::kCockpit;
     if (Character* c = seat->GetCharacter()) {
       if (c->GetRemote() == object) c->SetRemote(nullptr);
       if (c->GetVehicle() && c->GetVehicle()->GetGameObject() == object) c->SetVehicle(nullptr);

@@ -2,7 +2,7 @@
 // NetClientObjects: the client world's records of the dynamic objects the host replicates to
 // it, one per net slot (0 to 62; 63 names none), binding the slot of the update stream to the
 // client-world object built for it. A client object dies only through Remove, which first
-// detaches it from characters and seats (Unlink). Main thread only.
+// detaches it from characters, seats and first-person views (Unlink). Main thread only.
 
 #include <cstdint>
 
@@ -30,8 +30,10 @@ class NetClientObjects {
   static void Detach(NetObj* record);
   // Destroys the record's object (after Unlink), frees its slot and the record.
   static void Remove(NetObj* record);
-  // Clears every reference to obj from characters and seats: a soldier's vehicle or remote
-  // unit loses its pilot, and each seat's character forgets obj as remote, vehicle or unit.
+  // Clears every reference to obj from characters, seats and first-person views: a soldier's
+  // vehicle or remote unit loses its pilot, a local player who sees the world from one of its
+  // seats in first person leaves first person, and each seat's character forgets obj as
+  // remote, vehicle or unit.
   static void Unlink(GameObject* object);
   // Whether a client-world destruction comes from Remove.
   static bool IsDestroyOk();

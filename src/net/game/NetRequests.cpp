@@ -26,19 +26,42 @@ namespace {
 constexpr float kBootNoticeSeconds = 2.0f;
 constexpr int kLocalPlayers = 2;
 
+// When a client request is due in the move packets. It is stamped with the client turn it was
+// made in; the first packet that carries it raises the stamp to that packet's newest turn, and
+// it rides on until the host acknowledges a turn at or after the stamp. A request made before
+// the clock ran (turn 0, or before a joining client's clock jumps to the host's turn) is thus
+// sent like any other, though the host's acknowledged turn may already stand at or past 0.
+struct RequestStamp {
+  uint32_t turn = 0;
+  bool sent = false;
+};
+
+void Restamp(RequestStamp& stamp) { stamp = {NetTurns().clientTurnNumber, false}; }
+
+// Whether the writer puts the request in the packet being written; notes that it did.
+bool TakeDue(RequestStamp& stamp) {
+  const NetTurnState& s = NetTurns();
+  if (!stamp.sent) {
+    const uint32_t newest = s.clientTurnNumber == 0 ? 0 : s.clientTurnNumber - 1;
+    stamp = {std::max(stamp.turn, newest), true};
+    return true;
+  }
+  return stamp.turn > s.clientAckedTurnNumber;
+}
+
 struct BootInfo {
-  uint32_t stamp = 0;
+  RequestStamp stamp;
   int slot = -1;
   uint32_t yes = 0;
 };
 struct SuicideInfo {
   uint32_t counter = 0;
-  uint32_t stamp = 0;
+  RequestStamp stamp;
   uint8_t flag = 0;
 };
 struct SpawnInfo {
   uint32_t counter = 0;
-  uint32_t stamp = 0;
+  RequestStamp stamp;
   uint8_t cancel = 0;
   CommandPost* post = nullptr;
   VekHandle<GameObject> carrier;
@@ -57,8 +80,6 @@ int gClientBootVotes = 0;
 bool gClientBootVoted = false;
 
 bool Playing(int slot) { return InTable(slot) && ((hostPlayingMask >> slot) & 1u) != 0; }
-
-bool Pending(uint32_t stamp) { return stamp > NetTurns().clientAckedTurnNumber; }
 
 // The post is still the one chosen: the same carrier (or none then and now).
 bool SamePost(SpawnInfo& info) {
@@ -112,12 +133,14 @@ void ApplySpawn(int slot) {
 // ---- boot votes ----
 
 void NetGame::NominateBootPlayer(int slot) {
-  gBoot = {NetTurns().clientTurnNumber, slot, 0};
+  gBoot.slot = slot;
+  gBoot.yes = 0;
+  Restamp(gBoot.stamp);
   gClientBootVoted = true;
 }
 
 void NetGame::ConfirmBootPlayer() {
-  gBoot.stamp = NetTurns().clientTurnNumber;
+  Restamp(gBoot.stamp);
   gBoot.yes = 1;
   gClientBootVoted = true;
 }
@@ -150,7 +173,7 @@ void NetGame::SetClientBootVote(int slot, uint32_t turn, int votes) {
 const NetGame::HostBootVote& NetGame::GetHostBootVote() { return gHostVote; }
 
 void NetGame::WriteBootVote(NetPktGroup& group) {
-  const bool pending = gBoot.slot >= 0 && Pending(gBoot.stamp);
+  const bool pending = gBoot.slot >= 0 && TakeDue(gBoot.stamp);
   group.WriteBits(pending ? 1 : 0, 1);
   if (!pending) return;
   const bool nomination = gBoot.yes == 0;
@@ -207,14 +230,14 @@ void NetGame::RequestSuicide(int local) {
   if (local < 0 || local >= kLocalPlayers) return;
   SuicideInfo& info = gSuicide[local];
   info.counter += 1;
-  info.stamp = NetTurns().clientTurnNumber;
+  Restamp(info.stamp);
   info.flag = 1;
 }
 
 void NetGame::WriteSuicideRequest(NetPktGroup& group) {
   for (int local = 0; local < kLocalPlayers; ++local) {
-    const SuicideInfo& info = gSuicide[local];
-    const bool request = NetComm::GetLocalIndex(local) >= 0 && info.counter != 0 && Pending(info.stamp);
+    SuicideInfo& info = gSuicide[local];
+    const bool request = NetComm::GetLocalIndex(local) >= 0 && info.counter != 0 && TakeDue(info.stamp);
     group.WriteBits(request ? 1 : 0, 1);
     if (!request) continue;
     group.WriteBits(info.counter & 0xFFu, 8);
@@ -253,7 +276,7 @@ void NetGame::SelectSpawn(int local, int team, int unitClass, CommandPost* post)
   if (local < 0 || local >= kLocalPlayers) return;
   SpawnInfo& info = gSpawn[local];
   info.counter += 1;
-  info.stamp = NetTurns().clientTurnNumber;
+  Restamp(info.stamp);
   info.cancel = 0;
   info.team = team;
   info.unitClass = unitClass;
@@ -265,14 +288,14 @@ void NetGame::CancelSpawn(int local) {
   if (local < 0 || local >= kLocalPlayers) return;
   SpawnInfo& info = gSpawn[local];
   info.counter += 1;
-  info.stamp = NetTurns().clientTurnNumber;
+  Restamp(info.stamp);
   info.cancel = 1;
 }
 
 void NetGame::WriteSpawnSelect(NetPktGroup& group) {
   for (int local = 0; local < kLocalPlayers; ++local) {
     SpawnInfo& info = gSpawn[local];
-    const bool request = NetComm::GetLocalIndex(local) >= 0 && info.counter != 0 && Pending(info.stamp);
+    const bool request = NetComm::GetLocalIndex(local) >= 0 && info.counter != 0 && TakeDue(info.stamp);
     group.WriteBits(request ? 1 : 0, 1);
     if (!request) continue;
     group.WriteBits(info.counter & 0xFFu, 8);

@@ -384,6 +384,11 @@ uint32_t NetComm::GetKey(int dest) {
 
 void NetComm::Init() {
   gLocalIndex[0] = gLocalIndex[1] = -1;
+  // The pipes' rates as at start-up, before any measured link set the host's.
+  for (int pipe = 0; pipe < 2; ++pipe) {
+    gBps[pipe] = kDefaultBps[pipe];
+    gSendBits[pipe] = 0.0f;
+  }
   for (NetDest& d : gDests) {
     d.ping = 250;
     d.kills = 0;

@@ -1,14 +1,20 @@
 // The client world's slot records: binding and looking up by net slot, and removal, which
-// detaches a soldier from the vehicle he pilots and from his character before the object goes.
+// detaches a soldier from the vehicle he pilots and from his character, and takes the local
+// players who see the world from the object's seats out of first person, before it goes.
 
 #include "net/game/NetClientObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
 #include "rules/Character.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 
 namespace {
 
@@ -18,7 +24,24 @@ class NetGameClientObjects : public ::testing::Test {
     netEnabled = false;
     netOnClient = false;
     NetGame::Reset();
+    NetCommP::GetLocalIndex(0) = NetCommP::GetLocalIndex(1) = -1;
+    Tracker::Cleanup();
+    FirstPerson::PreInit();
   }
+};
+
+// An object of an entity type with a driver's and a gunner's seat, each last taken by a player.
+class SeatedObject : public TestGameObject {
+ public:
+  SeatedObject(int type, int driverPlayer, int gunnerPlayer) : type(type) {
+    AddDriver().SetLastPlayerIndex(driverPlayer);
+    gunner = std::make_unique<TestPosition>(this, &DefaultClass().controls, -1);
+    gunner->SetLastPlayerIndex(gunnerPlayer);
+    GetControllables().Add(&gunner->mPositionLink, gunner.get());
+  }
+  int GetEntityType() const override { return type; }
+  int type;
+  std::unique_ptr<TestPosition> gunner;
 };
 
 TEST_F(NetGameClientObjects, SlotsNameTheirObjectsAndSixtyThreeNamesNone) {
@@ -69,6 +92,47 @@ TEST_F(NetGameClientObjects, RemovingAPilotFreesHisVehicleAndCharacter) {
   // A client object destroyed any other way is reported.
   NetGame::Destroyed(&vehicle);
   EXPECT_TRUE(log.Contains("outside its removal"));
+}
+
+// Removing an object takes each local player who sees the world from one of its seats in first
+// person out of it: the first view switched off gets the object's own view kind, later seats
+// count as cockpits. A seat of a player on another machine, and a local player in third
+// person, leave the views alone.
+TEST_F(NetGameClientObjects, RemovingAnObjectTakesItsLocalPlayersOutOfFirstPerson) {
+  netEnabled = true;
+  netOnClient = true;
+  NetCommP::GetLocalIndex(0) = 3;  // players 3 and 4 play on this machine, in views 0 and 1
+  NetCommP::GetLocalIndex(1) = 4;
+  struct Case {
+    int type;                 // entity type of the removed object
+    int driver, gunner;       // the seats' last players
+    bool thirdPerson;         // player 4 watches in third person
+    int kind0, kind1;         // the views' kinds after the removal (-1: untouched, still on)
+  };
+  const int kHover = FirstPerson::kHoverCockpit;
+  const int kCockpit = FirstPerson::kCockpit;
+  for (const Case& c : {Case{7, 3, 4, false, kHover, kCockpit},
+                        Case{1, 3, -1, false, FirstPerson::kSoldier, -1},
+                        Case{4, 4, 3, false, kCockpit, FirstPerson::kGorvak},
+                        Case{2, 3, 4, false, kCockpit, kCockpit},
+                        Case{7, 9, 4, false, -1, kHover},
+                        Case{7, 3, 4, true, kHover, -1}}) {
+    SCOPED_TRACE(c.type);
+    Tracker::SetFirstPersonView(3, true);
+    Tracker::SetFirstPersonView(4, !c.thirdPerson);
+    for (unsigned view : {0u, 1u}) {
+      FirstPerson::Activate(view, true);
+      FirstPerson::Update(view, -1, FirstPerson::kNoModel, nullptr, nullptr);
+    }
+    NetObj* record = NetClientObjects::Bind(2, new SeatedObject(c.type, c.driver, c.gunner), 1);
+    ASSERT_NE(record, nullptr);
+    NetClientObjects::Remove(record);
+    const int kinds[2] = {c.kind0, c.kind1};
+    for (unsigned view : {0u, 1u}) {
+      EXPECT_EQ(FirstPerson::IsActive(view), kinds[view] < 0) << view;
+      EXPECT_EQ(FirstPerson::GetViewKind(view), kinds[view] < 0 ? -1 : kinds[view]) << view;
+    }
+  }
 }
 
 // A bound object that dies outside its removal leaves its slot naming nothing: the host's later

@@ -51,6 +51,7 @@ class NetGameTurns : public ::testing::Test {
     netCurMaxPlayers = 8;
     NetGameP::SetTurnRate(20, 1);
     hostPlayingMask = hostNextPlayingMask = clientPlayingMask = 0;
+    netMinPlayersToAutoLaunchDedicated = 0;  // the host plays without waiting for players
   }
   void TearDown() override {
     NetGame::sFrameHooks = {};

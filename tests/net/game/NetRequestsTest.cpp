@@ -11,6 +11,8 @@
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "support/NetSession.h"
+#include "tests/net/game/UpdateImage.h"
 #include "tests/rules/BattleFixture.h"
 
 class NetRequests : public BattleFixture {
@@ -238,4 +240,101 @@ TEST_F(NetRequests, SpawnChoicesOnTheHost) {
   r.ReadBits(8 + 1 + 1 + 4);
   EXPECT_EQ(r.ReadBits(1), 1u);  // no post
   netAutoAssignTeams = true;
+}
+
+// The real cycle over loopback with a battle: a host with his own player in slot 0, or a client
+// in slot 5 of a host played by a peer socket.
+class NetRequestsInPlay : public NetSession, public BattleWorld {
+ protected:
+  BattleUnitClass trooper{"trooper"};
+  void SetUp() override {
+    NetSession::SetUp();
+    StartBattle();
+  }
+  void TearDown() override {
+    StopBattle();
+    NetSession::TearDown();
+  }
+  // One frame of the host's machine: its move, its own client's reading of the update, its move
+  // packet, the host's turns and the updates.
+  void HostFrame() {
+    Advance(0.05);
+    NetGame::SubmitMove(1);
+    NetGame::ReceiveClient();
+    NetGame::SendClient();
+    NetGame::ReceiveHost();
+    while (NetGame::IsTurnReady()) {
+      NetGame::FinishTurn();
+      NetGame::ReceiveHost();
+    }
+    NetGame::SendHost();
+  }
+  // Whether the client's next move packet carries a spawn request for its local player 0.
+  bool ClientSendsSpawnRequest() {
+    Advance(0.05);
+    NetGame::SubmitMove(1);
+    NetGame::SendClient();
+    const auto packets = Received(NetComm::kHostBase, kPktMoves);
+    EXPECT_EQ(packets.size(), 1u);
+    if (packets.empty()) return false;
+    NetPktGroup g(packets.back());
+    g.BeginRead();
+    g.ReadBits(1);  // not a mini move
+    uint32_t turn = 0;
+    NetGame::ReadTurnLowBits(g, turn);  // newest turn
+    g.ReadBits(1);                      // quit
+    NetGame::ReadTurnLowBits(g, turn);  // acknowledged update
+    if (g.ReadBits(1) == 1) g.ReadBits(1);  // state switch answer
+    NetGame::ReadTurnLowBits(g, turn);
+    return g.ReadBits(1) == 1 && !g.Failed();
+  }
+};
+
+// The host's own player chooses his class and post before the first turn: the choice rides in
+// his first move packet and the host answers it at once, as any later one.
+TEST_F(NetRequestsInPlay, TheHostsSpawnChoiceBeforeTheFirstTurnIsAnswered) {
+  SpawnManager::sSession.localPlayers = 1;
+  for (int team : {1, 2}) {
+    Side(team).AddClass(&trooper, 2);
+    Side(team).AddClass(&trooper, 2);
+    Side(team).SetUnitCount(2);
+  }
+  CommandPost* posts[2] = {&Post(1, 0.0f), &Post(2, 50.0f)};
+  StartHost({}, /*dedicated=*/false);
+  SpawnManager::InitialUpdate();
+  Character* me = Manager().FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SetRespawnTimer(0.0f);
+  const int team = NetGame::GetStartTeam(0);
+  ASSERT_EQ(NetTurns().clientTurnNumber, 0u);
+  NetGame::SelectSpawn(0, team, 1, posts[team - 1]);
+  HostFrame();
+  EXPECT_TRUE(me->IsReady());
+  EXPECT_EQ(me->GetTeamIndex(), team);
+  EXPECT_EQ(me->GetClassSlot(), 1);
+  EXPECT_EQ(me->GetSpawnPost(), posts[team - 1]);
+  EXPECT_EQ(NetGame::GetPlayer(0)->mSpawnPending, 0);
+}
+
+// A joining client's spawn choice made before its clock runs is sent once play starts (its
+// clock has jumped past the host's acknowledged turn), and repeated until the host acknowledges
+// the turn of a packet that carried it.
+TEST_F(NetRequestsInPlay, AClientsSpawnChoiceBeforeItsFirstTurnIsSentUntilAcknowledged) {
+  StartClient(5);
+  NetGame::SelectSpawn(0, 1, 0, nullptr);
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
+  NetGame::ReceiveClient();
+  ASSERT_TRUE(NetGame::IsReadyToPlay());
+  ASSERT_EQ(NetTurns().clientAckedTurnNumber, 40u);
+  ASSERT_GT(NetTurns().clientTurnNumber, 40u);
+  EXPECT_TRUE(ClientSendsSpawnRequest());
+  const uint32_t carried = NetTurns().clientTurnNumber - 1;  // the first packet's newest turn
+  EXPECT_TRUE(ClientSendsSpawnRequest());  // not yet acknowledged
+  // Updates acknowledge the turn before that packet's (still due), then that turn (done).
+  for (const auto& [acked, due] : {std::pair{carried - 1, true}, std::pair{carried, false}}) {
+    SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, acked));
+    NetGame::ReceiveClient();
+    ASSERT_EQ(NetTurns().clientAckedTurnNumber, acked);
+    EXPECT_EQ(ClientSendsSpawnRequest(), due) << acked;
+  }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
@@ -112,6 +113,8 @@ class NetSoldierRecord : public collision_world_test::CollisionWorld {
     EntityClass::UnlinkAll();
     WeaponClass::UnlinkAll();
     SoldierAnimatorClass::Destroy();
+    // The pools this test's objects built (soldiers, vehicles) go, as at the end of a state.
+    MemoryPool::DestroyAll();
     CollisionWorld::TearDown();
     Thread::Reset();
   }
@@ -146,12 +149,8 @@ class NetSoldierRecord : public collision_world_test::CollisionWorld {
     return s;
   }
 
-  // Vehicle pools are built once per program: the first test to use one sizes it.
-  static void SizePool(MemoryPool& pool) {
-    if (!pool.IsBuilt()) {
-      ASSERT_TRUE(pool.SetCount(4));
-    }
-  }
+  // A vehicle pool for this test's vehicles (the test's end destroys it).
+  static void SizePool(MemoryPool& pool) { ASSERT_TRUE(pool.SetCount(4)); }
 
   // The soldier's record and the marker; the record's size in bits.
   NetPktGroup& Record(EntitySoldier* s, int* bits = nullptr) {
@@ -624,6 +623,7 @@ TEST_F(NetSoldierRecord, ADroidReachesTheClientsWorld) {
     EXPECT_NE(static_cast<GameObject*>(copy), droid.get());
     EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, m.GetTranslation().x, kPositionStep) << turn;
   }
+  net_update_round::Finish();  // the copy goes while its type lives
 }
 
 // Soldiers through the update: the host's update to a destination creates the copies and
