@@ -51,6 +51,8 @@ void pcShadowQuadRenderable::Init() {
     if (!fits) {
       mCopyTexture = new VuvTexture(bufferDesc.Width, bufferDesc.Height, bufferDesc.Format, 1, D3DUSAGE_RENDERTARGET,
                                     D3DPOOL_DEFAULT, 0);
+      mViewTexture = new VuvTexture(backDesc.Width, backDesc.Height, backDesc.Format, 1, D3DUSAGE_RENDERTARGET,
+                                    D3DPOOL_DEFAULT, 0);
     }
   }
   Activate(-9997);
@@ -68,7 +70,8 @@ void pcShadowQuadRenderable::Cleanup() {
   }
   delete mCopyTexture;
   delete mMaskTexture;
-  mCopyTexture = mMaskTexture = nullptr;
+  delete mViewTexture;
+  mCopyTexture = mMaskTexture = mViewTexture = nullptr;
   mQuad = nullptr;
   mShadowShader = mClearShader = nullptr;
 }
@@ -97,6 +100,15 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   IDirect3DTexture9* keptTarget = VuvRenderer::pcGetRenderTarget();
   BXIDirect3DSurface* keptDepth = VuvRenderer::pcGetDepthTarget();
   const VuvTexture* mask = mCopyTexture;
+  // Through a copy the mask is drawn on the view itself: its colour is kept aside and the view
+  // made white (the share of the light the mask starts from), then put back once the mask is
+  // copied, so that the items reading the mask multiply by the light they keep, not by the
+  // view's colours, and the view is left as the mask's own target leaves it.
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* back = device ? device->GetBackBufferSurface() : nullptr;
+  auto* kept = mViewTexture ? static_cast<IDirect3DTexture9*>(mViewTexture->GetDeviceTexture()) : nullptr;
+  BXIDirect3DSurface* keptView = kept ? kept->GetLevel(0) : nullptr;
+  if (mask != nullptr && (back == nullptr || keptView == nullptr)) return false;
   if (mask == nullptr) {
     // Buffer 1 holds the far scene, which the sky's fog plane brings into the frame after the
     // mask is made: the mask is drawn into a target of its own of buffer 1's size, made again
@@ -120,13 +132,18 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   }
   float x0, y0, x1, y1;
   VuvRenderer::pcGetViewportExtents(x0, y0, x1, y1);
-  const float W = float(mask->GetWidth()), H = float(mask->GetHeight());
+  // The projection's y axis points down the view, as texture rows run on a device whose window
+  // origin is at the top; GL's rows (the mask's among them) run from the bottom, so the y axis
+  // turns back here, and every reader of the light system's projection (the fixed-function
+  // kinds' texture matrix, programs reading its rows) finds the mask's row under its own pixel,
+  // as the programs that place it from the position do. GL samples a texel's centre at a
+  // pixel's centre: no half-texel offset.
   const float x = viewport.x, y = viewport.y, w = viewport.width, h = viewport.height;
   VekMatrix B = gMatrixIdentity;
   B.SetXAxis(0.5f * w, 0.0f, 0.0f, 0.0f);
-  B.SetYAxis(0.0f, 0.5f * h, 0.0f, 0.0f);
+  B.SetYAxis(0.0f, -0.5f * h, 0.0f, 0.0f);
   B.SetZAxis(0.0f, 0.0f, 0.5f, 0.0f);
-  B.SetTranslation(x + 0.5f * w + 0.5f / W, y + 0.5f * h + 0.5f / H, 0.0f, 1.0f);
+  B.SetTranslation(x + 0.5f * w, y + 0.5f * h, 0.0f, 1.0f);
   const VuvCamera* camera = VuvRenderer::GetCamera();
   const VekMatrix view = camera ? camera->GetViewMatrix() : gMatrixIdentity;
   VuvLight::SetScreenSpaceShadowMap(const_cast<VuvTexture*>(mask), view * VuvRenderer::GetProjectionMatrix() * B);
@@ -140,6 +157,11 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
     rect->EndVertexData();
   }
   VuvRenderer::pcFlush(0);
+  const RECT pixels{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
+  if (mCopyTexture != nullptr) {
+    SKRenderer::pcCopyViewport(kept, &pixels);
+    device->ColorFill(back, &pixels, 0xFFFFFFFF);
+  }
   VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 8);  // alpha only
   auto clearAlpha = [&](uint8_t alpha) {
     if (rect != nullptr && mClearShader != nullptr) {
@@ -155,7 +177,7 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   VuvDropShadowManager::Render(flags | 0x200);
   if (mCopyTexture != nullptr) {
     SKRenderer::pcCopyViewport(static_cast<IDirect3DTexture9*>(mCopyTexture->GetDeviceTexture()), nullptr);
-    clearAlpha(0);
+    device->StretchRect(keptView, &pixels, back, &pixels, D3DTEXF_NONE);
   }
   if (rect != nullptr) rect->Release();
   VuvRenderer::pcSetRenderTarget(keptTarget, keptDepth);

@@ -9,8 +9,9 @@
 // screen-space shadow mask handed to the light system with its projection: straight into a
 // target of buffer 1's size made at Init when that buffer matches the back buffer (size and
 // multisampling), its colour the share of the light each pixel keeps (white, darkened by the
-// quad and the drop shadows); else on the back buffer and copied into a texture of buffer 1's
-// size made at Init. Buffer 1 itself holds the far scene, brought into the frame later.
+// quad and the drop shadows); else on the view made white (its colour kept in a texture of
+// the back buffer's size and put back afterwards) and copied into a texture of buffer 1's size
+// made at Init. Buffer 1 itself holds the far scene, brought into the frame later.
 //
 // The front end makes the one instance at state entry (not without rendering) and destroys
 // it at state exit. Main thread only.
@@ -49,12 +50,14 @@ class pcShadowQuadRenderable : public Renderable {
 
  private:
   // The programmable path; false (nothing drawn) without a mask target or copy texture to draw
-  // the mask into, when the quad darkens the view as without programs.
+  // the mask into (or, through a copy, a texture to keep the view's colour in), when the quad
+  // darkens the view as without programs.
   bool RenderMask(uint32_t flags) const;
 
   pcVuvPrimitive* mQuad = nullptr;
   pcVuvShader* mShadowShader = nullptr;
   pcVuvShader* mClearShader = nullptr;
   VuvTexture* mCopyTexture = nullptr;  // owned
+  VuvTexture* mViewTexture = nullptr;  // owned; the view's colour while the mask is drawn on it
   mutable VuvTexture* mMaskTexture = nullptr;  // owned; made at the first mask
 };

@@ -17,10 +17,12 @@
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "port/d3d/BXIDirect3DTexture.h"
+#include "render/VuvCamera.h"
 #include "render/VuvLight.h"
 #include "render/VuvTexture.h"
 #include "render/VuvVideoConfig.h"
 #include "render/pcVuvStencilShadow.h"
+#include "render/shaders/detail/LitMaterialRules.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "support/TerrainProgramsDef.h"
 
@@ -55,6 +57,14 @@ void StencilMarkStates() {
 void ClearAlphaStates() {
   VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 8);
   StateShader::ColourFrom(D3DTA_TFACTOR);
+}
+
+// A surface in the shadowed state of the fixed-function kinds: the light system's shadow map on
+// stage 0, projected from camera-space positions, its colour drawn as it is.
+void MaskReaderStates() {
+  lit::ShadowMapStage(0);
+  StateShader::ColourFrom(D3DTA_TEXTURE);
+  lit::DisableStage(1);
 }
 
 class ShadowQuadPixels : public RendererWindowFixture {
@@ -128,8 +138,8 @@ TEST_F(ShadowQuadPixels, MarkedStencilKeeps195Of255) {
 // its own of buffer 1's size, white where the light is kept and the marked half darkened to
 // 195/255 (the share of the light the items reading it keep there), leaving buffer 1 (the far
 // scene) as it was, and no copy is made; with the driver multisampling, a copy texture of
-// buffer 1's size is made at Init and the back buffer's pixels are copied into it, its alpha
-// cleared again afterwards.
+// buffer 1's size is made at Init and the mask, drawn on the view made white, is copied into
+// it, the view's own colour put back afterwards.
 TEST_F(ShadowQuadPixels, ProgrammableMaskIntoATargetOfItsOwnOrACopy) {
   if (!RendererUp()) return;
   StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
@@ -168,26 +178,20 @@ TEST_F(ShadowQuadPixels, ProgrammableMaskIntoATargetOfItsOwnOrACopy) {
     VuvLight::_bShadowMapEnable = false;
     const BXIDirect3DSurface* bufferLevel = buffer->GetLevel(0);
     auto read = [](const BXIDirect3DSurface* s, int x) { return D3DDeviceFixture::ReadPixel(s, x, 32); };
-    if (!copy) {
-      const VuvTexture* own = quad.GetMaskTexture();
-      ASSERT_NE(own, nullptr);
-      EXPECT_EQ(VuvLight::_pShadowMapTexture, own);
-      EXPECT_EQ(own->GetWidth(), bufferLevel->GetWidth());
-      const auto* maskLevel = static_cast<IDirect3DTexture9*>(own->GetDeviceTexture())->GetLevel(0);
-      ExpectShadowed(read(maskLevel, 10), Rgba{255, 255, 255, 255}, 255);
-      EXPECT_EQ(read(maskLevel, 50), (Rgba{255, 255, 255, 255}));
-      EXPECT_EQ(read(bufferLevel, 10), inBuffer);
-      EXPECT_EQ(Pixel(10, 32), back);
-    } else {
-      const VuvTexture* texture = quad.GetCopyTexture();
-      EXPECT_EQ(VuvLight::_pShadowMapTexture, texture);
-      const auto* copyLevel = static_cast<IDirect3DTexture9*>(texture->GetDeviceTexture())->GetLevel(0);
-      ExpectShadowed(read(copyLevel, 10), back, 255);
-      EXPECT_EQ(read(copyLevel, 50), back);
-      ExpectShadowed(Pixel(10, 32), back, 0);
-      EXPECT_EQ(Pixel(50, 32), (Rgba{200, 100, 50, 0}));
-      EXPECT_EQ(read(bufferLevel, 50), inBuffer);
-    }
+    // Either way the mask is the share of the light (not the view's colours darkened) and the
+    // view and the far scene are left as they were.
+    const VuvTexture* mask = copy ? quad.GetCopyTexture() : quad.GetMaskTexture();
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(quad.GetMaskTexture() == nullptr, copy);
+    EXPECT_EQ(VuvLight::_pShadowMapTexture, mask);
+    EXPECT_EQ(mask->GetWidth(), bufferLevel->GetWidth());
+    const auto* maskLevel = static_cast<IDirect3DTexture9*>(mask->GetDeviceTexture())->GetLevel(0);
+    ExpectShadowed(read(maskLevel, 10), Rgba{255, 255, 255, 255}, 255);
+    EXPECT_EQ(read(maskLevel, 50), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(read(bufferLevel, 10), inBuffer);
+    EXPECT_EQ(read(bufferLevel, 50), inBuffer);
+    EXPECT_EQ(Pixel(10, 32), back);
+    EXPECT_EQ(Pixel(50, 32), back);
     EXPECT_EQ(VuvLight::_uiShadowMapWrapMode, 3u);
     EXPECT_EQ(VuvRenderer::pcGetRenderTarget(), nullptr);
     EXPECT_EQ(VuvRenderer::pcGetDepthTarget(), depth);
@@ -198,6 +202,83 @@ TEST_F(ShadowQuadPixels, ProgrammableMaskIntoATargetOfItsOwnOrACopy) {
     EXPECT_EQ(VuvLight::_pShadowMapTexture, nullptr);
   }
   VuvVideoConfig::m_MultiSampleDriverControlled = false;
+  VuvRenderer::pcSetPipelineLevel(level);
+  VuvRenderer::pcSetRenderOptions(options);
+}
+
+// A caster's mark over the top left quarter of the view: a surface drawn by the fixed-function
+// kinds' shadowed stage, under a camera, takes the mask's share of the light (195/255) right
+// under the mark, up to its last row and column, and full light elsewhere; not mirrored about
+// the view's middle (GL's window rows run from the bottom) nor half a texel off (GL samples a
+// texel's centre at a pixel's centre).
+TEST_F(ShadowQuadPixels, AFixedFunctionSurfaceTakesTheMaskUnderTheMark) {
+  if (!RendererUp()) return;
+  StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
+  StateKind clearKind(pcShadowQuadRenderable::kuiClearShader, &ClearAlphaStates, true);
+  const uint32_t markHash = VekHash("StencilMark").Get(), readerHash = VekHash("MaskReader").Get();
+  StateKind markKind(markHash, &StateShader::MarkStencil);
+  StateKind readerKind(readerHash, &MaskReaderStates);
+  const RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  RenderOptionsT stencil = options;
+  stencil.values[5] = 2;
+  VuvRenderer::pcSetRenderOptions(stencil);
+  const uint32_t level = VuvRenderer::pcGetPipelineLevel();
+  VuvRenderer::pcSetPipelineLevel(1);
+  const TerrainProgramsDef terrainPrograms;
+  const VuvCamera* keptCamera = VuvRenderer::GetCamera();
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+  camera.SetMatrix(gMatrixIdentity);
+
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "through a copy" : "into a target of its own");
+    VuvVideoConfig::m_MultiSampleDriverControlled = copy;
+    pcShadowQuadRenderable quad;
+    quad.Init();
+    ASSERT_EQ(quad.GetCopyTexture() != nullptr, copy);
+    VuvRenderer::pcSetClearColor(VuvColor{200, 100, 50, 255});
+    VuvRenderer::BeginFrame();
+    // The caster's shadow volume, as the scene draws it under the camera, at depth 5.
+    VuvRenderer::SetCamera(&camera);
+    pcVuvShader* mark = pcVuvShader::Create(markHash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    pcVuvPrimitive* corner = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
+    const float corners[12] = {-10, 0, -5, -10, 10, -5, 0, 0, -5, 0, 10, -5};
+    std::memcpy(corner->BeginVertexData(), corners, sizeof corners);
+    corner->EndVertexData();
+    VuvRenderer::pcRenderPrimitive(corner, mark, gMatrixIdentity, VuvColor::WHITE, 0x200, nullptr, 0, nullptr, false);
+    corner->Release();
+    VuvLight::_bShadowMapEnable = true;
+    quad.Render(0);
+    VuvRenderer::pcFlush(63);
+    VuvLight::_bShadowMapEnable = false;
+
+    // A surface across the whole view at depth 5.
+    VuvRenderer::SetCamera(&camera);
+    pcVuvShader* reader = pcVuvShader::Create(readerHash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    pcVuvPrimitive* wall = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
+    const float wallCorners[12] = {-5, 5, -5, 5, 5, -5, -5, -5, -5, 5, -5, -5};
+    std::memcpy(wall->BeginVertexData(), wallCorners, sizeof wallCorners);
+    wall->EndVertexData();
+    VuvRenderer::pcRenderPrimitive(wall, reader, gMatrixIdentity, VuvColor::WHITE, 0x200, nullptr, 0, nullptr, false);
+    VuvRenderer::pcFlush(63);
+    wall->Release();
+    struct At {
+      int x, y;
+      bool shadowed;
+    };
+    for (const At at : {At{10, 10, true}, At{31, 31, true}, At{31, 0, true}, At{0, 31, true}, At{32, 10, false},
+                        At{10, 32, false}, At{10, 53, false}, At{50, 50, false}}) {
+      SCOPED_TRACE(::testing::Message() << "pixel " << at.x << ", " << at.y);
+      const Rgba pixel = Pixel(at.x, at.y);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], at.shadowed ? 195 : 255, 2) << "channel " << c;
+    }
+    VuvRenderer::EndFrame();
+    reader->Release();
+    mark->Release();
+    quad.Cleanup();
+  }
+  VuvVideoConfig::m_MultiSampleDriverControlled = false;
+  VuvRenderer::SetCamera(keptCamera);
   VuvRenderer::pcSetPipelineLevel(level);
   VuvRenderer::pcSetRenderOptions(options);
 }
