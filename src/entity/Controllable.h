@@ -152,6 +152,9 @@ class Controllable {
   // animation flag, time step and three values passed through.
   virtual void SetPilotInfo(const VekMatrix&, const VekVector3&, uint32_t, bool, float, float,
                             float, float) {}
+  // Where this position's turn places its pilot now (its settings' pilot place on its
+  // carrier's matrix); false for a position that seats no one.
+  virtual bool GetPilotPlace(VekMatrix&) const { return false; }
   virtual int GetPilotDeathType() { return 1; }
   virtual void ApplyWeaponKick(float, float) {}
   virtual void GetPitchYawLimits(float&, float&, float&, float&) const {}

@@ -134,16 +134,16 @@ VekMatrix ControllableClass::PilotSeat(const VuvPose* pose, const VekMatrix& veh
   return pilotSeat * *bone * vehicle;
 }
 
+VekMatrix ControllableClass::PilotPlace(const VuvPose* pose, const VekMatrix& vehicle) const {
+  return pilotAnimation == 0 ? vehicle : PilotSeat(pose, vehicle);
+}
+
 void ControllableClass::UpdatePilotAnimation(Controllable* pilot, const VuvPose* pose,
                                              const VekMatrix& vehicle, const VekVector3& velocity,
                                              float dt, float a, float b, float c) const {
   if (pilot == nullptr) return;
-  if (pilotAnimation == 0) {
-    pilot->SetPilotInfo(vehicle, velocity, 0, false, dt, a, b, c);
-  } else {
-    pilot->SetPilotInfo(PilotSeat(pose, vehicle), velocity, pilotAnimation, pilotAnimationFlag,
-                        dt, a, b, c);
-  }
+  pilot->SetPilotInfo(PilotPlace(pose, vehicle), velocity, pilotAnimation,
+                      pilotAnimation != 0 && pilotAnimationFlag, dt, a, b, c);
   // An occupant who may aim turns its first aimer with the seat.
   if (occupantAim[0] || occupantAim[1]) {
     if (Aimer* aimer = pilot->GetAimer(0)) aimer->Update(dt);

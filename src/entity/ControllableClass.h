@@ -57,6 +57,9 @@ class ControllableClass {
 
   // The seat of a pilot on this block's position (the matrix UpdatePilotAnimation hands on).
   VekMatrix PilotSeat(const VuvPose* pose, const VekMatrix& vehicle) const;
+  // Where UpdatePilotAnimation puts its pilot: the seat, or the vehicle's own matrix when no
+  // pilot animation is named.
+  VekMatrix PilotPlace(const VuvPose* pose, const VekMatrix& vehicle) const;
 
   bool unnamedFlag = true;
   float cameraScale = 1.0f;  // read by the camera manager and explosions' camera effects

@@ -170,6 +170,12 @@ const ControllableClass* MountedTurret::GetControllableClass() const {
 
 ControllableClass* MountedTurret::GetControllableClass() { return &mClass->controllable; }
 
+bool MountedTurret::GetPilotPlace(VekMatrix& place) const {
+  if (mOwner == nullptr) return false;
+  place = mClass->controllable.PilotPlace(mPose, mOwner->GetMatrix());
+  return true;
+}
+
 float MountedTurret::GetAimTurnRate() const { return mClass->pitchRate; }
 
 int MountedTurret::GetWeaponCount() const { return mClass->numWeapons; }

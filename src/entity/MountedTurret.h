@@ -103,6 +103,7 @@ class MountedTurret : public EntityEx, public Controllable, public Thread, publi
   Trackable* GetTrackable() override { return this; }
   const ControllableClass* GetControllableClass() const override;
   ControllableClass* GetControllableClass() override;
+  bool GetPilotPlace(VekMatrix& place) const override;
   float GetAimTurnRate() const override;
   int GetWeaponCount() const override;
   int GetWeaponIndex(int channel) const override;

@@ -34,6 +34,12 @@ ControllableClass* PassengerSlot::GetControllableClass() {
   return mClass ? &mClass->controllable : nullptr;
 }
 
+bool PassengerSlot::GetPilotPlace(VekMatrix& place) const {
+  if (mClass == nullptr || mOwner == nullptr) return false;
+  place = mClass->controllable.PilotPlace(nullptr, mOwner->GetMatrix());
+  return true;
+}
+
 const CameraTrackSetting* PassengerSlot::GetCameraTrackSettings() const {
   return mClass ? &mClass->camera : nullptr;
 }

@@ -57,6 +57,7 @@ class PassengerSlot : public EntityEx, public Controllable, public Thread, publi
   Trackable* GetTrackable() override { return this; }
   const ControllableClass* GetControllableClass() const override;
   ControllableClass* GetControllableClass() override;
+  bool GetPilotPlace(VekMatrix& place) const override;
   const VekMatrix& GetMatrix() const override { return mMatrix; }
   void SetupController() override;
   int GetFirstPersonMode() const override;

@@ -43,6 +43,10 @@ class VehicleEntity : public EntityGeometry, public Controllable, public Thread,
     return &Definition().mControllableClass;
   }
   ControllableClass* GetControllableClass() override { return &Definition().mControllableClass; }
+  bool GetPilotPlace(VekMatrix& place) const override {
+    place = Definition().mControllableClass.PilotPlace(this->GetPose(), GetMatrix());
+    return true;
+  }
 
  protected:
   // The driver's seat takes its settings from the definition and the player from the

@@ -9,7 +9,7 @@
 # he sat in the turret, the walker and the hover (the client's own copy of his seat, from the
 # host's seat records); every object record the client read, the vehicles' among them, matches
 # the host's record of that update's turn within one position step (KORVALEN_NET_POSITIONS,
-# compare_net_positions.awk; seated soldiers reported apart); the turret's rounds reached the
+# compare_net_positions.awk; seated soldiers where their seat puts them on the vehicle as read); the turret's rounds reached the
 # host's statistics of his slot (said at the mission's end: "player stats"); and the host's and
 # the client's recordings each play back alone to their end without a value-check mismatch.
 #   run_demo_lan_vehicles.sh PROGRAM DATA

@@ -662,6 +662,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
     if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
     if (NetUpdate::sRecordHook) NetUpdate::sRecordHook(-1, turn, slot, *record->mObject);
   }
+  if (NetUpdate::sRecordsReadHook) NetUpdate::sRecordsReadHook(turn);
   // Objects whose state did not come: their class handles the miss.
   for (uint32_t s = 0; s < uint32_t(kMaxSlots); ++s) {
     NetObj* record = NetClientObjects::Get(s);
@@ -863,6 +864,7 @@ void NetObjStateMap::Clear() {
 // ---- the message ----
 
 void (*NetUpdate::sRecordHook)(int, uint32_t, uint32_t, const GameObject&) = nullptr;
+void (*NetUpdate::sRecordsReadHook)(uint32_t) = nullptr;
 
 void NetUpdate::MarkWriteAlign(NetPktGroup& group) {
   group.WriteBits(gAlignCount, int(gAlignCount & 31u) + 1);

@@ -144,5 +144,8 @@ int SoldierLevel(int player, const VekVector3& position);
 // destination) or read and applied (client: destination -1), with the update's turn, the
 // object's net slot and the object as it then stands. Null: nothing.
 extern void (*sRecordHook)(int dest, uint32_t turn, uint32_t slot, const GameObject& object);
+// Called on the client once every record of an update is read (objects whose record came later
+// in the update, such as a soldier's vehicle, now stand as read). Null: nothing.
+extern void (*sRecordsReadHook)(uint32_t turn);
 
 }  // namespace NetUpdate
