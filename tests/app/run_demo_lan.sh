@@ -20,13 +20,15 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
 # into its state folder. Each player says a line 3 s into the mission (KORVALEN_CHAT), every
 # line a copy shows on its message displays goes to its log, and each player spawns through the
 # session's spawn request and moves by scripted inputs (KORVALEN_PLAYER_MOVES). A replay gets the
-# same inputs.
+# same inputs. The host's player joins the first side ("/sideselect"): the second side's post where
+# he would start is where the first side attacks, and when it falls his side has nowhere to
+# spawn him again after the bots kill him there.
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
   *" client "*) export KORVALEN_CHAT="90:hello from the client" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:40" ;;
-  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:40" ;;
+  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn:1,walk:40,turn:20,jump:6,fire:40"; set -- "\$@" /sideselect ;;
 esac
 case " \$* " in
   *" /playback "*) exec "$program" "\$@" ;;
