@@ -55,21 +55,7 @@ class AppDemoNetShots : public DemoMissionTest {
   }
   void TearDown() override {
     DemoMissionTest::TearDown();
-    NetGame::Reset();
-    NetSocket::CloseDirectSocket();
-    for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
-    NetComm::sSessionHooks = {};
-    NetGame::sFrameHooks = {};
-    netEnabled = netEnabledNext = false;
-    netInShell = false;
-    netIsHost = true;
-    netHostIndex = 0;
-    netIsDedicated = false;
-    netIsClient = true;
-    netCurMaxPlayers = 1;
-    netCurMaxHosts = 1;
-    NetGameP::SetTurnRate(20, 1);
-    netTime = 0.0f;
+    netsession::EndSession();
     netFrameLock = frameLock;
   }
 

@@ -145,6 +145,31 @@ struct MovePacket {
   }
 };
 
+// Ends a test's session: the network game, its sockets, hooks and settings back to a new
+// process's single-player state.
+inline void EndSession() {
+  NetGame::Reset();
+  // The session's player records go with it (a mission's reset keeps names, keys, host and
+  // guest links): the next test starts from a new process's records.
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) *NetGame::GetPlayer(slot) = NetPlayer{};
+  NetSocket::CloseDirectSocket();
+  for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
+  NetComm::sSessionHooks = {};
+  NetGame::sFrameHooks = {};
+  netEnabled = netEnabledNext = false;
+  netInShell = false;
+  netIsHost = true;
+  netHostIndex = 0;
+  netIsDedicated = false;
+  netIsClient = true;
+  netCurMaxPlayers = 1;
+  netCurMaxHosts = 1;
+  netMinPlayersToAutoLaunchDedicated = 0;  // a wait-room list a test read may have set it
+  NetGameP::SetTurnRate(20, 1);
+  VekClock::Install(nullptr);
+  netTime = 0.0f;  // the next test's network clock starts at rest, as a session's does
+}
+
 }  // namespace netsession
 
 class NetSession : public ::testing::Test {
@@ -164,28 +189,7 @@ class NetSession : public ::testing::Test {
     mPeers.resize(NetComm::kHostBase + 1);
     NetGame::Reset();
   }
-  void TearDown() override {
-    NetGame::Reset();
-    // The session's player records go with it (a mission's reset keeps names, keys, host and
-    // guest links): the next test starts from a new process's records.
-    for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) *NetGame::GetPlayer(slot) = NetPlayer{};
-    NetSocket::CloseDirectSocket();
-    for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
-    NetComm::sSessionHooks = {};
-    NetGame::sFrameHooks = {};
-    netEnabled = netEnabledNext = false;
-    netInShell = false;
-    netIsHost = true;
-    netHostIndex = 0;
-    netIsDedicated = false;
-    netIsClient = true;
-    netCurMaxPlayers = 1;
-    netCurMaxHosts = 1;
-    netMinPlayersToAutoLaunchDedicated = 0;  // a wait-room list a test read may have set it
-    NetGameP::SetTurnRate(20, 1);
-    VekClock::Install(nullptr);
-    netTime = 0.0f;  // the next test's network clock starts at rest, as a session's does
-  }
+  void TearDown() override { netsession::EndSession(); }
 
   // The lobby's common part: the turn rate, this machine's direct socket, the next mission
   // networked, the shell left.
