@@ -47,12 +47,6 @@ constexpr uint32_t kClientKey = 0x5117u;  // the lobby's; the launch gives a new
 class AppDemoNetShots : public DemoMissionTest {
  protected:
   void InstallProgramHooks() override { InstallGameHooks(); }
-  void ResetProgramHooks() override {
-    FirstPersonHooks::Reset();
-    CameraHooks::Reset();
-    UIHooks::Reset();
-    AIUtil::SetHooks({});
-  }
   void TearDown() override {
     DemoMissionTest::TearDown();
     netsession::EndSession();

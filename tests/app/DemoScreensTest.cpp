@@ -57,12 +57,6 @@ namespace {
 class AppDemoScreens : public DemoMissionTest {
  protected:
   void InstallProgramHooks() override { InstallGameHooks(); }
-  void ResetProgramHooks() override {
-    FirstPersonHooks::Reset();
-    CameraHooks::Reset();
-    UIHooks::Reset();
-    AIUtil::SetHooks({});
-  }
 };
 
 class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {

@@ -29,12 +29,6 @@ namespace {
 class AppDemoStats : public DemoMissionTest {
  protected:
   void InstallProgramHooks() override { InstallGameHooks(); }
-  void ResetProgramHooks() override {
-    FirstPersonHooks::Reset();
-    CameraHooks::Reset();
-    UIHooks::Reset();
-    AIUtil::SetHooks({});
-  }
   void Frame() {
     clock.Advance(16667);
     GameState::Update();
