@@ -70,8 +70,9 @@ echo "run_demo_lan: chat went both ways"
 # grenadier, whose single-shot grenade throws once per press). The client's player is his copy
 # in the client world, placed from the host's records of his soldier (held to one step of the
 # host's above) and predicted between them.
-said() {  # name, step: the number after "player moves: step: " in the copy's log
-  sed -n "s/.*player moves: $2: \([0-9.]*\).*/\1/p" "$work/$1/log" | head -n 1
+said() {  # name, step: the number after "player moves: step: " in the copy's log (a step done over
+           # after a death says so first, without a number)
+  sed -n "s/.*player moves: $2: \([0-9][0-9.]*\).*/\1/p" "$work/$1/log" | head -n 1
 }
 for name in host client; do
   grep -q "player moves: spawned at" "$work/$name/log" &&
