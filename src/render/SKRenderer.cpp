@@ -178,12 +178,10 @@ KORVALEN_IMMEDIATE_COMMAND(REFLECTION_SCENE_IMMEDIATE_MODE, "ReflectionScene");
 void SKRenderer::pcCopyViewport(IDirect3DTexture9* target, const RECT* to) {
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   if (!device || !target) return;
-  float l, t, r, b;
-  VuvRenderer::pcGetViewportExtents(l, t, r, b);
-  const RECT from{int32_t(l), int32_t(t), int32_t(r), int32_t(b)};
   BXIDirect3DSurface* back = device->GetBackBufferSurface();
   BXIDirect3DSurface* surface = nullptr;
   if (!back || target->GetSurfaceLevel(0, &surface) != 0 || !surface) return;
+  const RECT from = VuvRenderer::pcGetViewportRect(back->GetHeight());
   back->AddRef();
   device->StretchRect(back, &from, surface, to, D3DTEXF_NONE);
   back->Release();

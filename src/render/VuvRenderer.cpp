@@ -423,6 +423,13 @@ void VuvRenderer::pcGetViewportExtents(float& left, float& top, float& right, fl
   bottom = static_cast<float>(v.Y + v.Height);
 }
 
+RECT VuvRenderer::pcGetViewportRect(uint32_t surfaceHeight) {
+  const D3DVIEWPORT9& v = Setup().viewport;
+  const int64_t bottom = int64_t(surfaceHeight) - int64_t(v.Y);
+  const int64_t top = bottom - int64_t(v.Height);
+  return RECT{int32_t(v.X), int32_t(top), int32_t(v.X + v.Width), int32_t(bottom)};
+}
+
 VekVector3 VuvRenderer::TransformProjectionPointToScreenSpace(const VekVector3& p) {
   const D3DVIEWPORT9& v = Setup().viewport;
   return VekVector3(static_cast<float>(v.Width) * (p.x + 1.0f) * 0.5f + static_cast<float>(v.X),

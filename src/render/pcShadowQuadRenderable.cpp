@@ -138,7 +138,11 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   // kinds' texture matrix, programs reading its rows) finds the mask's row under its own pixel,
   // as the programs that place it from the position do. GL samples a texel's centre at a
   // pixel's centre: no half-texel offset.
-  const float x = viewport.x, y = viewport.y, w = viewport.width, h = viewport.height;
+  // A copy holds the view over the whole texture; a target of its own holds it where the view
+  // lies on the screen.
+  const bool whole = mCopyTexture != nullptr;
+  const float x = whole ? 0.0f : viewport.x, y = whole ? 0.0f : viewport.y;
+  const float w = whole ? 1.0f : viewport.width, h = whole ? 1.0f : viewport.height;
   VekMatrix B = gMatrixIdentity;
   B.SetXAxis(0.5f * w, 0.0f, 0.0f, 0.0f);
   B.SetYAxis(0.0f, -0.5f * h, 0.0f, 0.0f);
@@ -157,7 +161,7 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
     rect->EndVertexData();
   }
   VuvRenderer::pcFlush(0);
-  const RECT pixels{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
+  const RECT pixels = back != nullptr ? VuvRenderer::pcGetViewportRect(back->GetHeight()) : RECT{};
   if (mCopyTexture != nullptr) {
     SKRenderer::pcCopyViewport(kept, &pixels);
     device->ColorFill(back, &pixels, 0xFFFFFFFF);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LitShaderFixture.h"
+#include "render/SKRenderer.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ pcVuvPrimitive* ColouredQuad(float half) {
 }
 
 // The blur form: the normal slot holds the object-space position.
-pcVuvPrimitive* BlurQuad() {
+pcVuvPrimitive* BlurQuad(float half = 1.0f) {
   struct Vertex {
     float x, y, z, nx, ny, nz;
     uint8_t bgra[4];
@@ -66,10 +67,10 @@ pcVuvPrimitive* BlurQuad() {
   };
   pcVuvPrimitive* prim =
       pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x2A2, sizeof(Vertex), 4, 0, false);
-  prim->SetBoundingBox(VekBox(-1, -1, -5, 1, 1, -5));
+  prim->SetBoundingBox(VekBox(-half, -half, -5, half, half, -5));
   auto* v = static_cast<Vertex*>(prim->BeginVertexData());
-  const float xs[4] = {-1, 1, -1, 1};
-  const float ys[4] = {1, 1, -1, -1};
+  const float xs[4] = {-half, half, -half, half};
+  const float ys[4] = {half, half, -half, -half};
   for (int i = 0; i < 4; ++i) {
     v[i] = {xs[i], ys[i], -5, xs[i], ys[i], -5, {255, 255, 255, 255}, 0.5f, 0.5f};
   }
@@ -237,7 +238,42 @@ TEST_F(RenderParticleShaderDraws, BlurTextureAndItsTransform) {
   EXPECT_NEAR(v, 0.5f, 1e-5);
   project(1, 0, -5, u, v);
   EXPECT_GT(u, 0.5f);
+  // Up the view is up the buffer: GL's copy keeps the view's bottom row first.
+  project(0, 1, -5, u, v);
+  EXPECT_GT(v, 0.5f);
   shader->Release();
+}
+
+// The blur shows the copied screen under each pixel as it was there: red above the view's
+// middle and green below stay so, not mirrored about the middle.
+TEST_F(RenderParticleShaderDraws, BlurShowsTheCopiedScreenWhereItWas) {
+  VuvRenderer::SetFogEnable(false);
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* back = device->GetBackBufferSurface();
+  ClearFrame(VuvColor{0, 0, 0, 255});
+  const RECT upper{0, 0, 64, 32}, lower{0, 32, 64, 64};
+  ASSERT_EQ(device->ColorFill(back, &upper, 0xFFFF0000u), D3D_OK);
+  ASSERT_EQ(device->ColorFill(back, &lower, 0xFF00FF00u), D3D_OK);
+  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  ASSERT_EQ(Pixel(32, 12), red);
+  ASSERT_EQ(Pixel(32, 52), green);
+  VuvTexture screen(64, 64, D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, 0);
+  SKRenderer::pcCopyViewport(static_cast<IDirect3DTexture9*>(screen.GetDeviceTexture()), nullptr);
+
+  ClearFrame(VuvColor{0, 0, 0, 255});
+  pcParticleShader* shader = MakeParticle(0x2A2, 0x04);
+  shader->m_bBlur = true;
+  shader->m_pBlurTexture = &screen;
+  pcVuvPrimitive* prim = BlurQuad(4.0f);  // most of the view at depth 5
+  DrawItem(prim, shader);
+  prim->Release();
+  shader->Release();
+  ASSERT_EQ(draws.size(), 1u);
+  for (int x : {16, 32, 48}) {
+    SCOPED_TRACE(::testing::Message() << "column " << x);
+    for (int y : {8, 20, 28}) EXPECT_EQ(Pixel(x, y), red) << "row " << y;
+    for (int y : {36, 44, 55}) EXPECT_EQ(Pixel(x, y), green) << "row " << y;
+  }
 }
 
 // An additive particle adds its colour where it lies and nowhere else.

@@ -70,33 +70,37 @@ TEST_F(RenderScrollShaderDraws, OffsetsAfterThreeSeconds) {
   }
 }
 
-// State 4's shadow map: U and V vectors alone, no divide, wrapped whatever the light's mode.
-TEST_F(RenderScrollShaderDraws, ShadowMapWithoutDivide) {
+// State 4's shadow map is the lit kinds' shared stage: U, V and W, divided by W (a screen-space
+// mask is a projection), in the light's own wrap mode.
+TEST_F(RenderScrollShaderDraws, ShadowMapProjectedAsTheLitKindsRead) {
   Stamp(0, &clock);
   VuvRenderer::pcSetNearScene(true);
   VuvLight::_bShadowMapEnable = true;
   VuvLight::_uiShadowMapWrapMode = 3;
   VuvLight::_vShadowMapTransformU = VekVector4(0.5f, 0.0f, 0.25f, 0.5f);
   VuvLight::_vShadowMapTransformV = VekVector4(0.0f, 0.5f, 0.0f, 0.75f);
+  VuvLight::_vShadowMapTransformW = VekVector4(0.0f, 0.0f, -1.0f, 0.0f);
   pcScrollShader* shader = MakeScroll(0x222, 0);
   DrawQuad(shader);
   ASSERT_EQ(draws.size(), 2u);  // colour, then the fade
   const DrawSnapshot& d = draws[0];
   EXPECT_EQ(d.textures[1], Tex(shadow));
-  EXPECT_EQ(d.tss[1][D3DTSS_TEXTURETRANSFORMFLAGS], D3DTTFF_COUNT2);
-  EXPECT_EQ(d.samp[1][D3DSAMP_ADDRESSU], 1u);
-  EXPECT_EQ(d.samp[1][D3DSAMP_ADDRESSV], 1u);
+  EXPECT_EQ(d.tss[1][D3DTSS_TEXTURETRANSFORMFLAGS], D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+  EXPECT_EQ(d.samp[1][D3DSAMP_ADDRESSU], 3u);
+  EXPECT_EQ(d.samp[1][D3DSAMP_ADDRESSV], 3u);
   const float* m = d.Transform(1);  // camera at the origin: only Z is negated
-  EXPECT_EQ(m[0], 0.5f);            // (U.x, V.x, 0)
+  EXPECT_EQ(m[0], 0.5f);            // (U.x, V.x, W.x)
   EXPECT_EQ(m[2], 0.0f);
-  EXPECT_EQ(m[8], -0.25f);  // -(U.z, V.z, 0)
-  EXPECT_EQ(m[12], 0.5f);   // (U.w, V.w, 0, 1)
+  EXPECT_EQ(m[8], -0.25f);  // -(U.z, V.z, W.z)
+  EXPECT_EQ(m[10], 1.0f);
+  EXPECT_EQ(m[12], 0.5f);   // (U.w, V.w, W.w, 1)
   EXPECT_EQ(m[13], 0.75f);
   EXPECT_EQ(m[14], 0.0f);
   EXPECT_EQ(draws[1].rs[168], 8u);
   shader->Release();
   VuvLight::_vShadowMapTransformU = VekVector4(1.0f, 0.0f, 0.0f, 0.0f);
   VuvLight::_vShadowMapTransformV = VekVector4(0.0f, 1.0f, 0.0f, 0.0f);
+  VuvLight::_vShadowMapTransformW = VekVector4(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 // Pixels: a texture black on its left half and white on its right, moving at 0.5 per second,

@@ -67,6 +67,13 @@ void MaskReaderStates() {
   lit::DisableStage(1);
 }
 
+// A scrolled surface in its shadowed state (the mask on stage 1), its stage 0 white.
+void ScrolledMaskReaderStates() {
+  lit::BeginNormalFixed(lit::kNormalFixedShadowed, 0, true);
+  VuvRenderer::pcSetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+  StateShader::ColourFrom(D3DTA_TFACTOR);
+}
+
 class ShadowQuadPixels : public RendererWindowFixture {
  protected:
   // The left half of the view marked in the stencil, as shadow volumes would.
@@ -210,14 +217,18 @@ TEST_F(ShadowQuadPixels, ProgrammableMaskIntoATargetOfItsOwnOrACopy) {
 // kinds' shadowed stage, under a camera, takes the mask's share of the light (195/255) right
 // under the mark, up to its last row and column, and full light elsewhere; not mirrored about
 // the view's middle (GL's window rows run from the bottom) nor half a texel off (GL samples a
-// texel's centre at a pixel's centre).
+// texel's centre at a pixel's centre). The same holds for each view of a split screen, whose
+// mask lies where the view does in a target of its own and fills the whole texture of a copy,
+// and for a scrolled surface, whose shadowed state reads the mask on its second stage.
 TEST_F(ShadowQuadPixels, AFixedFunctionSurfaceTakesTheMaskUnderTheMark) {
   if (!RendererUp()) return;
   StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
   StateKind clearKind(pcShadowQuadRenderable::kuiClearShader, &ClearAlphaStates, true);
   const uint32_t markHash = VekHash("StencilMark").Get(), readerHash = VekHash("MaskReader").Get();
   StateKind markKind(markHash, &StateShader::MarkStencil);
+  const uint32_t scrolledHash = VekHash("ScrolledMaskReader").Get();
   StateKind readerKind(readerHash, &MaskReaderStates);
+  StateKind scrolledKind(scrolledHash, &ScrolledMaskReaderStates);
   const RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
   RenderOptionsT stencil = options;
   stencil.values[5] = 2;
@@ -230,52 +241,72 @@ TEST_F(ShadowQuadPixels, AFixedFunctionSurfaceTakesTheMaskUnderTheMark) {
   camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
   camera.SetMatrix(gMatrixIdentity);
 
-  for (bool copy : {false, true}) {
-    SCOPED_TRACE(copy ? "through a copy" : "into a target of its own");
-    VuvVideoConfig::m_MultiSampleDriverControlled = copy;
-    pcShadowQuadRenderable quad;
-    quad.Init();
-    ASSERT_EQ(quad.GetCopyTexture() != nullptr, copy);
-    VuvRenderer::pcSetClearColor(VuvColor{200, 100, 50, 255});
-    VuvRenderer::BeginFrame();
-    // The caster's shadow volume, as the scene draws it under the camera, at depth 5.
-    VuvRenderer::SetCamera(&camera);
-    pcVuvShader* mark = pcVuvShader::Create(markHash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
-    pcVuvPrimitive* corner = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
-    const float corners[12] = {-10, 0, -5, -10, 10, -5, 0, 0, -5, 0, 10, -5};
-    std::memcpy(corner->BeginVertexData(), corners, sizeof corners);
-    corner->EndVertexData();
-    VuvRenderer::pcRenderPrimitive(corner, mark, gMatrixIdentity, VuvColor::WHITE, 0x200, nullptr, 0, nullptr, false);
-    corner->Release();
-    VuvLight::_bShadowMapEnable = true;
-    quad.Render(0);
-    VuvRenderer::pcFlush(63);
-    VuvLight::_bShadowMapEnable = false;
+  const VuvRenderer::VuvViewport views[3] = {{0, 0, 1, 1}, {0, 0, 1, 0.5f}, {0, 0.5f, 1, 0.5f}};
+  struct Reader {
+    const char* what;
+    uint32_t hash;
+  };
+  const Reader readers[2] = {{"the lit kinds' stage", readerHash}, {"a scrolled surface", scrolledHash}};
+  for (const Reader& read : readers) {
+    for (const VuvRenderer::VuvViewport& view : views) {
+      for (bool copy : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << read.what << (copy ? " through a copy" : " from a target of its own")
+                                          << ", the view at y " << view.y << " of height " << view.height);
+        VuvVideoConfig::m_MultiSampleDriverControlled = copy;
+        pcShadowQuadRenderable quad;
+        quad.Init();
+        ASSERT_EQ(quad.GetCopyTexture() != nullptr, copy);
+        VuvRenderer::pcSetClearColor(VuvColor{200, 100, 50, 255});
+        VuvRenderer::BeginFrame();
+        VuvRenderer::pcSetViewport(view);
+        // The caster's shadow volume, as the scene draws it under the camera, at depth 5.
+        VuvRenderer::SetCamera(&camera);
+        pcVuvShader* mark = pcVuvShader::Create(markHash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+        pcVuvPrimitive* corner = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
+        const float corners[12] = {-10, 0, -5, -10, 10, -5, 0, 0, -5, 0, 10, -5};
+        std::memcpy(corner->BeginVertexData(), corners, sizeof corners);
+        corner->EndVertexData();
+        VuvRenderer::pcRenderPrimitive(corner, mark, gMatrixIdentity, VuvColor::WHITE, 0x200, nullptr, 0, nullptr,
+                                       false);
+        corner->Release();
+        VuvLight::_bShadowMapEnable = true;
+        quad.Render(0);
+        VuvRenderer::pcFlush(63);
+        VuvLight::_bShadowMapEnable = false;
 
-    // A surface across the whole view at depth 5.
-    VuvRenderer::SetCamera(&camera);
-    pcVuvShader* reader = pcVuvShader::Create(readerHash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
-    pcVuvPrimitive* wall = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
-    const float wallCorners[12] = {-5, 5, -5, 5, 5, -5, -5, -5, -5, 5, -5, -5};
-    std::memcpy(wall->BeginVertexData(), wallCorners, sizeof wallCorners);
-    wall->EndVertexData();
-    VuvRenderer::pcRenderPrimitive(wall, reader, gMatrixIdentity, VuvColor::WHITE, 0x200, nullptr, 0, nullptr, false);
-    VuvRenderer::pcFlush(63);
-    wall->Release();
-    struct At {
-      int x, y;
-      bool shadowed;
-    };
-    for (const At at : {At{10, 10, true}, At{31, 31, true}, At{31, 0, true}, At{0, 31, true}, At{32, 10, false},
-                        At{10, 32, false}, At{10, 53, false}, At{50, 50, false}}) {
-      SCOPED_TRACE(::testing::Message() << "pixel " << at.x << ", " << at.y);
-      const Rgba pixel = Pixel(at.x, at.y);
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], at.shadowed ? 195 : 255, 2) << "channel " << c;
+        // A surface across the whole view at depth 5.
+        VuvRenderer::SetCamera(&camera);
+        pcVuvShader* reader = pcVuvShader::Create(read.hash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+        pcVuvPrimitive* wall = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
+        const float wallCorners[12] = {-5, 5, -5, 5, 5, -5, -5, -5, -5, 5, -5, -5};
+        std::memcpy(wall->BeginVertexData(), wallCorners, sizeof wallCorners);
+        wall->EndVertexData();
+        VuvRenderer::pcRenderPrimitive(wall, reader, gMatrixIdentity, VuvColor::WHITE, 0x200, nullptr, 0, nullptr,
+                                       false);
+        VuvRenderer::pcFlush(63);
+        wall->Release();
+        // Pixels of the view, counted from its top left corner where the screen shows it; the
+        // mark covers its left half of columns and upper half of rows.
+        const RECT onScreen = VuvRenderer::pcGetViewportRect(kSize);
+        const int rows = onScreen.bottom - onScreen.top, half = rows / 2;
+        struct At {
+          int x, y;
+          bool shadowed;
+        };
+        for (const At at : {At{10, half / 3, true}, At{31, half - 1, true}, At{31, 0, true}, At{0, half - 1, true},
+                            At{32, half / 3, false}, At{10, half, false}, At{10, rows - 1, false},
+                            At{50, rows - 2, false}}) {
+          SCOPED_TRACE(::testing::Message() << "pixel " << at.x << ", " << at.y << " of the view");
+          const Rgba pixel = Pixel(onScreen.left + at.x, onScreen.top + at.y);
+          for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], at.shadowed ? 195 : 255, 2) << "channel " << c;
+        }
+        VuvRenderer::pcSetViewport({0, 0, 1, 1});
+        VuvRenderer::EndFrame();
+        reader->Release();
+        mark->Release();
+        quad.Cleanup();
+      }
     }
-    VuvRenderer::EndFrame();
-    reader->Release();
-    mark->Release();
-    quad.Cleanup();
   }
   VuvVideoConfig::m_MultiSampleDriverControlled = false;
   VuvRenderer::SetCamera(keptCamera);

@@ -21,17 +21,21 @@ namespace {
 
 constexpr uint32_t kZWriteFlag = 0x40000;
 
+// The screen's projection onto the blur buffer. The buffer is a copy of the screen that GL
+// drew, whose first row is the view's bottom: v grows up the view. The programmable pipeline's
+// projection (GetProjectionMatrix) flips y for a device whose rows start at the top, which the
+// y axis turns back; the device's own projection keeps y up.
 VekMatrix ScaleTexMatrix(bool prog1) {
   VekMatrix m;
   m.Reset();
   if (prog1) {
     m.SetXAxis(0.5f, 0, 0, 0);
-    m.SetYAxis(0, 0.5f, 0, 0);
+    m.SetYAxis(0, -0.5f, 0, 0);
     m.SetZAxis(0, 0, 0.5f, 0);
     m.SetTranslation(0.5f, 0.5f, 0, 1);
   } else {
     m.SetXAxis(0.5f, 0, 0, 0);
-    m.SetYAxis(0, -0.5f, 0, 0);
+    m.SetYAxis(0, 0.5f, 0, 0);
     m.SetZAxis(0, 0, 0, 0);
     m.SetTranslation(0.5f, 0.5f, 1, 1);
   }

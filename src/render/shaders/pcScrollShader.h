@@ -4,7 +4,7 @@
 // detail/LitMaterialRules.h). The elapsed time is measured on the renderer's time base from a
 // stamp taken when the shader family is initialised, so scrolling restarts at every
 // initialisation and follows the game clock. On the fixed-function pipeline the offsets are
-// wrapped to their fractions; the shadow map of state 4 is addressed without a divide.
+// wrapped to their fractions; state 4 reads the shadow map by the shared projected stage.
 
 #include <cstdint>
 

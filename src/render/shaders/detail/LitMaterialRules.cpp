@@ -463,14 +463,9 @@ void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled) {
       Rs(kAlphaBlend, 0);
       Rs(kAlphaFunc, kCmpGreater);
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
-      if (scrolled) {
-        ShadowMapStageWithoutDivide();
-        ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
-        AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-        DisableStage(2);
-      } else {
-        ShadowOnStage1();
-      }
+      // A scrolled surface reads the shadow map as every other lit kind does: the screen-space
+      // mask is a projection, whose rows mean nothing before the divide by its W row.
+      ShadowOnStage1();
       break;
     default:
       break;
@@ -515,22 +510,6 @@ void NormalProg1ItemStates(const RenderItem* item, uint32_t flags, const VuvColo
   SetCullMode(flags);
   SetBlendRules(flags, item, IsBlendedItem(flags, c.a, item), true);
   SetAlphaTest(flags, (IsHardEdged(flags) && s == kNormalProg1FarScene) ? c.a >> 1 : 1);
-}
-
-void ShadowMapStageWithoutDivide() {
-  VuvRenderer::pcSetTexture(1, VuvLight::_pShadowMapTexture);
-  Address(1, kAddressWrap);
-  LinearFilters(1);
-  Tss(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-  Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-  const VekVector4& u = VuvLight::_vShadowMapTransformU;
-  const VekVector4& v = VuvLight::_vShadowMapTransformV;
-  VekMatrix s;
-  s[0] = VekVector4(u.x, v.x, 0.0f, 0.0f);
-  s[1] = VekVector4(u.y, v.y, 0.0f, 0.0f);
-  s[2] = VekVector4(u.z, v.z, 0.0f, 0.0f);
-  s[3] = VekVector4(u.w, v.w, 0.0f, 1.0f);
-  VuvRenderer::pcFFSetTextureTransform(1, CameraZNegated() * s);
 }
 
 }  // namespace lit

@@ -227,8 +227,7 @@ inline constexpr pcVuvShaderDef::FixedFunctionStateT kNormalFixedStates[kNormalF
 };
 uint32_t NormalFixedState(uint32_t flags, uint8_t materialAlpha, const RenderItem* item);
 uint32_t NormalProg1State(uint32_t flags, uint8_t materialAlpha, const RenderItem* item);
-// The fixed-function group set-up (scrolled: stage 0 takes a 2-D texture transform and the
-// shadow map of state 4 is addressed without a divide, wrapped).
+// The fixed-function group set-up (scrolled: stage 0 takes a 2-D texture transform).
 void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled);
 // The per-item vertex colours, cull mode, blending, depth writes and alpha test of the
 // fixed-function states; returns whether the pass draws the diffuse texture.
@@ -236,8 +235,6 @@ bool NormalFixedItemStates(const RenderItem* item, uint32_t pass, uint32_t flags
                            const VuvColor& c);
 // Cull mode, blending and alpha test of a Prog1 item (a >> 1 only in the far scene).
 void NormalProg1ItemStates(const RenderItem* item, uint32_t flags, const VuvColor& c);
-// The world shadow map on stage 1 addressed by the U and V projection vectors alone, wrapped.
-void ShadowMapStageWithoutDivide();
 
 // The sun's frame of the specular kinds: its direction and two axes across it, rebuilt only
 // when the sun direction changes.
