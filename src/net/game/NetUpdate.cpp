@@ -250,6 +250,9 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
       group.WriteBits(uint32_t(index), 7);
       object->WriteObject(group, nullptr);
       NetUpdate::MarkWriteAlign(group);
+      if (NetUpdate::sRecordHook) {
+        NetUpdate::sRecordHook(d, turn, NetUpdate::kStaticRecordSlot + uint32_t(index), *object);
+      }
       continue;
     }
     const SlotRef* ref = refs.Find(object->GetHandleId());
@@ -641,6 +644,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
       }
       copy->ReadObject(group, nullptr);
       if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+      if (NetUpdate::sRecordHook) NetUpdate::sRecordHook(-1, turn, NetUpdate::kStaticRecordSlot + index, *copy);
       continue;
     }
     const uint32_t slot = group.ReadBits(6);

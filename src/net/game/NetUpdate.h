@@ -140,10 +140,12 @@ void SetCameraFront(const VekVector3& front);
 // destination's own soldier and for the first three others near the camera front point.
 int SoldierLevel(int player, const VekVector3& position);
 
-// A test's view of the dynamic object records: called after each record is written (host: its
+// A test's view of the object records: called after each record is written (host: its
 // destination) or read and applied (client: destination -1), with the update's turn, the
-// object's net slot and the object as it then stands. Null: nothing.
+// object's net slot (a static object's: kStaticRecordSlot + its static index) and the object as
+// it then stands (the client's copy of a static one). Null: nothing.
 extern void (*sRecordHook)(int dest, uint32_t turn, uint32_t slot, const GameObject& object);
+inline constexpr uint32_t kStaticRecordSlot = 64;
 // Called on the client once every record of an update is read (objects whose record came later
 // in the update, such as a soldier's vehicle, now stand as read). Null: nothing.
 extern void (*sRecordsReadHook)(uint32_t turn);

@@ -912,4 +912,100 @@ TEST_F(NetSoldierRecord, SeatedSoldiersSitInTheClientsCopyOfTheirVehicle) {
   speeder->mTurretClass[0] = nullptr;
 }
 
+// A seat travels only in its vehicle's record; a boarding soldier's own record stops his copy
+// (he left the world) and a leaving one's starts it at the exit and, as his controller comes
+// back, frees his seat. So a soldier boards on the client with the first update that carries
+// the vehicle's record, in whichever order the two records come, and an update whose budget
+// leaves the vehicle's record out (the pilot goes before his vehicle in the send list) leaves
+// him standing, stopped, until the next one that carries it.
+TEST_F(NetSoldierRecord, ASeatComesWithTheVehiclesRecordWhicheverComesFirst) {
+  constexpr int kDest = 1;
+  net_update_round::PlayAs(kDest);
+  SizePool(VehiclePools::Hover());
+  EntityHoverClass hoverRoot(VekHash("hover").Get());
+  std::unique_ptr<EntityHoverClass> speeder(
+      static_cast<EntityHoverClass*>(hoverRoot.Derive(VekHash("net_boarded_speeder").Get())));
+  speeder->SetProperty(GameObjectClass::kMaxHealth, "500");
+  EntityDesc desc;
+  desc.matrix.SetTranslation({4.0f, 2.0f, 4.0f});
+  EntityHover* hover = static_cast<EntityHover*>(speeder->Build(desc));
+  ASSERT_NE(hover, nullptr);
+  EntitySoldier* soldier = Place(trooper, {4.0f, 0.0f, 7.0f});
+  Character* character = NewCharacter(1, "net_boarding", -1);
+  soldier->AssignCharacter(character);
+  character->SetUnit(soldier);
+  ASSERT_NE(soldier->GetController(), nullptr);
+  GameObject* soldierFirst[] = {soldier, hover};
+  GameObject* hoverFirst[] = {hover, soldier};
+  ASSERT_EQ(net_update_round::Round(kDest, 1, soldierFirst, 2), NetUpdate::ReadResult::kRead);
+  auto* soldierCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(0));
+  auto* hoverCopy = dynamic_cast<EntityHover*>(NetClientObjects::FindClientObject(1));
+  ASSERT_TRUE(soldierCopy && hoverCopy);
+  // Every list, no record: a budget this size takes the first record of the list only.
+  NetTurns().hostTurnNumber = 2;
+  NetPktGroup bare;
+  bare.BeginWrite();
+  NetUpdate::WriteUpdate(bare, kDest, soldierFirst, 2, 0);
+  const int firstOnly = int(bare.GetBytes());
+
+  // One process holds both worlds under one character table: the host's links for the host's
+  // own boarding and leaving, the client's as its copies have them for the read.
+  const auto hostLinks = [&] {
+    character->SetUnit(soldier);
+    character->SetVehicle(hover->GetPilot() == soldier ? static_cast<Controllable*>(hover) : nullptr);
+  };
+  const auto clientLinks = [&] {
+    character->SetUnit(soldierCopy);
+    character->SetVehicle(hoverCopy->GetPilot() == soldierCopy ? static_cast<Controllable*>(hoverCopy) : nullptr);
+  };
+  struct Step {
+    const char* what;
+    bool board;             // the host's soldier boards (else leaves)
+    GameObject** list;      // the send list's order
+    bool vehicleCarried;    // the budget takes the vehicle's record too
+    bool seated;            // the copy's seat after the update
+  };
+  const Step steps[] = {
+      {"boards, the hover's record left out", true, soldierFirst, false, false},
+      {"the next update carries the hover", true, soldierFirst, true, true},
+      {"leaves, the hover's record left out", false, soldierFirst, false, false},
+      {"boards, both records", true, soldierFirst, true, true},
+      {"leaves, the hover's record first", false, hoverFirst, true, false},
+      {"boards, the hover's record first", true, hoverFirst, true, true},
+  };
+  uint32_t turn = 2;
+  bool seatedOnHost = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    hostLinks();
+    if (step.board != seatedOnHost) {
+      ASSERT_TRUE(step.board ? soldier->EnterVehicle(hover) : soldier->ExitVehicle(false, true));
+      seatedOnHost = step.board;
+    }
+    ASSERT_EQ(hover->GetPilot() == soldier, step.board);
+    clientLinks();
+    ASSERT_EQ(net_update_round::Round(kDest, ++turn, step.list, 2, step.vehicleCarried ? 1600 : firstOnly),
+              NetUpdate::ReadResult::kRead);
+    EXPECT_EQ(NetClientObjects::Get(0)->mReadTurn, turn);
+    EXPECT_EQ(NetClientObjects::Get(1)->mReadTurn == turn, step.vehicleCarried);
+    EXPECT_EQ(hoverCopy->GetPilot() == soldierCopy, step.seated);
+    EXPECT_EQ(character->GetVehicle() == hoverCopy, step.seated);
+    // His own record stops or starts him, and a leaving soldier's carries where he stands.
+    EXPECT_EQ(soldierCopy->IsThreadActive(), !step.board);
+    if (!step.board) {
+      EXPECT_NEAR(soldierCopy->GetMatrix().GetTranslation().x, soldier->GetMatrix().GetTranslation().x,
+                  kPositionStep);
+      EXPECT_NEAR(soldierCopy->GetMatrix().GetTranslation().z, soldier->GetMatrix().GetTranslation().z,
+                  kPositionStep);
+    }
+  }
+  // The client's links for the removal: the copy leaves the hover's copy as it goes.
+  clientLinks();
+  net_update_round::Finish();
+  hostLinks();
+  hover->SetPilot(nullptr);
+  character->SetVehicle(nullptr);
+  delete hover;
+}
+
 }  // namespace net_soldier_record
