@@ -859,6 +859,17 @@ TEST_F(NetRelayEvents, TwoRelaysEachTakeTheirOwnClientsSectionsOfOneFullState) {
 
 // ---- tow cables and debris through a relay ----
 
+// The relay host's objects: those its registry holds.
+std::vector<GameObject*> RegisteredObjects() {
+  std::vector<GameObject*> out;
+  const NetEntityTable& table = NetGame::GetNetEntities();
+  for (int i = 0; i <= table.GetHighWater(); ++i) {
+    const NetEntityTable::Record& r = table.GetRecord(i);
+    if (r.next == NetEntityTable::kInUse && r.object != nullptr) out.push_back(r.object);
+  }
+  return out;
+}
+
 // A launcher whose body stands in the collision world while it lives, so that a host's circle
 // query finds it for its clients' updates.
 class BodiedLauncher : public towcable::Launcher {
@@ -911,6 +922,21 @@ TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
   wreck.SetProperty(C::kChunkSelect, "Chunk2");
   wreck.SetProperty(C::kChunkModel, "relay_right");
   towcable::RecordedCable::sKilled = 0;
+  // The client's copies, cables and the relay's rebuilt launchers go before their classes, and
+  // the worlds' managers with them, however the test ends.
+  struct Teardown {
+    ~Teardown() {
+      for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+      NetUpdate::ResetClient();
+      while (!towcable::RecordedCable::sLive.empty()) delete towcable::RecordedCable::sLive.back();
+      for (GameObject* object : RegisteredObjects()) delete object;
+      ChunkClusterManager::DestroyClient();
+      ChunkClusterManager::Destroy();
+      ChunkClusterManager::sNetHooks = {};
+      CollisionManager::Destroy();
+      geometry_test::ClearFixtures();
+    }
+  } teardown;
 
   StartPrimaryOfRelayClients();
   NetGame::InstallGameHooks();
@@ -1027,23 +1053,7 @@ TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
   EXPECT_EQ(towcable::RecordedCable::sLive[0]->hitBody, 9);
   EXPECT_NEAR(cable.built[1].position.y, 2.0f, 0.01f);
 
-  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
-  NetUpdate::ResetClient();
-  while (!towcable::RecordedCable::sLive.empty()) delete towcable::RecordedCable::sLive.back();
-  std::vector<GameObject*> rebuilt;
-  const NetEntityTable& table = NetGame::GetNetEntities();
-  for (int i = 0; i <= table.GetHighWater(); ++i) {
-    const NetEntityTable::Record& r = table.GetRecord(i);
-    if (r.next == NetEntityTable::kInUse && r.object != nullptr) rebuilt.push_back(r.object);
-  }
-  EXPECT_EQ(rebuilt.size(), 2u);
-  for (GameObject* object : rebuilt) delete object;
-  ChunkClusterManager::DestroyClient();
-  ChunkClusterManager::Destroy();
-  ChunkClusterManager::sNetHooks = {};
-  CollisionManager::Destroy();
-  geometry_test::ClearFixtures();
-  EntityClass::UnlinkAll();
+  EXPECT_EQ(RegisteredObjects().size(), 2u);  // the relay's launchers, rebuilt from the last full state
 }
 
 }  // namespace relay_events
