@@ -692,8 +692,9 @@ void Skarnel::Update(float gameDt, float systemDt) {
         ++turns;
       }
       // A side out of reinforcements ends the match after the delay, counted only in frames
-      // that moved the simulation.
-      if (turns > 0) matchEnded = CountDownMatchEnd(gameDt);
+      // that moved the simulation. A relay host simulates nothing (the primary's full states
+      // bring its sides' reinforcements): it counts every frame, as a client does.
+      if (turns > 0 || NetGame::RunsRelayHost()) matchEnded = CountDownMatchEnd(gameDt);
       NetGame::SendHost();
       sDeltaTime = frameDeltaTime;
       if (networking) Thread::UpdateAll(sDeltaTime, true, false);

@@ -202,20 +202,31 @@ TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
 }
 
 TEST_F(AppSkarnel, MachineWithoutHostCountsTheMatchEndEveryFrame) {
-  // Only the host waits for simulated turns; a machine that is no host counts every frame.
-  // (A state entry without a network session makes the machine the host: the role is taken
-  // away after it.)
-  StartMission();
-  netIsHost = false;
-  netHostIndex = -1;
-  Side(2).SetReinforcementCount(0);
-  int frames = 0;
-  while (!Skarnel::IsGameOver() && frames < 200) {
-    EXPECT_EQ(Frame(), 0);
-    ++frames;
+  // Only the host waits for simulated turns; a machine that is no host counts every frame, and
+  // so does a relay host, which simulates no turn: its sides come with the primary's full
+  // states. (A state entry without a network session makes the machine the host: the role is
+  // taken away after it.)
+  for (const bool relay : {false, true}) {
+    SCOPED_TRACE(relay ? "relay" : "client");
+    StartMission();
+    netIsHost = false;
+    netHostIndex = relay ? 1 : -1;
+    netEnabled = relay;
+    NetGameP::GetHostMode(1) = relay ? 1 : 3;
+    Side(2).SetReinforcementCount(0);
+    int frames = 0;
+    while (!Skarnel::IsGameOver() && frames < 200) {
+      EXPECT_EQ(Frame(), 0);
+      ++frames;
+    }
+    EXPECT_TRUE(Skarnel::IsGameOver());
+    EXPECT_EQ(frames, 120);  // 2 s in frames of 1/60 s
+    netEnabled = false;
+    NetGameP::GetHostMode(1) = 3;
+    counter.DeactivateThread();
+    GameState::SetState(0);
+    GameState::Update();
   }
-  EXPECT_TRUE(Skarnel::IsGameOver());
-  EXPECT_EQ(frames, 120);  // 2 s in frames of 1/60 s
 }
 
 // ---- the end of the match ----

@@ -11,6 +11,7 @@
 #include "net/game/NetLobbyMessages.h"
 #include "net/game/NetStaticObjects.h"
 #include "net/game/NetUpdate.h"
+#include "net/game/detail/NetGameState.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
@@ -48,12 +49,17 @@ AtleastOnceSame gReinforcements(kTagReinforcements, false);
 EndRecord gStats{AtleastOnceSame(kTagStats, true)};
 EndRecord gNextGame{AtleastOnceSame(kTagNextGame, true)};
 
+// The end of the game as the primary host's full state last carried it (record 0 statistics,
+// 1 next). A relay host simulates nothing, so no match of its own ever ends: its clients' end
+// records follow the primary's.
+bool gFeedOver[2] = {false, false};
+
 // Takes the game's end into a held record once every current client has seen the last change;
 // a game that ends stamps the turn NetGame::IsGameOver waits for (record 0 statistics, 1 next).
 void TakeGameOver(EndRecord& end, int finalRecord) {
   if (!end.record.CanChange()) return;
   const auto gameOver = NetGame::sFrameHooks.isGameOver;
-  const bool over = gameOver != nullptr && gameOver();
+  const bool over = netgame::RunsRelay() ? gFeedOver[finalRecord] : gameOver != nullptr && gameOver();
   if (over == end.over) return;
   const uint32_t turn = NetTurns().hostTurnNumber;
   end.over = over;
@@ -283,13 +289,16 @@ bool AtleastOnce::ReadAll(NetPktGroup& group) {
         }
         break;
       }
-      case kTagStats:
-        if (group.ReadBits(1) == 1) {
+      case kTagStats: {
+        const bool over = group.ReadBits(1) == 1;
+        if (over) {
           // A host that shows its own updates has the statistics already: read and dropped.
           if (!PlayerStats::ReadAll(group, netIsHost)) return false;
           NetGame::SetFinalRecordReceived(0);
         }
+        if (NetUpdate::IsFullState() && !group.Failed()) gFeedOver[0] = over;
         break;
+      }
       case kTagBootVote: {
         const int player = int(group.ReadBits(6));
         const uint32_t turn = group.ReadBits(32);
@@ -298,8 +307,9 @@ bool AtleastOnce::ReadAll(NetPktGroup& group) {
         NetGame::SetClientBootVote(player, turn, votes);
         break;
       }
-      case kTagNextGame:
-        if (group.ReadBits(1) == 1) {
+      case kTagNextGame: {
+        const bool over = group.ReadBits(1) == 1;
+        if (over) {
           char name[16];
           NetCodecs::ReadString(group, name, sizeof name);
           const uint32_t team1 = group.ReadBits(32);
@@ -308,7 +318,9 @@ bool AtleastOnce::ReadAll(NetPktGroup& group) {
           if (!netIsHost) TakeNextMission(name, team1, team2);
           NetGame::SetFinalRecordReceived(1);
         }
+        if (NetUpdate::IsFullState() && !group.Failed()) gFeedOver[1] = over;
         break;
+      }
       case kTagNever:
       default:
         return false;
@@ -395,6 +407,7 @@ void AtleastOnce::ResetAll() {
   gNextGame.record.Reset();
   gNextGame.over = false;
   gNextGameTaken = false;
+  gFeedOver[0] = gFeedOver[1] = false;
 }
 
 bool AtleastOnceSame::Seen(int dest, uint32_t turn) {

@@ -209,6 +209,9 @@ class NetGame {
   static void SubmitMove(int turns);
   // True when a host turn can be simulated now; at most one turn per call.
   static bool IsTurnReady();
+  // This machine runs a relay host in a session: its host turns come with the primary host's
+  // full states, and it simulates none of them.
+  static bool RunsRelayHost();
   static float GetTurnStep();  // seconds; without networking the frame's game time
   static void SetFrameDeltaTime(float seconds);
   static void FinishTurn();

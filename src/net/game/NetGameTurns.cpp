@@ -285,6 +285,8 @@ void NetGame::SubmitMove(int turns) {
 
 // ---- host turns ----
 
+bool NetGame::RunsRelayHost() { return netEnabled && RunsRelay(); }
+
 bool NetGame::IsTurnReady() {
   NetTurnState& s = gState;
   if (!netEnabled) {

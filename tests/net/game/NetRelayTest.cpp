@@ -11,21 +11,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "collision/CollisionManager.h"
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
+#include "net/game/AtleastOnce.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetEntityTable.h"
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetPlayer.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
+#include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "tests/net/WireImage.h"
+#include "tests/entity/GeometryTestKind.h"
+#include "tests/net/game/TowCableKinds.h"
 #include "tests/rules/BattleFixture.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
@@ -242,6 +254,8 @@ namespace relay_events {
 constexpr int kNear = 3;  // relay A's clients, side 1
 constexpr int kMate = 4;
 constexpr int kOwn = 5;   // the primary's own client, side 2
+constexpr int kFar = 6;   // relay B's clients, side 2, when it has any
+constexpr int kFarMate = 7;
 
 struct Line {
   std::u16string text;
@@ -251,6 +265,27 @@ std::vector<Line> gLines;
 std::vector<OrdnanceDesc> gBuilt;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A chat block of a client's move packet: a line to everybody (kind 0) or to the team (1).
+std::vector<uint8_t> ChatBlock(const std::u16string& text, uint32_t kind) {
+  std::vector<uint8_t> block;
+  const uint32_t length = uint32_t(18 + 2 * text.size());
+  const auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) block.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(0xFFFF0000u | length);
+  put(49);  // a forged sender: the host takes the packet's
+  put(kind);
+  put(0xFFFFFFFFu);  // a forged mask: the host starts its own
+  put(0xFFFFFFFFu);
+  for (char16_t c : text) {
+    block.push_back(uint8_t(c));
+    block.push_back(uint8_t(c >> 8));
+  }
+  block.push_back(0);
+  block.push_back(0);
+  return block;
+}
 
 const uint16_t* Localized(uint32_t key) {
   if (key == VekHash("game.infomsg.killed").Get()) return reinterpret_cast<const uint16_t*>(u"%s killed %s");
@@ -270,7 +305,8 @@ class RecordedShot : public OrdnanceClass {
 };
 
 // The relay fixture with a battle: players 3 and 4 on side 1 are relay A's clients, player 5
-// on side 2 the primary's own. Lines and builds of the client this process reads as are kept.
+// on side 2 the primary's own, and players 6 and 7 on side 2 relay B's where a test gives it
+// clients. Lines and builds of the client this process reads as are kept.
 class NetRelayEvents : public NetRelayFeed {
  protected:
   void SetUp() override {
@@ -280,9 +316,16 @@ class NetRelayEvents : public NetRelayFeed {
     CommandPost::Create();
     CommandPostManager::sInstance = &mPosts;
     SpawnManager::sSession = SpawnManager::Session{};
-    SpawnManager::sSession.startTeam = [](int player) { return player == kOwn ? 2 : 1; };
+    SpawnManager::sSession.startTeam = [](int player) { return player >= kOwn ? 2 : 1; };
     SpawnManager::sSession.playerName = [](int player) -> const char* {
-      return player == kNear ? "near" : player == kMate ? "mate" : player == kOwn ? "own" : "bot";
+      switch (player) {
+        case kNear: return "near";
+        case kMate: return "mate";
+        case kOwn: return "own";
+        case kFar: return "far";
+        case kFarMate: return "farmate";
+        default: return "bot";
+      }
     };
     SpawnManager::Create();
     for (int side : {1, 2}) {
@@ -305,6 +348,7 @@ class NetRelayEvents : public NetRelayFeed {
     NetGame::sMessageLineHook = nullptr;
     NetGame::sChatLineHook = nullptr;
     NetCommP::GetLocalIndex(0) = -1;
+    MissionPlayList::ClearEntries();
     NetRelayFeed::TearDown();
     SpawnManager::Destroy();
     std::vector<BattleUnit*> left(BattleUnit::Live().begin(), BattleUnit::Live().end());
@@ -321,9 +365,10 @@ class NetRelayEvents : public NetRelayFeed {
   static Character* Of(int player) { return SpawnManager::Instance()->FindPlayer(player); }
   static std::u16string NameOf(int player) { return Wide(Of(player)->GetName()); }
 
-  // This machine as the primary host of the three players, 3 and 4 served by relay A.
-  void StartPrimaryOfRelayClients() {
-    StartHost({kNear, kMate, kOwn});
+  // This machine as the primary host of the three players, 3 and 4 served by relay A; with
+  // players 6 and 7 too, served by relay B.
+  void StartPrimaryOfRelayClients(bool farClients = false) {
+    StartHost(farClients ? std::vector<int>{kNear, kMate, kOwn, kFar, kFarMate} : std::vector<int>{kNear, kMate, kOwn});
     NetCommP::GetLocalIndex(0) = -1;  // a dedicated host: no player of its own
     netCurMaxHosts = 3;
     for (int h : {kRelayA, kRelayB}) {
@@ -331,18 +376,25 @@ class NetRelayEvents : public NetRelayFeed {
       NetGameP::GetHostMode(h) = 1;
     }
     for (int player : {kNear, kMate}) NetGame::GetPlayer(player)->mClientOf = kRelayA;
+    if (!farClients) return;
+    for (int player : {kFar, kFarMate}) NetGame::GetPlayer(player)->mClientOf = kRelayB;
   }
-  // This machine as relay A serving players 3 and 4 (each link on the client's own key).
-  void StartRelayOfClients() {
-    StartRelay(kRelayA, kRelayB);
-    for (int player : {kNear, kMate}) {
+  static std::vector<int> ClientsOf(int relay) {
+    return relay == kRelayA ? std::vector<int>{kNear, kMate} : std::vector<int>{kFar, kFarMate};
+  }
+  // This machine as relay A serving players 3 and 4, or relay B serving 6 and 7 (each link on
+  // the client's own key).
+  void StartRelayOfClients(int relay = kRelayA) {
+    StartRelay(relay, relay == kRelayA ? kRelayB : kRelayA);
+    for (int player : ClientsOf(relay)) {
       Connect(player);
-      NetGame::GetPlayer(player)->mClientOf = kRelayA;
+      NetGame::GetPlayer(player)->mClientOf = relay;
     }
   }
   // The feed the primary sent to relay A, received by this machine as relay A.
-  void RelayReads(const std::vector<std::vector<uint8_t>>& feed) {
-    for (const auto& image : feed) NetCommP::RecvBytes(image, PeerOf(NetComm::kHostBase).Addr());
+  // (From another relay's address: the copies that relay passed on.)
+  void RelayReads(const std::vector<std::vector<uint8_t>>& feed, int from = NetComm::kHostBase) {
+    for (const auto& image : feed) NetCommP::RecvBytes(image, PeerOf(from).Addr());
     NetGame::ReceiveRelay();
   }
   // An update of this machine to a player; read by that player's machine (this process, as
@@ -503,33 +555,14 @@ TEST_F(NetRelayEvents, AShotNearTheRelaysClientReachesItNeverItsShooterAndALostO
 // updates; the primary's own client, of the other side, sees the team line nowhere. Each line
 // is one line of the relay's queue for both its clients.
 TEST_F(NetRelayEvents, ChatPassesThroughTheRelayBothWaysAndTeamChatOnlyToTheTeam) {
-  const auto chatBlock = [](const std::u16string& text, uint32_t kind) {
-    std::vector<uint8_t> block;
-    const uint32_t length = uint32_t(18 + 2 * text.size());
-    const auto put = [&](uint32_t v) {
-      for (int i = 0; i < 4; ++i) block.push_back(uint8_t(v >> (8 * i)));
-    };
-    put(0xFFFF0000u | length);
-    put(49);  // a forged sender: the host takes the packet's
-    put(kind);
-    put(0xFFFFFFFFu);  // a forged mask: the host starts its own
-    put(0xFFFFFFFFu);
-    for (char16_t c : text) {
-      block.push_back(uint8_t(c));
-      block.push_back(uint8_t(c >> 8));
-    }
-    block.push_back(0);
-    block.push_back(0);
-    return block;
-  };
   StartPrimaryOfRelayClients();
   netsession::MovePacket all;
   all.newest = 1;
-  all.chat = chatBlock(u"hi", 0);
+  all.chat = ChatBlock(u"hi", 0);
   SendFrom(kOwn, kPktMoves, all.Bytes());
   netsession::MovePacket team;
   team.newest = 1;
-  team.chat = chatBlock(u"go", 1);
+  team.chat = ChatBlock(u"go", 1);
   SendFrom(kMate, kPktMoves, team.Bytes());
   NetGame::ReceiveHost();
   EXPECT_TRUE(gLines.empty());
@@ -640,6 +673,387 @@ TEST_F(NetRelayEvents, AMalformedRelayedBlockIsRefusedWithoutReadingPastIt) {
     EXPECT_TRUE(NetGame::GetQueuedChat().empty());
     EXPECT_EQ(NetGame::GetPlayer(kNear)->mFeedBatchNumber, 0u);
   }
+}
+
+// The match ends on the primary with the rotation's next mission. The relay decides no match
+// of its own: its game ends on the primary's end records in the full state, it takes the next
+// mission as a plain client does, and it passes both records on to its client in every update
+// (over a lost one too) until the client's acknowledgement comes back through the feed. The
+// client's game ends on them with the same next mission.
+TEST_F(NetRelayEvents, TheNextMissionEndsTheGameOnTheRelayAndOnItsClient) {
+  StartPrimaryOfRelayClients();
+  MissionPlayList::ClearEntries();
+  ASSERT_TRUE(MissionPlayList::AddEntry("first", 1, nullptr, nullptr, -1));
+  ASSERT_TRUE(MissionPlayList::AddEntry("second", 2, "side.one", "side.two", -1));
+  ASSERT_TRUE(MissionPlayList::SelectNextEntry());  // the first is being played
+  PrimaryTurn(40);
+  const auto playing = RawTo(kDestA);
+  NetGameP::ReportHostTurn(kRelayA, 40);
+  NetGameP::ReportHostTurn(kRelayB, 40);
+  NetGame::sFrameHooks.isGameOver = [] { return true; };  // the primary's match is decided
+  PrimaryTurn(41);
+  const auto ended = RawTo(kDestA);
+  NetGameP::ReportHostTurn(kRelayA, 41);
+  NetGameP::ReportHostTurn(kRelayB, 41);
+  NetGame::SetAckedUpdateTurn(kNear, 41);  // through the relay's client's moves
+  PrimaryTurn(42);
+  const auto acknowledged = RawTo(kDestA);
+  ASSERT_FALSE(ended.empty());
+  ASSERT_FALSE(acknowledged.empty());
+
+  // This machine as relay A, whose own match never ends by itself, and then as its client,
+  // which knows nothing of the end before an update brings it.
+  StartRelayOfClients();
+  NetGame::sFrameHooks.isGameOver = [] { return false; };
+  MissionPlayList::ClearEntries();
+  // A relay's update to a client, read by that client's machine: whether his game is over. The
+  // last read of the test is a whole client machine, which has taken no next mission yet (one
+  // process plays the relay too, which took it).
+  const auto clientReads = [&](int player, bool lost = false, bool wholeClient = false) {
+    NetUpdate::SendUpdate(player);
+    const std::vector<std::vector<uint8_t>> updates = Received(player, kPktUpdate);
+    EXPECT_EQ(updates.size(), 1u);
+    if (lost || updates.size() != 1) return false;
+    netgame::ResetFinalRecords();
+    if (wholeClient) {
+      AtleastOnce::ResetAll();
+      MissionPlayList::ClearEntries();
+      NetTurns().clientHostTurnNumber = 0;
+    }
+    NetCommP::GetLocalIndex(0) = player;
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(updates[0]), NetUpdate::ReadResult::kRead);
+    NetCommP::GetLocalIndex(0) = -1;
+    return NetGame::IsGameOver();
+  };
+  const auto nextMission = [] {
+    const MissionPlayList::Entry* entry = MissionPlayList::GetEntry(0);
+    return MissionPlayList::GetCount() == 1 && entry != nullptr && std::string(entry->name) == "second" &&
+           entry->team1Hash == uint32_t(VekHash("side.one")) && entry->team2Hash == uint32_t(VekHash("side.two"));
+  };
+
+  RelayReads(playing);
+  EXPECT_FALSE(NetGame::IsGameOver());
+  EXPECT_FALSE(clientReads(kNear));
+  EXPECT_EQ(MissionPlayList::GetCount(), 0);
+
+  RelayReads(ended);
+  EXPECT_TRUE(NetGame::IsGameOver());
+  EXPECT_TRUE(nextMission());
+  clientReads(kNear, true);  // lost
+  EXPECT_TRUE(clientReads(kNear));
+
+  RelayReads(acknowledged);  // the near player acknowledged turn 41: his records are done with
+  EXPECT_FALSE(clientReads(kNear));
+  EXPECT_TRUE(clientReads(kMate, false, true));  // the mate's are not
+  EXPECT_TRUE(nextMission());
+}
+
+// Two relays share one full state: all of it goes to relay A, which passes copies on to relay
+// B, and each relay takes only its own clients' sections. A message for everybody reaches each
+// relay's client once; a team line only the sender's side; a shot the clients near it but not
+// its shooter. Nothing for one relay's clients lands in the other relay's rings or chat queue.
+TEST_F(NetRelayEvents, TwoRelaysEachTakeTheirOwnClientsSectionsOfOneFullState) {
+  for (int player : {kFar, kFarMate}) SpawnManager::Instance()->AddPlayer(player);
+  RecordedShot bullet;
+  const auto fire = [&](int shooter, VekVector3 from) {
+    OrdnanceDesc desc;
+    desc.position = from;
+    desc.direction = VekVector3{1.0f, 0.0f, 0.0f};
+    desc.character = Of(shooter);
+    NetGame::CreateEvent_CreateOrdnance(&bullet, desc);
+  };
+  StartPrimaryOfRelayClients(true);
+  const uint64_t playing = hostPlayingMask;
+  netsession::MovePacket team;
+  team.newest = 1;
+  team.chat = ChatBlock(u"go", 1);
+  SendFrom(kMate, kPktMoves, team.Bytes());
+  netsession::MovePacket all;
+  all.newest = 1;
+  all.chat = ChatBlock(u"hi", 0);
+  SendFrom(kFar, kPktMoves, all.Bytes());
+  NetGame::ReceiveHost();
+  Kill(kFar, kNear);
+  // The clients look from the origin; both shots pass it 20 units off.
+  fire(kNear, {-50.0f, 0.0f, 20.0f});
+  fire(kFar, {-50.0f, 0.0f, -20.0f});
+  // A chat line a full state: the second line comes with the next, once the primary's own
+  // client has had the first too.
+  std::vector<std::vector<std::vector<uint8_t>>> feeds;
+  for (uint32_t turn : {40u, 41u}) {
+    NetTurns().hostTurnNumber = turn;
+    UpdateTo(kOwn);
+    PrimaryTurn(turn);
+    feeds.push_back(RawTo(kDestA));
+    ASSERT_FALSE(feeds.back().empty());
+    EXPECT_TRUE(PeerOf(kDestB).Drain(5).empty());
+    NetGameP::ReportHostTurn(kRelayA, turn);
+    NetGameP::ReportHostTurn(kRelayB, turn);
+  }
+
+  const auto bit = [](int player) { return uint64_t{1} << player; };
+  // What this relay holds for its players, each entry by the players it is still for.
+  const auto reliableMasks = [] {
+    std::vector<uint64_t> out;
+    for (int i = NetEvents::GetReliableTail(); i != NetEvents::GetReliableHead(); ++i) {
+      out.push_back(NetEvents::GetReliable(i).destMask);
+    }
+    return out;
+  };
+  const auto shotMasks = [] {
+    std::vector<uint64_t> out;
+    for (int i = 0; i < NetEvents::GetShotHead(); ++i) out.push_back(NetEvents::GetShot(i).destMask);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto chatMasks = [] {
+    std::vector<uint64_t> out;
+    for (const NetGame::QueuedChat& line : NetGame::GetQueuedChat()) out.push_back(~line.sentMask);
+    return out;
+  };
+  const auto shooters = [] {
+    std::vector<Character*> out;
+    for (const OrdnanceDesc& desc : gBuilt) out.push_back(desc.character);
+    return out;
+  };
+  // Relay A reads the primary's packets and passes each on; relay B reads the copies.
+  std::vector<std::vector<std::vector<uint8_t>>> copies;
+  const auto relayServes = [&](int relay, int client) {
+    const uint64_t clients = bit(ClientsOf(relay)[0]) | bit(ClientsOf(relay)[1]);
+    StartRelayOfClients(relay);
+    gLines.clear();
+    gBuilt.clear();
+    for (size_t i = 0; i < feeds.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (relay == kRelayA) {
+        RelayReads(feeds[i]);
+        copies.push_back(RawTo(kDestB));
+        EXPECT_EQ(copies.back().size(), feeds[i].size());
+      } else {
+        RelayReads(copies[i], kDestA);
+        EXPECT_TRUE(PeerOf(kDestA).Drain(5).empty());  // copies go no further
+      }
+      EXPECT_EQ(NetTurns().hostTurnNumber, 40u + i);
+      EXPECT_EQ(hostPlayingMask, playing);
+      if (i == 0) {
+        EXPECT_EQ(reliableMasks(), std::vector<uint64_t>{clients});
+        const uint64_t notShooter = clients & ~bit(relay == kRelayA ? kNear : kFar);
+        EXPECT_EQ(shotMasks(), (std::vector<uint64_t>{std::min(clients, notShooter), std::max(clients, notShooter)}));
+      }
+      EXPECT_EQ(chatMasks(), std::vector<uint64_t>{clients});
+      UpdateTo(client);
+      UpdateTo(client == ClientsOf(relay)[0] ? ClientsOf(relay)[1] : ClientsOf(relay)[0], true);
+      AnswerOf(client);
+    }
+  };
+
+  relayServes(kRelayA, kNear);
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{Killed(kFar, kNear), NameOf(kMate) + u": go",
+                                                   NameOf(kFar) + u": hi"}));
+  EXPECT_EQ(shooters(), std::vector<Character*>{Of(kFar)});
+
+  relayServes(kRelayB, kFar);  // the other side's team line comes, and is not shown
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{Killed(kFar, kNear), NameOf(kFar) + u": hi"}));
+  EXPECT_EQ(shooters(), std::vector<Character*>{Of(kNear)});
+}
+
+// ---- tow cables and debris through a relay ----
+
+// The relay host's objects: those its registry holds.
+std::vector<GameObject*> RegisteredObjects() {
+  std::vector<GameObject*> out;
+  const NetEntityTable& table = NetGame::GetNetEntities();
+  for (int i = 0; i <= table.GetHighWater(); ++i) {
+    const NetEntityTable::Record& r = table.GetRecord(i);
+    if (r.next == NetEntityTable::kInUse && r.object != nullptr) out.push_back(r.object);
+  }
+  return out;
+}
+
+// A launcher whose body stands in the collision world while it lives, so that a host's circle
+// query finds it for its clients' updates.
+class BodiedLauncher : public towcable::Launcher {
+ public:
+  BodiedLauncher(GameObjectClass* definition, const EntityDesc& desc, WeaponClass& rifle, WeaponClass& cable)
+      : Launcher(definition, desc, rifle, cable) {
+    CollisionManager::AddRigidBody(&body);
+  }
+  ~BodiedLauncher() override { CollisionManager::RemoveBody(&body); }
+};
+
+class BodiedLauncherClass : public GameObjectClass {
+ public:
+  BodiedLauncherClass(WeaponClass& rifle, WeaponClass& cable)
+      : GameObjectClass(VekHash("net_relay_launcher").Get()), mRifle(rifle), mCable(cable) {}
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc& desc) override { return new BodiedLauncher(this, desc, mRifle, mCable); }
+
+ private:
+  WeaponClass& mRifle;
+  WeaponClass& mCable;
+};
+
+// The primary host's tow cables and debris reach the relay's client as the primary's own
+// client sees them: the cable built on the client's copy of the launcher, holding on to the
+// copy of its target, and the wreck's pieces where the primary's flew, then the piece that came
+// to rest where it lies. Each batch is acted on once, over a lost update and a repeat, and in
+// the primary's order: a cable let go and then hooked on again stays hooked.
+TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
+  using C = EntityGeometryClass;
+  CollisionManager::Create({-100.0f, -100.0f, -100.0f}, {100.0f, 100.0f, 100.0f});
+  ASSERT_TRUE(ChunkClusterManager::Create());
+  ASSERT_TRUE(ChunkClusterManager::CreateClient(true));
+  ChunkClusterManager::sNetHooks = {&NetGame::CreateEvent_CreateChunkCluster, &NetGame::CreateEvent_CorrectChunkCluster};
+  // Both ends find the classes by their registry indices: these classes alone.
+  EntityClass::UnlinkAll();
+  WeaponClass::UnlinkAll();
+  OrdnanceClass::UnlinkAll();
+  geometry_test::ClearFixtures();
+  towcable::CableClass cable;
+  WeaponTowCableClass tow(VekHash("net_relay_towcable").Get());
+  WeaponClass rifle("WeaponCannonClass", VekHash("net_relay_rifle").Get());
+  tow.ordnance = &cable;
+  BodiedLauncherClass launchers(rifle, tow);
+  geometry_test::FileGameModel("relay_left", geometry_test::Box({-2.5f, 0.5f, -0.5f}, {-1.5f, 1.5f, 0.5f}));
+  geometry_test::FileGameModel("relay_right", geometry_test::Box({1.5f, 0.5f, -0.5f}, {2.5f, 1.5f, 0.5f}));
+  TestGeometryClass wreck(VekHash("net_relay_wreck").Get());
+  wreck.SetProperty(C::kChunkSelect, "Chunk1");
+  wreck.SetProperty(C::kChunkModel, "relay_left");
+  wreck.SetProperty(C::kChunkSelect, "Chunk2");
+  wreck.SetProperty(C::kChunkModel, "relay_right");
+  towcable::RecordedCable::sKilled = 0;
+  // The client's copies, cables and the relay's rebuilt launchers go before their classes, and
+  // the worlds' managers with them, however the test ends.
+  struct Teardown {
+    ~Teardown() {
+      for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+      NetUpdate::ResetClient();
+      while (!towcable::RecordedCable::sLive.empty()) delete towcable::RecordedCable::sLive.back();
+      for (GameObject* object : RegisteredObjects()) delete object;
+      ChunkClusterManager::DestroyClient();
+      ChunkClusterManager::Destroy();
+      ChunkClusterManager::sNetHooks = {};
+      CollisionManager::Destroy();
+      geometry_test::ClearFixtures();
+    }
+  } teardown;
+
+  StartPrimaryOfRelayClients();
+  NetGame::InstallGameHooks();
+  const auto launcher = [&](VekVector3 at) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = at;
+    return std::unique_ptr<BodiedLauncher>(static_cast<BodiedLauncher*>(launchers.Build(desc)));
+  };
+  std::unique_ptr<BodiedLauncher> tug = launcher({4.0f, 0.0f, 0.0f});
+  std::unique_ptr<BodiedLauncher> towed = launcher({-4.0f, 0.0f, 2.0f});
+  VekRandom::_Sim.SetState(1234);
+  TestGeometry wreckage(&wreck);
+  wreckage.CreateChunkCluster(1.0f);
+  ChunkCluster* flying = ChunkClusterManager::GetHostInstance()->GetClusterByID(0, false);
+  ASSERT_NE(flying, nullptr);
+  struct Piece {
+    VekVector3 position, velocity;
+  };
+  const Piece pieces[2] = {{flying->GetChunk(0).GetPosition(), flying->GetChunk(0).GetVelocity()},
+                           {flying->GetChunk(1).GetPosition(), flying->GetChunk(1).GetVelocity()}};
+  ASSERT_GT(Length(pieces[0].velocity), 1.0f);
+  NetGame::CreateEvent_ConnectTowCable(tug.get(), tug->towCable, VekVector3{0.0f, 0.0f, -1.0f},
+                                       VekVector3{-4.0f, 1.0f, 2.0f}, 5, towed.get(), UINT64_MAX);
+  PrimaryTurn(40);
+  const auto feed40 = RawTo(kDestA);
+  ASSERT_FALSE(feed40.empty());
+  NetGameP::ReportHostTurn(kRelayA, 40);
+  NetGameP::ReportHostTurn(kRelayB, 40);
+  // The second piece comes to rest; the cable lets go and hooks on elsewhere.
+  const VekVector3 rest{6.0f, 0.25f, -3.0f};
+  flying->GetChunk(1).SetPosition(rest);
+  NetGame::CreateEvent_CorrectChunkCluster(flying, &wreck, 1);
+  NetGame::CreateEvent_DestroyTowCable(tug.get(), tug->towCable, UINT64_MAX);
+  NetGame::CreateEvent_ConnectTowCable(tug.get(), tug->towCable, VekVector3{0.0f, 0.0f, -1.0f},
+                                       VekVector3{-3.0f, 2.0f, 2.0f}, 9, towed.get(), UINT64_MAX);
+  std::vector<std::vector<std::vector<uint8_t>>> feeds = {feed40};
+  for (uint32_t turn = 41; turn <= 43; ++turn) {  // then nothing new
+    PrimaryTurn(turn);
+    feeds.push_back(RawTo(kDestA));
+    ASSERT_FALSE(feeds.back().empty());
+    NetGameP::ReportHostTurn(kRelayA, turn);
+    NetGameP::ReportHostTurn(kRelayB, turn);
+  }
+  tug.reset();  // the launchers live on the primary's machine alone
+  towed.reset();
+
+  StartRelayOfClients();
+  // The relay's update to its client at the turn of the full state it read last, read by the
+  // client's machine in its client world; the client's answer about its maps goes back.
+  const auto clientReads = [&](const std::vector<std::vector<uint8_t>>& feed, bool lost = false) {
+    RelayReads(feed);
+    NetUpdate::SendUpdate(kNear);
+    const std::vector<std::vector<uint8_t>> updates = Received(kNear, kPktUpdate);
+    ASSERT_EQ(updates.size(), 1u);
+    if (lost) return;
+    netOnClient = true;
+    ChunkClusterManager::EnterClient();
+    NetCommP::GetLocalIndex(0) = kNear;
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(updates[0]), NetUpdate::ReadResult::kRead);
+    NetCommP::GetLocalIndex(0) = -1;
+    ChunkClusterManager::LeaveClient();
+    netOnClient = false;
+    AnswerOf(kNear);
+  };
+  const auto copyAt = [](float x) -> towcable::Launcher* {
+    for (uint32_t slot = 0; slot < 63; ++slot) {
+      auto* copy = dynamic_cast<towcable::Launcher*>(NetClientObjects::FindClientObject(slot));
+      if (copy != nullptr && std::fabs(copy->GetMatrix().GetTranslation().x - x) < 0.1f) return copy;
+    }
+    return nullptr;
+  };
+  ChunkClusterManager* clientDebris = ChunkClusterManager::GetClientInstance();
+
+  clientReads(feeds[0]);
+  EXPECT_EQ(NetEvents::GetReliableHead(), 2);
+  towcable::Launcher* tug0 = copyAt(4.0f);
+  towcable::Launcher* towed0 = copyAt(-4.0f);
+  ASSERT_NE(tug0, nullptr);
+  ASSERT_NE(towed0, nullptr);
+  ASSERT_EQ(cable.built.size(), 1u);
+  ASSERT_EQ(towcable::RecordedCable::sLive.size(), 1u);
+  towcable::RecordedCable* first = towcable::RecordedCable::sLive[0];
+  EXPECT_EQ(tug0->towCable->GetCable(), first);
+  EXPECT_EQ(cable.built[0].ownerObject, tug0);
+  EXPECT_EQ(cable.built[0].target, towed0);
+  EXPECT_EQ(cable.built[0].weapon, tug0->towCable);
+  EXPECT_EQ(first->hit, &towed0->body);
+  EXPECT_EQ(first->hitBody, 5);
+  ChunkCluster* shown = clientDebris->GetClusterByID(0, false);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetGeometryClass(), &wreck);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(shown->GetChunk(i).IsLive());
+    EXPECT_LT(Length(shown->GetChunk(i).GetPosition() - pieces[i].position), 0.05f);
+    EXPECT_LT(Length(shown->GetChunk(i).GetVelocity() - pieces[i].velocity), 0.05f);
+  }
+  // The client's piece flies on: no later update builds the cluster again.
+  const VekVector3 flown{-9.0f, 3.0f, 1.0f};
+  shown->GetChunk(0).SetPosition(flown);
+
+  clientReads(feeds[1], true);  // lost
+  EXPECT_EQ(NetEvents::GetReliableHead(), 5);
+  EXPECT_EQ(towcable::RecordedCable::sKilled, 0);
+  clientReads(feeds[2]);
+  clientReads(feeds[3]);
+  EXPECT_EQ(shown->GetChunk(0).GetPosition(), flown);
+  EXPECT_LT(Length(shown->GetChunk(1).GetPosition() - rest), 0.05f);
+  EXPECT_FALSE(shown->GetChunk(1).IsMoving());
+  EXPECT_EQ(towcable::RecordedCable::sKilled, 1);
+  ASSERT_EQ(towcable::RecordedCable::sLive.size(), 1u);
+  ASSERT_EQ(cable.built.size(), 2u);
+  EXPECT_EQ(tug0->towCable->GetCable(), towcable::RecordedCable::sLive[0]);
+  EXPECT_EQ(towcable::RecordedCable::sLive[0]->hitBody, 9);
+  EXPECT_NEAR(cable.built[1].position.y, 2.0f, 0.01f);
+
+  EXPECT_EQ(RegisteredObjects().size(), 2u);  // the relay's launchers, rebuilt from the last full state
 }
 
 }  // namespace relay_events

@@ -511,6 +511,7 @@ TEST_F(NetSoldierRecord, AddSendsPlacesTheAimTargetAfterTheSoldier) {
   Character* player = NewCharacter(1, "net_aimer", 2);
   EntitySoldier* s = Place(trooper, {1.0f, 0.0f, 1.0f});
   s->AssignCharacter(player);
+  s->ReleaseController();  // the bot's, which its build gave it: the player's takes its place
   s->SetupController();
   auto target = std::make_unique<TestGameObject>();
   s->SetChannelTarget(0, target.get(), -1);
