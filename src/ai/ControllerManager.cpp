@@ -66,6 +66,10 @@ void ControllerManager::SetPerceptionHooks(const PerceptionHooks& hooks) { gPerc
 void ControllerManager::Reset() {
   sPlayerCtrls = nullptr;
   sAICtrls = nullptr;
+  // A world switch before the next Init must not bring back lists whose nodes died with the
+  // last state's controllers.
+  gListsBuilt = false;
+  sInClient = false;
 }
 
 void ControllerManager::Init() {

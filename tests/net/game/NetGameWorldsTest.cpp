@@ -396,6 +396,15 @@ TEST_F(NetGameWorlds, AValueSetInOneWorldIsNotSeenInTheOther) {
   unit.reset();  // the unit releases its controller in the world that filed it
   EXPECT_EQ(ControllerManager::GetAICount(), 0);
   ControllerManager::Reset();
+  // Once reset, a world switch brings back neither world's lists: a unit made before the next
+  // Init is filed nowhere, so no later frame walks it after its memory is gone.
+  NetGame::EnterClient();
+  NetGame::LeaveClient();
+  unit = std::make_unique<TestGameObject>(&unitKind);
+  unit->AddDriver();
+  unit->driver->AddController(new UnitController(unit->driver.get()), false);
+  EXPECT_EQ(ControllerManager::GetAICount(), 0);
+  unit.reset();
   VehicleManager::Reset();
 }
 
