@@ -22,6 +22,8 @@
 //               came to (a hover floats above a standing soldier's reach), and waits for his
 //               seat (10 s at most, pressing again every 2 s)
 //   exit        presses the enter/exit control and waits until he is on foot (10 s at most)
+//   quit:N      stands still until N turns have passed since the script began, then leaves
+//               the mission as the pause menu's quit does (the game's own quit request)
 // Seated, walk, turn and fire work the vehicle's or the turret's controls and report its
 // movement and its seat's rounds; enter reports the vehicle and the seat he sits in.
 // Each step says what it did on the trace channel ("player moves: ..."): where the soldier
