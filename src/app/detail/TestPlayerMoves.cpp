@@ -497,9 +497,36 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
   return false;
 }
 
+// The host's figures of every human player seen in the mission, by player index: a player who
+// leaves takes his character and its statistics with him, and his figures are said with the
+// others' at the end.
+struct Figures {
+  bool seen = false;
+  int shots = 0, hits = 0, kills = 0, deaths = 0;
+};
+Figures gFigures[64];
+
+bool DecidesHits() {
+  return !NetGameNetworkingEnabled() || netIsHost || netHostIndex >= 0;
+}
+
+// The figures of the players who are in the mission now.
+void TakeFigures() {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  for (int i = 0; spawns != nullptr && i < spawns->GetCharacterCount(); ++i) {
+    const Character* character = spawns->GetCharacter(i);
+    const PlayerStats* stats = character ? PlayerStats::Find(character) : nullptr;
+    const int player = character ? character->GetPlayerIndex() : -1;
+    if (stats == nullptr || character->IsBot() || player < 0 || player >= 64) continue;
+    gFigures[player] = {true, stats->GetShots(-1), stats->GetHits(-1), stats->GetEnemyKills(-1),
+                        stats->GetDeaths(-1)};
+  }
+}
+
 }  // namespace
 
 void ResetTestPlayerMoves() {
+  for (Figures& figures : gFigures) figures = Figures{};
   gScript.current = 0;
   gScript.elapsed = 0;
   gScript.started = false;
@@ -512,21 +539,22 @@ void ReportTestPlayerStats() {
   if (!gScript.read) ReadScript();
   if (gScript.count == 0 || NetGame::IsInClient()) return;
   // A client's own statistics are a copy of a few of the host's; only the host counts.
-  if (NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0)) return;
-  const SpawnManager* spawns = SpawnManager::Instance();
-  for (int i = 0; spawns != nullptr && i < spawns->GetCharacterCount(); ++i) {
-    const Character* character = spawns->GetCharacter(i);
-    const PlayerStats* stats = character ? PlayerStats::Find(character) : nullptr;
-    if (stats == nullptr || character->IsBot()) continue;
+  if (!DecidesHits()) return;
+  TakeFigures();
+  for (int player = 0; player < 64; ++player) {
+    const Figures& f = gFigures[player];
+    if (!f.seen) continue;
     VEK_WARNING(VuvWarning::kInform,
-                "player stats: player %d: shots %d, hits %d, kills %d, deaths %d",
-                character->GetPlayerIndex(), stats->GetShots(-1), stats->GetHits(-1),
-                stats->GetEnemyKills(-1), stats->GetDeaths(-1));
+                "player stats: player %d: shots %d, hits %d, kills %d, deaths %d", player,
+                f.shots, f.hits, f.kills, f.deaths);
   }
+  // Said once: a quit in the shell after the mission has nothing more to say.
+  for (Figures& figures : gFigures) figures = Figures{};
 }
 
 void ApplyTestPlayerMoves(ProcessedInputs& move, int turns) {
   if (!gScript.read) ReadScript();
+  if (gScript.count > 0 && DecidesHits() && !NetGame::IsInClient()) TakeFigures();
   if (gScript.current >= gScript.count) return;
   // A client shows its player in its client world.
   const bool client = NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0);

@@ -30,8 +30,8 @@
 // spawned, how far he walked, how far his aim turned, how high he rose, how many rounds his
 // weapon spent, and "player moves: done" after the last, so that a test of the program's output
 // can tell. At the mission's end (or the program's quit in the middle of one) the machine that decides the hits (the host, or a copy playing
-// alone) says the statistics it holds of every human player ("player stats: player P: shots S,
-// hits H, kills K, deaths D"), so that a test can tell whether a client's shots and kills
+// alone) says the statistics it holds of every human player, one who left the mission with
+// the figures he left with ("player stats: player P: shots S, hits H, kills K, deaths D"), so that a test can tell whether a client's shots and kills
 // reached the host. Nothing without the variable; a step it cannot read ends the script with a
 // warning. Private to the app folder.
 
@@ -45,7 +45,8 @@ void ApplyTestPlayerMoves(ProcessedInputs& move, int turns);
 // A new mission starts the script again from its first step.
 void ResetTestPlayerMoves();
 // The mission ends (before its characters go), or the program quits in one: the statistics of
-// every human player, said where the hits are decided. Nothing outside a mission.
+// every human player who played in it (one who left with the figures he had then), said where
+// the hits are decided. Nothing outside a mission.
 void ReportTestPlayerStats();
 
 }  // namespace app_detail
