@@ -30,6 +30,7 @@
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
 #include "script/callbacks/MetagameCallbacks.h"
+#include "script/callbacks/NetScreenDriver.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
@@ -550,6 +551,7 @@ void CreateEntityBases(bool) {
 void CreateNetGame(bool mission) {
   // The shell flag first: the connection layer asks it whether the state is networked.
   netInShell = !mission;
+  if (mission) NetScreenDriver::LeaveShell();
   NetGame::Create(mission);
   FrameUpdate::Create();
 }

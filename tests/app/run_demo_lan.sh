@@ -8,7 +8,8 @@
 # the client's recordings are each played back alone ("/playback": no socket, the received
 # datagrams come from the journal): each replay follows its recording through the shell's
 # session search, join and lobby and the mission, stops where the recording ends, and reports
-# no value-check mismatch.
+# no value-check mismatch. The client's player leaves the mission through the game's own quit
+# request while the host plays on: the host drops him 5 s after his last packet.
 #   run_demo_lan.sh PROGRAM DATA
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -20,14 +21,20 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
 # into its state folder. Each player says a line 3 s into the mission (KORVALEN_CHAT), every
 # line a copy shows on its message displays goes to its log, and each player spawns through the
 # session's spawn request and moves by scripted inputs (KORVALEN_PLAYER_MOVES). A replay gets the
-# same inputs. The host's player joins the first side ("/sideselect"): the second side's post where
-# he would start is where the first side attacks, and when it falls his side has nowhere to
-# spawn him again after the bots kill him there.
+# same inputs. 25 s into the mission (500 turns) the client's player leaves it as the pause
+# menu's quit does: the quit bit rides in his move packets, the host accepts it, the client
+# goes back to its shell and takes its leave (up to 10 s of leave reports while the host still
+# sends him updates); its shell's countdown then ends the program. The host must drop him
+# before its match ends: played this way the match ends by its rule from about 50 s on (the
+# first side takes the second's posts), so he leaves that early. The host's player joins the
+# first side ("/sideselect"): the second side's post where he would start is where the first
+# side attacks, and when it falls his side has nowhere to spawn him again after the bots kill
+# him there.
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
-  *" client "*) export KORVALEN_CHAT="90:hello from the client" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:40" ;;
+  *" client "*) export KORVALEN_CHAT="90:hello from the client" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:40,quit:500" ;;
   *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn:1,walk:40,turn:20,jump:6,fire:40"; set -- "\$@" /sideselect ;;
 esac
 case " \$* " in
@@ -36,9 +43,11 @@ case " \$* " in
 esac
 EOF
 chmod +x "$work/korvalen"
-# The mission is played for 45 s: the bots' soldiers are out by then, and a scripted player
-# killed by them has time to spawn again (the demo waits 10 s) and finish his steps.
-KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY="${KORVALEN_LAN_PLAY:-45}" \
+# The run ends once the host has dropped the client (about 15 s after he left), or after 60 s
+# of the mission, which fails below.
+dropped="has quit; dropped at "
+KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY="${KORVALEN_LAN_PLAY:-60}" \
+  KORVALEN_LAN_DONE="$dropped" KORVALEN_LAN_DONE_IN=host KORVALEN_LAN_CLIENT_ENDS=1 \
   "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
 # The mission is each copy's third journalled phase (start, shell, mission); a record file
 # holds at least one 2,048-byte block, so an empty phase is one block.
@@ -98,6 +107,18 @@ first=$(sed -n 's/.*message display 0: //p' "$work/host/log" | head -n 1)
 [ -n "$first" ] && grep -qF "message display 0: $first" "$work/client/log" ||
   { echo "run_demo_lan: the host's game message \"$first\" did not reach the client"; exit 1; }
 echo "run_demo_lan: the host's game messages reach the client (\"$first\")"
+
+# The client's player left through the game's quit request, and the host dropped him for that
+# (never for silence) 5 s after his last packet reached it, by the host's own clock (its drop
+# line gives both times), while it played on.
+grep -q "player moves: quit: he leaves the mission at turn " "$work/client/log" ||
+  { echo "run_demo_lan: the client's player did not leave the mission:"; grep "player moves" "$work/client/log"; exit 1; }
+drop=$(grep -m1 -F "network: player 1 (" "$work/host/log")
+delay=$(sed -n 's/.*) has quit; dropped at \([0-9.]*\) s, [0-9.]* s after his last packet at \([0-9.]*\) s$/\1 \2/p' <<<"$drop" |
+  awk '{ printf "%.2f", $1 - $2 }')
+[ -n "$delay" ] && awk -v d="$delay" 'BEGIN { exit !(d >= 5 && d <= 6) }' ||
+  { echo "run_demo_lan: the host did not drop the client 5 s after his last packet: ${drop:-no drop}"; exit 1; }
+echo "run_demo_lan: the client left the mission ($(sed -n 's/.*player moves: quit: he leaves the mission at //p' "$work/client/log")); the host dropped him $delay s after his last packet: $drop"
 
 # Each replay runs with its copy's options and state folder, from the save data its recording
 # started with (none: the run made it); its status in $replayed, its log in replay.log.

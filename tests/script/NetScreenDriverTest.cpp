@@ -97,6 +97,28 @@ TEST_F(NetScreenDriverTest, WithoutAnAutomaticSessionNothingIsPressed) {
   EXPECT_TRUE(Presses().empty());
 }
 
+// Once a mission has started, a player back in the shell (he quit) is not walked into a session
+// again: whether the driver saw a frame outside the shell or only heard that the game left it
+// (the shell's screens alone call it, so it never sees a mission frame).
+TEST_F(NetScreenDriverTest, AfterTheFirstMissionNothingIsPressed) {
+  for (const bool seen : {true, false}) {
+    gScreen = "ifs_main";
+    Run(1.05);
+    ASSERT_EQ(Presses().size(), 1u);  // down at 1 s
+    if (seen) {
+      NetScreenDriver::sHooks.inShell = [] { return false; };
+      Run(0.1);
+      NetScreenDriver::sHooks.inShell = [] { return true; };
+    } else {
+      NetScreenDriver::LeaveShell();
+    }
+    Run(3.0);
+    EXPECT_EQ(Presses().size(), 1u) << seen;
+    TearDown();
+    SetUp();
+  }
+}
+
 // A list without the wanted session is walked down one entry a second, back to the top at its
 // end, and left after 50 s on the screen, the count starting again at 90.
 TEST_F(NetScreenDriverTest, TheSessionListIsWalkedAndLeftAfterFiftySeconds) {

@@ -14,6 +14,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/GameObject.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetSetup.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
@@ -24,7 +25,7 @@ namespace app_detail {
 
 namespace {
 
-enum class StepKind { kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit };
+enum class StepKind { kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit, kQuit };
 
 struct Step {
   StepKind kind = StepKind::kSpawn;
@@ -65,6 +66,7 @@ struct Script {
   int count = 0;
   int current = 0;
   int left = 0;        // turns left of the current step
+  int elapsed = 0;     // turns since the script began
   bool started = false;
   // What the current step has done so far.
   VekVector3 start;
@@ -128,6 +130,19 @@ void ReadScript() {
       gScript.steps[gScript.count++] = step;
       continue;
     }
+    // quit:N: once N turns have passed since the script began, he leaves the mission as a
+    // player does from the pause menu.
+    if (item.compare(0, 5, "quit:") == 0) {
+      char* stop = nullptr;
+      const long turn = std::strtol(item.c_str() + 5, &stop, 10);
+      if (stop != nullptr && *stop == '\0' && stop != item.c_str() + 5 && turn >= 0 &&
+          turn <= 1000000) {
+        step.kind = StepKind::kQuit;
+        step.turns = int(turn);
+        gScript.steps[gScript.count++] = step;
+        continue;
+      }
+    }
     if (item.compare(0, 3, "to:") == 0) {
       const size_t at = item.find('@');
       const std::string kind = item.substr(3, at == std::string::npos ? std::string::npos : at - 3);
@@ -161,7 +176,7 @@ void ReadScript() {
     const long turns = known ? std::strtol(item.c_str() + colon + 1, &stop, 10) : 0;
     if (!known || stop == nullptr || *stop != '\0' || turns <= 0 || turns > 100000) {
       VEK_WARN("KORVALEN_PLAYER_MOVES: the step \"%s\" is not one of spawn, spawn:TEAM, walk:N, "
-               "turn:N, jump:N, fire:N, to:hover|walker|flyer|turret[@X/Z], enter, exit; the "
+               "turn:N, jump:N, fire:N, to:hover|walker|flyer|turret[@X/Z], enter, exit, quit:N; the "
                "script ends before it",
                item.c_str());
       return;
@@ -211,6 +226,7 @@ const char* Name(StepKind kind) {
     case StepKind::kTo: return "to";
     case StepKind::kEnter: return "enter";
     case StepKind::kExit: return "exit";
+    case StepKind::kQuit: return "quit";
     default: return "spawn";
   }
 }
@@ -347,6 +363,16 @@ bool EnterOrExit(const Step& step, const Character& character, Controllable& uni
 
 // One turn of the current step; true when the step is over.
 bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
+  if (step.kind == StepKind::kQuit) {
+    // He stands still, alive or not, until the turn comes; the request goes the way of the
+    // menu's quit (the network layer then lets the mission end when it may).
+    move.ClearMove();
+    if (gScript.elapsed < step.turns) return false;
+    VEK_WARNING(VuvWarning::kInform, "player moves: quit: he leaves the mission at turn %d",
+                gScript.elapsed);
+    NetSetup::RequestQuit();
+    return true;
+  }
   Character* character = LocalCharacter();
   Controllable* unit = character ? character->GetUnit() : nullptr;
   if (step.kind == StepKind::kSpawn) {
@@ -471,10 +497,38 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
   return false;
 }
 
+// The host's figures of every human player seen in the mission, by player index: a player who
+// leaves takes his character and its statistics with him, and his figures are said with the
+// others' at the end.
+struct Figures {
+  bool seen = false;
+  int shots = 0, hits = 0, kills = 0, deaths = 0;
+};
+Figures gFigures[64];
+
+bool DecidesHits() {
+  return !NetGameNetworkingEnabled() || netIsHost || netHostIndex >= 0;
+}
+
+// The figures of the players who are in the mission now.
+void TakeFigures() {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  for (int i = 0; spawns != nullptr && i < spawns->GetCharacterCount(); ++i) {
+    const Character* character = spawns->GetCharacter(i);
+    const PlayerStats* stats = character ? PlayerStats::Find(character) : nullptr;
+    const int player = character ? character->GetPlayerIndex() : -1;
+    if (stats == nullptr || character->IsBot() || player < 0 || player >= 64) continue;
+    gFigures[player] = {true, stats->GetShots(-1), stats->GetHits(-1), stats->GetEnemyKills(-1),
+                        stats->GetDeaths(-1)};
+  }
+}
+
 }  // namespace
 
 void ResetTestPlayerMoves() {
+  for (Figures& figures : gFigures) figures = Figures{};
   gScript.current = 0;
+  gScript.elapsed = 0;
   gScript.started = false;
   gScript.asked = 0;
   gScript.hadSoldier = gScript.respawning = gScript.keepSpent = false;
@@ -485,25 +539,27 @@ void ReportTestPlayerStats() {
   if (!gScript.read) ReadScript();
   if (gScript.count == 0 || NetGame::IsInClient()) return;
   // A client's own statistics are a copy of a few of the host's; only the host counts.
-  if (NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0)) return;
-  const SpawnManager* spawns = SpawnManager::Instance();
-  for (int i = 0; spawns != nullptr && i < spawns->GetCharacterCount(); ++i) {
-    const Character* character = spawns->GetCharacter(i);
-    const PlayerStats* stats = character ? PlayerStats::Find(character) : nullptr;
-    if (stats == nullptr || character->IsBot()) continue;
+  if (!DecidesHits()) return;
+  TakeFigures();
+  for (int player = 0; player < 64; ++player) {
+    const Figures& f = gFigures[player];
+    if (!f.seen) continue;
     VEK_WARNING(VuvWarning::kInform,
-                "player stats: player %d: shots %d, hits %d, kills %d, deaths %d",
-                character->GetPlayerIndex(), stats->GetShots(-1), stats->GetHits(-1),
-                stats->GetEnemyKills(-1), stats->GetDeaths(-1));
+                "player stats: player %d: shots %d, hits %d, kills %d, deaths %d", player,
+                f.shots, f.hits, f.kills, f.deaths);
   }
+  // Said once: a quit in the shell after the mission has nothing more to say.
+  for (Figures& figures : gFigures) figures = Figures{};
 }
 
 void ApplyTestPlayerMoves(ProcessedInputs& move, int turns) {
   if (!gScript.read) ReadScript();
+  if (gScript.count > 0 && DecidesHits() && !NetGame::IsInClient()) TakeFigures();
   if (gScript.current >= gScript.count) return;
   // A client shows its player in its client world.
   const bool client = NetGameNetworkingEnabled() && !(netIsHost || netHostIndex >= 0);
   if (client) NetGame::EnterClient();
+  gScript.elapsed += turns;
   while (gScript.current < gScript.count && RunStep(gScript.steps[gScript.current], move, turns)) {
     ++gScript.current;
     gScript.started = false;

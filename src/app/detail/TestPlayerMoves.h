@@ -22,14 +22,16 @@
 //               came to (a hover floats above a standing soldier's reach), and waits for his
 //               seat (10 s at most, pressing again every 2 s)
 //   exit        presses the enter/exit control and waits until he is on foot (10 s at most)
+//   quit:N      stands still until N turns have passed since the script began, then leaves
+//               the mission as the pause menu's quit does (the game's own quit request)
 // Seated, walk, turn and fire work the vehicle's or the turret's controls and report its
 // movement and its seat's rounds; enter reports the vehicle and the seat he sits in.
 // Each step says what it did on the trace channel ("player moves: ..."): where the soldier
 // spawned, how far he walked, how far his aim turned, how high he rose, how many rounds his
 // weapon spent, and "player moves: done" after the last, so that a test of the program's output
 // can tell. At the mission's end (or the program's quit in the middle of one) the machine that decides the hits (the host, or a copy playing
-// alone) says the statistics it holds of every human player ("player stats: player P: shots S,
-// hits H, kills K, deaths D"), so that a test can tell whether a client's shots and kills
+// alone) says the statistics it holds of every human player, one who left the mission with
+// the figures he left with ("player stats: player P: shots S, hits H, kills K, deaths D"), so that a test can tell whether a client's shots and kills
 // reached the host. Nothing without the variable; a step it cannot read ends the script with a
 // warning. Private to the app folder.
 
@@ -43,7 +45,8 @@ void ApplyTestPlayerMoves(ProcessedInputs& move, int turns);
 // A new mission starts the script again from its first step.
 void ResetTestPlayerMoves();
 // The mission ends (before its characters go), or the program quits in one: the statistics of
-// every human player, said where the hits are decided. Nothing outside a mission.
+// every human player who played in it (one who left with the figures he had then), said where
+// the hits are decided. Nothing outside a mission.
 void ReportTestPlayerStats();
 
 }  // namespace app_detail

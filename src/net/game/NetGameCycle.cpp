@@ -476,7 +476,15 @@ void NetGame::ReceiveHost() {
       const float limit = gPlayers[slot].mQuitRequested ? kQuitSilentSeconds
                           : doTimeOut                    ? kSilentSeconds
                                                          : kNoTimeOutSeconds;
-      if (now - NetComm::GetLastRecv(slot) <= limit) continue;
+      const float last = NetComm::GetLastRecv(slot);
+      if (now - last <= limit) continue;
+      // The host's own times: an operator sees why the player went and how long after he last
+      // heard from him.
+      VEK_WARN("network: player %d (%s) %s; dropped at %.2f s, %.2f s after his last packet at "
+               "%.2f s",
+               slot, gPlayers[slot].mName,
+               gPlayers[slot].mQuitRequested ? "has quit" : "is silent", double(now),
+               double(now - last), double(last));
       hostNextPlayingMask &= ~bit;
       NetComm::Disconnect(slot);
     }

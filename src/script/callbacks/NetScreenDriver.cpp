@@ -202,6 +202,12 @@ void NetScreenDriver::Reset() {
 
 int NetScreenDriver::GetCounter() { return gCounter; }
 
+void NetScreenDriver::LeaveShell() {
+  if (gFinishedShell) return;
+  gFinishedShell = true;
+  gTimeInit = false;
+}
+
 void NetScreenDriver::UpdateScreen(lua_State* L) {
   NetSetup::DrawRandom();
   const bool inShell = sHooks.inShell ? sHooks.inShell() : netInShell;
@@ -210,10 +216,7 @@ void NetScreenDriver::UpdateScreen(lua_State* L) {
     NetMatch::UpdateRegisterGame();
   }
   if (!autoNetEnabled) return;
-  if (!inShell && !gFinishedShell) {
-    gFinishedShell = true;
-    gTimeInit = false;
-  }
+  if (!inShell) LeaveShell();
   const char* screen = sHooks.screenName ? sHooks.screenName() : nullptr;
   if (screen && Is(screen, "ifs_mp_autonet")) {
     netMinPlayersToAutoLaunchDedicated = autoNetPlayers;

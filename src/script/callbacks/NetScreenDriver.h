@@ -27,6 +27,10 @@ class NetScreenDriver {
 
   // One shell frame (steps: the generator, the lobby's clocks, and the automatic driver).
   static void UpdateScreen(lua_State* L);
+  // The game leaves the shell for a mission. The shell's screens, which alone call
+  // UpdateScreen, never run in a mission, so the driver is told here that it has seen one:
+  // from then on it drives no screen (a player who leaves the mission is not walked back in).
+  static void LeaveShell();
   // Forgets the driver's tick clock and counters (a new run).
   static void Reset();
   static int GetCounter();

@@ -182,6 +182,7 @@ TEST_F(NetGameCycle, ADroppedPacketLosesNoMoveAndASilentPlayerIsCarriedOnHisLast
 
 TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitting) {
   StartHost({3, 4});
+  LogCapture log;
   MovePacket quit;
   quit.newest = 0;
   quit.quit = true;
@@ -193,6 +194,10 @@ TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitti
   NetGame::ReceiveHost();
   EXPECT_FALSE(NetGame::IsPlayingNext(4));
   EXPECT_TRUE(NetGame::IsPlayingNext(3));
+  // Each drop says whom and why, once.
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_NE(log.Entries()[0].line.find("network: player 4 ("), std::string::npos);
+  EXPECT_NE(log.Entries()[0].line.find(") has quit; dropped at "), std::string::npos);
   Advance(9.7);
   NetGame::ReceiveHost();
   EXPECT_TRUE(NetGame::IsPlayingNext(3));
@@ -200,6 +205,9 @@ TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitti
   NetGame::ReceiveHost();
   EXPECT_FALSE(NetGame::IsPlayingNext(3));
   EXPECT_FALSE(NetComm::IsConnected(3));
+  ASSERT_EQ(log.Count(), 2u);
+  EXPECT_NE(log.Entries()[1].line.find("network: player 3 ("), std::string::npos);
+  EXPECT_NE(log.Entries()[1].line.find(") is silent; dropped at "), std::string::npos);
 }
 
 TEST_F(NetGameCycle, AClientLeavesAfterFifteenSilentSecondsUnlessTimeOutsAreOff) {
