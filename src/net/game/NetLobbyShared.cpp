@@ -41,7 +41,7 @@ void AssignHostSlots() {
     if (!NetComm::IsConnected(p) || player == nullptr || player->mGuestOf >= 0) continue;
     if (NetComm::GetJoystickIndex(p) >= 0) continue;  // played on this machine
     remote[count++] = p;
-    // A machine that may relay does, as a relay costs it no simulation; one that may only
+    // The machine that may relay does, as a relay costs it no simulation; one that may only
     // replicate serves the same players by simulating in step instead.
     if (relay < 0 && (player->mCanRelay || player->mCanReplica)) {
       relay = p;
