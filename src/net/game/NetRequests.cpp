@@ -396,7 +396,7 @@ bool netgame::ReadFedSpawns(NetPktGroup& group, uint64_t playing) {
     const int unitClass = int(group.ReadBits(4));
     const int post = int(group.ReadBits(5)) - 1;
     if (group.Failed() || turn == UINT32_MAX) return false;
-    // A choice already put, or one older than the newest put, changes nothing.
+    // A choice already put, or already held for its turn, changes nothing.
     if (put == p.mSpawnShown || put == p.mSpawnPut) continue;
     p.mSpawnPut = uint8_t(put);
     p.mSpawnPutTurn = turn;
