@@ -55,9 +55,9 @@ grep -q "player moves: spawned at" "$work/relayclient/log" ||
 soldiers=$(awk '$1 == "W" && $5 ~ /Soldier/' "$work/joined" | wc -l)
 [ "$soldiers" -gt 0 ] || { echo "run_demo_relay: no soldier's record was compared"; exit 1; }
 echo "run_demo_relay: the relay's client played on the relay's updates, at the host's positions ($soldiers soldier records)"
-# The mission is each copy's third value cycle (start, shell, mission). The first 20,000 bytes
-# of the host-turn stream (about 180 turns, 112 bytes a turn with three soldiers) hold the
-# players' spawns and walks.
+# The mission is each copy's third value cycle (start, shell, mission); its host-turn stream
+# takes about 112 bytes a turn with three soldiers, so 20,000 bytes hold the players' spawns
+# and walks.
 if [ $mode = 2 ]; then
   python3 "$here/compare_value_streams.py" "$work/host/state/Korvalen/values_l_2.dat" \
     "$work/client/state/Korvalen/values_l_2.dat" 20000 || exit 1
