@@ -1,6 +1,7 @@
 #include "ai/ControllerManager.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "ai/AIUtil.h"
@@ -16,6 +17,7 @@
 
 bool gPreVision = false;
 bool gCtrlMgrIsEven = true;
+bool gOtherWorldIsEven = true;  // the parity of the world not current, kept as its frame count
 
 namespace {
 
@@ -57,7 +59,7 @@ const StateReset gControllerManagerReset("ControllerManager parity and client cy
 }  // namespace
 
 void ControllerManager::ResetCycles() {
-  gCtrlMgrIsEven = true;
+  gCtrlMgrIsEven = gOtherWorldIsEven = true;
   sClientFrameCount = 0;
 }
 
@@ -92,6 +94,7 @@ void ControllerManager::EnterClient() {
   sInClient = true;
   sHostFrameCount = sFrameCount;
   sFrameCount = sClientFrameCount;
+  std::swap(gCtrlMgrIsEven, gOtherWorldIsEven);
   sPlayerCtrls = List(kClientPlayers);
   sAICtrls = List(kClientAI);
 }
@@ -101,6 +104,7 @@ void ControllerManager::LeaveClient() {
   sInClient = false;
   sClientFrameCount = sFrameCount;
   sFrameCount = sHostFrameCount;
+  std::swap(gCtrlMgrIsEven, gOtherWorldIsEven);
   sPlayerCtrls = List(kHostPlayers);
   sAICtrls = List(kHostAI);
 }

@@ -4,6 +4,7 @@
 // seat that it is there (a vehicle event), each vehicle once every P + 1 cycles, P being three
 // AI updates' worth of cycles. The list holds at most kCapacity vehicles. Main thread only.
 
+#include <utility>
 #include <vector>
 
 #include "core/VekHandle.h"
@@ -24,10 +25,11 @@ class VehicleManager {
     sVehicles.clear();
     sOtherWorld.clear();
   }
-  // The two worlds keep a list each: EnterClient makes the client world's current and keeps
-  // the host's, LeaveClient the reverse.
-  static void EnterClient() { sVehicles.swap(sOtherWorld); }
-  static void LeaveClient() { sVehicles.swap(sOtherWorld); }
+  // The two worlds keep a list and a round each: EnterClient makes the client world's current
+  // and keeps the host's, LeaveClient the reverse. The client world's rounds, which its predicted
+  // turns step as often as they come, never move the host world's notices.
+  static void EnterClient() { Swap(); }
+  static void LeaveClient() { Swap(); }
   // A new AI cycle: the notices of this cycle's vehicles.
   static void Update();
   static void SetNotifyRadius(float radius) { sNotifyRadius = radius; }
@@ -35,11 +37,18 @@ class VehicleManager {
   static constexpr int kNoticeObjects = 30;
   // The round counter (0..P) of the notices.
   static int GetRound() { return sRound; }
-  static void SetRound(int round) { sRound = round; }
+  // Both worlds' (a new mission's start).
+  static void SetRound(int round) { sRound = sOtherRound = round; }
 
  private:
+  static void Swap() {
+    sVehicles.swap(sOtherWorld);
+    std::swap(sRound, sOtherRound);
+  }
+
   static inline std::vector<VekHandle<GameObject>> sVehicles;
   static inline std::vector<VekHandle<GameObject>> sOtherWorld;  // the world not current
   static inline float sNotifyRadius = 50.0f;
   static inline int sRound = -1;
+  static inline int sOtherRound = -1;
 };

@@ -192,6 +192,9 @@ int bxGameMain(int argc, const char* const* argv) {
   queries.launcherName = LauncherName;
   SetCommandLineLaunchQueries(queries);
   ParseProgramArguments(argc, argv);
+  // Test hook: KORVALEN_NET_NO_RELAY=1 has this machine's Join say that it may not relay (it may
+  // still replicate), so that a host short of upstream makes it a replica host.
+  if (app_detail::FrameCountFromEnvironment("KORVALEN_NET_NO_RELAY", 0) == 1) netRelayOk = false;
   if (gCommandLine.LocalizeDB.forcedLanguageID != CommandLineSettings::kNoForcedLanguage) {
     LocalizeDB::ForceLanguageID(gCommandLine.LocalizeDB.forcedLanguageID);
   }

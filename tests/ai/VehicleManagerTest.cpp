@@ -158,3 +158,20 @@ TEST_F(AiVehicleNotices, AVehicleStandingInAnObstacleOfItsClassIsNotAnnounced) {
 }
 
 }  // namespace
+
+// Each world keeps its own round: however many rounds the client world's predicted turns run,
+// the host world's notices come in the same rounds, so a replica host's bots hear of vehicles
+// when the primary's do.
+TEST_F(AiVehicleNotices, TheClientWorldsRoundsLeaveTheHostWorldsAlone) {
+  VehicleManager::Update();
+  VehicleManager::Update();
+  ASSERT_EQ(VehicleManager::GetRound(), 1);
+  VehicleManager::EnterClient();
+  EXPECT_EQ(VehicleManager::GetRound(), -1);
+  for (int i = 0; i < 4; ++i) VehicleManager::Update();
+  VehicleManager::LeaveClient();
+  EXPECT_EQ(VehicleManager::GetRound(), 1);
+  VehicleManager::EnterClient();
+  EXPECT_EQ(VehicleManager::GetRound(), 3);
+  VehicleManager::LeaveClient();
+}

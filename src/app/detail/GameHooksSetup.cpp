@@ -405,7 +405,15 @@ void InstallGameHooks() {
   VuvMovie::InstallRenderHook();  // after the interface's: it adds the movie to them
   NetGame::InstallGameHooks();
   app_detail::InstallTestNetRecordHook();
-  GameHooks::missionTime = Skarnel::GetMissionTime;
+  // The host world of a network game runs on its turns: its time is theirs, the same on every
+  // machine that simulates it (a replica host keeps in step with the primary's), where this
+  // machine's clock would time its AI's choices by when its own load ended.
+  GameHooks::missionTime = [] {
+    if (NetGameNetworkingEnabled() && !NetGame::IsClientWorld()) {
+      return float(NetGame::GetTurnNumber()) * netSecondsPerTurn;
+    }
+    return Skarnel::GetMissionTime();
+  };
   GameHooks::isGameOver = Skarnel::IsGameOver;
   GameHooks::isInvincible = [] { return Skarnel::gInvincible; };
   GameHooks::isUnlimitedAmmo = [] { return Skarnel::gUnlimitedAmmo; };

@@ -88,6 +88,11 @@ bool RunsRelay() {
   return netHostIndex > 0 && netHostIndex < NetGame::kMaxHosts && gHosts[netHostIndex].mode == 1;
 }
 
+bool RunsRelayOrReplica() {
+  return netHostIndex >= 0 && netHostIndex < NetGame::kMaxHosts &&
+         (gHosts[netHostIndex].mode == 1 || gHosts[netHostIndex].mode == 2);
+}
+
 void Checkpoint(char letter) { VekValues::Check(kValuesFull, letter); }
 
 }  // namespace netgame
@@ -733,7 +738,8 @@ void NetGame::InstallGameHooks() {
   OrdnanceTowCable::sDestroyEvent = [](GameObject* owner, Weapon* weapon, uint64_t players) {
     if (!netOnClient) CreateEvent_DestroyTowCable(owner, weapon, players);
   };
-  PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && IsClient(); };
+  // A replica host simulates its host world as the primary does: it is no client there.
+  PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && !IsHostLike(); };
   InstallCollisionHooks();
   InstallRecordHooks();
 }
@@ -769,7 +775,7 @@ void NetGame::InstallRecordHooks() {
 }
 
 void NetGame::InstallCollisionHooks() {
-  CollisionManager::sNetworkHostHook = [] { return NetGameNetworkingEnabled() && !IsClient(); };
+  CollisionManager::sNetworkHostHook = [] { return NetGameNetworkingEnabled() && IsHostLike(); };
   CollisionManager::sSkippedOnClientHook = [](const GameObject* object) {
     return IsClient() && !netIsLocalTurn && IsSkipped(object);
   };

@@ -53,11 +53,6 @@ int OwnHostDest() {
   return NetComm::kHostBase + std::clamp(clientOf, 0, NetGame::kMaxHosts - 1);
 }
 
-bool RunsRelayOrReplica() {
-  return netHostIndex >= 0 && netHostIndex < NetGame::kMaxHosts &&
-         (gHosts[netHostIndex].mode == 1 || gHosts[netHostIndex].mode == 2);
-}
-
 // The host whose silence this machine's client side watches: the one whose updates it reads,
 // except on a machine that runs a relay or replica host, whose own updates are local: there the
 // primary host, which feeds that host and takes the moves.

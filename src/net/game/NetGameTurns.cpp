@@ -12,6 +12,7 @@
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekJournal.h"
+#include "core/VekRandom.h"
 #include "core/VekTimeBase.h"
 #include "core/VekValues.h"
 #include "entity/GameObject.h"
@@ -323,6 +324,11 @@ bool NetGame::IsTurnReady() {
     }
   }
   s.stepTurns = 1;
+  // A replica host puts the spawn choices the primary put between the last turn and this one.
+  if (!IsPrimaryHost()) PutFedSpawns();
+  // Every host world starts its first turn from the same random state: what each machine drew
+  // while it loaded and waited for the others differs, and a replica host simulates in step.
+  if (s.hostTurnNumber == 0) VekRandom::_Sim.SetState(0);
   t += 1;
   s.turnHighBits = t;
   RecordTurn(s.hostTurnNumber);

@@ -18,6 +18,7 @@
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
+#include "core/VekHandled.h"
 #include "core/VekRandom.h"
 #include "core/VuvMemory.h"
 #include "effects/LightningBoltEffect.h"
@@ -66,6 +67,16 @@ uint32_t NetRandom::clientRandom = 0;
 namespace {
 
 bool gInClient = false;
+// The client world's objects take their handle ids from a range of their own: the host world's
+// ids then follow from its own creations alone, the same on every machine that simulates it
+// (a replica host's objects bear the primary's ids, and its turns the primary's order). A relay
+// host keeps one counter: its host world takes the primary's ids for what a full state builds,
+// and its own objects there stay clear of them as the client world's creations move the
+// counter on.
+constexpr uint32_t kClientFirstHandleId = 0x40000000u;
+uint32_t gClientNextHandleId = kClientFirstHandleId;
+uint32_t gHostNextHandleId = 0;
+bool gOwnClientIds = false;  // the client world now current took its own counter
 bool gClientBuilt = false;  // CreateClient built a client world for this session
 // The heap block a single-player mission gives up at the client world's set-up.
 constexpr uint32_t kSinglePlayerClientBytes = 307200;
@@ -228,6 +239,8 @@ void NetGame::EnterClient() {
   RunSteps(kEnterSteps);
   NetRandom::hostRandom = VekRandom::_Sim.GetState();
   VekRandom::_Sim.SetState(NetRandom::clientRandom);
+  gOwnClientIds = !RunsRelay();
+  if (gOwnClientIds) gHostNextHandleId = VekHandled::SetNextHandleId(gClientNextHandleId);
   CommandPost::EnterClient();
   for (int row = 0; row < kPoolCount; ++row) gCopies[row].host.CopyStorageFrom(Live(row));
   for (int row = 0; row < kPoolCount; ++row) Live(row).CopyStorageFrom(gCopies[row].client);
@@ -240,6 +253,8 @@ void NetGame::LeaveClient() {
   RunSteps(kLeaveSteps);
   NetRandom::clientRandom = VekRandom::_Sim.GetState();
   VekRandom::_Sim.SetState(NetRandom::hostRandom);
+  if (gOwnClientIds) gClientNextHandleId = VekHandled::SetNextHandleId(gHostNextHandleId);
+  gOwnClientIds = false;
   CommandPost::LeaveClient();
   for (int row = 0; row < kPoolCount; ++row) gCopies[row].client.CopyStorageFrom(Live(row));
   for (int row = 0; row < kPoolCount; ++row) Live(row).CopyStorageFrom(gCopies[row].host);
@@ -274,6 +289,7 @@ void NetGame::CreateClient() {
     NetClientCollision::CreateClientCollision(true);
     return;
   }
+  gClientNextHandleId = kClientFirstHandleId;
   if (isInSession) {
     if (netIsHost) {
       NetLobby::postLoadHostGame = NetLobby::PostLoadHostGame();

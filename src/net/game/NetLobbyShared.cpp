@@ -35,21 +35,27 @@ void AssignHostSlots() {
   int remote[kSlots];
   int count = 0;
   int relay = -1;
+  int mode = 0;  // of the host slot the chosen machine takes
   for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
     const NetPlayer* player = NetGame::GetPlayer(p);
     if (!NetComm::IsConnected(p) || player == nullptr || player->mGuestOf >= 0) continue;
     if (NetComm::GetJoystickIndex(p) >= 0) continue;  // played on this machine
     remote[count++] = p;
-    if (relay < 0 && player->mCanRelay) relay = p;
+    // The machine that may relay does, as a relay costs it no simulation; one that may only
+    // replicate serves the same players by simulating in step instead.
+    if (relay < 0 && (player->mCanRelay || player->mCanReplica)) {
+      relay = p;
+      mode = player->mCanRelay ? 1 : 2;
+    }
   }
   int up = 0, down = 0;
   NetComm::GetBandwidth(NetComm::kHostBase, up, down);
   const int fed = std::max(1, up / kUpstreamPerMachine);
   if (count <= fed || relay < 0) return;
   VEK_WARNING(VuvWarning::kInform,
-              "network: the upstream feeds %d of %d remote machines; player %d relays for the rest", fed, count,
-              relay);
-  NetGameP::GetHostMode(kRelaySlot) = 1;
+              "network: the upstream feeds %d of %d remote machines; player %d %s for the rest", fed, count,
+              relay, mode == 1 ? "relays" : "replicates");
+  NetGameP::GetHostMode(kRelaySlot) = mode;
   NetGame::GetPlayer(relay)->mOwnHost = kRelaySlot;
   // A player is served with his guest, by the host of his machine.
   const auto serve = [](int p) {

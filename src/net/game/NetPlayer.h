@@ -62,6 +62,15 @@ struct NetPlayer {
   uint8_t mSpawnPending = 0;
   int32_t mSpawnPost = 0;
   int32_t mSpawnClass = 0;
+  // The newest spawn choice put to the player's character in the host world, numbered (0 none
+  // yet) with the host turn it was put before: the primary feeds it to replica hosts, which put
+  // it before the same turn (mSpawnShown: the newest they have put).
+  uint8_t mSpawnShown = 0;
+  uint8_t mSpawnPut = 0;
+  uint32_t mSpawnPutTurn = 0;
+  uint8_t mSpawnPutTeamOne = 0;
+  int32_t mSpawnPutClass = 0;
+  int32_t mSpawnPutPost = 0;
   float mNextControlTime = 0.0f;
   uint8_t mGameOverAcked = 0;
 

@@ -52,6 +52,9 @@ void NetGame::WriteReplicaMessage(NetPktGroup& group, int h) {
     }
     NetGame::WriteMove(group, kNoMove, nullptr);
   }
+  // The spawn choices the primary puts between turns: without them the replica's players would
+  // never spawn, and its world would part from the primary's.
+  WriteFedSpawns(group);
 }
 
 void NetGameP::ReportHostTurn(int hostSlot, uint32_t turn) {
@@ -111,7 +114,7 @@ bool NetGame::ReadReplicaMessage(NetPktGroup& group) {
       prev = move;
     }
   }
-  return !group.Failed();
+  return ReadFedSpawns(group, mask) && !group.Failed();
 }
 
 void NetGame::ReceiveReplica() {

@@ -121,6 +121,15 @@ void ApplySpawn(int slot) {
   const Team* side = spawns->GetTeamPtr(team);
   int unitClass = p.mSpawnClass;
   if (side == nullptr || unitClass < 0 || unitClass >= side->GetClassCount()) unitClass = 0;
+  // Put on the primary between two host turns, and so before the next on a replica host, which
+  // makes the same random draw there.
+  if (IsPrimaryHost()) {
+    p.mSpawnPut = uint8_t(p.mSpawnPut == 255 ? 1 : p.mSpawnPut + 1);
+    p.mSpawnPutTurn = NetTurns().hostTurnNumber;
+    p.mSpawnPutTeamOne = p.mStartTeamOne;
+    p.mSpawnPutClass = p.mSpawnClass;
+    p.mSpawnPutPost = p.mSpawnPost;
+  }
   CommandPost* post = CommandPost::GetSlot(p.mSpawnPost);
   if (post == nullptr || !post->CanTeamSpawnHere(team)) post = spawns->GetRandomSpawnPoint(team);
   character->SelectSpawn(team, unitClass, post);
@@ -338,14 +347,13 @@ bool NetGame::ReadSpawnSelect(NetPktGroup& group, int sender) {
         if (!netAutoAssignTeams && !p.mSpawnTeamLocked) p.mStartTeamOne = team == 1 ? 1 : 0;
         const int own = p.mStartTeamOne ? 1 : 2;
         CommandPost* post = postIndex >= 0 ? CommandPost::GetSlot(postIndex) : nullptr;
-        if (team != own) {
-          post = spawns ? spawns->GetRandomSpawnPoint(own) : nullptr;
-        } else if (post == nullptr) {
-          post = spawns ? spawns->GetRandomSpawnPoint(team) : nullptr;
-        }
+        // Another side's post, or none: a random post of his side, drawn when the choice is put
+        // to his character (a draw between host turns, which a replica host makes at the same
+        // point in its turns).
+        if (team != own) post = nullptr;
         p.mSpawnPending = 1;
         p.mSpawnClass = unitClass;
-        p.mSpawnPost = post ? post->GetIndex() : 0;
+        p.mSpawnPost = post ? post->GetIndex() : -1;
       }
     }
     if (InTable(slot)) ApplySpawn(slot);
@@ -359,6 +367,58 @@ bool NetGame::ReadSpawnSelect(NetPktGroup& group, int sender) {
     character->SetReady(true);
   }
   return true;
+}
+
+void netgame::WriteFedSpawns(NetPktGroup& group) {
+  const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
+  for (int slot = 0; slot < top; ++slot) {
+    if (!Playing(slot)) continue;
+    const NetPlayer& p = gPlayers[slot];
+    group.WriteBits(p.mSpawnPut, 8);
+    if (p.mSpawnPut == 0) continue;
+    NetGame::WriteTurnLowBits(group, p.mSpawnPutTurn);
+    group.WriteBits(p.mSpawnPutTeamOne ? 1 : 0, 1);
+    group.WriteBits(uint32_t(std::clamp(p.mSpawnPutClass, 0, 15)), 4);
+    group.WriteBits(uint32_t(std::clamp(p.mSpawnPutPost + 1, 0, 31)), 5);
+  }
+}
+
+bool netgame::ReadFedSpawns(NetPktGroup& group, uint64_t playing) {
+  const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
+  for (int slot = 0; slot < top; ++slot) {
+    if (!((playing >> slot) & 1u)) continue;
+    NetPlayer& p = gPlayers[slot];
+    const uint32_t put = group.ReadBits(8);
+    if (put == 0) continue;
+    uint32_t turn = UINT32_MAX;
+    NetGame::ReadTurnLowBits(group, turn);
+    const bool teamOne = group.ReadBits(1) != 0;
+    const int unitClass = int(group.ReadBits(4));
+    const int post = int(group.ReadBits(5)) - 1;
+    if (group.Failed() || turn == UINT32_MAX) return false;
+    // A choice already put, or already held for its turn, changes nothing.
+    if (put == p.mSpawnShown || put == p.mSpawnPut) continue;
+    p.mSpawnPut = uint8_t(put);
+    p.mSpawnPutTurn = turn;
+    p.mSpawnPutTeamOne = teamOne ? 1 : 0;
+    p.mSpawnPutClass = unitClass;
+    p.mSpawnPutPost = post;
+  }
+  return true;
+}
+
+void netgame::PutFedSpawns() {
+  const uint32_t turn = NetTurns().hostTurnNumber;
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    NetPlayer& p = gPlayers[slot];
+    if (p.mSpawnPut == p.mSpawnShown || p.mSpawnPutTurn > turn) continue;
+    p.mSpawnShown = p.mSpawnPut;
+    p.mStartTeamOne = p.mSpawnPutTeamOne;
+    p.mSpawnClass = p.mSpawnPutClass;
+    p.mSpawnPost = p.mSpawnPutPost;
+    p.mSpawnPending = 1;
+    ApplySpawn(slot);
+  }
 }
 
 void netgame::ResetRequests() {

@@ -949,12 +949,12 @@ const VekVector3& NetUpdate::GetLocalPos(int i) { return gLocalPos[i == 1 ? 1 : 
 
 namespace {
 
-// Whether the host hears the destination's machine (heard within half a second). A relay's
-// clients send everything to the primary host, never to the relay, which cannot tell: it never
-// flags them (a flag would shrink the client to mini moves, which the full state does not
-// report, for good). Each client judges its link by the relay's updates.
+// Whether the host hears the destination's machine (heard within half a second). A relay's or
+// replica's clients send everything to the primary host, never to that host, which cannot tell:
+// it never flags them (a flag would zero their records' budget and shrink the client to mini
+// moves, for good). Each client judges its link by its own host's updates.
 bool HearsFrom(int d) {
-  return netgame::RunsRelay() || NetComm::GetLastRecv(d) >= NetComm::GetTime() - 0.5f;
+  return netgame::RunsRelayOrReplica() || NetComm::GetLastRecv(d) >= NetComm::GetTime() - 0.5f;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
+#include "core/VekHandled.h"
 #include "core/VekRandom.h"
 #include "core/VuvMemory.h"
 #include "entity/ChunkClusterManager.h"
@@ -228,6 +229,29 @@ TEST_F(NetGameWorlds, EachWorldsGeneratorContinuesItsOwnSequence) {
   NetGame::EnterClient();
   EXPECT_EQ(VekRandom::_Sim.GetUInt32(), client[1]);
   NetGame::LeaveClient();
+}
+
+// The host world's handle ids follow from its own creations, however many objects the client
+// world makes in between (a replica host's objects bear the primary's ids); a relay host keeps
+// one counter, its host world's own objects clear of the primary's ids it rebuilds.
+TEST_F(NetGameWorlds, EachWorldsObjectsTakeHandleIdsFromTheirOwnCounter) {
+  netEnabled = true;
+  StartMission();
+  for (const int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    netHostIndex = 1;
+    NetGameP::GetHostMode(1) = mode;
+    auto host = std::make_unique<VekHandled>();
+    NetGame::EnterClient();
+    std::vector<std::unique_ptr<VekHandled>> client;
+    for (int i = 0; i < 3; ++i) client.push_back(std::make_unique<VekHandled>());
+    NetGame::LeaveClient();
+    auto next = std::make_unique<VekHandled>();
+    EXPECT_EQ(next->GetHandleId(), host->GetHandleId() + (mode == 2 ? 1 : 4));
+    EXPECT_EQ(client[0]->GetHandleId() >= 0x40000000u, mode == 2);
+  }
+  netHostIndex = -1;
+  NetGameP::GetHostMode(1) = 3;
 }
 
 TEST_F(NetGameWorlds, EachWorldAllocatesFromItsOwnArray) {

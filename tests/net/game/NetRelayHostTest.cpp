@@ -89,6 +89,8 @@ TEST_F(NetRelayHosts, TheLaunchMakesARelayWhenTheUpstreamFeedsFewerMachinesThanP
     int relay;                    // the slot that relays, -1 none
     std::vector<int> relayServes;  // the remote players the relay serves
     int guestOfTwo = -1;           // a guest's slot on player 2's machine
+    std::vector<int> mayReplicate = {};
+    int mode = 1;  // of host slot 1 when a machine takes it
   };
   const Case cases[] = {
       {"one fed, two play", 40960, {1, 2}, {1, 2}, 1, {1, 2}},
@@ -98,17 +100,26 @@ TEST_F(NetRelayHosts, TheLaunchMakesARelayWhenTheUpstreamFeedsFewerMachinesThanP
       {"two fed, three play", 81920, {1, 2, 3}, {1}, 1, {1, 3}},
       {"below one machine: one", 1000, {1, 2}, {1}, 1, {1, 2}},
       {"a guest goes with his player", 40960, {1, 2, 3}, {1}, 1, {1, 2, 3}, 3},
+      // The lowest machine that may relay or replicate takes the slot; one that may only
+      // replicate runs a replica host.
+      {"replicate only: a replica", 40960, {1, 2}, {}, 2, {1, 2}, -1, {2}, 2},
+      {"the lowest may only replicate", 40960, {1, 2}, {2}, 1, {1, 2}, -1, {1}, 2},
+      {"both: a relay", 40960, {1, 2}, {1}, 1, {1, 2}, -1, {1, 2}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartHost(c.remote, false);
-    for (int slot : c.mayRelay) NetGameP::SetPlayerCanHost(slot, false, true);
+    for (int slot : c.remote) {
+      const bool relay = std::find(c.mayRelay.begin(), c.mayRelay.end(), slot) != c.mayRelay.end();
+      const bool replica = std::find(c.mayReplicate.begin(), c.mayReplicate.end(), slot) != c.mayReplicate.end();
+      NetGameP::SetPlayerCanHost(slot, replica, relay);
+    }
     if (c.guestOfTwo >= 0) NetGameP::SetGuestOf(c.guestOfTwo, 2);
     for (int slot : c.remote) NetSetupP::ClientAddr(slot) = NetAddr(netsession::kLoopback, uint16_t(5000 + slot), 0);
     NetComm::SetBandwidth(NetComm::kHostBase, c.up, 65536);
     LogCapture log;
     netlobby::AssignHostSlots();
-    EXPECT_EQ(NetGameP::GetHostMode(kRelaySlot), c.relay >= 0 ? 1 : 3);
+    EXPECT_EQ(NetGameP::GetHostMode(kRelaySlot), c.relay >= 0 ? c.mode : 3);
     for (int slot : c.remote) {
       SCOPED_TRACE(slot);
       EXPECT_EQ(NetGame::GetPlayer(slot)->mOwnHost, slot == c.relay ? kRelaySlot : -1);
@@ -120,7 +131,7 @@ TEST_F(NetRelayHosts, TheLaunchMakesARelayWhenTheUpstreamFeedsFewerMachinesThanP
       EXPECT_EQ(NetGame::GetKey(kRelayDest), NetGame::GetKey(c.relay));
       EXPECT_TRUE(NetSetupP::HostAddr(kRelaySlot) == NetSetupP::ClientAddr(c.relay));
       EXPECT_EQ(netCurMaxHosts, 2);
-      EXPECT_TRUE(log.Contains("relays for the rest"));
+      EXPECT_TRUE(log.Contains(c.mode == 1 ? "relays for the rest" : "replicates for the rest"));
     }
     TearDown();
     SetUp();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "net/game/NetGame.h"
+#include "net/game/NetPlayer.h"
+#include "net/game/detail/NetGameState.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
@@ -102,6 +104,49 @@ TEST_F(NetReplicaFeed, AMoveListOfFortyIsRefused) {
   r.BeginRead();
   EXPECT_FALSE(NetGame::ReadReplicaMessage(r));
   NetPktGroup cut(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6));
+  cut.BeginRead();
+  EXPECT_FALSE(NetGame::ReadReplicaMessage(cut));
+}
+
+// The primary put player 1's spawn choice (its third) before turn 12: the replica, at turn 10,
+// keeps it until it simulates turn 12 and puts it then, once; the same feed read again puts
+// nothing more. A feed cut inside the choice is refused.
+TEST_F(NetReplicaFeed, ASpawnChoiceIsPutBeforeTheTurnThePrimaryPutItBefore) {
+  NetTurns().hostTurnNumber = 12;
+  NetPlayer& put = *NetGame::GetPlayer(1);
+  put.mSpawnPut = 3;
+  put.mSpawnPutTurn = 12;
+  put.mSpawnPutTeamOne = 1;
+  put.mSpawnPutClass = 5;
+  put.mSpawnPutPost = -1;  // a random post of his side
+  NetGameP::ReportHostTurn(1, 10);
+  NetPktGroup g;
+  g.BeginWrite();
+  NetGame::WriteReplicaMessage(g, 1);
+  const std::vector<uint8_t> bytes = g.Bytes();
+
+  NetGame::Reset();
+  netEnabled = true;
+  netCurMaxPlayers = 1;
+  NetGameP::GetHostIndex() = 1;
+  NetGameP::GetHostMode(1) = 2;
+  NetPlayer& p = *NetGame::GetPlayer(1);
+  p.mStartTeamOne = 0;
+  for (uint32_t turn = 10; turn <= 13; ++turn) {
+    SCOPED_TRACE(turn);
+    NetTurns().hostTurnNumber = turn;
+    NetPktGroup r(bytes);
+    r.BeginRead();
+    ASSERT_TRUE(NetGame::ReadReplicaMessage(r));
+    p.mSpawnPending = 0;
+    netgame::PutFedSpawns();
+    EXPECT_EQ(p.mSpawnPending, turn == 12 ? 1 : 0);  // no character here: it stays asked for
+    EXPECT_EQ(p.mSpawnShown, turn >= 12 ? 3 : 0);
+  }
+  EXPECT_EQ(p.mStartTeamOne, 1);
+  EXPECT_EQ(p.mSpawnClass, 5);
+  EXPECT_EQ(p.mSpawnPost, -1);
+  NetPktGroup cut(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
   cut.BeginRead();
   EXPECT_FALSE(NetGame::ReadReplicaMessage(cut));
 }

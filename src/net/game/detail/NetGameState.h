@@ -30,6 +30,9 @@ bool IsPrimaryHost();
 // This machine runs a relay host: it rebuilds its host world from the primary's full states
 // and never simulates a host turn itself.
 bool RunsRelay();
+// This machine runs a further host, a relay or a replica: it serves its own clients, whose
+// moves go to the primary host.
+bool RunsRelayOrReplica();
 void Checkpoint(char letter);
 void ClearChat();
 // The players of this machine whom no update reaches (their slot is not connected to this
@@ -45,6 +48,12 @@ void BeginRelayedChat();
 bool ReadRelayedChat(NetPktGroup& group, int p, bool take);
 // Every request record forgotten: boot votes, suicides, spawn choices (a session's start).
 void ResetRequests();
+// The replica feed's spawn choices: the primary writes each playing player's newest one put to
+// his character; a replica reads them (false when malformed) and puts each before the host
+// turn it was put on the primary (PutFedSpawns, at the start of every host turn).
+void WriteFedSpawns(NetPktGroup& group);
+bool ReadFedSpawns(NetPktGroup& group, uint64_t playing);
+void PutFedSpawns();
 
 // Every turn number 0, the rings empty, the clock at rest (a session's start).
 void ResetTurnEngine();

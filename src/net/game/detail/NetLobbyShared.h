@@ -40,11 +40,12 @@ uint64_t ConnectedMask();
 constexpr int kUpstreamPerMachine = 40960;
 
 // The primary host, at the launch of a session: when its upstream feeds fewer remote machines
-// than play, the lowest remote machine whose Join said it may relay runs host slot 1 as a relay
-// host (mode 1); it serves itself and the remote machines beyond what the primary feeds (the
-// feed to the relay counts as one), highest slots first. Without such a machine, or with room
-// enough, every player stays the primary's client. Sets the host slot's mode, address and link
-// key (the relay machine's own key) and the players' host slots; the Launch tells them.
+// than play, the lowest remote machine whose Join said it may relay or replicate runs host slot 1:
+// as a relay host (mode 1) when it may relay, else as a replica host (mode 2). It serves itself
+// and the remote machines beyond what the primary feeds (the feed to it counts as one), highest
+// slots first. Without such a machine, or with room enough, every player stays the primary's
+// client. Sets the host slot's mode, address and link key (that machine's own key) and the
+// players' host slots; the Launch tells them.
 void AssignHostSlots();
 
 }  // namespace netlobby
