@@ -410,7 +410,12 @@ void VuvRenderer::pcSetViewport(const VuvViewport& v) {
   s.viewport.Width = static_cast<uint32_t>(v.width * static_cast<float>(width));
   s.viewport.Height = static_cast<uint32_t>(v.height * static_cast<float>(height));
   s.normalizedViewport = v;
-  if (Data().device) Data().device->SetViewport(&s.viewport);
+  // The view's rectangle is measured from the target's top left corner, as every screen
+  // position in the game is; GL measures a viewport's y from the target's bottom, so the
+  // device gets the rows below the view.
+  D3DVIEWPORT9 rows = s.viewport;
+  rows.Y = height > s.viewport.Y + s.viewport.Height ? height - s.viewport.Y - s.viewport.Height : 0;
+  if (Data().device) Data().device->SetViewport(&rows);
 }
 
 void VuvRenderer::pcGetViewport(VuvViewport& viewport) { viewport = Setup().normalizedViewport; }
@@ -423,11 +428,9 @@ void VuvRenderer::pcGetViewportExtents(float& left, float& top, float& right, fl
   bottom = static_cast<float>(v.Y + v.Height);
 }
 
-RECT VuvRenderer::pcGetViewportRect(uint32_t surfaceHeight) {
+RECT VuvRenderer::pcGetViewportRect() {
   const D3DVIEWPORT9& v = Setup().viewport;
-  const int64_t bottom = int64_t(surfaceHeight) - int64_t(v.Y);
-  const int64_t top = bottom - int64_t(v.Height);
-  return RECT{int32_t(v.X), int32_t(top), int32_t(v.X + v.Width), int32_t(bottom)};
+  return RECT{int32_t(v.X), int32_t(v.Y), int32_t(v.X + v.Width), int32_t(v.Y + v.Height)};
 }
 
 VekVector3 VuvRenderer::TransformProjectionPointToScreenSpace(const VekVector3& p) {

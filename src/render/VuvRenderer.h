@@ -167,12 +167,11 @@ class VuvRenderer {
   static VuvColor pcGetClearColor();
   static void pcSetViewport(const VuvViewport& viewport);
   static void pcGetViewport(VuvViewport& viewport);
-  // The viewport in pixels.
+  // The viewport in pixels, rows counted from the target's top (the device's own viewport
+  // counts them from the bottom, as GL does).
   static void pcGetViewportExtents(float& left, float& top, float& right, float& bottom);
-  // The viewport's pixels on a surface of the given height, as the device's copies and fills
-  // take a rectangle: rows counted from the image's top. GL places the viewport's y from the
-  // target's bottom, so a view in the upper part of the screen has the larger y.
-  static RECT pcGetViewportRect(uint32_t surfaceHeight);
+  // The same pixels as the rectangle the device's copies and fills take.
+  static RECT pcGetViewportRect();
   static void pcGetPixelViewport(uint32_t& x, uint32_t& y, uint32_t& width, uint32_t& height);
   // A render-target texture (null: the back buffer) and a depth surface (null: none). The
   // viewport becomes the whole target.
