@@ -35,6 +35,7 @@ class VekFileChunk;
 class VekTimeBase;
 class VuvCamera;
 class VuvShadingState;
+class VuvTexture;
 class pcVuvPrimitive;
 class pcVuvShader;
 class pcVuvPixelShader;
@@ -184,6 +185,9 @@ class VuvRenderer {
   static constexpr uint32_t kNumBuffers = 4;
   // The shared render-target textures (null when one could not be made).
   static IDirect3DTexture9* pcGetBuffer(uint32_t slot);
+  // A buffer as the shaders take a texture: a wrapper that lives as long as the buffer it
+  // wraps (null when the slot has none).
+  static const VuvTexture* pcGetBufferTexture(uint32_t slot);
   // The size of a buffer slot for a back buffer, the largest texture and the caps' nonpow2.
   static void pcBufferSize(uint32_t slot, uint32_t backWidth, uint32_t backHeight,
                            uint32_t maxTexture, uint32_t nonPow2, uint32_t& width,
