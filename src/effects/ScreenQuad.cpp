@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/VekMatrix.h"
+#include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
@@ -54,10 +55,8 @@ ScreenQuad ScreenQuad::OverView(uint32_t format, float u0, float v0, float u1, f
   quad.format = format;
   float left, top, right, bottom;
   VuvRenderer::pcGetViewportExtents(left, top, right, bottom);
-  const float corners[4][6] = {{left, top, 0, 1, u0, v0},
-                               {left, bottom, 0, 1, u0, v1},
-                               {right, top, 0, 1, u1, v0},
-                               {right, bottom, 0, 1, u1, v1}};
+  const float w = right - left, h = bottom - top;
+  const float corners[4][6] = {{0, 0, 0, 1, u0, v0}, {0, h, 0, 1, u0, v1}, {w, 0, 0, 1, u1, v0}, {w, h, 0, 1, u1, v1}};
   const float second[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   for (int v = 0; v < 4; ++v) {
     std::memcpy(quad.vertices[v], corners[v], sizeof corners[v]);
@@ -67,6 +66,12 @@ ScreenQuad ScreenQuad::OverView(uint32_t format, float u0, float v0, float u1, f
     }
   }
   return quad;
+}
+
+float ScreenQuad::Row(const VuvTexture* texture, float v) {
+  const auto* device = texture != nullptr ? static_cast<const IDirect3DTexture9*>(texture->GetDeviceTexture()) : nullptr;
+  const BXIDirect3DSurface* level = device != nullptr ? device->GetLevel(0) : nullptr;
+  return level != nullptr && level->IsRendered() ? 1.0f - v : v;
 }
 
 void ScreenQuad::CopyView(IDirect3DTexture9* target, const RECT& to) {

@@ -36,9 +36,15 @@ struct ScreenQuad {
   // Draws the quad once; nothing without a shader or with an unknown format.
   void Draw(pcVuvShader* drawWith) const;
 
-  // The view's pixel extents as a screen quad's corners (u, v from the given corners of the
-  // first pair; the second pair 0..1 when the format has one).
+  // The view's pixels as a screen quad's corners (u, v from the given corners of the first
+  // pair; the second pair 0..1 when the format has one). The device places pre-transformed
+  // corners from the view's own top left corner, so they run from (0, 0) to the view's size.
   static ScreenQuad OverView(uint32_t format, float u0, float v0, float u1, float v1);
+
+  // A texture row v counted from the image's top, as the effects give their coordinates, on
+  // the texture that is read: an image GL drew (a render target, a screen copy) has its first
+  // row at the bottom, so there it is 1 - v; an uploaded image keeps v.
+  static float Row(const VuvTexture* texture, float v);
 
   // Copies the back buffer's pixels inside the current view (extents truncated) onto a
   // rectangle of the texture's top level; nothing without a device or target.

@@ -44,10 +44,12 @@ void BlurEffect::Render(uint32_t flags) const {
   filter->SetSamples(8, _BoxFilter);
   ScreenQuad shrink;
   shrink.format = ScreenQuad::kClipFormat;
-  const float clip[4][5] = {{-1, 1, 0, 0, 0},
-                            {-1, 1 - 2 * sv, 0, 0, tv},
-                            {2 * su - 1, 1, 0, tu, 0},
-                            {2 * su - 1, 1 - 2 * sv, 0, tu, tv}};
+  // Rows as GL keeps them in the two buffers it drew: the view's top row is their top one.
+  const float t0 = ScreenQuad::Row(source, 0), t1 = ScreenQuad::Row(source, tv);
+  const float clip[4][5] = {{-1, 1, 0, 0, t0},
+                            {-1, 1 - 2 * sv, 0, 0, t1},
+                            {2 * su - 1, 1, 0, tu, t0},
+                            {2 * su - 1, 1 - 2 * sv, 0, tu, t1}};
   for (int v = 0; v < 4; ++v) {
     for (int i = 0; i < 5; ++i) shrink.vertices[v][i] = clip[v][i];
   }
@@ -57,7 +59,8 @@ void BlurEffect::Render(uint32_t flags) const {
   blend->m_pTexture0 = target;
   blend->m_pTexture1 = nullptr;
   blend->m_iBlendMode = pcClearShader::kFactorAlpha;
-  ScreenQuad back = ScreenQuad::OverView(ScreenQuad::kScreenFormat, 0, 0, su, sv);
+  ScreenQuad back = ScreenQuad::OverView(ScreenQuad::kScreenFormat, 0, ScreenQuad::Row(target, 0), su,
+                                             ScreenQuad::Row(target, sv));
   const float alpha = mConstantBlend < 0.0f ? 0.0f : mConstantBlend > 1.0f ? 1.0f : mConstantBlend;
   back.colour = VuvColor(255, 255, 255, uint8_t(255.0f * alpha));
   back.Draw(mBlendShader);

@@ -35,7 +35,9 @@ void MotionBlurEffect::PlatformRender() const {
   }
   VuvRenderer::VuvViewport vp;
   VuvRenderer::pcGetViewport(vp);
-  ScreenQuad quad = ScreenQuad::OverView(ScreenQuad::kScreenFormat2, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height);
+  // The view's share of the copy, in the rows GL keeps there.
+  ScreenQuad quad = ScreenQuad::OverView(ScreenQuad::kScreenFormat2, vp.x, ScreenQuad::Row(previous, vp.y),
+                                         vp.x + vp.width, ScreenQuad::Row(previous, vp.y + vp.height));
   const float amount = m_curBlurAmount[v] > 1.0f ? 1.0f : m_curBlurAmount[v];
   quad.colour = VuvColor(255, 255, 255, uint8_t(255.0f * amount));
   quad.Draw(s_pClearShader);

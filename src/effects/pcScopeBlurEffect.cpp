@@ -65,10 +65,12 @@ void ScopeBlurEffect::PlatformRender(uint32_t alpha) const {
     filter->SetSamples(9, _BoxFilter);
     ScreenQuad shrink;
     shrink.format = ScreenQuad::kClipFormat;
-    const float clip[4][5] = {{-1, 1, 0, 0, 0},
-                              {-1, 1 - 2 * b, 0, 0, 1},
-                              {2 * a - 1, 1, 0, 1, 0},
-                              {2 * a - 1, 1 - 2 * b, 0, 1, 1}};
+    // Rows as GL keeps them in the scope texture it drew: the view's top row is its top one.
+    const float t0 = ScreenQuad::Row(mScopeTexture, 0), t1 = ScreenQuad::Row(mScopeTexture, 1);
+    const float clip[4][5] = {{-1, 1, 0, 0, t0},
+                              {-1, 1 - 2 * b, 0, 0, t1},
+                              {2 * a - 1, 1, 0, 1, t0},
+                              {2 * a - 1, 1 - 2 * b, 0, 1, t1}};
     for (int v = 0; v < 4; ++v) {
       for (int i = 0; i < 5; ++i) shrink.vertices[v][i] = clip[v][i];
     }
@@ -82,8 +84,9 @@ void ScopeBlurEffect::PlatformRender(uint32_t alpha) const {
   blend->m_pTexture1 = VuvTexture::Find(VekHash("blurmask").Get());
   VuvRenderer::VuvViewport vp;
   VuvRenderer::pcGetViewport(vp);
-  ScreenQuad quad = ScreenQuad::OverView(ScreenQuad::kScreenFormat2, vp.x * a, vp.y * b, (vp.x + vp.width) * a,
-                                         (vp.y + vp.height) * b);
+  const VuvTexture* shown = blend->m_pTexture0;
+  ScreenQuad quad = ScreenQuad::OverView(ScreenQuad::kScreenFormat2, vp.x * a, ScreenQuad::Row(shown, vp.y * b),
+                                         (vp.x + vp.width) * a, ScreenQuad::Row(shown, (vp.y + vp.height) * b));
   quad.colour = colour;
   quad.Draw(mBlendShader);
 }

@@ -181,7 +181,7 @@ void SKRenderer::pcCopyViewport(IDirect3DTexture9* target, const RECT* to) {
   BXIDirect3DSurface* back = device->GetBackBufferSurface();
   BXIDirect3DSurface* surface = nullptr;
   if (!back || target->GetSurfaceLevel(0, &surface) != 0 || !surface) return;
-  const RECT from = VuvRenderer::pcGetViewportRect(back->GetHeight());
+  const RECT from = VuvRenderer::pcGetViewportRect();
   back->AddRef();
   device->StretchRect(back, &from, surface, to, D3DTEXF_NONE);
   back->Release();

@@ -10,6 +10,7 @@
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
+#include "render/shaders/pcParticleShader.h"
 #include "render/shaders/pcVuvShader.h"
 
 VuvParticleRenderer VuvParticleRenderer::s_caches[kMaxCaches];
@@ -371,6 +372,13 @@ void VuvParticleRenderer::RenderAll() {
     const uint32_t flags = (cache.mBlendMode == VuvBlendMode_Normal || blur) ? 4u : 0x84u;
     pcVuvShader* shader = pcVuvShader::Create(kuiParticleShader, format, &cache.mTexture, 1, flags,
                                               VuvColor::WHITE, VuvColor::BLACK);
+    // A blur cache shows the screen copied before the transparent phases through its
+    // particles.
+    if (blur && shader != nullptr && shader->GetRenderTypeHash() == pcParticleShader::s_uiRenderTypeHash) {
+      auto* particle = static_cast<pcParticleShader*>(shader);
+      particle->m_bBlur = true;
+      particle->m_pBlurTexture = VuvRenderer::pcGetBufferTexture(2);
+    }
     // The particle kind belongs to the effect shaders; until it is registered nothing is queued.
     if (shader != nullptr && vertices != nullptr && indices != nullptr) {
       VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, VuvColor::WHITE, 0, nullptr, 0,

@@ -18,6 +18,8 @@
 #include "render/InterfaceScreenArea.h"
 #include "render/Screenshot.h"
 #include "render/VuvAutoSettings.h"
+#include "render/VuvParticleRenderer.h"
+#include "render/VuvTexture.h"
 #include "render/VuvVideoConfig.h"
 #include "render/detail/VuvRendererData.h"
 #include "render/pcVuvDeviceEnumerator.h"
@@ -45,6 +47,9 @@ struct SetupData {
   uint32_t frameNumber = 0;
   float aspectRatio = 0.75f;
   IDirect3DTexture9* buffers[VuvRenderer::kNumBuffers] = {};
+  // Their wrappers, made when first asked for; plain pointers, dropped with the buffers (never
+  // by a destructor at exit, after the texture lists they leave).
+  VuvTexture* bufferTextures[VuvRenderer::kNumBuffers] = {};
   IDirect3DTexture9* renderTarget = nullptr;
   BXIDirect3DSurface* depthTarget = nullptr;
   float maxZDepth = kMaxZ24;
@@ -66,6 +71,10 @@ HRESULT CreateRealDevice(BXWindow* window, D3DPRESENT_PARAMETERS* parameters,
 }
 
 void ReleaseBuffers() {
+  for (VuvTexture*& wrapper : Setup().bufferTextures) {
+    delete wrapper;
+    wrapper = nullptr;
+  }
   for (IDirect3DTexture9*& buffer : Setup().buffers) BXSafeRelease(buffer);
 }
 
@@ -218,7 +227,7 @@ bool VuvRenderer::pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t mul
   return true;
 }
 
-void VuvRenderer::pcSetParticleBlur(bool) {}
+void VuvRenderer::pcSetParticleBlur(bool on) { VuvParticleRenderer::s_blurEnable = on; }
 
 void VuvRenderer::Read(VekFileChunk& chunk) {
   if (Data().renderingOff) return;
@@ -410,7 +419,12 @@ void VuvRenderer::pcSetViewport(const VuvViewport& v) {
   s.viewport.Width = static_cast<uint32_t>(v.width * static_cast<float>(width));
   s.viewport.Height = static_cast<uint32_t>(v.height * static_cast<float>(height));
   s.normalizedViewport = v;
-  if (Data().device) Data().device->SetViewport(&s.viewport);
+  // The view's rectangle is measured from the target's top left corner, as every screen
+  // position in the game is; GL measures a viewport's y from the target's bottom, so the
+  // device gets the rows below the view.
+  D3DVIEWPORT9 rows = s.viewport;
+  rows.Y = height > s.viewport.Y + s.viewport.Height ? height - s.viewport.Y - s.viewport.Height : 0;
+  if (Data().device) Data().device->SetViewport(&rows);
 }
 
 void VuvRenderer::pcGetViewport(VuvViewport& viewport) { viewport = Setup().normalizedViewport; }
@@ -423,11 +437,9 @@ void VuvRenderer::pcGetViewportExtents(float& left, float& top, float& right, fl
   bottom = static_cast<float>(v.Y + v.Height);
 }
 
-RECT VuvRenderer::pcGetViewportRect(uint32_t surfaceHeight) {
+RECT VuvRenderer::pcGetViewportRect() {
   const D3DVIEWPORT9& v = Setup().viewport;
-  const int64_t bottom = int64_t(surfaceHeight) - int64_t(v.Y);
-  const int64_t top = bottom - int64_t(v.Height);
-  return RECT{int32_t(v.X), int32_t(top), int32_t(v.X + v.Width), int32_t(bottom)};
+  return RECT{int32_t(v.X), int32_t(v.Y), int32_t(v.X + v.Width), int32_t(v.Y + v.Height)};
 }
 
 VekVector3 VuvRenderer::TransformProjectionPointToScreenSpace(const VekVector3& p) {
@@ -468,6 +480,20 @@ bool VuvRenderer::pcCheckDepthStencilMatch(uint32_t, uint32_t depthFormat) {
 
 IDirect3DTexture9* VuvRenderer::pcGetBuffer(uint32_t slot) {
   return slot < kNumBuffers ? Setup().buffers[slot] : nullptr;
+}
+
+const VuvTexture* VuvRenderer::pcGetBufferTexture(uint32_t slot) {
+  if (slot >= kNumBuffers || Setup().buffers[slot] == nullptr) return nullptr;
+  VuvTexture*& wrapper = Setup().bufferTextures[slot];
+  // A device reset remakes a wrapper's texture on its own: it then wraps the buffer no more.
+  if (wrapper == nullptr || wrapper->GetDeviceTexture() != Setup().buffers[slot]) {
+    // The new wrapper is made before the old one goes, so that the state cache, which knows
+    // textures by address, never takes it for the old one.
+    VuvTexture* made = new VuvTexture(Setup().buffers[slot], 0);
+    delete wrapper;
+    wrapper = made;
+  }
+  return wrapper;
 }
 
 void VuvRenderer::pcBufferSize(uint32_t slot, uint32_t backWidth, uint32_t backHeight,

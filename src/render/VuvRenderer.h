@@ -35,6 +35,7 @@ class VekFileChunk;
 class VekTimeBase;
 class VuvCamera;
 class VuvShadingState;
+class VuvTexture;
 class pcVuvPrimitive;
 class pcVuvShader;
 class pcVuvPixelShader;
@@ -167,12 +168,11 @@ class VuvRenderer {
   static VuvColor pcGetClearColor();
   static void pcSetViewport(const VuvViewport& viewport);
   static void pcGetViewport(VuvViewport& viewport);
-  // The viewport in pixels.
+  // The viewport in pixels, rows counted from the target's top (the device's own viewport
+  // counts them from the bottom, as GL does).
   static void pcGetViewportExtents(float& left, float& top, float& right, float& bottom);
-  // The viewport's pixels on a surface of the given height, as the device's copies and fills
-  // take a rectangle: rows counted from the image's top. GL places the viewport's y from the
-  // target's bottom, so a view in the upper part of the screen has the larger y.
-  static RECT pcGetViewportRect(uint32_t surfaceHeight);
+  // The same pixels as the rectangle the device's copies and fills take.
+  static RECT pcGetViewportRect();
   static void pcGetPixelViewport(uint32_t& x, uint32_t& y, uint32_t& width, uint32_t& height);
   // A render-target texture (null: the back buffer) and a depth surface (null: none). The
   // viewport becomes the whole target.
@@ -185,6 +185,9 @@ class VuvRenderer {
   static constexpr uint32_t kNumBuffers = 4;
   // The shared render-target textures (null when one could not be made).
   static IDirect3DTexture9* pcGetBuffer(uint32_t slot);
+  // A buffer as the shaders take a texture: a wrapper that lives as long as the buffer it
+  // wraps (null when the slot has none).
+  static const VuvTexture* pcGetBufferTexture(uint32_t slot);
   // The size of a buffer slot for a back buffer, the largest texture and the caps' nonpow2.
   static void pcBufferSize(uint32_t slot, uint32_t backWidth, uint32_t backHeight,
                            uint32_t maxTexture, uint32_t nonPow2, uint32_t& width,

@@ -130,8 +130,6 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
     // quad over the marked stencil and by the drop shadows as they darken the view.
     VuvRenderer::pcClear(1, VuvColor::WHITE, 1.0f, 0);
   }
-  float x0, y0, x1, y1;
-  VuvRenderer::pcGetViewportExtents(x0, y0, x1, y1);
   // The projection's y axis points down the view, as texture rows run on a device whose window
   // origin is at the top; GL's rows (the mask's among them) run from the bottom, so the y axis
   // turns back here, and every reader of the light system's projection (the fixed-function
@@ -139,9 +137,9 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   // as the programs that place it from the position do. GL samples a texel's centre at a
   // pixel's centre: no half-texel offset.
   // A copy holds the view over the whole texture; a target of its own holds it where the view
-  // lies on the screen.
+  // lies on the screen, whose rows GL counts from the bottom.
   const bool whole = mCopyTexture != nullptr;
-  const float x = whole ? 0.0f : viewport.x, y = whole ? 0.0f : viewport.y;
+  const float x = whole ? 0.0f : viewport.x, y = whole ? 0.0f : 1.0f - viewport.y - viewport.height;
   const float w = whole ? 1.0f : viewport.width, h = whole ? 1.0f : viewport.height;
   VekMatrix B = gMatrixIdentity;
   B.SetXAxis(0.5f * w, 0.0f, 0.0f, 0.0f);
@@ -155,13 +153,17 @@ bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
 
   pcVuvPrimitive* rect = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 3, 16, 4, 0, false);
   if (rect != nullptr) {
-    const float corners[16] = {x0, y0, 0, 1, x0, y1, 0, 1, x1, y0, 0, 1, x1, y1, 0, 1};
+    // Pre-transformed corners are placed from the view's own top left corner.
+    float x0, y0, x1, y1;
+    VuvRenderer::pcGetViewportExtents(x0, y0, x1, y1);
+    const float cx = x1 - x0, cy = y1 - y0;
+    const float corners[16] = {0, 0, 0, 1, 0, cy, 0, 1, cx, 0, 0, 1, cx, cy, 0, 1};
     void* out = rect->BeginVertexData();
     if (out != nullptr) std::memcpy(out, corners, sizeof corners);
     rect->EndVertexData();
   }
   VuvRenderer::pcFlush(0);
-  const RECT pixels = back != nullptr ? VuvRenderer::pcGetViewportRect(back->GetHeight()) : RECT{};
+  const RECT pixels = VuvRenderer::pcGetViewportRect();
   if (mCopyTexture != nullptr) {
     SKRenderer::pcCopyViewport(kept, &pixels);
     device->ColorFill(back, &pixels, 0xFFFFFFFF);

@@ -168,16 +168,17 @@ TEST_F(EffectBlurOnDevice, ADefaultBlurShrinksFiltersAndBlendsTheView) {
   const float tu = 256.0f / float(b0->GetWidth()), tv = 192.0f / float(b0->GetHeight());
   EXPECT_EQ(filter.format, ScreenQuad::kClipFormat);
   EXPECT_EQ(filter.shader->GetRenderTypeHash(), pcFilterCopyShader::s_uiRenderTypeHash);
-  const float clip[4][5] = {{-1, 1, 0, 0, 0}, {-1, 1 - 2 * sv, 0, 0, tv}, {2 * su - 1, 1, 0, tu, 0},
-                            {2 * su - 1, 1 - 2 * sv, 0, tu, tv}};
+  // Rows of the buffers GL drew count from their bottom: the view's top row is their top one.
+  const float clip[4][5] = {{-1, 1, 0, 0, 1}, {-1, 1 - 2 * sv, 0, 0, 1 - tv}, {2 * su - 1, 1, 0, tu, 1},
+                            {2 * su - 1, 1 - 2 * sv, 0, tu, 1 - tv}};
   for (int v = 0; v < 4; ++v) {
     for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(filter.vertices[v][i], clip[v][i]) << v << "," << i;
   }
   EXPECT_EQ(static_cast<const pcFilterCopyShader*>(filter.shader)->GetNumSamples(), 8u);
   EXPECT_EQ(blend.format, ScreenQuad::kScreenFormat);
   EXPECT_EQ(blend.colour, VuvColor(255, 255, 255, 63));
-  const float screen[4][6] = {{0, 0, 0, 1, 0, 0}, {0, 768, 0, 1, 0, sv}, {1024, 0, 0, 1, su, 0},
-                              {1024, 768, 0, 1, su, sv}};
+  const float screen[4][6] = {{0, 0, 0, 1, 0, 1}, {0, 768, 0, 1, 0, 1 - sv}, {1024, 0, 0, 1, su, 1},
+                              {1024, 768, 0, 1, su, 1 - sv}};
   for (int v = 0; v < 4; ++v) {
     for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(blend.vertices[v][i], screen[v][i]) << v << "," << i;
   }
@@ -221,4 +222,33 @@ TEST_F(EffectBlurOnDevice, AWhiteLineSpreadsToItsNeighbours) {
   }
   VuvRenderer::EndFrame();
   opaque->Release();
+}
+
+// Red above the view's middle and green below, shrunk to half and blended back at full
+// opacity: each half stays its own colour, not mirrored, not read from outside the shrunk copy.
+TEST_F(EffectBlurOnDevice, TheBlurredViewStaysUpright) {
+  if (!RendererUp()) return;
+  MakeBlur();
+  Lines out;
+  VuvCommandConsole::Process(&out, "blur.downsizefactor 0.5");
+  VuvCommandConsole::Process(&out, "blur.constantblend 1");
+  ForcedMaker maker(BXGLExtensions::kMakerNVIDIA);
+  VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 255});
+  VuvRenderer::BeginFrame();
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  const RECT upper{0, 0, 64, 32}, lower{0, 32, 64, 64};
+  ASSERT_EQ(device->ColorFill(device->GetBackBufferSurface(), &upper, 0xFFFF0000u), D3D_OK);
+  ASSERT_EQ(device->ColorFill(device->GetBackBufferSurface(), &lower, 0xFF00FF00u), D3D_OK);
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  BlurEffect::s_pInstance->Render(0);
+  VuvRenderer::pcFlush(63);
+  for (int y : {4, 20}) {
+    EXPECT_GT(int(Pixel(32, y)[0]), 200) << y;
+    EXPECT_LT(int(Pixel(32, y)[1]), 50) << y;
+  }
+  for (int y : {44, 60}) {
+    EXPECT_LT(int(Pixel(32, y)[0]), 50) << y;
+    EXPECT_GT(int(Pixel(32, y)[1]), 200) << y;
+  }
+  VuvRenderer::EndFrame();
 }

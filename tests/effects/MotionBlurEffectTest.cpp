@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "port/d3d/BXIDirect3DDevice.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
 #include "render/shaders/pcClearShader.h"
@@ -88,10 +89,11 @@ TEST_F(EffectMotionBlurOnDevice, ARunningViewShowsThePreviousFrame) {
   EXPECT_EQ(q.format, ScreenQuad::kScreenFormat2);
   EXPECT_EQ(q.colour, VuvColor(255, 255, 255, 102));
   EXPECT_EQ(static_cast<const pcClearShader*>(q.shader)->m_pTexture0, SKRenderer::pcGetPreviousFrameTexture());
-  const float want[4][8] = {{32, 0, 0, 1, 0.5f, 0, 0, 0},
-                            {32, 64, 0, 1, 0.5f, 1, 0, 1},
-                            {64, 0, 0, 1, 1, 0, 1, 0},
-                            {64, 64, 0, 1, 1, 1, 1, 1}};
+  // Corners from the view's own top left; the copy's rows as GL keeps them, from its bottom.
+  const float want[4][8] = {{0, 0, 0, 1, 0.5f, 1, 0, 0},
+                            {0, 64, 0, 1, 0.5f, 0, 0, 1},
+                            {32, 0, 0, 1, 1, 1, 1, 0},
+                            {32, 64, 0, 1, 1, 0, 1, 1}};
   for (int v = 0; v < 4; ++v) {
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(q.vertices[v][i], want[v][i]) << v << "," << i;
   }
@@ -104,5 +106,36 @@ TEST_F(EffectMotionBlurOnDevice, ARunningViewShowsThePreviousFrame) {
   MotionBlurEffect::Stop(0, 1);
   EXPECT_EQ(Draws(1), 0u);
   VuvRenderer::pcFlush(63);
+  VuvRenderer::EndFrame();
+}
+
+// The second player's view (the lower half of a split screen) copied at its end and shown
+// again in full over a cleared view: its upper rows red and lower rows green come back where
+// they were, and the first player's half is left alone.
+TEST_F(EffectMotionBlurOnDevice, ThePreviousFrameComesBackWhereItWas) {
+  if (!RendererUp()) return;
+  PreviousFrameCopy(true);
+  VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 255});
+  VuvRenderer::BeginFrame();
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* back = device->GetBackBufferSurface();
+  const RECT upper{0, 32, 64, 48}, lower{0, 48, 64, 64};
+  ASSERT_EQ(device->ColorFill(back, &upper, 0xFFFF0000u), D3D_OK);
+  ASSERT_EQ(device->ColorFill(back, &lower, 0xFF00FF00u), D3D_OK);
+  const VuvRenderer::VuvViewport view{0.0f, 0.5f, 1.0f, 0.5f};
+  VuvRenderer::pcSetViewport(view);
+  SKRenderer::FrameDevice().CopyToPreviousFrame(view);
+  const RECT both{0, 32, 64, 64};
+  ASSERT_EQ(device->ColorFill(back, &both, 0xFF0000FFu), D3D_OK);
+  MotionBlurEffect::Start(0, 1.0f, 1);
+  SKRenderer::SetCurrentViewport(1);
+  MotionBlurEffect::s_pInstance->Render(0);
+  VuvRenderer::pcFlush(63);
+  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+  for (int y : {2, 30}) EXPECT_EQ(Pixel(32, y), black) << "row " << y;
+  for (int y : {34, 45}) EXPECT_EQ(Pixel(32, y), red) << "row " << y;
+  for (int y : {50, 61}) EXPECT_EQ(Pixel(32, y), green) << "row " << y;
+  MotionBlurEffect::Stop(0, 1);
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
   VuvRenderer::EndFrame();
 }

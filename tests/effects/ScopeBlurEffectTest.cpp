@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/VekHash.h"
+#include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
@@ -133,6 +134,42 @@ TEST_F(EffectScopeBlurOnDevice, WithTheCopyTheViewIsBlurredThroughTheMask) {
   EXPECT_EQ(back.colour, VuvColor(255, 255, 255, 255));
   EXPECT_EQ(static_cast<const pcClearShader*>(back.shader)->m_pTexture0, buffer);
   EXPECT_FLOAT_EQ(back.vertices[3][4], a);
-  EXPECT_FLOAT_EQ(back.vertices[3][5], b);
+  EXPECT_FLOAT_EQ(back.vertices[3][5], 1 - b);  // buffer 0's rows count from its bottom
+  ScopeBlurEffect::m_alpha[0] = 0;
+}
+
+// Red above the view's middle and green below, blurred along the diagonal and drawn back
+// opaque: away from the middle each half keeps its own colour, not the other's. On a screen
+// larger than the scope texture the filtered copy fills only a corner of the buffer.
+TEST_F(EffectScopeBlurOnDevice, TheBlurredViewStaysUpright) {
+  if (!RendererUp()) return;
+  VuvRenderer::Cleanup();
+  VuvRenderer::pcSetDisplayMode(512, 512, 0, 0, true, false);
+  VuvRenderer::Init();
+  RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  options.flags[2] = 1;
+  VuvRenderer::pcSetRenderOptions(options);
+  ScopeBlurEffect::Create();
+  ScopeBlurEffect::s_pInstance->Init();
+  ScopeBlurEffect::m_alpha[0] = 255;
+  VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 255});
+  VuvRenderer::BeginFrame();
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  const RECT upper{0, 0, 512, 256}, lower{0, 256, 512, 512};
+  ASSERT_EQ(device->ColorFill(device->GetBackBufferSurface(), &upper, 0xFFFF0000u), D3D_OK);
+  ASSERT_EQ(device->ColorFill(device->GetBackBufferSurface(), &lower, 0xFF00FF00u), D3D_OK);
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  SKRenderer::SetCurrentViewport(0);
+  ScopeBlurEffect::s_pInstance->Render(0);
+  VuvRenderer::pcFlush(63);
+  for (int y : {32, 200}) {
+    EXPECT_GT(int(Pixel(256, y)[0]), 200) << y;
+    EXPECT_LT(int(Pixel(256, y)[1]), 50) << y;
+  }
+  for (int y : {312, 480}) {
+    EXPECT_LT(int(Pixel(256, y)[0]), 50) << y;
+    EXPECT_GT(int(Pixel(256, y)[1]), 200) << y;
+  }
+  VuvRenderer::EndFrame();
   ScopeBlurEffect::m_alpha[0] = 0;
 }

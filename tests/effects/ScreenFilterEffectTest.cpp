@@ -213,3 +213,37 @@ TEST_F(EffectScreenFilterPixels, ARedFilterAtHalfAmountBlendsOverGrey) {
   }
   VuvRenderer::EndFrame();
 }
+
+// A split screen's view wherever it lies (below the other, in a corner) takes its full red
+// filter over its own pixels and nowhere else.
+TEST_F(EffectScreenFilterPixels, AViewsFilterCoversThatViewWhereverItLies) {
+  if (!RendererUp()) return;
+  VekTimeBase clock;
+  VuvRenderer::SetTimeBase(&clock);
+  ScreenFilterEffect::Create();
+  ScreenFilterEffect::s_pInstance->Init();
+  ScreenFilterEffect::TimedFilter(1, -1.0f, -1.0f, 0.0f, VuvColor(255, 0, 0, 255), 0);
+  ScreenFilterEffect::s_pInstance->Update(0.0f);
+  const VuvRenderer::VuvViewport views[] = {
+      {0.0f, 0.0f, 1.0f, 0.5f}, {0.0f, 0.5f, 1.0f, 0.5f}, {0.5f, 0.0f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+  const Rgba red{255, 0, 0, 255}, grey{100, 100, 100, 255};
+  VuvRenderer::pcSetClearColor(VuvColor{100, 100, 100, 255});
+  for (const VuvRenderer::VuvViewport& view : views) {
+    SCOPED_TRACE(::testing::Message() << "the view at " << view.x << ", " << view.y);
+    VuvRenderer::BeginFrame();
+    VuvRenderer::pcSetViewport(view);
+    SKRenderer::SetCurrentViewport(1);
+    ScreenFilterEffect::s_pInstance->Render(0);
+    VuvRenderer::pcFlush(63);
+    for (int x : {1, 20, 44, 62}) {
+      for (int y : {1, 20, 44, 62}) {
+        const bool inside = x >= view.x * 64 && x < (view.x + view.width) * 64 && y >= view.y * 64 &&
+                            y < (view.y + view.height) * 64;
+        EXPECT_EQ(Pixel(x, y), inside ? red : grey) << x << ", " << y;
+      }
+    }
+    VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+    VuvRenderer::EndFrame();
+  }
+  SKRenderer::SetCurrentViewport(0);
+}

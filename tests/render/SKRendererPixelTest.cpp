@@ -38,8 +38,8 @@ using ScreenCopyPixels = RendererWindowFixture;
 }  // namespace
 
 // Two views share the screen, one above the other, as two players' do; each is drawn in its
-// own colour. A copy made while a view is current (the refraction buffer's, the mask's) holds
-// that view, not the other one: GL counts the viewport's rows from the bottom of the screen.
+// own colour where its rectangle lies. A copy made while a view is current (the refraction
+// buffer's, the mask's) holds that view, not the other one.
 TEST_F(ScreenCopyPixels, EachSplitViewCopiesItsOwnPixels) {
   if (!RendererUp()) return;
   const uint32_t hash = VekHash("FlatView").Get();
@@ -61,9 +61,10 @@ TEST_F(ScreenCopyPixels, EachSplitViewCopiesItsOwnPixels) {
     FillView(shader, v.colour);
   }
   VuvRenderer::pcFlush(63);
-  // The screen shows both, one in each half.
-  EXPECT_NE(Pixel(32, 16), Pixel(32, 48));
-  for (int y : {16, 48}) EXPECT_TRUE(Pixel(32, y) == views[0].seen || Pixel(32, y) == views[1].seen) << y;
+  // Each view lies where its rectangle says, measured from the screen's top: the first one
+  // (a split screen's first player) in the upper half.
+  for (int y : {0, 16, 31}) EXPECT_EQ(Pixel(32, y), views[0].seen) << "row " << y;
+  for (int y : {32, 48, 63}) EXPECT_EQ(Pixel(32, y), views[1].seen) << "row " << y;
   for (const View& v : views) {
     SCOPED_TRACE(::testing::Message() << "the view at y " << v.viewport.y);
     VuvRenderer::pcSetViewport(v.viewport);

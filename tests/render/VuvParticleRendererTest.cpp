@@ -11,9 +11,13 @@
 #include "StateShader.h"
 #include "core/VekMatrix.h"
 #include "port/d3d/BXD3DStates.h"
+#include "render/RenderSubmitObserver.h"
+#include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvParticleRenderer.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvTexture.h"
+#include "render/shaders/pcParticleShader.h"
 
 namespace {
 
@@ -268,5 +272,65 @@ TEST_F(ParticlePixels, AdditiveQuadAddsItsColourAtItsPlaceOnly) {
   EXPECT_EQ(Pixel(32, 32), (Rgba{120, 80, 50, 255}));
   EXPECT_EQ(Pixel(4, 4), (Rgba{20, 30, 40, 255}));
   EXPECT_EQ(Pixel(32, 50), (Rgba{20, 30, 40, 255}));
+  VuvRenderer::EndFrame();
+}
+
+namespace {
+
+// What the particle renderer handed over: the particle shader's blur switch and source.
+struct SubmittedParticle {
+  uint32_t kind;
+  bool blur;
+  const VuvTexture* source;
+};
+std::vector<SubmittedParticle> gSubmitted;
+
+}  // namespace
+
+// A blur cache is drawn only while the options allow the particle blur; then its shader reads
+// the screen copy (buffer 2) through the blur mode, and the copied screen shows through the
+// particle where it lies.
+TEST_F(ParticlePixels, ABlurCacheShowsTheScreenCopyWhileTheBlurIsOn) {
+  if (!RendererUp()) return;
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+  camera.SetMatrix(gMatrixIdentity);
+  gSubmitted.clear();
+  RenderSubmitObserver::sObserver = [](pcVuvPrimitive*, pcVuvShader* shader, const VekMatrix&, const VuvColor&,
+                                       uint32_t) {
+    const bool particle = shader->GetRenderTypeHash() == pcParticleShader::s_uiRenderTypeHash;
+    const auto* p = static_cast<const pcParticleShader*>(shader);
+    gSubmitted.push_back({shader->GetRenderTypeHash(), particle && p->m_bBlur, particle ? p->m_pBlurTexture : nullptr});
+  };
+  VuvRenderer::pcSetClearColor(VuvColor{200, 0, 0, 255});
+  VuvRenderer::BeginFrame();
+  SKRenderer::pcCopyViewport(VuvRenderer::pcGetBuffer(2), nullptr);
+  VuvRenderer::pcClear(1, VuvColor{0, 0, 0, 255}, 1.0f, 0);
+  VuvRenderer::SetCamera(&camera);
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "blur on" : "blur off");
+    gSubmitted.clear();
+    VuvRenderer::pcSetParticleBlur(on);
+    VuvParticleRenderer::SubmitTexture(0, VuvBlendMode_Blur);
+    VuvParticleRenderer::SubmitParticle(PARTICLE_QUAD, {0, 0, -10}, VuvColor{255, 255, 255, 255}, 4.0f, 0.0f, -1);
+    VuvParticleRenderer::RenderAll();
+    VuvRenderer::pcFlush(63);
+    if (!on) {
+      EXPECT_TRUE(gSubmitted.empty());
+      EXPECT_EQ(Pixel(32, 32), (Rgba{0, 0, 0, 255}));
+      continue;
+    }
+    ASSERT_EQ(gSubmitted.size(), 1u);
+    EXPECT_EQ(gSubmitted[0].kind, pcParticleShader::s_uiRenderTypeHash);
+    EXPECT_TRUE(gSubmitted[0].blur);
+    ASSERT_NE(gSubmitted[0].source, nullptr);
+    EXPECT_EQ(gSubmitted[0].source->GetDeviceTexture(), VuvRenderer::pcGetBuffer(2));
+    // The copied red, not the particle's own white.
+    EXPECT_GT(int(Pixel(32, 32)[0]), 100);
+    EXPECT_LT(int(Pixel(32, 32)[1]), 50);
+    EXPECT_EQ(Pixel(4, 4), (Rgba{0, 0, 0, 255}));
+  }
+  RenderSubmitObserver::sObserver = nullptr;
+  VuvRenderer::pcSetParticleBlur(false);
   VuvRenderer::EndFrame();
 }

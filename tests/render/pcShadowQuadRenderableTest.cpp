@@ -287,7 +287,7 @@ TEST_F(ShadowQuadPixels, AFixedFunctionSurfaceTakesTheMaskUnderTheMark) {
         wall->Release();
         // Pixels of the view, counted from its top left corner where the screen shows it; the
         // mark covers its left half of columns and upper half of rows.
-        const RECT onScreen = VuvRenderer::pcGetViewportRect(kSize);
+        const RECT onScreen = VuvRenderer::pcGetViewportRect();
         const int rows = onScreen.bottom - onScreen.top, half = rows / 2;
         struct At {
           int x, y;

@@ -64,8 +64,6 @@ void pcRefractionShader::_RegisterKind() { KindRegistration::Register(s_Factory,
 
 void pcRefractionShader::Bind() { _BindPipeline(s_tables); }
 
-pcRefractionShader::~pcRefractionShader() { delete m_pBufferTexture; }
-
 pcVuvShader* pcRefractionShader::_Create(uint32_t vertexFormat, const uint32_t* textureHashes,
                                          uint32_t numTextures, uint32_t flags,
                                          const VuvColor& color0, const VuvColor&) const {
@@ -120,17 +118,7 @@ void pcRefractionShader::SetCull() const {
 }
 
 const VuvTexture* pcRefractionShader::RefractedTexture() const {
-  if (m_pRefractionMap) return m_pRefractionMap;
-  IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(2);
-  if (!buffer) return nullptr;
-  if (!m_pBufferTexture || m_pBufferTexture->GetDeviceTexture() != buffer) {
-    // The new wrapper is made before the old one goes, so that the state cache, which knows
-    // textures by address, never takes it for the old one.
-    VuvTexture* made = new VuvTexture(buffer, 0);
-    delete m_pBufferTexture;
-    m_pBufferTexture = made;
-  }
-  return m_pBufferTexture;
+  return m_pRefractionMap ? m_pRefractionMap : VuvRenderer::pcGetBufferTexture(2);
 }
 
 bool pcRefractionShader::SetDistortedPass(const RenderItem* item) const {

@@ -73,7 +73,6 @@ class pcRefractionShader : public pcVuvShader {
   pcVuvShaderDef* GetShaderDef() const override { return &s_shaderDef; }
   void InitFixedFunctionShaderDef() override;
 
-  ~pcRefractionShader() override;
   static void _RegisterKind();
 
   // Texture hashes (0: none) with their transforms; a null transform clears its flag.
@@ -124,10 +123,6 @@ class pcRefractionShader : public pcVuvShader {
   const VuvTexture* RefractedTexture() const;
   // c30-c36 and the bump stages of a distorted pass; false when there is nothing to refract.
   bool SetDistortedPass(const RenderItem* item) const;
-
-  // Buffer slot 2 as a texture the state cache can bind, remade when the slot's texture
-  // changes; holds a reference on it.
-  mutable VuvTexture* m_pBufferTexture = nullptr;
 
   static pcRefractionShader* s_Factory;
   static PipelineTables s_tables;
