@@ -27,15 +27,16 @@ tour="$tour,to:walker@150/14,enter,walk:40,turn:20,exit"
 # In the hover he turns first: ahead of it stands the walker he has just left.
 tour="$tour,to:hover@150/0,enter,turn:20,walk:40,exit"
 # The flyer climbs straight up from where it stands and gains its speed on the way; it flies on
-# while it lands. (The match ends some 78 s into the mission, once a side's reinforcements are
-# gone: the whole tour fits before that.)
+# while it lands. The whole tour must fit in the first match: with sixteen bots a side it ended
+# 60-78 s into the mission (a side's reinforcements gone), at times while he was still in the
+# flyer; the host keeps eight bots a side alive at once ("/bots 8"), so the match lasts longer.
 tour="$tour,to:flyer@150/-60,enter,takeoff,land,exit"
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
   *" client "*) export KORVALEN_PLAYER_MOVES="$tour" ;;
-  *" demo demo "*) export KORVALEN_PLAYER_MOVES="spawn"; set -- "\$@" /sideselect ;;
+  *" demo demo "*) export KORVALEN_PLAYER_MOVES="spawn"; set -- "\$@" /sideselect /bots 8 ;;
 esac
 case " \$* " in
   *" /playback "*) exec "$program" "\$@" ;;
