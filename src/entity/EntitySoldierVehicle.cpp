@@ -224,8 +224,12 @@ VekVector3 EntitySoldier::FindExitPoint(const GameObject* vehicle,
                                         const Controllable* position) const {
   const VekMatrix& vm = vehicle->GetMatrix();
   const CollisionObject* collision = vehicle->GetCollisionObject();
-  const VekVector3 centre = collision ? collision->GetPosition() : vm.GetTranslation();
-  const float w = collision ? collision->GetSmallestCollisionDim() * 0.5f : 0.0f;
+  // The rays leave from the middle of the vehicle's bounding sphere: from its origin, which
+  // for a building or a landed flyer lies on the ground, every ray would start in the ground
+  // and every side would read as blocked.
+  const VekVector3 centre =
+      collision ? collision->GetGridEntry().GetCollisionCenter() : vm.GetTranslation();
+  const float w = collision ? collision->GetGridEntry().GetCollisionRadius() : 0.0f;
   const float r = w + kExitClearance;
   VekVector3 x, y, z;
   ExitFrame(vehicle, position, x, y, z);
@@ -310,8 +314,10 @@ bool EntitySoldier::ExitRemote() {
 
 GameObject* EntitySoldier::TryBoard(bool probeOnly, bool* isVehicle) {
   if (isVehicle != nullptr) *isVehicle = false;
-  const VekVector3 c = GetPosition();
-  const float reach = GetSmallestCollisionDim() * 0.5f + 0.5f;
+  // The soldier's bounding sphere, about his middle: from his feet he would have to stand
+  // under a hull to reach it.
+  const VekVector3 c = GetGridEntry().GetCollisionCenter();
+  const float reach = GetGridEntry().GetCollisionRadius() + 0.5f;
   GameObject* found[16];
   const int n = CollisionManager::GetObjectsInRange(c, reach, found, 16, this, kBoardMask);
   GameObject* winner = nullptr;
@@ -332,9 +338,9 @@ GameObject* EntitySoldier::TryBoard(bool probeOnly, bool* isVehicle) {
     }
     if (!CanEnterVehicle(object)) continue;
     const CollisionObject* collision = object->GetCollisionObject();
-    const VekVector3 centre =
-        collision ? collision->GetPosition() : object->GetMatrix().GetTranslation();
-    const float radius = collision ? collision->GetSmallestCollisionDim() * 0.5f : 0.0f;
+    const VekVector3 centre = collision ? collision->GetGridEntry().GetCollisionCenter()
+                                        : object->GetMatrix().GetTranslation();
+    const float radius = collision ? collision->GetGridEntry().GetCollisionRadius() : 0.0f;
     const float priority =
         TargetInfo::GetTargetPrio(GetEyePoint(), mEyeDirection, centre, radius, 1.0f, 5.0f, false);
     if (priority >= 0.0f && (winner == nullptr || priority < best)) {

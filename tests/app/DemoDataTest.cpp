@@ -4655,3 +4655,69 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
 
 
 
+
+// A gunner leaving the demo's bunker's turret stands beside the building on the ground: the
+// exit search's rays leave from the middle of the building's bounding sphere, not from its
+// origin on the ground, where they would all start in the ground and every side would read
+// as blocked (he would stand in the building's middle). The first side is behind it, the
+// sphere's radius and a standing body's clearance from its axis.
+TEST_F(AppDemoGround, TheBunkersGunnerLeavesBesideIt) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>();
+  ASSERT_NE(bunker, nullptr);
+  EntitySoldier* dru = SoldierAt(HostSoldiers(), -15.0f, 7.5f);  // of the bunker's side
+  ASSERT_NE(dru, nullptr);
+  Character gunner;
+  gunner.SetPlayerIndex(-1);
+  dru->SetCharacter(&gunner);
+  ASSERT_TRUE(dru->EnterVehicle(bunker));
+  EXPECT_EQ(gunner.GetVehicle(), bunker->GetTurret(0));
+  Turn(0.05f);
+  ASSERT_TRUE(dru->ExitVehicle(false, true));
+  const VekVector3 middle = bunker->GetPosition();
+  const VekVector3 at = dru->GetPosition();
+  const float radius = bunker->GetGridEntry().GetCollisionRadius();
+  EXPECT_NEAR(at.x, middle.x, 1e-3f);
+  EXPECT_NEAR(at.z, middle.z - (radius + 1.2f * 0.57f), 1e-3f);
+  EXPECT_NEAR(at.y, middle.y, 0.2f);
+  dru->SetCharacter(nullptr);
+}
+
+// The demo's landed flyer stands 2 m up (its landed height) and its hover floats 1.5 m up: a
+// placed soldier standing on the ground beside either, as near as its collision lets him
+// (1.3 m from its middle), facing it, reaches it with the use control (the board search
+// measures from the middle of his bounding sphere, not from his feet), and boards it.
+TEST_F(AppDemoGround, ASoldierBesideTheFlyerOrTheHoverReachesIt) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  const struct {
+    GameObject* vehicle;
+    EntitySoldier* soldier;
+  } cases[] = {{OnHostTurnList<EntityFlyer>(), SoldierAt(soldiers, -10.0f, 0.0f)},
+               {OnHostTurnList<EntityHover>(), SoldierAt(soldiers, -10.0f, 4.0f)}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.vehicle && c.soldier);
+    SCOPED_TRACE(c.vehicle->GetDerivedRttiName());
+    const VekVector3 middle = c.vehicle->GetMatrix().GetTranslation();
+    ASSERT_GT(middle.y, 1.4f);  // its box more than 1.07 m above a standing soldier's feet
+    Character character;
+    character.SetPlayerIndex(-1);
+    c.soldier->SetCharacter(&character);
+    c.soldier->ReleaseController();
+    // On the ground 1.3 m off its middle along -x, facing +x.
+    VekMatrix m;
+    m.GetXAxis() = VekVector3{0.0f, 0.0f, -1.0f};
+    m.GetYAxis() = VekVector3{0.0f, 1.0f, 0.0f};
+    m.GetZAxis() = VekVector3{1.0f, 0.0f, 0.0f};
+    m.SetTranslation(VekVector3{middle.x - 1.3f, 0.0f, middle.z});
+    c.soldier->SetMatrix(m);
+    Turn(0.05f);
+    bool isVehicle = false;
+    EXPECT_EQ(c.soldier->TryBoard(true, &isVehicle), c.vehicle);
+    EXPECT_TRUE(isVehicle);
+    EXPECT_EQ(c.soldier->TryBoard(false, nullptr), c.vehicle);
+    EXPECT_EQ(c.vehicle->GetControllable()->GetPilot(), c.soldier);
+    if (character.GetVehicle() != nullptr) c.soldier->ExitVehicle(false, true);
+    c.soldier->SetCharacter(nullptr);
+  }
+}

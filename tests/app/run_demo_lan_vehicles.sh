@@ -4,10 +4,12 @@
 # (KORVALEN_PLAYER_MOVES) through the program's own controls: he spawns on the second side (the
 # host lets the players choose their sides, "/sideselect"), walks to the bunker, mans its
 # turret with the enter/exit control, turns it and fires, leaves it, then walks to the walker,
-# boards it, drives it and leaves it, and does the same with a hover (jumping to it: it floats
-# above a standing soldier's reach; he turns it before he drives off). The run ends once his tour is done. Checked from the logs:
-# he sat in the turret, the walker and the hover (the client's own copy of his seat, from the
-# host's seat records); every object record the client read, the vehicles' among them, matches
+# boards it, drives it and leaves it, and does the same with a hover (he turns it before he
+# drives off), and last walks to the flyer standing landed, boards it, takes off, lands it
+# again and leaves it. The run ends once his tour is done. Checked from the logs: he sat
+# in the turret, the walker, the hover and the flyer (the client's own copy of his seat, from
+# the host's seat records), and his flyer flew and landed again; every object record the
+# client read, the vehicles' among them, matches
 # the host's record of that update's turn within one position step (KORVALEN_NET_POSITIONS,
 # compare_net_positions.awk; seated soldiers where their seat puts them on the vehicle as read); the turret's rounds reached the
 # host's statistics of his slot (said at the mission's end: "player stats"); and the host's and
@@ -24,12 +26,17 @@ tour="spawn:2,to:turret,enter,turn:10,fire:40,exit"
 tour="$tour,to:walker@150/14,enter,walk:40,turn:20,exit"
 # In the hover he turns first: ahead of it stands the walker he has just left.
 tour="$tour,to:hover@150/0,enter,turn:20,walk:40,exit"
+# The flyer climbs straight up from where it stands and gains its speed on the way; it flies on
+# while it lands. The whole tour must fit in the first match: with sixteen bots a side it ended
+# 60-78 s into the mission (a side's reinforcements gone), at times while he was still in the
+# flyer; the host keeps eight bots a side alive at once ("/bots 8"), so the match lasts longer.
+tour="$tour,to:flyer@150/-60,enter,takeoff,land,exit"
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
   *" client "*) export KORVALEN_PLAYER_MOVES="$tour" ;;
-  *" demo demo "*) export KORVALEN_PLAYER_MOVES="spawn"; set -- "\$@" /sideselect ;;
+  *" demo demo "*) export KORVALEN_PLAYER_MOVES="spawn"; set -- "\$@" /sideselect /bots 8 ;;
 esac
 case " \$* " in
   *" /playback "*) exec "$program" "\$@" ;;
@@ -37,7 +44,7 @@ case " \$* " in
 esac
 EOF
 chmod +x "$work/korvalen"
-KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY=90 \
+KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY=165 \
   KORVALEN_LAN_DONE="player moves: done" "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
 
 fail() {
@@ -47,13 +54,15 @@ fail() {
 }
 log="$work/client/log"
 grep -q "player moves: done" "$log" || fail "the client's player did not end his tour"
-for seat in "EntityBuildingArmed (MountedTurret)" "EntityWalker" "EntityHover"; do
+for seat in "EntityBuildingArmed (MountedTurret)" "EntityWalker" "EntityHover" "EntityFlyer"; do
   grep -qF "player moves: enter: seated in $seat" "$log" || fail "the client's player was not seated in $seat"
 done
-[ "$(grep -c "player moves: exit: on foot" "$log")" -eq 3 ] || fail "the client's player did not leave each seat"
+grep -q "player moves: takeoff: flying" "$log" || fail "the client's player did not take the flyer up"
+grep -q "player moves: land: landed" "$log" || fail "the client's player did not land the flyer"
+[ "$(grep -c "player moves: exit: on foot" "$log")" -eq 4 ] || fail "the client's player did not leave each seat"
 rounds=$(sed -n 's/.*player moves: fire: \([0-9]*\) rounds.*/\1/p' "$log" | head -n 1)
 [ "${rounds:-0}" -ge 1 ] || fail "the turret fired no round"
-echo "run_demo_lan_vehicles: the client's player manned the turret (fired $rounds rounds), drove the walker and the hover and left each"
+echo "run_demo_lan_vehicles: the client's player manned the turret (fired $rounds rounds), drove the walker and the hover, flew the flyer and left each"
 
 # At each update's turn the client's copies stand where the host's objects stood, the vehicles
 # he drove among them (one step of the position codec: 21 bits over 20,480 units across, over
@@ -61,12 +70,12 @@ echo "run_demo_lan_vehicles: the client's player manned the turret (fired $round
 compared=$(awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$here/compare_net_positions.awk" \
   "$work/host/state/positions" "$work/client/state/positions") || { echo "$compared"; exit 1; }
 echo "$compared"
-for kind in EntityHover EntityWalker EntitySoldier; do
+for kind in EntityHover EntityWalker EntityFlyer EntitySoldier; do
   [[ "$compared" =~ " $kind "[1-9] ]] || fail "no record of a $kind was compared"
 done
-# Among them the walker and the hover on the move: records of each more than 2 m from where its
-# first record had it.
-for kind in EntityHover EntityWalker; do
+# Among them the walker, the hover and the flyer on the move: records of each more than 2 m
+# from where its first record had it.
+for kind in EntityHover EntityWalker EntityFlyer; do
   moved=$(awk -v kind="$kind" '$1 == "R" && $5 == kind {
       key = $4
       if (!(key in x)) { x[key] = $6; z[key] = $8 }
@@ -75,6 +84,13 @@ for kind in EntityHover EntityWalker; do
   [ "$moved" -ge 1 ] || fail "no record of a driven $kind was compared"
   echo "run_demo_lan_vehicles: $moved records of a $kind on the move matched the host's"
 done
+# Among the flyers' the one he flew: records above where it took off (it stands landed 2 m up at
+# (150, -60) and climbs straight up) more than 3 m up.
+flown=$(awk '$1 == "R" && $5 == "EntityFlyer" && ($6 - 150) ^ 2 + ($8 + 60) ^ 2 < 100 && $7 > 5 {
+    ++flown
+  } END { print flown + 0 }' "$work/client/state/positions")
+[ "$flown" -ge 1 ] || fail "no record of his flyer in the air was compared"
+echo "run_demo_lan_vehicles: $flown records of his flyer in the air matched the host's"
 
 # The turret's rounds reached the host's statistics (said at the mission's end, "player stats"):
 # the host counted at least the rounds the client saw his turret spend (his only rounds; the

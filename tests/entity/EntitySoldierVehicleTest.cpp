@@ -391,7 +391,8 @@ TEST_F(SoldierVehicles, TheUseButtonBoardsWhatTheSoldierStandsAt) {
 }
 
 // A vehicle's collision sphere may reach the soldier while its hull is far: with a model,
-// only a soldier within reach of the model's box (in the vehicle's frame) finds it.
+// only a soldier whose bounding sphere's middle is within reach of the model's box (in the
+// vehicle's frame) finds it.
 TEST_F(SoldierVehicles, TryBoardNeedsTheSoldierNearTheModelsBox) {
   struct Case {
     const char* name;
@@ -400,6 +401,9 @@ TEST_F(SoldierVehicles, TryBoardNeedsTheSoldierNearTheModelsBox) {
   };
   const Case cases[] = {{"around the soldier", {-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f}, true},
                         {"just beyond reach", {2.0f, 0.0f, -1.0f}, {4.0f, 2.0f, 1.0f}, false},
+                        // a hull 2.2 m up, beyond reach of his feet, is within reach of his
+                        // middle
+                        {"overhead", {-1.0f, 1.2f, -1.0f}, {1.0f, 2.2f, 1.0f}, true},
                         {"no model", {}, {}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

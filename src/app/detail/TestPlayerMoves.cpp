@@ -18,6 +18,7 @@
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
+#include "vehicle/EntityFlyer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 
@@ -25,7 +26,9 @@ namespace app_detail {
 
 namespace {
 
-enum class StepKind { kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit, kQuit };
+enum class StepKind {
+  kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit, kTakeOff, kLand, kQuit
+};
 
 struct Step {
   StepKind kind = StepKind::kSpawn;
@@ -50,11 +53,17 @@ constexpr struct {
 constexpr int kToTurns = 1200;
 constexpr int kSeatTurns = 200;
 constexpr int kSeatRetryTurns = 40;
+// The longest takeoff and land wait for the flyer to fly or stand landed: it climbs to its
+// take-off height and gains its lift in about 10 s, and descends as long.
+constexpr int kFlightTurns = 600;
 // Enter presses for this many turns of each try; jumping, he leans on toward the vehicle.
 constexpr int kJumpTurns = 16;
 constexpr float kJumpForward = 0.3f;
 // A to step steering a vehicle is done this near its target (a seated player cannot board).
 constexpr float kDriveNear = 8.0f;
+// A to step with a point goes to what stands this near the point: another of its kind that
+// his machine happens to see first (a bot's, passing by) is not the one the step means.
+constexpr float kPointNear = 20.0f;
 // On foot he stands beside it once he comes no nearer this near its middle (the vehicles and
 // the bunker are about a metre across).
 constexpr float kBesideNear = 3.0f;
@@ -125,6 +134,12 @@ void ReadScript() {
       gScript.steps[gScript.count++] = step;
       continue;
     }
+    if (item == "takeoff" || item == "land") {
+      step.kind = item == "takeoff" ? StepKind::kTakeOff : StepKind::kLand;
+      step.turns = kFlightTurns;
+      gScript.steps[gScript.count++] = step;
+      continue;
+    }
     if (item == "spawn:1" || item == "spawn:2") {
       step.value = item.back() - '0';
       gScript.steps[gScript.count++] = step;
@@ -176,8 +191,8 @@ void ReadScript() {
     const long turns = known ? std::strtol(item.c_str() + colon + 1, &stop, 10) : 0;
     if (!known || stop == nullptr || *stop != '\0' || turns <= 0 || turns > 100000) {
       VEK_WARN("KORVALEN_PLAYER_MOVES: the step \"%s\" is not one of spawn, spawn:TEAM, walk:N, "
-               "turn:N, jump:N, fire:N, to:hover|walker|flyer|turret[@X/Z], enter, exit, quit:N; the "
-               "script ends before it",
+               "turn:N, jump:N, fire:N, to:hover|walker|flyer|turret[@X/Z], enter, exit, "
+               "takeoff, land, quit:N; the script ends before it",
                item.c_str());
       return;
     }
@@ -226,6 +241,8 @@ const char* Name(StepKind kind) {
     case StepKind::kTo: return "to";
     case StepKind::kEnter: return "enter";
     case StepKind::kExit: return "exit";
+    case StepKind::kTakeOff: return "takeoff";
+    case StepKind::kLand: return "land";
     case StepKind::kQuit: return "quit";
     default: return "spawn";
   }
@@ -238,8 +255,10 @@ const GameObject* Body(const Character& character, const Controllable& unit) {
   return vehicle != nullptr ? vehicle : unit.GetGameObject();
 }
 
-// The nearest object of the row's kind that the soldier may board (within 300 m), or null.
-GameObject* NearestBoardable(Controllable& unit, const VekVector3& at, int row) {
+// The nearest object of the row's kind that the soldier may board (within 300 m), or null;
+// with a point, only one within kPointNear of it.
+GameObject* NearestBoardable(Controllable& unit, const VekVector3& at, const Step& step) {
+  const int row = step.value;
   GameObject* found[256];
   const int count = CollisionManager::GetObjectsInRange(at, 300.0f, found, 256,
                                                         unit.GetGameObject(), 0xC);
@@ -249,6 +268,11 @@ GameObject* NearestBoardable(Controllable& unit, const VekVector3& at, int row) 
     if (std::strcmp(found[i]->GetDerivedRttiName(), kBoardable[row].rtti) != 0) continue;
     if (!unit.CanEnterVehicle(found[i])) continue;
     const VekVector3 d = found[i]->GetMatrix().GetTranslation() - at;
+    if (step.point) {
+      const VekVector3& p = found[i]->GetMatrix().GetTranslation();
+      const float dx = p.x - step.x, dz = p.z - step.z;
+      if (dx * dx + dz * dz > kPointNear * kPointNear) continue;
+    }
     const float distance = d.x * d.x + d.z * d.z;
     if (nearest == nullptr || distance < best) {
       nearest = found[i];
@@ -271,7 +295,7 @@ bool WalkTo(const Step& step, Character& character, Controllable& unit, Processe
   gScript.walked += step_length;
   gScript.last = at;
   gScript.stalled = step_length < 0.01f ? gScript.stalled + 1 : 0;
-  GameObject* target = NearestBoardable(unit, at, step.value);
+  GameObject* target = NearestBoardable(unit, at, step);
   if (target == nullptr && !step.point) {
     VEK_WARNING(VuvWarning::kInform, "player moves: to: there is no %s to board", what);
     return true;
@@ -280,8 +304,8 @@ bool WalkTo(const Step& step, Character& character, Controllable& unit, Processe
                                              : VekVector3{step.x, at.y, step.z};
   const VekVector3 d = there - at;
   const float distance = std::sqrt(d.x * d.x + d.z * d.z);
-  // On foot he is there once he could board it, or once he comes no nearer at its side (a
-  // hover floats above his reach: enter jumps to it).
+  // On foot he is there once he could board it, or once he comes no nearer at its side
+  // (what stands above his reach, enter jumps to).
   auto* soldier = dynamic_cast<EntitySoldier*>(unit.GetGameObject());
   const bool reached =
       target != nullptr &&
@@ -311,8 +335,8 @@ bool WalkTo(const Step& step, Character& character, Controllable& unit, Processe
 // One turn of an enter or exit step: the enter/exit control is pressed for one turn, then the
 // step waits for the seat to follow (the host decides boarding and leaving; the client hears of
 // it with the updates), and presses again when nothing came of it. To enter, he presses it where
-// he could board: at once when he can, else he jumps first and presses it on the way up (a
-// hover floats above a standing soldier's reach). True when the player is in a seat (enter) or
+// he could board: at once when he can, else he jumps first and presses it on the way up (for
+// what stands above a standing soldier's reach). True when the player is in a seat (enter) or
 // on foot (exit), or when the step's time is over.
 bool EnterOrExit(const Step& step, const Character& character, Controllable& unit,
                  ProcessedInputs& move) {
@@ -358,6 +382,39 @@ bool EnterOrExit(const Step& step, const Character& character, Controllable& uni
     if (jump) move.axes[1] = kJumpForward;
     move.SetPressed(ProcessedInputs::kEnterExit, cycle % 2 == (jump ? 1 : 0));
   }
+  return false;
+}
+
+// One turn of a takeoff or land step: the take-off/land control (his jump) is pressed for one
+// turn while his flyer stands landed (takeoff) or flies (land), then the step waits for the
+// flight state to follow; a press in between would turn a climb or a descent back. True once
+// the flyer flies (takeoff) or stands landed (land), when he sits in no flyer, or when the
+// step's time is over.
+bool TakeOffOrLand(const Step& step, const Character& character, ProcessedInputs& move) {
+  const Controllable* seat = character.GetVehicle();
+  const auto* flyer =
+      seat != nullptr ? dynamic_cast<const EntityFlyer*>(seat->GetGameObject()) : nullptr;
+  const bool takeOff = step.kind == StepKind::kTakeOff;
+  if (flyer == nullptr) {
+    VEK_WARNING(VuvWarning::kInform, "player moves: %s: he sits in no flyer", Name(step.kind));
+    return true;
+  }
+  const int state = flyer->GetFlightState();
+  const VekVector3 at = flyer->GetMatrix().GetTranslation();
+  if (state == (takeOff ? EntityFlyer::kFlying : EntityFlyer::kLanded)) {
+    VEK_WARNING(VuvWarning::kInform, "player moves: %s: %s at (%.1f, %.1f, %.1f)",
+                Name(step.kind), takeOff ? "flying" : "landed", at.x, at.y, at.z);
+    return true;
+  }
+  if (gScript.left <= 0) {
+    VEK_WARNING(VuvWarning::kInform,
+                "player moves: %s: the flyer did not follow the control (flight state %d)",
+                Name(step.kind), state);
+    return true;
+  }
+  const int from = takeOff ? EntityFlyer::kLanded : EntityFlyer::kFlying;
+  move.SetPressed(ProcessedInputs::kJump,
+                  state == from && gScript.moves % kSeatRetryTurns == 0);
   return false;
 }
 
@@ -428,10 +485,13 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     gScript.pressedAt = -1;
     gScript.stalled = 0;
   }
-  if (step.kind == StepKind::kTo || step.kind == StepKind::kEnter || step.kind == StepKind::kExit) {
+  if (step.kind == StepKind::kTo || step.kind == StepKind::kEnter || step.kind == StepKind::kExit ||
+      step.kind == StepKind::kTakeOff || step.kind == StepKind::kLand) {
     move.ClearMove();
     const bool done = step.kind == StepKind::kTo ? WalkTo(step, *character, *unit, move)
-                                                 : EnterOrExit(step, *character, *unit, move);
+                      : step.kind == StepKind::kTakeOff || step.kind == StepKind::kLand
+                          ? TakeOffOrLand(step, *character, move)
+                          : EnterOrExit(step, *character, *unit, move);
     gScript.left -= turns;
     ++gScript.moves;
     return done;

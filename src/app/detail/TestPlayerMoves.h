@@ -16,12 +16,17 @@
 //               he may board, turning toward it and going forward while he faces it, until he
 //               stands where the enter/exit control boards it (60 s at most); in a vehicle he
 //               drives it there, to within 8 m
-//   to:KIND@X/Z the same, heading for the point (X, Z) while his machine sees none (a client
-//               sees what the host's updates bring near him)
+//   to:KIND@X/Z the same, to one within 20 m of the point (X, Z), heading for the point while
+//               his machine sees none there (a client sees what the host's updates bring near
+//               him)
 //   enter       presses the enter/exit control where he stands, or jumping toward what he
-//               came to (a hover floats above a standing soldier's reach), and waits for his
+//               came to (when it stands above his reach), and waits for his
 //               seat (10 s at most, pressing again every 2 s)
 //   exit        presses the enter/exit control and waits until he is on foot (10 s at most)
+//   takeoff     in a flyer: presses the take-off/land control (his jump) while it stands
+//               landed and waits until it flies (20 s at most, pressing again every 2 s)
+//   land        in a flyer: presses the same control while it flies and waits until it stands
+//               landed (20 s at most)
 //   quit:N      stands still until N turns have passed since the script began, then leaves
 //               the mission as the pause menu's quit does (the game's own quit request)
 // Seated, walk, turn and fire work the vehicle's or the turret's controls and report its
