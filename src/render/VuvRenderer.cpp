@@ -73,6 +73,9 @@ void ReleaseDevice() {
   ReleaseBuffers();
   BXSafeRelease(Data().device);
   BXSafeRelease(Setup().d3d);
+  // Nothing draws without the device: a level read before the next set-up makes no shaders
+  // for a device that is not there.
+  Data().renderingOff = true;
 }
 
 // The largest power of two not above either limit.
