@@ -73,9 +73,6 @@ void ReleaseDevice() {
   ReleaseBuffers();
   BXSafeRelease(Data().device);
   BXSafeRelease(Setup().d3d);
-  // Nothing draws without the device: a level read before the next set-up makes no shaders
-  // for a device that is not there.
-  Data().renderingOff = true;
 }
 
 // The largest power of two not above either limit.
@@ -224,7 +221,9 @@ bool VuvRenderer::pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t mul
 void VuvRenderer::pcSetParticleBlur(bool) {}
 
 void VuvRenderer::Read(VekFileChunk& chunk) {
-  if (Data().renderingOff) return;
+  // Shader programs are made for the device: without one (rendering off, or its window gone
+  // since the last set-up) a level's definitions are passed over.
+  if (Data().renderingOff || !Data().device) return;
   pcVuvShader::Read(chunk);
 }
 
