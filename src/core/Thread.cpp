@@ -171,6 +171,10 @@ void Thread::Reset() {
     list->mCount = 0;
   }
   sExecutingThread = nullptr;  // a pass in progress ends after the running update
+  // No world is entered once its objects are gone: a state whose clean-up never left the
+  // client's lists (a quit in the shell) would otherwise hand the next state's tasks to the
+  // client world, where the host's turns never run them.
+  LeaveClient();
 }
 
 void Thread::EnterClient() {

@@ -121,7 +121,8 @@ class Thread {
   // local-turn list.
   static void UpdateAll(float dt, bool frame, bool local);
 
-  // Unlinks every object from all five lists without calling anything.
+  // Unlinks every object from all five lists without calling anything, and makes the host's
+  // lists current again.
   static void Reset();
   // Both worlds' turn parities even, as at program start (a state reset, core/StateReset.h).
   static void ResetParity();

@@ -230,7 +230,9 @@ bool VuvRenderer::pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t mul
 void VuvRenderer::pcSetParticleBlur(bool on) { VuvParticleRenderer::s_blurEnable = on; }
 
 void VuvRenderer::Read(VekFileChunk& chunk) {
-  if (Data().renderingOff) return;
+  // Shader programs are made for the device: without one (rendering off, or its window gone
+  // since the last set-up) a level's definitions are passed over.
+  if (Data().renderingOff || !Data().device) return;
   pcVuvShader::Read(chunk);
 }
 

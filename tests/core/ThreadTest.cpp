@@ -259,6 +259,18 @@ TEST_F(CoreThread, ResetLeavesEveryObjectInactiveAndEveryListEmpty) {
   EXPECT_EQ(RunTurn(), "");
 }
 
+// A state that ends without leaving the client world (a quit in the shell) leaves no trace in
+// the next: after the reset, its tasks go on the host's lists and run in the host's turns.
+TEST_F(CoreThread, ResetInTheClientWorldMakesTheHostsListsCurrent) {
+  Thread::EnterClient();
+  Thread::Reset();
+  Task task('1');
+  task.ActivateThread(0, kThreadTurn);
+  EXPECT_EQ(task.GetThreadList(), &Thread::HostTurnList());
+  EXPECT_EQ(&Thread::CurrentTurnList(), &Thread::HostTurnList());
+  EXPECT_EQ(RunTurn(), "1");
+}
+
 TEST_F(CoreThread, ActivationRoutesByTypeWorldAndNetworking) {
   struct Case {
     bool client;      // in the client world

@@ -15,6 +15,7 @@
 #include "sound/snd/SndKeys.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndVoice.h"
+#include "tools/sound/SampleBankWriter.h"
 #include "tools/sound/SoundConfigWriter.h"
 
 namespace {
@@ -287,6 +288,41 @@ TEST_P(SndVoiceRenderTest, SndVoiceABusFadeAndADuckFollowTheirEnvelopes) {
   EXPECT_LT(releasing, 0.95);
   frames(90);
   EXPECT_NEAR(level() / full, 1.0, 0.05);
+}
+
+// The engine's configuration goes (a mission's end) while a sound of one of its banks still
+// plays, its owner never having stopped it: the voices let the sample go before the bank is
+// freed, fall silent and play on with the next sample they are given.
+TEST_P(SndVoiceRenderTest, SndVoiceABankDestroyedUnderAPlayingVoiceIsLetGoFirst) {
+  const std::vector<int16_t> tone = SineSamples(1000.0, 44100);
+  BankDesc bank{.id = VekHash("bank").Get()};
+  bank.samples = {SampleDesc{.id = VekHash("tone").Get(), .rate = 44100,
+                             .data = std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(tone.data()),
+                                                          reinterpret_cast<const uint8_t*>(tone.data() + tone.size()))}};
+  ChunkWriter chunk;
+  WriteSampleBank(chunk, bank);
+  WithChunk(chunk, [](VekFileChunk& c) { Snd::SampleBankBase::LoadBank(c, "test.lvl", false, 0); });
+  const Snd::Sample* sample = Snd::SampleBankBase::AllBanksFindSampleByHashID(VekHash("tone").Get(), false);
+  ASSERT_NE(sample, nullptr);
+  Snd::VoiceVirtual& v = Play(*sample, 0.5f, nullptr, true);
+  out.Frames(10);
+  ASSERT_NE(v.GetVoice(), nullptr);
+  const Snd::VoiceBase* real = v.GetVoice();
+  ASSERT_EQ(real->GetSample(), sample);
+
+  Snd::EngineBase::DestroyAll();
+  EXPECT_EQ(v.GetSample(), nullptr);
+  EXPECT_EQ(real->GetSample(), nullptr);
+  out.Clear();
+  out.Frames(20);
+  EXPECT_LT(OfflineSound::Rms(out.left, out.left.size() / 2, out.left.size()), 1e-6);
+
+  Snd::Sample next = Tone(500.0, 44100, 2);
+  Play(next, 0.5f);
+  out.Clear();
+  out.Frames(20);
+  const size_t n = out.left.size();
+  EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 500.0, 10.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SndVoiceMix, SndVoiceRenderTest,

@@ -75,6 +75,13 @@ void BXGLExtensions::InitFromStrings(const char* version, const char* extensions
   }
 }
 
+void BXGLExtensions::Reset() {
+  for (Record& record : sGLExtensionTable) record.found = 0;
+  swOpenGLVersionMajor = 1;
+  swOpenGLVersionMinor = 0;
+  sChipMaker = kMakerNone;
+}
+
 bool BXGLExtensions::Init() {
   auto text = [](GLenum name) { return reinterpret_cast<const char*>(gGL.GetString(name)); };
   InitFromStrings(text(GL_VERSION), text(GL_EXTENSIONS), text(GL_VENDOR), text(GL_RENDERER));

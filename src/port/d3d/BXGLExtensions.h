@@ -1,8 +1,8 @@
 #pragma once
 // BXGLExtensions: what the device found out about the GL driver when it was created: the
 // 20 extension records the engine asks about (found or not), the GL version and the maker
-// of the graphics chip. Filled once by Init with the device's context current, read only
-// afterwards. Main thread only.
+// of the graphics chip. Filled by Init with the device's context current, read only
+// afterwards, and cleared when that device goes. Main thread only.
 
 #include <cstdint>
 
@@ -45,6 +45,10 @@ class BXGLExtensions {
 
   // Reads the current context's strings. Always true.
   static bool Init();
+  // Back to what is known before any device: nothing found, version 1.0, no maker. The device
+  // that filled the records calls it as it goes, so that code asking about the driver without
+  // a device learns of none.
+  static void Reset();
   // The same from given strings (null reads as empty): the version, the extension list and
   // the three strings that may name the maker, consulted in this order.
   static void InitFromStrings(const char* version, const char* extensions, const char* vendor,

@@ -215,7 +215,10 @@ BXIDirect3DDevice::~BXIDirect3DDevice() {
     if (mAutoDepthStencil) mAutoDepthStencil->Release();
     delete mBackBuffer;
   }
-  if (m_D3DDeviceInstance == this) m_D3DDeviceInstance = nullptr;
+  if (m_D3DDeviceInstance == this) {
+    m_D3DDeviceInstance = nullptr;
+    BXGLExtensions::Reset();  // what this device's driver offered goes with it
+  }
 }
 
 BXIDirect3DSurface* BXIDirect3DDevice::GetBackBufferSurface() const { return mBackBufferSurface; }

@@ -9,6 +9,7 @@
 #include "core/VekError.h"
 #include "core/VekNotBuilt.h"
 #include "sound/snd/SndBus.h"
+#include "sound/snd/SndEngine.h"
 #include "sound/snd/SndKeys.h"
 #include "sound/snd/SndParameterGraph.h"
 #include "sound/snd/SndSampleBankBase.h"
@@ -228,6 +229,24 @@ Listener* EngineBase::GetFreeListener() {
   return nullptr;
 }
 
+void EngineBase::ReleaseSamples() {
+  // A sound whose owner never stopped it, or a real voice its virtual voice let go, still names
+  // a sample of a bank: each stops and lets it go, the update thread standing still meanwhile.
+  const auto release = [](VoiceVirtual* v) {
+    if (!v->GetSample() && !v->GetVoice()) return;
+    v->Stop();
+    v->SetSample(nullptr);
+  };
+  VoiceVirtualManager::ForEach(smVoiceVirtualManager.GetActiveList(), release);
+  VoiceVirtualManager::ForEach(smVoiceVirtualManager.GetInactiveList(), release);
+  ThreadUpdate& thread = Engine::GetThreadUpdate();
+  thread.Pause(false);
+  for (uint32_t i = 0; smVoices && i < kVoiceCount; ++i) {
+    if (smVoices[i].GetSample()) smVoices[i].LetGoOfSample();
+  }
+  thread.Resume();
+}
+
 void EngineBase::DestroyAll() {
   // Parameterized sets name layered sets and graphs; layered sets name sounds.
   SoundParameterized::Properties::DestroyAll();
@@ -237,6 +256,7 @@ void EngineBase::DestroyAll() {
   SoundStream::Properties::DestroyAll();
   Space::DestroyAll();
   I3DL2ReverbPreset::DestroyAll();
+  ReleaseSamples();
   SampleBankBase::DestroyAllBanks();
   for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) smStreams[i].bus.SetBus(nullptr);
   Bus::smRootBus->DestroySubBuses();

@@ -101,7 +101,8 @@ class EngineBase {
   static bool Open();
   static void Close();
   // Destroys every configured object: parameter graphs, sounds, spaces, reverb presets and
-  // sample banks, then every bus below the root.
+  // sample banks, then every bus below the root. Voices still holding a sample stop and let it
+  // go before the banks are freed.
   static void DestroyAll();
   // The per-tick update; nothing for dt <= 0.
   static void Update(float dt, bool full);
@@ -141,6 +142,9 @@ class EngineBase {
   // The sound memory the back end sets up: 32 MiB in 128-byte entries.
   static constexpr uint32_t kSoundMemorySize = 0x2000000u;
   static constexpr uint32_t kSoundMemoryEntrySize = 128u;
+
+ private:
+  static void ReleaseSamples();
 };
 
 }  // namespace Snd

@@ -262,6 +262,11 @@ void Voice::UpdateSample() {
   if (!mSample) {
     if (HasChain(mix)) StopNodes(SourceTransport::kStopped, false);
     transport.RequestPlayState(SourceTransport::kStopped);
+    // The sample's bank may be freed next: no packet or source position refers to its data.
+    if (!mPacket.IsReferenced()) mPacket.size = 0;
+    mSource.Setup(1, nullptr, 0, kPacketBytes, &mPacket, 1, mFirstSetup);
+    FlushMain();
+    if (SoftOutput* soft = Engine::GetSoftOutput(); soft && mSoftInput >= 0) soft->Flush(uint32_t(mSoftInput));
     return;
   }
   mPlayable = mSample->IsPreConverted() || mSample->GetFormat() == SampleInfo::kPCM16;
@@ -283,6 +288,12 @@ void Voice::UpdateSample() {
   mResampler.Update();
   FlushMain();
   mFirstSetup = false;
+}
+
+void Voice::LetGoOfSample() {
+  transport.RequestPlayState(SourceTransport::kStopped);
+  SetSample(nullptr);
+  Update(0.0f);  // takes the change and the stop now, not at the next tick
 }
 
 }  // namespace Snd

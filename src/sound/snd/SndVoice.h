@@ -37,8 +37,12 @@ class Voice : public VoiceHardware {
   // locks the voice.
   void Initialize();
   void Update(float dt);
-  // Rebuilds the source after a sample change.
+  // Rebuilds the source after a sample change; without a sample nothing of the voice keeps
+  // pointing into the last one's data.
   void UpdateSample();
+  // Stops at once and drops the sample, so that its bank may go (call inside the engine's
+  // pause bracket).
+  void LetGoOfSample();
 
   bool IsInitialized() const { return mInitialized; }
   StreamRenderer& GetRenderer() { return mRenderer; }

@@ -67,4 +67,16 @@ TEST_F(PortGLExtensionsOnMesa, DeviceCreationFindsMesasSet) {
             "GL_ATI_array_rev_comps_in_4_bytes");
 }
 
+// What the driver offered goes with the device: code that asks about the driver once the device
+// has gone (a headless state after a drawn one) learns of no programs, as before any device.
+TEST_F(PortGLExtensionsOnMesa, TheDevicesReleaseForgetsTheDriver) {
+  ASSERT_TRUE(BXGLExtensions::IsExtensionAvailable(BXGL_ARB_fragment_program));
+  EXPECT_EQ(device->Release(), 0u);
+  device = nullptr;
+  EXPECT_EQ(FoundRecords(), std::set<int>{});
+  EXPECT_EQ(BXGLExtensions::swOpenGLVersionMajor, 1);
+  EXPECT_EQ(BXGLExtensions::swOpenGLVersionMinor, 0);
+  EXPECT_EQ(BXGLExtensions::GetChipMaker(), BXGLExtensions::kMakerNone);
+}
+
 }  // namespace
