@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
-# The copies of scripts/demo-lan play the demo mission, the client under a network drag of
-# 100 ms latency and 10 % loss, and the client's player tours the vehicles by scripted inputs
-# (KORVALEN_PLAYER_MOVES) through the program's own controls: he spawns on the second side (the
-# host lets the players choose their sides, "/sideselect"), walks to the bunker, mans its
-# turret with the enter/exit control, turns it and fires, leaves it, then walks to the walker,
-# boards it, drives it and leaves it, and does the same with a hover (he turns it before he
-# drives off), and last walks to the flyer standing landed, boards it, takes off, lands it
-# again and leaves it. The run ends once his tour is done. Checked from the logs: he sat
-# in the turret, the walker, the hover and the flyer (the client's own copy of his seat, from
-# the host's seat records), and his flyer flew and landed again; every object record the
-# client read, the vehicles' among them, matches
-# the host's record of that update's turn within one position step (KORVALEN_NET_POSITIONS,
-# compare_net_positions.awk; seated soldiers where their seat puts them on the vehicle as read); the turret's rounds reached the
-# host's statistics of his slot (said at the mission's end: "player stats"); and the host's and
-# the client's recordings each play back alone to their end without a value-check mismatch.
+# The copies of scripts/demo-lan play the demo mission, the client under a network drag of 100 ms
+# latency and 10 % loss, and the client's player tours the vehicles by scripted inputs
+# (KORVALEN_PLAYER_MOVES) through the program's own controls: he spawns on the second side (the host
+# lets the players choose their sides, "/sideselect"), walks to the bunker, mans its turret with the
+# enter/exit control, turns it and fires, leaves it, then walks to a hover, boards it, turns it,
+# drives it and leaves it, does the same with the walker, and last walks to the flyer standing
+# landed, boards it, takes off, lands it again and leaves it. The run ends once his tour is done.
+# Checked from the logs: he sat in the turret, the walker, the hover and the flyer (the client's own
+# copy of his seat, from the host's seat records), and his flyer flew and landed again; every object
+# record the client read, the vehicles' among them, matches the host's record of that update's turn
+# within one position step (KORVALEN_NET_POSITIONS, compare_net_positions.awk; seated soldiers where
+# their seat puts them on the vehicle as read); the turret's rounds reached the host's statistics of
+# his slot (said at the mission's end: "player stats"); and the host's and the client's recordings
+# each play back alone to their end without a value-check mismatch.
 #   run_demo_lan_vehicles.sh PROGRAM DATA
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -23,9 +22,10 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan-vehicles.XXXXXX")"
 # The walker and the hover stand far east of the posts, where the client's world holds them only
 # once the host's updates bring them near: the to steps head for their places meanwhile.
 tour="spawn:2,to:turret,enter,turn:10,fire:40,exit"
-tour="$tour,to:walker@150/14,enter,walk:40,turn:20,exit"
-# In the hover he turns first: ahead of it stands the walker he has just left.
+# The hover before the walker: bots board a parked hover too, and the later he comes to it the
+# likelier one has driven it off. In the hover he turns first: ahead of it stands the walker.
 tour="$tour,to:hover@150/0,enter,turn:20,walk:40,exit"
+tour="$tour,to:walker@150/14,enter,walk:40,turn:20,exit"
 # The flyer climbs straight up from where it stands and gains its speed on the way; it flies on
 # while it lands. The whole tour must fit in the first match: with sixteen bots a side it ended
 # 60-78 s into the mission (a side's reinforcements gone), at times while he was still in the
