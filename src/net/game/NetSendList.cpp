@@ -171,6 +171,11 @@ void NetSendList::AddSendBefore(GameObject* object, int index) {
   sCurrent = previous;
 }
 
+void NetSendList::Assign(GameObject* const* list, int count) {
+  mCount = std::clamp(count, 0, int(kCapacity));
+  std::copy(list, list + mCount, mList);
+}
+
 void NetSendList::Promote(const std::function<int(const GameObject*)>& ageOf) {
   for (int p : {6, 8}) {
     int best = -1;
@@ -182,11 +187,17 @@ void NetSendList::Promote(const std::function<int(const GameObject*)>& ageOf) {
         best = i;
       }
     }
-    if (best < 0) return;
+    if (best < 0) break;
     GameObject* const moved = mList[best];
     for (int i = best; i > p; --i) mList[i] = mList[i - 1];
     mList[p] = moved;
+    // A pilot behind his promoted vehicle would be read after the seat that names him.
+    NetSendList* const previous = sCurrent;
+    sCurrent = this;
+    moved->AddSends(&NetSendList::AddSendBeforeCurrent, p);
+    sCurrent = previous;
   }
+  Squeeze(kCapacity);
 }
 
 int NetSendList::ByteBudget(bool lan, bool commProblems) {

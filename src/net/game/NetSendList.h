@@ -5,8 +5,8 @@
 // arrival. A second local view's list is interleaved with the first, an object in both keeping
 // its better rank; command-post carriers are always added; what an object depends on (pilots,
 // passengers) is placed ahead of it; at most 63 entries remain. Objects whose records did not
-// fit climb to positions 6 and 8 after more than three updates. Lives for one objects-block write;
-// main thread only.
+// fit climb to positions 6 and 8 after more than three updates, taking what they depend on along
+// ahead of them. Lives for one objects-block write; main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -43,9 +43,12 @@ class NetSendList {
   // Inserts object before position index unless it is among the first index entries already;
   // later copies are cleared; what the object depends on is placed ahead of it in turn.
   void AddSendBefore(GameObject* object, int index);
+  // Starts from a finished send order (the objects block promotes within it).
+  void Assign(GameObject* const* list, int count);
   // Moves the first entry from p on whose age is the largest (and above 3) to p, for p = 6
-  // then 8 (the second pass only when the first moved one). ageOf answers -1 for an entry
-  // without a slot.
+  // then 8 (the second pass only when the first moved one); what the moved entry depends on
+  // is placed ahead of it again, so a client never reads a vehicle before its new pilot.
+  // ageOf answers -1 for an entry without a slot.
   void Promote(const std::function<int(const GameObject*)>& ageOf);
 
   int Count() const { return mCount; }

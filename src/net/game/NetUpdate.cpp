@@ -224,28 +224,22 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
     const SlotRef& ref = refs.refs[i];
     if (ref.created || kept[ref.slot]) gLiveSlots[gLiveSlotCount++] = {ref.handle, ref.slot};
   }
-  // Objects starved by the budget climb to positions 6 and then 8.
-  GameObject* order[kMaxSlots];
-  std::copy(list, list + count, order);
-  const auto ageOf = [&](const GameObject* object) {
+  // Objects starved by the budget climb to positions 6 and then 8, with what they depend on.
+  NetSendList order;
+  order.Assign(list, count);
+  order.Promote([&](const GameObject* object) {
     const SlotRef* ref = refs.Find(object->GetHandleId());
     return ref ? int(player.mObjectAge[ref->slot]) : -1;
-  };
-  for (int p : {6, 8}) {
-    int best = -1;
-    for (int i = p; i < count; ++i) {
-      if (ageOf(order[i]) > 3 && (best < 0 || ageOf(order[i]) > ageOf(order[best]))) best = i;
-    }
-    if (best < 0) break;
-    std::rotate(order + p, order + best, order + best + 1);
-  }
+  });
   // Object records while the message holds at most the budget; the rest age (wrapping).
-  for (int i = 0; i < count; ++i) {
-    GameObject* object = order[i];
+  for (int i = 0; i < order.Count(); ++i) {
+    GameObject* object = order.At(i);
     if (IsStaticType(object->GetEntityType())) {
       // A static object is named by its registry index; one without a record is not sent.
+      // A promotion's nominations stay to the objects the list carries.
       const int index = NetStaticObjects::IndexOf(object->GetHandleId());
-      if (index < 0 || group.GetBytes() > budget) continue;
+      const bool listed = std::find(list, list + count, object) != list + count;
+      if (index < 0 || !listed || group.GetBytes() > budget) continue;
       group.WriteBits(1, 1);  // static
       group.WriteBits(uint32_t(index), 7);
       object->WriteObject(group, nullptr);

@@ -150,6 +150,22 @@ TEST_F(NetGameSendList, StarvedObjectsClimbAfterThreeMisses) {
   EXPECT_EQ(list.At(8), objects[10].get());
   EXPECT_EQ(list.At(11), objects[11].get());
 
+  // A starved vehicle takes what it depends on along: its pilot, just behind it, goes ahead of
+  // it again; a dependency already ahead of position 6 stays where it is.
+  NetSendList vehicles;
+  std::vector<GameObject*> order;
+  for (int i = 0; i < 7; ++i) order.push_back(Make(1, 0.0f, float(i)));
+  Sent* pilot = Make(1, 0.0f, 20.0f);
+  Sent* hover = Make(7, 0.0f, 20.0f, true);
+  hover->dependencies = {order[2], pilot};
+  order.push_back(pilot);
+  order.push_back(hover);
+  vehicles.Assign(order.data(), int(order.size()));
+  vehicles.Promote([&](const GameObject* o) { return o == hover ? 4 : 0; });
+  const std::vector<GameObject*> promoted{order[0], order[1], order[2], order[3], order[4],
+                                          order[5], pilot,    hover,    order[6]};
+  EXPECT_EQ(Listed(vehicles), promoted);
+
   struct Budget {
     bool lan, problems;
     int bytes;

@@ -1009,4 +1009,66 @@ TEST_F(NetSoldierRecord, ASeatComesWithTheVehiclesRecordWhicheverComesFirst) {
   delete hover;
 }
 
+// A hover starved by the budget climbs the record order in the update where a bot boards it,
+// a bot new to the destination: his create and his record come in that update. The hover's
+// seat names him by his character, which the client links to his copy only as his own record
+// is read; so his record still goes ahead of the hover's, and the client seats him at once.
+TEST_F(NetSoldierRecord, AStarvedVehicleClimbsWithItsNewPilot) {
+  constexpr int kDest = 1;
+  net_update_round::PlayAs(kDest);
+  SizePool(VehiclePools::Hover());
+  EntityHoverClass hoverRoot(VekHash("hover").Get());
+  std::unique_ptr<EntityHoverClass> speeder(
+      static_cast<EntityHoverClass*>(hoverRoot.Derive(VekHash("net_starved_speeder").Get())));
+  speeder->SetProperty(GameObjectClass::kMaxHealth, "500");
+  EntityDesc desc;
+  desc.matrix.SetTranslation({4.0f, 2.0f, 4.0f});
+  EntityHover* hover = static_cast<EntityHover*>(speeder->Build(desc));
+  ASSERT_NE(hover, nullptr);
+  std::vector<GameObject*> list;
+  for (int i = 0; i < 7; ++i) list.push_back(Place(trooper, {-20.0f + 3.0f * float(i), 0.0f, 1.0f}));
+  list.push_back(hover);
+  ASSERT_EQ(net_update_round::Round(kDest, 1, list.data(), int(list.size())), NetUpdate::ReadResult::kRead);
+  constexpr uint32_t kHoverSlot = 7;
+  auto* hoverCopy = dynamic_cast<EntityHover*>(NetClientObjects::FindClientObject(kHoverSlot));
+  ASSERT_NE(hoverCopy, nullptr);
+  // The budget left the hover's record out four times.
+  NetGame::GetPlayer(kDest)->mObjectAge[kHoverSlot] = 4;
+
+  EntitySoldier* bot = Place(trooper, {4.0f, 0.0f, 7.0f});
+  Character* character = NewCharacter(1, "net_starved_pilot", -1);
+  bot->AssignCharacter(character);
+  character->SetUnit(bot);
+  ASSERT_TRUE(bot->EnterVehicle(hover));
+  // The send list puts the pilot ahead of his vehicle.
+  list.insert(list.end() - 1, bot);
+  // One process holds both worlds under one character table: the client has no unit for him.
+  character->SetUnit(nullptr);
+  character->SetVehicle(nullptr);
+  static std::vector<const GameObject*> sWritten;
+  sWritten.clear();
+  NetUpdate::sRecordHook = [](int dest, uint32_t, uint32_t, const GameObject& object) {
+    if (dest >= 0) sWritten.push_back(&object);
+  };
+  const NetUpdate::ReadResult read = net_update_round::Round(kDest, 2, list.data(), int(list.size()));
+  NetUpdate::sRecordHook = nullptr;
+  ASSERT_EQ(read, NetUpdate::ReadResult::kRead);
+  const std::vector<const GameObject*> expected{list[0], list[1], list[2], list[3], list[4],
+                                                list[5], bot,     hover,   list[6]};
+  EXPECT_EQ(sWritten, expected);
+  EXPECT_EQ(NetGame::GetPlayer(kDest)->mObjectAge[kHoverSlot], 0);
+  auto* botCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(8));
+  ASSERT_NE(botCopy, nullptr);
+  EXPECT_EQ(hoverCopy->GetPilot(), static_cast<Controllable*>(botCopy));
+  EXPECT_EQ(character->GetVehicle(), static_cast<Controllable*>(hoverCopy));
+
+  // The client's links for the removal: the copy leaves the hover's copy as it goes.
+  net_update_round::Finish();
+  character->SetUnit(bot);
+  character->SetVehicle(hover);
+  hover->SetPilot(nullptr);
+  character->SetVehicle(nullptr);
+  delete hover;
+}
+
 }  // namespace net_soldier_record
