@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/VekClock.h"
@@ -87,6 +88,24 @@ inline std::vector<uint8_t> PayloadOf(const std::vector<uint8_t>& image, uint8_t
   std::vector<uint8_t> plain = kind >= 7 && kind <= 15 ? wire::Unscramble(image, key) : image;
   if (plain.size() < 5 || (plain[4] & 0x7F) != 1) return {};
   return {plain.begin() + 5, plain.end()};
+}
+
+// A chat record as a move packet's chat block or an update's chat carries it: the length word
+// (0xFFFF in its high half), sender, kind (0 everybody, 1 the team), the 64-bit mask low word
+// first, then the text's UTF-16 units and a closing 0, all little-endian.
+inline std::vector<uint8_t> ChatRecord(uint32_t sender, uint32_t kind, uint64_t mask,
+                                       const std::u16string& text) {
+  std::vector<uint8_t> out;
+  const auto put = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(0xFFFF0000u | uint32_t(18 + 2 * text.size()));
+  for (uint32_t word : {sender, kind, uint32_t(mask), uint32_t(mask >> 32)}) put(word);
+  for (char16_t c : text + u'\0') {
+    out.push_back(uint8_t(c));
+    out.push_back(uint8_t(uint16_t(c) >> 8));
+  }
+  return out;
 }
 
 // A client's move packet as its machine writes it (the empty forms of the request blocks), with

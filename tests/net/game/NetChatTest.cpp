@@ -11,6 +11,7 @@
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "support/NetSession.h"
 #include "tests/rules/BattleFixture.h"
 
 namespace netchat_test {
@@ -27,16 +28,7 @@ std::vector<uint8_t> LE32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uin
 
 // The block's bytes as the layout gives them.
 std::vector<uint8_t> Record(uint32_t sender, uint32_t kind, uint64_t mask, const std::u16string& text) {
-  std::vector<uint8_t> out = LE32(0xFFFF0000u | uint32_t(18 + 2 * text.size()));
-  for (uint32_t word : {sender, kind, uint32_t(mask), uint32_t(mask >> 32)}) {
-    const std::vector<uint8_t> b = LE32(word);
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  for (char16_t c : text + u'\0') {
-    out.push_back(uint8_t(c));
-    out.push_back(uint8_t(uint16_t(c) >> 8));
-  }
-  return out;
+  return netsession::ChatRecord(sender, kind, mask, text);
 }
 
 std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t n) {

@@ -266,25 +266,10 @@ std::vector<OrdnanceDesc> gBuilt;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// A chat block of a client's move packet: a line to everybody (kind 0) or to the team (1).
+// A chat block of a client's move packet: a line to everybody (kind 0) or to the team (1), with
+// a forged sender and mask that the host replaces with its own.
 std::vector<uint8_t> ChatBlock(const std::u16string& text, uint32_t kind) {
-  std::vector<uint8_t> block;
-  const uint32_t length = uint32_t(18 + 2 * text.size());
-  const auto put = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) block.push_back(uint8_t(v >> (8 * i)));
-  };
-  put(0xFFFF0000u | length);
-  put(49);  // a forged sender: the host takes the packet's
-  put(kind);
-  put(0xFFFFFFFFu);  // a forged mask: the host starts its own
-  put(0xFFFFFFFFu);
-  for (char16_t c : text) {
-    block.push_back(uint8_t(c));
-    block.push_back(uint8_t(c >> 8));
-  }
-  block.push_back(0);
-  block.push_back(0);
-  return block;
+  return netsession::ChatRecord(49, kind, ~uint64_t{0}, text);
 }
 
 const uint16_t* Localized(uint32_t key) {
