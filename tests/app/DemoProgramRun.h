@@ -154,6 +154,9 @@ inline int QuitFrameFor(int screenshotFrame, int shellFrames = kShellFrames) {
   return shellFrames + last + 20;  // the picture is written the frame after it is asked for
 }
 
+// The wall-clock reading the demo runs take their random seed from.
+constexpr long kDemoSeed = 1000;
+
 inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
                           int screenshotFrame = 20, int quitFrame = kQuitSoonAfterUse,
                           const std::string& hooks = "") {
@@ -161,9 +164,12 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
   // The player waits out a respawn delay (KORVALEN_PLAYER_WAITS): his spawn screen, whose
   // class preview stands over the middle of the view, stays closed while the mission's camera
   // shots show the world. The views start at the floor's shot unless the hooks name another
-  // (the last of a name in the command's environment counts).
+  // (the last of a name in the command's environment counts). The mission's random seed, which
+  // the program takes from the wall clock, is fixed, so that every run of a test plays the same
+  // match and draws the same pictures.
   const std::string command =
-      "KORVALEN_CAMERA_SHOT=" + std::to_string(kFloorShot) + " " + hooks +
+      "KORVALEN_CAMERA_SHOT=" + std::to_string(kFloorShot) + " KORVALEN_SEED_TIME=" + std::to_string(kDemoSeed) +
+      " " + hooks +
       "KORVALEN_PLAYER_WAITS=1 KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +

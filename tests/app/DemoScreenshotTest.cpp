@@ -430,8 +430,8 @@ TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
 // from the plain west of the field, over the floor and the soldiers placed on it, to the posts
 // beyond, where the sides meet. Its 600th frame, drawn by the second programmable pipeline,
 // shows the soldiers in their sides' colours (the first side's rifleman blue, the second side's
-// grenadier red, neither colour on the other), the grenadier's soft drop shadow and, when the
-// match has one in the air then, ordnance in flight: the grenades' magenta in pixels where the
+// grenadier red, neither colour on the other), the grenadier's soft drop shadow and ordnance in
+// flight (the runs' seed fixes the match): the grenades' magenta in pixels where the
 // picture two frames later no longer shows it, or the other way round (a grenade at rest shows
 // in both). The pictures come from one run that takes the player's keys,
 // posted into the program's event queue as the keyboard would send them: in the shell, Return
@@ -485,13 +485,9 @@ TEST(AppDemoScreenshot, TheFightAtFrame600AndThePlayersScreenshotKey) {
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) flying += IsGrenade(frames[0].At(x, y)) != IsGrenade(frames[1].At(x, y));
   }
-  // Whether a grenade is in the air at these two frames is the match's: the windowed program's
-  // match is not the same from run to run (it had none in flight here in 4 of 13
-  // runs), so an empty sky is said, not failed. That thrown grenades are drawn where they fly is
-  // held by AppDemoPropsDrawn.TracersAndThrownGrenadesShowWhereTheyFly.
-  if (flying < 3) {
-    std::printf("[   NOTE   ] no grenade in flight at frames 600 and 602 of this run's match\n");
-  }
+  // The runs' fixed seed plays a match with grenades in the air at these two frames; a change of
+  // the match that grounds them asks for another seed whose match has one there.
+  EXPECT_GE(flying, 3) << "no grenade in flight at frames 600 and 602 (seed " << demo_program::kDemoSeed << ")";
 }
 
 TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {
