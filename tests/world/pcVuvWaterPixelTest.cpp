@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/d3d/BXGLExtensions.h"
+#include "port/d3d/BXIDirect3DTexture.h"
 #include "core/VekMemChunk.h"
 #include "core/VekTimeBase.h"
 #include "render/InterfaceScreenArea.h"
@@ -161,6 +162,43 @@ TEST_F(WaterPixels, TheProgrammableOrderAccumulatesTheNormalMapFirst) {
   EXPECT_EQ(order[17].first, pcVuvWater::GetRingShader());
   EXPECT_NE(static_cast<pcWaterShader*>(pcVuvWater::GetWaterShader())->m_pAccumulatedNormalMap, nullptr);
   VuvRenderer::SetTimeBase(nullptr);
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
+}
+
+// A split screen's lower view at water detail 1 accumulates its normal map over the whole of
+// render buffer 3, as the water's programs read it (the view's clip space over the whole
+// texture, as in the reflection's target): the view's wet half (west, its left) covers the
+// buffer's left half from the top row to the bottom one, and its dry half leaves the right
+// half clear.
+TEST_F(WaterPixels, ASplitViewsNormalMapFillsTheBufferItIsReadFrom) {
+  if (VuvRenderer::pcGetBuffer(3) == nullptr) GTEST_SKIP() << "no render buffer 3 on this device";
+  auto data = std::make_unique<InDataFolder>();
+  CopyDemoPrograms(data->folder.Path());
+  const bool arb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = true;
+  SetOption(3, 1);
+  ASSERT_NE(LoadFlat("wave0", 200), nullptr);
+  LoadWest(VuvColor(0, 255, 0, 255));
+  ReadWaterConfig([](ChunkWriter& w) { w.Item(k::kNormalMapTextures, {"wave", 1, 1.0f}); });
+  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
+                             VekVector3(0.0f, 10.0f, 0.0f)));
+  VuvRenderer::SetCamera(&camera);
+  ClearFrame(VuvColor{0, 0, 0, 255});
+  VuvRenderer::pcSetViewport({0.0f, 0.5f, 1.0f, 0.5f});
+  VuvRenderer::BeginScene();
+  VuvWater::Render(0);
+  VuvRenderer::pcFlush(0x1F);
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  const BXIDirect3DSurface* accumulated = VuvRenderer::pcGetBuffer(3)->GetLevel(0);
+  ASSERT_EQ(accumulated->GetWidth(), 64u);
+  ASSERT_EQ(accumulated->GetHeight(), 64u);
+  for (int y : {12, 28, 36, 52}) {
+    const Rgba wet = D3DDeviceFixture::ReadPixel(accumulated, 16, y), dry = D3DDeviceFixture::ReadPixel(accumulated, 48, y);
+    EXPECT_GT(int(wet[0]) + wet[1] + wet[2], 150) << "row " << y;
+    EXPECT_EQ(int(dry[0]) + dry[1] + dry[2], 0) << "row " << y;
+  }
+  ReleaseWaterFamilyPrograms();
   BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
 }
 
