@@ -75,6 +75,8 @@ class WaterPixels : public LitShaderDraws {
       w.Item(k::kOscillationEnable, {0});
     });
   }
+  void ExpectTheSkysReflectionWhereWet(const std::vector<VuvRenderer::VuvViewport>& views,
+                                       const std::vector<std::pair<int, int>>& probes);
   VuvColor mAmbient{};
   D3DLIGHT9 mSun{};
 };
@@ -206,8 +208,11 @@ TEST_F(WaterPixels, ASplitViewsNormalMapFillsTheBufferItIsReadFrom) {
 // programs (the fixed pipeline's program pass): the water registers its reflection, the frame
 // draws the demo's dome with a flat red layer into the reflection's target, and the surface, at
 // the top of its Fresnel range (1, 1), shows that reflection alone where the map has water; the
-// dry half shows what lies under the camera's view of the far scene (nothing: black).
-TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
+// dry half shows what lies under the camera's view of the far scene (nothing: black). Each view
+// the frame draws (the camera 10 m above the middle, looking straight down, +X to the right)
+// takes its place; the pixels are read at the probes at the frame's end.
+void WaterPixels::ExpectTheSkysReflectionWhereWet(const std::vector<VuvRenderer::VuvViewport>& views,
+                                                  const std::vector<std::pair<int, int>>& probes) {
   auto data = std::make_unique<InDataFolder>();
   CopyDemoPrograms(data->folder.Path());
   const bool arb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
@@ -223,10 +228,9 @@ TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
   ASSERT_NE(VuvModel::Read(chunk), nullptr);
 
   SKRenderer::Init();
-  // From 10 m above the middle, looking straight down (+X to the right of the frame).
   camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
                              VekVector3(0.0f, 10.0f, 0.0f)));
-  ASSERT_EQ(SKRenderer::AddView({0.0f, 0.0f, 1.0f, 1.0f}, &camera), 0u);
+  for (size_t v = 0; v < views.size(); ++v) ASSERT_EQ(SKRenderer::AddView(views[v], &camera), v);
   ChunkWriter sky;
   WriteDemoSkyConfig(sky);
   ReadSavedChunk(sky, [](VekFileChunk& c) { SkyManager::Read(c); });
@@ -235,7 +239,8 @@ TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
   ASSERT_NE(pcVuvWater::GetWaterShader(), nullptr);
   ASSERT_NE(pcWaterShader::s_pPixelShader2, nullptr);  // the programs are read
 
-  FrameProbe::sAt = {{12, 32}, {10, 12}, {22, 52}, {52, 32}, {44, 10}};
+  FrameProbe::sAt = probes;
+  FrameProbe::sSeen.clear();
   RenderInterfaceHooks hooks;
   hooks.renderCursor = &FrameProbe::Read;
   RenderInterfaceHooks::Install(&hooks);
@@ -248,16 +253,27 @@ TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
   ReleaseWaterFamilyPrograms();
   BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
   SKRenderer::SetNearSceneRange(72.0f, 300.0f, 120.0f, 500.0f);  // the front end's defaults
-  data.reset();
 
-  ASSERT_EQ(FrameProbe::sSeen.size(), FrameProbe::sAt.size());
-  for (size_t i = 0; i < FrameProbe::sAt.size(); ++i) {
-    const auto [x, y] = FrameProbe::sAt[i];
+  ASSERT_EQ(FrameProbe::sSeen.size(), probes.size());
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const auto [x, y] = probes[i];
     const Rgba p = FrameProbe::sSeen[i];
     EXPECT_NEAR(p[0], x < 32 ? 255 : 0, 2) << x << ", " << y;
     EXPECT_NEAR(p[1], 0, 2) << x << ", " << y;
     EXPECT_NEAR(p[2], 0, 2) << x << ", " << y;
   }
+}
+
+TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
+  ExpectTheSkysReflectionWhereWet({{0.0f, 0.0f, 1.0f, 1.0f}}, {{12, 32}, {10, 12}, {22, 52}, {52, 32}, {44, 10}});
+}
+
+// The same through a split screen, the camera's view above and below: the reflection's target
+// and the far scene's buffer are each read where that view's surface lies, so both views show
+// the reflection over their wet (left) half and black over their dry half.
+TEST_F(WaterPixels, EachSplitViewShowsTheSkysReflectionOnItsSurface) {
+  ExpectTheSkysReflectionWhereWet({{0.0f, 0.0f, 1.0f, 0.5f}, {0.0f, 0.5f, 1.0f, 0.5f}},
+                                  {{12, 16}, {22, 8}, {52, 16}, {44, 26}, {12, 48}, {22, 56}, {52, 48}, {44, 40}});
 }
 
 }  // namespace
