@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/VekMatrix.h"
-#include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
@@ -69,9 +68,7 @@ ScreenQuad ScreenQuad::OverView(uint32_t format, float u0, float v0, float u1, f
 }
 
 float ScreenQuad::Row(const VuvTexture* texture, float v) {
-  const auto* device = texture != nullptr ? static_cast<const IDirect3DTexture9*>(texture->GetDeviceTexture()) : nullptr;
-  const BXIDirect3DSurface* level = device != nullptr ? device->GetLevel(0) : nullptr;
-  return level != nullptr && level->IsRendered() ? 1.0f - v : v;
+  return texture != nullptr && texture->SampledBottomUp() ? 1.0f - v : v;
 }
 
 void ScreenQuad::CopyView(IDirect3DTexture9* target, const RECT& to) {

@@ -98,8 +98,9 @@ void HeatShimmerEffect::PlatformRender() const {
                             : 0.0f;
   VuvTextureTransform transform{1, s_tileU, 0.0f, 0.0f, s_tileV, 0.0f, ScrollOffset(seconds)};
   shader->SetBumpMap(s_bumpMapHash, &transform);
+  // The far scene's buffer, drawn at the view's own place as on the screen.
   const VuvTexture* buffer = ScreenQuad::Buffer(1);
-  shader->SetRefractionMap(const_cast<VuvTexture*>(buffer));
+  shader->SetRefractionMap(const_cast<VuvTexture*>(buffer), true);
   const float zoom = camera->GetZoom();
   shader->SetDistortionScale(zoom != 0.0f ? s_distortionScale / zoom : s_distortionScale);
   VuvRenderer::pcRenderPrimitive(s_pPrimitive, shader, world, VuvColor(255, 255, 255, 255), 0x210, nullptr, 0,

@@ -128,7 +128,9 @@ void LensFlareEffect::RenderList(uint32_t) const {
           camera->TransformCameraPointToProjectionSpace(VekVector3(P.x + s, P.y + s, P.z)));
       const float quad[6][2] = {{A.x - 2, B.y - 2}, {A.x - 2, A.y + 2}, {B.x + 2, B.y - 2},
                                 {A.x - 2, A.y + 2}, {B.x + 2, B.y - 2}, {B.x + 2, A.y + 2}};
-      for (const auto& q : quad) clears.insert(clears.end(), {q[0], q[1], 0.0f, 1.0f});
+      // The square is measured on the screen; the device places pre-transformed corners from
+      // the view's own top left corner.
+      for (const auto& q : quad) clears.insert(clears.end(), {q[0] - left, q[1] - top, 0.0f, 1.0f});
       const float z = P.z + s;
       const VekVector3 corners[6] = {{P.x - s, P.y + s, z}, {P.x + s, P.y + s, z}, {P.x + s, P.y - s, z},
                                      {P.x - s, P.y + s, z}, {P.x + s, P.y - s, z}, {P.x - s, P.y - s, z}};

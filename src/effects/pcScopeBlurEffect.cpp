@@ -11,6 +11,8 @@
 #include "render/pcVuvSegment.h"
 #include "render/shaders/pcClearShader.h"
 
+#include <algorithm>
+
 const FilterCopyShaderSample ScopeBlurEffect::_BoxFilter[9] = {
     {0.125f, -3, 3}, {0.125f, -2, 2}, {0.125f, -1, 1},  {0.125f, 3, -3}, {0.0f, 0, 0},
     {0.125f, -4, 4}, {0.125f, 1, -1}, {0.125f, 2, -2}, {0.125f, 4, -4},
@@ -56,10 +58,13 @@ void ScopeBlurEffect::PlatformRender(uint32_t alpha) const {
   if (blurs) {
     ScreenQuad::CopyView(static_cast<IDirect3DTexture9*>(mScopeTexture->GetDeviceTexture()),
                          RECT{0, 0, int32_t(kScopeSize), int32_t(kScopeSize)});
+    // The filtered copy takes the scope texture's size in buffer 0, or the whole buffer where
+    // the buffer is the smaller (a screen under 256 pixels): a share above 1 would be drawn
+    // past the buffer's edge and read back from outside it.
     float bw, bh;
     ScreenQuad::SizeOf(buffer, bw, bh);
-    a = float(mScopeTexture->GetWidth()) / bw;
-    b = float(mScopeTexture->GetHeight()) / bh;
+    a = std::min(1.0f, float(mScopeTexture->GetWidth()) / bw);
+    b = std::min(1.0f, float(mScopeTexture->GetHeight()) / bh);
     auto* filter = static_cast<pcFilterCopyShader*>(mFilterShader);
     filter->SetTextures(mScopeTexture, buffer);
     filter->SetSamples(9, _BoxFilter);
@@ -82,11 +87,11 @@ void ScopeBlurEffect::PlatformRender(uint32_t alpha) const {
     colour = VuvColor(0, 0, 0, uint8_t(0.6f * float(alpha & 0xFF)));
   }
   blend->m_pTexture1 = VuvTexture::Find(VekHash("blurmask").Get());
-  VuvRenderer::VuvViewport vp;
-  VuvRenderer::pcGetViewport(vp);
+  // The scope texture held the view alone, wherever it lies on the screen: its filtered copy
+  // is the buffer's corner share (a, b) as a whole.
   const VuvTexture* shown = blend->m_pTexture0;
-  ScreenQuad quad = ScreenQuad::OverView(ScreenQuad::kScreenFormat2, vp.x * a, ScreenQuad::Row(shown, vp.y * b),
-                                         (vp.x + vp.width) * a, ScreenQuad::Row(shown, (vp.y + vp.height) * b));
+  ScreenQuad quad =
+      ScreenQuad::OverView(ScreenQuad::kScreenFormat2, 0, ScreenQuad::Row(shown, 0), a, ScreenQuad::Row(shown, b));
   quad.colour = colour;
   quad.Draw(mBlendShader);
 }

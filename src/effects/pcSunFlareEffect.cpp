@@ -126,11 +126,14 @@ bool SunFlare::CreateTextures(const VekVector3& P, float R, Rect& rect, bool sky
   rect = c.rect;
   const VuvCamera* camera = VuvRenderer::GetCamera();
   const float l = c.clipped[0], t = c.clipped[1], r = c.clipped[2], b = c.clipped[3];
+  // The square is measured on the screen; the device places pre-transformed corners from the
+  // view's own top left corner.
+  const float ox = viewport[0], oy = viewport[1];
   // The alpha of the square and a 2-pixel margin cleared.
-  const float clear[4][6] = {{l - 2, t - 2, 0, 1, 0, 0},
-                             {l - 2, b + 2, 0, 1, 0, 0},
-                             {r + 2, t - 2, 0, 1, 0, 0},
-                             {r + 2, b + 2, 0, 1, 0, 0}};
+  const float clear[4][6] = {{l - 2 - ox, t - 2 - oy, 0, 1, 0, 0},
+                             {l - 2 - ox, b + 2 - oy, 0, 1, 0, 0},
+                             {r + 2 - ox, t - 2 - oy, 0, 1, 0, 0},
+                             {r + 2 - ox, b + 2 - oy, 0, 1, 0, 0}};
   DrawNow(pcVuvPrimitive::kTriangleStrip, kScreenFormat, 24, clear, 4, m->mClearShader, gMatrixIdentity,
           VuvColor(0, 0, 0, 0));
   // The seen part of the sun raised to full alpha by a depth-tested disc.
@@ -152,10 +155,10 @@ bool SunFlare::CreateTextures(const VekVector3& P, float R, Rect& rect, bool sky
     const Rect tex = AsSampled(rect, mFlareTexture);
     auto u = [&](float x) { return tex.left + (x - c.square[0]) / (c.square[2] - c.square[0]) * (tex.right - tex.left); };
     auto v = [&](float y) { return tex.top + (y - c.square[1]) / (c.square[3] - c.square[1]) * (tex.bottom - tex.top); };
-    const float strip[4][6] = {{l, t, 0, 1, u(l), v(t)},
-                               {l, b, 0, 1, u(l), v(b)},
-                               {r, t, 0, 1, u(r), v(t)},
-                               {r, b, 0, 1, u(r), v(b)}};
+    const float strip[4][6] = {{l - ox, t - oy, 0, 1, u(l), v(t)},
+                               {l - ox, b - oy, 0, 1, u(l), v(b)},
+                               {r - ox, t - oy, 0, 1, u(r), v(t)},
+                               {r - ox, b - oy, 0, 1, u(r), v(b)}};
     clearShader->m_iBlendMode = pcClearShader::kMultiply;
     clearShader->m_pTexture0 = mFlareTexture;
     DrawNow(pcVuvPrimitive::kTriangleStrip, kScreenFormat, 24, strip, 4, clearShader, gMatrixIdentity,

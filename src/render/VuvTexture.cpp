@@ -203,6 +203,12 @@ void VuvTexture::EnterName() {
   s_textureHashTable.Add(mName, this);
 }
 
+bool VuvTexture::SampledBottomUp() const {
+  if (mTexture == nullptr || mTexture->GetType() != D3DRTYPE_TEXTURE) return false;
+  const BXIDirect3DSurface* top = static_cast<IDirect3DTexture9*>(mTexture)->GetLevel(0);
+  return top != nullptr && top->IsRendered();
+}
+
 void VuvTexture::pcInit(IDirect3DBaseTexture9* texture, uint32_t name) {
   ReleaseDeviceTexture();
   if (texture) texture->AddRef();

@@ -93,6 +93,11 @@ class VuvTexture {
   uint32_t GetType() const { return mType; }
   uint32_t GetLoadedBytes() const { return mLoadedBytes; }
   IDirect3DBaseTexture9* GetDeviceTexture() const { return mTexture; }
+  // Whether the device keeps this 2D texture's first row at the bottom, as for an image it drew
+  // (a render target, a screen copy): texture coordinates then count its rows from the bottom,
+  // so a row v from the image's top is sampled at 1 - v. False for an uploaded image and for a
+  // texture without a device texture.
+  bool SampledBottomUp() const;
 
   static VekHashTable<kTableSlots> s_textureHashTable;
   // The texts of names readers met, and the names already warned about as missing.

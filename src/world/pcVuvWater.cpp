@@ -265,8 +265,10 @@ void AccumulateNormalMap(const VuvCamera& camera) {
   BXIDirect3DSurface* depth = VuvRenderer::pcGetDepthTarget();
   VuvRenderer::VuvViewport viewport{};
   VuvRenderer::pcGetViewport(viewport);
+  // The view over the whole buffer, as the water's programs read it back (the view's clip space
+  // onto 0..1, like the reflection's target): at the view's own place a split screen's view
+  // would find its normals elsewhere.
   VuvRenderer::pcSetRenderTarget(buffer, nullptr);
-  VuvRenderer::pcSetViewport(viewport);
   VuvRenderer::pcClear(1, VuvColor::BLACK, 1.0f, 0);
   // With no normal-map frames the patches are drawn without the animated layers.
   const VuvWater::TextureSet& set = VuvWater::m_normalMapTextures;

@@ -217,5 +217,28 @@ TEST_F(LensFlarePixels, VisibilityMeasuredFromACameraAwayFromTheOrigin) {
   EXPECT_LT(centre[2], 40);
 }
 
+// A split screen's view away from the screen's top left corner (the lower half, the lower
+// right quarter) measures its flare where it draws it: in view, the texel saturates and the
+// view's middle shows the star; behind the scene, the texel stays 0 and the view is left black.
+TEST_F(LensFlarePixels, VisibilityMeasuredInASplitView) {
+  Add(VekVector3(0.0f, 0.0f, -10.0f), 2.5f, VuvColor{255, 40, 0, 255});
+  struct Case {
+    VuvRenderer::VuvViewport view;
+    int x, y;  // the view's middle pixel
+  };
+  const Case cases[] = {{{0.0f, 0.5f, 1.0f, 0.5f}, 32, 48}, {{0.5f, 0.5f, 0.5f, 0.5f}, 48, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "the view at " << c.view.x << ", " << c.view.y);
+    VuvRenderer::pcSetViewport(c.view);
+    RenderFrame(VuvColor{0, 0, 0, 255});
+    EXPECT_EQ(Texel(0, 0)[3], 255);
+    EXPECT_GT(Pixel(c.x, c.y)[0], 150);
+    RenderFrame(VuvColor{0, 0, 0, 255}, 0.0f);
+    EXPECT_EQ(Texel(0, 0)[3], 0);
+    EXPECT_EQ(Pixel(c.x, c.y)[0], 0);
+  }
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+}
+
 }  // namespace lens_flare_pixel_test
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/VekHash.h"
@@ -126,7 +127,10 @@ TEST_F(EffectScopeBlurOnDevice, WithTheCopyTheViewIsBlurredThroughTheMask) {
   ASSERT_EQ(ScreenQuadRecorder::quads().size(), 2u);
   const ScreenQuad& filter = ScreenQuadRecorder::quads()[0];
   const ScreenQuad& back = ScreenQuadRecorder::quads()[1];
-  const float a = 256.0f / float(buffer->GetWidth()), b = 256.0f / float(buffer->GetHeight());
+  // The filtered copy's share of buffer 0: the scope texture's size, or the whole of a smaller
+  // buffer (this screen is 64 pixels square).
+  const float a = std::min(1.0f, 256.0f / float(buffer->GetWidth()));
+  const float b = std::min(1.0f, 256.0f / float(buffer->GetHeight()));
   EXPECT_EQ(filter.format, ScreenQuad::kClipFormat);
   EXPECT_FLOAT_EQ(filter.vertices[3][0], 2 * a - 1);
   EXPECT_FLOAT_EQ(filter.vertices[3][1], 1 - 2 * b);
@@ -172,4 +176,65 @@ TEST_F(EffectScopeBlurOnDevice, TheBlurredViewStaysUpright) {
   }
   VuvRenderer::EndFrame();
   ScopeBlurEffect::m_alpha[0] = 0;
+}
+
+// Wherever the view lies and however small the screen, the view comes back blurred in place:
+// red above the view's middle and green below keep their halves (read from the whole filtered
+// copy, not from a share of it that follows the view's place on the screen, nor from beyond the
+// buffer's edge on a screen under 256 pixels), and the screen outside the view keeps its blue.
+TEST_F(EffectScopeBlurOnDevice, TheBlurredViewStaysInPlaceOnAnyScreen) {
+  if (!RendererUp()) return;
+  struct Case {
+    uint32_t side;  // the square screen's, pixels
+    VuvRenderer::VuvViewport view;
+    int outsideX, outsideY;  // a pixel outside the view (-1: none)
+  };
+  const Case cases[] = {{64, {0.0f, 0.0f, 1.0f, 1.0f}, -1, -1},
+                        {512, {0.0f, 0.5f, 1.0f, 0.5f}, 256, 128},
+                        {128, {0.5f, 0.5f, 0.5f, 0.5f}, 32, 96},
+                        {64, {0.0f, 0.0f, 1.0f, 0.5f}, 32, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.side << " pixels, the view at " << c.view.x << ", " << c.view.y);
+    VuvRenderer::Cleanup();
+    VuvRenderer::pcSetDisplayMode(c.side, c.side, 0, 0, true, false);
+    VuvRenderer::Init();
+    RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+    options.flags[2] = 1;
+    VuvRenderer::pcSetRenderOptions(options);
+    ScopeBlurEffect::Create();
+    ScopeBlurEffect::s_pInstance->Init();
+    ScopeBlurEffect::m_alpha[0] = 255;
+    VuvRenderer::BeginFrame();
+    IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+    BXIDirect3DSurface* back = device->GetBackBufferSurface();
+    const float side = float(c.side);
+    const int left = int(c.view.x * side), top = int(c.view.y * side);
+    const int w = int(c.view.width * side), h = int(c.view.height * side);
+    const RECT screen{0, 0, int32_t(c.side), int32_t(c.side)};
+    const RECT upper{left, top, left + w, top + h / 2}, lower{left, top + h / 2, left + w, top + h};
+    ASSERT_EQ(device->ColorFill(back, &screen, 0xFF0000FFu), D3D_OK);
+    ASSERT_EQ(device->ColorFill(back, &upper, 0xFFFF0000u), D3D_OK);
+    ASSERT_EQ(device->ColorFill(back, &lower, 0xFF00FF00u), D3D_OK);
+    VuvRenderer::pcSetViewport(c.view);
+    SKRenderer::SetCurrentViewport(0);
+    ScopeBlurEffect::s_pInstance->Render(0);
+    VuvRenderer::pcFlush(63);
+    const int x = left + w / 2;
+    for (int y : {top + h / 8, top + 3 * h / 8}) {
+      EXPECT_GT(int(Pixel(x, y)[0]), 200) << "row " << y;
+      EXPECT_LT(int(Pixel(x, y)[1]), 50) << "row " << y;
+    }
+    for (int y : {top + 5 * h / 8, top + 7 * h / 8}) {
+      EXPECT_LT(int(Pixel(x, y)[0]), 50) << "row " << y;
+      EXPECT_GT(int(Pixel(x, y)[1]), 200) << "row " << y;
+    }
+    if (c.outsideX >= 0) {
+      EXPECT_EQ(Pixel(c.outsideX, c.outsideY), (Rgba{0, 0, 255, 255})) << "outside the view";
+    }
+    VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+    VuvRenderer::EndFrame();
+    ScopeBlurEffect::m_alpha[0] = 0;
+    ScopeBlurEffect::s_pInstance->Cleanup();
+    ScopeBlurEffect::Destroy();
+  }
 }

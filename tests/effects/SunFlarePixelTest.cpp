@@ -53,21 +53,25 @@ class SunFlarePixels : public LitShaderDraws {
     SunFlareEffect::s_pInstance->Render(0);
     VuvRenderer::pcFlush(0x1F);
   }
+
+  // The sun straight ahead (-z), a green disc and star, six flare-outs.
+  static void ReadGreenSunAhead() {
+    ReadEffectChunk("sun", [](EffectWriter& fx) {
+      fx.BeginClass(effect_keys::kSunFlare, "sun");
+      fx.Item(0xad544418, {90.0f, -90.0f});
+      fx.Item(effect_keys::kSize, {20.0f});
+      fx.Item(effect_keys::kColor, {40.0f, 255.0f, 40.0f});
+      fx.Item(0xb9baa468, {40.0f, 255.0f, 40.0f, 255.0f});
+      fx.Item(0xacaaecac, {40.0f});
+      fx.Item(0x4d609778, {40.0f});
+      fx.Item(0xe453be48, {6.0f});
+      fx.EndScope();
+    });
+  }
 };
 
 TEST_F(SunFlarePixels, VisibilityMeasuredOnTheDevice) {
-  // The sun straight ahead (-z), a green disc and star, six flare-outs.
-  ReadEffectChunk("sun", [](EffectWriter& fx) {
-    fx.BeginClass(effect_keys::kSunFlare, "sun");
-    fx.Item(0xad544418, {90.0f, -90.0f});
-    fx.Item(effect_keys::kSize, {20.0f});
-    fx.Item(effect_keys::kColor, {40.0f, 255.0f, 40.0f});
-    fx.Item(0xb9baa468, {40.0f, 255.0f, 40.0f, 255.0f});
-    fx.Item(0xacaaecac, {40.0f});
-    fx.Item(0x4d609778, {40.0f});
-    fx.Item(0xe453be48, {6.0f});
-    fx.EndScope();
-  });
+  ReadGreenSunAhead();
   ASSERT_EQ(SunFlareEffect::s_pInstance->GetFlares().GetCount(), 1);
   RenderFrame(1.0f);
   ASSERT_EQ(sSunDraws.size(), 1u);
@@ -110,6 +114,33 @@ TEST_F(SunFlarePixels, VisibilityMeasuredOnTheDevice) {
     EXPECT_EQ(p[1], 30) << x << "," << y;
     EXPECT_EQ(p[2], 40) << x << "," << y;
   }
+}
+
+// A split screen's view away from the screen's top left corner (the lower half, the lower
+// right quarter) measures its sun where it draws it: in view, the texel saturates and the
+// view's middle is white-hot; behind the scene, the texel stays 0 and the view keeps the frame's
+// colour.
+TEST_F(SunFlarePixels, VisibilityMeasuredInASplitView) {
+  ReadGreenSunAhead();
+  struct Case {
+    VuvRenderer::VuvViewport view;
+    int x, y;  // the view's middle pixel
+  };
+  const Case cases[] = {{{0.0f, 0.5f, 1.0f, 0.5f}, 32, 48}, {{0.5f, 0.5f, 0.5f, 0.5f}, 48, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "the view at " << c.view.x << ", " << c.view.y);
+    VuvRenderer::pcSetViewport(c.view);
+    RenderFrame(1.0f);
+    EXPECT_EQ(IntensityTexel()[3], 255);
+    EXPECT_EQ(Pixel(c.x, c.y)[1], 255);
+    RenderFrame(0.0f);
+    EXPECT_EQ(IntensityTexel()[3], 0);
+    const Rgba p = Pixel(c.x, c.y);
+    EXPECT_EQ(p[0], 20);
+    EXPECT_EQ(p[1], 30);
+    EXPECT_EQ(p[2], 40);
+  }
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
 }
 
 }  // namespace sun_flare_pixel_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "WaterFamilyFixture.h"
 #include "port/d3d/BXIDirect3DTexture.h"
@@ -163,6 +164,69 @@ TEST_F(RenderRefractionShader, DistortionShiftsTheRefractedTexture) {
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch], c.at8[ch], 2) << ch;
   }
   EXPECT_EQ(VuvRenderer::pcGetDevice()->GetPixelShader(), nullptr);
+  shader->Release();
+}
+
+// Pixels, state 3 (the fixed-function distortion without a diffuse texture, as the heat
+// shimmer draws) at scale 0: the refraction map shows unchanged and upright. The drawn map is
+// laid out as a 64 x 64 screen the device drew: blue over its upper half, and over its lower
+// half (a split screen's second view) red above green. Read over the whole view, its blue half
+// shows above, not mirrored below; an uploaded map (red above green) shows as it is too; read
+// by the lower view at the view's place, the view shows its own red and green, and the upper
+// view is left alone.
+TEST_F(RenderRefractionShader, TheFixedDistortionShowsTheMapUprightAndInPlace) {
+  if (!HasPrograms()) GTEST_SKIP() << "no ARB vertex and fragment programs";
+  SetArb(true);
+  AtLevel(0);
+  SetDistortion(true);
+  VuvRenderer::pcSetNearScene(true);
+  VuvTexture drawn(64, 64, D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, 0);
+  auto* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* level = static_cast<IDirect3DTexture9*>(drawn.GetDeviceTexture())->GetLevel(0);
+  const RECT upper{0, 0, 64, 32}, viewTop{0, 32, 64, 48}, viewBottom{0, 48, 64, 64};
+  ASSERT_EQ(device->ColorFill(level, &upper, 0xFF0000FFu), D3D_OK);
+  ASSERT_EQ(device->ColorFill(level, &viewTop, 0xFFFF0000u), D3D_OK);
+  ASSERT_EQ(device->ColorFill(level, &viewBottom, 0xFF00FF00u), D3D_OK);
+  std::vector<uint8_t> redOverGreen;  // B, G, R, A by rows: four red, then four green
+  for (int row = 0; row < 8; ++row) {
+    const uint8_t red = row < 4 ? 255 : 0;
+    redOverGreen.insert(redOverGreen.end(), {0, uint8_t(255 - red), red, 255});
+  }
+  VuvTexture* uploaded = LoadTexels("scene_copy", 1, 8, redOverGreen);
+  pcRefractionShader* shader = MakeRefraction({});
+  shader->SetDistortionScale(0.0f);
+  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+  struct Probe {
+    int y;
+    Rgba seen;
+  };
+  struct Case {
+    const char* what;
+    VuvTexture* map;
+    bool atViewPlace;
+    VuvRenderer::VuvViewport view;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"a drawn map over the whole view", &drawn, false, {0.0f, 0.0f, 1.0f, 1.0f}, {{8, blue}, {24, blue}, {40, red}, {56, green}}},
+      {"an uploaded map over the whole view", uploaded, false, {0.0f, 0.0f, 1.0f, 1.0f}, {{8, red}, {56, green}}},
+      {"the lower view at its place", &drawn, true, {0.0f, 0.5f, 1.0f, 0.5f}, {{8, black}, {24, black}, {36, red}, {60, green}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shader->SetRefractionMap(c.map, c.atViewPlace);
+    ClearFrame(VuvColor{0, 0, 0, 255});
+    VuvRenderer::pcSetViewport(c.view);
+    pcVuvPrimitive* prim = ScreenQuad(5);
+    DrawItem(prim, shader);
+    prim->Release();
+    ASSERT_EQ(draws.size(), 1u);
+    for (const Probe& p : c.probes) {
+      const Rgba seen = Pixel(32, p.y);
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(seen[ch], p.seen[ch], 2) << "row " << p.y << " channel " << ch;
+    }
+  }
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
   shader->Release();
 }
 

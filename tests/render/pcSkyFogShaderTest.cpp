@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LitShaderFixture.h"
+#include "port/d3d/BXIDirect3DTexture.h"
 #include "render/shaders/pcPreReflectionShader.h"
 
 namespace {
@@ -54,6 +55,59 @@ TEST_F(RenderSkyFogShaderDraws, BlendsByDestinationAlpha) {
       EXPECT_EQ(p[2], 30);
     }
   }
+  shader->Release();
+}
+
+// The far scene's buffer holds each view where the view lies on the screen, drawn by the
+// device (rows from the bottom). Laid out as a 64 x 64 screen, blue over its upper half and,
+// over its lower half (a split screen's second view), red above green: the plane over the
+// whole view brings the blue above, and over the lower view brings that view's own red and
+// green, not the whole buffer squeezed into it; the upper view is left as it was.
+TEST_F(RenderSkyFogShaderDraws, TheFarSceneShowsUprightInItsOwnView) {
+  VuvTexture far(64, 64, D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, 0);
+  auto* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* level = static_cast<IDirect3DTexture9*>(far.GetDeviceTexture())->GetLevel(0);
+  const RECT upper{0, 0, 64, 32}, viewTop{0, 32, 64, 48}, viewBottom{0, 48, 64, 64};
+  ASSERT_EQ(device->ColorFill(level, &upper, 0xFF0000FFu), D3D_OK);
+  ASSERT_EQ(device->ColorFill(level, &viewTop, 0xFFFF0000u), D3D_OK);
+  ASSERT_EQ(device->ColorFill(level, &viewBottom, 0xFF00FF00u), D3D_OK);
+  auto* shader = static_cast<pcSkyFogShader*>(pcVuvShader::Create(
+      pcSkyFogShader::s_uiRenderTypeHash, 0x202, nullptr, 0, 0, kWhite, VuvColor::BLACK));
+  ASSERT_NE(shader, nullptr);
+  shader->SetTexture(&far);
+  // The sky dome's plane: v runs up the view, as the buffer's rows do.
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  pcVuvPrimitive* plane = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x202, sizeof(Vertex), 4, 0, false);
+  plane->SetBoundingBox(VekBox(-1, -1, 1, 1, 1, 1));
+  auto* v = static_cast<Vertex*>(plane->BeginVertexData());
+  v[0] = {-1, -1, 1, 0, 0};
+  v[1] = {1, -1, 1, 1, 0};
+  v[2] = {-1, 1, 1, 0, 1};
+  v[3] = {1, 1, 1, 1, 1};
+  plane->EndVertexData();
+  const Rgba red{255, 0, 0, 0}, green{0, 255, 0, 0}, blue{0, 0, 255, 0}, frame{10, 20, 30, 0};
+  struct Case {
+    VuvRenderer::VuvViewport view;
+    Rgba at[4];  // rows 8, 24, 36, 60
+  };
+  const Case cases[] = {{{0.0f, 0.0f, 1.0f, 1.0f}, {blue, blue, red, green}},
+                        {{0.0f, 0.5f, 1.0f, 0.5f}, {frame, frame, red, green}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "the view at " << c.view.y);
+    ClearFrame(VuvColor{10, 20, 30, 0});
+    VuvRenderer::pcSetViewport(c.view);
+    DrawItem(plane, shader);
+    ASSERT_EQ(draws.size(), 1u);
+    const int rows[4] = {8, 24, 36, 60};
+    for (int i = 0; i < 4; ++i) {
+      const Rgba p = Pixel(32, rows[i]);
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch], c.at[i][ch], 2) << "row " << rows[i] << " channel " << ch;
+    }
+  }
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  plane->Release();
   shader->Release();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/d3d/BXGLExtensions.h"
+#include "port/d3d/BXIDirect3DTexture.h"
 #include "core/VekMemChunk.h"
 #include "core/VekTimeBase.h"
 #include "render/InterfaceScreenArea.h"
@@ -74,6 +75,8 @@ class WaterPixels : public LitShaderDraws {
       w.Item(k::kOscillationEnable, {0});
     });
   }
+  void ExpectTheSkysReflectionWhereWet(const std::vector<VuvRenderer::VuvViewport>& views,
+                                       const std::vector<std::pair<int, int>>& probes);
   VuvColor mAmbient{};
   D3DLIGHT9 mSun{};
 };
@@ -164,12 +167,52 @@ TEST_F(WaterPixels, TheProgrammableOrderAccumulatesTheNormalMapFirst) {
   BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
 }
 
+// A split screen's lower view at water detail 1 accumulates its normal map over the whole of
+// render buffer 3, as the water's programs read it (the view's clip space over the whole
+// texture, as in the reflection's target): the view's wet half (west, its left) covers the
+// buffer's left half from the top row to the bottom one, and its dry half leaves the right
+// half clear.
+TEST_F(WaterPixels, ASplitViewsNormalMapFillsTheBufferItIsReadFrom) {
+  if (VuvRenderer::pcGetBuffer(3) == nullptr) GTEST_SKIP() << "no render buffer 3 on this device";
+  auto data = std::make_unique<InDataFolder>();
+  CopyDemoPrograms(data->folder.Path());
+  const bool arb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = true;
+  SetOption(3, 1);
+  ASSERT_NE(LoadFlat("wave0", 200), nullptr);
+  LoadWest(VuvColor(0, 255, 0, 255));
+  ReadWaterConfig([](ChunkWriter& w) { w.Item(k::kNormalMapTextures, {"wave", 1, 1.0f}); });
+  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
+                             VekVector3(0.0f, 10.0f, 0.0f)));
+  VuvRenderer::SetCamera(&camera);
+  ClearFrame(VuvColor{0, 0, 0, 255});
+  VuvRenderer::pcSetViewport({0.0f, 0.5f, 1.0f, 0.5f});
+  VuvRenderer::BeginScene();
+  VuvWater::Render(0);
+  VuvRenderer::pcFlush(0x1F);
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  const BXIDirect3DSurface* accumulated = VuvRenderer::pcGetBuffer(3)->GetLevel(0);
+  ASSERT_EQ(accumulated->GetWidth(), 64u);
+  ASSERT_EQ(accumulated->GetHeight(), 64u);
+  for (int y : {12, 28, 36, 52}) {
+    const Rgba wet = D3DDeviceFixture::ReadPixel(accumulated, 16, y), dry = D3DDeviceFixture::ReadPixel(accumulated, 48, y);
+    EXPECT_GT(int(wet[0]) + wet[1] + wet[2], 150) << "row " << y;
+    EXPECT_EQ(int(dry[0]) + dry[1] + dry[2], 0) << "row " << y;
+  }
+  ReleaseWaterFamilyPrograms();
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
+}
+
 // The highest water detail through the frame as the program draws it, with the water family's
 // programs (the fixed pipeline's program pass): the water registers its reflection, the frame
 // draws the demo's dome with a flat red layer into the reflection's target, and the surface, at
 // the top of its Fresnel range (1, 1), shows that reflection alone where the map has water; the
-// dry half shows what lies under the camera's view of the far scene (nothing: black).
-TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
+// dry half shows what lies under the camera's view of the far scene (nothing: black). Each view
+// the frame draws (the camera 10 m above the middle, looking straight down, +X to the right)
+// takes its place; the pixels are read at the probes at the frame's end.
+void WaterPixels::ExpectTheSkysReflectionWhereWet(const std::vector<VuvRenderer::VuvViewport>& views,
+                                                  const std::vector<std::pair<int, int>>& probes) {
   auto data = std::make_unique<InDataFolder>();
   CopyDemoPrograms(data->folder.Path());
   const bool arb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
@@ -185,10 +228,9 @@ TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
   ASSERT_NE(VuvModel::Read(chunk), nullptr);
 
   SKRenderer::Init();
-  // From 10 m above the middle, looking straight down (+X to the right of the frame).
   camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
                              VekVector3(0.0f, 10.0f, 0.0f)));
-  ASSERT_EQ(SKRenderer::AddView({0.0f, 0.0f, 1.0f, 1.0f}, &camera), 0u);
+  for (size_t v = 0; v < views.size(); ++v) ASSERT_EQ(SKRenderer::AddView(views[v], &camera), v);
   ChunkWriter sky;
   WriteDemoSkyConfig(sky);
   ReadSavedChunk(sky, [](VekFileChunk& c) { SkyManager::Read(c); });
@@ -197,7 +239,8 @@ TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
   ASSERT_NE(pcVuvWater::GetWaterShader(), nullptr);
   ASSERT_NE(pcWaterShader::s_pPixelShader2, nullptr);  // the programs are read
 
-  FrameProbe::sAt = {{12, 32}, {10, 12}, {22, 52}, {52, 32}, {44, 10}};
+  FrameProbe::sAt = probes;
+  FrameProbe::sSeen.clear();
   RenderInterfaceHooks hooks;
   hooks.renderCursor = &FrameProbe::Read;
   RenderInterfaceHooks::Install(&hooks);
@@ -210,16 +253,27 @@ TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
   ReleaseWaterFamilyPrograms();
   BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
   SKRenderer::SetNearSceneRange(72.0f, 300.0f, 120.0f, 500.0f);  // the front end's defaults
-  data.reset();
 
-  ASSERT_EQ(FrameProbe::sSeen.size(), FrameProbe::sAt.size());
-  for (size_t i = 0; i < FrameProbe::sAt.size(); ++i) {
-    const auto [x, y] = FrameProbe::sAt[i];
+  ASSERT_EQ(FrameProbe::sSeen.size(), probes.size());
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const auto [x, y] = probes[i];
     const Rgba p = FrameProbe::sSeen[i];
     EXPECT_NEAR(p[0], x < 32 ? 255 : 0, 2) << x << ", " << y;
     EXPECT_NEAR(p[1], 0, 2) << x << ", " << y;
     EXPECT_NEAR(p[2], 0, 2) << x << ", " << y;
   }
+}
+
+TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
+  ExpectTheSkysReflectionWhereWet({{0.0f, 0.0f, 1.0f, 1.0f}}, {{12, 32}, {10, 12}, {22, 52}, {52, 32}, {44, 10}});
+}
+
+// The same through a split screen, the camera's view above and below: the reflection's target
+// and the far scene's buffer are each read where that view's surface lies, so both views show
+// the reflection over their wet (left) half and black over their dry half.
+TEST_F(WaterPixels, EachSplitViewShowsTheSkysReflectionOnItsSurface) {
+  ExpectTheSkysReflectionWhereWet({{0.0f, 0.0f, 1.0f, 0.5f}, {0.0f, 0.5f, 1.0f, 0.5f}},
+                                  {{12, 16}, {22, 8}, {52, 16}, {44, 26}, {12, 48}, {22, 56}, {52, 48}, {44, 40}});
 }
 
 }  // namespace

@@ -15,9 +15,6 @@ inline IDirect3DTexture9* DeviceTexture(const VuvTexture* texture) {
 // Whether the device keeps the texture's first row at the bottom, as for images it drew: its
 // texture coordinates then address the rows from the bottom up, so a texel drawn at row y is
 // sampled at row (height - 1 - y).
-inline bool SampledBottomUp(const VuvTexture* texture) {
-  IDirect3DTexture9* device = DeviceTexture(texture);
-  return device != nullptr && device->GetLevel(0) != nullptr && device->GetLevel(0)->IsRendered();
-}
+inline bool SampledBottomUp(const VuvTexture* texture) { return texture != nullptr && texture->SampledBottomUp(); }
 
 }  // namespace effect_textures

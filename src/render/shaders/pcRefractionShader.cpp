@@ -31,19 +31,29 @@ void DiffuseBlendStates() {
   DisableStage(1);
 }
 
-// The device's projection times the screen mapping of camera-space positions to 0..1.
-VekMatrix RefractionTexMatrix() {
+// The device's projection times the mapping of the view's clip space onto the refracted
+// texture: the view over the whole texture (a copy of the view), or over its own place for a
+// map laid out as the screen. On an image the device drew the rows count from the bottom, so
+// the view's top is there at 1 - y, not at y: read as an uploaded image, it would come out
+// upside down.
+VekMatrix RefractionTexMatrix(const VuvTexture* map, bool atViewPlace) {
   VekMatrix p;
   if (IDirect3DDevice9* device = VuvRenderer::pcGetDevice()) {
     BXMatrix44 m;
     device->GetTransform(D3DTS_PROJECTION, &m);
     for (int r = 0; r < 4; ++r) p[r] = VekVector4(m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]);
   }
+  VuvRenderer::VuvViewport view{0.0f, 0.0f, 1.0f, 1.0f};
+  if (atViewPlace) VuvRenderer::pcGetViewport(view);
+  const bool bottomUp = map != nullptr && map->SampledBottomUp();
+  const float su = 0.5f * view.width, sv = (bottomUp ? 0.5f : -0.5f) * view.height;
+  const float ou = view.x + 0.5f * view.width;
+  const float ov = bottomUp ? 1.0f - view.y - 0.5f * view.height : view.y + 0.5f * view.height;
   VekMatrix t;
-  t[0] = VekVector4(0.5f, 0.0f, 0.0f, 0.0f);
-  t[1] = VekVector4(0.0f, -0.5f, 0.0f, 0.0f);
+  t[0] = VekVector4(su, 0.0f, 0.0f, 0.0f);
+  t[1] = VekVector4(0.0f, sv, 0.0f, 0.0f);
   t[2] = VekVector4(0.0f, 0.0f, 0.0f, 0.0f);
-  t[3] = VekVector4(0.5f, 0.5f, 1.0f, 1.0f);
+  t[3] = VekVector4(ou, ov, 1.0f, 1.0f);
   return p * t;
 }
 
@@ -194,7 +204,7 @@ void pcRefractionShader::Begin_Fixed(uint32_t state, uint32_t) const {
   }
   if (s_bumpEnable) {
     s_bumpMat = water::BumpMatrix(m_fDistortionScale);
-    s_refractionTexMat = RefractionTexMatrix();
+    s_refractionTexMat = RefractionTexMatrix(RefractedTexture(), m_pRefractionMap != nullptr && m_bMapAtViewPlace);
   }
 }
 

@@ -78,8 +78,14 @@ class pcRefractionShader : public pcVuvShader {
   // Texture hashes (0: none) with their transforms; a null transform clears its flag.
   virtual void SetDiffuseMap(uint32_t textureHash, VuvTextureTransform* transform);
   virtual void SetBumpMap(uint32_t textureHash, VuvTextureTransform* transform);
-  // Null: buffer slot 2, the back-buffer copy.
-  virtual void SetRefractionMap(VuvTexture* texture) { m_pRefractionMap = texture; }
+  // Null: buffer slot 2, the back-buffer copy, which holds the view over the whole texture. A
+  // map laid out as the screen (a buffer drawn into at the view's own place, as the far
+  // scene's is) is read at the view's place by the fixed-function distortion; the program
+  // states read every map over the view as a whole.
+  virtual void SetRefractionMap(VuvTexture* texture, bool atViewPlace = false) {
+    m_pRefractionMap = texture;
+    m_bMapAtViewPlace = atViewPlace;
+  }
   virtual void SetDistortionScale(float scale) { m_fDistortionScale = scale; }
 
   const pcVuvVertexFormat* m_pVertexFormat = nullptr;
@@ -91,6 +97,7 @@ class pcRefractionShader : public pcVuvShader {
   uint32_t m_uiDiffuseTextureHash = 0;
   uint32_t m_uiBumpTextureHash = 0;
   VuvTexture* m_pRefractionMap = nullptr;
+  bool m_bMapAtViewPlace = false;
 
   static BXIDirect3DVertexShader* s_pVertexShader;
   static BXIDirect3DPixelShader* s_pPixelShader;

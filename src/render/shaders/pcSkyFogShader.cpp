@@ -57,6 +57,22 @@ void pcSkyFogShader::Begin_Fixed(uint32_t, uint32_t) const {
   lit::ColorOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
   lit::AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TFACTOR);
   lit::DisableStage(1);
+  // The far scene's buffer holds each view where the view lies on the screen, its rows counted
+  // from the bottom (the device drew it): the quad's 0..1 over the view, v up the view, reads
+  // the view's own place, not the whole buffer squeezed into a split screen's view.
+  VuvRenderer::VuvViewport view{};
+  VuvRenderer::pcGetViewport(view);
+  VekMatrix place;
+  place.Reset();
+  place.SetXAxis(view.width, 0.0f, 0.0f, 0.0f);
+  place.SetYAxis(0.0f, view.height, 0.0f, 0.0f);
+  place.SetZAxis(view.x, 1.0f - view.y - view.height, 1.0f, 0.0f);
+  lit::Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  VuvRenderer::pcFFSetTextureTransform(0, place);
+}
+
+void pcSkyFogShader::End_Fixed(uint32_t, uint32_t) const {
+  lit::Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
 }
 
 void pcSkyFogShader::Render_Fixed(const RenderItem* item, uint32_t) const {

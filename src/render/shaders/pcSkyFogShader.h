@@ -1,8 +1,10 @@
 #pragma once
 // pcSkyFogShader: blends the sky texture into the frame by the frame's own alpha: where the
 // destination alpha is 0 the texture shows, where it is 255 the frame stays (the near scene
-// writes its fade there). Fixed: a quad given in clip space, colour only; Prog1 gets the near
-// scene start (c31), the projection's z column (c32) and the viewport (c33). Without its
+// writes its fade there). The texture is the far scene's buffer, which holds each view where the
+// view lies on the screen. Fixed: a quad given in clip space, colour only, its texture
+// coordinates (0..1 over the view, v up) taken to the view's place; Prog1 gets the near scene
+// start (c31), the projection's z column (c32) and the viewport (c33). Without its
 // texture (a buffer the device layer could not make) it draws nothing.
 
 #include <cstdint>
@@ -46,7 +48,7 @@ class pcSkyFogShader : public pcVuvShader {
 
   uint32_t GetState_Fixed(const RenderItem*) const { return 0; }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;
-  void End_Fixed(uint32_t, uint32_t) const {}
+  void End_Fixed(uint32_t state, uint32_t pass) const;
   void Render_Fixed(const RenderItem* item, uint32_t pass) const;
   uint32_t GetState_Prog1(const RenderItem*) const { return 0; }
   void Begin_Prog1(uint32_t state, uint32_t pass) const;
