@@ -5,7 +5,8 @@
 // the low-resolution terrain into one primitive per low-res record; Render culls the patches
 // against the current camera, draws them front to back with the near detail texture and per-pixel
 // lighting where the options and the distance allow, or, in the far scene, draws the low-res
-// terrain up to the far distance.
+// terrain up to the far distance. When the terrain draws by its programs, compressed vertices
+// (geometry mode 1) are decoded to the plain layout as they are read.
 //
 // One static instance (Get), never put into a phase list: the front end reaches it through the
 // renderer's terrain hook (VuvTerrain::InstallRenderHook) and the sky dome by VuvTerrain::Render.
@@ -102,7 +103,8 @@ class TerrainRenderable : public Renderable {
   void RenderLowRes(uint32_t flags) const;
   void DrawPatch(const Patch& patch, uint32_t flags, bool detailAllowed, const VekVector3& viewZ,
                  const VekVector3& eye, bool programmable) const;
-  void ReadLowRes(VekMemChunk& lowr, uint32_t geometryMode, bool make);
+  // `programmable`: the terrain draws by its programs (compressed vertices are decoded).
+  void ReadLowRes(VekMemChunk& lowr, uint32_t geometryMode, bool make, bool programmable);
 
   std::vector<Patch> mPatches;
   std::vector<LowResPatch> mLowRes;
