@@ -163,13 +163,13 @@ pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_
   return prim;
 }
 
-// Compressed vertices in the plain layout, for the terrain's programs. These place every vertex
-// by the fixed-function transform of the stored position (so that their depth matches a
-// fixed-function depth pre-pass to the bit), and that transform cannot scale 16-bit positions
-// into their box: the fourth value is 0, so no matrix moves them. They are decoded here, with the device's
-// rule for the primitive's box: a value q stands for centre + q (max - min) / 65534, which puts
-// -32767 and 32767 on the box's faces exactly, so neighbouring patches meet without a seam. A
-// compressed normal's bytes b (B, G, R: z, y, x) stand for 2 b / 255 - 1.
+// Compressed vertices in the plain layout. Neither pipeline can take 16-bit positions: the
+// programs place every vertex by the fixed-function transform of the stored position (so that
+// their depth matches a fixed-function depth pre-pass to the bit), and that transform cannot scale
+// them into their box: the fourth value is 0, so no matrix moves them. They are decoded here, with
+// the device's rule for the primitive's box: a value q stands for centre + q (max - min) / 65534,
+// which puts -32767 and 32767 on the box's faces exactly, so neighbouring patches meet without a
+// seam. A compressed normal's bytes b (B, G, R: z, y, x) stand for 2 b / 255 - 1.
 struct DecodedVertices {
   VertexData plain;
   std::vector<uint8_t> bytes;  // plain.bytes points here
@@ -177,7 +177,8 @@ struct DecodedVertices {
 
 // False (nothing decoded) for a layout the terrain does not store: only 16-bit xyz positions and
 // byte normals are decoded, every element after them copied as it is.
-bool DecodeCompressed(const VertexData& v, const VekBox& box, DecodedVertices& out) {
+// Positions come out from `origin` (the world's, or the patch corner its matrix moves them to).
+bool DecodeCompressed(const VertexData& v, const VekBox& box, const VekVector3& origin, DecodedVertices& out) {
   const uint32_t f = v.format;
   const bool normal = (f & RVF_NORMAL) != 0, packedNormal = (f & tf::kCompressedNormal) != 0;
   const uint32_t head = 8 + (normal ? (packedNormal ? 4u : 12u) : 0u);
@@ -196,9 +197,10 @@ bool DecodeCompressed(const VertexData& v, const VekBox& box, DecodedVertices& o
     for (int a = 0; a < 3; ++a) {
       int16_t q;
       std::memcpy(&q, in + 2 * a, 2);
-      // In double, so that the faces come out as the box's own floats.
+      // In double and rounded once, so that the faces come out as the box's own floats (less
+      // the origin): a patch's edge lies where its neighbour's does.
       const double t = (double(q) + 32767.0) / 65534.0;
-      p[a] = float(double(box.min[a]) + t * (double(box.max[a]) - double(box.min[a])));
+      p[a] = float(double(box.min[a]) - double(origin[a]) + t * (double(box.max[a]) - double(box.min[a])));
     }
     std::memcpy(at, p, 12);
     at += 12;
@@ -219,16 +221,19 @@ bool DecodeCompressed(const VertexData& v, const VekBox& box, DecodedVertices& o
   return true;
 }
 
-// The primitive of a pass as MakeStrip makes it, compressed vertices decoded first (to world
-// positions, which the plain offset does not move) when `decode` is set.
-pcVuvPrimitive* MakePassStrip(const VertexData& v, bool decode, pcVuvIndexBuffer* common, uint32_t commonStart,
+// The primitive of a pass as MakeStrip makes it, its positions from `origin`, where the draw's
+// matrix puts them (the world's origin, or the patch's corner on the fixed-function pipeline).
+// Plain positions are stored from `stored` and moved; compressed ones are decoded first, for no
+// pipeline draws them as they are.
+pcVuvPrimitive* MakePassStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_t commonStart,
                               const std::vector<uint16_t>& commonData, const VekBox& box,
-                              const VekVector3& plainOffset = VekVector3(0.0f, 0.0f, 0.0f)) {
-  if (!decode || (v.format & tf::kCompressedBits) == 0) {
-    return MakeStrip(v, common, commonStart, commonData, box, plainOffset);
+                              const VekVector3& stored = VekVector3(0.0f, 0.0f, 0.0f),
+                              const VekVector3& origin = VekVector3(0.0f, 0.0f, 0.0f)) {
+  if ((v.format & tf::kCompressedBits) == 0) {
+    return MakeStrip(v, common, commonStart, commonData, box, stored - origin);
   }
   DecodedVertices d;
-  if (!DecodeCompressed(v, box, d)) return nullptr;
+  if (!DecodeCompressed(v, box, origin, d)) return nullptr;
   return MakeStrip(d.plain, common, commonStart, commonData, box);
 }
 
@@ -415,12 +420,12 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
                            VuvTerrain::_fHeightScale * (float(patch.minHeight) + std::ldexp(65535.0f, -std::clamp<int>(exponent, -64, 64))),
                            box.min.z + side);
       if (!make) continue;
-      // Plain positions lie from the patch's corner, where the fixed-function draw puts them;
-      // the programs draw every patch in place, so they are moved to the world here, and
-      // compressed ones decoded to the world.
-      const VekVector3 corner = programmable ? VekVector3(box.min.x, 0.0f, box.min.z) : VekVector3(0.0f, 0.0f, 0.0f);
+      // Plain positions lie from the patch's corner, where the fixed-function draw's matrix puts
+      // them (DrawPatch); the programs draw every patch in place, from the world's origin.
+      const VekVector3 corner(box.min.x, 0.0f, box.min.z);
+      const VekVector3 origin = programmable ? VekVector3(0.0f, 0.0f, 0.0f) : corner;
       for (uint32_t p = 0; p < passes && p < taken.size(); ++p) {
-        patch.prims[p] = MakePassStrip(taken[p], programmable, mCommonIndices, mCommonStart, mCommonData, box, corner);
+        patch.prims[p] = MakePassStrip(taken[p], mCommonIndices, mCommonStart, mCommonData, box, corner, origin);
         if (patch.prims[p] == nullptr) continue;
         // The layout as drawn, which decoding changes.
         const uint32_t format = patch.prims[p]->GetFormatFlags();
@@ -440,7 +445,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
         }
       }
     } else if (c.GetId() == tf::kTagLowRes) {
-      ReadLowRes(c, mode, make, programmable);
+      ReadLowRes(c, mode, make);
     }
   }
   // A missing or undescribed patch stands flat and draws nothing: said once for the chunk,
@@ -457,16 +462,14 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
   }
 
   if (make) {
-    // The programs draw the far terrain's compressed vertices decoded.
-    const bool compressed = mode == 1 && !programmable;
-    mLowResShader = pcVuvShader::Create(kTerrainShader, compressed ? tf::kFormatFar | tf::kCompressedPosition : tf::kFormatFar,
-                                        nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    // The far terrain's compressed vertices are drawn decoded, like every other.
+    mLowResShader = pcVuvShader::Create(kTerrainShader, tf::kFormatFar, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     SetOption(mLowResShader, kOptionLowRes, true);
     SetOption(mLowResShader, kOptionDetail, mFarDetailOn);
   }
 }
 
-void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make, bool programmable) {
+void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) {
   VekBox box;
   bool haveInfo = false;
   const uint32_t warnings = VuvWarning::GetWarningCount();  // what was said before it
@@ -556,7 +559,7 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make, 
           continue;
         }
         leaning += (v.ownIndices || !common.empty()) ? 0 : 1;
-        if (make) record.prim = MakePassStrip(v, programmable, commonBuffer, commonStart, common, box);
+        if (make) record.prim = MakePassStrip(v, commonBuffer, commonStart, common, box);
       }
       Release(commonBuffer);
       read = next;
@@ -626,12 +629,8 @@ void TerrainRenderable::RefreshOptions() const {
   }
   if (mPixelLitShader == nullptr && !SKRenderer::sNoRender) {
     // It draws the patches' first primitives: their format, the kind's near format follows it.
-    // Before any patch, the stored layout of the geometry mode (compressed vertices are decoded
-    // for the programs).
-    const bool compressed = VuvRenderer::pcGetGeometryMode() == 1 && !pcTerrainShader::RunsPrograms();
-    const uint32_t format = mNearFormat != 0 ? mNearFormat
-                            : compressed     ? tf::kFormatNear | tf::kCompressedPosition | tf::kCompressedNormal
-                                             : tf::kFormatNear;
+    // Before any patch, the plain layout (compressed vertices are drawn decoded).
+    const uint32_t format = mNearFormat != 0 ? mNearFormat : tf::kFormatNear;
     mPixelLitShader = pcVuvShader::Create(kTerrainShader, format, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     SetOption(mPixelLitShader, kOptionPixelLit | kOptionDetail, true);
   }

@@ -5,8 +5,8 @@
 // the low-resolution terrain into one primitive per low-res record; Render culls the patches
 // against the current camera, draws them front to back with the near detail texture and per-pixel
 // lighting where the options and the distance allow, or, in the far scene, draws the low-res
-// terrain up to the far distance. When the terrain draws by its programs, compressed vertices
-// (geometry mode 1) are decoded to the plain layout as they are read.
+// terrain up to the far distance. Compressed vertices (geometry mode 1) are decoded to the plain
+// layout as they are read: neither pipeline draws them as they are.
 //
 // One static instance (Get), never put into a phase list: the front end reaches it through the
 // renderer's terrain hook (VuvTerrain::InstallRenderHook) and the sky dome by VuvTerrain::Render.
@@ -103,8 +103,7 @@ class TerrainRenderable : public Renderable {
   void RenderLowRes(uint32_t flags) const;
   void DrawPatch(const Patch& patch, uint32_t flags, bool detailAllowed, const VekVector3& viewZ,
                  const VekVector3& eye, bool programmable) const;
-  // `programmable`: the terrain draws by its programs (compressed vertices are decoded).
-  void ReadLowRes(VekMemChunk& lowr, uint32_t geometryMode, bool make, bool programmable);
+  void ReadLowRes(VekMemChunk& lowr, uint32_t geometryMode, bool make);
 
   std::vector<Patch> mPatches;
   std::vector<LowResPatch> mLowRes;

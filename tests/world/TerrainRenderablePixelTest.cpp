@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/VekHash.h"
 #include "render/InterfaceScreenArea.h"
@@ -154,12 +155,13 @@ TEST_F(WorldTerrainPixels, LayerWeightsChooseTheTextureOnEitherPipeline) {
   }
 }
 
-// Compressed vertices (geometry mode 1) drawn by the demo's programs land where the plain ones do
-// on the fixed-function pipeline, on a terrain whose heights climb along x and z: the four near
-// patches meet under the camera without a seam and show each layer where its weight is, and the
-// far terrain shows its far texture (a ramp across the terrain, so that a vertex out of place
-// changes the colour) over the same ground. The terrain ends in the frame's right part, which
-// stays clear in both pictures.
+// Compressed vertices (geometry mode 1) land where the plain ones do on the fixed-function
+// pipeline, whether the demo's programs draw them or the fixed-function pipeline does (on a
+// device without programs, or a level whose definition carries none for the terrain), on a
+// terrain whose heights climb along x and z: the four near patches meet under the camera without
+// a seam and show each layer where its weight is, and the far terrain shows its far texture (a
+// ramp across the terrain, so that a vertex out of place changes the colour) over the same
+// ground. The terrain ends in the frame's right part, which stays clear in every picture.
 TEST_F(WorldTerrainPixels, CompressedVerticesDrawWhereThePlainOnesDo) {
   // Texels B, G, R, A: red, green, blue, white, which the far transform spreads over the
   // terrain's width.
@@ -176,6 +178,17 @@ TEST_F(WorldTerrainPixels, CompressedVerticesDrawWhereThePlainOnesDo) {
   const ShaderDef programs = DemoTerrainShaderDef();
   ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), programs));
 
+  // The first picture is the one the others must match.
+  struct Case {
+    const char* name;
+    uint32_t level, mode;
+    bool programs;  // the terrain's programs are read (and run)
+  } cases[] = {
+      {"fixed function, plain", 0, 0, false},
+      {"programs, compressed", 1, 1, true},
+      {"fixed function, compressed", 0, 1, false},
+      {"a level without terrain programs, compressed", 1, 1, false},
+  };
   // The same frame of ground from either height: the far terrain starts where the near scene's
   // fade does, beyond 80 m.
   struct View {
@@ -183,19 +196,24 @@ TEST_F(WorldTerrainPixels, CompressedVerticesDrawWhereThePlainOnesDo) {
     float height, width, depth;  // the camera's height, and the near plane's size at 1 m
   } views[] = {{false, 80.0f, 1.5f, 1.0f}, {true, 400.0f, 0.3f, 0.2f}};
   for (const View& view : views) {
-    const bool far = view.far;
-    SCOPED_TRACE(far ? "far terrain" : "near patches");
-    std::vector<Rgba> pictures[2];
-    for (uint32_t level : {0u, 1u}) {
-      SCOPED_TRACE(level ? "programs, compressed" : "fixed function, plain");
-      AtLevel(level);
-      GeometryMode mode(level);
-      if (level != 0) {
+    SCOPED_TRACE(view.far ? "far terrain" : "near patches");
+    std::vector<Rgba> reference;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      AtLevel(c.level);
+      GeometryMode mode(c.mode);
+      if (c.programs) {
         LogCapture log;
         ReadDef(programs);
         EXPECT_FALSE(log.Contains("rejects")) << "a terrain program was refused";
-        ASSERT_TRUE(pcTerrainShader::RunsPrograms());
+      } else if (c.level != 0) {
+        // The kind's fixed-function definition, which a level without the terrain's programs
+        // leaves it.
+        pcVuvShader* kind = pcVuvShader::FindFactory(pcTerrainShader::s_uiRenderTypeHash);
+        ASSERT_NE(kind, nullptr);
+        kind->InitFixedFunctionShaderDef();
       }
+      ASSERT_EQ(pcTerrainShader::RunsPrograms(), c.programs);
       {
         LogCapture log;
         LoadTerrain(s);
@@ -211,30 +229,39 @@ TEST_F(WorldTerrainPixels, CompressedVerticesDrawWhereThePlainOnesDo) {
       camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f),
                                  VekVector3(0.0f, 1.0f, 0.0f), VekVector3(40.0f, view.height, 0.0f)));
       VuvRenderer::SetCamera(&camera);
-      VuvRenderer::pcSetNearScene(!far);
+      VuvRenderer::pcSetNearScene(!view.far);
       SetOption(2, 0);  // terrain lighting level 0: no near detail texture (the level has none)
       ClearFrame(VuvColor{0, 0, 0, 0});
       VuvRenderer::BeginScene();
       VuvTerrain::Render(0);
       VuvRenderer::pcFlush(0x1F);
+      std::vector<Rgba> picture;
       for (int y = 2; y < 64; y += 4) {
-        for (int x = 2; x < 64; x += 2) pictures[level].push_back(Pixel(x, y));
+        for (int x = 2; x < 64; x += 2) picture.push_back(Pixel(x, y));
       }
       terrain.Deinit();
       terrain.Init();
       VuvTerrain::Cleanup();
+      if (reference.empty()) {
+        // Both the ground and the clear frame beyond its edge are in the picture.
+        int ground = 0, clear = 0;
+        for (const Rgba& f : picture) (std::max({f[0], f[1], f[2]}) > 60 ? ground : clear) += 1;
+        EXPECT_GT(ground, 200);
+        EXPECT_GT(clear, 50);
+        reference = std::move(picture);
+        continue;
+      }
+      ASSERT_EQ(picture.size(), reference.size());
+      int wrong = 0;  // channels beyond a few units, the first of them told
+      for (size_t i = 0; i < picture.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+          if (std::abs(int(picture[i][k]) - int(reference[i][k])) <= 3 || ++wrong > 8) continue;
+          ADD_FAILURE() << "sample " << i << ", channel " << k << ": " << int(picture[i][k]) << " where the plain "
+                        << "picture has " << int(reference[i][k]);
+        }
+      }
+      EXPECT_EQ(wrong, 0);
     }
-    ASSERT_EQ(pictures[0].size(), pictures[1].size());
-    int ground = 0, clear = 0;
-    for (size_t i = 0; i < pictures[0].size(); ++i) {
-      const Rgba& f = pictures[0][i];
-      const Rgba& p = pictures[1][i];
-      (std::max({f[0], f[1], f[2]}) > 60 ? ground : clear) += 1;
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], f[c], 3) << "sample " << i << ", channel " << c;
-    }
-    // Both the ground and the clear frame beyond its edge are in the pictures.
-    EXPECT_GT(ground, 200);
-    EXPECT_GT(clear, 50);
   }
 }
 
