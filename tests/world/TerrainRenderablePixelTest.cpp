@@ -1,7 +1,7 @@
 // Pixels of the terrain's render patches on the test's own X server: the writer's layer weights
 // decide which layer texture covers the ground, on the fixed-function pipeline and by the demo's
-// programs alike; the far terrain beyond the near scene shows through the sky fog plane in the
-// far fog.
+// programs alike; compressed vertices draw the picture the plain ones do on either pipeline; the
+// far terrain beyond the near scene shows through the sky fog plane in the far fog.
 
 #include <gtest/gtest.h>
 
