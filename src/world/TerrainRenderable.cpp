@@ -17,6 +17,7 @@
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
+#include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "world/TerrainFormat.h"
 #include "world/VuvTerrain.h"
@@ -160,6 +161,80 @@ pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_
   vb->Release();
   prim->SetBoundingBox(box);
   return prim;
+}
+
+// Compressed vertices in the plain layout. Neither pipeline can take 16-bit positions: the
+// programs place every vertex by the fixed-function transform of the stored position (so that
+// their depth matches a fixed-function depth pre-pass to the bit), and that transform cannot scale
+// them into their box: the fourth value is 0, so no matrix moves them. They are decoded here, with
+// the device's rule for the primitive's box: a value q stands for centre + q (max - min) / 65534,
+// which puts -32767 and 32767 on the box's faces exactly, so neighbouring patches meet without a
+// seam. A compressed normal's bytes b (B, G, R: z, y, x) stand for 2 b / 255 - 1.
+struct DecodedVertices {
+  VertexData plain;
+  std::vector<uint8_t> bytes;  // plain.bytes points here
+};
+
+// False (nothing decoded) for a layout the terrain does not store: only 16-bit xyz positions and
+// byte normals are decoded, every element after them copied as it is.
+// Positions come out from `origin` (the world's, or the patch corner its matrix moves them to).
+bool DecodeCompressed(const VertexData& v, const VekBox& box, const VekVector3& origin, DecodedVertices& out) {
+  const uint32_t f = v.format;
+  const bool normal = (f & RVF_NORMAL) != 0, packedNormal = (f & tf::kCompressedNormal) != 0;
+  const uint32_t head = 8 + (normal ? (packedNormal ? 4u : 12u) : 0u);
+  const bool decodable = (f & RVF_POSITIONMASK) == 2 && (f & (RVF_WEIGHTMASK | RVF_TANGENTS)) == 0 &&
+                         (f & tf::kCompressedBits & ~(tf::kCompressedPosition | tf::kCompressedNormal)) == 0 &&
+                         (normal || !packedNormal) && v.stride >= head;
+  VEK_FAIL_COND_V(!decodable, false, "terrain: compressed vertices of format 0x%x (%u bytes) cannot be decoded; not drawn",
+                  f, v.stride);
+  const uint32_t tail = v.stride - head;
+  const uint32_t stride = 12 + (normal ? 12u : 0u) + tail;
+  out.bytes.resize(size_t(v.count) * stride);
+  for (uint32_t i = 0; i < v.count; ++i) {
+    const uint8_t* in = v.bytes + size_t(i) * v.stride;
+    uint8_t* at = out.bytes.data() + size_t(i) * stride;
+    float p[3];
+    for (int a = 0; a < 3; ++a) {
+      int16_t q;
+      std::memcpy(&q, in + 2 * a, 2);
+      // In double and rounded once, so that the faces come out as the box's own floats (less
+      // the origin): a patch's edge lies where its neighbour's does.
+      const double t = (double(q) + 32767.0) / 65534.0;
+      p[a] = float(double(box.min[a]) - double(origin[a]) + t * (double(box.max[a]) - double(box.min[a])));
+    }
+    std::memcpy(at, p, 12);
+    at += 12;
+    if (packedNormal) {
+      const float n[3] = {in[10] / 127.5f - 1.0f, in[9] / 127.5f - 1.0f, in[8] / 127.5f - 1.0f};
+      std::memcpy(at, n, 12);
+      at += 12;
+    } else if (normal) {
+      std::memcpy(at, in + 8, 12);
+      at += 12;
+    }
+    std::memcpy(at, in + head, tail);
+  }
+  out.plain = v;
+  out.plain.format = f & ~(tf::kCompressedPosition | tf::kCompressedNormal);
+  out.plain.stride = stride;
+  out.plain.bytes = out.bytes.data();
+  return true;
+}
+
+// The primitive of a pass as MakeStrip makes it, its positions from `origin`, where the draw's
+// matrix puts them (the world's origin, or the patch's corner on the fixed-function pipeline).
+// Plain positions are stored from `stored` and moved; compressed ones are decoded first, for no
+// pipeline draws them as they are.
+pcVuvPrimitive* MakePassStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_t commonStart,
+                              const std::vector<uint16_t>& commonData, const VekBox& box,
+                              const VekVector3& stored = VekVector3(0.0f, 0.0f, 0.0f),
+                              const VekVector3& origin = VekVector3(0.0f, 0.0f, 0.0f)) {
+  if ((v.format & tf::kCompressedBits) == 0) {
+    return MakeStrip(v, common, commonStart, commonData, box, stored - origin);
+  }
+  DecodedVertices d;
+  if (!DecodeCompressed(v, box, origin, d)) return nullptr;
+  return MakeStrip(d.plain, common, commonStart, commonData, box);
 }
 
 // Columns or rows from first to last inclusive, walked in the given direction.
@@ -345,22 +420,25 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
                            VuvTerrain::_fHeightScale * (float(patch.minHeight) + std::ldexp(65535.0f, -std::clamp<int>(exponent, -64, 64))),
                            box.min.z + side);
       if (!make) continue;
-      // Plain positions lie from the patch's corner, where the fixed-function draw puts them;
-      // the programs draw every patch in place, so they are moved to the world here.
-      const VekVector3 corner = programmable ? VekVector3(box.min.x, 0.0f, box.min.z) : VekVector3(0.0f, 0.0f, 0.0f);
+      // Plain positions lie from the patch's corner, where the fixed-function draw's matrix puts
+      // them (DrawPatch); the programs draw every patch in place, from the world's origin.
+      const VekVector3 corner(box.min.x, 0.0f, box.min.z);
+      const VekVector3 origin = programmable ? VekVector3(0.0f, 0.0f, 0.0f) : corner;
       for (uint32_t p = 0; p < passes && p < taken.size(); ++p) {
-        patch.prims[p] = MakeStrip(taken[p], mCommonIndices, mCommonStart, mCommonData, box, corner);
+        patch.prims[p] = MakePassStrip(taken[p], mCommonIndices, mCommonStart, mCommonData, box, corner, origin);
         if (patch.prims[p] == nullptr) continue;
+        // The layout as drawn, which decoding changes.
+        const uint32_t format = patch.prims[p]->GetFormatFlags();
         if (p == 0) {
-          if (mNearFormat == 0) mNearFormat = taken[0].format;
+          if (mNearFormat == 0) mNearFormat = format;
           // The programs blend the layers past the second by the weights in the vertex colour;
           // vertices without it blend two.
-          const bool weighted = (taken[0].format & tf::kLayerWeights) != 0;
+          const bool weighted = (format & tf::kLayerWeights) != 0;
           const uint32_t count = ((!programmable || !weighted) && numLayers >= 2) ? 2u : uint32_t(numLayers);
-          patch.shaders[0] = pcVuvShader::Create(kTerrainShader, taken[0].format, layers, count, 0, VuvColor::WHITE,
+          patch.shaders[0] = pcVuvShader::Create(kTerrainShader, format, layers, count, 0, VuvColor::WHITE,
                                                  VuvColor::BLACK);
         } else {
-          patch.shaders[p] = pcVuvShader::Create(kTerrainShader, taken[p].format, &layers[p + 1], 1, 0,
+          patch.shaders[p] = pcVuvShader::Create(kTerrainShader, format, &layers[p + 1], 1, 0,
                                                  VuvColor::WHITE, VuvColor::BLACK);
           SetOption(patch.shaders[p], kOptionSecondPass | kOptionLaterPass, false);
           SetOption(patch.shaders[p], p == 1 ? kOptionSecondPass : kOptionLaterPass, true);
@@ -384,8 +462,8 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
   }
 
   if (make) {
-    mLowResShader = pcVuvShader::Create(kTerrainShader, mode == 1 ? tf::kFormatFar | tf::kCompressedPosition : tf::kFormatFar,
-                                        nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    // The far terrain's compressed vertices are drawn decoded, like every other.
+    mLowResShader = pcVuvShader::Create(kTerrainShader, tf::kFormatFar, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     SetOption(mLowResShader, kOptionLowRes, true);
     SetOption(mLowResShader, kOptionDetail, mFarDetailOn);
   }
@@ -481,7 +559,7 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
           continue;
         }
         leaning += (v.ownIndices || !common.empty()) ? 0 : 1;
-        if (make) record.prim = MakeStrip(v, commonBuffer, commonStart, common, box);
+        if (make) record.prim = MakePassStrip(v, commonBuffer, commonStart, common, box);
       }
       Release(commonBuffer);
       read = next;
@@ -551,9 +629,8 @@ void TerrainRenderable::RefreshOptions() const {
   }
   if (mPixelLitShader == nullptr && !SKRenderer::sNoRender) {
     // It draws the patches' first primitives: their format, the kind's near format follows it.
-    const uint32_t format = mNearFormat != 0                            ? mNearFormat
-                            : VuvRenderer::pcGetGeometryMode() == 1 ? tf::kFormatNear | tf::kCompressedPosition | tf::kCompressedNormal
-                                                                    : tf::kFormatNear;
+    // Before any patch, the plain layout (compressed vertices are drawn decoded).
+    const uint32_t format = mNearFormat != 0 ? mNearFormat : tf::kFormatNear;
     mPixelLitShader = pcVuvShader::Create(kTerrainShader, format, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     SetOption(mPixelLitShader, kOptionPixelLit | kOptionDetail, true);
   }

@@ -5,7 +5,8 @@
 // the low-resolution terrain into one primitive per low-res record; Render culls the patches
 // against the current camera, draws them front to back with the near detail texture and per-pixel
 // lighting where the options and the distance allow, or, in the far scene, draws the low-res
-// terrain up to the far distance.
+// terrain up to the far distance. Compressed vertices (geometry mode 1) are decoded to the plain
+// layout as they are read: neither pipeline draws them as they are.
 //
 // One static instance (Get), never put into a phase list: the front end reaches it through the
 // renderer's terrain hook (VuvTerrain::InstallRenderHook) and the sky dome by VuvTerrain::Render.

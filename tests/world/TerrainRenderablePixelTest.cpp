@@ -1,12 +1,14 @@
 // Pixels of the terrain's render patches on the test's own X server: the writer's layer weights
 // decide which layer texture covers the ground, on the fixed-function pipeline and by the demo's
-// programs alike; the far terrain beyond the near scene shows through the sky fog plane in the
-// far fog.
+// programs alike; compressed vertices draw the picture the plain ones do on either pipeline; the
+// far terrain beyond the near scene shows through the sky fog plane in the far fog.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "core/VekHash.h"
 #include "render/InterfaceScreenArea.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
@@ -38,13 +40,15 @@ class WorldTerrainPixels : public LitShaderDraws {
     if (IsSkipped() || HasFatalFailure()) return;
     RemakeDeviceObjects(true);
     // Flat textures, texels B, G, R, A.
-    std::vector<uint8_t> red, green;
+    std::vector<uint8_t> red, green, blue;
     for (int i = 0; i < 16; ++i) {
       red.insert(red.end(), {0, 0, 255, 255});
       green.insert(green.end(), {0, 255, 0, 255});
+      blue.insert(blue.end(), {255, 0, 0, 255});
     }
     ASSERT_NE(LoadTexels("ground_red", 4, 4, red), nullptr);
     ASSERT_NE(LoadTexels("ground_green", 4, 4, green), nullptr);
+    ASSERT_NE(LoadTexels("ground_blue", 4, 4, blue), nullptr);
     mAmbient = VuvLight::_colorAmbient;
     VuvLight::_colorAmbient = VuvColor(0, 0, 0, 255);
   }
@@ -55,7 +59,34 @@ class WorldTerrainPixels : public LitShaderDraws {
     VuvTerrain::Cleanup();
     LitShaderDraws::TearDown();
   }
+  // Ground of points x points at the spacing, in render patches of 16 points.
+  static TerrainSource Ground(int points, float metresPerPoint) {
+    TerrainSource s;
+    s.pointsPerDimension = points;
+    s.patchPoints = 16;
+    s.blockPoints = 8;
+    s.metersPerPoint = metresPerPoint;
+    s.renderPatches = true;
+    return s;
+  }
   VuvColor mAmbient{};
+};
+
+// The geometry mode of the render caps, given back when the scope ends.
+class GeometryMode {
+ public:
+  explicit GeometryMode(uint32_t mode) : mSaved(VuvRenderer::pcGetRenderCaps().geometry) { Set(mode); }
+  ~GeometryMode() { Set(mSaved); }
+  GeometryMode(const GeometryMode&) = delete;
+  GeometryMode& operator=(const GeometryMode&) = delete;
+  static void Set(uint32_t mode) {
+    RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
+    caps.geometry = mode;
+    VuvRenderer::pcSetRenderCaps(caps);
+  }
+
+ private:
+  uint32_t mSaved;
 };
 
 // One 16 m patch of flat ground under three layers: red where x < -2, green between, blue
@@ -64,20 +95,12 @@ class WorldTerrainPixels : public LitShaderDraws {
 // weights the writer puts in the vertex colour, at the patches' world places. Both pictures show
 // each layer where its weight is, the same to a unit or two, and the ground everywhere in view.
 TEST_F(WorldTerrainPixels, LayerWeightsChooseTheTextureOnEitherPipeline) {
-  std::vector<uint8_t> blue;
-  for (int i = 0; i < 16; ++i) blue.insert(blue.end(), {255, 0, 0, 255});
-  ASSERT_NE(LoadTexels("ground_blue", 4, 4, blue), nullptr);
-  TerrainSource s;
-  s.pointsPerDimension = 16;
-  s.patchPoints = 16;
-  s.blockPoints = 8;
-  s.metersPerPoint = 1.0f;
+  TerrainSource s = Ground(16, 1.0f);
   TerrainLayerSource red{"ground_red", 4.0f, 0, [](float x, float, float) { return x < -2.0f ? 1.0f : 0.0f; }};
   TerrainLayerSource green{"ground_green", 4.0f, 0,
                            [](float x, float, float) { return x >= -2.0f && x <= 2.0f ? 1.0f : 0.0f; }};
   TerrainLayerSource blueLayer{"ground_blue", 4.0f, 0, [](float x, float, float) { return x > 2.0f ? 1.0f : 0.0f; }};
   s.layers = {red, green, blueLayer};
-  s.renderPatches = true;
   InDataFolder data;
   const ShaderDef programs = DemoTerrainShaderDef();
   ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), programs));
@@ -132,19 +155,124 @@ TEST_F(WorldTerrainPixels, LayerWeightsChooseTheTextureOnEitherPipeline) {
   }
 }
 
+// Compressed vertices (geometry mode 1) land where the plain ones do on the fixed-function
+// pipeline, whether the demo's programs draw them or the fixed-function pipeline does (on a
+// device without programs, or a level whose definition carries none for the terrain), on a
+// terrain whose heights climb along x and z: the four near patches meet under the camera without
+// a seam and show each layer where its weight is, and the far terrain shows its far texture (a
+// ramp across the terrain, so that a vertex out of place changes the colour) over the same
+// ground. The terrain ends in the frame's right part, which stays clear in every picture.
+TEST_F(WorldTerrainPixels, CompressedVerticesDrawWhereThePlainOnesDo) {
+  // Texels B, G, R, A: red, green, blue, white, which the far transform spreads over the
+  // terrain's width.
+  ASSERT_NE(LoadTexels("far_ramp", 4, 1, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}), nullptr);
+  // 32 points at 4 m: 128 m of ground from -64 to 64 in four 64 m patches.
+  TerrainSource s = Ground(32, 4.0f);
+  s.height = [](float x, float z) { return 0.1f * x + 0.05f * z; };
+  s.layers = {{"ground_red", 16.0f, 0, [](float x, float, float) { return x < 8.0f ? 1.0f : 0.0f; }},
+              {"ground_green", 16.0f, 0, [](float x, float, float) { return x >= 8.0f && x <= 32.0f ? 1.0f : 0.0f; }},
+              {"ground_blue", 16.0f, 0, [](float x, float, float) { return x > 32.0f ? 1.0f : 0.0f; }}};
+  s.lowResPerSide = 2;
+  s.lowResSegments = 8;
+  InDataFolder data;
+  const ShaderDef programs = DemoTerrainShaderDef();
+  ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), programs));
+
+  // The first picture is the one the others must match.
+  struct Case {
+    const char* name;
+    uint32_t level, mode;
+    bool programs;  // the terrain's programs are read (and run)
+  } cases[] = {
+      {"fixed function, plain", 0, 0, false},
+      {"programs, compressed", 1, 1, true},
+      {"fixed function, compressed", 0, 1, false},
+      {"a level without terrain programs, compressed", 1, 1, false},
+  };
+  // The same frame of ground from either height: the far terrain starts where the near scene's
+  // fade does, beyond 80 m.
+  struct View {
+    bool far;
+    float height, width, depth;  // the camera's height, and the near plane's size at 1 m
+  } views[] = {{false, 80.0f, 1.5f, 1.0f}, {true, 400.0f, 0.3f, 0.2f}};
+  for (const View& view : views) {
+    SCOPED_TRACE(view.far ? "far terrain" : "near patches");
+    std::vector<Rgba> reference;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      AtLevel(c.level);
+      GeometryMode mode(c.mode);
+      if (c.programs) {
+        LogCapture log;
+        ReadDef(programs);
+        EXPECT_FALSE(log.Contains("rejects")) << "a terrain program was refused";
+      } else if (c.level != 0) {
+        // The kind's fixed-function definition, which a level without the terrain's programs
+        // leaves it.
+        pcVuvShader* kind = pcVuvShader::FindFactory(pcTerrainShader::s_uiRenderTypeHash);
+        ASSERT_NE(kind, nullptr);
+        kind->InitFixedFunctionShaderDef();
+      }
+      ASSERT_EQ(pcTerrainShader::RunsPrograms(), c.programs);
+      {
+        LogCapture log;
+        LoadTerrain(s);
+        EXPECT_FALSE(log.Contains("terrain:")) << "the terrain refused a piece";
+      }
+      TerrainRenderable& terrain = TerrainRenderable::Get();
+      ASSERT_EQ(terrain.GetPatches().size(), 4u);
+      terrain.SetFarTerrainTexture(VekHash("far_ramp").Get(), 1.0f, 0, 1.0f);
+      terrain.SetFarTerrainMaxDistance(1000.0f);
+
+      // Above (40, 0), looking straight down (+X to the right of the frame): x from -20 to 100.
+      camera.SetPerspective(1.0f, 1000.0f, view.width, view.depth);
+      camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f),
+                                 VekVector3(0.0f, 1.0f, 0.0f), VekVector3(40.0f, view.height, 0.0f)));
+      VuvRenderer::SetCamera(&camera);
+      VuvRenderer::pcSetNearScene(!view.far);
+      SetOption(2, 0);  // terrain lighting level 0: no near detail texture (the level has none)
+      ClearFrame(VuvColor{0, 0, 0, 0});
+      VuvRenderer::BeginScene();
+      VuvTerrain::Render(0);
+      VuvRenderer::pcFlush(0x1F);
+      std::vector<Rgba> picture;
+      for (int y = 2; y < 64; y += 4) {
+        for (int x = 2; x < 64; x += 2) picture.push_back(Pixel(x, y));
+      }
+      terrain.Deinit();
+      terrain.Init();
+      VuvTerrain::Cleanup();
+      if (reference.empty()) {
+        // Both the ground and the clear frame beyond its edge are in the picture.
+        int ground = 0, clear = 0;
+        for (const Rgba& f : picture) (std::max({f[0], f[1], f[2]}) > 60 ? ground : clear) += 1;
+        EXPECT_GT(ground, 200);
+        EXPECT_GT(clear, 50);
+        reference = std::move(picture);
+        continue;
+      }
+      ASSERT_EQ(picture.size(), reference.size());
+      int wrong = 0;  // channels beyond a few units, the first of them told
+      for (size_t i = 0; i < picture.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+          if (std::abs(int(picture[i][k]) - int(reference[i][k])) <= 3 || ++wrong > 8) continue;
+          ADD_FAILURE() << "sample " << i << ", channel " << k << ": " << int(picture[i][k]) << " where the plain "
+                        << "picture has " << int(reference[i][k]);
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 // The far terrain through the program's frame: flat ground 600 m under a camera looking
 // straight down lies beyond the near scene's fade at any detail, so only the far pass draws it
 // (the level's far texture, unlit) into the far scene's buffer, fogged linearly from 400 m to
 // 800 m toward the far fog's green; the sky fog plane brings that into the frame: half red, half
 // green.
 TEST_F(WorldTerrainPixels, FarTerrainBeyondTheNearSceneShowsThroughTheFarFog) {
-  TerrainSource s;
-  s.pointsPerDimension = 64;
-  s.patchPoints = 16;
-  s.blockPoints = 8;
-  s.metersPerPoint = 8.0f;
+  TerrainSource s = Ground(64, 8.0f);
   s.layers = {{"ground_red", 4.0f, 0, [](float, float, float) { return 1.0f; }}};
-  s.renderPatches = true;
   s.lowResPerSide = 4;
   LoadTerrain(s);
 

@@ -134,12 +134,15 @@ class WorldTerrainRender : public ::testing::Test {
 TEST_F(WorldTerrainRender, GeometryModeTakesPlainOrCompressedVertices) {
   struct Case {
     uint32_t mode;
-    uint32_t format;
+    bool programs;    // the terrain draws by its programs
+    uint32_t format;  // compressed vertices are drawn decoded on either pipeline
     uint32_t lowResFormat;
-  } cases[] = {{0, 0x1A2, 0x2}, {1, 0x51A2, 0x1002}};
+  } cases[] = {{0, false, 0x1A2, 0x2}, {1, false, 0x1A2, 0x2}, {1, true, 0x1A2, 0x2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(::testing::Message() << c.mode << " " << c.programs);
     SetCaps(c.mode, 1);
+    std::optional<TerrainProgramsDef> programs;
+    if (c.programs) programs.emplace();
     LoadedTerrain terrain(Source());
     const auto& patches = TerrainRenderable::Get().GetPatches();
     ASSERT_EQ(patches.size(), 16u);
@@ -454,6 +457,49 @@ TEST_F(WorldTerrainRender, MalformedPatchesAreRefusedWithAWarning) {
     const auto& low = TerrainRenderable::Get().GetLowResPatches();
     EXPECT_EQ(size_t(std::count_if(low.begin(), low.end(), [](const auto& l) { return l.prim != nullptr; })), c.lowRes);
     VuvTerrain::Cleanup();
+  }
+}
+
+// Compressed vertices are decoded to the plain layout on either pipeline: 16-bit xyz positions
+// and byte normals, every element after them kept. A layout the terrain never stores (other
+// compressed elements, weights, 16-bit xy positions) or a stride too short for its compressed
+// elements is refused, and that pass is not drawn.
+TEST_F(WorldTerrainRender, CompressedVerticesThatCannotBeDecodedAreRefused) {
+  struct Case {
+    uint32_t format, stride;
+    uint32_t drawn;  // the primitive's format, 0 when refused
+  } cases[] = {
+      {tf::kFormatNear | tf::kCompressedPosition | tf::kCompressedNormal, 16, tf::kFormatNear},
+      {tf::kFormatExtraLayer | tf::kCompressedPosition, 12, tf::kFormatExtraLayer},
+      {tf::kFormatNear | tf::kCompressedPosition, 24, tf::kFormatNear},  // float normals kept
+      {tf::kFormatNear | tf::kCompressedPosition | tf::kCompressedNormal, 11, 0},
+      {tf::kFormatFar | tf::kCompressedPosition | 0x8000 | 0x200, 12, 0},  // 16-bit texture coordinates
+      {0x1 | tf::kCompressedPosition, 4, 0},                           // 16-bit x and y
+      {tf::kFormatFar | tf::kCompressedPosition | 0x8, 12, 0},         // blend weights
+  };
+  SetCaps(1, 1);
+  for (const bool programs : {false, true}) {
+    std::optional<TerrainProgramsDef> def;
+    if (programs) def.emplace();
+    ASSERT_EQ(pcTerrainShader::RunsPrograms(), programs);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << std::hex << c.format << " " << std::dec << c.stride << " programs "
+                                        << programs);
+      LogCapture log;
+      ReadPatches([&](ChunkWriter& w) {
+        w.Begin("COMN");
+        WriteTerrainIndices(w, TerrainStripIndices(1));
+        w.End();
+        w.Begin("PTCH");
+        WriteTerrainPatchInfo(w, {0}, 0, 16, 0);
+        Vertices(w, 4, c.format, c.stride);
+        w.End();
+      });
+      EXPECT_EQ(log.Contains("cannot be decoded; not drawn"), c.drawn == 0);
+      const pcVuvPrimitive* prim = TerrainRenderable::Get().GetPatches()[0].prims[0];
+      EXPECT_EQ(prim ? prim->GetFormatFlags() : 0u, c.drawn);
+      VuvTerrain::Cleanup();
+    }
   }
 }
 
