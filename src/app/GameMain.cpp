@@ -194,7 +194,7 @@ int bxGameMain(int argc, const char* const* argv) {
   ParseProgramArguments(argc, argv);
   // Test hook: KORVALEN_NET_NO_RELAY=1 has this machine's Join say that it may not relay (it may
   // still replicate), so that a host short of upstream makes it a replica host.
-  if (app_detail::FrameCountFromEnvironment("KORVALEN_NET_NO_RELAY", 0) == 1) netRelayOk = false;
+  if (app_detail::SwitchFromEnvironment("KORVALEN_NET_NO_RELAY")) netRelayOk = false;
   if (gCommandLine.LocalizeDB.forcedLanguageID != CommandLineSettings::kNoForcedLanguage) {
     LocalizeDB::ForceLanguageID(gCommandLine.LocalizeDB.forcedLanguageID);
   }
