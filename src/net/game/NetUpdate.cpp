@@ -994,7 +994,10 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   WriteDestinationFields(group, d);
   group.WriteBits(0, 1);  // end
   MarkWriteAlign(group);
+  // The update's own flags end with it: a silent destination's zero budget must not cut the
+  // shots of whatever is written next.
   gSaveObjState = false;
+  gHostCommProblems = false;
   gCurDst = -1;
   gLiveSlotCount = 0;
 }

@@ -303,6 +303,8 @@ TEST_F(NetGameUpdate, WithoutABudgetTheListsTravelWithoutRecords) {
     NetCommP::GetLastRecv(kDest) = netTime - c.silence;
     NetCommP::GetLocalIndex(0) = -1;  // written for a remote player: a local one is never silent
     const std::vector<uint8_t> bytes = Write({&a, &b}, c.budget);
+    // The flag is the update's own: the shots of a later message keep their budget.
+    EXPECT_FALSE(NetUpdate::IsHostCommProblems());
     NetCommP::GetLocalIndex(0) = kDest;
     ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
     EXPECT_EQ(NetTurns().clientHostCommProblems, c.silence > 0.5f);
