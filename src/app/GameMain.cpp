@@ -1,5 +1,6 @@
 #include "app/GameMain.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -195,11 +196,11 @@ int bxGameMain(int argc, const char* const* argv) {
   ParseProgramArguments(argc, argv);
   // Test hook: KORVALEN_NET_NO_RELAY=1 has this machine's Join say that it may not relay (it may
   // still replicate), so that a host short of upstream makes it a replica host.
-  if (app_detail::FrameCountFromEnvironment("KORVALEN_NET_NO_RELAY", 0) == 1) netRelayOk = false;
+  if (app_detail::SwitchFromEnvironment("KORVALEN_NET_NO_RELAY")) netRelayOk = false;
   // Test hook: KORVALEN_SEED_TIME=N stands for the wall clock each state takes its random seed
   // from, so that two runs play the same match (a windowed test's picture, a series of seeds).
   static long sSeedTime = -1;
-  sSeedTime = app_detail::FrameCountFromEnvironment("KORVALEN_SEED_TIME", 0);
+  sSeedTime = app_detail::NumberFromEnvironment("KORVALEN_SEED_TIME", 0, UINT32_MAX, "a time in seconds");
   if (sSeedTime >= 0) GameStateSetup::SetWallClock([] { return uint32_t(sSeedTime); });
   if (gCommandLine.LocalizeDB.forcedLanguageID != CommandLineSettings::kNoForcedLanguage) {
     LocalizeDB::ForceLanguageID(gCommandLine.LocalizeDB.forcedLanguageID);

@@ -164,7 +164,8 @@ long sShellFrames = 0;
 void PostShellTestInput() {
   static const long keyFrame =
       app_detail::FrameCountFromEnvironment("KORVALEN_SHELL_KEY_AFTER_FRAMES", 1);
-  static const long key = app_detail::FrameCountFromEnvironment("KORVALEN_SHELL_KEY", 0);
+  static const long key =
+      app_detail::NumberFromEnvironment("KORVALEN_SHELL_KEY", 0, kPlatformKeyCount - 1, "a key code");
   static const long clickFrame =
       app_detail::FrameCountFromEnvironment("KORVALEN_SHELL_CLICK_AFTER_FRAMES", 1);
   if (key >= 0 && key < kPlatformKeyCount) {

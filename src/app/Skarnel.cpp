@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -356,7 +357,8 @@ long sMissionFrames = 0;
 // The test hook KORVALEN_CAMERA_SHOT=n: the views start at the mission's n-th stored camera shot
 // (counted from 0, the last one for a larger n) instead of its first.
 int FirstCameraShot() {
-  const long shot = app_detail::FrameCountFromEnvironment("KORVALEN_CAMERA_SHOT", 0);
+  const long shot =
+      app_detail::NumberFromEnvironment("KORVALEN_CAMERA_SHOT", 0, LONG_MAX, "a camera shot number");
   return shot < 0 ? 0 : static_cast<int>(std::min(shot, 1000L));
 }
 
@@ -366,7 +368,8 @@ int FirstCameraShot() {
 // without both.
 void PostTestKey() {
   static const long frame = app_detail::FrameCountFromEnvironment("KORVALEN_KEY_AFTER_FRAMES", 1);
-  static const long key = app_detail::FrameCountFromEnvironment("KORVALEN_KEY", 0);
+  static const long key =
+      app_detail::NumberFromEnvironment("KORVALEN_KEY", 0, kPlatformKeyCount - 1, "a key code");
   if (key < 0 || key >= kPlatformKeyCount) return;
   const int edge = app_detail::PressEdgeAfterFrame(frame, sMissionFrames);
   if (edge != 0) PlatformEvents::PostKey(static_cast<uint16_t>(key), edge > 0);
@@ -398,7 +401,7 @@ void ShowMineOnDisplay(const EntityMine* mine, bool add) {
 
 void Skarnel::Init() {
   sMissionFrames = 0;
-  sHoldTestPlayer = app_detail::FrameCountFromEnvironment("KORVALEN_PLAYER_WAITS", 0) == 1;
+  sHoldTestPlayer = app_detail::SwitchFromEnvironment("KORVALEN_PLAYER_WAITS");
   app_detail::ResetTestPlayerMoves();
   sLoadedFlag = false;
   mTeam1WonLastGame = false;

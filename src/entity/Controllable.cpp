@@ -312,14 +312,27 @@ void Controllable::SetBoardVehicle(VekHandle<GameObject> vehicle) {
 }
 
 void Controllable::AddController(Controller* controller, bool activate) {
+  // The controllable owns its controller: one replaced by another is released (unfiled, killed
+  // and deleted, after the AI walk when one runs), so the manager never walks a controller whose
+  // unit has moved on. A null detaches without deleting, the caller taking the controller back
+  // (a unit left without it for a while); it leaves the manager's lists all the same.
+  Controller* const previous = mController;
   mController = controller;
+  if (previous != nullptr && previous != controller) {
+    if (controller != nullptr) {
+      ControllerManager::ReleaseController(previous);
+    } else {
+      ControllerManager::RemoveController(previous);
+    }
+  }
   if (activate && !mAIThread.IsThreadActive()) {
     mAIThread.ActivateThread(kAIPriority, kThreadTurnMain);
   } else if (!activate && mAIThread.IsThreadActive()) {
     mAIThread.DeactivateThread();
   }
   mAIActive = activate;
-  if (controller != nullptr) ControllerManager::AddController(controller);
+  // Attached again, a controller stays filed where it is: a node joins one list once.
+  if (controller != nullptr && controller != previous) ControllerManager::AddController(controller);
   // A bot's new controller takes up the bot's post assignment again.
   if (controller != nullptr && mCharacter != nullptr && mCharacter->IsBot() &&
       controller->IsRtti(UnitController::rttiHashUnitController)) {

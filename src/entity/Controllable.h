@@ -258,7 +258,8 @@ class Controllable {
   bool HasExitRequest() const { return mExitRequest; }
   void SetBoardVehicle(VekHandle<GameObject> vehicle);
   bool HasBoardRequest() const { return mBoardRequest; }
-  // Attaches a controller (owned); with activate, the AI update task runs.
+  // Attaches a controller (owned); with activate, the AI update task runs. A different
+  // controller attached before is released; a null one detaches it without deleting it.
   void AddController(Controller* controller, bool activate);
   // Kills and deletes the controller, and stops the AI update task.
   void ReleaseController();

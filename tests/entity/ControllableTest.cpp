@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/Controller.h"
+#include "ai/ControllerManager.h"
+#include "ai/PlayerController.h"
 #include "tests/collision/CollisionTestObject.h"
 #include "core/VekHash.h"
 #include "core/VekQuaternion.h"
@@ -358,6 +361,7 @@ struct CountingController : Controller {
 };
 
 TEST_F(Pilots, ControllersRunTheAITaskAndAreKilledOnRelease) {
+  CountingController::kills = CountingController::destroyed = 0;
   seat->AddController(new CountingController, true);
   EXPECT_TRUE(seat->IsAIActive());
   EXPECT_TRUE(seat->GetAIThread().IsThreadActive());
@@ -370,6 +374,59 @@ TEST_F(Pilots, ControllersRunTheAITaskAndAreKilledOnRelease) {
   EXPECT_FALSE(seat->GetAIThread().IsThreadActive());
   seat->SetPilot(legs);  // a new pilot releases the old controller
   EXPECT_EQ(CountingController::destroyed, 2);
+}
+
+// A counting controller of the player kind, so the manager files it; its pass may replace
+// its seat's controller, as a unit's own step may.
+struct FiledController : CountingController {
+  bool IsRtti(uint32_t hash) const override {
+    return hash == PlayerController::rttiHashPlayerController || Controller::IsRtti(hash);
+  }
+  void Update(float) override {
+    if (replaceWith != nullptr) seat->AddController(std::exchange(replaceWith, nullptr), false);
+  }
+  Controllable* seat = nullptr;
+  Controller* replaceWith = nullptr;
+};
+
+// A seat owns one controller: a new one releases the one before (after the manager's walk when
+// the old one's own pass replaced it); the same one attached again stays filed once; a null
+// detaches without deleting and unfiles, so that a detached controller is walked no more.
+TEST_F(Pilots, AReplacedControllerIsReleasedAndADetachedOneUnfiled) {
+  CountingController::kills = CountingController::destroyed = 0;
+  ControllerManager::Reset();
+  ControllerManager::Init();
+  auto* first = new FiledController;
+  seat->AddController(first, false);
+  ASSERT_EQ(ControllerManager::GetPlayerCount(), 1);
+  auto* second = new FiledController;
+  seat->AddController(second, false);
+  EXPECT_EQ(CountingController::kills, 1);
+  EXPECT_EQ(CountingController::destroyed, 1);
+  EXPECT_EQ(seat->GetController(), second);
+  EXPECT_EQ(ControllerManager::GetPlayerCount(), 1);
+
+  seat->AddController(second, false);
+  EXPECT_EQ(CountingController::destroyed, 1);
+  EXPECT_EQ(ControllerManager::GetPlayerCount(), 1);
+
+  seat->AddController(nullptr, false);
+  EXPECT_EQ(CountingController::destroyed, 1);
+  EXPECT_EQ(ControllerManager::GetPlayerCount(), 0);
+  seat->AddController(second, false);
+  EXPECT_EQ(ControllerManager::GetPlayerCount(), 1);
+
+  // Replaced from its own pass: deleted once the walk is over, never under it.
+  auto* third = new FiledController;
+  second->seat = seat;
+  second->replaceWith = third;
+  ControllerManager::Update(0.05f);
+  EXPECT_EQ(seat->GetController(), third);
+  EXPECT_EQ(CountingController::destroyed, 2);
+  EXPECT_EQ(ControllerManager::GetPlayerCount(), 1);
+  seat->ReleaseController();
+  EXPECT_EQ(CountingController::destroyed, 3);
+  ControllerManager::Reset();
 }
 
 TEST_F(Pilots, ContactsAreRecordedWhileTheOtherLives) {

@@ -1,21 +1,35 @@
 #include "app/detail/FrameCountHook.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/VekError.h"
 
 namespace app_detail {
 
-long FrameCountFromEnvironment(const char* name, long minimum) {
+long NumberFromEnvironment(const char* name, long minimum, long maximum, const char* what) {
   const char* text = std::getenv(name);
   if (!text || !*text) return -1;
   char* end = nullptr;
-  const long frames = std::strtol(text, &end, 10);
-  if (*end != '\0' || frames < minimum) {
-    VEK_WARN("%s is not a frame count of at least %ld; ignored", name, minimum);
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno == ERANGE || value < minimum || value > maximum) {
+    VEK_WARN("%s is not %s; ignored", name, what);
     return -1;
   }
-  return frames;
+  return value;
+}
+
+long FrameCountFromEnvironment(const char* name, long minimum) {
+  char what[48];
+  std::snprintf(what, sizeof what, "a frame count of at least %ld", minimum);
+  return NumberFromEnvironment(name, minimum, LONG_MAX, what);
+}
+
+bool SwitchFromEnvironment(const char* name) {
+  return NumberFromEnvironment(name, 0, 1, "a switch (0 or 1)") == 1;
 }
 
 int PressEdgeAfterFrame(long at, long frame) {

@@ -424,6 +424,7 @@ void NetGame::Create(bool mission) {
   ResetTurnEngine();
   ResetCycle();
   ResetFinalRecords();
+  ResetMessages();
   AtleastOnce::ResetAll();
   GetNetEntities().Clear();
   NetClientObjects::Reset();
@@ -515,6 +516,7 @@ void NetGame::Reset() {
   gRelayTurnNumber = 0;
   ResetCycle();
   ResetFinalRecords();
+  ResetMessages();
   AtleastOnce::ResetAll();
   GetNetEntities().Clear();
   NetClientObjects::Reset();

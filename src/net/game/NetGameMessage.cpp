@@ -28,6 +28,8 @@ constexpr int kCommandBuildingType = 11;
 constexpr int kNameUnits = 64;
 // The text that stands for a post without a name.
 constexpr uint32_t kUnnamedPostKey = 0x7e64bc51;
+// A text that asks for values its message lacks has been warned of this session.
+bool gWarnedUnformatted = false;
 
 // The slot of a player message's character: its name now (joined) or the name it left with.
 const char* SlotName(const Character* c, bool left) {
@@ -101,9 +103,10 @@ void MessageText(NetGame::MessageType type, const Character* first, const Charac
                       : 2;
   if (!FitsArguments(format, given)) {
     // A text that asks for other or more values than the message has is shown as it is.
-    static bool warned = false;
-    if (!warned) VEK_WARN("network: a game message's text asks for values it is not given; shown unformatted");
-    warned = true;
+    if (!gWarnedUnformatted) {
+      VEK_WARN("network: a game message's text asks for values it is not given; shown unformatted");
+    }
+    gWarnedUnformatted = true;
     VekUnicode::ustrncpy(text, format, kTextSize - 1);
     return;
   }
@@ -242,3 +245,5 @@ void NetGame::HandleMessage(MessageType type, const Character* first, const Char
     sMessageLineHook(view, text, colour);
   }
 }
+
+void netgame::ResetMessages() { gWarnedUnformatted = false; }

@@ -50,7 +50,8 @@ struct NetPlayer {
   int32_t mGuestOf = -1;
   uint8_t mStartTeamOne = 0;
   int32_t mGSID = 0;
-  uint8_t mObjectAge[kTrackedObjects] = {};
+  uint8_t mObjectAge[kTrackedObjects] = {};        // per net slot: updates its record was left out
+  uint32_t mObjectAgeHandle[kTrackedObjects] = {};  // the handle id each age counts for, 0 none
   int32_t mSendWindow = 1;              // updates allowed in flight, 1 or 2
   uint32_t mInFlightTurn[2] = {};       // host turn of each update in flight, 0 free
   float mInFlightTime[2] = {};          // network time each was sent

@@ -222,7 +222,15 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
   gLiveSlotCount = 0;
   for (int i = 0; i < refs.count && gLiveSlotCount < 64; ++i) {
     const SlotRef& ref = refs.refs[i];
-    if (ref.created || kept[ref.slot]) gLiveSlots[gLiveSlotCount++] = {ref.handle, ref.slot};
+    if (!ref.created && !kept[ref.slot]) continue;
+    gLiveSlots[gLiveSlotCount++] = {ref.handle, ref.slot};
+    // A slot's age belongs to the object holding it: one that takes over a freed slot starts
+    // at 0 instead of climbing on its predecessor's starvation. A create repeated until the
+    // destination confirms it keeps the same holder, so its age goes on counting.
+    if (player.mObjectAgeHandle[ref.slot] != ref.handle) {
+      player.mObjectAgeHandle[ref.slot] = ref.handle;
+      player.mObjectAge[ref.slot] = 0;
+    }
   }
   // Objects starved by the budget climb to positions 6 and then 8, with what they depend on.
   NetSendList order;
@@ -986,7 +994,10 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   WriteDestinationFields(group, d);
   group.WriteBits(0, 1);  // end
   MarkWriteAlign(group);
+  // The update's own flags end with it: a silent destination's zero budget must not cut the
+  // shots of whatever is written next.
   gSaveObjState = false;
+  gHostCommProblems = false;
   gCurDst = -1;
   gLiveSlotCount = 0;
 }

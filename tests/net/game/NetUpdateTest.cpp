@@ -303,6 +303,8 @@ TEST_F(NetGameUpdate, WithoutABudgetTheListsTravelWithoutRecords) {
     NetCommP::GetLastRecv(kDest) = netTime - c.silence;
     NetCommP::GetLocalIndex(0) = -1;  // written for a remote player: a local one is never silent
     const std::vector<uint8_t> bytes = Write({&a, &b}, c.budget);
+    // The flag is the update's own: the shots of a later message keep their budget.
+    EXPECT_FALSE(NetUpdate::IsHostCommProblems());
     NetCommP::GetLocalIndex(0) = kDest;
     ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
     EXPECT_EQ(NetTurns().clientHostCommProblems, c.silence > 0.5f);
@@ -342,6 +344,35 @@ TEST_F(NetGameUpdate, ObjectsStarvedByTheBudgetAreServedInTurn) {
     fitted += ClientAt(slot)->reads > 20;
   }
   EXPECT_LT(fitted, 16);  // the budget did leave objects out
+}
+
+// A slot's starvation age is its holder's: an object given the slot its starved predecessor
+// freed starts from 0, and counts on while its create repeats unconfirmed.
+TEST_F(NetGameUpdate, AnObjectInAReusedSlotStartsWithoutItsPredecessorsAge) {
+  Replica& old = AddHostObject(1.0f, 1.0f);
+  ASSERT_EQ(Read(Write({&old})), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(Answer(), 1);
+  for (uint32_t turn = 11; turn < 17; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    ASSERT_EQ(Read(Write({&old}, 0)), NetUpdate::ReadResult::kRead);
+  }
+  const uint8_t* age = NetGame::GetPlayer(kDest)->mObjectAge;
+  ASSERT_EQ(age[0], 6);
+
+  // The old object leaves and the newcomer takes slot 0 in the same update.
+  Replica& newcomer = AddHostObject(2.0f, 2.0f);
+  NetTurns().hostTurnNumber = 17;
+  ASSERT_EQ(Read(Write({&newcomer}, 0)), NetUpdate::ReadResult::kRead);
+  ASSERT_NE(ClientAt(0), nullptr);
+  ASSERT_NEAR(ClientAt(0)->GetMatrix().GetTranslation().x, 2.0f, kPositionStep);
+  EXPECT_EQ(age[0], 1);
+  NetTurns().hostTurnNumber = 18;
+  ASSERT_EQ(Read(Write({&newcomer}, 0)), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(age[0], 2);
+  // Once written, the age is 0 again.
+  NetTurns().hostTurnNumber = 19;
+  ASSERT_EQ(Read(Write({&newcomer})), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(age[0], 0);
 }
 
 // Of updates 40, 42 and 41, 41 arrives after 42 and is not read. The read ones count as

@@ -80,6 +80,8 @@ void NoteUpdateSent(int slot, uint32_t turn);
 void ResetCycle();
 // Neither end-of-game record sent nor received (a session's start).
 void ResetFinalRecords();
+// The game messages' once-a-session warnings may be given again (a session's start).
+void ResetMessages();
 // Drops a peer whose packet was malformed: out of the next playing mask and disconnected.
 void DropPeer(int slot);
 
