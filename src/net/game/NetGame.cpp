@@ -88,6 +88,10 @@ bool RunsRelay() {
   return netHostIndex > 0 && netHostIndex < NetGame::kMaxHosts && gHosts[netHostIndex].mode == 1;
 }
 
+bool RunsReplica() {
+  return netHostIndex > 0 && netHostIndex < NetGame::kMaxHosts && gHosts[netHostIndex].mode == 2;
+}
+
 bool RunsRelayOrReplica() {
   return netHostIndex >= 0 && netHostIndex < NetGame::kMaxHosts &&
          (gHosts[netHostIndex].mode == 1 || gHosts[netHostIndex].mode == 2);

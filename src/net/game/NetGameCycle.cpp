@@ -191,16 +191,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (!NetGame::ReadSpawnSelect(group, source)) return Malformed(source);
   if (!NetGame::ReadBootVote(group, source)) return Malformed(source);
   if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
-  const bool firstPerson = group.ReadBits(1) == 1;
-  const Tracker* tracker = Tracker::GetTracker(source);
-  if (tracker != nullptr && !group.Failed() && tracker->IsFirstPerson() != firstPerson) {
-    Tracker::SetFirstPersonView(source, firstPerson);
-  }
-  gCockpitCams[source] = uint8_t(group.ReadBits(1));
-  uint32_t sensitivity = group.ReadBits(4);
-  if (sensitivity > 10) sensitivity = 9;
-  gSensitivity[source] = float(sensitivity);
-  group.ReadBits(1);  // spare
+  if (!ReadViewFlags(group, source)) return Malformed(source);
   if (!NetGame::ReadSuicideRequest(group, source)) return Malformed(source);
   int slot = source;
   for (int player = 0;; ++player) {
