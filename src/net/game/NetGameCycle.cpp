@@ -30,7 +30,6 @@ using namespace netgame;
 namespace {
 
 constexpr uint32_t kNoTurn = UINT32_MAX;
-constexpr float kSilentSeconds = 15.0f;
 constexpr float kQuitSilentSeconds = 5.0f;
 constexpr float kNoTimeOutSeconds = 1000000.0f;
 constexpr float kBadLinkSeconds = 0.5f;

@@ -24,6 +24,10 @@ extern uint8_t gCockpitCams[NetGame::kMaxPlayers];
 extern float gSensitivity[NetGame::kMaxPlayers];
 extern bool gReadingJournal;
 
+// A host silent this long is given up: a client's or further host's own host, a player by the
+// primary host.
+inline constexpr float kSilentSeconds = 15.0f;
+
 bool InTable(int slot);
 bool IsHostLike();
 bool IsPrimaryHost();
