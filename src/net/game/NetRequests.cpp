@@ -179,13 +179,15 @@ void CancelSpawnOf(int slot) {
   if (character && character->GetUnit() == nullptr) character->SetReady(false);
 }
 
-// The player's view as his machine has it; true when anything changed.
-bool ApplyView(int slot, bool firstPerson, uint8_t cockpit, uint32_t sensitivity) {
+// The player's view as his machine has it (the first-person view too unless not asked);
+// true when anything changed.
+bool ApplyView(int slot, bool firstPerson, uint8_t cockpit, uint32_t sensitivity,
+               bool withFirstPerson = true) {
   bool changed = gCockpitCams[slot] != cockpit || gSensitivity[slot] != float(sensitivity);
   gCockpitCams[slot] = cockpit;
   gSensitivity[slot] = float(sensitivity);
   const Tracker* tracker = Tracker::GetTracker(slot);
-  if (tracker != nullptr && tracker->IsFirstPerson() != firstPerson) {
+  if (withFirstPerson && tracker != nullptr && tracker->IsFirstPerson() != firstPerson) {
     Tracker::SetFirstPersonView(slot, firstPerson);
     changed = true;
   }
@@ -577,7 +579,10 @@ void netgame::PutFedRequests() {
         break;
       case kView:
         p.mViewFed.shown = p.mViewFed.number;
-        ApplyView(d.slot, p.mViewPutFirstPerson != 0, p.mViewPutCockpit, p.mViewPutSensitivity);
+        // A player of this machine keeps the view it gives him: on his own soldier first person
+        // also drops what only a local view may drop, which the primary's copy keeps.
+        ApplyView(d.slot, p.mViewPutFirstPerson != 0, p.mViewPutCockpit, p.mViewPutSensitivity,
+                  NetComm::GetJoystickIndex(d.slot) < 0);
         break;
     }
   }
