@@ -122,6 +122,8 @@ struct MovePacket {
   bool endMarker = true;
   std::vector<uint8_t> chat = {0x00, 0x00, 0xFF, 0xFF};  // the chat block (empty)
   int spawnTeam = 0;  // 1 or 2: local player 0 asks to spawn there (request 1, class 0, any post)
+  uint32_t cancelSpawn = 0;  // local player 0's spawn cancel with this counter (0: none)
+  uint32_t suicide = 0;      // local player 0's suicide request with this counter (0: none)
 
   std::vector<uint8_t> Bytes() const {
     NetPktGroup g;
@@ -133,8 +135,11 @@ struct MovePacket {
     NetGame::WriteTurnLowBits(g, ackedUpdate);
     g.WriteBits(0, 1);  // no state switch answer
     NetGame::WriteTurnLowBits(g, UINT32_MAX);
-    g.WriteBits(spawnTeam != 0 ? 1 : 0, 1);  // spawn selection of local player 0
-    if (spawnTeam != 0) {
+    g.WriteBits(spawnTeam != 0 || cancelSpawn != 0 ? 1 : 0, 1);  // spawn selection of local player 0
+    if (cancelSpawn != 0) {
+      g.WriteBits(cancelSpawn, 8);
+      g.WriteBits(1, 1);  // cancel
+    } else if (spawnTeam != 0) {
       g.WriteBits(1, 8);  // the request's counter
       g.WriteBits(0, 1);  // no cancel
       g.WriteBits(spawnTeam == 1 ? 1 : 0, 1);
@@ -148,7 +153,12 @@ struct MovePacket {
     g.WriteBits(1, 1);  // cockpit camera
     g.WriteBits(uint32_t(sensitivity), 4);
     g.WriteBits(0, 1);  // spare
-    g.WriteBits(0, 2);  // suicide requests: none
+    g.WriteBits(suicide != 0 ? 1 : 0, 1);  // suicide request of local player 0
+    if (suicide != 0) {
+      g.WriteBits(suicide, 8);
+      g.WriteBits(1, 1);  // the flag
+    }
+    g.WriteBits(0, 1);  // and of local player 1: none
     for (int player = 0; player < (guest >= 0 ? 2 : 1); ++player) {
       g.WriteBits(0, 1);  // statistics response: none
       const ProcessedInputs none{};

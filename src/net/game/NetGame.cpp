@@ -88,6 +88,10 @@ bool RunsRelay() {
   return netHostIndex > 0 && netHostIndex < NetGame::kMaxHosts && gHosts[netHostIndex].mode == 1;
 }
 
+bool RunsReplica() {
+  return netHostIndex > 0 && netHostIndex < NetGame::kMaxHosts && gHosts[netHostIndex].mode == 2;
+}
+
 bool RunsRelayOrReplica() {
   return netHostIndex >= 0 && netHostIndex < NetGame::kMaxHosts &&
          (gHosts[netHostIndex].mode == 1 || gHosts[netHostIndex].mode == 2);
@@ -623,18 +627,53 @@ void netgame::ResetFinalRecords() {
   gFinalRecordReceived[0] = gFinalRecordReceived[1] = false;
 }
 
+namespace {
+
+// A further host still serves its clients: its slot is a relay's or a replica's, and the
+// machine that runs it still plays (a silent one is dropped as any player is).
+bool ServesClients(int h) {
+  if (h <= 0 || h >= NetGame::kMaxHosts || (gHosts[h].mode != 1 && gHosts[h].mode != 2)) return false;
+  if (!NetComm::IsConnected(NetComm::kHostBase + h)) return false;
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    if (gPlayers[slot].mOwnHost == h && NetComm::IsConnected(slot)) return true;
+  }
+  return false;
+}
+
+// Whether this host waits for the player to confirm the end of the game. The primary waits
+// for every player it or a live further host serves: a client's acknowledgements reach the
+// primary in his move packets whoever serves him, and a relay or replica client's update of a
+// turn at or after the primary's record turn was written after his host took the end (a relay
+// takes it from the first full state at or after that turn it reads, a replica from its own
+// simulation, which ends in the same turn), so it carried the records. A further host waits
+// for its own clients, whose acknowledgements the primary's feed brings it, until the primary
+// falls silent.
+bool WaitsForPlayer(int slot) {
+  const int h = gPlayers[slot].mClientOf;
+  if (h == netHostIndex) {
+    return !RunsRelayOrReplica() ||
+           NetComm::GetTime() - NetComm::GetLastRecv(NetComm::kHostBase) <= kSilentSeconds;
+  }
+  return IsPrimaryHost() && ServesClients(h);
+}
+
+}  // namespace
+
 bool NetGame::IsGameOver() {
   if (!netEnabled) return true;
-  if (!netIsHost) return gFinalRecordReceived[0] && gFinalRecordReceived[1];
+  const bool furtherHost = RunsRelayOrReplica();
+  if (!netIsHost && !furtherHost) return gFinalRecordReceived[0] && gFinalRecordReceived[1];
   for (int record = 0; record < 2; ++record) {
+    const uint32_t turn = gFinalRecordTurn[record];
+    // A further host's game is over once it has the records itself: a relay's come in the
+    // feed, a replica takes its own (a dedicated replica reads no update).
+    if (furtherHost && !gFinalRecordReceived[record] && turn == kNotSent) return false;
     bool anyPlaying = false;
     bool delivered = true;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
       if (!((hostPlayingMask >> slot) & 1u) || !NetComm::IsConnected(slot)) continue;
       anyPlaying = true;
-      if (gPlayers[slot].mClientOf != netHostIndex) continue;
-      const uint32_t turn = gFinalRecordTurn[record];
-      if (turn == kNoRecordTurn) continue;
+      if (!WaitsForPlayer(slot) || turn == kNoRecordTurn) continue;
       if (turn == kNotSent || gPlayers[slot].mAckedUpdateTurn < turn) delivered = false;
     }
     if (anyPlaying && !delivered) return false;

@@ -30,7 +30,6 @@ using namespace netgame;
 namespace {
 
 constexpr uint32_t kNoTurn = UINT32_MAX;
-constexpr float kSilentSeconds = 15.0f;
 constexpr float kQuitSilentSeconds = 5.0f;
 constexpr float kNoTimeOutSeconds = 1000000.0f;
 constexpr float kBadLinkSeconds = 0.5f;
@@ -191,16 +190,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (!NetGame::ReadSpawnSelect(group, source)) return Malformed(source);
   if (!NetGame::ReadBootVote(group, source)) return Malformed(source);
   if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
-  const bool firstPerson = group.ReadBits(1) == 1;
-  const Tracker* tracker = Tracker::GetTracker(source);
-  if (tracker != nullptr && !group.Failed() && tracker->IsFirstPerson() != firstPerson) {
-    Tracker::SetFirstPersonView(source, firstPerson);
-  }
-  gCockpitCams[source] = uint8_t(group.ReadBits(1));
-  uint32_t sensitivity = group.ReadBits(4);
-  if (sensitivity > 10) sensitivity = 9;
-  gSensitivity[source] = float(sensitivity);
-  group.ReadBits(1);  // spare
+  if (!ReadViewFlags(group, source)) return Malformed(source);
   if (!NetGame::ReadSuicideRequest(group, source)) return Malformed(source);
   int slot = source;
   for (int player = 0;; ++player) {

@@ -306,6 +306,9 @@ bool NetGame::IsTurnReady() {
   if (RunsRelay()) return false;  // its host turns come with the full states
   uint32_t t = s.hostTurnNumber;
   if (t > s.clientTurnNumber) return false;
+  // A replica may hold every move of a turn the primary has not simulated yet, but not what
+  // the primary will do at the requests it reads before simulating it.
+  if (RunsReplica() && !FedBefore(t)) return false;
   const uint64_t missing = hostNextPlayingMask & ~s.hostRecv[t % kRingTurns];
   const bool ready = IsReadyToPlay() && missing == 0;
   if (!ready) {
@@ -324,8 +327,8 @@ bool NetGame::IsTurnReady() {
     }
   }
   s.stepTurns = 1;
-  // A replica host puts the spawn choices the primary put between the last turn and this one.
-  if (!IsPrimaryHost()) PutFedSpawns();
+  // A replica host does what the primary did at requests between the last turn and this one.
+  if (!IsPrimaryHost()) PutFedRequests();
   // Every host world starts its first turn from the same random state: what each machine drew
   // while it loaded and waited for the others differs, and a replica host simulates in step.
   if (s.hostTurnNumber == 0) VekRandom::_Sim.SetState(0);

@@ -12,6 +12,17 @@
 
 struct NetObjStateMap;
 
+// One request the primary host acted on between two host turns: numbered (0 none yet), with
+// the host turn it was put before and the primary's running count of such puts, which orders
+// several put before one turn. A replica host keeps the newest it was fed and the number of
+// the newest it has acted on (shown).
+struct FedPut {
+  uint8_t number = 0;
+  uint8_t shown = 0;
+  uint16_t order = 0;
+  uint32_t turn = 0;
+};
+
 struct NetPlayer {
   static constexpr int kLeadSamples = 20;
   static constexpr int kNameSize = 32;  // 31 characters and the terminator
@@ -63,15 +74,20 @@ struct NetPlayer {
   uint8_t mSpawnPending = 0;
   int32_t mSpawnPost = 0;
   int32_t mSpawnClass = 0;
-  // The newest spawn choice put to the player's character in the host world, numbered (0 none
-  // yet) with the host turn it was put before: the primary feeds it to replica hosts, which put
-  // it before the same turn (mSpawnShown: the newest they have put).
-  uint8_t mSpawnShown = 0;
-  uint8_t mSpawnPut = 0;
-  uint32_t mSpawnPutTurn = 0;
+  // What the primary host does to the player between two host turns at his request, fed to
+  // replica hosts, which do the same before the same turn: the newest spawn choice put to his
+  // character, suicide dealt, spawn cancelled and change of view (first person, cockpit camera,
+  // controller sensitivity), each as the primary put it.
+  FedPut mSpawnFed;
   uint8_t mSpawnPutTeamOne = 0;
   int32_t mSpawnPutClass = 0;
   int32_t mSpawnPutPost = 0;
+  FedPut mSuicideFed;
+  FedPut mCancelFed;
+  FedPut mViewFed;
+  uint8_t mViewPutFirstPerson = 0;
+  uint8_t mViewPutCockpit = 0;
+  uint8_t mViewPutSensitivity = 0;
   float mNextControlTime = 0.0f;
   uint8_t mGameOverAcked = 0;
 

@@ -52,9 +52,9 @@ void NetGame::WriteReplicaMessage(NetPktGroup& group, int h) {
     }
     NetGame::WriteMove(group, kNoMove, nullptr);
   }
-  // The spawn choices the primary puts between turns: without them the replica's players would
-  // never spawn, and its world would part from the primary's.
-  WriteFedSpawns(group);
+  // What the primary does between turns at the players' requests (spawns, suicides, spawn
+  // cancels, view changes): without it the replica's world would part from the primary's.
+  WriteFedRequests(group);
 }
 
 void NetGameP::ReportHostTurn(int hostSlot, uint32_t turn) {
@@ -114,7 +114,7 @@ bool NetGame::ReadReplicaMessage(NetPktGroup& group) {
       prev = move;
     }
   }
-  return ReadFedSpawns(group, mask) && !group.Failed();
+  return ReadFedRequests(group, mask) && !group.Failed();
 }
 
 void NetGame::ReceiveReplica() {

@@ -1,10 +1,20 @@
-// The players' requests that ride in their move packets: boot votes, suicide and the spawn
-// choice. The client keeps one stamped record per request and local player; the host keeps the
-// last counter it read per player and acts on a change once. Every slot read from a packet is
-// checked: a boot nomination beyond the table is malformed, a nomination of a slot that does
-// not play is ignored, and a request for a guest the sender does not have is read and ignored.
+// The players' requests that ride in their move packets: boot votes, suicide, the spawn choice
+// and the view flags. The client keeps one stamped record per request and local player; the
+// host keeps the last counter it read per player and acts on a change once. Every slot read
+// from a packet is checked: a boot nomination beyond the table is malformed, a nomination of a
+// slot that does not play is ignored, and a request for a guest the sender does not have is
+// read and ignored.
+//
+// What the primary host does to the world between two host turns at a request (a spawn put, a
+// suicide, a spawn cancel, a view change) a replica host must do before the same turn: the
+// primary numbers each in the player's record with that turn and the order of its puts, feeds
+// the newest of each kind, and the replica acts on those fed before each turn it simulates, in
+// the primary's order. It simulates a turn only once a feed written after the primary simulated
+// it has come, which holds everything the primary put before it.
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/VekError.h"
 #include "entity/Controllable.h"
@@ -17,6 +27,7 @@
 #include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
+#include "view/Tracker.h"
 #include "weapon/DamageDesc.h"
 
 using namespace netgame;
@@ -78,6 +89,10 @@ int gClientBootPlayer = -1;
 uint32_t gClientBootTurn = 0;
 int gClientBootVotes = 0;
 bool gClientBootVoted = false;
+// The primary's running count of its puts; a replica's newest fed primary host turn (every
+// request put before a lower turn has been fed).
+uint16_t gPutOrder = 0;
+uint32_t gFedHostTurn = 0;
 
 bool Playing(int slot) { return InTable(slot) && ((hostPlayingMask >> slot) & 1u) != 0; }
 
@@ -88,6 +103,13 @@ bool SamePost(SpawnInfo& info) {
   GameObject* then = info.carrier.Get();
   if (hadCarrier && then == nullptr) return false;  // gone since the choice
   return info.post->GetCarrier() == then;
+}
+
+// The primary numbers what it puts before its next host turn.
+void Put(FedPut& fed) {
+  fed.number = uint8_t(fed.number == 255 ? 1 : fed.number + 1);
+  fed.turn = NetTurns().hostTurnNumber;
+  fed.order = ++gPutOrder;
 }
 
 // The sender's slot, then its guest's: -1 when it has none.
@@ -124,8 +146,7 @@ void ApplySpawn(int slot) {
   // Put on the primary between two host turns, and so before the next on a replica host, which
   // makes the same random draw there.
   if (IsPrimaryHost()) {
-    p.mSpawnPut = uint8_t(p.mSpawnPut == 255 ? 1 : p.mSpawnPut + 1);
-    p.mSpawnPutTurn = NetTurns().hostTurnNumber;
+    Put(p.mSpawnFed);
     p.mSpawnPutTeamOne = p.mStartTeamOne;
     p.mSpawnPutClass = p.mSpawnClass;
     p.mSpawnPutPost = p.mSpawnPost;
@@ -135,6 +156,66 @@ void ApplySpawn(int slot) {
   character->SelectSpawn(team, unitClass, post);
   character->SetReady(true);
   p.mSpawnPending = 0;
+}
+
+// The player's unit dies at once, unless he has none or sits in a vehicle; true when it died.
+bool DealSuicide(int slot) {
+  SpawnManager* spawns = SpawnManager::Instance();
+  Character* character = spawns ? spawns->FindPlayer(slot) : nullptr;
+  Controllable* unit = character ? character->GetUnit() : nullptr;
+  GameObject* object = unit ? unit->GetGameObject() : nullptr;
+  if (object == nullptr || character->GetVehicle() != nullptr) return false;
+  DamageOwner owner;
+  owner.character = character;
+  owner.team = character->GetTeamIndex();
+  object->InstantDeath(owner, false);
+  return true;
+}
+
+void CancelSpawnOf(int slot) {
+  gPlayers[slot].mSpawnPending = 0;
+  SpawnManager* spawns = SpawnManager::Instance();
+  Character* character = spawns ? spawns->FindPlayer(slot) : nullptr;
+  if (character && character->GetUnit() == nullptr) character->SetReady(false);
+}
+
+// The player's view as his machine has it (the first-person view too unless not asked);
+// true when anything changed.
+bool ApplyView(int slot, bool firstPerson, uint8_t cockpit, uint32_t sensitivity,
+               bool withFirstPerson = true) {
+  bool changed = gCockpitCams[slot] != cockpit || gSensitivity[slot] != float(sensitivity);
+  gCockpitCams[slot] = cockpit;
+  gSensitivity[slot] = float(sensitivity);
+  const Tracker* tracker = Tracker::GetTracker(slot);
+  if (withFirstPerson && tracker != nullptr && tracker->IsFirstPerson() != firstPerson) {
+    Tracker::SetFirstPersonView(slot, firstPerson);
+    changed = true;
+  }
+  return changed;
+}
+
+// A fed put: its number (0 none), then its host turn and order.
+void WriteFedPut(NetPktGroup& group, const FedPut& fed) {
+  group.WriteBits(fed.number, 8);
+  if (fed.number == 0) return;
+  NetGame::WriteTurnLowBits(group, fed.turn);
+  group.WriteBits(fed.order, 16);
+}
+
+// Reads a fed put into incoming; false when malformed. fresh: it is one this replica has
+// neither acted on nor holds yet, whose values replace the held ones.
+bool ReadFedPut(NetPktGroup& group, const FedPut& held, FedPut& incoming, bool& fresh) {
+  incoming.number = uint8_t(group.ReadBits(8));
+  fresh = false;
+  if (incoming.number == 0) return !group.Failed();
+  uint32_t turn = UINT32_MAX;
+  NetGame::ReadTurnLowBits(group, turn);
+  incoming.order = uint16_t(group.ReadBits(16));
+  if (group.Failed() || turn == UINT32_MAX) return false;
+  incoming.turn = turn;
+  incoming.shown = held.shown;
+  fresh = incoming.number != held.shown && incoming.number != held.number;
+  return true;
 }
 
 }  // namespace
@@ -266,15 +347,7 @@ bool NetGame::ReadSuicideRequest(NetPktGroup& group, int sender) {
     const bool changed = counter != gSuicideCounts[slot];
     gSuicideCounts[slot] = counter;
     if (!changed || !flag) continue;
-    SpawnManager* spawns = SpawnManager::Instance();
-    Character* character = spawns ? spawns->FindPlayer(slot) : nullptr;
-    Controllable* unit = character ? character->GetUnit() : nullptr;
-    GameObject* object = unit ? unit->GetGameObject() : nullptr;
-    if (object == nullptr || character->GetVehicle() != nullptr) continue;
-    DamageOwner owner;
-    owner.character = character;
-    owner.team = character->GetTeamIndex();
-    object->InstantDeath(owner, false);
+    if (DealSuicide(slot) && IsPrimaryHost()) Put(gPlayers[slot].mSuicideFed);
   }
   return !group.Failed();
 }
@@ -340,9 +413,8 @@ bool NetGame::ReadSpawnSelect(NetPktGroup& group, int sender) {
       const bool changed = int32_t(counter) != p.mSpawnCounter;
       p.mSpawnCounter = int32_t(counter);
       if (changed && cancel) {
-        p.mSpawnPending = 0;
-        Character* character = spawns ? spawns->FindPlayer(slot) : nullptr;
-        if (character && character->GetUnit() == nullptr) character->SetReady(false);
+        CancelSpawnOf(slot);
+        if (IsPrimaryHost()) Put(p.mCancelFed);
       } else if (changed) {
         if (!netAutoAssignTeams && !p.mSpawnTeamLocked) p.mStartTeamOne = team == 1 ? 1 : 0;
         const int own = p.mStartTeamOne ? 1 : 2;
@@ -369,55 +441,150 @@ bool NetGame::ReadSpawnSelect(NetPktGroup& group, int sender) {
   return true;
 }
 
-void netgame::WriteFedSpawns(NetPktGroup& group) {
-  const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
-  for (int slot = 0; slot < top; ++slot) {
-    if (!Playing(slot)) continue;
-    const NetPlayer& p = gPlayers[slot];
-    group.WriteBits(p.mSpawnPut, 8);
-    if (p.mSpawnPut == 0) continue;
-    NetGame::WriteTurnLowBits(group, p.mSpawnPutTurn);
-    group.WriteBits(p.mSpawnPutTeamOne ? 1 : 0, 1);
-    group.WriteBits(uint32_t(std::clamp(p.mSpawnPutClass, 0, 15)), 4);
-    group.WriteBits(uint32_t(std::clamp(p.mSpawnPutPost + 1, 0, 31)), 5);
-  }
-}
+// ---- view flags ----
 
-bool netgame::ReadFedSpawns(NetPktGroup& group, uint64_t playing) {
-  const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
-  for (int slot = 0; slot < top; ++slot) {
-    if (!((playing >> slot) & 1u)) continue;
-    NetPlayer& p = gPlayers[slot];
-    const uint32_t put = group.ReadBits(8);
-    if (put == 0) continue;
-    uint32_t turn = UINT32_MAX;
-    NetGame::ReadTurnLowBits(group, turn);
-    const bool teamOne = group.ReadBits(1) != 0;
-    const int unitClass = int(group.ReadBits(4));
-    const int post = int(group.ReadBits(5)) - 1;
-    if (group.Failed() || turn == UINT32_MAX) return false;
-    // A choice already put, or already held for its turn, changes nothing.
-    if (put == p.mSpawnShown || put == p.mSpawnPut) continue;
-    p.mSpawnPut = uint8_t(put);
-    p.mSpawnPutTurn = turn;
-    p.mSpawnPutTeamOne = teamOne ? 1 : 0;
-    p.mSpawnPutClass = unitClass;
-    p.mSpawnPutPost = post;
+bool netgame::ReadViewFlags(NetPktGroup& group, int slot) {
+  const bool firstPerson = group.ReadBits(1) == 1;
+  const uint8_t cockpit = uint8_t(group.ReadBits(1));
+  uint32_t sensitivity = group.ReadBits(4);
+  if (sensitivity > 10) sensitivity = 9;
+  group.ReadBits(1);  // spare
+  if (group.Failed() || !InTable(slot)) return false;
+  NetPlayer& p = gPlayers[slot];
+  // The first view read in a mission is fed whatever it changed: a replica's tables may hold
+  // another machine's or another mission's values.
+  const bool first = p.mViewFed.number == 0;
+  if ((ApplyView(slot, firstPerson, cockpit, sensitivity) || first) && IsPrimaryHost()) {
+    Put(p.mViewFed);
+    p.mViewPutFirstPerson = firstPerson ? 1 : 0;
+    p.mViewPutCockpit = cockpit;
+    p.mViewPutSensitivity = uint8_t(sensitivity);
   }
   return true;
 }
 
-void netgame::PutFedSpawns() {
+// ---- the replica feed's requests ----
+
+void netgame::WriteFedRequests(NetPktGroup& group) {
+  NetGame::WriteTurnLowBits(group, NetTurns().hostTurnNumber);
+  const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
+  for (int slot = 0; slot < top; ++slot) {
+    if (!Playing(slot)) continue;
+    const NetPlayer& p = gPlayers[slot];
+    WriteFedPut(group, p.mSpawnFed);
+    if (p.mSpawnFed.number != 0) {
+      group.WriteBits(p.mSpawnPutTeamOne ? 1 : 0, 1);
+      group.WriteBits(uint32_t(std::clamp(p.mSpawnPutClass, 0, 15)), 4);
+      group.WriteBits(uint32_t(std::clamp(p.mSpawnPutPost + 1, 0, 31)), 5);
+    }
+    WriteFedPut(group, p.mSuicideFed);
+    WriteFedPut(group, p.mCancelFed);
+    WriteFedPut(group, p.mViewFed);
+    if (p.mViewFed.number != 0) {
+      group.WriteBits(p.mViewPutFirstPerson, 1);
+      group.WriteBits(p.mViewPutCockpit, 1);
+      group.WriteBits(uint32_t(std::min<uint8_t>(p.mViewPutSensitivity, 15)), 4);
+    }
+  }
+}
+
+bool netgame::ReadFedRequests(NetPktGroup& group, uint64_t playing) {
+  uint32_t hostTurn = UINT32_MAX;
+  NetGame::ReadTurnLowBits(group, hostTurn);
+  if (group.Failed() || hostTurn == UINT32_MAX) return false;
+  const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
+  for (int slot = 0; slot < top; ++slot) {
+    if (!((playing >> slot) & 1u)) continue;
+    NetPlayer& p = gPlayers[slot];
+    FedPut fed;
+    bool fresh = false;
+    if (!ReadFedPut(group, p.mSpawnFed, fed, fresh)) return false;
+    if (fed.number != 0) {
+      const bool teamOne = group.ReadBits(1) != 0;
+      const int unitClass = int(group.ReadBits(4));
+      const int post = int(group.ReadBits(5)) - 1;
+      if (group.Failed()) return false;
+      if (fresh) {
+        p.mSpawnFed = fed;
+        p.mSpawnPutTeamOne = teamOne ? 1 : 0;
+        p.mSpawnPutClass = unitClass;
+        p.mSpawnPutPost = post;
+      }
+    }
+    for (FedPut* held : {&p.mSuicideFed, &p.mCancelFed}) {
+      if (!ReadFedPut(group, *held, fed, fresh)) return false;
+      if (fresh) *held = fed;
+    }
+    if (!ReadFedPut(group, p.mViewFed, fed, fresh)) return false;
+    if (fed.number != 0) {
+      const uint8_t firstPerson = uint8_t(group.ReadBits(1));
+      const uint8_t cockpit = uint8_t(group.ReadBits(1));
+      const uint32_t sensitivity = group.ReadBits(4);
+      if (group.Failed() || sensitivity > 10) return false;
+      if (fresh) {
+        p.mViewFed = fed;
+        p.mViewPutFirstPerson = firstPerson;
+        p.mViewPutCockpit = cockpit;
+        p.mViewPutSensitivity = uint8_t(sensitivity);
+      }
+    }
+  }
+  gFedHostTurn = std::max(gFedHostTurn, hostTurn);
+  return true;
+}
+
+bool netgame::FedBefore(uint32_t turn) { return turn < gFedHostTurn; }
+
+void netgame::PutFedRequests() {
+  enum Kind { kSpawn, kSuicide, kCancel, kView };
+  struct Due {
+    uint32_t turn;
+    uint16_t order;
+    int slot;
+    Kind kind;
+  };
   const uint32_t turn = NetTurns().hostTurnNumber;
+  std::vector<Due> due;
   for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
     NetPlayer& p = gPlayers[slot];
-    if (p.mSpawnPut == p.mSpawnShown || p.mSpawnPutTurn > turn) continue;
-    p.mSpawnShown = p.mSpawnPut;
-    p.mStartTeamOne = p.mSpawnPutTeamOne;
-    p.mSpawnClass = p.mSpawnPutClass;
-    p.mSpawnPost = p.mSpawnPutPost;
-    p.mSpawnPending = 1;
-    ApplySpawn(slot);
+    const std::pair<const FedPut*, Kind> kinds[] = {
+        {&p.mSpawnFed, kSpawn}, {&p.mSuicideFed, kSuicide}, {&p.mCancelFed, kCancel}, {&p.mViewFed, kView}};
+    for (const auto& [fed, kind] : kinds) {
+      if (fed->number != fed->shown && fed->turn <= turn) due.push_back({fed->turn, fed->order, slot, kind});
+    }
+  }
+  // The primary's order, which runs on across the 16 bits it travels in.
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+    if (a.turn != b.turn) return a.turn < b.turn;
+    return int16_t(uint16_t(a.order - b.order)) < 0;
+  });
+  for (const Due& d : due) {
+    NetPlayer& p = gPlayers[d.slot];
+    switch (d.kind) {
+      case kSpawn:
+        p.mSpawnFed.shown = p.mSpawnFed.number;
+        p.mStartTeamOne = p.mSpawnPutTeamOne;
+        p.mSpawnClass = p.mSpawnPutClass;
+        p.mSpawnPost = p.mSpawnPutPost;
+        p.mSpawnPending = 1;
+        ApplySpawn(d.slot);
+        break;
+      case kSuicide:
+        p.mSuicideFed.shown = p.mSuicideFed.number;
+        DealSuicide(d.slot);
+        break;
+      case kCancel:
+        p.mCancelFed.shown = p.mCancelFed.number;
+        CancelSpawnOf(d.slot);
+        break;
+      case kView:
+        p.mViewFed.shown = p.mViewFed.number;
+        // A player of this machine keeps the view it gives him: on his own soldier first person
+        // also drops what only a local view may drop, which the primary's copy keeps.
+        ApplyView(d.slot, p.mViewPutFirstPerson != 0, p.mViewPutCockpit, p.mViewPutSensitivity,
+                  NetComm::GetJoystickIndex(d.slot) < 0);
+        break;
+    }
   }
 }
 
@@ -431,4 +598,6 @@ void netgame::ResetRequests() {
   gClientBootTurn = 0;
   gClientBootVotes = 0;
   gClientBootVoted = false;
+  gPutOrder = 0;
+  gFedHostTurn = 0;
 }

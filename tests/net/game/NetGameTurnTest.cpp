@@ -548,6 +548,85 @@ TEST_F(NetGameTurns, TheGameIsOverWhenEveryPlayingClientHasTheFinalRecords) {
   EXPECT_TRUE(NetGame::IsGameOver());
 }
 
+// The primary waits for the players a relay host serves as for its own (their acknowledgements
+// come in their own move packets), as long as the relay's machine plays: dropped, as any
+// silent player is, it can bring its clients nothing more.
+TEST_F(NetGameTurns, ThePrimaryWaitsForARelaysClientsWhileTheRelayPlays) {
+  constexpr int kRelay = 1;
+  constexpr int kRelayMachine = 2;  // the relay's own player, a client of his own relay
+  constexpr int kServed = 3;
+  constexpr int kOwn = 4;
+  Play((1u << kRelayMachine) | (1u << kServed) | (1u << kOwn));
+  netCurMaxHosts = 2;
+  NetGameP::GetHostMode(kRelay) = 1;
+  NetCommP::GetConnected(NetComm::kHostBase + kRelay) = true;
+  for (int slot : {kRelayMachine, kServed, kOwn}) NetCommP::GetConnected(slot) = true;
+  NetGame::GetPlayer(kRelayMachine)->mOwnHost = kRelay;
+  for (int slot : {kRelayMachine, kServed}) NetGame::GetPlayer(slot)->mClientOf = kRelay;
+  NetGame::SetFinalRecordSent(0, 120);
+  NetGame::SetFinalRecordSent(1, 121);
+  NetGame::SetAckedUpdateTurn(kOwn, 121);
+  NetGame::SetAckedUpdateTurn(kRelayMachine, 121);
+  EXPECT_FALSE(NetGame::IsGameOver());
+  NetGame::SetAckedUpdateTurn(kServed, 120);
+  EXPECT_FALSE(NetGame::IsGameOver());  // the next mission's record not yet
+  NetGame::SetAckedUpdateTurn(kServed, 121);
+  EXPECT_TRUE(NetGame::IsGameOver());
+  NetGame::GetPlayer(kServed)->mAckedUpdateTurn = 119;
+  EXPECT_FALSE(NetGame::IsGameOver());
+  NetCommP::GetConnected(kRelayMachine) = false;
+  EXPECT_TRUE(NetGame::IsGameOver());
+
+  for (int slot : {kRelayMachine, kServed, kOwn}) NetCommP::GetConnected(slot) = false;
+  NetCommP::GetConnected(NetComm::kHostBase + kRelay) = false;
+  NetGameP::GetHostMode(kRelay) = 3;
+  for (int slot : {kRelayMachine, kServed}) *NetGame::GetPlayer(slot) = NetPlayer{};
+}
+
+// A relay or replica host's game is over once it has the records (a relay's come in the feed,
+// a dedicated replica takes its own) and its own clients have acknowledged them, which the
+// primary's feed tells it; others' clients are not its to wait for. Once the primary has been
+// silent for 15 s no acknowledgement can come, and it waits no more.
+TEST_F(NetGameTurns, AFurtherHostWaitsForItsOwnClientsWhileThePrimaryIsHeard) {
+  constexpr int kClient = 3;
+  constexpr int kOther = 5;  // the primary's client
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    NetGame::Reset();
+    netIsHost = false;
+    netHostIndex = 1;
+    netCurMaxHosts = 2;
+    NetGameP::GetHostMode(1) = mode;
+    Play((1u << kClient) | (1u << kOther));
+    for (int slot : {kClient, kOther}) NetCommP::GetConnected(slot) = true;
+    NetGame::GetPlayer(kClient)->mClientOf = 1;
+    netTime = 50.0f;
+    NetCommP::GetLastRecv(NetComm::kHostBase) = 50.0f;
+    EXPECT_FALSE(NetGame::IsGameOver());
+    if (mode == 1) {
+      NetGame::SetFinalRecordReceived(0);
+      NetGame::SetFinalRecordReceived(1);
+      EXPECT_FALSE(NetGame::IsGameOver());  // not yet sent to its client
+    }
+    NetGame::SetFinalRecordSent(0, 200);
+    NetGame::SetFinalRecordSent(1, 201);
+    EXPECT_FALSE(NetGame::IsGameOver());
+    NetGame::SetAckedUpdateTurn(kClient, 201);
+    EXPECT_TRUE(NetGame::IsGameOver());
+    NetGame::GetPlayer(kClient)->mAckedUpdateTurn = 200;
+    EXPECT_FALSE(NetGame::IsGameOver());
+    netTime = 64.9f;
+    EXPECT_FALSE(NetGame::IsGameOver());
+    netTime = 65.1f;
+    EXPECT_TRUE(NetGame::IsGameOver());
+  }
+  for (int slot : {kClient, kOther}) NetCommP::GetConnected(slot) = false;
+  *NetGame::GetPlayer(kClient) = NetPlayer{};
+  NetGameP::GetHostMode(1) = 3;
+  NetCommP::GetLastRecv(NetComm::kHostBase) = 0.0f;
+  netIsHost = true;
+}
+
 TEST_F(NetGameTurns, JournalStringCutsTheTextAtTheLimit) {
   char text[64] = "0123456789012345678901234567890123456789";  // 40 characters
   NetGame::JournalString(text, 31);

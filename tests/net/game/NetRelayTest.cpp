@@ -661,10 +661,10 @@ TEST_F(NetRelayEvents, AMalformedRelayedBlockIsRefusedWithoutReadingPastIt) {
 }
 
 // The match ends on the primary with the rotation's next mission. The relay decides no match
-// of its own: its game ends on the primary's end records in the full state, it takes the next
-// mission as a plain client does, and it passes both records on to its client in every update
-// (over a lost one too) until the client's acknowledgement comes back through the feed. The
-// client's game ends on them with the same next mission.
+// of its own: its game ends on the primary's end records in the full state once its clients
+// have them too, it takes the next mission as a plain client does, and it passes both records
+// on to its client in every update (over a lost one too) until the client's acknowledgement
+// comes back through the feed. The client's game ends on them with the same next mission.
 TEST_F(NetRelayEvents, TheNextMissionEndsTheGameOnTheRelayAndOnItsClient) {
   StartPrimaryOfRelayClients();
   MissionPlayList::ClearEntries();
@@ -708,7 +708,12 @@ TEST_F(NetRelayEvents, TheNextMissionEndsTheGameOnTheRelayAndOnItsClient) {
     NetCommP::GetLocalIndex(0) = player;
     EXPECT_EQ(NetUpdate::ReadUpdateBytes(updates[0]), NetUpdate::ReadResult::kRead);
     NetCommP::GetLocalIndex(0) = -1;
-    return NetGame::IsGameOver();
+    // Asked as the client's machine, which runs no host.
+    const int relay = netHostIndex;
+    netHostIndex = -1;
+    const bool over = NetGame::IsGameOver();
+    netHostIndex = relay;
+    return over;
   };
   const auto nextMission = [] {
     const MissionPlayList::Entry* entry = MissionPlayList::GetEntry(0);
@@ -722,7 +727,7 @@ TEST_F(NetRelayEvents, TheNextMissionEndsTheGameOnTheRelayAndOnItsClient) {
   EXPECT_EQ(MissionPlayList::GetCount(), 0);
 
   RelayReads(ended);
-  EXPECT_TRUE(NetGame::IsGameOver());
+  EXPECT_FALSE(NetGame::IsGameOver());  // the relay has the records, its clients not yet
   EXPECT_TRUE(nextMission());
   clientReads(kNear, true);  // lost
   EXPECT_TRUE(clientReads(kNear));

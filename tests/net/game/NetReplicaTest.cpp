@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "net/game/NetGame.h"
@@ -17,6 +20,7 @@
 #include "support/TempFolder.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "tests/rules/BattleFixture.h"
 
 namespace netreplica_test {
 
@@ -48,6 +52,22 @@ class NetReplicaFeed : public ::testing::Test {
     NetGameP::GetHostMode(1) = 3;
     NetGame::Reset();
   }
+  // The primary's message to replica host 1.
+  static std::vector<uint8_t> Message() {
+    NetPktGroup g;
+    g.BeginWrite();
+    NetGame::WriteReplicaMessage(g, 1);
+    return g.Bytes();
+  }
+  // This machine becomes replica host 1 of a new session, at a host turn.
+  static void AsReplica(uint32_t turn) {
+    NetGame::Reset();
+    netEnabled = true;
+    netCurMaxPlayers = 1;
+    NetGameP::GetHostIndex() = 1;
+    NetGameP::GetHostMode(1) = 2;
+    NetTurns().hostTurnNumber = NetTurns().turnHighBits = turn;
+  }
 };
 
 // Player 0's moves have arrived up to turn 11, player 1's up to turn 9; the primary is at turn
@@ -63,18 +83,9 @@ TEST_F(NetReplicaFeed, MovesFromTheReportedTurnToTheNewestArrived) {
   NetTurns().hostRecv[11 % 32] = 0b01;
   NetGameP::ReportHostTurn(1, 8);
   NetGameP::ReportHostTurn(1, 7);  // an older report changes nothing
-  NetPktGroup g;
-  g.BeginWrite();
-  NetGame::WriteReplicaMessage(g, 1);
-  const std::vector<uint8_t> bytes = g.Bytes();
+  const std::vector<uint8_t> bytes = Message();
 
-  // The replica's side, at turn 9.
-  NetGame::Reset();
-  netEnabled = true;
-  netCurMaxPlayers = 1;
-  NetGameP::GetHostIndex() = 1;
-  NetGameP::GetHostMode(1) = 2;
-  NetTurns().hostTurnNumber = 9;
+  AsReplica(9);
   NetPktGroup r(bytes);
   r.BeginRead();
   ASSERT_TRUE(NetGame::ReadReplicaMessage(r));
@@ -114,22 +125,15 @@ TEST_F(NetReplicaFeed, AMoveListOfFortyIsRefused) {
 TEST_F(NetReplicaFeed, ASpawnChoiceIsPutBeforeTheTurnThePrimaryPutItBefore) {
   NetTurns().hostTurnNumber = 12;
   NetPlayer& put = *NetGame::GetPlayer(1);
-  put.mSpawnPut = 3;
-  put.mSpawnPutTurn = 12;
+  put.mSpawnFed.number = 3;
+  put.mSpawnFed.turn = 12;
   put.mSpawnPutTeamOne = 1;
   put.mSpawnPutClass = 5;
   put.mSpawnPutPost = -1;  // a random post of his side
   NetGameP::ReportHostTurn(1, 10);
-  NetPktGroup g;
-  g.BeginWrite();
-  NetGame::WriteReplicaMessage(g, 1);
-  const std::vector<uint8_t> bytes = g.Bytes();
+  const std::vector<uint8_t> bytes = Message();
 
-  NetGame::Reset();
-  netEnabled = true;
-  netCurMaxPlayers = 1;
-  NetGameP::GetHostIndex() = 1;
-  NetGameP::GetHostMode(1) = 2;
+  AsReplica(10);
   NetPlayer& p = *NetGame::GetPlayer(1);
   p.mStartTeamOne = 0;
   for (uint32_t turn = 10; turn <= 13; ++turn) {
@@ -139,9 +143,9 @@ TEST_F(NetReplicaFeed, ASpawnChoiceIsPutBeforeTheTurnThePrimaryPutItBefore) {
     r.BeginRead();
     ASSERT_TRUE(NetGame::ReadReplicaMessage(r));
     p.mSpawnPending = 0;
-    netgame::PutFedSpawns();
+    netgame::PutFedRequests();
     EXPECT_EQ(p.mSpawnPending, turn == 12 ? 1 : 0);  // no character here: it stays asked for
-    EXPECT_EQ(p.mSpawnShown, turn >= 12 ? 3 : 0);
+    EXPECT_EQ(p.mSpawnFed.shown, turn >= 12 ? 3 : 0);
   }
   EXPECT_EQ(p.mStartTeamOne, 1);
   EXPECT_EQ(p.mSpawnClass, 5);
@@ -149,6 +153,68 @@ TEST_F(NetReplicaFeed, ASpawnChoiceIsPutBeforeTheTurnThePrimaryPutItBefore) {
   NetPktGroup cut(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
   cut.BeginRead();
   EXPECT_FALSE(NetGame::ReadReplicaMessage(cut));
+}
+
+// The primary put, before turn 11, player 0's view change, and before turn 12 (in this order,
+// its count running over 16 bits) player 1's spawn choice and cancel, player 0's cancel and
+// spawn choice and player 1's suicide. The replica does each before its turn in the primary's
+// order: player 1's spawn is cancelled, player 0's stays asked for. The feed tells it how far
+// the primary has simulated. Cut anywhere in the requests, or with a sensitivity no move
+// packet can give, the feed is refused.
+TEST_F(NetReplicaFeed, EveryRequestIsDoneBeforeItsTurnInThePrimarysOrder) {
+  NetTurns().hostTurnNumber = 12;
+  NetPlayer& zero = *NetGame::GetPlayer(0);
+  NetPlayer& one = *NetGame::GetPlayer(1);
+  one.mSpawnFed = {3, 0, 65534, 12};
+  one.mCancelFed = {2, 0, 65535, 12};
+  zero.mCancelFed = {1, 0, 0, 12};
+  zero.mSpawnFed = {1, 0, 1, 12};
+  zero.mViewFed = {4, 0, 65530, 11};
+  zero.mViewPutCockpit = 0;
+  zero.mViewPutSensitivity = 3;
+  one.mSuicideFed = {1, 0, 2, 12};
+  NetGameP::ReportHostTurn(1, 10);
+  const std::vector<uint8_t> bytes = Message();
+  zero.mViewPutSensitivity = 12;
+  const std::vector<uint8_t> badBytes = Message();
+
+  AsReplica(10);
+  EXPECT_FALSE(netgame::FedBefore(0));  // nothing fed yet
+  NetPktGroup r(bytes);
+  r.BeginRead();
+  ASSERT_TRUE(NetGame::ReadReplicaMessage(r));
+  EXPECT_TRUE(netgame::FedBefore(11));
+  EXPECT_FALSE(netgame::FedBefore(12));
+  NetTurns().hostTurnNumber = 11;
+  netgame::PutFedRequests();
+  EXPECT_EQ(NetGame::GetControllerSensitivity(0), 3.0f);
+  EXPECT_EQ(zero.mSpawnPending, 0);
+  EXPECT_EQ(zero.mSpawnFed.shown, 0);
+  NetTurns().hostTurnNumber = 12;
+  netgame::PutFedRequests();
+  EXPECT_EQ(zero.mSpawnPending, 1);  // no character here: it stays asked for
+  EXPECT_EQ(one.mSpawnPending, 0);
+  for (const FedPut* fed : {&zero.mSpawnFed, &zero.mCancelFed, &zero.mViewFed, &one.mSpawnFed,
+                            &one.mCancelFed, &one.mSuicideFed}) {
+    EXPECT_EQ(fed->shown, fed->number);
+  }
+  // Read again, nothing is done twice.
+  zero.mSpawnPending = 0;
+  NetPktGroup again(bytes);
+  again.BeginRead();
+  ASSERT_TRUE(NetGame::ReadReplicaMessage(again));
+  netgame::PutFedRequests();
+  EXPECT_EQ(zero.mSpawnPending, 0);
+
+  for (size_t cut = 1; cut <= 12; ++cut) {
+    SCOPED_TRACE(cut);
+    NetPktGroup shorter(std::vector<uint8_t>(bytes.begin(), bytes.end() - std::ptrdiff_t(cut)));
+    shorter.BeginRead();
+    EXPECT_FALSE(NetGame::ReadReplicaMessage(shorter));
+  }
+  NetPktGroup badRead(badBytes);
+  badRead.BeginRead();
+  EXPECT_FALSE(NetGame::ReadReplicaMessage(badRead));
 }
 
 // A replica 32 turns behind the primary is given up with a warning and fed no more.
@@ -197,30 +263,72 @@ class NetReplicaHost : public NetSession {
     m.axes[0] = 0.125f * float(int(turn % 9) - 4);
     return m;
   }
-  // One frame of the primary; whether the replica's machine is heard from.
-  void Frame(bool replicaHeard) {
+  using PacketEdit = std::function<void(int slot, netsession::MovePacket&)>;
+  using TurnWatch = std::function<void()>;
+  // One frame of the primary; whether the replica's machine is heard from. The players' move
+  // packets reach `lead` turns past the primary's turn; edit adds their requests.
+  void Frame(bool replicaHeard, uint32_t lead = 0, const PacketEdit& edit = nullptr,
+             const TurnWatch& eachTurn = nullptr) {
     const uint32_t turn = NetTurns().hostTurnNumber;
-    netsession::MovePacket packet;
-    packet.newest = turn;
-    packet.moves = {ScriptedMove(4, turn)};
-    SendFrom(4, kPktMoves, packet.Bytes());
-    if (replicaHeard) {
-      packet.moves = {ScriptedMove(3, turn)};
-      packet.ownHostTurn = turn >= 2 ? turn - 2 : 0;
-      SendFrom(3, kPktMoves, packet.Bytes());
+    for (int slot : {4, 3}) {
+      if (slot == 3 && !replicaHeard) continue;
+      netsession::MovePacket packet;
+      packet.newest = turn + lead;
+      for (uint32_t t = turn + lead;; --t) {
+        packet.moves.push_back(ScriptedMove(slot, t));
+        if (t == turn) break;
+      }
+      if (slot == 3) packet.ownHostTurn = turn >= 2 ? turn - 2 : 0;
+      if (edit) edit(slot, packet);
+      SendFrom(slot, kPktMoves, packet.Bytes());
     }
-    Turns();
+    Turns(eachTurn);
   }
-  // The machine's clock moves a turn on; it plays the turns that are ready and sends.
-  void Turns() {
+  // The machine's clock moves a turn on; it plays the turns that are ready (eachTurn watches
+  // each while it is played) and sends.
+  void Turns(const TurnWatch& eachTurn = nullptr) {
     Advance(0.05);
     NetGame::SubmitMove(1);
     NetGame::ReceiveHost();
     for (int turns = 0; turns < NetGame::GetMaxSimTurns() && NetGame::IsTurnReady(); ++turns) {
+      if (eachTurn) eachTurn();
       NetGame::FinishTurn();
       NetGame::ReceiveHost();
     }
     NetGame::SendHost();
+  }
+  // This machine becomes the replica host that was fed: the primary host is a peer whose link
+  // carries the replica's key, and the session's table is the primary's.
+  void BecomeReplica() {
+    const uint32_t key = KeyOf(kReplicaDest);
+    const uint64_t playing = hostPlayingMask;
+    const uint64_t nextPlaying = hostNextPlayingMask;
+    NetGame::Reset();
+    for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
+    Lobby();
+    netIsHost = false;
+    netIsDedicated = true;
+    netHostIndex = 1;
+    NetGameP::GetHostMode(0) = 0;
+    NetGameP::GetHostMode(1) = 2;
+    Connect(NetComm::kHostBase);
+    NetGameP::SetKey(NetComm::kHostBase, key);
+    EnterMission();
+    NetSocket::OpenDirectSocket(true);
+    hostPlayingMask = playing;  // the session's start, as the launch gives it to every machine
+    hostNextPlayingMask = nextPlaying;
+    UpdateCurMaxPlayers(playing | nextPlaying, false);
+    NetGame::GetPlayer(3)->mOwnHost = 1;  // the session's table, the same on every machine
+    NetGame::GetPlayer(3)->mClientOf = 1;
+  }
+  // Plays the primary's feed, frame by frame, into this machine as the replica, and three
+  // frames more.
+  void PlayFeed(const std::vector<std::vector<std::vector<uint8_t>>>& feed, const TurnWatch& eachTurn = nullptr) {
+    for (const auto& messages : feed) {
+      for (const auto& image : messages) NetCommP::RecvBytes(image, PeerOf(NetComm::kHostBase).Addr());
+      Turns(eachTurn);
+    }
+    for (int frame = 0; frame < 3; ++frame) Turns(eachTurn);
   }
   size_t ReplicaMessages() { return Received(kReplicaDest, kPktReplica).size(); }
 
@@ -267,8 +375,6 @@ TEST_F(NetReplicaHost, AReplicasHostTurnValueChecksEqualThePrimarys) {
   VekStateFolder::Set(folder.Path().c_str());
   VekValues::Reset();
   StartPrimary();
-  const uint64_t playing = hostPlayingMask;
-  const uint64_t nextPlaying = hostNextPlayingMask;
   VekValues::Begin(kValuesOff, kValuesWrite, kValuesOff);
   std::vector<std::vector<std::vector<uint8_t>>> feed;  // the replica's messages, frame by frame
   for (int frame = 0; frame < 30; ++frame) {
@@ -280,32 +386,10 @@ TEST_F(NetReplicaHost, AReplicasHostTurnValueChecksEqualThePrimarys) {
   VekValues::End();
   EXPECT_GE(primaryTurn, 25u);
 
-  // This machine is the replica: the primary host is a peer whose link carries the replica's key.
-  const uint32_t key = KeyOf(kReplicaDest);
-  NetGame::Reset();
-  for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
-  Lobby();
-  netIsHost = false;
-  netIsDedicated = true;
-  netHostIndex = 1;
-  NetGameP::GetHostMode(0) = 0;
-  NetGameP::GetHostMode(1) = 2;
-  Connect(NetComm::kHostBase);
-  NetGameP::SetKey(NetComm::kHostBase, key);
-  EnterMission();
-  NetSocket::OpenDirectSocket(true);
-  hostPlayingMask = playing;  // the session's start, as the launch gives it to every machine
-  hostNextPlayingMask = nextPlaying;
-  UpdateCurMaxPlayers(playing | nextPlaying, false);
-  NetGame::GetPlayer(3)->mOwnHost = 1;  // the session's table, the same on every machine
-  NetGame::GetPlayer(3)->mClientOf = 1;
+  BecomeReplica();
   VekValues::Reset();
   VekValues::Begin(kValuesOff, kValuesCompare, kValuesOff);
-  for (const auto& messages : feed) {
-    for (const auto& image : messages) NetCommP::RecvBytes(image, PeerOf(NetComm::kHostBase).Addr());
-    Turns();
-  }
-  for (int frame = 0; frame < 3; ++frame) Turns();
+  PlayFeed(feed);
   const VekValues* low = VekValues::Get(kValuesLow);
   ASSERT_NE(low, nullptr);
   EXPECT_EQ(low->MismatchCount(), 0);
@@ -314,4 +398,100 @@ TEST_F(NetReplicaHost, AReplicasHostTurnValueChecksEqualThePrimarys) {
   VekValues::End();
   VekValues::Reset();
   VekStateFolder::Set(nullptr);
+}
+
+// The replica fixture with a battle, the same on both machines: players 3 and 4 have
+// characters, 4 a unit and 3 none, ready to spawn.
+class NetReplicaWorld : public NetReplicaHost, public BattleWorld {
+ protected:
+  void TearDown() override {
+    EndBattle();
+    NetReplicaHost::TearDown();
+  }
+  void Battle() {
+    EndBattle();
+    StartBattle();
+    for (int side : {1, 2}) {
+      Side(side).AddClass(&mTrooper, 2);
+      Side(side).SetUnitCount(3);  // characters 0 to 5: players 3 and 4 take theirs
+    }
+    SpawnManager::InitialUpdate();
+    for (int player : {3, 4}) Manager().AddPlayer(player);
+    mBody = std::make_unique<TestGameObject>();
+    Of(4)->SetUnit(&mBody->AddDriver(4));
+    Of(3)->SetReady(true);
+    mBattle = true;
+  }
+  void EndBattle() {
+    if (!mBattle) return;
+    Of(4)->SetUnit(nullptr);
+    StopBattle();
+    mBody.reset();
+    mBattle = false;
+  }
+  Character* Of(int player) { return Manager().FindPlayer(player); }
+
+  // What the requests change, as a host turn is played.
+  struct Seen {
+    bool unitAlive;
+    bool readyToSpawn;
+    float sensitivity;
+    bool operator==(const Seen&) const = default;
+  };
+  TurnWatch Watch(std::map<uint32_t, Seen>& seen) {
+    return [this, &seen] {
+      seen[NetTurns().hostTurnNumber] = {mBody->healthChanges == 0, Of(3)->IsReady(),
+                                         NetGame::GetControllerSensitivity(3)};
+    };
+  }
+
+  BattleUnitClass mTrooper{"trooper"};
+  std::unique_ptr<TestGameObject> mBody;
+  bool mBattle = false;
+};
+
+// The players' packets lead the primary by two turns, so that the feed brings the replica
+// every move of turns the primary has not played yet. Player 4 asks to die from frame 8 on,
+// player 3 cancels his spawn from frame 12 on and changes his sensitivity at frame 16: the
+// replica, fed as the primary plays, sees each in the turn the primary does, and nothing twice.
+TEST_F(NetReplicaWorld, ASuicideASpawnCancelAndAViewChangeReachTheReplicaInTheirTurn) {
+  StartPrimary();
+  Battle();
+  std::map<uint32_t, Seen> primary;
+  std::vector<std::vector<std::vector<uint8_t>>> feed;
+  for (int frame = 0; frame < 24; ++frame) {
+    const auto requests = [frame](int slot, netsession::MovePacket& packet) {
+      if (slot == 4 && frame >= 8) packet.suicide = 1;
+      if (slot == 3 && frame >= 12) packet.cancelSpawn = 5;
+      if (slot == 3 && frame >= 16) packet.sensitivity = 2;
+    };
+    Frame(true, 2, requests, Watch(primary));
+    feed.push_back(PeerOf(kReplicaDest).Drain(5));
+  }
+  ASSERT_EQ(mBody->healthChanges, 1);
+  const auto changedAt = [&](auto differs) {
+    for (const auto& [turn, seen] : primary) {
+      if (differs(seen)) return turn;
+    }
+    return UINT32_MAX;
+  };
+  const uint32_t died = changedAt([](const Seen& s) { return !s.unitAlive; });
+  const uint32_t cancelled = changedAt([](const Seen& s) { return !s.readyToSpawn; });
+  const uint32_t viewed = changedAt([](const Seen& s) { return s.sensitivity == 2.0f; });
+  ASSERT_GT(died, 0u);
+  ASSERT_LT(died, cancelled);
+  ASSERT_LT(cancelled, viewed);
+  ASSERT_LT(viewed, UINT32_MAX);
+
+  BecomeReplica();
+  Battle();
+  std::map<uint32_t, Seen> replica;
+  PlayFeed(feed, Watch(replica));
+  EXPECT_EQ(mBody->healthChanges, 1);
+  ASSERT_GT(replica.size(), size_t(viewed));
+  for (const auto& [turn, seen] : replica) {
+    SCOPED_TRACE(turn);
+    ASSERT_TRUE(primary.count(turn));
+    EXPECT_EQ(seen, primary.at(turn));
+  }
 }

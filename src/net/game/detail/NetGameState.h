@@ -24,6 +24,10 @@ extern uint8_t gCockpitCams[NetGame::kMaxPlayers];
 extern float gSensitivity[NetGame::kMaxPlayers];
 extern bool gReadingJournal;
 
+// A host silent this long is given up: a client's or further host's own host, a player by the
+// primary host.
+inline constexpr float kSilentSeconds = 15.0f;
+
 bool InTable(int slot);
 bool IsHostLike();
 bool IsPrimaryHost();
@@ -33,6 +37,8 @@ bool RunsRelay();
 // This machine runs a further host, a relay or a replica: it serves its own clients, whose
 // moves go to the primary host.
 bool RunsRelayOrReplica();
+// This machine runs a replica host: it simulates its host world in step with the primary's.
+bool RunsReplica();
 void Checkpoint(char letter);
 void ClearChat();
 // The players of this machine whom no update reaches (their slot is not connected to this
@@ -48,12 +54,19 @@ void BeginRelayedChat();
 bool ReadRelayedChat(NetPktGroup& group, int p, bool take);
 // Every request record forgotten: boot votes, suicides, spawn choices (a session's start).
 void ResetRequests();
-// The replica feed's spawn choices: the primary writes each playing player's newest one put to
-// his character; a replica reads them (false when malformed) and puts each before the host
-// turn it was put on the primary (PutFedSpawns, at the start of every host turn).
-void WriteFedSpawns(NetPktGroup& group);
-bool ReadFedSpawns(NetPktGroup& group, uint64_t playing);
-void PutFedSpawns();
+// The view flags of a move packet (first person, cockpit camera, controller sensitivity) read
+// and applied for the slot; false when they are cut short.
+bool ReadViewFlags(NetPktGroup& group, int slot);
+// The replica feed's requests: the primary writes its host turn and each playing player's
+// newest spawn choice put to his character, suicide, spawn cancel and view change; a replica
+// reads them (false when malformed) and, at the start of every host turn, does each before the
+// host turn the primary did it before, in the primary's order (PutFedRequests). FedBefore: the
+// primary had simulated the turn when it wrote the newest feed read, so everything it did
+// before that turn has been fed.
+void WriteFedRequests(NetPktGroup& group);
+bool ReadFedRequests(NetPktGroup& group, uint64_t playing);
+bool FedBefore(uint32_t turn);
+void PutFedRequests();
 
 // Every turn number 0, the rings empty, the clock at rest (a session's start).
 void ResetTurnEngine();
