@@ -94,6 +94,17 @@ GameObject* NetClientObjects::FindClientObject(uint32_t slot) {
   return record ? record->mObject : nullptr;
 }
 
+namespace {
+
+// Clears the character's links into the object: his remote, vehicle seat and unit.
+void LetGoOf(Character* c, const GameObject* object) {
+  if (c->GetRemote() == object) c->SetRemote(nullptr);
+  if (c->GetVehicle() && c->GetVehicle()->GetGameObject() == object) c->SetVehicle(nullptr);
+  if (c->GetUnit() && c->GetUnit()->GetGameObject() == object) c->SetUnit(nullptr);
+}
+
+}  // namespace
+
 void NetClientObjects::Unlink(GameObject* object) {
   if (object == nullptr) return;
   ClearPilotOfSelf(object);
@@ -101,12 +112,16 @@ void NetClientObjects::Unlink(GameObject* object) {
   int kind = FirstPersonKind(*object);
   for (Controllable* seat : object->GetControllables()) {
     if (LeaveFirstPersonOf(*seat, kind)) kind = FirstPerson::kCockpit;
-    if (Character* c = seat->GetCharacter()) {
-      if (c->GetRemote() == object) c->SetRemote(nullptr);
-      if (c->GetVehicle() && c->GetVehicle()->GetGameObject() == object) c->SetVehicle(nullptr);
-      if (c->GetUnit() && c->GetUnit()->GetGameObject() == object) c->SetUnit(nullptr);
-    }
+    if (Character* c = seat->GetCharacter()) LetGoOf(c, object);
     seat->SetPilot(nullptr);
+  }
+  // A character can point at the object without its seat naming him (a soldier's own record,
+  // read before his vehicle's, seats him by that record alone): no character of the battle may
+  // keep a link into an object that goes, or the next walk over the crews reads a dead seat.
+  if (SpawnManager* manager = SpawnManager::Instance()) {
+    for (int i = 0; i < manager->GetCharacterCount(); ++i) {
+      if (Character* c = manager->GetCharacter(i)) LetGoOf(c, object);
+    }
   }
 }
 

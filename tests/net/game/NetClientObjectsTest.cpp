@@ -11,6 +11,7 @@
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "rules/Character.h"
+#include "rules/SpawnManager.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 #include "view/FirstPerson.h"
@@ -92,6 +93,32 @@ TEST_F(NetGameClientObjects, RemovingAPilotFreesHisVehicleAndCharacter) {
   // A client object destroyed any other way is reported.
   NetGame::Destroyed(&vehicle);
   EXPECT_TRUE(log.Contains("outside its removal"));
+}
+
+// A character seated by his own record points at the vehicle while the vehicle's seat does not
+// name him; removing the vehicle still clears his link, and the bot who boards or leaves picks
+// his post again over a crew that holds no dead seat.
+TEST_F(NetGameClientObjects, RemovingAVehicleFreesEveryCharacterSeatedInIt) {
+  netEnabled = true;
+  netOnClient = true;
+  SpawnManager::Create();
+  SpawnManager::sSession.localPlayers = 0;
+  SpawnManager::Instance()->GetTeamPtr(1)->SetUnitCount(2);
+  SpawnManager::InitialUpdate();
+  Character* seated = SpawnManager::Instance()->GetCharacter(0);
+  Character* other = SpawnManager::Instance()->GetCharacter(1);
+  ASSERT_NE(seated, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto* vehicle = new SeatedObject(7, -1, -1);
+  TestGameObject otherVehicle;
+  seated->SetVehicle(vehicle->gunner.get());  // the seat itself names nobody
+  other->SetVehicle(&otherVehicle.AddDriver());
+  NetClientObjects::Remove(NetClientObjects::Bind(3, vehicle, 1));
+  EXPECT_EQ(seated->GetVehicle(), nullptr);
+  EXPECT_NE(other->GetVehicle(), nullptr);
+  other->SetVehicle(nullptr);
+  SpawnManager::Destroy();
+  SpawnManager::sSession = SpawnManager::Session{};
 }
 
 // Removing an object takes each local player who sees the world from one of its seats in first
