@@ -182,6 +182,9 @@ void netgame::ResetTurnEngine() {
   gFrameDeltaTime = 0.0f;
   gSentThisStep = 0;
   gNewestSeen = 0;
+  // A turn left open hands the machine's global state back.
+  LeaveTurnGlobal();
+  gTurnGlobal.SetState(kTurnGlobalStart);
 }
 
 // ---- move coding ----
