@@ -37,6 +37,27 @@ using namespace netgame;
 namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
+
+// The global generator of the host turns (see IsTurnReady) and, while a turn runs, the
+// machine's own global state it stands in for.
+constexpr uint32_t kTurnGlobalStart = 0xC6C104E6u;
+VekRandom gTurnGlobal(kTurnGlobalStart);
+VekRandom gMachineGlobal;
+bool gInTurnGlobal = false;
+
+void EnterTurnGlobal() {
+  if (gInTurnGlobal) return;
+  gMachineGlobal = VekRandom::_Global;
+  VekRandom::_Global = gTurnGlobal;
+  gInTurnGlobal = true;
+}
+
+void LeaveTurnGlobal() {
+  if (!gInTurnGlobal) return;
+  gTurnGlobal = VekRandom::_Global;
+  VekRandom::_Global = gMachineGlobal;
+  gInTurnGlobal = false;
+}
 constexpr uint32_t kTurnCodeNone = 2047;
 constexpr uint32_t kTurnCodeEscape = 2046;
 constexpr int kLeadLimitSeconds = 3;
@@ -161,6 +182,9 @@ void netgame::ResetTurnEngine() {
   gFrameDeltaTime = 0.0f;
   gSentThisStep = 0;
   gNewestSeen = 0;
+  // A turn left open hands the machine's global state back.
+  LeaveTurnGlobal();
+  gTurnGlobal.SetState(kTurnGlobalStart);
 }
 
 // ---- move coding ----
@@ -331,7 +355,14 @@ bool NetGame::IsTurnReady() {
   if (!IsPrimaryHost()) PutFedRequests();
   // Every host world starts its first turn from the same random state: what each machine drew
   // while it loaded and waited for the others differs, and a replica host simulates in step.
-  if (s.hostTurnNumber == 0) VekRandom::_Sim.SetState(0);
+  if (s.hostTurnNumber == 0) {
+    VekRandom::_Sim.SetState(0);
+    gTurnGlobal.SetState(kTurnGlobalStart);
+  }
+  // The rules and the AI draw some choices from the global generator, which every machine also
+  // steps for its own pictures and frames: within a host turn the global generator is the host
+  // world's own, stepped only by turns, so that a replica host's bots choose as the primary's do.
+  EnterTurnGlobal();
   t += 1;
   s.turnHighBits = t;
   RecordTurn(s.hostTurnNumber);
@@ -346,6 +377,7 @@ bool NetGame::IsTurnReady() {
 
 void NetGame::FinishTurn() {
   if (!netEnabled) return;
+  LeaveTurnGlobal();
   for (int i = 0; i < gState.stepTurns; ++i) {
     gState.hostRecv[gState.hostTurnNumber % kRingTurns] = 0;
     ++gState.hostTurnNumber;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/VekClock.h"
+#include "core/VekRandom.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
@@ -228,6 +229,27 @@ TEST_F(NetGameTurns, ATurnIsReadyWhenEveryMoveIsInAndForcedThreeTurnsLate) {
   EXPECT_EQ(missed5, 1u);
   EXPECT_EQ(missed6, 0u);
   EXPECT_TRUE(NetGame::IsPlaying(6));
+}
+
+// The AI and the rules draw some choices from the global generator, which every machine also
+// steps for its own frames and pictures: within host turns that generator is the turns' own,
+// started alike on every machine at the first turn and stepped only by turns, and each turn
+// hands the machine's own state back untouched.
+TEST_F(NetGameTurns, HostTurnsDrawTheGlobalGeneratorsChoicesFromTheirOwn) {
+  Play(1u << 3);
+  NetTurns().clientTurnNumber = 2;
+  MovePacket p;
+  p.newest = 1;
+  p.moves = Moves(2, 0.25f);
+  ASSERT_TRUE(NetGame::ReadMovePacket(p.Bytes(), 3));
+  VekRandom turns(0xC6C104E6u);  // the turns' generator at the first turn
+  for (uint32_t machine : {12345u, 0xDEADBEEFu}) {
+    VekRandom::_Global.SetState(machine);
+    ASSERT_TRUE(NetGame::IsTurnReady());
+    EXPECT_EQ(VekRandom::_Global.GetUInt32(), turns.GetUInt32()) << machine;
+    NetGame::FinishTurn();
+    EXPECT_EQ(VekRandom::_Global.GetState(), machine);
+  }
 }
 
 TEST_F(NetGameTurns, AJoinerIsPutOnTheSmallerTeam) {
