@@ -113,6 +113,32 @@ TEST(SndEngine, SndEngineCloseJoinsTheUpdateAndFileThreads) {
   PlatformAudio::SetDeviceless(false);
 }
 
+// Made before the engine opens, it is destroyed at exit after what the engine registers
+// then: the engine's threads must be joined by that time, or they could still run a pass over
+// objects the exit is destroying. Another status says which thread was left running.
+struct ThreadsJoinedAtExit {
+  ~ThreadsJoinedAtExit() {
+    if (Snd::Engine::GetThreadUpdate().IsStarted()) std::_Exit(4);
+    if (Snd::File::IsThreadRunningForTest()) std::_Exit(5);
+  }
+};
+
+TEST(SndEngineExitTest, SndEngineExitWithoutCloseJoinsTheThreadsBeforeTheStaticsGo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static ThreadsJoinedAtExit check;
+        PlatformAudio::SetDeviceless(true);
+        if (!Snd::Engine::Open(nullptr, Snd::Engine::kMixHardware, false, 100.0f, false, 44100,
+                               32, nullptr)) {
+          std::_Exit(6);
+        }
+        for (int i = 0; i < 3; ++i) Snd::Engine::Update(1.0f / 60.0f);
+        std::exit(3);  // a fatal error's exit: no close
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
 TEST(SndEngine, SndEnginePrintDSErrorPrintsEachCodesOwnText) {
   struct Case {
     uint32_t code;

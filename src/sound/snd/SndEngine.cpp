@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "core/VekError.h"
 #include "core/VekVector3.h"
@@ -101,6 +102,25 @@ void ClearReverbAndEffects() {
   Engine::SetGlobalReverb(nullptr);
   Engine::smSoftwareEffectsEnabled = false;
   Engine::smCentrePeakMode = false;
+}
+
+// An exit that skips the engine's close (a fatal error ends the process from anywhere) would
+// destroy the engine's static objects while its threads still call into them: a pass of the
+// update thread could call a voice's renderer or the engine's updater half destroyed (its
+// own part gone, a pure call left), the output's thread could render through a graph whose
+// voices are gone. The handler is registered at the first open, after every static object
+// the engine uses exists, so it runs before any of them goes: the engine closes and its
+// threads are joined first. Only the thread that opened the engine can join its threads.
+std::thread::id gOpeningThread;
+
+void CloseAtExit() {
+  if (EngineBase::smOpened && std::this_thread::get_id() == gOpeningThread) Engine::Close();
+}
+
+void CloseAtExitOnce() {
+  gOpeningThread = std::this_thread::get_id();
+  static const bool registered = std::atexit(CloseAtExit) == 0;
+  if (!registered) VEK_WARN("the sound engine cannot close itself at exit");
 }
 }  // namespace
 
@@ -253,6 +273,7 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
                 outputRate, gGraph.OutputChannels(), smMixConfig);
   }
   if (smMixConfig == kMixHardware || smMixConfig == kMixSoftwareBuffers) gThreadUpdate.AddObject(gEngineUpdate);
+  CloseAtExitOnce();
   return true;
 }
 
