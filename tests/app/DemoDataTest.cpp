@@ -269,12 +269,13 @@ void Turn(float dt = 0.05f) {
 
 class AppDemoGround : public DemoMissionTest {
  protected:
-  // The long vehicle matches below run turns without the program's frames, and the windows
-  // their checks allow were measured on the match these hooks left out: the cameras, which
-  // no frame moves, stay on the mission start's shot over the floor, where the AI's camera
-  // rule would have every bot in sight think every turn for minutes; the animation clock
-  // would keep the entry frame's time for every turn; and the teams' object lists change
-  // whom the bots pick. Any of them makes another match, whose fight comes at other times.
+  // The long matches below run turns without the program's frames, and the windows their
+  // checks allow were measured on the match these hooks left out: the cameras, which no frame
+  // moves, stay on the mission start's shot over the floor, where the AI's camera rule would
+  // have every bot in sight think every turn for minutes; the animation clock would keep the
+  // entry frame's time, which the wall clock decides, for every turn (two entries of one seed
+  // then part ways on a loaded machine); and the teams' object lists change whom the bots
+  // pick. Any of them makes another match, whose fight comes at other times.
   static void WithoutTheFrameBoundHooks() {
     AIUtil::SetHooks({});
     AnimationClock::Reset();
@@ -1410,8 +1411,10 @@ TEST_F(AppDemoGround, ARiflemanMansATurretAndShootsTheOtherDown) {
 TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   CameraManager::ScriptSetCameraPosition(-4.0f, 12.0f, 200.0f);
-  // The AI measures from the cameras the last frame set up; these turns run without frames.
-  CameraManager::Instance().QuickSetupCameras();
+  // The AI measures its reach from the cameras the last frame recorded; these turns run
+  // without frames, so the record follows the move here.
+  CameraManager& cameras = CameraManager::Instance();
+  cameras.SetActiveCameraMatrix(0, cameras.GetChaseCameraMatrix(0));
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
   ASSERT_EQ(soldiers.size(), 6u);  // with the operator in the vehicle area
@@ -1879,6 +1882,7 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
       TearDown();
       SetUp();
     }
+    WithoutTheFrameBoundHooks();
     // Both runs start alike.
     ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
