@@ -315,6 +315,7 @@ void VuvRenderer::Init() {
   pcSetViewport(s.normalizedViewport);
   pcVuvVertexBuffer::Init();
   pcVuvIndexBuffer::Init();
+  pcVuvVertexFormat::Init();
   pcVuvShader::Init();
   internalRewindPools();
   vuv::detail::ResetReservedLightingStates();

@@ -69,6 +69,13 @@ pcVuvVertexFormat::pcVuvVertexFormat(uint32_t formatFlags, uint32_t readMask)
     : mReadMask(readMask), mFormat(formatFlags) {
   mRefState = kNewState;
   BuildDeclaration();
+  MakeDeviceDeclaration();
+}
+
+pcVuvVertexFormat::~pcVuvVertexFormat() { BXSafeRelease(mDeclaration); }
+
+void pcVuvVertexFormat::MakeDeviceDeclaration() {
+  BXSafeRelease(mDeclaration);
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   if (mNumElements == 0 || !device) return;
   D3DVERTEXELEMENT9 elements[kMaxElements + 1];
@@ -80,7 +87,9 @@ pcVuvVertexFormat::pcVuvVertexFormat(uint32_t formatFlags, uint32_t readMask)
   if (device->CreateVertexDeclaration(elements, &mDeclaration) != D3D_OK) mDeclaration = nullptr;
 }
 
-pcVuvVertexFormat::~pcVuvVertexFormat() { BXSafeRelease(mDeclaration); }
+void pcVuvVertexFormat::Init() {
+  for (pcVuvVertexFormat* f = s_vertexFormatList; f != nullptr; f = f->mNext) f->MakeDeviceDeclaration();
+}
 
 pcVuvVertexFormat* pcVuvVertexFormat::Create(uint32_t formatFlags, uint32_t readMask) {
   if (formatFlags == 0) return nullptr;

@@ -51,6 +51,10 @@ class pcVuvVertexFormat : public VekRef {
   // The shared object for the pair, made on first use; null for format flags 0. The caller
   // does not take a reference.
   static pcVuvVertexFormat* Create(uint32_t formatFlags, uint32_t readMask);
+  // Gives every listed format the current device's declaration (the renderer's start on a
+  // device): one made before it, with no device at all or with an earlier one, keeps its
+  // object, which those that use it hold, and would otherwise be drawn without elements.
+  static void Init();
   // Destroys every format object (end of the game state).
   static void Cleanup();
   // Bytes of one stored vertex of these flags.
@@ -69,6 +73,8 @@ class pcVuvVertexFormat : public VekRef {
   pcVuvVertexFormat(uint32_t formatFlags, uint32_t readMask);
   ~pcVuvVertexFormat() override;
   void BuildDeclaration();
+  // The device's declaration of the elements, made anew for the current device.
+  void MakeDeviceDeclaration();
   void Append(uint32_t offset, uint8_t type, uint8_t usage, uint8_t usageIndex);
 
   uint32_t mReadMask;

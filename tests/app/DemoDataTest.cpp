@@ -269,6 +269,19 @@ void Turn(float dt = 0.05f) {
 
 class AppDemoGround : public DemoMissionTest {
  protected:
+  // The long matches below run turns without the program's frames, and the windows their
+  // checks allow were measured on the match these hooks left out: the cameras, which no frame
+  // moves, stay on the mission start's shot over the floor, where the AI's camera rule would
+  // have every bot in sight think every turn for minutes; the animation clock would keep the
+  // entry frame's time, which the wall clock decides, for every turn (two entries of one seed
+  // then part ways on a loaded machine); and the teams' object lists change whom the bots
+  // pick. Any of them makes another match, whose fight comes at other times.
+  static void WithoutTheFrameBoundHooks() {
+    AIUtil::SetHooks({});
+    AnimationClock::Reset();
+    CollisionManager::sObjectListedHook = nullptr;
+    CollisionManager::sObjectUnlistedHook = nullptr;
+  }
   // Enters the demo as a new process does, whatever ran before in this one: objects numbered
   // alike, the AI's and the scheduler's parities alike (the AI's turn skipping follows them),
   // the simulation generator as at start-up (the bots get their first posts from it as the
@@ -921,11 +934,12 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
   // are even.
   EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 18);
   EXPECT_EQ(CombatUtil::gEnemySkillLevel, 14);
+  // Each side's objective in the words of the demo's text table, which are the same for both.
   for (int team : {1, 2}) {
     const Objective* objective = Objective::FindFirst(team);
     ASSERT_NE(objective, nullptr) << team;
-    EXPECT_EQ(objective->GetText(), team == 1 ? u"level.demo.objectives.tam"
-                                              : u"level.demo.objectives.dru");
+    EXPECT_EQ(objective->GetText(),
+              u"Take the command posts and hold them until the enemy has no reinforcements left.");
     EXPECT_EQ(Objective::FindNext(objective), nullptr);
   }
 
@@ -1397,6 +1411,10 @@ TEST_F(AppDemoGround, ARiflemanMansATurretAndShootsTheOtherDown) {
 TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   CameraManager::ScriptSetCameraPosition(-4.0f, 12.0f, 200.0f);
+  // The AI measures its reach from the cameras the last frame recorded; these turns run
+  // without frames, so the record follows the move here.
+  CameraManager& cameras = CameraManager::Instance();
+  cameras.SetActiveCameraMatrix(0, cameras.GetChaseCameraMatrix(0));
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
   ASSERT_EQ(soldiers.size(), 6u);  // with the operator in the vehicle area
@@ -1864,6 +1882,7 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
       TearDown();
       SetUp();
     }
+    WithoutTheFrameBoundHooks();
     // Both runs start alike.
     ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
@@ -2188,52 +2207,9 @@ TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
   EXPECT_NEAR(height, 1.0f, 1e-3f);  // built: the normal mesh
 }
 
-// The hooks the program installs at start-up, taken down again when the test ends: the tests
-// after it run as they would alone.
-struct ProgramHooks {
-  ProgramHooks() { InstallGameHooks(); }
-  ~ProgramHooks() {
-    GameHooks::Reset();
-    CameraHooks::Reset();
-    AIUtil::SetHooks({});
-    SquadCommands::SetHooks({});
-    VoiceOverManager::sLocalPlayerTeam = nullptr;
-    NetGame::sJoystickIndexHook = joystick;
-    VehicleSpawn::sDelivery = delivery;
-    CollisionManager::sObjectListedHook = listed;
-    CollisionManager::sObjectUnlistedHook = unlisted;
-    CollisionObject::sGameContactHook = contact;
-    AnimationClock::deltaTime = clock[0].time;
-    AnimationClock::clientDeltaTime = clock[1].time;
-    AnimationClock::turnNumber = turn;
-    AnimationClock::frameLock = frameLock;
-    DeathCamera::sOwnCharacter = ownCharacter;
-    GameSoundHooks::Reset();
-    DeathCamera::sKillerEyePoint = killerEye;
-    EffectHooks::isNetworkPlay = nullptr;
-    EffectHooks::isClientWorld = nullptr;
-    CommandPost::sMessageHook = nullptr;
-    ToolTipsDisplay::sProfileHook = nullptr;
-  }
-  struct Clock {
-    float (*time)();
-  };
-  decltype(NetGame::sJoystickIndexHook) joystick = NetGame::sJoystickIndexHook;
-  VehicleSpawn::Delivery delivery = VehicleSpawn::sDelivery;
-  decltype(CollisionManager::sObjectListedHook) listed = CollisionManager::sObjectListedHook;
-  decltype(CollisionManager::sObjectUnlistedHook) unlisted = CollisionManager::sObjectUnlistedHook;
-  decltype(CollisionObject::sGameContactHook) contact = CollisionObject::sGameContactHook;
-  Clock clock[2] = {{AnimationClock::deltaTime}, {AnimationClock::clientDeltaTime}};
-  decltype(AnimationClock::turnNumber) turn = AnimationClock::turnNumber;
-  decltype(AnimationClock::frameLock) frameLock = AnimationClock::frameLock;
-  decltype(DeathCamera::sOwnCharacter) ownCharacter = DeathCamera::sOwnCharacter;
-  decltype(DeathCamera::sKillerEyePoint) killerEye = DeathCamera::sKillerEyePoint;
-};
-
 // The demo's own data, entered with the program's hooks, loads without a warning: the loaders
 // warn about every damaged or missing piece, so one here is a fault of the demo's data.
 TEST_F(AppDemoGround, TheMissionsDataLoadsWithoutAWarning) {
-  const ProgramHooks hooks;
   LogCapture log;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   for (const LogCapture::Entry& e : log.Entries()) {
@@ -2247,7 +2223,6 @@ TEST_F(AppDemoGround, TheMissionsDataLoadsWithoutAWarning) {
 // count, speaks once. The local player's side is the player side.
 TEST_F(AppDemoGround, TheProgramsFramesRunTheLightsAndTheAnnouncer) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   float height = 0.0f;
   const EntityBuilding* outpost = BuildingBelow(60.0f, -10.0f, &height);
@@ -2289,7 +2264,6 @@ TEST_F(AppDemoGround, TheProgramsFramesRunTheLightsAndTheAnnouncer) {
 // runs its AI every turn all the same.
 TEST_F(AppDemoGround, TheViewsCamerasAreWhereTheCollisionStepAndTheAIMeasureFrom) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const CameraManager& cameras = CameraManager::Instance();
   const auto seenFromTheView = [&cameras] {
@@ -2362,7 +2336,6 @@ TEST_F(AppDemoGround, TheViewsCamerasAreWhereTheCollisionStepAndTheAIMeasureFrom
 // before its time. The bots fight within the run, so the match is not an idle one.
 TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   // The seed each entry takes from the wall clock, the same for both.
   struct FixedSeed {
     FixedSeed() { GameStateSetup::SetWallClock([]() -> uint32_t { return 0x5EED1234u; }); }
@@ -2462,7 +2435,6 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
 // soldier's position agrees every 50 turns, and after 600 turns both generators agree.
 TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   struct FixedSeed {
     FixedSeed() { GameStateSetup::SetWallClock([]() -> uint32_t { return 0x5EED1234u; }); }
     ~FixedSeed() { GameStateSetup::SetWallClock(nullptr); }
@@ -2523,7 +2495,6 @@ TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
 // program; half a second later the tint is gone, and the other view never had one.
 TEST_F(AppDemoGround, AHeavyHitFlashesTheLocalPlayersView) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   SpawnManager* manager = SpawnManager::Instance();
   ASSERT_NE(manager, nullptr);
@@ -2562,7 +2533,6 @@ TEST_F(AppDemoGround, AHeavyHitFlashesTheLocalPlayersView) {
 // call of the graphics library is made through the program's frames.
 TEST_F(AppDemoGround, UnderNoRenderTheScreenEffectsMakeNothingOnTheDevice) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_TRUE(gCommandLine.g_bNoRender);
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   ASSERT_EQ(VuvRenderer::pcGetDevice(), nullptr);
@@ -2595,7 +2565,6 @@ TEST_F(AppDemoGround, UnderNoRenderTheScreenEffectsMakeNothingOnTheDevice) {
 // call of the graphics library.
 TEST_F(AppDemoGround, UnderNoRenderTheGroundSkyAndWaterAreReadButMakeNothing) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_TRUE(gCommandLine.g_bNoRender);
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const TerrainRenderable& terrain = TerrainRenderable::Get();
@@ -2635,7 +2604,6 @@ TEST_F(AppDemoGround, UnderNoRenderTheGroundSkyAndWaterAreReadButMakeNothing) {
 // reserve (after a shot and a reload too), frame by frame.
 TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   // His pad: the moves the program's frames take for controller 0.
   static ProcessedInputs sPad;
   sPad = ProcessedInputs{};
@@ -2762,7 +2730,6 @@ TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
 // station brings up the station's tool tip.
 TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   // His pad: the moves the program's frames take for controller 0.
   static ProcessedInputs sPad;
   sPad = ProcessedInputs{};
@@ -2882,7 +2849,6 @@ TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
 // flash a view can see and one blast per impact seen, and 5 s after his last shot none is left.
 TEST_F(AppDemoGround, TheRiflesFlashesAndTheImpactsBlastsComeAndGo) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   // The demo's rain splashes are particle instances too: the rain stops for this count.
   ASSERT_NE(PrecipitationEffect::s_pInstance, nullptr);
@@ -2926,7 +2892,6 @@ TEST_F(AppDemoGround, TheRiflesFlashesAndTheImpactsBlastsComeAndGo) {
 // pools empty.
 TEST_F(AppDemoGround, LeavingInMidBurstLeavesTheParticlePoolsEmpty) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   const auto inUse = [] {
     return std::array<uint32_t, 3>{ParticleEmitterObject::sMemoryPool.GetInUse(), ParticleEmitter::sMemoryPool.GetInUse(),
                                    ParticleEmitterInfoData::sMemoryPool.GetInUse()};
@@ -2963,7 +2928,6 @@ TEST_F(AppDemoGround, LeavingInMidBurstLeavesTheParticlePoolsEmpty) {
 // the 32 real ones play on silently.
 TEST_F(AppDemoGround, TheRiflesShotsAndTheGrenadesBlastsStartVoices) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   struct Started {
     VekVector3 at;
@@ -3984,6 +3948,7 @@ TEST_F(AppDemoGround, EachStateLoadsItsSoundAndItsCleanUpDestroysIt) {
 // and another a transport within the first 30 s; the transport's AI pilot waits for
 // passengers, takes off with one aboard, lands at a post's landing hint and puts him down there.
 TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
+  WithoutTheFrameBoundHooks();
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   VehicleRun r;
   // Per transport, in the order first seen: the last passengers seen flying in it (one
@@ -4090,6 +4055,7 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
 // decides nothing of the order checked. Both sides are kept out of their end game, in which
 // every bot leaves its vehicle, the pilot of a flying one too.
 TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) {
+  WithoutTheFrameBoundHooks();
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   SpawnManager* manager = SpawnManager::Instance();
   ASSERT_NE(manager, nullptr);
@@ -4186,6 +4152,7 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
 // firing while the bunker lies ahead and pulling out past it. The landing hints are held for
 // another flyer, so the fighter stays in the air.
 TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
+  WithoutTheFrameBoundHooks();
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   SpawnManager* manager = SpawnManager::Instance();
   ASSERT_NE(manager, nullptr);
@@ -4264,7 +4231,6 @@ TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
   ASSERT_TRUE(PlatformEvents::Init());
   const PlatformEventsOpen eventsOpen;
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
-  InstallGameHooks();
   GameHooks::isInvincible = [] { return true; };
   VehicleManager::Reset();
   // This run has devices, as a run with a window would (the headless start gives the silent
@@ -4353,7 +4319,6 @@ TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
 // (the floor's, for these tests).
 TEST_F(AppDemoGround, TheLocalPlayersPadFollowsHisRifleAGrenadeAndTheRumbleRegion) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   CameraManager& cameras = CameraManager::Instance();
   EXPECT_EQ(cameras.GetShotCount(), 5);
@@ -4438,7 +4403,6 @@ TEST_F(AppDemoGround, TheLocalPlayersPadFollowsHisRifleAGrenadeAndTheRumbleRegio
 // the view to the local player's own unit and switches it off.
 TEST_F(AppDemoGround, TheAICameraStepsThroughTheSidesAndReturnsToThePlayer) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   GameHooks::isInvincible = [] { return true; };
   // The bots of both sides spawn first, then the player.
@@ -4509,7 +4473,6 @@ TEST_F(AppDemoGround, TheAICameraStepsThroughTheSidesAndReturnsToThePlayer) {
 // the neutral middle post's region fills the capture flag as the post's capture goes on.
 TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   gCommandLine.g_fFixedRate = 20.0f;
-  const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   GameHooks::isInvincible = [] { return true; };  // the bots' fire spares him
   int posts = 0;

@@ -45,14 +45,8 @@ namespace {
 
 class AppDemoFirstPerson : public DemoMissionTest {
  protected:
-  // The program's hooks: which view a player has, the first-person loader and units.
-  void InstallProgramHooks() override { InstallGameHooks(); }
-  void ResetProgramHooks() override {
-    FirstPersonHooks::Reset();
-    CameraHooks::Reset();
-    AIUtil::SetHooks({});
-    Skarnel::_bFirstPersonEnabled = true;
-  }
+  // A test may switch first person off for its mission.
+  void ResetProgramHooks() override { Skarnel::_bFirstPersonEnabled = true; }
   // Turns of the mission as its frame runs them, with the player's move as the test writes
   // it (the input manager, which would overwrite it from the devices, stays out).
   void Step(int turns) {
@@ -244,9 +238,6 @@ class AppDemoFirstPersonDrawn : public DrawnDemo<AppDemoFirstPerson> {
     for (const Rgba& p : pixels) sum += double(p[0]) - 0.5 * (double(p[1]) + double(p[2]));
     return float(sum / double(pixels.size()));
   }
-
-  bool mStarted = false;
-  DemoWindow drawn;
 };
 
 }  // namespace

@@ -39,7 +39,6 @@ struct Frame {
 class AppDemoLoadingScreen : public DemoMissionTest {
  protected:
   void InstallProgramHooks() override {
-    InstallGameHooks();
     gCommandLine.g_bNoRender = !mRendering;
     if (mRendering) VekClock::Install(&mTicking);
     sFrames.clear();
@@ -54,11 +53,7 @@ class AppDemoLoadingScreen : public DemoMissionTest {
       ++sQuadCount;
     };
   }
-  void ResetProgramHooks() override {
-    LoadDisplay::Hooks::Reset();
-    FirstPersonHooks::Reset();
-    CameraHooks::Reset();
-  }
+  void ResetProgramHooks() override { LoadDisplay::Hooks::Reset(); }
 
   bool mRendering = true;
   TickingClock mTicking;

@@ -1,9 +1,8 @@
 #pragma once
 // The demo mission run in process, headless, from the built demo data folder: the program's
-// global state as a new process leaves it, the script services the shell installs, the mission
-// clock and the local players' moves as the program hooks them up, and a clock the test moves.
-// A fixture that needs more of the program's hooks installs and resets them in the two
-// virtual steps.
+// global state as a new process leaves it, the script services the shell installs, the hooks
+// the program installs at its start, and a clock the test moves. A fixture that needs more
+// (observers, devices) installs and resets it in the two virtual steps.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include "app/PlayerProfile.h"
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
+#include "app/detail/GameHooksSetup.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
@@ -27,24 +27,31 @@
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
+#include "effects/EffectHooks.h"
 #include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvent.h"
 #include "platform/PlatformEvents.h"
 #include "port/BXWindow.h"
+#include "render/InterfaceScreenArea.h"
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
+#include "rules/Character.h"
+#include "rules/CommandPost.h"
 #include "rules/VehicleSpawn.h"
+#include "rules/VoiceOverManager.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSound.h"
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
+#include "ui/ToolTipsDisplay.h"
 #include "ui/UIHooks.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/DeathCamera.h"
 #include "view/FirstPersonHooks.h"
 #include "view/input/SKInputManager.h"
 #include "view/input/VuvInputManager.h"
@@ -63,14 +70,10 @@ class DemoMissionTest : public ::testing::Test {
     VekStateFolder::Set(temp.Path().c_str());
     // The mission script reads its level file through the program's hook, as after the shell.
     ShellLoop::InstallScriptHooks();
+    // The hooks the program installs at its start, all of them: a test that left one out
+    // would hide a wiring fault of the program.
+    InstallGameHooks();
     InstallProgramHooks();
-    // The mission clock as the program hooks it up: the AI's barrages, lobbed throws and
-    // sniper waits read it.
-    GameHooks::missionTime = Skarnel::GetMissionTime;
-    // The local players' moves, which the program's network game keeps.
-    GameHooks::playerInputs = NetGame::GetJoystick;
-    // The collision world's questions to the terrain the mission's ground brings.
-    VuvTerrain::InstallCollisionHooks();
     // The views start at the floor's shot, which these tests' pictures, the listener's place and
     // the collision step's reach round the camera were worked out from (the program's hook,
     // read at each mission's start).
@@ -98,14 +101,15 @@ class DemoMissionTest : public ::testing::Test {
     PlayerProfile::SetCurProfile(-1);
     std::filesystem::current_path(previous);
   }
-  // More of the program's hooks, installed after the script services and taken away once the
+  // A fixture's own additions, installed after the program's hooks and taken away once the
   // state has ended.
   virtual void InstallProgramHooks() {}
   virtual void ResetProgramHooks() {}
   // What the program's InstallGameHooks leaves that would change a later test of the process
   // (the AI's camera rule and squads, the animation clock, contacts, the teams' object lists,
-  // vehicle deliveries, the views' and interface's questions), taken away before and after
-  // each test, whether it installed them or not.
+  // vehicle deliveries, the views' and interface's questions, the game messages, the death
+  // camera's and the voice-overs' questions, the interface's drawing), taken away before and
+  // after each test.
   static void ResetGameHooks() {
     FirstPersonHooks::Reset();
     CameraHooks::Reset();
@@ -120,6 +124,16 @@ class DemoMissionTest : public ::testing::Test {
     SquadCommands::SetHooks({});
     ClientWorld::sEnter = nullptr;
     ClientWorld::sLeave = nullptr;
+    NetGame::sJoystickIndexHook = nullptr;
+    VoiceOverManager::sLocalPlayerTeam = nullptr;
+    DeathCamera::sOwnCharacter = nullptr;
+    DeathCamera::sKillerEyePoint = nullptr;
+    EffectHooks::isNetworkPlay = nullptr;
+    EffectHooks::isClientWorld = nullptr;
+    Character::sMessageHook = nullptr;
+    CommandPost::sMessageHook = nullptr;
+    ToolTipsDisplay::sProfileHook = nullptr;
+    RenderInterfaceHooks::Install(nullptr);
   }
 
   // Enters the demo mission from the shell: one frame of the state machine.

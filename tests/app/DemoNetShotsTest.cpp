@@ -46,7 +46,6 @@ constexpr uint32_t kClientKey = 0x5117u;  // the lobby's; the launch gives a new
 
 class AppDemoNetShots : public DemoMissionTest {
  protected:
-  void InstallProgramHooks() override { InstallGameHooks(); }
   void TearDown() override {
     DemoMissionTest::TearDown();
     netsession::EndSession();

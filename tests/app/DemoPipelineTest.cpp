@@ -62,10 +62,6 @@ class AppDemoPipelinesDrawn : public DrawnDemo<DemoMissionTest> {
     mEnv.Set("KORVALEN_PLAYER_WAITS", "1");
     DrawnDemo<DemoMissionTest>::SetUp();
   }
-  void InstallProgramHooks() override {
-    InstallGameHooks();
-    DrawnDemo<DemoMissionTest>::InstallProgramHooks();
-  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(33333);

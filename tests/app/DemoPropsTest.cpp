@@ -64,7 +64,6 @@ int gRockDraws = 0;
 class AppDemoProps : public DemoMissionTest {
  protected:
   void InstallProgramHooks() override {
-    InstallGameHooks();
     gRockDraws = 0;
     VuvModel::sRenderObserver = [](const VuvModel& model, const VekMatrix&, VuvColor, uint32_t) {
       if (model.GetNameHash() == VekHash("demo_rock").Get()) ++gRockDraws;
@@ -310,8 +309,6 @@ class AppDemoPropsDrawn : public DrawnDemo<AppDemoProps> {
       GameState::Update();
     }
   }
-  bool mStarted = false;
-  DemoWindow drawn;
   ScopedEnvironment mEnv;
 };
 

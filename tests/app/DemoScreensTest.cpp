@@ -54,10 +54,7 @@
 
 namespace {
 
-class AppDemoScreens : public DemoMissionTest {
- protected:
-  void InstallProgramHooks() override { InstallGameHooks(); }
-};
+using AppDemoScreens = DemoMissionTest;
 
 class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {
  protected:

@@ -36,13 +36,11 @@ class AppDemoShellMovie : public DemoMissionTest {
   void RunShell(bool render, bool movies) {
     gCommandLine.g_bNoRender = !render;
     gCommandLine.gUseMovies = movies;
-    VuvMovie::InstallRenderHook();
     GameState::SetState(GameState::kShellHash);
     Frames(30);
     ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
   }
   void TearDown() override {
-    RenderInterfaceHooks::Install(nullptr);
     DemoMissionTest::TearDown();
     SKRenderer::SetNoRender(false);
   }

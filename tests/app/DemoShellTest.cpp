@@ -43,10 +43,6 @@ namespace {
 
 class AppDemoShell : public DemoMissionTest {
  protected:
-  // The interface's drawing hooks as the program installs them; they give the full screen,
-  // where the mouse's cursor and the hot spots live, the front end's size.
-  void InstallProgramHooks() override { VuvInterfaceScreen::InstallRenderHooks(); }
-  void ResetProgramHooks() override { RenderInterfaceHooks::Install(nullptr); }
   // Program frames of 1/30 s: the event pump, then the state machine's frame.
   void Frames(int count) {
     for (int i = 0; i < count; ++i) {

@@ -114,7 +114,6 @@ void ObserveSlot(const GameSoundControllable& voice) {
 class AppDemoSound : public DemoMissionTest {
  protected:
   void InstallProgramHooks() override {
-    InstallGameHooks();
     // The program's start-up step with sound on, the engine opened afresh for this run.
     GameSoundEngine::Close();
     gCommandLine.g_bNoSound = false;
@@ -135,10 +134,6 @@ class AppDemoSound : public DemoMissionTest {
     GameSoundEngine::Close();
     out.reset();
     gCommandLine.g_bNoSound = true;
-    FirstPersonHooks::Reset();
-    CameraHooks::Reset();
-    AIUtil::SetHooks({});
-    GameSoundHooks::Reset();
   }
   // One frame of the program's loop, then the audio threads' share of it.
   void Frame() {

@@ -28,7 +28,6 @@ namespace {
 
 class AppDemoStats : public DemoMissionTest {
  protected:
-  void InstallProgramHooks() override { InstallGameHooks(); }
   void Frame() {
     clock.Advance(16667);
     GameState::Update();

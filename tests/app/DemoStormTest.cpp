@@ -36,7 +36,6 @@ int gThunder = 0;
 class AppDemoStorm : public DemoMissionTest {
  protected:
   void InstallProgramHooks() override {
-    InstallGameHooks();
     gSplashes.clear();
     gSplashPlaces.clear();
     gThunder = 0;
@@ -126,10 +125,6 @@ namespace demo_storm_drawn_test {
 // the storm's rain streaks cross the sky above the far ground; the first mission has no rain.
 class AppDemoStormDrawn : public DrawnDemo<DemoMissionTest> {
  protected:
-  void InstallProgramHooks() override {
-    InstallGameHooks();
-    DrawnDemo::InstallProgramHooks();
-  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(33333);

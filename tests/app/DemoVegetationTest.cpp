@@ -40,23 +40,12 @@ const VekVector3 kCrown(12.0f, 2.0f, -23.0f);
 
 class AppDemoVegetation : public DrawnDemo<DemoMissionTest> {
  protected:
-  void InstallProgramHooks() override {
-    InstallGameHooks();
-    DrawnDemo::InstallProgramHooks();
-  }
-  void ResetProgramHooks() override {
-    DrawnDemo::ResetProgramHooks();
-    FirstPersonHooks::Reset();
-    CameraHooks::Reset();
-  }
   void Frame() {
     clock.Advance(kFrameMicroseconds);
     GameState::Update();
   }
 
   static constexpr uint64_t kFrameMicroseconds = 33333;
-  bool mStarted = false;
-  DemoWindow drawn;
 };
 
 TEST_F(AppDemoVegetation, TheDrawnCrownKeepsItsLeavesFallingAroundIt) {

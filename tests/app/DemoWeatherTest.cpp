@@ -33,7 +33,6 @@ std::vector<VekVector3> gSplashPlaces;
 class AppDemoWeather : public DemoMissionTest {
  protected:
   void InstallProgramHooks() override {
-    InstallGameHooks();
     gBefore = Before{};
     gSplashes.clear();
     gSplashPlaces.clear();

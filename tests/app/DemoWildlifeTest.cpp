@@ -33,15 +33,6 @@ constexpr float kBasinX = -110.0f, kBasinZ = 120.0f, kBasinFloor = 20.0f;
 
 class AppDemoAmbientLife : public DrawnDemo<DemoMissionTest> {
  protected:
-  void InstallProgramHooks() override {
-    InstallGameHooks();
-    DrawnDemo::InstallProgramHooks();
-  }
-  void ResetProgramHooks() override {
-    DrawnDemo::ResetProgramHooks();
-    FirstPersonHooks::Reset();
-    CameraHooks::Reset();
-  }
   // One frame of the program's loop; seconds counts the game time it covered.
   void Frame(uint64_t microseconds = 33333) {
     clock.Advance(microseconds);
@@ -64,8 +55,6 @@ class AppDemoAmbientLife : public DrawnDemo<DemoMissionTest> {
   }
 
   double seconds = 0.0;
-  bool mStarted = false;
-  DemoWindow drawn;
 };
 
 TEST_F(AppDemoAmbientLife, TheDrawnMissionShowsAFlockFishDustAndClouds) {

@@ -248,6 +248,38 @@ TEST_F(RenderPixels, BeginFrameClearsToTheClearColour) {
   VuvRenderer::EndFrame();
 }
 
+// A vertex format first asked for while no device existed (a headless state earlier in the
+// process, whose list outlived it) is the same shared object once the renderer starts on a
+// device, and draws with that device's declaration: the quad shows.
+TEST_F(RenderPixels, AFormatMadeWithoutADeviceDrawsOnTheNextDevice) {
+  VuvRenderer::Cleanup();
+  VuvRenderer::pcSetMainWindow(nullptr, true);
+  ASSERT_EQ(VuvRenderer::pcGetDevice(), nullptr);
+  const pcVuvVertexFormat* headless = pcVuvVertexFormat::Create(kScreenFormat, kScreenFormat);
+  ASSERT_NE(headless, nullptr);
+  EXPECT_EQ(headless->GetDeclaration(), nullptr);
+  VuvRenderer::pcSetMainWindow(window.get(), true);
+  VuvRenderer::InitStatic();
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  VuvRenderer::pcSetDisplayMode(kSize, kSize, 0, 0, true, false);
+  VuvRenderer::Init();
+  ASSERT_EQ(pcVuvVertexFormat::Create(kScreenFormat, kScreenFormat), headless);
+  EXPECT_NE(headless->GetDeclaration(), nullptr);
+
+  QuadKind kind("PixelHeadlessFormat");
+  QuadShader* opaque = kind.Make(1);
+  const uint8_t red[4] = {0, 0, 255, 255};
+  VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 255});
+  VuvRenderer::BeginFrame();
+  pcVuvPrimitive* quad = Quad(8, 8, 56, 56, 0.5f, red);
+  Submit(quad, opaque);
+  VuvRenderer::pcFlush(63);
+  EXPECT_EQ(Pixel(32, 32), (Rgba{255, 0, 0, 255}));
+  quad->Release();
+  VuvRenderer::EndFrame();
+  opaque->Release();
+}
+
 TEST_F(RenderPixels, OpaqueAndTransparentBlendInEitherOrder) {
   QuadKind kind("PixelQuad");
   QuadShader* opaque = kind.Make(1);
