@@ -115,9 +115,14 @@ void NetClientObjects::Unlink(GameObject* object) {
     if (Character* c = seat->GetCharacter()) LetGoOf(c, object);
     seat->SetPilot(nullptr);
   }
-  // A character can point at the object without its seat naming him (a soldier's own record,
-  // read before his vehicle's, seats him by that record alone): no character of the battle may
-  // keep a link into an object that goes, or the next walk over the crews reads a dead seat.
+  LetGoOfCharacters(object);
+}
+
+// A character can point at the object without its seat naming him (a soldier's own record,
+// read before his vehicle's, seats him by that record alone): no character of the battle may
+// keep a link into an object that goes, or the next walk over the crews reads a dead seat.
+void NetClientObjects::LetGoOfCharacters(GameObject* object) {
+  if (object == nullptr) return;
   if (SpawnManager* manager = SpawnManager::Instance()) {
     for (int i = 0; i < manager->GetCharacterCount(); ++i) {
       if (Character* c = manager->GetCharacter(i)) LetGoOf(c, object);

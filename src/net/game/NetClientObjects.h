@@ -32,9 +32,13 @@ class NetClientObjects {
   static void Remove(NetObj* record);
   // Clears every reference to obj from characters, seats and first-person views: a soldier's
   // vehicle or remote unit loses its pilot, a local player who sees the world from one of its
-  // seats in first person leaves first person, and each seat's character forgets obj as
-  // remote, vehicle or unit.
+  // seats in first person leaves first person, and every character of the battle forgets obj
+  // as remote, vehicle or unit.
   static void Unlink(GameObject* object);
+  // Every character of the battle forgets obj as remote, vehicle or unit (a vehicle left is
+  // left as a boarded one is, with a bot's new post choice): for an object about to go while
+  // all the others still stand.
+  static void LetGoOfCharacters(GameObject* object);
   // Whether a client-world destruction comes from Remove.
   static bool IsDestroyOk();
   // A bound object that died some other way: its record keeps its slot but no longer names it,

@@ -19,6 +19,7 @@
 
 #include "core/VekError.h"
 #include "entity/GameObject.h"
+#include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
@@ -65,6 +66,10 @@ void DeleteMobileObjects() {
     if (record.next != NetEntityTable::kInUse || record.object == nullptr) continue;
     if (record.type >= 1 && record.type <= 9) mobile.push_back(record.object);
   }
+  // The relay's characters are kept from one full state to the next: none may keep a link into
+  // an object that goes (a bot's post choice walks the crews' seats). All are let go of while
+  // every object still stands.
+  for (GameObject* object : mobile) NetClientObjects::LetGoOfCharacters(object);
   for (GameObject* object : mobile) delete object;
 }
 

@@ -581,6 +581,15 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
     EXPECT_NEAR(object->GetMatrix().GetTranslation().z, first[i].position.z, netupdate::kPositionStep);
   }
 
+  // A character of the relay's battle linked to one of the objects (here as the remote he
+  // steers) keeps no link into it once the next full state takes it away.
+  SpawnManager::sSession.localPlayers = 0;
+  SpawnManager::Instance()->GetTeamPtr(1)->SetUnitCount(1);
+  SpawnManager::InitialUpdate();
+  Character* rider = SpawnManager::Instance()->GetCharacter(0);
+  ASSERT_NE(rider, nullptr);
+  rider->SetRemote(rebuilt[0]);
+
   // The relay's update to its client, read by that client.
   NetCommP::GetLocalIndex(0) = kPlayer;
   GameObject* list[63];
@@ -613,6 +622,7 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
   // The next full state: the relay's mobile objects go and the primary's two come back.
   ASSERT_TRUE(read(secondState));
   EXPECT_EQ(NetTurns().hostTurnNumber, 61u);
+  EXPECT_EQ(rider->GetRemote(), nullptr);
   rebuilt = RegisteredObjects();
   ASSERT_EQ(rebuilt.size(), 2u);
   EXPECT_EQ(rebuilt[0]->GetHandleId(), second[0].handle);
@@ -625,6 +635,7 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
   netHostIndex = -1;
   NetGame::GetPlayer(kPlayer)->mClientOf = 0;
   NetGameP::GetHostMode(1) = 3;
+  SpawnManager::sSession = SpawnManager::Session{};
   GameHooks::Reset();
 }
 
