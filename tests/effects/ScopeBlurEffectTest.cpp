@@ -97,6 +97,19 @@ class EffectScopeBlurOnDevice : public RendererWindowFixture {
     }
     RendererWindowFixture::TearDown();
   }
+  // A renderer started afresh on a square screen of that side, with the scene copy on and the
+  // scope blur made and fully shown in view 0.
+  static void StartOnScreen(int side) {
+    VuvRenderer::Cleanup();
+    VuvRenderer::pcSetDisplayMode(side, side, 0, 0, true, false);
+    VuvRenderer::Init();
+    RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+    options.flags[2] = 1;  // the scene copy before the transparent phases
+    VuvRenderer::pcSetRenderOptions(options);
+    ScopeBlurEffect::Create();
+    ScopeBlurEffect::s_pInstance->Init();
+    ScopeBlurEffect::m_alpha[0] = 255;
+  }
 };
 
 }  // namespace
@@ -147,15 +160,7 @@ TEST_F(EffectScopeBlurOnDevice, WithTheCopyTheViewIsBlurredThroughTheMask) {
 // larger than the scope texture the filtered copy fills only a corner of the buffer.
 TEST_F(EffectScopeBlurOnDevice, TheBlurredViewStaysUpright) {
   if (!RendererUp()) return;
-  VuvRenderer::Cleanup();
-  VuvRenderer::pcSetDisplayMode(512, 512, 0, 0, true, false);
-  VuvRenderer::Init();
-  RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
-  options.flags[2] = 1;
-  VuvRenderer::pcSetRenderOptions(options);
-  ScopeBlurEffect::Create();
-  ScopeBlurEffect::s_pInstance->Init();
-  ScopeBlurEffect::m_alpha[0] = 255;
+  StartOnScreen(512);
   VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 255});
   VuvRenderer::BeginFrame();
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
@@ -195,15 +200,7 @@ TEST_F(EffectScopeBlurOnDevice, TheBlurredViewStaysInPlaceOnAnyScreen) {
                         {64, {0.0f, 0.0f, 1.0f, 0.5f}, 32, 48}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.side << " pixels, the view at " << c.view.x << ", " << c.view.y);
-    VuvRenderer::Cleanup();
-    VuvRenderer::pcSetDisplayMode(c.side, c.side, 0, 0, true, false);
-    VuvRenderer::Init();
-    RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
-    options.flags[2] = 1;
-    VuvRenderer::pcSetRenderOptions(options);
-    ScopeBlurEffect::Create();
-    ScopeBlurEffect::s_pInstance->Init();
-    ScopeBlurEffect::m_alpha[0] = 255;
+    StartOnScreen(c.side);
     VuvRenderer::BeginFrame();
     IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
     BXIDirect3DSurface* back = device->GetBackBufferSurface();
