@@ -207,7 +207,9 @@ class NetGame {
   // ---- turns ----
   // Files n client turns of local input (networked: at most 3, held to the lead limit).
   static void SubmitMove(int turns);
-  // True when a host turn can be simulated now; at most one turn per call.
+  // True when a host turn can be simulated now; at most one turn per call. In a session, from a
+  // true answer to FinishTurn the global generator (VekRandom::_Global) is the host turns' own,
+  // alike on every machine; FinishTurn hands the machine's own state back.
   static bool IsTurnReady();
   // This machine runs a relay host in a session: its host turns come with the primary host's
   // full states, and it simulates none of them.

@@ -58,6 +58,7 @@ void LeaveTurnGlobal() {
   VekRandom::_Global = gMachineGlobal;
   gInTurnGlobal = false;
 }
+
 constexpr uint32_t kTurnCodeNone = 2047;
 constexpr uint32_t kTurnCodeEscape = 2046;
 constexpr int kLeadLimitSeconds = 3;
