@@ -97,12 +97,15 @@ class EffectScopeBlurOnDevice : public RendererWindowFixture {
     }
     RendererWindowFixture::TearDown();
   }
-  // A renderer started afresh on a square screen of that side, with the scene copy on and the
-  // scope blur made and fully shown in view 0.
+  // A renderer started afresh on a square screen of that side, showing the blur.
   static void StartOnScreen(int side) {
     VuvRenderer::Cleanup();
     VuvRenderer::pcSetDisplayMode(side, side, 0, 0, true, false);
     VuvRenderer::Init();
+    ShowTheBlur();
+  }
+  // The scene copy on and the scope blur made and fully shown in view 0.
+  static void ShowTheBlur() {
     RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
     options.flags[2] = 1;  // the scene copy before the transparent phases
     VuvRenderer::pcSetRenderOptions(options);
@@ -118,12 +121,7 @@ class EffectScopeBlurOnDevice : public RendererWindowFixture {
 // the diagonal into buffer 0 and drawn back at the view's alpha.
 TEST_F(EffectScopeBlurOnDevice, WithTheCopyTheViewIsBlurredThroughTheMask) {
   if (!RendererUp()) return;
-  RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
-  options.flags[2] = 1;  // the scene copy before the transparent phases
-  VuvRenderer::pcSetRenderOptions(options);
-  ScopeBlurEffect::Create();
-  ScopeBlurEffect::s_pInstance->Init();
-  ScopeBlurEffect::m_alpha[0] = 255;
+  ShowTheBlur();
   ScreenQuadRecorder recorder;
   VuvRenderer::BeginFrame();
   VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});

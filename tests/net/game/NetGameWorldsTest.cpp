@@ -59,6 +59,7 @@
 #include "render/VuvModel.h"
 #include "support/ExactBuffer.h"
 #include "support/RecordingEffect.h"
+#include "support/RegisteredObjects.h"
 #include "support/TestGameObject.h"
 #include "tools/level/LevelWriter.h"
 #include "net/game/NetStaticObjects.h"
@@ -490,19 +491,6 @@ class RelayedShotRecorder : public OrdnanceClass {
   }
   std::vector<OrdnanceDesc> built;
 };
-
-// The objects the host registry holds, by handle id.
-std::vector<GameObject*> RegisteredObjects() {
-  std::vector<GameObject*> out;
-  const NetEntityTable& table = NetGame::GetNetEntities();
-  for (int i = 0; i <= table.GetHighWater(); ++i) {
-    const NetEntityTable::Record& r = table.GetRecord(i);
-    if (r.next == NetEntityTable::kInUse && r.object != nullptr) out.push_back(r.object);
-  }
-  std::sort(out.begin(), out.end(),
-            [](const GameObject* a, const GameObject* b) { return a->GetHandleId() < b->GetHandleId(); });
-  return out;
-}
 
 // A relay host rebuilds the primary host's mobile objects from the full state, under the
 // primary's handle ids and with their states, and serves its own client from them: the

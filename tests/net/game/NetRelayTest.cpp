@@ -35,6 +35,7 @@
 #include "net/transport/NetComm.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
+#include "support/RegisteredObjects.h"
 #include "tests/net/WireImage.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "tests/net/game/TowCableKinds.h"
@@ -266,10 +267,13 @@ std::vector<OrdnanceDesc> gBuilt;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// A chat block of a client's move packet: a line to everybody (kind 0) or to the team (1), with
-// a forged sender and mask that the host replaces with its own.
-std::vector<uint8_t> ChatBlock(const std::u16string& text, uint32_t kind) {
-  return netsession::ChatRecord(49, kind, ~uint64_t{0}, text);
+// A client's move packet that carries a chat line to everybody (kind 0) or to the team (1),
+// with a forged sender and mask that the host replaces with its own.
+std::vector<uint8_t> ChatMoves(const std::u16string& text, uint32_t kind) {
+  netsession::MovePacket moves;
+  moves.newest = 1;
+  moves.chat = netsession::ChatRecord(49, kind, ~uint64_t{0}, text);
+  return moves.Bytes();
 }
 
 const uint16_t* Localized(uint32_t key) {
@@ -541,14 +545,8 @@ TEST_F(NetRelayEvents, AShotNearTheRelaysClientReachesItNeverItsShooterAndALostO
 // is one line of the relay's queue for both its clients.
 TEST_F(NetRelayEvents, ChatPassesThroughTheRelayBothWaysAndTeamChatOnlyToTheTeam) {
   StartPrimaryOfRelayClients();
-  netsession::MovePacket all;
-  all.newest = 1;
-  all.chat = ChatBlock(u"hi", 0);
-  SendFrom(kOwn, kPktMoves, all.Bytes());
-  netsession::MovePacket team;
-  team.newest = 1;
-  team.chat = ChatBlock(u"go", 1);
-  SendFrom(kMate, kPktMoves, team.Bytes());
+  SendFrom(kOwn, kPktMoves, ChatMoves(u"hi", 0));
+  SendFrom(kMate, kPktMoves, ChatMoves(u"go", 1));
   NetGame::ReceiveHost();
   EXPECT_TRUE(gLines.empty());
   NetTurns().hostTurnNumber = 39;
@@ -754,14 +752,8 @@ TEST_F(NetRelayEvents, TwoRelaysEachTakeTheirOwnClientsSectionsOfOneFullState) {
   };
   StartPrimaryOfRelayClients(true);
   const uint64_t playing = hostPlayingMask;
-  netsession::MovePacket team;
-  team.newest = 1;
-  team.chat = ChatBlock(u"go", 1);
-  SendFrom(kMate, kPktMoves, team.Bytes());
-  netsession::MovePacket all;
-  all.newest = 1;
-  all.chat = ChatBlock(u"hi", 0);
-  SendFrom(kFar, kPktMoves, all.Bytes());
+  SendFrom(kMate, kPktMoves, ChatMoves(u"go", 1));
+  SendFrom(kFar, kPktMoves, ChatMoves(u"hi", 0));
   NetGame::ReceiveHost();
   Kill(kFar, kNear);
   // The clients look from the origin; both shots pass it 20 units off.
@@ -848,17 +840,6 @@ TEST_F(NetRelayEvents, TwoRelaysEachTakeTheirOwnClientsSectionsOfOneFullState) {
 }
 
 // ---- tow cables and debris through a relay ----
-
-// The relay host's objects: those its registry holds.
-std::vector<GameObject*> RegisteredObjects() {
-  std::vector<GameObject*> out;
-  const NetEntityTable& table = NetGame::GetNetEntities();
-  for (int i = 0; i <= table.GetHighWater(); ++i) {
-    const NetEntityTable::Record& r = table.GetRecord(i);
-    if (r.next == NetEntityTable::kInUse && r.object != nullptr) out.push_back(r.object);
-  }
-  return out;
-}
 
 // A launcher whose body stands in the collision world while it lives, so that a host's circle
 // query finds it for its clients' updates.
