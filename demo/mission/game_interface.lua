@@ -287,3 +287,17 @@ function ifs_awardstats_seticonstartside(which)
   ifs_teamstats.iconSides = ifs_teamstats.iconSides or {}
   tinsert(ifs_teamstats.iconSides, which)
 end
+
+-- The error box the screen manager opens by name when the network game ends by an error (the
+-- host gone or quit, the player voted out): its text, and Return to close it, which leaves for
+-- the shell (it closes by itself after a few seconds too; the shell shows the error again).
+ScriptCB_AddIFContainer("Popup_Error")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.5)
+ScriptCB_EndIFObj()
+AddText("Popup_Error.title", nil, "gamefont_medium", -200, -20, 400, 40)
+
+Popup_Error = {}
+
+function Popup_Error:Input_Accept()
+  ScriptCB_CloseErrorBox(1)
+end

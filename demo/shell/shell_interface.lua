@@ -245,6 +245,9 @@ function ifs_start:Update(dt)
     ScriptCB_UpdateScreen()
     if firstVisit then self:Take() end
   end
+  -- Back from a network game that ended by an error (its host lost or gone, the player voted
+  -- out): the box says why.
+  ShowLatestError()
   if not self.remaining then return end
   self.remaining = self.remaining - dt
   local seconds = math.max(0, math.ceil(self.remaining))

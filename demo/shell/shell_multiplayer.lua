@@ -234,8 +234,9 @@ function ifs_mp_sessionlist:Enter()
   ShowSessions()
 end
 
--- A network error rising while the screen is up is shown once.
-local function ShowLatestError()
+-- A network error rising while the screen is up is shown once (the start screen shows the one
+-- that ended a network game).
+function ShowLatestError()
   local level, text = ScriptCB_GetLatestError()
   if level and level > 0 then
     print("shell: network error: " .. ScriptCB_ununicode(text))

@@ -142,11 +142,7 @@ void HandleNetError(bool) {
     return;
   }
   if (GameState::GetState() != GameState::kShellHash) {
-    if (NetLobby::postLoadHostGame) {
-      NetLobby::postLoadHostGame->Cancel();
-    } else if (NetLobby::postLoadJoinGame) {
-      NetLobby::postLoadJoinGame->Cancel();
-    }
+    NetLobby::CancelPostLoad();
     GameState::SetState(GameState::kShellHash);
   }
   NetSetup::ClearGameError();

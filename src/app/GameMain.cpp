@@ -25,6 +25,7 @@
 #include "effects/ColorControl.h"
 #include "effects/DecalManager.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetSetup.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformProcess.h"
 #include "port/BXMouse.h"
@@ -97,13 +98,42 @@ int EndReplay() {
   return parted == 0 ? 0 : 1;
 }
 
+// What the loop does with this pass, as the frame journal holds it.
+enum LoopStep : uint8_t {
+  kRunOn = 0,
+  kEnd = 1,
+  kLeaveMission = 2,  // a quit in a network mission: the mission is left first
+};
+bool gLeavingMission = false;
+
+bool NetworkMissionRuns() {
+  return GameState::GetState() == GameState::kMissionHash && NetGameNetworkingEnabled();
+}
+
+// The mission is over or on its way out (the state change waits for the next update).
+bool MissionLeft() {
+  return GameState::GetState() != GameState::kMissionHash ||
+         (GameState::_bDoChangeState && GameState::mNextStateHash != GameState::kMissionHash);
+}
+
 // The end of the loop is an outside event too (a quit signal, the window closed): it passes
 // through the frame journal once a pass, so that a replay quits, and tears its state down,
 // where the recorded run did. A replay also ends on a quit of its own.
+// In a network mission the quit is an orderly one: the player leaves the mission as by the
+// pause menu's quit, so that the others hear of it (his machine's quit bit, a host's quit to
+// its clients), and the loop ends once the mission lets him go (the network game's quit
+// handshake, or its time limit). A second quit meanwhile ends the loop at once.
 bool KeepRunning(bool running) {
-  uint8_t quit = running ? 0 : 1;
-  VekJournal::PassThrough(quit);
-  return running && quit == 0;
+  uint8_t step = running ? kRunOn : (NetworkMissionRuns() && !gLeavingMission ? kLeaveMission : kEnd);
+  VekJournal::PassThrough(step);
+  if (step == kLeaveMission) {
+    gLeavingMission = true;
+    VEK_WARNING(VuvWarning::kInform, "network: the quit leaves the network mission first");
+    NetSetup::RequestQuit();
+    return true;
+  }
+  if (!running || step != kRunOn) return false;
+  return !(gLeavingMission && MissionLeft());
 }
 
 }  // namespace
@@ -249,6 +279,7 @@ int bxGameMain(int argc, const char* const* argv) {
   long frames = 0;
   bool active = true;
   gQuitRequested = false;
+  gLeavingMission = false;
   while (KeepRunning(bxProcessEvents())) {
     if (gAppActive != active) {
       active = gAppActive;

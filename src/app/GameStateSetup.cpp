@@ -901,7 +901,8 @@ const Step kPreStateInitSteps[] = {
 
 const Step kPostStateCleanupSteps[] = {
     {"gSoundEnabled", nullptr, DisableSound},
-    {"gNetSetup_errState", nullptr, nullptr},
+    // The next state opens the box of a pending network error again.
+    {"gNetSetup_errState", nullptr, [](bool) { NetSetup::ErrorBoxState() = 0; }},
     {"VuvParticleRenderer::Cleanup", nullptr, [](bool) { VuvParticleRenderer::Cleanup(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"GameSoundEngine::Destroy", nullptr, DestroySoundEngine},

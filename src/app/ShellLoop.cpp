@@ -141,9 +141,46 @@ void ShellLoop::ReadLevelFile(const char* name, const uint32_t* subLevels, uint3
   }
 }
 
+namespace {
+
+// A side's name for the scripts: its localized text, or its hash in 8 hexadecimal digits when
+// the text database has none.
+const uint16_t* SideName(uint32_t hash, uint16_t (&digits)[9]) {
+  if (const uint16_t* text = LocalizeDB::Find(hash, true)) return text;
+  char narrow[9];
+  std::snprintf(narrow, sizeof narrow, "%08X", hash);
+  for (int i = 0; i < 9; ++i) digits[i] = uint16_t(narrow[i]);
+  return digits;
+}
+
+// The rotation's current sides go to the mission-selection screen's table (made when the
+// scripts have none), in the script state of the running screens; nothing without one.
+void PushTeamNames(uint32_t team1Hash, uint32_t team2Hash) {
+  lua_State* L = GuiManager::sState;
+  if (L == nullptr) return;
+  lua_pushstring(L, "ifs_missionselect");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, "ifs_missionselect");
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+  }
+  if (lua_istable(L, -1)) {
+    uint16_t digits[9];
+    LuaHelper::TableWriteVal(L, "Team1Name", SideName(team1Hash, digits));
+    LuaHelper::TableWriteVal(L, "Team2Name", SideName(team2Hash, digits));
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
 void ShellLoop::InstallScriptHooks() {
   AppScriptServices::Install();
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
+  MissionPlayList::SetPushHook(PushTeamNames);
 }
 
 // ---- the state ----

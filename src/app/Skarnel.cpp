@@ -49,6 +49,7 @@
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/transport/MissionPlayList.h"
 #include "props/EntityMine.h"
 #include "props/EntityTerrain.h"
@@ -754,14 +755,19 @@ void Skarnel::Update(float gameDt, float systemDt) {
   sFrameTimer.Stop();
   PerformanceTimer::DrawAndReset();
 
-  // 14. A network error ends the mission once the player has dismissed it.
-  if (NetGame::DetectError() && NetGame::ErrorDismissed()) {
+  // 14. A network error ends the mission once the player has seen its box (closed, or stood
+  // its time); the session is given up, and the shell shows the error again.
+  const bool networkError = NetGame::DetectError();
+  if (networkError && NetGame::ErrorDismissed()) {
+    NetLobby::CancelPostLoad();
     RunPostLoadAction();
     GameState::SetState(GameState::kShellHash);
   }
 
-  // 15. A quit request waits until the network layer lets us go.
+  // 15. A quit request waits until the network layer lets us go (a host that quit ends the
+  // session as an error does).
   if (sQuitRequested && NetGame::CanQuit()) {
+    if (networkError) NetLobby::CancelPostLoad();
     RunPostLoadAction();
     GameState::SetState(GameState::kShellHash);
     if (mbMetagameRules && !mLastGameResultsValid) {

@@ -22,6 +22,7 @@
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
 #include "net/transport/NetSocket.h"
 #include "tests/net/WireImage.h"
 
@@ -185,6 +186,12 @@ inline void EndSession() {
   for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
   NetComm::sSessionHooks = {};
   NetGame::sFrameHooks = {};
+  // The set-up's errors and their box, which the session's ends raise.
+  NetSetup::ClearGameError();
+  NetSetup::ClearLoginError();
+  NetSetup::SetErrorMode(false);
+  NetSetup::ErrorBoxState() = 0;
+  NetSetup::SetErrorBoxHook(nullptr);
   netEnabled = netEnabledNext = false;
   netInShell = false;
   netIsHost = true;

@@ -9,6 +9,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/LoadUtil.h"
 #include "core/VekChunkFormat.h"
+#include "core/VekHash.h"
 #include "app/PlayerProfile.h"
 #include "app/GameState.h"
 #include "app/GuiManager.h"
@@ -31,6 +32,7 @@
 #include "net/game/AtleastOnce.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
+#include "net/transport/NetSetup.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -444,6 +446,7 @@ void InstallGameHooks() {
     return PauseMenu::IsShowing() || CameraManager::Instance().IsFreeLook(controller);
   };
   frame.quitRequested = [] { return Skarnel::sQuitRequested; };
+  frame.requestQuit = [] { Skarnel::sQuitRequested = true; };
   frame.isGameOver = Skarnel::IsGameOver;
   frame.setTurnDelta = [](float seconds) { Skarnel::sDeltaTime = seconds; };
   frame.showCapture = [](int controller, const CaptureDisplayRecord& record) {
@@ -456,6 +459,12 @@ void InstallGameHooks() {
     if (SpawnDisplay* screen = SpawnDisplay::Instance(0)) screen->SetCountdown(turn, seconds);
   };
   NetGame::sFrameHooks = frame;
+  // A network error's box, over the current screen (the mission's interface has one, as the
+  // shell's does); its close marks the error as seen.
+  NetSetup::SetErrorBoxHook([](const char* key, int level) {
+    const uint16_t* text = LocalizeDB::Find(VekHash(key), false);
+    return GuiManager::Get(GuiManager::mCurViewport).OpenError(level, text, nullptr, NetSetup::ErrorBoxClosed);
+  });
   CameraHooks::isLastLocalTurn = [] { return netIsLastLocalTurn; };
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };

@@ -14,6 +14,7 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "entity/GameHooks.h"
+#include "entity/GameObject.h"
 #include "entity/NetRecordHooks.h"
 #include "net/game/AtleastOnce.h"
 #include "net/game/NetClientObjects.h"
@@ -418,6 +419,8 @@ void NetGame::Create(bool mission) {
     netEnabled = netEnabledNext;
     netEnabledNext = false;
     if (netEnabled) ++netGameCount;
+    // A mission starts without the error that ended the last one: the shell has shown it.
+    NetSetup::ClearGameError();
   }
   const bool networked = NetGameNetworkingEnabled();
   if (!gCockpitCamsSet) {
@@ -689,8 +692,12 @@ bool NetGame::CanQuit() {
   return s.canQuit;
 }
 
-bool NetGame::DetectError() { return netEnabled && GetGameError() != nullptr; }
-bool NetGame::ErrorDismissed() { return false; }
+bool NetGame::DetectError() {
+  const char* key = nullptr;
+  int level = 0;
+  return netEnabled && (NetSetup::GetLoginError(key, level) || NetSetup::GetGameError(key, level));
+}
+bool NetGame::ErrorDismissed() { return NetSetup::IsErrorDismissed(); }
 
 // ---- move records and vehicle exits ----
 
@@ -745,7 +752,12 @@ void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
 bool NetGame::IsClientWorld() { return netEnabled && netOnClient; }
-bool NetGame::IsSkipped(const GameObject*) { return false; }
+bool NetGame::IsSkipped(const GameObject* object) {
+  if (object == nullptr || object->GetNetSlot() < 0) return false;
+  const NetObj* record = NetClientObjects::Get(uint32_t(object->GetNetSlot()));
+  return record != nullptr && record->mObject == object &&
+         record->mReadTurn != NetTurns().clientHostTurnNumber;
+}
 
 void NetGame::InstallGameHooks() {
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;

@@ -97,7 +97,8 @@ class NetGame {
 
   // This machine is a network client (in a network game, not the host).
   static bool IsClient();
-  // On a client, whether the replicated object is skipped this turn; false for null.
+  // On a client, whether the replicated object's state was missing from the last update read
+  // (it holds a slot of the client's object map); false for null and for any other object.
   static bool IsSkipped(const GameObject* object);
 
   // ---- life cycle ----
@@ -192,6 +193,8 @@ class NetGame {
     const ProcessedInputs* (*localInputs)(int controller) = nullptr;
     bool (*isMoveBlocked)(int controller) = nullptr;
     bool (*quitRequested)() = nullptr;
+    // The mission is to end as the player's own quit ends it (the host quit or let him go).
+    void (*requestQuit)() = nullptr;
     bool (*isGameOver)() = nullptr;  // the mission's own end (the match is decided)
     void (*setTurnDelta)(float seconds) = nullptr;  // the mission's frame delta inside a predicted turn
     // The host's capture record for the local controller's display (the update's reader).
@@ -304,9 +307,11 @@ class NetGame {
   static void SetFinalRecordSent(int record, uint32_t turn);
   static void SetFinalRecordReceived(int record);
   static bool CanQuit();
+  // Networked, and a login or game error is pending (the set-up's, NetSetup).
   static bool DetectError();
   // The pending game error's localisation key (null none) and code.
   static const char* GetGameError(int* code = nullptr);
+  // The pending error's box has been seen (NetSetup::IsErrorDismissed: the first call opens it).
   static bool ErrorDismissed();
 
   // Game messages: kills, deaths, posts captured and lost, players joining and leaving.
@@ -530,6 +535,7 @@ struct NetTurnState {
   bool clientHostCommProblems = false;
   bool canQuit = false;
   float canQuitTimeOut = 0.0f;
+  bool hostQuit = false;  // a client: the host's update said that the host quits
   bool frameLockEnabled = false;
   bool inGame = true;
 };

@@ -21,6 +21,7 @@
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
 #include "net/transport/NetSocket.h"
 #include "rules/StatsManager.h"
 #include "view/Tracker.h"
@@ -41,8 +42,9 @@ VekRandom gNetRandom(0);
 // The newest update turn sent to each player: an acknowledgement beyond it is malformed.
 uint32_t gNewestUpdateSent[NetGame::kMaxPlayers] = {};
 
-const char* gGameError = nullptr;
-int gGameErrorCode = 0;
+// The game's end by a lost host, as the set-up's game error shows it.
+constexpr const char* kConnectLost = "ifs.mp.joinerrors.connectlost";
+constexpr int kGameErrorLevel = 6;
 
 bool IsLocalSlot(int slot) { return NetComm::GetJoystickIndex(slot) >= 0; }
 
@@ -211,7 +213,12 @@ bool ReadMoves(NetPktGroup& group, int source) {
 
 bool ReadEndReportGroup(NetPktGroup& group, int source) {
   if (!InTable(source)) return false;
-  if (group.ReadBits(1) == 0) return true;  // a leave report carries nothing more
+  if (group.ReadBits(1) == 0) {
+    // A leave report: the player's machine has left the mission. It says so until the host
+    // falls quiet, so it stands for a quit whose every move packet was lost.
+    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u)) gPlayers[source].mQuitRequested = 1;
+    return true;
+  }
   const uint32_t turn = group.ReadBits(19);
   if (group.Failed()) return Malformed(source);
   // A turn newer than every update sent to the player in this mission comes from a report of
@@ -248,13 +255,14 @@ void netgame::NoteUpdateSent(int slot, uint32_t turn) {
 
 void netgame::ResetCycle() {
   std::fill(std::begin(gNewestUpdateSent), std::end(gNewestUpdateSent), 0u);
-  gGameError = nullptr;
-  gGameErrorCode = 0;
 }
 
 const char* NetGame::GetGameError(int* code) {
-  if (code) *code = gGameErrorCode;
-  return gGameError;
+  const char* key = nullptr;
+  int level = 0;
+  NetSetup::GetGameError(key, level);
+  if (code) *code = level;
+  return key;
 }
 
 void NetGame::WritePingData(NetPktGroup& group, int dest) {
@@ -292,6 +300,9 @@ void NetGame::ReceiveClient() {
   NetTurnState& s = NetTurns();
   NetComm::Update();
   if (NetLobby::loadGame != nullptr) return;
+  // The host answers each load acknowledgement: those still in flight when the load ended
+  // bring Loads that nothing reads any more.
+  while (NetPacket* p = NetComm::Recv(kPktLoad)) NetPacket::Free(p);
   NetPktGroup group;
   if (!IsReadyToPlay()) {
     while (NetComm::Recv(group, kPktWaitAnswer)) {
@@ -323,8 +334,7 @@ void NetGame::ReceiveClient() {
       newest.Free();
       // A broken update means this client and the host no longer agree: the game is lost.
       s.inGame = false;
-      gGameError = "ifs.mp.joinerrors.connectlost";
-      gGameErrorCode = 6;
+      NetSetup::SetGameError(kConnectLost, kGameErrorLevel);
       VEK_WARN("network: a malformed update from the host; the game is lost");
       NetComm::Disconnect(OwnHostDest());
       return;
@@ -354,8 +364,7 @@ void NetGame::ReceiveClient() {
   if (!GameOverHere() && doTimeOut && s.inGame && !RunsRelayOrReplica() &&
       now - NetComm::GetLastRecv(OwnHostDest()) > kSilentSeconds) {
     s.inGame = false;
-    gGameError = "ifs.mp.joinerrors.connectlost";
-    gGameErrorCode = 6;
+    NetSetup::SetGameError(kConnectLost, kGameErrorLevel);
     VEK_WARN("network: nothing from the host for %.0f s; the game is lost", double(kSilentSeconds));
     NetComm::Disconnect(OwnHostDest());
   }
@@ -393,7 +402,10 @@ void NetGame::SendClient() {
   }
   // The bad link is judged on the host whose updates this machine reads: the primary for its
   // own clients, the relay for a relay's (the primary sends those nothing while they play).
-  if (NetComm::GetLastRecv(WatchedHostDest()) < now - kBadLinkSeconds || s.clientHostCommProblems) {
+  // A player who quits sends whole move packets, whose quit bit the mini move lacks, until the
+  // mission lets him go: on a bad link too, the host must hear of it.
+  const bool quitting = sFrameHooks.quitRequested && sFrameHooks.quitRequested();
+  if (!quitting && (NetComm::GetLastRecv(WatchedHostDest()) < now - kBadLinkSeconds || s.clientHostCommProblems)) {
     if (now < s.miniMoveTime) return;
     s.miniMoveTime = now + kMiniMoveSeconds;
     const ProcessedInputs& move = NetLocalClientTurn(s.clientTurnNumber - 1, 0);
@@ -449,8 +461,7 @@ void NetGame::ReceiveHost() {
   if (RunsRelayOrReplica() && !GameOverHere() && doTimeOut && s.inGame &&
       now - NetComm::GetLastRecv(NetComm::kHostBase) > kSilentSeconds) {
     s.inGame = false;
-    gGameError = "ifs.mp.joinerrors.connectlost";
-    gGameErrorCode = 6;
+    NetSetup::SetGameError(kConnectLost, kGameErrorLevel);
     VEK_WARN("network: nothing from the primary host for %.0f s; the game is lost", double(kSilentSeconds));
     NetComm::Disconnect(NetComm::kHostBase);
   }

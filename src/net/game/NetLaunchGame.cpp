@@ -355,8 +355,16 @@ void CNetPostLoadHostGame::Update() {
   while (NetPacket* p = NetComm::Recv(kPktLoadAck)) {
     const int s = p->GetPeer();
     NetPacket::Free(p);
-    if (s >= kSlots || !((mLaunching >> s) & 1u)) continue;
+    // A late joiner that has loaded, or a player of the session's last mission that loaded
+    // the rotation's next one (a later mission starts with the host's own slot alone): both
+    // play from here, and the Load that confirms it is sent again for every acknowledgement
+    // until the player stops asking. Slots nobody admitted, and this machine's own, have none.
+    if (s >= kSlots || !NetComm::IsConnected(s) || NetComm::GetJoystickIndex(s) >= 0) continue;
     mLaunching &= ~Bit(s);
+    if (!NetGame::IsPlayingNext(s)) {
+      VEK_WARNING(VuvWarning::kInform, "network: player %d (%s) has loaded the mission; he plays from the next turn",
+                  s, NetGame::GetPlayerName(s));
+    }
     uint64_t next = Bit(s);
     for (int q = 0; q < MaxSlots(); ++q) {
       if (NetGame::IsPlayingNext(q)) next |= Bit(q);
@@ -377,6 +385,7 @@ void CNetPostLoadHostGame::Update() {
     }
   }
   netlobby::SendUpdates(mPending, mState, true, 0, false);
+  NetMatch::UpdateLogin();
   NetMatch::UpdateRegisterGame();
 }
 
@@ -386,7 +395,10 @@ class CNetPostLoadJoinGame final : public NetPostLoadJoinGame {
  public:
   ~CNetPostLoadJoinGame() override;
   void Cancel() override { mCancelled = true; }
-  void Update() override {}
+  void Update() override {
+    NetMatch::UpdateLogin();
+    NetMatch::UpdateJoinGame();
+  }
 
  private:
   bool mCancelled = false;

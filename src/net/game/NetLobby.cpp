@@ -38,6 +38,14 @@ void WriteBytes32(NetPktGroup& g, uint32_t v) {
 
 }  // namespace
 
+void NetLobby::CancelPostLoad() {
+  if (postLoadHostGame) {
+    postLoadHostGame->Cancel();
+  } else if (postLoadJoinGame) {
+    postLoadJoinGame->Cancel();
+  }
+}
+
 void NetLobby::SetAsDedicated(bool dedicated) { netIsDedicated = dedicated; }
 void NetLobby::SetPlayerCount(int n) { netPlayerCount = n; }
 int NetLobby::GetMaxPlayers() { return netPlayerLimit; }
@@ -92,11 +100,13 @@ void NetLobby::WriteGameUpdate(NetPktGroup& g, int d) {
 }
 
 bool NetLobby::ReadGameUpdate(NetPktGroup& g) {
-  if (netIsHost || netHostIndex >= 0) return true;
+  // A host reads its own player's updates, which carry no block (the writer leaves it out for
+  // a player of its own machine); every other update carries one.
+  const int own = NetComm::GetLocalIndex(0);
+  if ((netIsHost || netHostIndex >= 0) && NetGame::GetJoystickIndex(own) >= 0) return true;
   if (g.ReadBits(1) == 0) return !g.Failed();
   uint64_t mask = 0;
   NetGame::ReadDestMask(g, mask);
-  const int own = NetComm::GetLocalIndex(0);
   for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
     if (!((mask >> p) & 1u)) continue;
     const int team = g.ReadBits(1) != 0 ? 1 : 2;

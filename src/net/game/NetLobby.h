@@ -194,6 +194,11 @@ class NetLobby {
   static NetPostLoadHostGame* postLoadHostGame;
   static NetPostLoadJoinGame* postLoadJoinGame;
 
+  // The game is abandoned (a network error ended it): the post-load session object of this
+  // machine, the host's or else the client's, is cancelled, so that its end closes the session
+  // instead of taking leave.
+  static void CancelPostLoad();
+
   static void SetAsDedicated(bool dedicated);
   static void SetPlayerCount(int n);
   static int GetMaxPlayers();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ai/PlayerController.h"
 #include "core/VekError.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
@@ -26,6 +27,9 @@ NetSessionId gHostSessionId = 0;
 uint32_t gMyRandom = 0;
 float gFindTimer = 0.0f;
 bool gAnswering = false;  // a find answer is being sent (its send runs the receive pass)
+bool gOnline = false;     // the hosted session runs through the online service
+int gConnectReplies = 0;  // connect replies taken while joining online
+int gNoCableCount = 0;    // updates in a row without a cable
 
 struct ConnectRecord {
   bool used = false;
@@ -80,6 +84,40 @@ void AnswerFind(uint32_t nonce) {
 
 bool IsPrimaryHost() { return netIsHost && gMatchState == 1; }
 
+// One try of a connect attempt: a new cookie and, toward anyone but the primary host, a
+// connect request (kind 26: the destination, the cookie) to the primary host, which answers
+// it with the cookie (kind 27) when it hosts online.
+void TryConnect(ConnectRecord& r, int dest) {
+  r.finished = false;
+  r.result = 0;
+  ++r.tries;
+  r.cookie = NetSetup::DrawRandom();
+  if (dest == NetComm::kHostBase) return;
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(uint32_t(dest) & 63u, 6);
+  g.WriteBits(r.cookie, 32);
+  if (NetPacket* p = LonePacket(g)) NetComm::Send(NetComm::kHostBase, kPktConnect, p);
+}
+
+// Connect requests to a host that runs online: each is answered with its cookie to the player
+// slot it names; a short one, or one naming no player slot, is dropped. Elsewhere they are
+// foreign traffic and freed.
+void AnswerConnectRequests() {
+  NetPktGroup g;
+  while (NetComm::Recv(g, kPktConnect)) {
+    const uint32_t slot = g.ReadBits(6);
+    const uint32_t cookie = g.ReadBits(32);
+    const bool ok = !g.Failed() && slot < uint32_t(NetComm::kMaxPlayers);
+    g.Free();
+    if (!gOnline || !ok) continue;
+    NetPktGroup reply;
+    reply.BeginWrite();
+    reply.WriteBits(cookie, 32);
+    if (NetPacket* p = LonePacket(reply)) NetComm::Send(int(slot), kPktConnectReply, p);
+  }
+}
+
 ConnectRecord* FindRecord(const NetAddr& addr) {
   for (ConnectRecord& r : gConnects) {
     if (r.used && r.addr.SameAs(addr)) return &r;
@@ -91,6 +129,9 @@ ConnectRecord* FindRecord(const NetAddr& addr) {
 
 void NetMatch::Reset() {
   gMatchState = gRegisterState = 0;
+  gOnline = false;
+  gConnectReplies = 0;
+  gNoCableCount = 0;
   for (ConnectRecord& r : gConnects) r = ConnectRecord{};
 }
 
@@ -142,8 +183,9 @@ void NetMatch::EndFindGames(bool closeDirect) {
   }
 }
 
-void NetMatch::StartRegisterGame(bool) {
+void NetMatch::StartRegisterGame(bool online) {
   gMatchState = 1;
+  gOnline = online && !NetComm::IsLAN();
   if (gRegisterState == 0) OpenDirect(true);
   gHostSessionId = NetSetup::DrawRandom();
   gRegisterState = 1;
@@ -152,6 +194,7 @@ void NetMatch::StartRegisterGame(bool) {
 
 void NetMatch::UpdateRegisterGame() {
   if (gRegisterState == 0) return;
+  AnswerConnectRequests();
   const bool answers = netIsHost || netHostIndex >= 0;
   NetPktGroup g;
   while (NetComm::Recv(g, kPktQuery)) {
@@ -226,13 +269,39 @@ void NetMatch::StartJoinGame(const NetAddr&) {
   OpenDirect(false);
 }
 
+void NetMatch::UpdateJoinGame() {
+  while (NetPacket* p = NetComm::Recv(kPktConnectReply)) {
+    NetPacket::Free(p);
+    if (!NetComm::IsLAN()) ++gConnectReplies;
+  }
+}
+
+int NetMatch::GetConnectReplyCount() { return gConnectReplies; }
+
+bool NetMatch::UpdateLogin() {
+  if (!NetSetup::mNoticeNoCable || NetSetup::IsNetCableConnected()) {
+    gNoCableCount = 0;
+    return true;
+  }
+  if (++gNoCableCount < 5) return true;
+  NetSetup::SetErrorMode(true);
+  const char* key = nullptr;
+  int level = 0;
+  NetSetup::GetLoginError(key, level);
+  if (key == nullptr || level < 8) NetSetup::SetLoginError(1, "xlive.errors.nocable_syslink", 8);
+  // In a mission the players stand still until the error is handled.
+  if (!netInShell) PlayerController::sEnabled = false;
+  return true;
+}
+
+int NetMatch::GetNoCableCount() { return gNoCableCount; }
+
 void NetMatch::EndJoinGame() {
   gMatchState = 0;
   if (gRegisterState == 0) NetSocket::CloseDirectSocket();
 }
 
 int NetMatch::StartConnect(const NetAddr& addr, int dest) {
-  (void)dest;
   // Without the online service no attempt is ever needed: the address is used as it is.
   if (NetComm::IsLAN() || !addr.hasPrivate || addr.publicPortValid ||
       addr.publicIp == NetSetupP::GetMyAddr().publicIp) {
@@ -244,8 +313,7 @@ int NetMatch::StartConnect(const NetAddr& addr, int dest) {
     r = ConnectRecord{};
     r.used = true;
     r.addr = addr;
-    r.tries = 1;
-    r.cookie = NetSetup::DrawRandom();
+    TryConnect(r, dest);
     return 0;
   }
   return 0;
@@ -263,9 +331,7 @@ bool NetMatch::UpdateConnect(const NetAddr& addr, int dest, bool& ok) {
     return true;
   }
   if (r->tries < 3) {
-    ++r->tries;
-    r->finished = false;
-    r->cookie = NetSetup::DrawRandom();
+    TryConnect(*r, dest);
     return false;
   }
   *r = ConnectRecord{};

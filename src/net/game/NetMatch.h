@@ -40,7 +40,9 @@ class NetMatch {
 
   // ---- hosting ----
   static void StartRegisterGame(bool online);
-  // Answers LAN finds (through the receive path) and the session queries in the queue.
+  // Answers LAN finds (through the receive path), an online session's connect requests (kind
+  // 26, answered with the cookie in a connect reply, kind 27) and the session queries in the
+  // queue.
   static void UpdateRegisterGame();
   static void EndRegisterGame();
   static void ChangeRegisterGame() {}
@@ -50,7 +52,10 @@ class NetMatch {
 
   // ---- joining ----
   static void StartJoinGame(const NetAddr& host);
-  static void UpdateJoinGame() {}
+  // Online: the connect replies (kind 27) that came are taken and counted (nothing here
+  // finishes an attempt with them); on a LAN nothing.
+  static void UpdateJoinGame();
+  static int GetConnectReplyCount();
   static void EndJoinGame();
   // 1 when no attempt is needed, 0 pending.
   static int StartConnect(const NetAddr& addr, int dest);
@@ -72,6 +77,13 @@ class NetMatch {
   // reinforcements of a running mission (300 without one).
   static int (*sProfileValueHook)();
   static int (*sReinforcementsHook)(int team);
+
+  // The cable watch: while NetSetup::mNoticeNoCable is set, from the fifth update in a row
+  // without a cable the login error "xlive.errors.nocable_syslink" (number 1, level 8) is
+  // raised in login-error mode and, in a mission, the players' controls stop; with the cable
+  // back the count starts again. True (the login itself has nothing to do).
+  static bool UpdateLogin();
+  static int GetNoCableCount();
 
   static void Reset();
 };

@@ -17,12 +17,14 @@
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/game/NetPredict.h"
 #include "net/game/NetSendList.h"
 #include "net/game/NetStaticObjects.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
@@ -40,6 +42,10 @@ constexpr int kMaxStatics = 128;       // static replicated objects
 constexpr int kMaxReferences = 128;
 constexpr int kMaxPlayerMoves = 5;
 constexpr uint32_t kNoIndex = 255;
+// The game's ends an update tells of, as the set-up's game error shows them.
+constexpr const char* kHostQuitKey = "ifs.mp.joinerrors.hostquit";
+constexpr const char* kBootedKey = "ifs.mp.joinerrors.booted";
+constexpr int kGameErrorLevel = 6;
 constexpr uint32_t kSoldierClassRtti = EntitySoldierClass::rttiHashEntitySoldierClass;
 constexpr uint32_t kGorvakClassRtti = EntityGorvakClass::rttiHashEntityGorvakClass;
 constexpr uint32_t kCommandWalkerClassRtti = VekHash("CommandWalkerClass").Get();
@@ -300,6 +306,43 @@ void PointOfInterest(int d, VekVector3& center, VekVector3& axis) {
   }
 }
 
+// The player-moves block: the axes of the last host turn's moves of the (at most five) other
+// playing players whose cameras follow an object nearest to d's, nearest first (equal
+// distances by slot), so that d predicts them moving; it ends with d's own slot.
+void WritePlayerMoves(NetPktGroup& group, int d) {
+  VekVector3 center{0.0f, 0.0f, 0.0f};
+  if (const GameObject* own = FollowedObject(d)) center = own->GetMatrix().GetTranslation();
+  struct Near {
+    float distance;
+    int slot;
+  };
+  Near nearest[kMaxPlayerMoves];
+  int count = 0;
+  for (int slot = 0; slot < netCurMaxPlayers && slot < NetGame::kMaxPlayers; ++slot) {
+    if (slot == d || !((hostPlayingMask >> slot) & 1u)) continue;
+    const GameObject* object = FollowedObject(slot);
+    if (object == nullptr) continue;
+    const VekVector3 offset = object->GetMatrix().GetTranslation() - center;
+    const float distance = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
+    int at = count;
+    while (at > 0 && nearest[at - 1].distance > distance) --at;
+    if (at >= kMaxPlayerMoves) continue;
+    for (int i = std::min(count, kMaxPlayerMoves - 1); i > at; --i) nearest[i] = nearest[i - 1];
+    nearest[at] = {distance, slot};
+    count = std::min(count + 1, kMaxPlayerMoves);
+  }
+  const NetTurn& turn = NetHostTurn(NetTurns().hostTurnNumber - 1);
+  for (int i = 0; i < count; ++i) {
+    const ProcessedInputs& move = turn.moves[nearest[i].slot];
+    group.WriteBits(uint32_t(nearest[i].slot), 6);
+    WriteFixed(StickAxisConvert{}, group, move.axes[0]);
+    WriteFixed(StickAxisConvert{}, group, move.axes[1]);
+    WriteFixed(MouseAxisConvert{}, group, move.axes[2]);
+    WriteFixed(MouseAxisConvert{}, group, move.axes[3]);
+  }
+  group.WriteBits(uint32_t(d) & 63u, 6);
+}
+
 // The spawn timer: present while d's character is a player's and has no unit (it waits to
 // spawn), with the countdown d's spawn screen is to show (the turn it was taken, its seconds
 // as float bits) and whether the character's respawn delay still runs (0 or more).
@@ -327,7 +370,7 @@ void WriteSpawnTimer(NetPktGroup& group, int d) {
 // block: the player moves, pings, capture display, statistics challenge, spawn timer, events
 // and chat, with their markers.
 void WriteDestinationFields(NetPktGroup& group, int d) {
-  group.WriteBits(uint32_t(d) & 63u, 6);  // player moves: none listed
+  WritePlayerMoves(group, d);
   NetGame::WritePingData(group, d);
   WriteCaptureDisplay(group, CaptureDisplayFor(d));
   NetUpdate::MarkWriteAlign(group);
@@ -959,6 +1002,37 @@ bool HearsFrom(int d) {
   return netgame::RunsRelayOrReplica() || NetComm::GetLastRecv(d) >= NetComm::GetTime() - 0.5f;
 }
 
+// The update's quit bit: the host quits (own quit 0), or it let this machine's player go (1).
+// A host that quits ends the game here as the player's own quit would, with its error box,
+// unless the player was leaving anyway.
+void ReadQuit(bool ownQuit) {
+  NetTurnState& s = NetTurns();
+  const bool quitting = NetGame::sFrameHooks.quitRequested && NetGame::sFrameHooks.quitRequested();
+  if (!ownQuit) {
+    if (quitting) return;
+    netInGame = false;
+    s.inGame = false;
+    s.hostQuit = true;
+    if (NetGame::sFrameHooks.requestQuit) NetGame::sFrameHooks.requestQuit();
+    NetSetup::SetGameError(kHostQuitKey, kGameErrorLevel);
+    VEK_WARN("network: the host has quit the game");
+    return;
+  }
+  s.canQuit = true;
+  if (s.hostQuit) NetSetup::SetGameError(kHostQuitKey, kGameErrorLevel);
+}
+
+// The update's booted bit: the players voted this machine's player out; the game ends here.
+void ReadBooted() {
+  NetTurnState& s = NetTurns();
+  if (!s.inGame && s.canQuit) return;  // said once
+  netInGame = false;
+  s.inGame = false;
+  s.canQuit = true;
+  NetSetup::SetGameError(kBootedKey, kGameErrorLevel);
+  VEK_WARN("network: the players have voted this machine's player out of the game");
+}
+
 }  // namespace
 
 void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendList, int sendCount,
@@ -972,7 +1046,7 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   NetCodecs::BeginNetLOD();
   NetGame::WriteTurnLowBits(group, s.hostTurnNumber);
   NetGame::WriteDestMask(group, hostPlayingMask);
-  group.WriteBits(0, 1);  // game update: no player changes to tell
+  NetLobby::WriteGameUpdate(group, d);
   gHostCommProblems = NetGame::GetJoystickIndex(d) < 0 && !HearsFrom(d);
   group.WriteBits(gHostCommProblems ? 1 : 0, 1);
   const bool quit = (NetGame::sFrameHooks.quitRequested && NetGame::sFrameHooks.quitRequested()) ||
@@ -1048,14 +1122,19 @@ NetUpdate::ReadResult NetUpdate::ReadUpdate(NetPktGroup& group) {
   s.clientUpdateCount += 1;
   uint64_t mask = 0;
   NetGame::ReadDestMask(group, mask);
-  if (group.ReadBits(1) != 0) return ReadResult::kStopped;  // player changes: none are sent yet
+  if (group.Failed()) return ReadResult::kMalformed;
   if (mask != clientPlayingMask) {
     UpdateCurMaxPlayers(mask, true);
     clientPlayingMask = mask;
   }
+  if (!NetLobby::ReadGameUpdate(group)) return ReadResult::kMalformed;
   s.clientHostCommProblems = group.ReadBits(1) == 1;
-  if (group.ReadBits(1) == 1) group.ReadBits(1);  // quit: the session's quit step reads it
-  group.ReadBits(1);                              // booted
+  const bool quit = group.ReadBits(1) == 1;
+  const bool ownQuit = quit && group.ReadBits(1) == 1;
+  const bool booted = group.ReadBits(1) == 1;
+  if (group.Failed()) return ReadResult::kMalformed;
+  if (quit) ReadQuit(ownQuit);
+  if (booted) ReadBooted();
   s.clientLag = int(group.ReadBits(8)) - 128;
   const int moveLag = int(group.ReadBits(8)) - 128;
   s.clientAckedTurnNumber = s.clientHostTurnNumber - uint32_t(moveLag);

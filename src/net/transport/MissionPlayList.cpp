@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/VekHash.h"
-#include "core/VekNotBuilt.h"
 #include "net/transport/NetSetup.h"
 
 namespace {
@@ -107,11 +106,7 @@ void MissionPlayList::GetCurrentTeamNames(uint32_t* team1Hash, uint32_t* team2Ha
 }
 
 void MissionPlayList::PushToLua() {
-  if (sPushHook) {
-    sPushHook(sTeam1Hash, sTeam2Hash);
-  } else {
-    VEK_NOT_BUILT("MissionPlayList::PushToLua (the team names in the scripts' table)");
-  }
+  if (sPushHook) sPushHook(sTeam1Hash, sTeam2Hash);
 }
 
 int MissionPlayList::GetEras() { return sEras; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/VekClock.h"
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
 #include "net/transport/NetComm.h"
@@ -63,6 +64,10 @@ int gLoginErrorNumber = 0;
 bool gLoginErrorMode = false;
 float gJoinResult = 0.0f;
 int gErrorBoxState = 0;
+float gErrorBoxOpened = 0.0f;  // network time at which the box opened
+bool (*gErrorBoxHook)(const char*, int) = nullptr;
+bool gOverrideCable = false;
+bool gCableConnected = true;
 
 struct AutoMission {
   char name[NetSetup::kAutoMissionNameSize];
@@ -169,7 +174,11 @@ void NetSetup::SetPassword(const char* text) {
 
 void NetSetup::EnableOnlineService(bool on) { useMatchService = on; }
 const char* NetSetup::GetOnlineService() { return useMatchService ? "GameSpy" : "Direct"; }
-bool NetSetup::IsNetCableConnected() { return true; }
+bool NetSetup::IsNetCableConnected() { return !gOverrideCable || gCableConnected; }
+void NetSetup::ForceCableState(bool force, bool connected) {
+  gOverrideCable = force;
+  gCableConnected = connected;
+}
 
 const char* NetSetup::GetIPAddr() {
   const uint32_t ip = gMyAddr.publicIp != 0 ? gMyAddr.publicIp : gMyAddr.privateIp;
@@ -252,6 +261,30 @@ bool NetSetup::IsLoginErrorMode() { return gLoginErrorMode; }
 float NetSetup::GetJoinResult() { return gJoinResult; }
 void NetSetup::SetJoinResult(float value) { gJoinResult = value; }
 int& NetSetup::ErrorBoxState() { return gErrorBoxState; }
+
+bool NetSetup::IsErrorDismissed() {
+  const char* key = nullptr;
+  int level = 0;
+  if (!GetLoginError(key, level) && !GetGameError(key, level)) return false;
+  if (gErrorBoxState == 0) {
+    // Nobody may be at the keys (a dedicated or automatic copy): the box does not hold the
+    // game for ever, and the shell shows the error again.
+    const bool shown = gErrorBoxHook != nullptr && gErrorBoxHook(key, level);
+    gErrorBoxState = shown ? 1 : 2;
+    gErrorBoxOpened = netTime;
+    VEK_WARNING(VuvWarning::kInform, "network: the error \"%s\" %s", key,
+                shown ? "is shown in its box" : "has no box to show it here");
+  } else if (gErrorBoxState == 1 && netTime - gErrorBoxOpened >= kErrorBoxSeconds) {
+    gErrorBoxState = 2;
+  }
+  return gErrorBoxState == 2;
+}
+
+void NetSetup::ErrorBoxClosed() {
+  if (gErrorBoxState == 1) gErrorBoxState = 2;
+}
+
+void NetSetup::SetErrorBoxHook(bool (*open)(const char*, int)) { gErrorBoxHook = open; }
 
 void NetSetup::AddAutoNetMission(const char* name, int reinforcements1, int reinforcements2) {
   if (gAutoMissionCount >= kMaxAutoMissions) return;

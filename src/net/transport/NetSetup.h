@@ -61,7 +61,9 @@ class NetSetup {
   static void SetPassword(const char* text);
   static void EnableOnlineService(bool on);
   static const char* GetOnlineService();
+  // The cable's state: connected unless forced (a test, or a platform that can tell).
   static bool IsNetCableConnected();
+  static void ForceCableState(bool force, bool connected);
   // This machine's address as the lobby knows it, dotted ("0.0.0.0" before it is known).
   static const char* GetIPAddr();
 
@@ -108,8 +110,20 @@ class NetSetup {
   static bool IsLoginErrorMode();
   static float GetJoinResult();
   static void SetJoinResult(float value);
-  // The error box: 0 not shown, 1 shown, 2 accepted by the player.
+  // The error box of a pending error during a mission: 0 not shown, 1 shown, 2 closed.
   static int& ErrorBoxState();
+  // Whether the pending error (the login error, else the game error) has been seen: the first
+  // call opens its box through the box hook (state 1) and says false; the box closes by the
+  // player's hand (the hook's close action calls ErrorBoxClosed) or by itself once it has
+  // stood kErrorBoxSeconds of network time, and from then on (state 2) the answer is true. A
+  // box that cannot be shown counts as closed at once. The error itself stays pending: the
+  // shell shows it again until the player closes it there (HandleError clears it).
+  static bool IsErrorDismissed();
+  static void ErrorBoxClosed();  // state 1 becomes 2
+  static constexpr float kErrorBoxSeconds = 3.0f;
+  // Opens the error box over the current screen: the error's localisation key and level; false
+  // when no box could be shown. Installed by the program; null: no box is ever shown.
+  static void SetErrorBoxHook(bool (*open)(const char* key, int level));
 
   // ---- automatic session ----
   // Ignored once 32 are stored; the name keeps its first 7 characters.

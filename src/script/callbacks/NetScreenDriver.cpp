@@ -213,6 +213,7 @@ void NetScreenDriver::UpdateScreen(lua_State* L) {
   const bool inShell = sHooks.inShell ? sHooks.inShell() : netInShell;
   if (inShell) {
     NetComm::AdvanceTime(true);
+    NetMatch::UpdateLogin();
     NetMatch::UpdateRegisterGame();
   }
   if (!autoNetEnabled) return;

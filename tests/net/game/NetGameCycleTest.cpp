@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/VekRandom.h"
@@ -151,6 +152,114 @@ TEST_F(NetGameCycle, AClientWaitsThenSendsMovesAndMiniMovesOnABadLink) {
   EXPECT_LE(mini, 6);  // a second of bad link, one every 0.2 s
 }
 
+// A player who quits sends his quit bit in whole move packets on a bad link too (a mini move
+// has no room for it), so that the host hears it while he waits to be let go.
+TEST_F(NetGameCycle, AQuittingClientSendsItsQuitBitOnABadLinkToo) {
+  StartClient(5);
+  static bool quitting = false;
+  quitting = false;
+  NetGame::sFrameHooks.quitRequested = [] { return quitting; };
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
+  NetGame::ReceiveClient();
+  ASSERT_TRUE(NetGame::IsReadyToPlay());
+  // A second of silence from the host: the link is bad. Each frame sends what it may.
+  const auto frames = [&](int count) {
+    int whole = 0;
+    int mini = 0;
+    for (int frame = 0; frame < count; ++frame) {
+      Advance(0.05);
+      NetGame::SubmitMove(1);
+      NetGame::SendClient();
+      for (const auto& payload : Received(NetComm::kHostBase, kPktMoves)) {
+        NetPktGroup g(payload);
+        g.BeginRead();
+        if (g.ReadBits(1) == 1) {
+          ++mini;
+          continue;
+        }
+        uint32_t newest = 0;
+        NetGame::ReadTurnLowBits(g, newest);
+        EXPECT_EQ(g.ReadBits(1), quitting ? 1u : 0u);
+        ++whole;
+      }
+    }
+    return std::pair{whole, mini};
+  };
+  const auto before = frames(20);
+  EXPECT_GE(before.second, 2);
+  quitting = true;
+  const auto after = frames(20);
+  EXPECT_EQ(after.first, 20);
+  EXPECT_EQ(after.second, 0);
+}
+
+// The update's quit and booted bits end the client's game as the host meant: a host that quits
+// raises "hostquit" and the player's own quit (unless he was leaving anyway); a host that
+// lets the leaving player go lets him leave at once; a booted player leaves with "booted". The
+// errors are the set-up's, which the player's error box shows.
+TEST_F(NetGameCycle, AnUpdatesQuitAndBootedBitsEndTheClientsGame) {
+  struct Case {
+    const char* what;
+    netupdate::Ends ends;
+    bool quittingBefore;
+    const char* error;
+    bool canQuit;
+    bool quitRequested;
+  };
+  const Case cases[] = {
+      {"the host quits", {true, false, false}, false, "ifs.mp.joinerrors.hostquit", false, true},
+      {"the host quits as the player leaves", {true, false, false}, true, nullptr, false, true},
+      {"the host lets the player go", {true, true, false}, true, nullptr, true, true},
+      {"the player is booted", {false, false, true}, false, "ifs.mp.joinerrors.booted", true, false},
+      {"nothing ends", {}, false, nullptr, false, false},
+  };
+  static bool quitting = false;
+  static int requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartClient(5);
+    quitting = c.quittingBefore;
+    requests = 0;
+    NetGame::sFrameHooks.quitRequested = [] { return quitting; };
+    NetGame::sFrameHooks.requestQuit = [] {
+      quitting = true;
+      ++requests;
+    };
+    netInGame = true;
+    SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40, nullptr, c.ends));
+    NetGame::ReceiveClient();
+    EXPECT_EQ(NetTurns().clientHostTurnNumber, 40u);  // the rest of the update was read
+    const char* error = NetGame::GetGameError();
+    if (c.error == nullptr) {
+      EXPECT_EQ(error, nullptr);
+      EXPECT_FALSE(NetGame::DetectError());
+    } else {
+      ASSERT_NE(error, nullptr);
+      EXPECT_STREQ(error, c.error);
+      EXPECT_TRUE(NetGame::DetectError());
+      EXPECT_FALSE(netInGame);
+    }
+    EXPECT_EQ(NetTurns().canQuit, c.canQuit);
+    EXPECT_EQ(quitting, c.quitRequested);
+    EXPECT_EQ(requests, c.ends.quit && !c.ends.ownQuit && !c.quittingBefore ? 1 : 0);
+    // The host that quit goes on telling so, and once it lets the player go he may leave,
+    // with the host's quit still the error.
+    if (c.ends.quit && !c.ends.ownQuit && !c.quittingBefore) {
+      SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 41, nullptr, c.ends));
+      NetGame::ReceiveClient();
+      EXPECT_EQ(requests, 1);
+      netupdate::Ends letGo = c.ends;
+      letGo.ownQuit = true;
+      SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 42, nullptr, letGo));
+      NetGame::ReceiveClient();
+      EXPECT_TRUE(NetGame::CanQuit());
+      EXPECT_STREQ(NetGame::GetGameError(), "ifs.mp.joinerrors.hostquit");
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(NetGameCycle, ADroppedPacketLosesNoMoveAndASilentPlayerIsCarriedOnHisLastMove) {
   StartHost({3, 4});
   std::vector<std::vector<ProcessedInputs>> simulated;
@@ -208,6 +317,29 @@ TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitti
   ASSERT_EQ(log.Count(), 2u);
   EXPECT_NE(log.Entries()[1].line.find("network: player 3 ("), std::string::npos);
   EXPECT_NE(log.Entries()[1].line.find(") is silent; dropped at "), std::string::npos);
+}
+
+// A leave report says that the player's machine has left the mission: it stands for his quit
+// when every move packet that carried the quit bit was lost, and the host drops him 5 s after
+// his last packet, not 15. A report from a slot that does not play changes nothing.
+TEST_F(NetGameCycle, ALeaveReportCountsAsThePlayersQuit) {
+  StartHost({3, 4});
+  LogCapture log;
+  NetPktGroup leave;
+  leave.BeginWrite();
+  leave.WriteBits(0, 1);
+  SendFrom(3, kPktEndReport, netsession::Payload(leave));
+  NetGame::ReceiveHost();
+  EXPECT_EQ(NetGame::GetPlayer(3)->mQuitRequested, 1);
+  EXPECT_EQ(NetGame::GetPlayer(4)->mQuitRequested, 0);
+  EXPECT_TRUE(NetGame::ReadEndReport(netsession::Payload(leave), 7));
+  EXPECT_EQ(NetGame::GetPlayer(7)->mQuitRequested, 0);
+  Advance(5.2);
+  NetGame::ReceiveHost();
+  EXPECT_FALSE(NetGame::IsPlayingNext(3));
+  EXPECT_TRUE(NetGame::IsPlayingNext(4));
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_NE(log.Entries()[0].line.find(") has quit; dropped at "), std::string::npos);
 }
 
 TEST_F(NetGameCycle, AClientLeavesAfterFifteenSilentSecondsUnlessTimeOutsAreOff) {

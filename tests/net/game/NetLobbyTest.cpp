@@ -505,4 +505,45 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
   delete load;
 }
 
+// A later mission of the session starts with the host's own slot alone: a player of the last
+// mission who has loaded the rotation's next one plays again on his load acknowledgement, told
+// by a Load whose two masks are equal (his load is done at once), answered again for each
+// acknowledgement still in flight. An acknowledgement of a machine the session never admitted
+// changes nothing.
+TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
+  Peer a;
+  Peer stranger;
+  const int slot = Admit(a);
+  ASSERT_GE(slot, 1);
+  hostPlayingMask = 1;
+  hostNextPlayingMask = 1;
+  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  a.Drain(0);
+  SendAs(stranger, kPktLoadAck, {0, 0, 0, 0});
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(hostNextPlayingMask, 1u);
+  for (int ack = 0; ack < 2; ++ack) {
+    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+    Advance(0.3);
+    post->Update();
+    EXPECT_TRUE(NetGame::IsPlayingNext(slot));
+    int loads = 0;
+    for (const Got& g : Sent(a, NetGame::GetKey(slot))) {
+      if (g.kind != kPktLoad) continue;
+      ++loads;
+      NetPktGroup load(g.payload);
+      load.BeginRead();
+      uint64_t playing = 0;
+      uint64_t loaded = 0;
+      NetGame::ReadDestMask(load, playing);
+      NetGame::ReadDestMask(load, loaded);
+      EXPECT_EQ(playing, 1u | (uint64_t{1} << slot));
+      EXPECT_EQ(loaded, playing);
+    }
+    EXPECT_EQ(loads, 1);
+  }
+  delete post;
+}
+
 }  // namespace lobbytest

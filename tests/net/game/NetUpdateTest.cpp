@@ -21,12 +21,14 @@
 #include "net/game/NetCodecs.h"
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/game/NetStaticObjects.h"
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 #include "tests/net/game/ReplicaObject.h"
@@ -956,6 +958,133 @@ TEST_F(NetGameUpdate, TheLocalPlayersPositionsComeWithEachUpdate) {
   EXPECT_EQ(NetUpdate::GetLocalPos(0), origin);
   EXPECT_EQ(NetUpdate::GetLocalPos(1), origin);
   NetCommP::GetLocalIndex(1) = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// Each update carries the last host turn's moves of the (at most five) other players whose
+// cameras follow something nearest to the destination's, nearest first, and ends the block
+// with the destination's own slot; the client takes their axes for its prediction of them.
+TEST_F(NetGameUpdate, TheMovesOfTheFiveNearestOtherPlayersTravel) {
+  constexpr int kOthers = 8;  // slots 2 .. 9; slot 9's camera follows nothing
+  SeatedClass seated(VekHash("net_update_seated").Get());
+  netCurMaxPlayers = 2 + kOthers;
+  const float distances[kOthers - 1] = {70.0f, 10.0f, 50.0f, 30.0f, 60.0f, 20.0f, 40.0f};
+  std::vector<std::unique_ptr<SeatedReplica>> objects;
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {100.0f, 0.0f, 100.0f};
+  objects.push_back(std::make_unique<SeatedReplica>(&seated, desc));
+  Tracker::SetTrackable(&objects.back()->first, kDest);
+  NetTurn& last = NetHostTurn(NetTurns().hostTurnNumber - 1);
+  for (int i = 0; i < kOthers; ++i) {
+    const int slot = 2 + i;
+    hostPlayingMask |= uint64_t{1} << slot;
+    ProcessedInputs& move = last.moves[slot];
+    move.axes[0] = 0.1f * float(i) - 0.4f;
+    move.axes[1] = -0.3f;
+    move.axes[2] = float(i) - 3.5f;
+    move.axes[3] = 2.0f;
+    ClampFixed(StickAxisConvert{}, move.axes[0]);
+    ClampFixed(StickAxisConvert{}, move.axes[1]);
+    ClampFixed(MouseAxisConvert{}, move.axes[2]);
+    ClampFixed(MouseAxisConvert{}, move.axes[3]);
+    move.SetPressed(3, true);
+    *NetGame::GetRemoteMove(slot) = ProcessedInputs{};
+    if (i == kOthers - 1) continue;
+    desc.matrix.GetTranslation() = {100.0f, 0.0f, 100.0f + distances[i]};
+    objects.push_back(std::make_unique<SeatedReplica>(&seated, desc));
+    Tracker::SetTrackable(&objects.back()->first, slot);
+  }
+  const std::vector<uint8_t> bytes = Write({});
+  for (int slot = kDest; slot < 2 + kOthers; ++slot) Tracker::SetTrackable(nullptr, slot);
+  ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+  // Listed: 10, 20, 30, 40 and 50 units away (slots 3, 7, 5, 8, 4); left out: 60 and 70 (6, 2)
+  // and the player who follows nothing (9).
+  for (int slot = 2; slot < 2 + kOthers; ++slot) {
+    SCOPED_TRACE(slot);
+    const bool listed = slot == 3 || slot == 4 || slot == 5 || slot == 7 || slot == 8;
+    const ProcessedInputs& got = *NetGame::GetRemoteMove(slot);
+    for (int axis = 0; axis < 4; ++axis) {
+      EXPECT_EQ(got.axes[axis], listed ? last.moves[slot].axes[axis] : 0.0f) << axis;
+    }
+    EXPECT_FALSE(got.IsPressed(3));  // the actions are not carried
+  }
+  for (int slot = 2; slot < 2 + kOthers; ++slot) last.moves[slot] = ProcessedInputs{};
+}
+
+// A player who joins during play is told to every other connected destination, his name,
+// side, online id and address, until the destination acknowledges an update after the
+// change; the client takes them as they come.
+TEST_F(NetGameUpdate, APlayerWhoJoinsIsToldUntilTheDestinationAcknowledges) {
+  constexpr int kJoiner = 3;
+  netCurMaxPlayers = kJoiner + 1;
+  NetCommP::GetConnected(kDest) = true;
+  NetGameP::SetPlayerName(kJoiner, "Joiner");
+  NetGame::SetPlayerGSID(kJoiner, 0x01020304);
+  NetGame::SetStartTeam(kJoiner, 1);
+  const NetAddr address(0x0A000005u, 3658, 0);
+  NetSetupP::ClientAddr(kJoiner) = address;
+  NetLobby::AddGamePlayer(kJoiner);
+  const auto forget = [] {
+    NetGameP::SetPlayerName(kJoiner, "");
+    NetGame::SetPlayerGSID(kJoiner, 0);
+    NetGame::SetStartTeam(kJoiner, 2);
+    NetSetupP::ClientAddr(kJoiner) = NetAddr{};
+  };
+  // Turn 10 and 11: told, twice (nothing acknowledged after the change).
+  for (uint32_t turn : {10u, 11u}) {
+    NetTurns().hostTurnNumber = turn;
+    const std::vector<uint8_t> bytes = Write({});
+    forget();
+    ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+    EXPECT_STREQ(NetGame::GetPlayerName(kJoiner), "Joiner");
+    EXPECT_EQ(NetGame::GetPlayerGSID(kJoiner), 0x01020304);
+    EXPECT_EQ(NetGame::GetStartTeam(kJoiner), 1);
+    EXPECT_TRUE(NetSetupP::ClientAddr(kJoiner).SameAs(address));
+  }
+  // Acknowledged after the change: the next update says nothing more, for good.
+  NetGame::SetAckedUpdateTurn(kDest, 11);
+  for (uint32_t turn : {12u, 13u}) {
+    NetTurns().hostTurnNumber = turn;
+    const std::vector<uint8_t> bytes = Write({});
+    forget();
+    ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+    EXPECT_STREQ(NetGame::GetPlayerName(kJoiner), "");
+  }
+  NetLobby::ClearPlayerChanges();
+  NetCommP::GetConnected(kDest) = false;
+}
+
+// The client's collision step skips the replicated objects whose state the last update read
+// did not carry: an object it carried, one it left out, and objects outside the map.
+TEST_F(NetGameUpdate, AnObjectIsSkippedWhenTheLastUpdateLeftItsStateOut) {
+  Replica& a = AddHostObject(10.0f, 0.0f);
+  Replica& b = AddHostObject(20.0f, 0.0f);
+  ASSERT_EQ(Read(Write({&a, &b})), NetUpdate::ReadResult::kRead);
+  Answer();
+  GameObject* first = NetClientObjects::FindClientObject(0);
+  GameObject* second = NetClientObjects::FindClientObject(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(NetGame::IsSkipped(first));
+  EXPECT_FALSE(NetGame::IsSkipped(second));
+  // Turn 11 has no budget for records: both objects stay, neither state came.
+  NetTurns().hostTurnNumber = 11;
+  ASSERT_EQ(Read(Write({&a, &b}, 0)), NetUpdate::ReadResult::kRead);
+  Answer();
+  ASSERT_EQ(NetClientObjects::FindClientObject(0), first);
+  ASSERT_EQ(NetClientObjects::FindClientObject(1), second);
+  EXPECT_TRUE(NetGame::IsSkipped(first));
+  EXPECT_TRUE(NetGame::IsSkipped(second));
+  // Turn 12 carries both again.
+  NetTurns().hostTurnNumber = 12;
+  ASSERT_EQ(Read(Write({&a, &b})), NetUpdate::ReadResult::kRead);
+  EXPECT_FALSE(NetGame::IsSkipped(first));
+  EXPECT_FALSE(NetGame::IsSkipped(second));
+  EXPECT_FALSE(NetGame::IsSkipped(nullptr));
+  EXPECT_FALSE(NetGame::IsSkipped(&a));  // a host object, in no slot of the client's map
 }
 
 }  // namespace

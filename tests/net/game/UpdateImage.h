@@ -16,19 +16,28 @@ namespace netupdate {
 
 constexpr uint32_t kNone = UINT32_MAX;
 
+// The session's ends an update's header tells of: the quit bit (the host quits, or with the
+// own-quit bit it lets the destination's player go) and the booted bit.
+struct Ends {
+  bool quit = false;
+  bool ownQuit = false;
+  bool booted = false;
+};
+
 // The update's fields, written here from the message layout for the cases the host never
 // writes.
 class Crafted {
  public:
-  Crafted(int dest, uint32_t turn, uint32_t baseline = kNone, uint32_t pending = kNone)
+  Crafted(int dest, uint32_t turn, uint32_t baseline = kNone, uint32_t pending = kNone, Ends ends = {})
       : mDest(dest) {
     g.BeginWrite();
     NetGame::WriteTurnLowBits(g, turn);
     NetGame::WriteDestMask(g, uint64_t{1} << dest);  // the playing mask
     g.WriteBits(0, 1);                       // game update: no changes
     g.WriteBits(0, 1);                       // comm problems
-    g.WriteBits(0, 1);                       // quit
-    g.WriteBits(0, 1);                       // booted
+    g.WriteBits(ends.quit ? 1 : 0, 1);       // quit
+    if (ends.quit) g.WriteBits(ends.ownQuit ? 1 : 0, 1);  // own quit
+    g.WriteBits(ends.booted ? 1 : 0, 1);     // booted
     g.WriteBits(128, 8);                     // lag
     g.WriteBits(128, 8);                     // move lag
     NetGame::WriteTurnLowBits(g, baseline);
@@ -84,8 +93,8 @@ class Crafted {
 // A well-formed update to dest at turn that carries nothing (no map, no object) but the
 // at-least-once records given.
 inline std::vector<uint8_t> EmptyUpdate(int dest, uint32_t turn,
-                                        void (*atLeastOnce)(NetPktGroup&) = nullptr) {
-  Crafted c(dest, turn);
+                                        void (*atLeastOnce)(NetPktGroup&) = nullptr, Ends ends = {}) {
+  Crafted c(dest, turn, kNone, kNone, ends);
   c.g.WriteBits(0, 1);  // no removal
   c.g.WriteBits(0, 1);  // no create
   c.g.WriteBits(0, 1);  // end of the records

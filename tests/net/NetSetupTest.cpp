@@ -1,0 +1,107 @@
+// The set-up's error box: a pending network error (the login error first, else the game error)
+// opens its box once through the program's hook; it counts as seen once the player closes it,
+// once it has stood its time of network time, or at once when no box can be shown; the error
+// itself stays pending for the shell. And the cable's forced state.
+
+#include "net/transport/NetSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "net/transport/NetComm.h"
+
+namespace {
+
+int gOpened = 0;
+const char* gKey = nullptr;
+int gLevel = 0;
+
+bool OpenBox(const char* key, int level) {
+  ++gOpened;
+  gKey = key;
+  gLevel = level;
+  return true;
+}
+bool NoBox(const char*, int) {
+  ++gOpened;
+  return false;
+}
+
+class NetSetupErrorBox : public ::testing::Test {
+ protected:
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+  static void Clear() {
+    NetSetup::ClearGameError();
+    NetSetup::ClearLoginError();
+    NetSetup::ErrorBoxState() = 0;
+    NetSetup::SetErrorBoxHook(nullptr);
+    NetSetup::ForceCableState(false, true);
+    netTime = 0.0f;
+    gOpened = 0;
+    gKey = nullptr;
+    gLevel = 0;
+  }
+};
+
+TEST_F(NetSetupErrorBox, AnErrorsBoxOpensOnceAndIsSeenOnceClosedOrAfterItsTime) {
+  NetSetup::SetErrorBoxHook(OpenBox);
+  EXPECT_FALSE(NetSetup::IsErrorDismissed());  // nothing pending: no box
+  EXPECT_EQ(gOpened, 0);
+
+  NetSetup::SetGameError("ifs.mp.joinerrors.connectlost", 6);
+  netTime = 20.0f;
+  EXPECT_FALSE(NetSetup::IsErrorDismissed());
+  EXPECT_EQ(gOpened, 1);
+  EXPECT_STREQ(gKey, "ifs.mp.joinerrors.connectlost");
+  EXPECT_EQ(gLevel, 6);
+  EXPECT_EQ(NetSetup::ErrorBoxState(), 1);
+  netTime = 20.0f + NetSetup::kErrorBoxSeconds - 0.1f;
+  EXPECT_FALSE(NetSetup::IsErrorDismissed());
+  netTime = 20.0f + NetSetup::kErrorBoxSeconds;
+  EXPECT_TRUE(NetSetup::IsErrorDismissed());
+  EXPECT_TRUE(NetSetup::IsErrorDismissed());
+  EXPECT_EQ(gOpened, 1);  // opened once
+  const char* key = nullptr;
+  int level = 0;
+  EXPECT_TRUE(NetSetup::GetGameError(key, level));  // still pending, for the shell
+
+  // The next state's box: closed by the player at once.
+  NetSetup::ErrorBoxState() = 0;
+  EXPECT_FALSE(NetSetup::IsErrorDismissed());
+  EXPECT_EQ(gOpened, 2);
+  NetSetup::ErrorBoxClosed();
+  EXPECT_TRUE(NetSetup::IsErrorDismissed());
+  NetSetup::ErrorBoxClosed();  // a box already closed stays closed
+  EXPECT_EQ(NetSetup::ErrorBoxState(), 2);
+
+  // A login error goes before the game error.
+  NetSetup::ErrorBoxState() = 0;
+  NetSetup::SetLoginError(1, "xlive.errors.nocable_syslink", 8);
+  EXPECT_FALSE(NetSetup::IsErrorDismissed());
+  EXPECT_STREQ(gKey, "xlive.errors.nocable_syslink");
+  EXPECT_EQ(gLevel, 8);
+}
+
+TEST_F(NetSetupErrorBox, AnErrorWithoutABoxToShowItIsSeenAtOnce) {
+  for (bool (*hook)(const char*, int) : {NoBox, static_cast<bool (*)(const char*, int)>(nullptr)}) {
+    NetSetup::ErrorBoxState() = 0;
+    NetSetup::SetErrorBoxHook(hook);
+    NetSetup::SetGameError("ifs.mp.joinerrors.hostquit", 6);
+    EXPECT_TRUE(NetSetup::IsErrorDismissed());
+  }
+  EXPECT_EQ(gOpened, 1);
+}
+
+TEST_F(NetSetupErrorBox, TheCableIsConnectedUnlessForcedOut) {
+  EXPECT_TRUE(NetSetup::IsNetCableConnected());
+  NetSetup::ForceCableState(true, false);
+  EXPECT_FALSE(NetSetup::IsNetCableConnected());
+  NetSetup::ForceCableState(true, true);
+  EXPECT_TRUE(NetSetup::IsNetCableConnected());
+  NetSetup::ForceCableState(false, false);
+  EXPECT_TRUE(NetSetup::IsNetCableConnected());
+}
+
+}  // namespace

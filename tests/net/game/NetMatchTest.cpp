@@ -1,0 +1,135 @@
+// Matchmaking's online half and its cable watch, against scripted peers over loopback: an
+// online host answers connect requests (kind 26) with their cookie (kind 27), a connect attempt
+// toward a machine behind an address translator asks the primary host, and the joining side
+// takes the replies; the cable watch raises its login error from the fifth update without a
+// cable and stops the players in a mission.
+
+#include "net/game/NetMatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ai/PlayerController.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
+#include "support/NetSession.h"
+
+namespace {
+
+std::vector<uint8_t> ConnectRequest(uint32_t slot, uint32_t cookie) {
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(slot, 6);
+  g.WriteBits(cookie, 32);
+  return netsession::Payload(g);
+}
+
+class NetMatchOnline : public NetSession {
+ protected:
+  void TearDown() override {
+    NetMatch::EndRegisterGame();
+    NetMatch::Reset();
+    NetSetup::mNoticeNoCable = false;
+    NetSetup::ForceCableState(false, true);
+    PlayerController::sEnabled = true;
+    NetSession::TearDown();
+  }
+};
+
+TEST_F(NetMatchOnline, AnOnlineHostAnswersConnectRequestsWithTheirCookie) {
+  for (bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "not online");
+    StartHost({4});
+    ASSERT_FALSE(NetComm::IsLAN());
+    NetMatch::StartRegisterGame(online);
+    SendFrom(4, kPktConnect, ConnectRequest(4, 0xC0FFEE01u));
+    SendFrom(4, kPktConnect, {0x04});  // short: dropped
+    NetMatch::UpdateRegisterGame();
+    const auto replies = Received(4, kPktConnectReply);
+    if (online) {
+      ASSERT_EQ(replies.size(), 1u);
+      NetPktGroup g(replies[0]);
+      g.BeginRead();
+      EXPECT_EQ(g.ReadBits(32), 0xC0FFEE01u);
+    } else {
+      EXPECT_TRUE(replies.empty());
+    }
+    EXPECT_EQ(NetComm::Recv(kPktConnect), nullptr);  // none left waiting
+    NetMatch::EndRegisterGame();
+    NetMatch::Reset();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(NetMatchOnline, AnAttemptBehindATranslatorAsksThePrimaryHostAndTakesItsReplies) {
+  StartClient(5);
+  ASSERT_FALSE(NetComm::IsLAN());
+  NetAddr target;
+  target.publicIp = 0x50000001u;  // another public address than this machine's
+  target.publicPort = 3658;
+  target.hasPrivate = true;
+  target.privateIp = 0xC0A80005u;
+  target.privatePort = 3658;
+  target.publicPortValid = false;
+  EXPECT_EQ(NetMatch::StartConnect(target, 7), 0);  // pending
+  const auto requests = Received(NetComm::kHostBase, kPktConnect);
+  ASSERT_EQ(requests.size(), 1u);
+  NetPktGroup g(requests[0]);
+  g.BeginRead();
+  EXPECT_EQ(g.ReadBits(6), 7u);
+  g.ReadBits(32);
+  EXPECT_FALSE(g.Failed());
+  // Toward the primary host itself no request goes.
+  NetAddr host = target;
+  host.privateIp = 0xC0A80006u;
+  EXPECT_EQ(NetMatch::StartConnect(host, NetComm::kHostBase), 0);
+  EXPECT_TRUE(Received(NetComm::kHostBase, kPktConnect).empty());
+  NetMatch::EndConnect(target, 7);
+  NetMatch::EndConnect(host, NetComm::kHostBase);
+  // The host's replies are taken and counted.
+  NetPktGroup reply;
+  reply.BeginWrite();
+  reply.WriteBits(0x1234u, 32);
+  SendFrom(NetComm::kHostBase, kPktConnectReply, netsession::Payload(reply));
+  NetMatch::UpdateJoinGame();
+  EXPECT_EQ(NetMatch::GetConnectReplyCount(), 1);
+  EXPECT_EQ(NetComm::Recv(kPktConnectReply), nullptr);
+}
+
+// The watch counts updates without a cable only while the scripts asked for it; the fifth in
+// a row raises the login error (number 1, level 8, login-error mode) and, in a mission, stops
+// the players; the cable back starts the count again.
+TEST_F(NetMatchOnline, TheCableWatchRaisesItsErrorFromTheFifthUpdateWithoutACable) {
+  StartClient(5);
+  const char* key = nullptr;
+  int level = 0;
+  NetSetup::ForceCableState(true, false);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(NetMatch::UpdateLogin());
+  EXPECT_EQ(NetMatch::GetNoCableCount(), 0);  // not asked to watch
+  EXPECT_FALSE(NetSetup::GetLoginError(key, level));
+
+  NetSetup::mNoticeNoCable = true;
+  for (int i = 0; i < 4; ++i) NetMatch::UpdateLogin();
+  EXPECT_FALSE(NetSetup::GetLoginError(key, level));
+  EXPECT_TRUE(PlayerController::sEnabled);
+  NetSetup::ForceCableState(true, true);  // back for one update: counting starts again
+  NetMatch::UpdateLogin();
+  EXPECT_EQ(NetMatch::GetNoCableCount(), 0);
+  NetSetup::ForceCableState(true, false);
+  for (int i = 0; i < 4; ++i) NetMatch::UpdateLogin();
+  EXPECT_FALSE(NetSetup::GetLoginError(key, level));
+  NetMatch::UpdateLogin();
+  ASSERT_TRUE(NetSetup::GetLoginError(key, level));
+  EXPECT_STREQ(key, "xlive.errors.nocable_syslink");
+  EXPECT_EQ(level, 8);
+  EXPECT_EQ(NetSetup::GetLoginErrorNumber(), 1);
+  EXPECT_TRUE(NetSetup::IsLoginErrorMode());
+  EXPECT_FALSE(PlayerController::sEnabled);
+  EXPECT_TRUE(NetGame::DetectError());
+}
+
+}  // namespace
