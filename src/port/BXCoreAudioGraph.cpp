@@ -46,6 +46,7 @@ void BXCoreAudioGraph::Build(uint32_t deviceChannels) {
     mDry.SetRenderCallback(kReverbReturnBus, &BXCoreAudioGraph::ReverbReturn, this);
   }
   std::lock_guard<std::mutex> lock(mAddedLock);
+  mLimiter.Reset();
   mBuilt = true;
 }
 
@@ -125,6 +126,7 @@ void BXCoreAudioGraph::Render(float* out, uint32_t frames) {
     }
   }
   MixAdded(out, frames);
+  mLimiter.Process(out, frames, 2);
 }
 
 int BXCoreAudioGraph::ReverbReturn(void* context, uint32_t frames, BXAudioBufferList& out) {

@@ -4,6 +4,8 @@
 // returns on the dry mixer's bus 64. The graph renders into the platform's audio output
 // (pulled by its callback thread) or, for tests, offline through Render.
 //
+// Everything rendered passes a limiter last (BXLimiter): the output never exceeds full scale.
+//
 // The engine's threads build, set parameters and close; the output's thread renders. The
 // reverb's parameters are shared with the rendering thread under a lock.
 
@@ -12,6 +14,7 @@
 #include <mutex>
 
 #include "port/BXAudioMixer.h"
+#include "port/BXLimiter.h"
 #include "port/BXReverbUnit.h"
 
 class PlatformAudio;
@@ -48,7 +51,8 @@ class BXCoreAudioGraph {
   bool ReverbOn() const { return mReverbOn; }
 
   // Renders `frames` frames of the device's format (interleaved stereo, 44100 Hz) into
-  // `out`. A mono graph is heard on both sides. Silence before Build.
+  // `out`. A mono graph is heard on both sides. Silence before Build. What is rendered,
+  // the sound added after the mix included, has passed the limiter.
   void Render(float* out, uint32_t frames);
 
   // Sound added to the output after the mixers (a movie's tracks): interleaved stereo frames
@@ -78,6 +82,7 @@ class BXCoreAudioGraph {
   BXAudioMixer mWet;
   std::mutex mReverbLock;
   BXReverbUnit mReverb;
+  BXLimiter mLimiter{kRate};  // the output thread's, reset while no output renders
   std::unique_ptr<float[]> mMonoBlock;  // a mono graph's block before it goes to both sides
   std::unique_ptr<float[]> mWetBlock;   // interleaved stereo of the wet mixer, one block
   std::mutex mAddedLock;

@@ -46,6 +46,7 @@ void GameSoundHooks::Reset() {
   waterHeight = nullptr;
   updateDelayedSounds = nullptr;
   initDelayedSounds = nullptr;
+  profileSpeakerConfig = nullptr;
 }
 
 GameSound** GameSound::sDeferredSounds = nullptr;
@@ -170,8 +171,8 @@ void GameSound::Play(const VekVector3* position, const VekVector3* velocity, boo
   PlayWithFlags(position, velocity, flag1, flag2, GetProperties().flags);
 }
 
-void GameSound::PlayWithFlags(const VekVector3* position, const VekVector3* velocity, bool, bool,
-                              uint8_t flags) const {
+void GameSound::PlayWithFlags(const VekVector3* position, const VekVector3* velocity, bool,
+                              bool streamFireForget, uint8_t flags) const {
   sLastPlayFlags = flags;
   Snd::VoiceVirtual* voice = nullptr;
   if (mType == kDeferred) Resolve();
@@ -195,7 +196,16 @@ void GameSound::PlayWithFlags(const VekVector3* position, const VekVector3* velo
     Snd::Source3D source;
     source.position = position ? position : &Snd::Globals::smNullVector;
     source.velocity = velocity ? velocity : &Snd::Globals::smNullVector;
-    Snd::SoundStream::Play(StreamOf(mProperties), &source, true);
+    // Fire-and-forget: queued for the slot's next free moment, or at once on a free slot only.
+    // Either way the slot keeps copies of the vectors (the caller's are often its own locals);
+    // a non-positional set takes none.
+    const Snd::SoundStream::Properties* props = StreamOf(mProperties);
+    const Snd::Source3D* at = props->Is3D() ? &source : nullptr;
+    if (streamFireForget) {
+      Snd::SoundStream::Play(props, at, true);
+    } else {
+      Snd::SoundStream::PlayCopied(props, at);
+    }
   }
   if (sPlayObserver) sPlayObserver(*this, position, velocity, voice);
 }

@@ -36,6 +36,9 @@ struct GameSoundHooks {
   // time, and cleared when the engine's state objects are destroyed.
   static inline void (*updateDelayedSounds)(float dt) = nullptr;
   static inline void (*initDelayedSounds)() = nullptr;
+  // The current player profile's speaker configuration byte (read and written back when the
+  // engine opens); null without a profile.
+  static inline uint8_t* (*profileSpeakerConfig)() = nullptr;
   static void Reset();
 };
 

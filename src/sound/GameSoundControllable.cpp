@@ -3,6 +3,7 @@
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndSound.h"
 #include "sound/snd/SndSoundLayered.h"
+#include "sound/snd/SndSoundStream.h"
 
 GameSoundControllable::~GameSoundControllable() { Release(); }
 
@@ -43,8 +44,24 @@ void GameSoundControllable::StartVoice(const GameSound* sound, const VekVector3*
     Snd::SoundLayered::Play(&source, reinterpret_cast<const Snd::SoundLayered::Properties*>(sound->GetPropertiesValue()));
     return;
   }
+  if (sound->GetPropertiesType() == GameSound::kStream) {
+    // A stream sound plays on an engine slot that holds its stream, queued or at once, from
+    // copies of the vectors: no voice is held, so the owner's later moves and stops do not
+    // reach it, and nothing follows the owner's vectors after it is gone.
+    Snd::Source3D source;
+    source.position = position ? position : &Snd::Globals::smNullVector;
+    source.velocity = velocity ? velocity : &Snd::Globals::smNullVector;
+    Release();
+    const auto* props = reinterpret_cast<const Snd::SoundStream::Properties*>(sound->GetPropertiesValue());
+    if (streamFireForget) {
+      Snd::SoundStream::Play(props, &source, true);
+    } else {
+      Snd::SoundStream::PlayCopied(props, &source);
+    }
+    mFlags = kRequested | kPlaying;
+    return;
+  }
   if (sound->GetPropertiesType() != GameSound::kSound) return;
-  (void)streamFireForget;  // for streamed sounds, once they are built
   auto* props = reinterpret_cast<Snd::Sound::Properties*>(sound->GetPropertiesValue());
   Snd::Source3D source;
   source.position = position ? position : &Snd::Globals::smNullVector;

@@ -175,15 +175,17 @@ TEST(SoundOutputAdded, AddedFramesJoinTheMixOnceAndTheOldestDropWhenFull) {
   EXPECT_EQ(graph.AddedFramesWaiting(), 0u);
 
   // Overfull: a second more than fits, then a marked frame; the newest half second stays.
+  // Each frame carries its number, small enough to stay below the output's ceiling.
   const uint32_t limit = BXCoreAudioGraph::kAddedFrames;
+  const auto mark = [](uint32_t f) { return float(f) * 1e-5f; };
   std::vector<float> many(2 * size_t(limit + 10));
-  for (uint32_t f = 0; f < limit + 10; ++f) many[2 * f] = many[2 * f + 1] = float(f);
+  for (uint32_t f = 0; f < limit + 10; ++f) many[2 * f] = many[2 * f + 1] = mark(f);
   graph.AddAfterMix(many.data(), limit);
   graph.AddAfterMix(many.data() + 2 * size_t(limit), 10);
   EXPECT_EQ(graph.AddedFramesWaiting(), limit);
   std::vector<float> first(2);
   graph.Render(first.data(), 1);
-  EXPECT_EQ(first[0], 10.0f);  // frames 0 to 9 went
+  EXPECT_EQ(first[0], mark(10));  // frames 0 to 9 went
   graph.Close();
   EXPECT_EQ(graph.AddedFramesWaiting(), 0u);
 }

@@ -60,11 +60,12 @@ TEST_F(SndDSBufferRendererTest, SndDSBufferRendererSizesItsBufferFromLengthAndFo
 TEST_F(SndDSBufferRendererTest, SndDSBufferRendererPlayWaitsForHalfABufferUnlessTheLastPacketIsIn) {
   Format();
   renderer->node.Request(PS::kPlaying);
-  ASSERT_TRUE(PushBytes(1024));
-  renderer->UpdateObject();
-  EXPECT_EQ(renderer->node.GetState(), PS::kStopped);  // 1024 of 8820 queued: waiting
-  EXPECT_FALSE(renderer->GetDSBuffer().IsPlaying());
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(PushBytes(1024));
+  renderer->UpdateObject();
+  renderer->UpdateObject();
+  EXPECT_EQ(renderer->node.GetState(), PS::kStopped);  // 4096 of 8820 queued, short of half: waiting
+  EXPECT_FALSE(renderer->GetDSBuffer().IsPlaying());
+  ASSERT_TRUE(PushBytes(1024));
   renderer->UpdateObject();  // 5120 bytes written now
   renderer->UpdateObject();
   EXPECT_EQ(renderer->node.GetState(), PS::kPlaying);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -212,14 +213,41 @@ namespace {
 
 // A 16-bit mono tone in memory and the sample over it.
 struct ToneSample {
-  explicit ToneSample(double hz, uint32_t frames, uint32_t id = 1)
-      : pcm(SineSamples(hz, frames)),
+  explicit ToneSample(double hz, uint32_t frames, uint32_t id = 1, double amplitude = 0.5)
+      : pcm(SineSamples(hz, frames, amplitude)),
         sample(id, pcm.data(), frames * 2, frames, 44100.0f, Snd::SampleInfo::kPCM16, nullptr) {}
   std::vector<int16_t> pcm;
   Snd::Sample sample;
 };
 
 }  // namespace
+
+TEST(SndEngine, SndEngineTheLoudestMomentNeverLeavesFullScale) {
+  // Every voice at once playing a full-scale blast in phase with the others, as a salvo of
+  // explosions at the listener: the voices sum to many times full scale, the output holds it.
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  std::vector<std::unique_ptr<ToneSample>> blasts;
+  std::vector<std::unique_ptr<Snd::VoiceVirtual>> voices;
+  for (uint32_t i = 0; i < Snd::EngineBase::kVoiceCount; ++i) {
+    blasts.push_back(std::make_unique<ToneSample>(110.0, 22050, i + 1, 1.0));
+    auto v = std::make_unique<Snd::VoiceVirtual>(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
+    v->Set3DMode(false);
+    v->SetSample(&blasts.back()->sample);
+    v->Play(true);
+    voices.push_back(std::move(v));
+  }
+  out.Frames(30);  // 0.5 s
+  float peak = 0.0f;
+  for (const std::vector<float>* side : {&out.left, &out.right}) {
+    for (float s : *side) peak = std::fmax(peak, std::fabs(s));
+  }
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_GT(peak, 0.9f);  // heard at full scale, not silenced
+  EXPECT_GT(OfflineSound::Rms(out.left, 0, out.left.size()), 0.3);
+  for (auto& v : voices) v->Stop();
+  out.Frame();
+}
 
 TEST(SndEngine, SndEngineSoakOfThreadsAndAMainThreadPlayingStoppingAndFading) {
   // The update and file threads run; the mixer renders on a thread of its own, as the audio

@@ -164,11 +164,13 @@ TEST_F(SndSampleBank, ASubsetLoadTakesTheNamedSamplesOfTheCommonBankAndConvertsT
   common.samples = {
       SampleDesc{.id = Id("sub_one"), .data = one},
       SampleDesc{.id = Id("sub_two"), .data = two},  // not named by the level bank
-      SampleDesc{.id = kKept, .data = three},
+      // An alias has a size but no data in the "data" chunk: the sample after it starts where
+      // the one before it ended.
       SampleDesc{.id = Id("sub_two_alias"), .size = uint32_t(two.size()), .alias = Id("sub_two")},
+      SampleDesc{.id = kKept, .data = three},
   };
   BankDesc level{.id = Id("level"), .externalData = true, .writeData = false};
-  for (uint32_t id : {Id("sub_one"), kKept, Id("sub_two_alias")}) level.samples.push_back(SampleDesc{.id = id});
+  for (uint32_t id : {Id("sub_one"), Id("sub_two_alias"), kKept}) level.samples.push_back(SampleDesc{.id = id});
   SampleBankBase* external = Load(level);
   ASSERT_NE(external, nullptr);
   EXPECT_TRUE(external->HasExternalData());
@@ -179,8 +181,8 @@ TEST_F(SndSampleBank, ASubsetLoadTakesTheNamedSamplesOfTheCommonBankAndConvertsT
   ASSERT_NE(subset, nullptr);
   ASSERT_EQ(subset->GetCount(), 3u);
   const Snd::Sample* s1 = subset->GetSample(0);
-  const Snd::Sample* kept = subset->GetSample(1);
-  const Snd::Sample* alias = subset->GetSample(2);
+  const Snd::Sample* alias = subset->GetSample(1);
+  const Snd::Sample* kept = subset->GetSample(2);
   EXPECT_EQ(s1->GetId(), Id("sub_one"));
   EXPECT_TRUE(s1->IsPreConverted());
   EXPECT_EQ(s1->GetRate(), BXCoreAudioConverter::kOutputRate);
@@ -201,6 +203,36 @@ TEST_F(SndSampleBank, ASubsetLoadTakesTheNamedSamplesOfTheCommonBankAndConvertsT
   EXPECT_EQ(SampleBankBase::AllBanksFindSampleByHashID(Id("sub_one"), false), s1);
   EXPECT_EQ(SampleBankBase::AllBanksFindSampleByHashID(Id("sub_one"), true), external->GetSample(0));
   EXPECT_EQ(SampleBankBase::AllBanksFindSampleByHashID(Id("sub_two"), true), nullptr);
+}
+
+TEST_F(SndSampleBank, FrameCountsStayWithinTheData) {
+  // An entry may claim more frames than its data holds: the count is cut to whole blocks of the
+  // format times the frames each block decodes to.
+  struct Case {
+    const char* what;
+    uint32_t format;
+    uint32_t size;    // bytes of data
+    uint32_t frames;  // claimed
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"16-bit PCM, as claimed", 2, 256, 128, 128},
+      {"16-bit PCM, claiming too many", 2, 256, 1000, 128},
+      {"ADPCM 36-byte blocks of 64 frames, as claimed", 4, 72, 128, 128},
+      {"IMA ADPCM, as claimed", 5, 72, 128, 128},
+      {"IMA ADPCM, claiming too many", 5, 72, 129, 128},
+      {"IMA ADPCM, a partial block counts nothing", 5, 100, 1000, 128},
+      {"ADPCM 16-byte blocks of 28 frames", 1, 48, 84, 84},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BankDesc b{.id = Id(c.what), .format = c.format};
+    b.samples = {SampleDesc{.id = Id("s"), .data = Pattern(c.size, 3), .frames = c.frames}};
+    SampleBankBase* bank = Load(b);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->GetSample(0)->GetFrameCount(), c.expected);
+    Snd::EngineBase::DestroyAll();
+  }
 }
 
 TEST_F(SndSampleBank, LookupsFollowLoadOrder) {

@@ -12,6 +12,7 @@
 
 #include "StreamFixture.h"
 #include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/TriggerSoundRegion.h"
 #include "sound/TriggerSoundRegionFactory.h"
@@ -117,8 +118,61 @@ TEST_F(SndSoundStream, SndSoundStreamAHandleNamesAStreamSetAndStartsNothingAfter
   sound.Play(nullptr, nullptr, false, false);
   EXPECT_EQ(SoundStream::GetQueuedCount(0), 0u);
   GameSoundHooks::Reset();
-  sound.Play(nullptr, nullptr, false, false);
+  sound.Play(nullptr, nullptr, false, true);
   EXPECT_EQ(SoundStream::GetQueuedCount(0), 1u);
+  GameSoundEngine::gSoundEnabled = false;
+}
+
+// A handle's play and a controllable's: with the fire-and-forget flag the request waits in the
+// slot's queue, without it the slot starts at once. Either way the slot keeps copies of the
+// caller's vectors, which are often its locals (the address checks catch a read after they
+// went); a set that is not positional takes none.
+TEST_F(SndSoundStream, SndSoundStreamAHandlesPlayHonoursItsFlagAndKeepsCopiesOfTheVectors) {
+  WriteStream("placed", {"seg"}, 1.0f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{.name = "placed_set", .stream = "placed", .segments = {"seg"}, .is3D = true, .muteDistance = 100.0f},
+            {.name = "flat_set", .stream = "placed", .segments = {"seg"}}});
+  GameSoundEngine::gSoundEnabled = true;
+  struct Case {
+    const char* what;
+    const char* set;
+    bool fireForget;
+    bool controllable;
+    bool queued;      // else started at once
+    bool positioned;  // the slot sits where the caller said
+  };
+  const Case cases[] = {
+      {"a handle, fire-and-forget", "placed_set", true, false, true, true},
+      {"a handle, at once", "placed_set", false, false, false, true},
+      {"a handle, not positional", "flat_set", false, false, false, false},
+      {"a controllable, fire-and-forget", "placed_set", true, true, true, true},
+      {"a controllable, at once", "placed_set", false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameSound sound;
+    sound.SetID(c.set);
+    ASSERT_EQ(sound.GetPropertiesType(), GameSound::kStream);
+    GameSoundControllable controllable;
+    {
+      auto at = std::make_unique<VekVector3>(3.0f, 0.0f, 4.0f);
+      if (c.controllable) {
+        controllable.Play(&sound, at.get(), nullptr, c.fireForget);
+      } else {
+        sound.Play(at.get(), nullptr, false, c.fireForget);
+      }
+    }  // the caller's vector is gone
+    EXPECT_EQ(SoundStream::GetQueuedCount(0), c.queued ? 1u : 0u);
+    out.Frames(3);
+    ASSERT_EQ(Playing(slot), Id("seg"));
+    EXPECT_EQ(*slot->source3D.position, c.positioned ? VekVector3(3.0f, 0.0f, 4.0f) : VekVector3(0.0f, 0.0f, 0.0f));
+    SoundStream::StopAll();
+    slot->bus.Stop(slot->transport);
+    slot->transport.RequestPlayState(Snd::SourceTransport::kStopped);
+    out.Frames(3);
+    ASSERT_EQ(Playing(slot), 0u);
+  }
   GameSoundEngine::gSoundEnabled = false;
 }
 

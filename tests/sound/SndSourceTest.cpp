@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "SoundFixture.h"
 #include "core/VekHash.h"
+#include "support/LogCapture.h"
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndKeys.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSource.h"
@@ -165,6 +170,75 @@ TEST_F(SndSourceTest, DopplerIsOneWhenApproachingFastAndFallsWhenReceding) {
   props.flags &= ~Snd::Source3D::Properties::kDoppler;
   listener.distanceFactor = 1.0f;
   EXPECT_FLOAT_EQ(s.CalculatePitch(), 1.0f);
+}
+
+TEST_F(SndSourceTest, DopplerStaysAPositiveShiftWithinAnOctave) {
+  VekVector3 at{1000.0f, 0.0f, 0.0f};
+  VekVector3 velocity{0.0f, 0.0f, 0.0f};
+  Snd::Source3D s(&props);
+  s.position = &at;
+  s.velocity = &velocity;
+  s.listener = &listener;
+  struct Case {
+    const char* what;
+    float receding;  // units per second away from the listener
+    float dopplerFactor;
+    float expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"receding at a tenth of the speed of sound", 34.4f, 1.0f, 0.9f},
+      {"receding at the speed of sound", 344.0f, 1.0f, Snd::Source3D::kMinDoppler},
+      {"receding at twice the speed of sound", 688.0f, 1.0f, Snd::Source3D::kMinDoppler},
+      {"approaching with a huge Doppler factor", -100.0f, 1000.0f, Snd::Source3D::kMaxDoppler},
+      {"a Doppler factor that is not a number", 34.4f, nan, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    velocity = {c.receding, 0.0f, 0.0f};
+    listener.dopplerFactor = c.dopplerFactor;
+    EXPECT_NEAR(s.CalculatePitch(), c.expected, 1e-5f);
+  }
+  listener.dopplerFactor = 1.0f;
+}
+
+TEST_F(SndSourceTest, PitchFromDataIsFiniteAndBounded) {
+  struct Case {
+    const char* what;
+    float value;
+    float expected;
+  };
+  const Case cases[] = {
+      {"an octave up", 2.0f, 2.0f},
+      {"negative", -1.0f, 0.0f},
+      {"the largest float", FLT_MAX, Snd::Source::kMaxPitch},
+      {"infinite", std::numeric_limits<float>::infinity(), 0.0f},
+      {"not a number", std::numeric_limits<float>::quiet_NaN(), 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t bytes[4];
+    std::memcpy(bytes, &c.value, 4);
+    Snd::PropertyRecord r{Snd::Key::kPitch, 1, bytes};
+    Snd::Source source;
+    LogCapture log;
+    EXPECT_TRUE(source.Read(r));
+    EXPECT_EQ(source.pitch, c.expected);
+    EXPECT_EQ(log.Contains("not a finite number"), !std::isfinite(c.value));
+  }
+}
+
+TEST_F(SndSourceTest, FloatsBecomeUnsignedCountsWithoutUndefinedConversions) {
+  struct Case {
+    float value;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0.0f, 0u}, {0.99f, 0u}, {1.0f, 1u}, {44100.7f, 44100u}, {-5.0f, 0u},
+      {4294967040.0f, 4294967040u}, {4294967296.0f, UINT32_MAX}, {3.4e38f, UINT32_MAX},
+      {std::numeric_limits<float>::quiet_NaN(), 0u}, {-std::numeric_limits<float>::infinity(), 0u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Snd::FloatToUnsigned(c.value), c.expected) << c.value;
 }
 
 TEST_F(SndSourceTest, AMinimumIntervalRefusesPlaysUntilItHasPassed) {

@@ -138,6 +138,42 @@ TEST(SndStreamCodecTest, SndImaAdpcmDecoderPositionsAndSegments) {
   }
 }
 
+TEST(SndStreamCodecTest, SndImaAdpcmDecoderPassesTheFlagsOfAnEndWithoutAWholeFrameAndStops) {
+  // Output packets of one frame each. The segment's end comes where no whole frame is left to
+  // decode: the output packet holding the last frame was already complete. The flags reach the
+  // consumer all the same (on one silent sample frame), and the last flag stops the decoder.
+  const std::vector<uint8_t> block = Block(700, 0, 0);
+  std::vector<uint8_t> halfAgain = block;
+  halfAgain.insert(halfAgain.end(), block.begin(), block.begin() + 18);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint16_t>> inputs;  // bytes of halfAgain, flags
+  };
+  const Case cases[] = {
+      {"a last packet of half a frame", {{36, 0}, {18, StreamPacket::kLast}}},
+      {"one packet ending in half a frame", {{54, StreamPacket::kLast}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DecoderGraph g(1);
+    uint32_t position = 0;
+    std::vector<std::pair<std::vector<int16_t>, uint16_t>> out;
+    for (const auto& [bytes, flags] : c.inputs) {
+      ASSERT_TRUE(g.feed.Push(halfAgain.data(), bytes, flags, position));
+      position += bytes;
+      for (auto& packet : g.Drain()) out.push_back(std::move(packet));
+    }
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].first.size(), 64u);
+    EXPECT_EQ(out[0].first[0], 700);
+    EXPECT_EQ(out[0].second, 0);
+    EXPECT_EQ(out[1].first, std::vector<int16_t>{0});
+    EXPECT_EQ(out[1].second, StreamPacket::kLast);
+    g.decoder.Update();  // the stop the last packet asked for
+    EXPECT_EQ(g.decoder.node.GetState(), SourceTransport::kStopped);
+  }
+}
+
 TEST(SndStreamCodecTest, SndImaAdpcmSineRoundTrip) {
   std::vector<int16_t> pcm(44100 / 10);
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 1000.0 * double(i) / 44100.0)));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "port/BXDirectSound.h"
+#include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSampleBankBase.h"
@@ -62,9 +63,10 @@ bool DSBufferRenderer::SetFormat(uint32_t f, uint32_t c, uint32_t r, bool is3D, 
   bool made = false;
   if (f && c && r) {
     const uint32_t block = c * FrameBytes(f);
-    uint32_t bytes = uint32_t(ms / 1000.0f * (float(r) / float(FrameSamples(f))) *
-                              float(FrameBytes(f)) * float(c));
-    bytes = (bytes + block - 1) / block * block;
+    // A length from the command line or data: whole blocks, never past what a size can hold.
+    uint32_t bytes = FloatToUnsigned(ms / 1000.0f * (float(r) / float(FrameSamples(f))) *
+                                     float(FrameBytes(f)) * float(c));
+    bytes = uint32_t(std::min<uint64_t>((uint64_t(bytes) + block - 1) / block * block, UINT32_MAX / block * block));
     const bool hardware = Engine::GetMixConfig() == Engine::kMixHardware &&
                           ((!preferSoftware && mono3D) || mask != 0);
     const uint32_t flags = (mono3D ? uint32_t(DSBuffer::kCtrl3D) : uint32_t(DSBuffer::kCtrlPan)) | 0x100A0u |
@@ -321,7 +323,7 @@ void DSBufferRenderer::UpdateBufferParameters(bool deferred) {
   values.source.flags &= uint8_t(~Source::kPitchChanged);
   const float pitch = values.source.pitch;
   if (!values.Is3D()) {
-    mBuffer.SetFrequency(mPreConverted, uint32_t(float(rate) * pitch));
+    mBuffer.SetFrequency(mPreConverted, FloatToUnsigned(float(rate) * pitch));
     UpdateGain(1.0f);
     return;
   }
@@ -342,7 +344,7 @@ void DSBufferRenderer::UpdateBufferParameters(bool deferred) {
   source3D.CalculateGain(g);
   g *= room.current.CalculateGainEstimate();
   mBuffer.SetGain(g * values.source.gain);
-  mBuffer.SetFrequency(mPreConverted, uint32_t(float(rate) * pitch * source3D.CalculatePitch()));
+  mBuffer.SetFrequency(mPreConverted, FloatToUnsigned(float(rate) * pitch * source3D.CalculatePitch()));
 }
 
 void DSBufferRenderer::UpdateParameters() {

@@ -1,6 +1,8 @@
 #include "sound/snd/SndEngineBase.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -96,6 +98,16 @@ alignas(Voice) unsigned char gVoiceStorage[EngineBase::kVoiceCount * sizeof(Voic
 MemoryBitmap EngineBase::smSoundRAMAllocator;
 float EngineBase::smTimeElapsed = 0.0f;
 uint32_t EngineBase::smSpeakerConfig = 3;
+
+float PropertyRecord::Float(uint32_t i) const {
+  const uint32_t w = Word(i);
+  float f;
+  std::memcpy(&f, &w, sizeof f);
+  if (std::isfinite(f)) return f;
+  // Clamps let NaN through and infinities make every product and conversion undefined.
+  VEK_WARN("sound configuration: record 0x%08X holds a value that is not a finite number; 0 is taken", key);
+  return 0.0f;
+}
 
 bool PropertyRecord::Has(uint32_t n) const {
   if (count >= n) return true;

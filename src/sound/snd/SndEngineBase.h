@@ -38,12 +38,8 @@ struct PropertyRecord {
     const uint8_t* v = values + 4 * i;
     return uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24;
   }
-  float Float(uint32_t i) const {
-    const uint32_t w = Word(i);
-    float f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
-  }
+  // Value i as a float; a value that is not a finite number is warned about and read as 0.
+  float Float(uint32_t i) const;
 };
 
 // A key a class reader knows, with the values it reads.

@@ -81,6 +81,13 @@ int ConvertLinearToLog(float x) {
   return result > 0 ? 0 : result;
 }
 
+uint32_t FloatToUnsigned(float x) {
+  if (!(x >= 1.0f)) return 0;  // NaN fails every comparison
+  // 4294967296.0f is the first float beyond the range (the one below it is 4294967040).
+  if (x >= 4294967296.0f) return UINT32_MAX;
+  return uint32_t(x);
+}
+
 bool IsBase2(uint32_t n) {
   if (n == 0) return false;
   while ((n & 1u) == 0) n >>= 1;

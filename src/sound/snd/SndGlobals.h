@@ -62,6 +62,11 @@ void PrintDebugMessageDefault(const char* text);
 // Linear gain to hundredths of a decibel: -10000 below 1e-5, else 2000 log10(x) truncated
 // toward zero, never above 0.
 int ConvertLinearToLog(float x);
+// A float from data or a calculation on it as an unsigned count (frames, Hz): truncated toward
+// zero, 0 for NaN and anything below 1, the largest value for anything at or beyond it. Every
+// float that becomes unsigned in the engine goes through here: the plain conversion of a
+// negative, NaN or too large value is undefined.
+uint32_t FloatToUnsigned(float x);
 // True when n is a power of two (false for 0).
 bool IsBase2(uint32_t n);
 

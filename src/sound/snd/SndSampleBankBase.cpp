@@ -9,6 +9,7 @@
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
 #include "port/BXCoreAudioConverter.h"
+#include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
@@ -127,7 +128,7 @@ struct BankListExit {
 Sample::Sample(uint32_t id, void* data, uint32_t size, uint32_t frames, float rate,
                uint32_t format, Sample* source)
     : mFormat(uint8_t(format)),
-      mRate(rate >= 4294967040.0f ? UINT32_MAX : rate > 0.0f ? uint32_t(rate) : 0),
+      mRate(FloatToUnsigned(rate)),
       mSize(size),
       mId(id),
       mData(data),
@@ -318,7 +319,11 @@ bool SampleBankBase::LoadSamples(ByteReader& words, const SampleBankBase* existi
     if (mExternalData) e.size = e.frames = 0;
     if (!e.hasAlias) running += e.size;
     const uint32_t dataOffset = uint32_t(std::min<uint64_t>(running - (e.hasAlias ? 0 : e.size), UINT32_MAX));
-    if (frameSize) e.frames = std::min(e.frames, e.size / frameSize);
+    // No more sample frames than the data holds: whole blocks of the format times the sample
+    // frames each block decodes to (64 for a 36-byte ADPCM block, 1 for PCM).
+    if (frameSize) {
+      e.frames = uint32_t(std::min<uint64_t>(e.frames, uint64_t(e.size / frameSize) * SampleInfo::GetSamplesPerFrame(mFormat)));
+    }
 
     Sample* source = nullptr;
     bool own = !e.hasAlias;

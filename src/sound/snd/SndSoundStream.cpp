@@ -170,6 +170,12 @@ void Start(Stream& slot, float pitch, float gain, const VekVector3* position, co
 }  // namespace
 
 void SoundStream::Play(const Properties* props, const Source3D* source, bool queue) {
+  Play(props, source, queue, false);
+}
+
+void SoundStream::PlayCopied(const Properties* props, const Source3D* source) { Play(props, source, false, true); }
+
+void SoundStream::Play(const Properties* props, const Source3D* source, bool queue, bool copy) {
   if (!props) return;
   Stream* slot = EngineBase::GetOpenStream(props->stream);
   // Only a stopped slot is started: the one found may be the last of several playing.
@@ -187,7 +193,15 @@ void SoundStream::Play(const Properties* props, const Source3D* source, bool que
   if (!(priority > 0.0f)) return;
   const float pitch = props->variation.CalculatePitch(props->values.source.pitch);
   if (!queue) {
-    if (props->SetupStream(slot, entry)) Start(*slot, pitch, gain, position, velocity);
+    if (!props->SetupStream(slot, entry)) return;
+    const uint32_t i = EngineBase::GetStreamIndex(slot);
+    if (copy && i < kSlots) {
+      smPlayingPos[i] = *position;
+      smPlayingVel[i] = *velocity;
+      position = &smPlayingPos[i];
+      velocity = &smPlayingVel[i];
+    }
+    Start(*slot, pitch, gain, position, velocity);
     return;
   }
   FireForget* request = AllocFireForget(EngineBase::GetStreamIndex(slot), priority, props->Is3D());

@@ -81,6 +81,10 @@ class SoundStream {
   // Plays the set on the first stopped slot that holds its stream: at once, or queued.
   static void Play(const Properties* properties, const Source3D* source, bool queue);
   static void Play(const Properties* properties, bool queue) { Play(properties, nullptr, queue); }
+  // Starts the set at once on the first stopped slot that holds its stream, as Play without
+  // queue, but the slot keeps copies of the source's vectors (as a queued request's): for a
+  // caller whose vectors go before the sound ends.
+  static void PlayCopied(const Properties* properties, const Source3D* source);
   // Queues a request of that priority on slot i; null when none is free or it was dropped.
   static FireForget* AllocFireForget(uint32_t slot, float priority, bool dropSelfWhenWeakest);
   // Takes the strongest request of slot i off its queue (its values stay readable).
@@ -97,6 +101,7 @@ class SoundStream {
   static void UpdateAll();
 
  private:
+  static void Play(const Properties* properties, const Source3D* source, bool queue, bool copy);
   static void Free(FireForget* request);
   static FireForget smFireForget[kRequests];
   static FireForget* smQueue[kSlots];

@@ -34,7 +34,7 @@ VekVector3 Direction(const Source3D& s) {
 bool Source::Read(const PropertyRecord& r) {
   switch (r.key) {
     case Key::kPitch:
-      if (r.Has(1)) pitch = Clamp(r.Float(0), 0.0f, FLT_MAX);
+      if (r.Has(1)) pitch = Clamp(r.Float(0), 0.0f, kMaxPitch);
       flags |= kPitchChanged;
       return true;
     case Key::kGain:
@@ -210,7 +210,12 @@ float Source3D::CalculatePitch() const {
   if (then - now >= 172.0f) return 1.0f;
   const float c = 344.0f * listener->distanceFactor;
   if (c == 0.0f) return 1.0f;  // a listener without a speed of sound hears no shift
-  return (c - (now - then) * listener->dopplerFactor) / c;
+  // A source receding at the speed of sound or faster would get a factor of 0 or below (a
+  // negative rate); positions and factors from data can be anything. The shift stays within an
+  // octave either way.
+  const float factor = (c - (now - then) * listener->dopplerFactor) / c;
+  if (!std::isfinite(factor)) return 1.0f;
+  return Clamp(factor, kMinDoppler, kMaxDoppler);
 }
 
 void Source3D::CopyParameters(const Source3D& other) {

@@ -42,6 +42,9 @@ struct Source {
     kLooping = 16,
     kParametersCopied = 32,
   };
+  // The highest pitch data may set: four octaves up, beyond any sound's use, so that pitch x
+  // rate x Doppler stays a rate a buffer takes.
+  static constexpr float kMaxPitch = 16.0f;
   float pitch = 1.0f;
   float gain = 1.0f;
   float reverbGain = 0.0f;
@@ -88,7 +91,10 @@ class Source3D {
   void CalculateGain(float& out) const;
   // Speaker gains with gain g and send s; updates the last angle and the phase flag.
   void CalculateGain(float g, float s, GainMatrix& out);
-  // The Doppler factor (1 without a listener or with Doppler off).
+  // The Doppler factor (1 without a listener or with Doppler off), within [kMinDoppler,
+  // kMaxDoppler]; 1 when the positions or factors give no finite value.
+  static constexpr float kMinDoppler = 0.5f;
+  static constexpr float kMaxDoppler = 2.0f;
   float CalculatePitch() const;
   void CopyParameters(const Source3D& other);
 

@@ -154,8 +154,14 @@ void StreamIMAADPCMDecoder::Update() {
         }
       }
       if (mOut.GetDataLeft(GetPacketBufferSize()) < outBytes || endedWithFlag) {
-        const uint32_t size = mOut.GetOffset();
-        // An empty packet would stall the ring; its flags then have nowhere to go.
+        uint32_t size = mOut.GetOffset();
+        if (size == 0 && noted) {
+          // The segment's end holds no whole frame (its packets ended on one, or only a partial
+          // frame followed): an empty packet never leaves the ring, and the flags are what
+          // moves on to the next segment or stops the stream. One silent sample frame carries them.
+          std::memset(mOut.GetData(*out), 0, mChannels * 2);
+          size = mChannels * 2;
+        }
         if (size) {
           const uint32_t frames = size / (mChannels * 2);
           PacketComplete(out, size, frames, noted & StreamPacket::kLast, noted & StreamPacket::kEndOfSegment,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/VekError.h"
+#include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSoftOutput.h"
@@ -103,7 +104,9 @@ void Voice::Update(float dt) {
     UpdateHardware();
     if (transport.GetCurrentPlayState() != SourceTransport::kPlaying || !mSample) return;
     const uint32_t frames = mSample->GetFrameCount();
-    transport.position += uint32_t(dt * values.source.pitch * float(mSample->GetRate()));
+    transport.position = uint32_t(std::min<uint64_t>(
+        uint64_t(transport.position) + FloatToUnsigned(dt * values.source.pitch * float(mSample->GetRate())),
+        UINT32_MAX));
     if (transport.position < frames) return;
     if (values.source.IsLooping() && frames > 0) {
       transport.position %= frames;

@@ -1,9 +1,11 @@
 #include "sound/snd/SndVoiceVirtual.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSpace.h"
@@ -226,11 +228,14 @@ void VoiceVirtual::Update(float dt) {
   } else if (wasPlaying) {
     source3D.DetermineClosestListener();
     const float pitch = values.CalculatePitch(&source3D);
-    transport.position += uint32_t(dt * pitch * float(mSample->GetRate()));
+    // A pitch from data can ask for any step: the position saturates rather than wraps, and a
+    // loop takes its remainder.
+    transport.position = uint32_t(std::min<uint64_t>(
+        uint64_t(transport.position) + FloatToUnsigned(dt * pitch * float(mSample->GetRate())), UINT32_MAX));
     const uint32_t frames = mSample->GetFrameCount();
     if (transport.position >= frames) {
       if (values.source.IsLooping() && frames > 0) {
-        transport.position -= frames;
+        transport.position %= frames;
       } else {
         transport.position = 0;
         transport.RequestPlayState(SourceTransport::kStopped);
