@@ -589,6 +589,12 @@ void AppScriptServices::Install() {
   services.readDataFileInGame = ReadDataFileInGame;
   services.currentState = CurrentState;
   services.requestState = GameState::SetState;
+  // A one-mission rotation plays on the side the local user chose (the shell's side screens
+  // write it); a record that names no main side gives side 1.
+  services.teamPreference = [](int localUser) {
+    const PlayerPrefs::OnePrefs* prefs = PlayerPrefs::GetRecord(localUser);
+    return prefs && (prefs->team == 1 || prefs->team == 2) ? prefs->team : 1;
+  };
   services.shouldShowLegal = ShouldShowLegal;
   services.requestQuit = bxRequestQuit;
   services.autoNetReinforcements = CurrentAutoNetReinforcements;
@@ -608,6 +614,7 @@ void AppScriptServices::Install() {
   services.missionHash = [] {
     return GameState::GetState() == GameState::kMissionHash ? Skarnel::GetNextMissionHash() : 0u;
   };
+  services.demoBuild = [] { return gDemoBuild; };
   services.movie = StateMovie;
   services.movieFullName = MovieFullName;
   Lua_Callbacks::SetServices(services);

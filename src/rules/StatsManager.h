@@ -24,8 +24,23 @@ class StatsManager {
     char name[32] = {};
     int level = 0;
     uint32_t title = 0;
+    // The figures of one side (or of all): counts, times in seconds, a percentage.
     struct Block {
       int kills = 0, deaths = 0, wins = 0, losses = 0;
+      int accuracy = 0;  // percent
+      int headShots = 0, narrowEscapes = 0, captures = 0, vehiclesDestroyed = 0;
+      int livingStreak = 0;     // seconds
+      int totalTimePlayed = 0;  // seconds
+      int64_t lastGamePlayed = 0;  // seconds since 1970 (UTC); 0: never stored
+      int tankBuster = 0, killingSpree = 0, camper = 0, survivalist = 0, traitor = 0;
+      int publicEnemy = 0, meat = 0, deadEye = 0, pointMan = 0;
+      int64_t experience = 0;
+      float skill = 0.0f;
+      uint32_t favoriteClass = 0, favoriteVehicle = 0, favoriteWeapon = 0;  // localized-text keys
+      char nemesis[32] = {};
+      int nemesisDeaths = 0;
+      char bait[32] = {};
+      int baitKills = 0;
     } blocks[5];
   };
 

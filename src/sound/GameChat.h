@@ -78,6 +78,7 @@ class PlayerChat {
   void ReceivePlayerRemove(int slot);
   bool ReceivePlayerEnabled(int slot) const { return mReceive.Exists(slot); }
   void LocalEchoEnable(bool on) { mLocalEcho = on; }
+  bool IsLocalEchoEnabled() const { return mLocalEcho; }
   // Stops the participant's streams: every ring emptied, the ended talkers forgotten.
   void Stop();
 

@@ -215,11 +215,12 @@ VuvMovie::~VuvMovie() {
   if (gVuvMovieForRender == this) gVuvMovieForRender = nullptr;
 }
 
-bool VuvMovie::Open(const char* name) {
+bool VuvMovie::Open(const char* name, uint32_t propertiesHash) {
   // A program that draws nothing decodes nothing.
   if (SKRenderer::sNoRender) return false;
   VuvMoviePlayerBase::SetLooping(true);
   if (!VuvMoviePlayer::Open(name, 3, 2)) return false;
+  mOpenedPropertiesHash = propertiesHash;
   gVuvMovieForRender = this;
   return true;
 }
@@ -227,6 +228,7 @@ bool VuvMovie::Open(const char* name) {
 void VuvMovie::Close() {
   Stop(true);
   VuvMoviePlayer::Close();
+  mOpenedPropertiesHash = 0;
   if (gVuvMovieForRender == this) gVuvMovieForRender = nullptr;
 }
 

@@ -74,8 +74,10 @@ class VuvMovie : public VuvHeapObject, public VuvMoviePlayer {
   ~VuvMovie() override;
 
   // Opens the movie file (a path inside the data folder); the player loops at the reader.
-  // False without rendering.
-  bool Open(const char* name);
+  // False without rendering. propertiesHash names the configuration record the opener meant
+  // the movie for (0: none); the player only keeps it.
+  bool Open(const char* name, uint32_t propertiesHash = 0);
+  uint32_t GetOpenedPropertiesHash() const { return mOpenedPropertiesHash; }
   // Plays a chosen segment of a record: at once (reset, cutting what is read) or queued (wait).
   void Play(Properties* properties, SegmentInfo* choice, bool reset, bool wait);
   // Plays a record: the record chooses; queued after the current segment when queue is set.
@@ -132,5 +134,6 @@ class VuvMovie : public VuvHeapObject, public VuvMoviePlayer {
   int32_t mX = 0, mY = 0;
   uint32_t mWidth = 0, mHeight = 0;
   Snd::Bus* mBus = nullptr;
+  uint32_t mOpenedPropertiesHash = 0;
   uint8_t mFlags = 0;
 };

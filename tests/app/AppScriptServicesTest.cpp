@@ -21,6 +21,7 @@
 #include "net/transport/NetSetup.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
+#include "rules/PlayerPrefs.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
@@ -386,5 +387,33 @@ TEST(AppScriptServices, TheOnlineOptionsAndLoginMemoryLiveInTheProfileWithoutAPa
   lua_close(L);
   PlayerProfile::ResetAllProfiles();
   PlayerProfile::SetCurProfile(-1);
+  Lua_Callbacks::SetServices({});
+}
+
+// A one-mission rotation from the shell plays on the side the local user chose with the side
+// row, through the program's own services; a record without a main side gives side 1.
+TEST(AppScriptServices, OneMissionPlaysOnTheLocalUsersSide) {
+  AppScriptServices::Install();
+  PlayerPrefs::InitAll();
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  Lua_Callbacks::Init(L);
+  struct Case {
+    const char* choose;
+    int side;
+  };
+  for (const Case& c : {Case{"ScriptCB_SetPlayerSide(2)", 2}, Case{"ScriptCB_SetPlayerSide(1)", 1},
+                        Case{"ScriptCB_SetPlayerSide(2, 1)", 1}}) {
+    const std::string text = std::string(c.choose) + " ScriptCB_SetMissionNames('abck_con', nil)";
+    EXPECT_EQ(LuaHelper::DoString(L, text.c_str()), 0) << c.choose;
+    ASSERT_EQ(MissionPlayList::GetCount(), 1) << c.choose;
+    EXPECT_EQ(MissionPlayList::GetEntry(0)->team, c.side) << c.choose;
+  }
+  PlayerPrefs::mAllUserPrefs[0].team = 0;
+  EXPECT_EQ(LuaHelper::DoString(L, "ScriptCB_SetMissionNames('abck_con', nil)"), 0);
+  EXPECT_EQ(MissionPlayList::GetEntry(0)->team, 1);
+  lua_close(L);
+  PlayerPrefs::InitAll();
+  MissionPlayList::ClearEntries();
   Lua_Callbacks::SetServices({});
 }

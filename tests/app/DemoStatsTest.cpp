@@ -21,6 +21,8 @@
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
 #include "ui/UIHooks.h"
+#include "ui/elements/Vuv3DModelElement.h"
+#include "ui/elements/VuvInterfaceElement.h"
 #include "view/CameraHooks.h"
 #include "view/FirstPersonHooks.h"
 
@@ -96,6 +98,14 @@ TEST_F(AppDemoStats, TheStatisticsScreenListsEveryCharacterWithTheKillsItHolds) 
             0);
   EXPECT_STREQ(lua_tostring(L, -1), "table table table") << "the screen filled both lists";
   lua_pop(L, 1);
+  // The titles' side icons are models the demo's data holds.
+  for (const char* path : {"ifs_teamstats.LeftModel", "ifs_teamstats.RightModel"}) {
+    VuvInterfaceElement* e = VuvInterfaceElement::Find(path);
+    ASSERT_TRUE(e && e->IsModel()) << path;
+    const auto* icon = static_cast<const Vuv3DModelElement*>(e);
+    EXPECT_NE(icon->mModelHash, 0u) << path;
+    EXPECT_NE(icon->mModel, nullptr) << path << " names a model the data does not hold";
+  }
 
   int scoredRows = 0;  // rows whose kills (enemy kills less twice the team kills) are not 0
   bool localSeen = false;

@@ -227,6 +227,60 @@ TEST_F(ScriptFlowRows, EdgeCasesLeaveWhatTheyShould) {
 
 // A button held through the first half second closes the list at its release; one released
 // early must be pressed and released again.
+// The mouse mark, the player-list request, the pausing viewport and the conquest rule flag, by
+// what the rows answer after a set-up.
+bool gMouseKnown = true;
+float gMouseX = 10.0f, gMouseY = 20.0f;
+
+TEST_F(ScriptFlowRows, MarksRequestsAndFlagsAnswerWhatWasSet) {
+  gMouseKnown = true;
+  Lua_Callbacks::Services s = FlowServices();
+  s.guiMousePosition = [](float* x, float* y) {
+    *x = gMouseX;
+    *y = gMouseY;
+    return gMouseKnown;
+  };
+  Lua_Callbacks::SetServices(s);
+  struct Case {
+    const char* what;
+    void (*prepare)();
+    const char* script;
+    const char* expression;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no mark: the mouse is elsewhere", [] { gMouseX = 10, gMouseY = 20; }, "ScriptCB_ResetMouseMark()",
+       "ScriptCB_CheckMouseMark()", "1"},
+      {"marked here", [] {}, "ScriptCB_SetMouseMark()", "ScriptCB_CheckMouseMark()", "nil"},
+      {"moved in y", [] { gMouseY = 21; }, "", "ScriptCB_CheckMouseMark()", "1"},
+      {"moved back", [] { gMouseY = 20; }, "", "ScriptCB_CheckMouseMark()", "nil"},
+      {"moved in x", [] { gMouseX = 11; }, "", "ScriptCB_CheckMouseMark()", "1"},
+      {"no mouse", [] { gMouseKnown = false; }, "", "ScriptCB_CheckMouseMark()", "nil"},
+      {"a mark without a mouse keeps the old one", [] { gMouseKnown = false; },
+       "ScriptCB_SetMouseMark()", "ScriptCB_CheckMouseMark()", "nil"},
+      {"player list asked", [] { gMouseKnown = true, PauseMenu::mSkipToPlayerList = true; }, "",
+       "ScriptCB_SkipToPlayerList()", "1"},
+      {"player list request cleared", [] {}, "ScriptCB_ResetSkipToPlayerList()",
+       "ScriptCB_SkipToPlayerList()", "nil"},
+      {"the pausing viewport", [] { PauseMenu::mPausingViewport = 1; }, "",
+       "ScriptCB_GetPausingViewport()", "1"},
+      {"conquest rules on", [] {}, "ScriptCB_SetMetagameRulesOn(1)", "ScriptCB_AreMetagameRulesOn()", "1"},
+      {"conquest rules off", [] {}, "ScriptCB_SetMetagameRulesOn(nil)", "ScriptCB_AreMetagameRulesOn()",
+       "nil"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    ASSERT_TRUE(Run(c.script));
+    EXPECT_EQ(Eval(c.expression), c.expected);
+  }
+  // The mark taken while no mouse was known stayed at (11, 20).
+  gMouseKnown = true, gMouseX = 11, gMouseY = 20;
+  EXPECT_EQ(Eval("ScriptCB_CheckMouseMark()"), "1");  // the mark is still (10, 20)
+  gMouseX = 10;
+  EXPECT_EQ(Eval("ScriptCB_CheckMouseMark()"), "nil");
+}
+
 TEST_F(ScriptFlowRows, PlayerListClosesOnTheFirstReleaseAfterHalfASecond) {
   struct Step {
     float time;

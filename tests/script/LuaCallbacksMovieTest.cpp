@@ -136,6 +136,13 @@ TEST_F(ScriptMovieRows, OpenPlayStopAndClose) {
   ASSERT_TRUE(movie->IsOpen());
   ASSERT_NE(movie->GetInfo(), nullptr);
   EXPECT_EQ(movie->GetInfo()->GetHashID(), VekHash("addon_film").Get());
+  EXPECT_EQ(movie->GetOpenedPropertiesHash(), 0u);  // an empty properties name is none
+  // The properties name goes with the file; closing forgets it.
+  Run("ScriptCB_OpenMovie(\"film\", \"first\")");
+  ASSERT_TRUE(movie->IsOpen());
+  EXPECT_EQ(movie->GetOpenedPropertiesHash(), VekHash("first").Get());
+  Run("ScriptCB_CloseMovie()");
+  EXPECT_EQ(movie->GetOpenedPropertiesHash(), 0u);
 }
 
 TEST_F(ScriptMovieRows, EveryMovieRowAnswersTheRowTest) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "core/VekMemChunk.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/transport/NetComm.h"
@@ -27,8 +28,12 @@
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/NetScreenDriver.h"
 #include "script/callbacks/SessionSort.h"
+#include "sound/GameChat.h"
 #include "support/LogCapture.h"
 #include "tests/script/ScriptRowHarness.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/text/LocalizeWriter.h"
+#include "ui/elements/LocalizeDB.h"
 
 namespace netrowstest {
 
@@ -160,7 +165,8 @@ class ScriptedJoin final : public NetJoinGame {
   void ForceWriteShellMove() override {}
   void Cancel() override { cancelled = true; }
   bool IsCancelled() override { return cancelled; }
-  void NextHost() override {}
+  void NextHost() override { ++nextHosts; }
+  int nextHosts = 0;  // requests for another host
 };
 
 // The sessions the next browser starts with, and what the factories made.
@@ -450,6 +456,65 @@ TEST_F(ScriptNetRows, EveryRowAnswersTheRowTest) {
             size_t(Lua_Callbacks::kNetRows));
 }
 
+// ---- roles, session flags and small queries ----
+
+// The rows no screen of the demo calls, by what their answer must be after a set-up: each case
+// prepares the network flags, runs a script and reads one expression.
+TEST_F(ScriptNetRows, RoleFlagsAndQueriesAnswerWhatTheSessionHolds) {
+  struct Case {
+    const char* what;
+    void (*prepare)();
+    const char* script;
+    const char* expression;
+    const char* expected;
+  };
+  auto none = [] {};
+  const Case cases[] = {
+      {"host", none, "ScriptCB_SetAmHost(1)", "ScriptCB_GetAmHost()", "1"},
+      {"client", none, "ScriptCB_SetAmHost(1) ScriptCB_SetAmHost(nil)", "ScriptCB_GetAmHost()", "nil"},
+      {"dedicated", none, "ScriptCB_SetDedicated(1)", "ScriptCB_IsDedicated()", "1"},
+      {"not dedicated", [] { netIsDedicated = true; }, "ScriptCB_SetDedicated(nil)",
+       "ScriptCB_IsDedicated()", "nil"},
+      {"in a net game", none, "ScriptCB_SetInNetGame(1)", "ScriptCB_InNetGame()", "1"},
+      {"out of a net game", none, "ScriptCB_SetInNetGame(1) ScriptCB_SetInNetGame(nil)",
+       "ScriptCB_InNetGame()", "nil"},
+      {"the setter's argument back", none, "", "ScriptCB_SetInNetGame('yes')", "yes"},
+      {"in the shell", [] { netInShell = true; }, "", "ScriptCB_IsInShell()", "1"},
+      {"in a mission", [] { netInShell = false; }, "", "ScriptCB_IsInShell()", "nil"},
+      {"the shell asks the next game", [] { netInShell = true, netEnabled = false, netEnabledNext = true; },
+       "", "ScriptCB_IsNetworkOn()", "1"},
+      {"the shell ignores this game", [] { netInShell = true, netEnabled = true, netEnabledNext = false; },
+       "", "ScriptCB_IsNetworkOn()", "nil"},
+      {"a mission asks this game", [] { netInShell = false, netEnabled = true, netEnabledNext = false; },
+       "", "ScriptCB_IsNetworkOn()", "1"},
+      {"automatic session ended", [] { autoNetEnabled = true; }, "ScriptCB_EndAutoNet()",
+       "ScriptCB_IsAutoNet()", "nil"},
+      {"game name", none, "ScriptCB_SetGameName('Camp Seven')", "ScriptCB_GetGameName()", "Camp Seven"},
+      {"game name needs one string", none, "ScriptCB_SetGameName('One') ScriptCB_SetGameName('Two', 1)",
+       "ScriptCB_GetGameName()", "One"},
+      {"bots", none, "ScriptCB_SetNumBots(9)", "({ScriptCB_GetNetGameDefaults()})[3]", "9"},
+      {"bots need one number", none, "ScriptCB_SetNumBots(9) ScriptCB_SetNumBots('x')",
+       "({ScriptCB_GetNetGameDefaults()})[3]", "9"},
+      {"automatic teams", [] { netAutoAssignTeams = true; }, "", "ScriptCB_GetAutoAssignTeams()", "1"},
+      {"chosen teams", [] { netAutoAssignTeams = false; }, "", "ScriptCB_GetAutoAssignTeams()", "nil"},
+      {"network hardware", none, "", "ScriptCB_IsNetHWPresent()", "1"},
+      {"no skip to the network screens", none, "ScriptCB_ResetSkipToNTGUI()", "ScriptCB_SkipToNTGUI()", "nil"},
+  };
+  const std::string gameName = NetSetup::GetHostName();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    ASSERT_TRUE(Run(c.script));
+    EXPECT_EQ(Eval(c.expression), c.expected);
+  }
+  NetSetup::SetGameName(gameName.c_str());
+  // The cable notice is the flag itself.
+  ASSERT_TRUE(Run("ScriptCB_SetNoticeNoCable(1)"));
+  EXPECT_TRUE(NetSetup::mNoticeNoCable);
+  ASSERT_TRUE(Run("ScriptCB_SetNoticeNoCable(nil)"));
+  EXPECT_FALSE(NetSetup::mNoticeNoCable);
+}
+
 // ---- settings ----
 
 // The defaults a host over the internet reports are bounded by its connection speed; on the
@@ -515,6 +580,17 @@ TEST_F(ScriptNetRows, SetNetGameDefaultsTakesTenOrElevenArguments) {
   EXPECT_EQ(NetSetup::mPasswordHash, CalcCRC("secret", 6, 0));
   EXPECT_EQ(Eval("({ScriptCB_GetNetGameDefaults()})[5]"), "0");
   EXPECT_EQ(Eval("({ScriptCB_GetNetGameDefaults()})[6]"), "100");
+}
+
+// A demo build's games always assign teams themselves, whatever the stored choice.
+TEST_F(ScriptNetRows, ADemoBuildReportsAutomaticTeams) {
+  netAutoAssignTeams = false;
+  EXPECT_EQ(Eval("({ScriptCB_GetNetGameDefaults()})[8]"), "nil");
+  Lua_Callbacks::Services s = Lua_Callbacks::GetServices();
+  s.demoBuild = [] { return true; };
+  Lua_Callbacks::SetServices(s);
+  EXPECT_EQ(Eval("({ScriptCB_GetNetGameDefaults()})[8]"), "1");
+  EXPECT_FALSE(netAutoAssignTeams);  // only the answer, not the stored choice
 }
 
 TEST_F(ScriptNetRows, ConnectTypeAndOnlineOptions) {
@@ -705,6 +781,75 @@ TEST_F(ScriptNetSessions, TheSelectedSessionsRulesPlayersAndBadConnections) {
   EXPECT_EQ(Eval("painted"), "1");
 }
 
+// Every rule row of the selected session shows its own rule, through the localized formats.
+TEST_F(ScriptNetSessions, EachRuleRowShowsItsOwnRule) {
+  // Formats and texts that name themselves, so a row showing another rule's value shows.
+  ChunkWriter w;
+  WriteLocalize(w, {{"english",
+                     {{0x3b03bdacu, u"reinf %s"}, {0x67dfebeeu, u"bots %s"}, {0x486244ebu, u"min %s"},
+                      {0x787b04fau, u"auto teams"}, {0x15946e4cu, u"chosen teams"},
+                      {0x254cb6d0u, u"damage %s"}, {0xbec02787u, u"on"},
+                      {VekHash("common.off").Get(), u"off"}, {0xde0a7ce5u, u"skill %s"},
+                      {0x6a8a91a2u, u"easy"}, {0x6b6cfa1bu, u"medium"}, {0xb544abf9u, u"hard"},
+                      {0x6e3d2a27u, u"names %s"}, {0x46aeba83u, u"heroes"}, {0x8777ba60u, u"no heroes"},
+                      {VekHash("ifs.mp.createopts.invincibletime").Get(), u"invincible %s"},
+                      {VekHash("ifs.mp.createopts.password").Get(), u"password %s"},
+                      {VekHash("ifs.mp.createopts.version").Get(), u"version %s"}}}});
+  const std::vector<uint8_t> bytes = w.Data();
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  LocalizeDB::ForceLanguageID(0);
+  LocalizeDB::Read(chunk);
+  struct Case {
+    const char* what;
+    FindGameRules rules;
+    bool locked;
+    const char* version;
+    const char* rows;  // rows 2 to 12, joined by '|'
+  };
+  FindGameRules first;
+  first.reinforcements1 = 150, first.reinforcements2 = 175, first.bots = 7, first.minPlayers = 3;
+  first.autoAssignTeams = 1, first.teamDamage = 1, first.difficulty = 1, first.showNames = 0;
+  first.heroes = 1, first.spawnProtection = 4;
+  FindGameRules second;
+  second.reinforcements1 = 9, second.reinforcements2 = 8, second.bots = 0, second.minPlayers = 12;
+  second.autoAssignTeams = 0, second.teamDamage = 0, second.difficulty = 3, second.showNames = 1;
+  second.heroes = 0, second.spawnProtection = 0;
+  FindGameRules third = second;
+  third.difficulty = 7;  // neither easy nor hard
+  const Case cases[] = {
+      {"first", first, true, "1.3",
+       "reinf 150/175|bots 7|min 3|auto teams|damage on|skill easy|names off|heroes|invincible 4|"
+       "password on|version 1.3"},
+      {"second", second, false, "",
+       "reinf 9/8|bots 0|min 12|chosen teams|damage off|skill hard|names on|no heroes|"
+       "invincible 0|password off|"},
+      {"third", third, false, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session = MakeSession("host", "m1", 1, 8, 0.1f);
+    session.rules = c.rules;
+    session.data.locked = c.locked ? 1 : 0;
+    std::snprintf(session.data.version, sizeof session.data.version, "%s", c.version);
+    Begin({session});
+    ASSERT_TRUE(Run("mpsessionlist_listbox_layout.SelectedIdx = 1 ScriptCB_GetExtraSessionInfo()"));
+    ASSERT_EQ(Eval("table.getn(mpsessionlist_serverinfo_contents)"), "12");
+    std::string rows;
+    for (int row = 2; row <= 12; ++row) {
+      if (row > 2) rows += "|";
+      rows += Eval("string.gsub(mpsessionlist_serverinfo_contents[" + std::to_string(row) +
+                   "].text, '(.)%z', '%1')");
+    }
+    if (c.rows) {
+      EXPECT_EQ(rows, c.rows);
+    } else {
+      EXPECT_NE(rows.find("skill medium"), std::string::npos) << rows;
+    }
+  }
+  LocalizeDB::Reset();
+  LocalizeDB::ResetLanguage();
+}
+
 // ---- joining ----
 
 TEST_F(ScriptNetSessions, JoiningByAddressListAndAutomaticJoin) {
@@ -741,6 +886,43 @@ TEST_F(ScriptNetSessions, JoiningByAddressListAndAutomaticJoin) {
 
 // The shell's list moves its selection by "SelectedIdx" alone: the join takes the selected
 // row's session, whichever row it is and whichever entry the browser stood on.
+// Both directions ask the joining lobby for another host once: only a client, in the shell,
+// with a selected row of the lobby list.
+TEST_F(ScriptNetSessions, NextAndPreviousHostAskTheJoiningLobby) {
+  struct Case {
+    const char* what;
+    const char* layout;
+    bool host;
+    uint32_t state;
+    int requests;  // after one call of each row
+  };
+  const Case cases[] = {
+      {"a client with a selected row", "lobby_listbox_layout = { SelectedIdx = 2 }", false,
+       Lua_Callbacks::kShellHash, 2},
+      {"no selected row", "lobby_listbox_layout = { SelectedIdx = 'x' }", false,
+       Lua_Callbacks::kShellHash, 0},
+      {"no lobby list", "lobby_listbox_layout = nil", false, Lua_Callbacks::kShellHash, 0},
+      {"the host", "lobby_listbox_layout = { SelectedIdx = 2 }", true, Lua_Callbacks::kShellHash, 0},
+      {"a mission", "lobby_listbox_layout = { SelectedIdx = 2 }", false,
+       Lua_Callbacks::kMissionHash, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete NetLobby::joinGame;
+    auto* join = new ScriptedJoin(nullptr);
+    NetLobby::joinGame = join;
+    netIsHost = c.host;
+    gState = c.state;
+    ASSERT_TRUE(Run(c.layout));
+    ASSERT_TRUE(Run("ScriptCB_NextHost() ScriptCB_PreviousHost()"));
+    EXPECT_EQ(join->nextHosts, c.requests);
+  }
+  gState = Lua_Callbacks::kShellHash;
+  delete NetLobby::joinGame;
+  NetLobby::joinGame = nullptr;
+  EXPECT_TRUE(Run("ScriptCB_NextHost() ScriptCB_PreviousHost()"));  // no lobby: nothing
+}
+
 TEST_F(ScriptNetSessions, AJoinTakesTheSelectedRowsSession) {
   Begin({MakeSession("first", "m1", 1, 8, 0.1f), MakeSession("second", "m1", 1, 8, 0.2f),
          MakeSession("third", "m1", 1, 8, 0.3f)});
@@ -833,6 +1015,75 @@ TEST_F(ScriptNetLobby, TeamTwiceRestoresTheTeam) {
   ASSERT_TRUE(Run("ScriptCB_LobbyAction('anna', 'team')"));
   EXPECT_EQ(NetGame::GetStartTeam(3), 1);
   EXPECT_EQ(Rows("iTeam"), "0");
+}
+
+// "mute" turns the first voice-chat participant's listening to the player off, then on again;
+// the echo row reaches every participant. Without a participant both change nothing.
+TEST_F(ScriptNetLobby, MuteAndEchoReachTheVoiceChat) {
+  AddPlayer(3, "anna", 1, 0);
+  ASSERT_TRUE(Run("ScriptCB_LobbyAction('anna', 'mute') ScriptCB_SetVoiceLocalEchoEnable(1)"));
+  auto* first = new PlayerChat();
+  auto* second = new PlayerChat();
+  first->ReceivePlayerAdd(3);
+  ASSERT_TRUE(Run("ScriptCB_LobbyAction('anna', 'mute')"));
+  EXPECT_FALSE(first->ReceivePlayerEnabled(3));
+  ASSERT_TRUE(Run("ScriptCB_LobbyAction('anna', 'mute')"));
+  EXPECT_TRUE(first->ReceivePlayerEnabled(3));
+  ASSERT_TRUE(Run("ScriptCB_LobbyAction('nobody', 'mute')"));  // no such player: nothing
+  EXPECT_TRUE(first->ReceivePlayerEnabled(3));
+  EXPECT_FALSE(second->ReceivePlayerEnabled(3));  // only the first participant listens
+  struct Echo {
+    const char* argument;
+    bool on;
+  };
+  for (const Echo& e : {Echo{"1", true}, Echo{"0", false}, Echo{"0.5", true}, Echo{"-1", false},
+                        Echo{"{}", false}}) {
+    ASSERT_TRUE(Run(std::string("ScriptCB_SetVoiceLocalEchoEnable(") + e.argument + ")"));
+    EXPECT_EQ(first->IsLocalEchoEnabled(), e.on) << e.argument;
+    EXPECT_EQ(second->IsLocalEchoEnabled(), e.on) << e.argument;
+  }
+  GameChat::Destroy();
+}
+
+// The leaderboard's player: nobody without an online login; with one, the lobby player of the
+// exact name given, else the local player.
+uint32_t gLocalOnlineId = 0;
+
+TEST_F(ScriptNetLobby, LeaderBoardPlayerIsTheNamedLobbyPlayerOrTheLocalOne) {
+  AddPlayer(3, "anna", 1, 0);
+  NetGame::SetPlayerGSID(3, 1234);
+  struct Case {
+    const char* argument;  // Lua source; null: none
+    bool login;
+    bool found;
+    uint32_t id;
+  };
+  const Case cases[] = {
+      {nullptr, false, false, 0},  {"'anna'", false, false, 0}, {nullptr, true, true, 77},
+      {"nil", true, true, 77},     {"'anna'", true, true, 1234}, {"'Anna'", true, false, 0},
+      {"'bob'", true, false, 0},   {"{}", true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.argument ? c.argument : "(none)") + (c.login ? " logged in" : ""));
+    Lua_Callbacks::Services s = NetServices();
+    gLocalOnlineId = 77;
+    if (c.login) {
+      s.onlineIdentity = [](uint32_t* id) {
+        *id = gLocalOnlineId;
+        return true;
+      };
+    }
+    Lua_Callbacks::SetServices(s);
+    lua_settop(L, 0);
+    if (c.argument) {
+      ASSERT_EQ(luaL_dostring(L, (std::string("return ") + c.argument).c_str()), 0);
+    }
+    uint32_t id = 99;
+    EXPECT_EQ(Lua_Callbacks::LeaderBoardPlayerId(L, id), c.found);
+    if (c.found) EXPECT_EQ(id, c.id);
+    lua_settop(L, 0);
+  }
+  NetGame::SetPlayerGSID(3, 0);
 }
 
 TEST_F(ScriptNetLobby, QualityGrades) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/VekHash.h"
 #include "core/VuvCommandConsole.h"
 #include "net/transport/NetComm.h"
 #include "render/VuvVideoConfig.h"
@@ -198,6 +200,71 @@ TEST_F(ScriptOptionRows, LeaderBoardAnswersWithoutALogin) {
   }
   EXPECT_EQ(Eval("ScriptCB_LeaderBoardDownloadDone()"),
             std::to_string(Lua_Callbacks::LeaderBoardDoneAnswer(int(StatsManager::GetState()))));
+}
+
+// With a login the download asks the statistics service for the player (the request is then
+// busy); the reset still answers -1, since the service resets nobody here.
+TEST_F(ScriptOptionRows, LeaderBoardDownloadStartsWithALogin) {
+  Lua_Callbacks::Services s = ProfileServices();
+  s.onlineIdentity = [](uint32_t* id) {
+    *id = 5;
+    return true;
+  };
+  Lua_Callbacks::SetServices(s);
+  EXPECT_EQ(Eval("(ScriptCB_DownloadLeaderBoardData())"), "nil");  // no result
+  EXPECT_EQ(StatsManager::GetState(), StatsManager::kBusy);
+  EXPECT_EQ(Eval("ScriptCB_ResetLeaderBoardPlayerData()"), "-1");
+}
+
+// One block of a leaderboard record becomes every field of its table, as UTF-16 text: counts,
+// the percentage, times as hours, minutes and seconds, the last game's date (only when stored),
+// the favourites (only when their text exists) and the two names.
+TEST_F(ScriptOptionRows, LeaderBoardBlockFillsEveryField) {
+  StatsManager::LeaderBoardPlayerStatsT::Block b;
+  b.kills = 1, b.deaths = 2, b.wins = 3, b.losses = 4, b.accuracy = 57, b.headShots = 6;
+  b.narrowEscapes = 7, b.captures = 8, b.vehiclesDestroyed = 9, b.livingStreak = 3725;
+  b.totalTimePlayed = 360000, b.lastGamePlayed = 1700000000, b.tankBuster = 10;
+  b.killingSpree = 11, b.camper = 12, b.survivalist = 13, b.traitor = 14, b.publicEnemy = 15;
+  b.meat = 16, b.deadEye = 17, b.pointMan = 18, b.experience = 5000000000LL, b.skill = 1.234f;
+  b.favoriteClass = VekHash("no.such.text").Get();
+  std::snprintf(b.nemesis, sizeof b.nemesis, "%s", "zed");
+  b.nemesisDeaths = 19;
+  std::snprintf(b.bait, sizeof b.bait, "%s", "mia");
+  b.baitKills = 20;
+  struct Field {
+    const char* key;
+    const char* text;  // null: not set
+  };
+  const Field fields[] = {
+      {"accuracy", "57%"}, {"headShots", "6"}, {"livingStreak", "01:02:05"},
+      {"narrowEscapes", "7"}, {"kills", "1"}, {"deaths", "2"}, {"captures", "8"},
+      {"vehiclesDestroyed", "9"}, {"lastGamePlayed", "2023-11-14 22:13:20"},
+      {"totalTimePlayed", "100:00:00"}, {"wins", "3"}, {"losses", "4"}, {"tankBuster", "10"},
+      {"killingSpree", "11"}, {"camper", "12"}, {"survivalist", "13"}, {"traitor", "14"},
+      {"publicEnemy", "15"}, {"meat", "16"}, {"deadEye", "17"}, {"pointMan", "18"},
+      {"experience", "5000000000"}, {"skill", "1.23"}, {"favoriteClass", nullptr},
+      {"favoriteVehicle", nullptr}, {"favoriteWeapon", nullptr}, {"nemesis", "zed"},
+      {"nemesisDeaths", "19"}, {"bait", "mia"}, {"baitKills", "20"},
+  };
+  auto narrow = [&](const char* key) -> std::string {
+    lua_getfield(L, -1, key);
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L, -1, &size);
+    std::string out = bytes ? "" : "(none)";
+    for (size_t i = 0; bytes && i + 1 < size && (bytes[i] || bytes[i + 1]); i += 2) out += bytes[i];
+    lua_pop(L, 1);
+    return out;
+  };
+  lua_newtable(L);
+  Lua_Callbacks::LeaderBoard_FilloutTableData(L, b);
+  for (const Field& f : fields) EXPECT_EQ(narrow(f.key), f.text ? f.text : "(none)") << f.key;
+  lua_pop(L, 1);
+  // Never played: no date.
+  b.lastGamePlayed = 0;
+  lua_newtable(L);
+  Lua_Callbacks::LeaderBoard_FilloutTableData(L, b);
+  EXPECT_EQ(narrow("lastGamePlayed"), "(none)");
+  lua_pop(L, 1);
 }
 
 // A known configuration for the adapter: its modes answer exactly, so the arguments the rows

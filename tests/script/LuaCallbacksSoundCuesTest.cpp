@@ -9,6 +9,7 @@
 
 #include "ai/HintManager.h"
 #include "core/Thread.h"
+#include "core/VekHash.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
@@ -92,6 +93,36 @@ TEST_F(ScriptSoundCueRows, FractionThresholdsFollowTheTeamsReinforcements) {
   EXPECT_EQ(Lua_Callbacks::CueThreshold(1, 30.9, false), 30);
   EXPECT_EQ(Lua_Callbacks::CueThreshold(9, 0.5, true), 0);
   EXPECT_TRUE(Run("SetLowReinforcementsVoiceOver(1, 2, 'low', 0.5, 1)"));
+}
+
+// The ambient music's team and stage are read as checked integers: a NaN or a huge number is
+// refused with a warning, never cast out of range or counted down past the smallest integer.
+TEST_F(ScriptSoundCueRows, AmbientMusicRefusesTeamsAndStagesOutOfRange) {
+  struct Case {
+    const char* call;
+    const char* warning;  // null: taken
+  };
+  const Case cases[] = {
+      {"SetAmbientMusic(-1e300, 5, 'calm', 0)", "side -2147483648 refused"},
+      {"SetAmbientMusic(0/0, 5, 'calm', 0)", "side -2147483648 refused"},
+      {"SetAmbientMusic(1e300, 5, 'calm', 0)", "side 2147483647 refused"},
+      {"SetAmbientMusic(1, 5, 'calm', 1e300)", "stage 2147483647 is not 0 to 2"},
+      {"SetAmbientMusic(1, 5, 'calm', -1e300)", "stage -2147483648 is not 0 to 2"},
+      {"SetAmbientMusic(1, 0.5, 'calm', 0, 1)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    VoiceOverManager::Destroy();
+    VoiceOverManager::Create();
+    LogCapture log;
+    EXPECT_TRUE(Run(c.call));
+    if (c.warning) {
+      EXPECT_TRUE(log.Contains(c.warning));
+      EXPECT_EQ(VoiceOverManager::Get()->GetAmbientMusic(), 0u);
+    } else {
+      EXPECT_EQ(VoiceOverManager::Get()->GetAmbientMusic(), VekHash("calm").Get());
+    }
+  }
 }
 
 TEST_F(ScriptSoundCueRows, AttackingTeamReachesTheVoiceOversAndTheHints) {

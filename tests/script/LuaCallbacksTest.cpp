@@ -21,7 +21,9 @@
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "support/LogCapture.h"
+#include "ui/ScopeDisplay.h"
 #include "weapon/WeaponClass.h"
+#include "world/BirdParticleManager.h"
 #include "world/LeafParticleManager.h"
 
 namespace {
@@ -303,6 +305,51 @@ TEST_F(ScriptLuaCallbacks, SetSoundEffectBindsTheSlotItsKeyNames) {
   EXPECT_TRUE(Run("SetSoundEffect('leaf_glarfnsr', 'rustle')"));
   EXPECT_FALSE(Run("SetSoundEffect('leaf_glarfnsr')"));  // the name is not optional
   refused.SetID(0u, false);
+  Thread::Reset();
+}
+
+// The binocular keys reach the scope displays of both viewports, and the two keys of each bird
+// sound reach the bird manager (keys found for their hashes, which are all that exists of them).
+TEST_F(ScriptLuaCallbacks, SetSoundEffectReachesTheScopesAndTheBirds) {
+  Lua_Callbacks::InitSound(L);
+  ScopeDisplay::Create();
+  ASSERT_TRUE(BirdParticleManager::Create());
+  BirdParticleManager& birds = *BirdParticleManager::GetInstance();
+  struct Case {
+    const char* key;    // its hash in the comment
+    const char* sound;
+    const GameSound* (*handle)(int viewport);  // the handle it must set
+  };
+  using Binocular = ScopeDisplay::BinocularSound;
+  const Case cases[] = {
+      {"zoomin_ch9jvz3", "zoom_in",  // 0x4d9f349b
+       [](int v) -> const GameSound* { return &ScopeDisplay::Instance(v)->mSounds.sounds[Binocular::kZoomIn]; }},
+      {"zoomout_ao2m2si", "zoom_out",  // 0x414b5348
+       [](int v) -> const GameSound* { return &ScopeDisplay::Instance(v)->mSounds.sounds[Binocular::kZoomOut]; }},
+      {"binoc_l1892n", "scope_hum",  // 0x651e07ad
+       [](int v) -> const GameSound* { return &ScopeDisplay::Instance(v)->mSounds.sounds[Binocular::kAmbient]; }},
+      {"scatter_bpofhbv", "flap",  // 0x24422c9f
+       [](int) -> const GameSound* { return &BirdParticleManager::GetInstance()->GetScatterSound(); }},
+      {"scatter_bwarz9s", "flap_two",  // 0x6db518d0
+       [](int) -> const GameSound* { return &BirdParticleManager::GetInstance()->GetScatterSound(); }},
+      {"bird_uy8unc", "chirp",  // 0x3cd0d399
+       [](int) -> const GameSound* { return &BirdParticleManager::GetInstance()->GetBirdSound(); }},
+      {"bird_gwxvmk5", "chirp_two",  // 0x977128b2
+       [](int) -> const GameSound* { return &BirdParticleManager::GetInstance()->GetBirdSound(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_TRUE(Run(std::string("SetSoundEffect('") + c.key + "', '" + c.sound + "')"));
+    for (int viewport = 0; viewport < 2; ++viewport) {
+      EXPECT_EQ(c.handle(viewport)->GetID(), VekHash(c.sound).Get()) << viewport;
+    }
+  }
+  // A bird key sets nothing else.
+  EXPECT_EQ(birds.GetScatterSound().GetID(), VekHash("flap_two").Get());
+  EXPECT_EQ(ScopeDisplay::Instance(1)->mSounds.sounds[Binocular::kZoomIn].GetID(), VekHash("zoom_in").Get());
+  EXPECT_TRUE(BirdParticleManager::Destroy());
+  ScopeDisplay::Destroy();
+  EXPECT_TRUE(Run("SetSoundEffect('bird_uy8unc', 'chirp') SetSoundEffect('zoomin_ch9jvz3', 'x')"));
   Thread::Reset();
 }
 

@@ -214,6 +214,72 @@ TEST_F(ScriptMetagame, MissingTablesAreScriptErrors) {
   EXPECT_TRUE(Run("metagame_state = nil ScriptCB_LoadMetagameState()"));
 }
 
+// A save that meets a missing table half way keeps the record it had, whole, and its validity:
+// neither the names and owners read before the gap nor the controllers reach the record.
+TEST_F(ScriptMetagame, AFailedSaveLeavesTheRecordAsItWas) {
+  LuaHelper::Register(L, "HostSave", &MetagameCallbacks::SaveMetagameHostState);
+  struct Case {
+    const char* gap;
+    const char* save;
+  };
+  const Case cases[] = {
+      {"metagame_state.planets.planet10 = nil", "ScriptCB_SaveMetagameState()"},  // after nine planets
+      {"metagame_state_local = nil", "ScriptCB_SaveMetagameState()"},  // after the whole state
+      {"metagame_state_local.mJoystickTeams = { 1 }", "ScriptCB_SaveMetagameState()"},  // one controller
+      {"metagame_host_state = nil", "HostSave()"},  // the host's save, after the planets
+  };
+  const std::string changes = " metagame_state.team1.teamname = 'Changed'"
+                              " metagame_state.planets.planet1.owner1 = 77"
+                              " metagame_state.planets.planet1.AttackVotes = 5"
+                              " metagame_state_local.mJoystickTeams[1] = 1 ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    // Nothing saved yet: the failed save leaves no state.
+    MetagameCallbacks::Reset();
+    ASSERT_TRUE(Run(kFullState));
+    EXPECT_FALSE(Run(changes + c.gap + " " + c.save));
+    EXPECT_FALSE(MetagameCallbacks::IsSaveInfoValid());
+    EXPECT_EQ(Record(), std::vector<uint8_t>(MetagameCallbacks::kRecordSize, 0));
+    // A saved state: the failed save changes none of its bytes.
+    Save();
+    const std::vector<uint8_t> saved = Record();
+    EXPECT_FALSE(Run(changes + c.gap + " " + c.save));
+    EXPECT_TRUE(MetagameCallbacks::IsSaveInfoValid());
+    EXPECT_EQ(Record(), saved);
+  }
+}
+
+// A client writes the host's state back into its tables: planets whose pick order is 0 keep
+// their own values, a turn of 0 leaves the table's turn, and an empty planet name or a zero
+// bonus of the host's choices becomes nil; everything else takes the record's value.
+TEST_F(ScriptMetagame, TheHostStateWriteBackSkipsWhatTheHostLeftOpen) {
+  LuaHelper::Register(L, "HostSave", &MetagameCallbacks::SaveMetagameHostState);
+  LuaHelper::Register(L, "HostLoad", &MetagameCallbacks::LoadMetagameHostState);
+  const char* const scribble =
+      "for i = 1, 10 do metagame_state.planets['planet' .. i].owner1 = -5 end "
+      "metagame_state.pickteam = 9 "
+      "metagame_host_state = { gAttackPlanet = 'x', gBonusPlanet = 'y', gBonus1 = 3, gBonus2 = 4 } ";
+  Save();  // planet1 has pick order 0; the turn is 2; the host chose planets 7 and 8, 64 and 2
+  ASSERT_TRUE(Run("HostSave()"));
+  ASSERT_TRUE(Run(std::string(scribble) + "HostLoad()"));
+  EXPECT_EQ(Eval("metagame_state.planets.planet1.owner1"), "-5");
+  EXPECT_EQ(Eval("metagame_state.planets.planet2.owner1"), "2");
+  EXPECT_EQ(Eval("metagame_state.planets.planet10.owner1"), "10");
+  EXPECT_EQ(Eval("metagame_state.pickteam"), "2");
+  EXPECT_EQ(Eval("metagame_host_state.gAttackPlanet"), "planet7");
+  EXPECT_EQ(Eval("metagame_host_state.gBonusPlanet"), "planet8");
+  EXPECT_EQ(Eval("metagame_host_state.gBonus1"), "64");
+  EXPECT_EQ(Eval("metagame_host_state.gBonus2"), "2");
+  // The host's turn 0 and its open choices.
+  ASSERT_TRUE(Run("metagame_state.pickteam = 0 metagame_host_state = { gBonus2 = 2 } HostSave()"));
+  ASSERT_TRUE(Run(std::string(scribble) + "HostLoad()"));
+  EXPECT_EQ(Eval("metagame_state.pickteam"), "9");
+  EXPECT_EQ(Eval("metagame_host_state.gAttackPlanet"), "nil");
+  EXPECT_EQ(Eval("metagame_host_state.gBonusPlanet"), "nil");
+  EXPECT_EQ(Eval("metagame_host_state.gBonus1"), "nil");
+  EXPECT_EQ(Eval("metagame_host_state.gBonus2"), "2");
+}
+
 TEST_F(ScriptMetagame, StatePacketCarriesTheSentFieldsIntoASecondRecord) {
   Save();
   ASSERT_TRUE(Run("ScriptCB_SaveMetagameState()"));

@@ -4,8 +4,7 @@
 // arguments by position, acts, pushes its results and returns how many it pushed. The
 // functions are grouped into five registration tables (general, mission, interface, sound,
 // network); registering a table makes each row's function the global of the row's Lua name.
-// Rows whose function is not built yet call NotBuilt, which logs the name once and returns no
-// result.
+// Every row of the five tables calls a function that does its work.
 //
 // Calling conventions every script function follows:
 // - Required arguments are read with LuaScript::ReadLuaNumber / ReadLuaString, which raise
@@ -31,6 +30,7 @@
 #include <cstdint>
 #include <span>
 
+#include "rules/StatsManager.h"
 #include "script/CurrentLevel.h"
 
 struct lua_State;
@@ -432,6 +432,11 @@ class Lua_Callbacks {
     void (*startAttractDemo)() = nullptr;
     // The last game ran with split screen.
     bool (*lastGameWasSplit)() = nullptr;
+    // True in a demo build: its network games always assign teams themselves.
+    bool (*demoBuild)() = nullptr;
+    // True once the online service's login succeeded, with the local player's online
+    // identifier. Empty on this platform, which has no online service.
+    bool (*onlineIdentity)(uint32_t* localId) = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -519,7 +524,8 @@ class Lua_Callbacks {
   static char sTempReturnString[kTempChars];
 
   // --- Script functions --------------------------------------------------------------------
-  // Rows not built yet: logs the called name once, returns no result.
+  // The stand-in a new row may point at until its function exists (no table row does): logs
+  // the called name once, returns no result.
   static int NotBuilt(lua_State* L);
 
   // Mission table.
@@ -863,6 +869,13 @@ class Lua_Callbacks {
   // "ScriptCB_LeaderBoardDownloadDone"'s answer to a service state: 1 done, -1 idle or
   // failed, 0 busy.
   static int LeaderBoardDoneAnswer(int state);
+  // The leaderboard player's online identifier: none without a successful online login; with
+  // a name (argument 1, anything but nil) the lobby player of that exact name's, else the local
+  // player's.
+  static bool LeaderBoardPlayerId(lua_State* L, uint32_t& id);
+  // Fills the table on the stack top with one block of a leaderboard record, every field as
+  // UTF-16 text (the last game's time, the favourites and the names only when stored).
+  static void LeaderBoard_FilloutTableData(lua_State* L, const StatsManager::LeaderBoardPlayerStatsT::Block& block);
   static int ScriptCB_DoConsoleCmd(lua_State* L);
   static int ScriptCB_GetConsoleCmds(lua_State* L);
   static int ScriptCB_DownloadLeaderBoardData(lua_State* L);

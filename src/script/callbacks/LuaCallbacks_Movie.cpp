@@ -26,15 +26,19 @@ VuvMovie::Properties* PropertiesNamed(const char* name) {
 int Lua_Callbacks::ScriptCB_OpenMovie(lua_State* L) {
   VuvMovie* movie = TheMovie();
   if (!movie || lua_gettop(L) != 2) return 0;
-  std::string file = luaL_checkstring(L, 1);
-  luaL_checkstring(L, 2);
+  // Both texts are read before anything with a destructor exists: the reader's script error
+  // would skip it.
+  const char* argument = luaL_checkstring(L, 1);
+  const char* properties = luaL_checkstring(L, 2);
+  const uint32_t propertiesHash = properties[0] ? VekHash(properties).Get() : 0u;
+  std::string file = argument;
   for (char& c : file) c = c == '\\' ? '/' : c;
   const bool addOn = strncasecmp(file.c_str(), "dc:", 3) == 0;
   char path[128];
   const auto& s = GetServices();
   if (!s.movieFullName || !s.movieFullName(file.c_str() + (addOn ? 3 : 0), addOn, path, sizeof path)) return 0;
   if (movie->IsOpen()) movie->Close();  // one movie at a time
-  movie->Open(path);
+  movie->Open(path, propertiesHash);
   return 0;
 }
 

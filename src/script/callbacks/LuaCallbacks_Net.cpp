@@ -299,13 +299,18 @@ int Lua_Callbacks::ScriptCB_GetAutoNetMode(lua_State* L) {
 
 // ---- networking on and off, roles ----
 
+// The optional mode of the shell rows: 1 unless exactly one number is given.
+static int ShellMode(lua_State* L) {
+  return lua_gettop(L) == 1 && lua_isnumber(L, 1) ? Lua_Callbacks::ToInteger(lua_tonumber(L, 1)) : 1;
+}
+
 int Lua_Callbacks::ScriptCB_OpenNetShell(lua_State* L) {
-  NetGame::BeginShell(lua_gettop(L) == 1 && lua_isnumber(L, 1) ? int(lua_tonumber(L, 1)) : 1);
+  NetGame::BeginShell(ShellMode(L));
   return 0;
 }
 
 int Lua_Callbacks::ScriptCB_CloseNetShell(lua_State* L) {
-  NetGame::EndShell(lua_gettop(L) == 1 && lua_isnumber(L, 1) ? int(lua_tonumber(L, 1)) : 1);
+  NetGame::EndShell(ShellMode(L));
   return 0;
 }
 
@@ -445,7 +450,7 @@ int Lua_Callbacks::ScriptCB_GetNetGameDefaults(lua_State* L) {
   lua_pushnumber(L, netTeamDamage ? 100 : 0);
   lua_pushnumber(L, NetGame::IsAutoAim() ? 100 : 0);
   LuaHelper::PushBool(L, netShowNames);
-  LuaHelper::PushBool(L, netAutoAssignTeams);
+  LuaHelper::PushBool(L, netAutoAssignTeams || (Svc().demoBuild && Svc().demoBuild()));
   lua_pushnumber(L, autoNetScript[0] != '\0' ? autoNetPlayers : netMinPlayersToAutoLaunchDedicated);
   LuaHelper::PushBool(L, netHeroesEnabled);
   lua_pushnumber(L, difficulty);

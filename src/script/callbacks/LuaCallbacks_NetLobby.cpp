@@ -22,6 +22,7 @@
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/MetagameCallbacks.h"
 #include "script/callbacks/detail/NetRows.h"
+#include "sound/GameChat.h"
 #include "ui/BootDisplay.h"
 
 extern "C" {
@@ -139,7 +140,10 @@ void BuildPlayerList(lua_State* L) {
   lua_setglobal(L, global);
   Lua_Callbacks::DoPeriodicLuaGC(L, false);
   lua_newtable(L);
-  std::vector<ListEntry> entries;
+  // Kept between calls: the tables below can raise the script machine's memory error, whose
+  // jump would skip a local list's destructor.
+  static std::vector<ListEntry> entries;
+  entries.clear();
   const int count = LobbyCount();
   for (int i = 0; i < count; ++i) {
     const int slot = LobbySlot(i);
@@ -199,6 +203,8 @@ bool NoBootVote() { return NetGame::GetBootPlayer() < 0; }
 }  // namespace netlobbyrows
 
 using namespace netlobbyrows;
+
+int vek::script::netrows::LobbySlotNamed(const char* name) { return FindByName(name); }
 
 void vek::script::netrows::ResetLobbyRows() {
   gLastChangeCount = 0;
@@ -371,9 +377,20 @@ int Lua_Callbacks::ScriptCB_LobbyAction(lua_State* L) {
       NetGame::SetStartTeam(slot, 3 - StartTeam(slot));
       BuildPlayerList(L);
     }
+  } else if (std::strcmp(action, "mute") == 0) {
+    // The first voice-chat participant stops or starts listening to the player; without a
+    // participant (none is made on this platform) there is nobody to mute.
+    const int slot = FindByName(name);
+    PlayerChat* chat = GameChat::GetByIndex(0);
+    if (chat && slot >= 0) {
+      if (chat->ReceivePlayerEnabled(slot)) {
+        chat->ReceivePlayerRemove(slot);
+      } else {
+        chat->ReceivePlayerAdd(slot);
+      }
+    }
   }
-  // "friend" would look up an online id and "mute" a voice-chat participant: this platform
-  // has neither, so both leave everything as it is.
+  // "friend" looks up an online identifier: without the online service it changes nothing.
   return 0;
 }
 
@@ -394,8 +411,15 @@ int Lua_Callbacks::ScriptCB_IsBootInvitePending(lua_State* L) {
   return 1;
 }
 
-// This platform has no voice-chat participant to echo.
-int Lua_Callbacks::ScriptCB_SetVoiceLocalEchoEnable(lua_State*) { return 0; }
+// (number): every voice-chat participant hears itself while the number is above 0 (anything
+// that is no number turns the echo off).
+int Lua_Callbacks::ScriptCB_SetVoiceLocalEchoEnable(lua_State* L) {
+  const bool on = lua_tonumber(L, 1) > 0.0;
+  for (uint32_t i = 0; i < GameChat::GetCount(); ++i) {
+    if (PlayerChat* chat = GameChat::GetByIndex(i)) chat->LocalEchoEnable(on);
+  }
+  return 0;
+}
 
 int Lua_Callbacks::ScriptCB_CanClientLeaveStats(lua_State* L) {
   const bool networked = netInShell ? netEnabledNext : netEnabled;

@@ -394,15 +394,29 @@ int Lua_Callbacks::ScriptCB_ApplyFilters(lua_State* L) {
   return 0;
 }
 
-int Lua_Callbacks::ScriptCB_NextHost(lua_State*) {
-  if (InShell() && NetLobby::joinGame) NetLobby::joinGame->NextHost();
+// The lobby's request for another host, from either direction: the joining lobby counts
+// requests (its next shell move carries the count to the host), so the next and the previous
+// host both add one. Only a client in the shell asks, and only while the lobby list has a
+// selected row; on the host the request means nothing.
+static void RequestAnotherHost(lua_State* L) {
+  lua_getglobal(L, "lobby_listbox_layout");
+  bool selected = false;
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "SelectedIdx");
+    selected = lua_type(L, -1) == LUA_TNUMBER;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  if (!selected || netIsHost || NetLobby::joinGame == nullptr) return;
+  NetLobby::joinGame->NextHost();
+}
+
+int Lua_Callbacks::ScriptCB_NextHost(lua_State* L) {
+  if (InShell()) RequestAnotherHost(L);
   return 0;
 }
 
-int Lua_Callbacks::ScriptCB_PreviousHost(lua_State*) {
-  // The joining lobby counts requests for another host; there is no step back to count.
-  return 0;
-}
+int Lua_Callbacks::ScriptCB_PreviousHost(lua_State* L) { return ScriptCB_NextHost(L); }
 
 // ---- the dedicated-server list ----
 

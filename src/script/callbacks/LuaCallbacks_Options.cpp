@@ -4,28 +4,55 @@
 
 #include <lua.hpp>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/VekError.h"
+#include "core/VekUnicode.h"
 #include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
 #include "render/VuvVideoConfig.h"
 #include "rules/StatsManager.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "script/callbacks/detail/NetRows.h"
+#include "ui/elements/LocalizeDB.h"
 
 namespace {
 
 constexpr const char* kDebugMenu = "debugmenu";
 
-// The online identifier of the leaderboard's player. The online login never succeeds on
-// this platform (there is no online service), so neither the named lobby player's nor the
-// local player's identifier can be had.
-bool LeaderBoardPlayerId(lua_State* L, uint32_t& id) {
-  (void)L;
-  id = 0;
-  return false;
+// A text field of the table on the stack top: the 8-bit text as UTF-16.
+void WriteUnicodeField(lua_State* L, const char* key, const char* text) {
+  uint16_t wide[64];
+  VekUnicode::ustrncnv(wide, reinterpret_cast<const unsigned char*>(text), 63);
+  wide[63] = 0;
+  LuaHelper::TableWriteVal(L, key, wide);
+}
+
+// A formatted field of the table on the stack top, as UTF-16.
+[[gnu::format(printf, 3, 4)]] void WriteFormattedField(lua_State* L, const char* key,
+                                                       const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  WriteUnicodeField(L, key, text);
+}
+
+// Seconds as hours, minutes and seconds.
+void WriteDurationField(lua_State* L, const char* key, int seconds) {
+  const int s = seconds < 0 ? 0 : seconds;
+  WriteFormattedField(L, key, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+}
+
+// A localized text by its key, when the key is found.
+void WriteLocalizedField(lua_State* L, const char* key, uint32_t textKey) {
+  if (textKey == 0) return;
+  if (const uint16_t* text = LocalizeDB::Find(textKey, true)) LuaHelper::TableWriteVal(L, key, text);
 }
 
 // The optional integer argument at index: 0 when absent or no number.
@@ -103,6 +130,61 @@ int Lua_Callbacks::ScriptCB_GetConsoleCmds(lua_State* L) {
 
 // ---- leaderboard ----
 
+bool Lua_Callbacks::LeaderBoardPlayerId(lua_State* L, uint32_t& id) {
+  id = 0;
+  uint32_t local = 0;
+  if (!GetServices().onlineIdentity || !GetServices().onlineIdentity(&local)) return false;
+  if (lua_gettop(L) >= 1 && !lua_isnil(L, 1)) {
+    const int slot = lua_isstring(L, 1) ? vek::script::netrows::LobbySlotNamed(lua_tostring(L, 1)) : -1;
+    if (slot < 0) return false;
+    id = uint32_t(NetGame::GetPlayerGSID(slot));
+    return true;
+  }
+  id = local;
+  return true;
+}
+
+void Lua_Callbacks::LeaderBoard_FilloutTableData(
+    lua_State* L, const StatsManager::LeaderBoardPlayerStatsT::Block& b) {
+  WriteFormattedField(L, "accuracy", "%d%%", b.accuracy);
+  WriteFormattedField(L, "headShots", "%d", b.headShots);
+  WriteDurationField(L, "livingStreak", b.livingStreak);
+  WriteFormattedField(L, "narrowEscapes", "%d", b.narrowEscapes);
+  WriteFormattedField(L, "kills", "%d", b.kills);
+  WriteFormattedField(L, "deaths", "%d", b.deaths);
+  WriteFormattedField(L, "captures", "%d", b.captures);
+  WriteFormattedField(L, "vehiclesDestroyed", "%d", b.vehiclesDestroyed);
+  if (b.lastGamePlayed != 0) {
+    const std::time_t when = std::time_t(b.lastGamePlayed);
+    std::tm t{};
+    if (gmtime_r(&when, &t)) {
+      WriteFormattedField(L, "lastGamePlayed", "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900,
+                          t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    }
+  }
+  WriteDurationField(L, "totalTimePlayed", b.totalTimePlayed);
+  const struct {
+    const char* key;
+    int value;
+  } counts[] = {{"wins", b.wins},           {"losses", b.losses},   {"tankBuster", b.tankBuster},
+                {"killingSpree", b.killingSpree}, {"camper", b.camper}, {"survivalist", b.survivalist},
+                {"traitor", b.traitor},     {"publicEnemy", b.publicEnemy}, {"meat", b.meat},
+                {"deadEye", b.deadEye},     {"pointMan", b.pointMan}};
+  for (const auto& c : counts) WriteFormattedField(L, c.key, "%d", c.value);
+  WriteFormattedField(L, "experience", "%lld", static_cast<long long>(b.experience));
+  WriteFormattedField(L, "skill", "%0.2f", double(b.skill));
+  WriteLocalizedField(L, "favoriteClass", b.favoriteClass);
+  WriteLocalizedField(L, "favoriteVehicle", b.favoriteVehicle);
+  WriteLocalizedField(L, "favoriteWeapon", b.favoriteWeapon);
+  char name[sizeof b.nemesis + 1] = {};
+  std::memcpy(name, b.nemesis, sizeof b.nemesis);
+  WriteUnicodeField(L, "nemesis", name);
+  WriteFormattedField(L, "nemesisDeaths", "%d", b.nemesisDeaths);
+  std::memcpy(name, b.bait, sizeof b.bait);
+  WriteUnicodeField(L, "bait", name);
+  WriteFormattedField(L, "baitKills", "%d", b.baitKills);
+}
+
 int Lua_Callbacks::ScriptCB_DownloadLeaderBoardData(lua_State* L) {
   uint32_t id = 0;
   if (!LeaderBoardPlayerId(L, id)) {
@@ -153,30 +235,15 @@ int Lua_Callbacks::ScriptCB_GetLeaderBoardPlayerData(lua_State* L) {
   // Nothing is invented: without a record the screen finds no data.
   if (!read) return 0;
   record.name[sizeof record.name - 1] = 0;
-  uint16_t name[sizeof record.name];
-  std::memset(name, 0, sizeof name);
-  for (size_t i = 0; record.name[i]; ++i) name[i] = uint8_t(record.name[i]);
   lua_newtable(L);
-  LuaHelper::TableWriteVal(L, "name", name);
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", record.level);
-  LuaHelper::TableWriteVal(L, "level", number);
+  WriteUnicodeField(L, "name", record.name);
+  WriteFormattedField(L, "level", "%d", record.level);
+  WriteLocalizedField(L, "title", record.title);
   static constexpr const char* kBlocks[5] = {"tam", "dru", "vor", "kel", "overall"};
   for (int b = 0; b < 5; ++b) {
     lua_pushstring(L, kBlocks[b]);
     lua_newtable(L);
-    const auto& block = record.blocks[b];
-    const struct {
-      const char* key;
-      int value;
-    } fields[] = {{"kills", block.kills}, {"deaths", block.deaths}, {"wins", block.wins},
-                  {"losses", block.losses}};
-    for (const auto& f : fields) {
-      std::snprintf(number, sizeof number, "%d", f.value);
-      uint16_t text[16] = {};
-      for (size_t i = 0; number[i]; ++i) text[i] = uint8_t(number[i]);
-      LuaHelper::TableWriteVal(L, f.key, text);
-    }
+    LeaderBoard_FilloutTableData(L, record.blocks[b]);
     lua_rawset(L, -3);
   }
   lua_setglobal(L, "leaderboarddetails_data");

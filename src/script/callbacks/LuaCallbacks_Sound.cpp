@@ -29,8 +29,10 @@
 #include "sound/snd/SndSoundStream.h"
 #include "sound/snd/SndStream.h"
 #include "sound/snd/SndThread.h"
+#include "ui/ScopeDisplay.h"
 #include "ui/SpawnDisplay.h"
 #include "weapon/WeaponClass.h"
+#include "world/BirdParticleManager.h"
 #include "world/LeafParticleManager.h"
 
 std::span<const Lua_Callbacks::Row> Lua_Callbacks::SoundTable() {
@@ -188,14 +190,15 @@ int Lua_Callbacks::ScriptCB_SndBusFade(lua_State* L) {
 int Lua_Callbacks::ScriptCB_SndPlaySound(lua_State* L) {
   const int count = lua_gettop(L);
   if (count < 1 || !sSoundEnabled) return 0;
-  GameSound sound;
-  sound.SetID(LuaScript::ReadLuaString(L, 1));
+  const char* id = LuaScript::ReadLuaString(L, 1);
   const bool flag = count < 2 || LuaScript::ReadLuaNumber(L, 2) > 0.0;
+  const uint32_t busName = count < 3 ? 0u : VekHash(LuaScript::ReadLuaString(L, 3)).Get();
+  GameSound sound;
+  sound.SetID(id);
   if (count < 3) {
     sound.Play(nullptr, nullptr, flag, true);
     return 0;
   }
-  const uint32_t busName = VekHash(LuaScript::ReadLuaString(L, 3)).Get();
   GameSoundControllable voice;
   voice.Play(&sound, nullptr, nullptr, true);
   Snd::VoiceVirtual* v = voice.GetVoiceVirtual();
@@ -234,19 +237,38 @@ int Lua_Callbacks::AudioStreamComplete(lua_State* L) {
   return 1;
 }
 
-// The sound slots a mission script may fill, by the hash of the slot's key. Keys that name the
-// scope displays' binocular sounds and the birds' sounds are taken without effect until those
-// displays and the birds have sounds to set.
+// The sound handles a mission script may fill, by the hash of the handle's key (the keys exist
+// only as these values): the spawn display's five, the binocular sounds of both viewports'
+// scope displays, the falling leaves', the birds' scatter and bird sounds and the refused
+// weapon change's. An unknown key does nothing.
 int Lua_Callbacks::SetSoundEffect(lua_State* L) {
   const uint32_t key = VekHash(LuaScript::ReadLuaString(L, 1)).Get();
   const char* name = LuaScript::ReadLuaString(L, 2);
-  if (SpawnDisplay* display = SpawnDisplay::Instance()) {
-    if (display->SetSoundEffect(key, name)) return 0;
-  }
+  SpawnDisplay* const spawn[2] = {SpawnDisplay::Instance(0), SpawnDisplay::Instance(1)};
+  bool spawnKey = spawn[0] && spawn[0]->SetSoundEffect(key, name);
+  if (spawn[1] && spawn[1] != spawn[0]) spawnKey = spawn[1]->SetSoundEffect(key, name) || spawnKey;
+  if (spawnKey) return 0;
+  using Binocular = ScopeDisplay::BinocularSound;
+  void (Binocular::*binocular)(const char*) = nullptr;
   switch (key) {
+    case 0x4D9F349Bu: binocular = &Binocular::SetZoomInID; break;
+    case 0x414B5348u: binocular = &Binocular::SetZoomOutID; break;
+    case 0x651E07ADu: binocular = &Binocular::SetAmbientID; break;
     case 0x956177FFu:
       if (LeafParticleManager* leaves = LeafParticleManager::GetInstance()) {
         leaves->GetSound().SetID(name, true);
+      }
+      break;
+    case 0x24422C9Fu:
+    case 0x6DB518D0u:
+      if (BirdParticleManager* birds = BirdParticleManager::GetInstance()) {
+        birds->GetScatterSound().SetID(name, true);
+      }
+      break;
+    case 0x3CD0D399u:
+    case 0x977128B2u:
+      if (BirdParticleManager* birds = BirdParticleManager::GetInstance()) {
+        birds->GetBirdSound().SetID(name, true);
       }
       break;
     case 0xD1454E62u:
@@ -254,6 +276,11 @@ int Lua_Callbacks::SetSoundEffect(lua_State* L) {
       break;
     default:
       break;
+  }
+  if (binocular) {
+    for (int viewport = 0; viewport < 2; ++viewport) {
+      if (ScopeDisplay* scope = ScopeDisplay::Instance(viewport)) (scope->mSounds.*binocular)(name);
+    }
   }
   return 0;
 }
@@ -289,9 +316,11 @@ static Snd::Stream* OpenAudioStreamFile(const std::string& argument, uint32_t st
   return slot->Open(chunk, streamHash, path.c_str(), nullptr, nullptr, 0) ? slot : nullptr;
 }
 
-// A script's stream file argument with its backslashes turned into slashes.
-static std::string StreamFileArgument(lua_State* L, int index) {
-  std::string file = LuaScript::ReadLuaString(L, index);
+// A script's stream file name with its backslashes turned into slashes. Built only once every
+// argument of the row has been read: a reader's script error skips the destructors of what is
+// alive, so nothing with one may exist before the last read.
+static std::string SlashedFileName(const char* argument) {
+  std::string file = argument;
   for (char& c : file) {
     if (c == '\\') c = '/';
   }
@@ -301,7 +330,7 @@ static std::string StreamFileArgument(lua_State* L, int index) {
 // A stream name argument's hash: 0 for a name of at most one character.
 static uint32_t StreamNameArgument(lua_State* L, int index) {
   const char* name = LuaScript::ReadLuaString(L, index);
-  return std::string(name).size() > 1 ? VekHash(name).Get() : 0u;
+  return name[0] != 0 && name[1] != 0 ? VekHash(name).Get() : 0u;
 }
 
 static void PushHandle(lua_State* L, const Snd::Stream* slot) {
@@ -309,8 +338,9 @@ static void PushHandle(lua_State* L, const Snd::Stream* slot) {
 }
 
 int Lua_Callbacks::OpenAudioStream(lua_State* L) {
-  const std::string file = StreamFileArgument(L, 1);
-  Snd::Stream* slot = OpenAudioStreamFile(file, StreamNameArgument(L, 2));
+  const char* file = LuaScript::ReadLuaString(L, 1);
+  const uint32_t name = StreamNameArgument(L, 2);
+  Snd::Stream* slot = OpenAudioStreamFile(SlashedFileName(file), name);
   if (!slot) return 0;
   PushHandle(L, slot);
   return 1;
@@ -319,7 +349,7 @@ int Lua_Callbacks::OpenAudioStream(lua_State* L) {
 // Plays a segment of a stream on a slot at a gain through a bus: the slot of the handle, or
 // (without one, or with 0) the file opened on a free slot. Handles outside 1 to 6 do nothing.
 int Lua_Callbacks::PlayAudioStream(lua_State* L) {
-  const std::string file = StreamFileArgument(L, 1);
+  const char* file = LuaScript::ReadLuaString(L, 1);
   const uint32_t name = StreamNameArgument(L, 2);
   const uint32_t segment = VekHash(LuaScript::ReadLuaString(L, 3)).Get();
   float gain = 0.0f;
@@ -327,7 +357,7 @@ int Lua_Callbacks::PlayAudioStream(lua_State* L) {
   const uint32_t busName = VekHash(LuaScript::ReadLuaString(L, 5)).Get();
   const int32_t handle = lua_gettop(L) >= 6 ? ToInteger(LuaScript::ReadLuaNumber(L, 6)) : 0;
   if (!sSoundEnabled) return 0;
-  Snd::Stream* slot = handle == 0 ? OpenAudioStreamFile(file, name) : SlotOfHandle(handle);
+  Snd::Stream* slot = handle == 0 ? OpenAudioStreamFile(SlashedFileName(file), name) : SlotOfHandle(handle);
   if (!slot || !slot->HasHeader()) return 0;  // a slot with no stream has nothing to play
   slot->bus.SetGain(slot->values.source, gain);
   slot->bus.SetBus(Snd::Bus::FindByHashID(busName));
@@ -340,14 +370,14 @@ int Lua_Callbacks::PlayAudioStream(lua_State* L) {
 // Plays a stream-sound set fire-and-forget: its stream opened from the file on a free slot, or
 // (with a handle) already listed by the engine.
 int Lua_Callbacks::PlayAudioStreamUsingProperties(lua_State* L) {
-  const std::string file = StreamFileArgument(L, 1);
+  const char* file = LuaScript::ReadLuaString(L, 1);
   const char* name = LuaScript::ReadLuaString(L, 2);
   const int32_t handle = lua_gettop(L) >= 3 ? ToInteger(LuaScript::ReadLuaNumber(L, 3)) : 0;
   if (!sSoundEnabled) return 0;
   const Snd::SoundStream::Properties* properties = Snd::SoundStream::Properties::FindByHashID(VekHash(name).Get());
   if (!properties || properties->stream == 0) return 0;
   if (handle == 0) {
-    Snd::Stream* slot = OpenAudioStreamFile(file, properties->stream);
+    Snd::Stream* slot = OpenAudioStreamFile(SlashedFileName(file), properties->stream);
     if (!slot) return 0;
     PushHandle(L, slot);
   } else {
@@ -363,35 +393,16 @@ int Lua_Callbacks::PlayAudioStreamUsingProperties(lua_State* L) {
 // Adds the segments of another stream file to the slot of the handle (handles outside 1 to 6
 // do nothing).
 int Lua_Callbacks::AudioStreamAppendSegments(lua_State* L) {
-  const std::string file = StreamFileArgument(L, 1);
+  const char* argument = LuaScript::ReadLuaString(L, 1);
   const uint32_t name = StreamNameArgument(L, 2);
   Snd::Stream* slot = SlotOfHandle(ToInteger(LuaScript::ReadLuaNumber(L, 3)));
+  const std::string file = SlashedFileName(argument);
   if (!slot || !VekPath::IsContained(file.c_str(), "an audio stream file")) return 0;
   const std::string path = VekPath::ResolveCase(("data/_lvl_pc/" + file).c_str());
   VekFile vekFile;
   if (!vekFile.Open(path.c_str())) return 0;
   VekFileChunk chunk(&vekFile);
   if (chunk.IsValid()) slot->AppendSegments(chunk, name, file.c_str(), nullptr, nullptr);
-  return 0;
-}
-
-int Lua_Callbacks::SetAmbientMusic(lua_State* L) {
-  const int team = int(LuaScript::ReadLuaNumber(L, 1));
-  int threshold = int(LuaScript::ReadLuaNumber(L, 2));
-  const char* name = LuaScript::ReadLuaString(L, 3);
-  const int stage = int(LuaScript::ReadLuaNumber(L, 4));
-  if (lua_gettop(L) >= 5 && LuaScript::ReadLuaNumber(L, 5) != 0.0) {
-    int count = 0;
-    if (Team* t = TeamManager::GetTeam(team)) t->GetReinforcements(&count, nullptr, nullptr);
-    threshold = int(LuaScript::ReadLuaNumber(L, 2) * count);
-  }
-  if (stage < 0 || stage >= VoiceOverManager::kStageCount) {
-    VEK_WARN("SetAmbientMusic: stage %d is not 0 to 2", stage);
-    return 0;
-  }
-  if (VoiceOverManager* manager = VoiceOverManager::Get()) {
-    manager->SetAmbientMusic(team - 1, threshold, name, VoiceOverManager::GameStage(stage));
-  }
   return 0;
 }
 

@@ -87,6 +87,25 @@ int Lua_Callbacks::SetLowReinforcementsVoiceOver(lua_State* L) {
   return 0;
 }
 
+// (team, threshold, music, stage [, fraction]): the ambient music of a main side at a game stage.
+int Lua_Callbacks::SetAmbientMusic(lua_State* L) {
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const double threshold = LuaScript::ReadLuaNumber(L, 2);
+  const char* name = LuaScript::ReadLuaString(L, 3);
+  const int stage = ToInteger(LuaScript::ReadLuaNumber(L, 4));
+  const bool fraction = lua_gettop(L) >= 5 && LuaScript::ReadLuaNumber(L, 5) != 0.0;
+  if (!MainSide("SetAmbientMusic", team)) return 0;
+  if (stage < 0 || stage >= VoiceOverManager::kStageCount) {
+    VEK_WARN("SetAmbientMusic: stage %d is not 0 to 2", stage);
+    return 0;
+  }
+  if (VoiceOverManager* manager = VoiceOverManager::Get()) {
+    manager->SetAmbientMusic(team - 1, CueThreshold(team, threshold, fraction), name,
+                             VoiceOverManager::GameStage(stage));
+  }
+  return 0;
+}
+
 int Lua_Callbacks::ScriptCB_SetBleedingRepeatTime(lua_State* L) {
   const double seconds = LuaScript::ReadLuaNumber(L, 1);
   if (!CheckFinite("ScriptCB_SetBleedingRepeatTime", seconds)) return 0;

@@ -298,7 +298,10 @@ int Lua_Callbacks::ScriptCB_GetTeamstats(lua_State* L) {
   lua_pushnil(L);
   lua_setglobal(L, global);
 
-  std::vector<Entry> entries = TeamEntries(TeamAt(side + 1));
+  // Kept between calls: the tables below can raise the script machine's memory error, whose
+  // jump would skip a local list's destructor.
+  static std::vector<Entry> entries;
+  entries = TeamEntries(TeamAt(side + 1));
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return TeamStatSortCallback(Keys(a), Keys(b)) < 0;
   });

@@ -6,7 +6,6 @@
 #include <strings.h>
 
 #include <cstring>
-#include <string>
 
 #include "core/VekUnicode.h"
 #include "net/game/NetGame.h"
@@ -105,7 +104,8 @@ constexpr const char* kVoteKeys[MetagameCallbacks::kVoteNames] = {
 using VoteRecord = std::array<std::array<char, MetagameCallbacks::kPacketString>,
                               MetagameCallbacks::kVoteNames>;
 
-std::array<uint8_t, MetagameCallbacks::kRecordSize> gCurSaveInfo{};
+using Record = std::array<uint8_t, MetagameCallbacks::kRecordSize>;
+Record gCurSaveInfo{};
 bool gSaveInfoValid = false;
 struct LocalSaveInfo {
   bool splitscreen = false;
@@ -123,8 +123,8 @@ uint32_t Get32(unsigned offset) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-void Put32(unsigned offset, uint32_t value) {
-  uint8_t* p = &gCurSaveInfo[offset];
+void Put32(Record& into, unsigned offset, uint32_t value) {
+  uint8_t* p = &into[offset];
   p[0] = uint8_t(value >> 24);
   p[1] = uint8_t(value >> 16);
   p[2] = uint8_t(value >> 8);
@@ -132,12 +132,6 @@ void Put32(unsigned offset, uint32_t value) {
 }
 
 int32_t GetInt(unsigned offset) { return int32_t(Get32(offset)); }
-
-// A string field of the record as text: up to its first zero or its width.
-std::string GetString(unsigned offset, unsigned width) {
-  const char* p = reinterpret_cast<const char*>(&gCurSaveInfo[offset]);
-  return std::string(p, strnlen(p, width));
-}
 
 // Pushes the table under key of the table on the top of the stack; a missing table is the
 // script's fault and raises its error (the call ends there).
@@ -152,18 +146,19 @@ void PushGlobalTable(lua_State* L, const char* name) {
   if (!lua_istable(L, -1)) luaL_error(L, "metagame table \"%s\" is missing", name);
 }
 
-// The field of the table on the top of the stack into the record at base + offset.
-void ReadField(lua_State* L, const Field& f, unsigned base) {
+// The field of the table on the top of the stack into a record at base + offset. The savers
+// read into a copy of the record and keep it only when every table was there: a missing table
+// raises the script's error half way, and the record must not keep the half it read.
+void ReadField(lua_State* L, const Field& f, unsigned base, Record& into) {
   const unsigned at = base + f.offset;
   switch (f.kind) {
     case Kind::kString:
-      LuaHelper::TableReadVal(L, f.key, reinterpret_cast<char*>(&gCurSaveInfo[at]), f.width,
-                              false);
+      LuaHelper::TableReadVal(L, f.key, reinterpret_cast<char*>(&into[at]), f.width, false);
       break;
     case Kind::kInt: {
       int v = 0;
       LuaHelper::TableReadVal(L, f.key, v, false);
-      Put32(at, uint32_t(v));
+      Put32(into, at, uint32_t(v));
       break;
     }
     case Kind::kFloat: {
@@ -171,13 +166,13 @@ void ReadField(lua_State* L, const Field& f, unsigned base) {
       LuaHelper::TableReadVal(L, f.key, v, false);
       uint32_t bits = 0;
       std::memcpy(&bits, &v, 4);
-      Put32(at, bits);
+      Put32(into, at, bits);
       break;
     }
     case Kind::kBool: {
       bool v = false;
       LuaHelper::TableReadVal(L, f.key, v);
-      gCurSaveInfo[at] = v ? 1 : 0;
+      into[at] = v ? 1 : 0;
       break;
     }
   }
@@ -187,9 +182,10 @@ void WriteField(lua_State* L, const Field& f, unsigned base) {
   const unsigned at = base + f.offset;
   switch (f.kind) {
     case Kind::kString: {
-      const std::string text = GetString(at, f.width);
+      // Up to the first zero or the width; pushed straight from the record.
+      const char* text = reinterpret_cast<const char*>(&gCurSaveInfo[at]);
       lua_pushstring(L, f.key);
-      lua_pushlstring(L, text.data(), text.size());
+      lua_pushlstring(L, text, strnlen(text, f.width));
       lua_rawset(L, -3);
       break;
     }
@@ -217,12 +213,12 @@ void ForRecordFields(Table table, bool sentOnly, Fn fn) {
   }
 }
 
-void ReadTeams(lua_State* L) {
+void ReadTeams(lua_State* L, Record& into) {
   for (int team = 0; team < 2; ++team) {
     const unsigned base = unsigned(team) * MetagameCallbacks::kTeamBlockSize;
     PushSubTable(L, team == 0 ? "team1" : "team2");
-    for (const Field& f : kTeamFields) ReadField(L, f, base);
-    std::memset(&gCurSaveInfo[base + MetagameCallbacks::kReservedOffset], 0,
+    for (const Field& f : kTeamFields) ReadField(L, f, base, into);
+    std::memset(&into[base + MetagameCallbacks::kReservedOffset], 0,
                 MetagameCallbacks::kReservedSize);
     lua_pop(L, 1);
   }
@@ -237,11 +233,11 @@ void WriteTeams(lua_State* L) {
 }
 
 // The planets of "metagame_state" (on the top of the stack) into the record.
-void ReadPlanets(lua_State* L) {
+void ReadPlanets(lua_State* L, Record& into) {
   PushSubTable(L, "planets");
   for (int p = 0; p < MetagameCallbacks::kPlanetCount; ++p) {
     PushSubTable(L, kPlanetNames[p]);
-    for (const Field& f : kPlanetFields) ReadField(L, f, PlanetBase(p));
+    for (const Field& f : kPlanetFields) ReadField(L, f, PlanetBase(p), into);
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
@@ -311,6 +307,21 @@ void ReceiveField(NetPktGroup& group, const Field& f, unsigned base,
   }
 }
 
+// "metagame_state_local" into a copy of the controllers' record; controllers 1 and 2 must
+// name a team.
+void ReadLocalState(lua_State* L, LocalSaveInfo& into) {
+  PushGlobalTable(L, "metagame_state_local");
+  LuaHelper::TableReadVal(L, "mIsSplitscreen", into.splitscreen);
+  PushSubTable(L, "mJoystickTeams");
+  for (int i = 0; i < 3; ++i) {
+    lua_rawgeti(L, -1, i + 1);
+    if (i < 2 && !lua_isnumber(L, -1)) luaL_error(L, "metagame controller %d has no team", i + 1);
+    into.teams[i] = lua_isnumber(L, -1) ? ToTeam(lua_tonumber(L, -1)) : 0;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 2);
+}
+
 bool SameName(const char* a, const char* b) {
   return a[0] != 0 && strncasecmp(a, b, MetagameCallbacks::kPacketString) == 0;
 }
@@ -323,7 +334,9 @@ std::span<const Field> MetagameCallbacks::RecordFields() { return kRecordFields;
 std::span<const char* const> MetagameCallbacks::PlanetNames() { return kPlanetNames; }
 
 void* MetagameCallbacks::GetCurrentMetagameData() {
-  for (int i = 0; i < 3; ++i) Put32(kLocalTeamsOffset + unsigned(i) * 4, uint32_t(gCurLocalSaveInfo.teams[i]));
+  for (int i = 0; i < 3; ++i) {
+    Put32(gCurSaveInfo, kLocalTeamsOffset + unsigned(i) * 4, uint32_t(gCurLocalSaveInfo.teams[i]));
+  }
   return gCurSaveInfo.data();
 }
 
@@ -361,13 +374,19 @@ void MetagameCallbacks::Reset() {
 }
 
 int MetagameCallbacks::SaveMetagameState(lua_State* L) {
+  Record staged = gCurSaveInfo;
   PushGlobalTable(L, "metagame_state");
-  ReadTeams(L);
-  ReadPlanets(L);
-  ForRecordFields(Table::kState, false, [&](const Field& f) { ReadField(L, f, 0); });
+  ReadTeams(L, staged);
+  ReadPlanets(L, staged);
+  ForRecordFields(Table::kState, false, [&](const Field& f) { ReadField(L, f, 0, staged); });
   lua_pop(L, 1);
+  LocalSaveInfo local = gCurLocalSaveInfo;
+  ReadLocalState(L, local);
+  // Every table was there: the record, its controllers and its validity change together.
+  gCurSaveInfo = staged;
+  gCurLocalSaveInfo = local;
   gSaveInfoValid = true;
-  return SaveMetagameLocalState(L);
+  return 0;
 }
 
 int MetagameCallbacks::LoadMetagameState(lua_State* L) {
@@ -381,16 +400,9 @@ int MetagameCallbacks::LoadMetagameState(lua_State* L) {
 }
 
 int MetagameCallbacks::SaveMetagameLocalState(lua_State* L) {
-  PushGlobalTable(L, "metagame_state_local");
-  LuaHelper::TableReadVal(L, "mIsSplitscreen", gCurLocalSaveInfo.splitscreen);
-  PushSubTable(L, "mJoystickTeams");
-  for (int i = 0; i < 3; ++i) {
-    lua_rawgeti(L, -1, i + 1);
-    if (i < 2 && !lua_isnumber(L, -1)) luaL_error(L, "metagame controller %d has no team", i + 1);
-    gCurLocalSaveInfo.teams[i] = lua_isnumber(L, -1) ? ToTeam(lua_tonumber(L, -1)) : 0;
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 2);
+  LocalSaveInfo local = gCurLocalSaveInfo;
+  ReadLocalState(L, local);
+  gCurLocalSaveInfo = local;
   return 0;
 }
 
@@ -407,13 +419,15 @@ int MetagameCallbacks::LoadMetagameLocalState(lua_State* L) {
 }
 
 int MetagameCallbacks::SaveMetagameHostState(lua_State* L) {
+  Record staged = gCurSaveInfo;
   PushGlobalTable(L, "metagame_state");
-  ReadPlanets(L);
-  ForRecordFields(Table::kState, true, [&](const Field& f) { ReadField(L, f, 0); });
+  ReadPlanets(L, staged);
+  ForRecordFields(Table::kState, true, [&](const Field& f) { ReadField(L, f, 0, staged); });
   lua_pop(L, 1);
   PushGlobalTable(L, "metagame_host_state");
-  ForRecordFields(Table::kHost, true, [&](const Field& f) { ReadField(L, f, 0); });
+  ForRecordFields(Table::kHost, true, [&](const Field& f) { ReadField(L, f, 0, staged); });
   lua_pop(L, 1);
+  gCurSaveInfo = staged;
   return 0;
 }
 
@@ -481,7 +495,7 @@ bool MetagameCallbacks::LoadMetagameVoteTallies() {
     const unsigned at[4] = {kAttackVotes, kSecretBaseVotes, kBonus1Votes, kBonus2Votes};
     for (int i = 0; i < 4; ++i) {
       if (GetInt(base + at[i]) != counts[i]) changed = true;
-      Put32(base + at[i], uint32_t(counts[i]));
+      Put32(gCurSaveInfo, base + at[i], uint32_t(counts[i]));
     }
   }
   return changed;
@@ -497,7 +511,7 @@ int MetagameCallbacks::WriteMetagameVoteTallies(lua_State* L) {
 int MetagameCallbacks::SetMetagameTeams(lua_State* L) {
   PushGlobalTable(L, "metagame_state");
   for (const Field& f : kRecordFields) {
-    if (f.offset == kPickteam || f.offset == kTeamsAreBackwards) ReadField(L, f, 0);
+    if (f.offset == kPickteam || f.offset == kTeamsAreBackwards) ReadField(L, f, 0, gCurSaveInfo);
   }
   lua_pop(L, 1);
   const bool backwards = gCurSaveInfo[kTeamsAreBackwards] != 0;
@@ -544,7 +558,7 @@ int MetagameCallbacks::DeleteSavedMetagameState(lua_State*) {
 int MetagameCallbacks::SaveMetagameEra(lua_State* L) {
   PushGlobalTable(L, "metagame_state");
   ForRecordFields(Table::kState, true, [&](const Field& f) {
-    if (f.offset == kEra) ReadField(L, f, 0);
+    if (f.offset == kEra) ReadField(L, f, 0, gCurSaveInfo);
   });
   lua_pop(L, 1);
   return 0;

@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "core/VekClock.h"
 #include "core/VekJournal.h"
@@ -62,9 +62,12 @@ double TableNumber(lua_State* L, const char* table, const char* key, bool& ok) {
   return value;
 }
 
-// Entry n (from 1) of the list table's "namestr", and the list's length.
-std::string ListName(lua_State* L, int n, int& length) {
-  std::string name;
+// Entry n (from 1) of the list table's "namestr" into out (cut to its size; empty without
+// one), and the list's length. The driver runs inside a script call whose tables can raise the
+// script machine's errors, so its texts live in fixed buffers, never in objects with a
+// destructor that the error's jump would skip.
+void ListName(lua_State* L, int n, int& length, char* out, size_t size) {
+  out[0] = '\0';
   length = 0;
   lua_getglobal(L, "mpsessionlist_listbox_contents");
   if (lua_istable(L, -1)) {
@@ -72,19 +75,23 @@ std::string ListName(lua_State* L, int n, int& length) {
     lua_rawgeti(L, -1, n);
     if (lua_istable(L, -1)) {
       lua_getfield(L, -1, "namestr");
-      if (lua_isstring(L, -1)) name = lua_tostring(L, -1);
+      if (lua_isstring(L, -1)) {
+        std::strncpy(out, lua_tostring(L, -1), size - 1);
+        out[size - 1] = '\0';
+      }
       lua_pop(L, 1);
     }
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
-  return name;
 }
 
 void AcceptString(lua_State* L, const char* screen, const char* text) {
-  std::u16string wide;
-  for (const char* c = text; *c; ++c) wide.push_back(char16_t(uint8_t(*c)));
-  LuaHelper::CallTableProcWThis(L, screen, "AcceptString", reinterpret_cast<const uint16_t*>(wide.c_str()));
+  uint16_t wide[64];
+  size_t i = 0;
+  for (; text[i] && i + 1 < sizeof wide / sizeof wide[0]; ++i) wide[i] = uint8_t(text[i]);
+  wide[i] = 0;
+  LuaHelper::CallTableProcWThis(L, screen, "AcceptString", wide);
 }
 
 bool Is(const char* screen, const char* name) { return std::strcmp(screen, name) == 0; }
@@ -176,8 +183,9 @@ void DriveScreen(lua_State* L, const char* s) {
       bool ok = false;
       const int selected = int(TableNumber(L, "mpsessionlist_listbox_layout", "SelectedIdx", ok));
       int length = 0;
-      const std::string name = ok ? ListName(L, selected, length) : std::string();
-      if (ok && selected <= length && !name.empty() && strcasecmp(name.c_str(), autoNetSession) == 0) {
+      char name[128] = {};  // longer than any session name the command line gives
+      if (ok) ListName(L, selected, length, name, sizeof name);
+      if (ok && selected <= length && name[0] && strcasecmp(name, autoNetSession) == 0) {
         Press(L, s, "Input_Accept");
         gCounter = 0;
       } else if (ok && selected == length) {

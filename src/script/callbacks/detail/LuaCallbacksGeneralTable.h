@@ -1,6 +1,6 @@
 #pragma once
-// The general table of script functions: Lua names in registration order. Rows whose function is
-// not built yet point at Lua_Callbacks::NotBuilt. Private to the function library.
+// The general table of script functions: Lua names in registration order. Private to the
+// function library.
 
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/MetagameCallbacks.h"

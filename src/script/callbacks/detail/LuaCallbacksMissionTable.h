@@ -1,7 +1,6 @@
 #pragma once
-// The mission table of script functions: Lua names in registration order. Rows whose function is
-// not built yet point at Lua_Callbacks::NotBuilt; "SetUrbanEnvironment" and
-// "SetDenseEnvironment" are one function. Private to the function library.
+// The mission table of script functions: Lua names in registration order; "SetUrbanEnvironment"
+// and "SetDenseEnvironment" are one function. Private to the function library.
 
 #include "script/callbacks/LuaCallbacks.h"
 

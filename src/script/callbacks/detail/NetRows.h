@@ -33,6 +33,8 @@ void SelectEntry(NetFindGame* browser, int index);
 // The players a host can serve over the internet by the profile's connection speed (0..5;
 // larger values count as 5).
 int PlayersSupported(int speed);
+// The lobby slot of the player of that exact name; -1 when no lobby player has it.
+int LobbySlotNamed(const char* name);
 // The sessions the lists cover (the browser's count at the last refresh).
 int& LastSessionCount();
 // The session list's and the lobby's own state back to its start.
