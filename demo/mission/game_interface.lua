@@ -216,8 +216,10 @@ end
 -- watches still goes on.
 
 local kShowSeconds = 8
+local kStatRows = 8  -- soldiers listed per side
 
 ScriptCB_AddIFScreen("ifs_teamstats")
+local statRows = {}
 for _, list in ipairs({ "LeftList", "RightList" }) do
   ScriptCB_AddIFContainer("ifs_teamstats." .. list)
   ScriptCB_IFObj_SetScreenPosition(list == "LeftList" and 0.27 or 0.73, 0.15)
@@ -226,6 +228,12 @@ for _, list in ipairs({ "LeftList", "RightList" }) do
   ScriptCB_IFText_SetFont("gamefont_medium")
   ScriptCB_IFText_SetTextBox(300, 30)
   ScriptCB_EndIFObj()
+  -- One row per soldier under the title: name, kills, deaths and post points.
+  statRows[list] = {}
+  for i = 1, kStatRows do
+    statRows[list][i] = AddText("ifs_teamstats." .. list .. ".Row" .. i, nil, "gamefont_tiny",
+                                -150, 30 + 18 * i, 300, 18, "left")
+  end
 end
 ScriptCB_AddIFModel("ifs_teamstats.LeftModel")
 ScriptCB_IFObj_SetScreenPosition(0.1, 0.1)
@@ -247,6 +255,17 @@ function ifs_teamstats:Fill()
   ScriptCB_GetAwardStats(1)
   ifs_teamstats.awards = stats_listbox_contents
   local left, right = teamstats_listbox_contentsL, teamstats_listbox_contentsR
+  local blank = ScriptCB_tounicode(" ")
+  for list, rows in pairs({ LeftList = left, RightList = right }) do
+    for i = 1, kStatRows do
+      local row, text = rows and rows[i], ScriptCB_tounicode("")
+      if row and row.labelustr ~= blank then
+        text = ScriptCB_usprintf("game.stats.row", row.labelustr, ScriptCB_tounicode(row.val1str),
+                                 ScriptCB_tounicode(row.val2str), ScriptCB_tounicode(row.val3str))
+      end
+      ScriptCB_IFText_SetUString(statRows[list][i], text)
+    end
+  end
   print(format("stats: %d rows for the first side, %d for the second", getn(left), getn(right)))
 end
 

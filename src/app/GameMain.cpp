@@ -136,6 +136,16 @@ bool KeepRunning(bool running) {
   return !(gLeavingMission && MissionLeft());
 }
 
+// The system's pointer is free while a screen that takes clicks is open, so the game's cursor
+// follows it there (its next move places the cursor); in play the mouse is captured and only
+// its motion counts.
+void FollowPointerMode() {
+  if (!BXMouse::m_EventHandler || !PlatformEvents::IsAppActive()) return;
+  const GuiManager& gui = GuiManager::Get(0);
+  BXMouse::SetPointerFree(GameState::GetState() == GameState::kShellHash ||
+                          gui.GetCurrentScreenName()[0] != '\0' || gui.GetPopupName()[0] != '\0');
+}
+
 }  // namespace
 
 bool bxProcessEvents() {
@@ -149,6 +159,7 @@ bool bxProcessEvents() {
     BXMouse::WindowEventHandler(event);
   }
   gAppActive = PlatformEvents::IsAppActive();
+  FollowPointerMode();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "sound/GameSoundEngine.h"
 #include "ui/LoadDisplay.h"
 #include "view/CameraManager.h"
+#include "view/input/VuvInputManager.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ bool GameState::Update() {
     _pCurrentState = next;
     mCurrentStateHash = nextHash;
     if (_pCurrentState) _pCurrentState->Enter();
+    // What was held to leave the last state (Return on "Quit to shell") does nothing in this one.
+    VuvInputManager::IgnoreHeldInputs();
   }
   if (!_pCurrentState) {
     Checkpoint('c');

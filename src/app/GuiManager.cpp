@@ -18,6 +18,7 @@
 #include "ui/elements/VuvTextElement.h"
 #include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
+#include "view/input/VuvInputManager.h"
 
 const char* const GuiManager::InputCodeToLuaFunctionExt[kCodeCount] = {
     "Accept",    "Back",       "Misc",       "Misc2",       "Select",       "Start",
@@ -127,6 +128,7 @@ bool GuiManager::Services::ReadInputs(int controller, GUIInputs* out) {
   *out = *SKInputManager::GetPlayerGuiInputs(controller);
   return true;
 }
+void GuiManager::Services::IgnoreHeldInputs() { VuvInputManager::IgnoreHeldInputs(); }
 bool GuiManager::Services::TakeKey(int* keyCode) {
   const uint32_t word = sKeyGrabber.Take();
   if (keyCode) *keyCode = static_cast<int>(word);
@@ -338,6 +340,8 @@ void GuiManager::SetCurrentScreen(const char* name, bool forward) {
   IFScreen* old = IFScreen::spCurrentScreen[viewport];
   IFScreen::spCurrentScreen[viewport] = screen;
   if (old && old != screen) gServices->HideScreen(old);
+  // A screen takes only the presses that began while it was open.
+  if (old != screen) gServices->IgnoreHeldInputs();
   mScreenState = kStateSet;
   mMouseX = mMouseY = kMouseUnknown;
   if (!screen) return;

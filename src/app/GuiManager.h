@@ -126,6 +126,9 @@ class GuiManager {
     virtual bool ReadInputs(int controller, GUIInputs* out);
     // The key caught since the last call, cleared as it is read; false when none.
     virtual bool TakeKey(int* keyCode);
+    // The screen changed: the keys and buttons down now were pressed for the screen before
+    // and are read as up until released.
+    virtual void IgnoreHeldInputs();
   };
   // Installs another set of services; null restores the default. The caller keeps ownership.
   static void SetServices(Services* services);

@@ -11,7 +11,8 @@ enum class PlatformEventType : uint8_t {
   kActivate,        // the application gained (active) or lost (!active) the foreground
   kKeyDown,         // key went down (repeat set for auto-repeat)
   kKeyUp,           // key went up
-  kMouseMotion,     // x, y: new position; dx, dy: movement since the last motion event
+  kMouseMotion,     // x, y: the pointer's position (see absolute); dx, dy: movement since the
+                    // last motion event
   kMouseButtonDown, // button 1 left, 2 right, 3 middle, 4 and 5 the side buttons
   kMouseButtonUp,
   kMouseWheel,      // wheel: notches, positive away from the user
@@ -24,6 +25,8 @@ struct PlatformEvent {
   uint16_t key = 0;        // PlatformKey value for key events; kPlatformKeyNone when unmapped
   bool repeat = false;     // key events: auto-repeat
   bool active = false;     // kActivate: the new foreground state
+  bool absolute = false;   // kMouseMotion: x, y are where the free system pointer is now; false
+                           // for a captured mouse, whose x, y only add up its movement
   uint8_t button = 0;      // mouse button events: 1..8
   int32_t x = 0;           // mouse motion: position; kWindowResized: width
   int32_t y = 0;           // mouse motion: position; kWindowResized: height

@@ -35,7 +35,16 @@ Uint32 sHandOffEvent = 0;
 std::atomic<std::thread::id> sMainThread{};
 std::atomic<bool> sAppActive{true};
 uint8_t sKeyMap[16] = {};
+// Keys that went down since the key map was last read: a press and its release between two
+// reads still shows the key down at the next read, once.
+uint8_t sPressedSinceRead[16] = {};
 bool sCapsLock = false;
+// The pointer's last position in a window's content area, as motion events gave it; posted
+// motion moves it by its distance, so synthetic and real motion agree.
+int32_t sPointerX = 0;
+int32_t sPointerY = 0;
+// Posted relative motion carries no position of the pointer: marked by this device id.
+constexpr Uint32 kRelativeOnlyMouse = 0xFFFFFFFEu;
 
 void RunHandOff(HandOff* request) {
   request->call(request->user);
@@ -58,6 +67,7 @@ void SetKeyBit(uint16_t key, bool down) {
   uint8_t bit = static_cast<uint8_t>(1u << (key % 8));
   if (down) {
     sKeyMap[key / 8] |= bit;
+    sPressedSinceRead[key / 8] |= bit;
   } else {
     sKeyMap[key / 8] &= static_cast<uint8_t>(~bit);
   }
@@ -84,10 +94,19 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
     case SDL_MOUSEMOTION:
       out->type = PlatformEventType::kMouseMotion;
       out->windowId = e.motion.windowID;
-      out->x = e.motion.x;
-      out->y = e.motion.y;
       out->dx = e.motion.xrel;
       out->dy = e.motion.yrel;
+      // A captured (relative) mouse holds the pointer still: only its movement is news.
+      if (e.motion.which == kRelativeOnlyMouse || SDL_GetRelativeMouseMode()) {
+        sPointerX += e.motion.xrel;
+        sPointerY += e.motion.yrel;
+      } else {
+        sPointerX = e.motion.x;
+        sPointerY = e.motion.y;
+        out->absolute = true;
+      }
+      out->x = sPointerX;
+      out->y = sPointerY;
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -110,7 +129,10 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
         case SDL_WINDOWEVENT_FOCUS_LOST: {
           bool active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
           sAppActive.store(active);
-          if (!active) std::memset(sKeyMap, 0, sizeof sKeyMap);  // key-ups go elsewhere now
+          if (!active) {  // key-ups go elsewhere now
+            std::memset(sKeyMap, 0, sizeof sKeyMap);
+            std::memset(sPressedSinceRead, 0, sizeof sPressedSinceRead);
+          }
           out->type = PlatformEventType::kActivate;
           out->active = active;
           return true;
@@ -169,6 +191,8 @@ bool PlatformEvents::Init() {
     sMainThread.store(std::this_thread::get_id());
     sAppActive.store(true);
     std::memset(sKeyMap, 0, sizeof sKeyMap);
+    std::memset(sPressedSinceRead, 0, sizeof sPressedSinceRead);
+    sPointerX = sPointerY = 0;
     sCapsLock = (SDL_GetModState() & KMOD_CAPS) != 0;
     sOpen = true;
     sSignalQuit.store(false);
@@ -249,8 +273,18 @@ bool PlatformEvents::PostMouseMotion(int32_t dx, int32_t dy) {
   if (!IsOpen()) return false;
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
+  e.motion.which = kRelativeOnlyMouse;
   e.motion.xrel = dx;
   e.motion.yrel = dy;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool PlatformEvents::PostMousePosition(int32_t x, int32_t y) {
+  if (!IsOpen()) return false;
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
   return SDL_PushEvent(&e) == 1;
 }
 
@@ -302,4 +336,7 @@ bool PlatformEvents::IsMainThread() {
 
 bool PlatformEvents::IsAppActive() { return sAppActive.load(); }
 
-void PlatformEvents::GetKeyMap(uint8_t out[16]) { std::memcpy(out, sKeyMap, sizeof sKeyMap); }
+void PlatformEvents::GetKeyMap(uint8_t out[16]) {
+  for (size_t i = 0; i < sizeof sKeyMap; ++i) out[i] = sKeyMap[i] | sPressedSinceRead[i];
+  std::memset(sPressedSinceRead, 0, sizeof sPressedSinceRead);
+}

@@ -45,6 +45,10 @@ class PlatformEvents {
   // Poll as the records a real mouse gives. False when the queue is closed or full, or the
   // button is out of range. Main thread only.
   static bool PostMouseMotion(int32_t dx, int32_t dy);
+  // Queues the system pointer's move to (x, y) pixels of the window's content area, as a
+  // free (not captured) pointer sends it: a touchpad, a remote desktop, a tablet. The event's
+  // dx and dy are 0. Main thread only.
+  static bool PostMousePosition(int32_t x, int32_t y);
   static bool PostMouseButton(uint8_t button, bool down);
   static bool PostMouseWheel(int32_t notches);
   // The caps lock state: the system's when the queue opened, toggled by every caps lock key
@@ -68,6 +72,8 @@ class PlatformEvents {
   static bool IsAppActive();
 
   // The key map: bit k (bit k % 8 of byte k / 8) set while key code k is down, as the key
-  // events drained so far left it. Main thread only.
+  // events drained so far left it, and also for a key that went down since the last call and
+  // is up again: a press and release between two reads (a slow frame) shows once as down
+  // instead of never. Reading clears that memory of presses. Main thread only.
   static void GetKeyMap(uint8_t out[16]);
 };

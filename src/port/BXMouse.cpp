@@ -55,6 +55,9 @@ bool ShowCursor(bool show) {
   return true;
 }
 
+// Buttons that went down since the last poll (a release before the poll does not undo it).
+bool sWentDown[8] = {};
+
 int16_t AddClamped(int16_t a, int32_t b) {
   return static_cast<int16_t>(std::clamp<int32_t>(a + b, INT16_MIN, INT16_MAX));
 }
@@ -66,6 +69,10 @@ bool BXMouse::m_Hidden = false;
 bool BXMouse::buttonPressed[8] = {};
 BXMouse::State BXMouse::m_WorkingState = {};
 BXMouse::State BXMouse::m_CurrentState = {};
+bool BXMouse::m_PointerFree = false;
+bool BXMouse::m_CurrentButtons[8] = {};
+BXMouse::Pointer BXMouse::m_WorkingPointer = {};
+BXMouse::Pointer BXMouse::m_CurrentPointer = {};
 bool BXMouse::m_EventHandler = false;
 bool BXMouse::m_WindowEventHandler = false;
 BXWindow* BXMouse::m_WindowBindRef = nullptr;
@@ -81,6 +88,9 @@ void BXMouse::Init(BXMouseMode mode, bool hide, BXWindow* window, bool install) 
   if (install) {
     m_WorkingState = {};
     m_CurrentState = {};
+    m_WorkingPointer = {};
+    m_CurrentPointer = {};
+    for (int b = 0; b < 8; ++b) sWentDown[b] = m_CurrentButtons[b] = buttonPressed[b] = false;
     m_EventHandler = true;
   }
   SetWindow(window);
@@ -91,13 +101,22 @@ void BXMouse::SetMode(BXMouseMode mode) {
   if (mode == kBXMouseAbsolute) {
     if (BoundFrame(&frame)) sSystem->setRelative(false);
   } else if (mode == kBXMouseRelative) {
-    // The cursor waits in the middle of the window while the movement keeps arriving.
-    if (BoundFrame(&frame)) {
+    // The cursor waits in the middle of the window while the movement keeps arriving; a free
+    // pointer stays where it is.
+    if (m_PointerFree) {
+      if (BoundFrame(&frame)) sSystem->setRelative(false);
+    } else if (BoundFrame(&frame)) {
       sSystem->warp(m_WindowBindRef, frame.x + frame.width / 2, frame.y + frame.height / 2);
       sSystem->setRelative(true);
     }
   }
   m_Mode = mode;
+}
+
+void BXMouse::SetPointerFree(bool free) {
+  if (free == m_PointerFree) return;
+  m_PointerFree = free;
+  if (m_Mode == kBXMouseRelative) SetMode(kBXMouseRelative);
 }
 
 void BXMouse::SetWindow(BXWindow* window) {
@@ -122,6 +141,12 @@ void BXMouse::Close() {
 void BXMouse::TakeState() {
   m_CurrentState = m_WorkingState;
   m_WorkingState = {};
+  for (int b = 0; b < 8; ++b) {
+    m_CurrentButtons[b] = buttonPressed[b] || sWentDown[b];
+    sWentDown[b] = false;
+  }
+  m_CurrentPointer = m_WorkingPointer;
+  m_WorkingPointer.moved = false;
 }
 
 void BXMouse::WindowDestroyed(BXWindow* window) {
@@ -136,10 +161,17 @@ void BXMouse::EventHandler(const PlatformEvent& event) {
     case PlatformEventType::kMouseButtonDown:
     case PlatformEventType::kMouseButtonUp:
       if (event.button >= 1 && event.button <= 8) {
-        buttonPressed[event.button - 1] = event.type == PlatformEventType::kMouseButtonDown;
+        const bool down = event.type == PlatformEventType::kMouseButtonDown;
+        buttonPressed[event.button - 1] = down;
+        if (down) sWentDown[event.button - 1] = true;
       }
       break;
     case PlatformEventType::kMouseMotion:
+      if (event.absolute) {
+        Frame frame;
+        BoundFrame(&frame);
+        m_WorkingPointer = {event.x, event.y, frame.width, frame.height, true};
+      }
       if (m_Mode == kBXMouseAbsolute) {
         // Screen position: the window's corner plus the position in the window.
         Frame frame;

@@ -8,6 +8,14 @@
 // two polls the working state accumulates the events; a poll (TakeState) moves it to the
 // current state and restarts it from zero, in both modes.
 //
+// Beside the state, a poll takes the buttons, where a button that went down since the last
+// poll reads down even when it is up again (a click between two slow frames counts once), and
+// the free pointer's position in the window when a free pointer moved (m_CurrentPointer).
+//
+// A free pointer: in relative mode the game may leave the system's pointer free (menus), so
+// that it moves as the system moves it (a touchpad, a remote desktop) and its positions reach
+// the game, while the state still collects the movement.
+//
 // The cursor is the window's: without a bound, open window (a headless run) the cursor is
 // never shown, hidden, warped or captured; the modes and states still work. The window is
 // bound once (by the start-up code after creating it); later binds are ignored until the
@@ -50,6 +58,17 @@ class BXMouse {
   static bool buttonPressed[8];     // buttons 1 to 8
   static State m_WorkingState;      // accumulated by the event handler
   static State m_CurrentState;      // taken at each poll
+  static bool m_PointerFree;        // relative mode leaves the system's pointer free
+  static bool m_CurrentButtons[8];  // taken at each poll: down now, or went down since the last
+
+  // Where the free system pointer is, in pixels of the bound window's content area, with the
+  // area's size (0 by 0 without an open window).
+  struct Pointer {
+    int32_t x, y, width, height;
+    bool moved;  // a free pointer moved since the poll before
+  };
+  static Pointer m_WorkingPointer;
+  static Pointer m_CurrentPointer;
   static bool m_EventHandler;       // EventHandler installed
   static bool m_WindowEventHandler; // WindowEventHandler installed
   static BXWindow* m_WindowBindRef; // the bound window, null before binding
@@ -58,6 +77,9 @@ class BXMouse {
   static void Init(BXMouseMode mode, bool hide, BXWindow* window, bool install);
   static void SetMode(BXMouseMode mode);
   static void SetWindow(BXWindow* window);
+  // Frees the system's pointer (not captured, not held in the middle) or takes it again; in
+  // relative mode it acts at once, in absolute mode the pointer is free anyway.
+  static void SetPointerFree(bool free);
   // Absolute mode, the cursor shown again when this layer hid it, both handlers removed.
   static void Close();
   // The poll: current state = working state, working state = 0.

@@ -116,7 +116,7 @@ uint32_t IDirectInputDevice8::GetDeviceState(uint32_t size, void* state) {
       mouse.lX = BXMouse::m_CurrentState.h;
       mouse.lY = BXMouse::m_CurrentState.v;
       mouse.lZ = BXMouse::m_CurrentState.wheel;
-      for (int b = 0; b < 8; ++b) mouse.rgbButtons[b] = BXMouse::buttonPressed[b] ? 0x80 : 0;
+      for (int b = 0; b < 8; ++b) mouse.rgbButtons[b] = BXMouse::m_CurrentButtons[b] ? 0x80 : 0;
       std::memcpy(state, &mouse, sizeof mouse);
       break;
     }
@@ -128,6 +128,17 @@ uint32_t IDirectInputDevice8::GetDeviceState(uint32_t size, void* state) {
     }
   }
   return kDI_OK;
+}
+
+bool IDirectInputDevice8::GetPointer(int32_t* x, int32_t* y, int32_t* width,
+                                     int32_t* height) const {
+  const BXMouse::Pointer& pointer = BXMouse::m_CurrentPointer;
+  if (m_Kind != kMouse || !m_Acquired || !pointer.moved) return false;
+  *x = pointer.x;
+  *y = pointer.y;
+  *width = pointer.width;
+  *height = pointer.height;
+  return true;
 }
 
 void IDirectInputDevice8::ReadPad(DIJOYSTATE2* state) const {

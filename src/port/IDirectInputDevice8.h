@@ -39,6 +39,10 @@ class IDirectInputDevice8 : public IUnknown {
   uint32_t Unacquire();
   uint32_t Poll();
   uint32_t GetDeviceState(uint32_t size, void* state);
+  // The mouse: where the free system pointer was at the last poll, in pixels of the window's
+  // content area, and that area's size (0 by 0 without a window). False for other devices and
+  // when the pointer did not move freely since the poll before.
+  bool GetPointer(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
   // property: kDIPROP_RANGE (a DIPROPRANGE) or kDIPROP_DEADZONE (a DIPROPDWORD) for the axis
   // in bits 8 to 23 of the header's dwObj; anything else, or an axis from 6 on, is ignored.
   uint32_t SetProperty(uint32_t property, const DIPROPHEADER* header);

@@ -114,9 +114,18 @@ const char* VuvVideoConfig::VidMode_GetMultiSampleDescription(uint32_t type, uin
   return kNames[type - 2];
 }
 
-// Until display modes are enumerated, the list holds one 640 x 480 mode.
-int VuvVideoConfig::GetValidModes(Mode* out, int max, uint32_t, uint32_t) {
+// The window sizes the game offers, smallest first: a window can take any of them, so the list
+// does not wait for the display's own modes (a virtual display has one). Those below the
+// minimum and those a known configuration marks unusable are left out.
+int VuvVideoConfig::GetValidModes(Mode* out, int max, uint32_t minWidth, uint32_t minHeight) {
+  static constexpr Mode kWindowSizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
   if (!out || max <= 0) return 0;
-  out[0] = {640, 480};
-  return 1;
+  int count = 0;
+  for (const Mode& mode : kWindowSizes) {
+    if (count == max) break;
+    if (mode.width < minWidth || mode.height < minHeight) continue;
+    if (!VidMode_Usable(mode.width, mode.height, 0, 0)) continue;
+    out[count++] = mode;
+  }
+  return count;
 }

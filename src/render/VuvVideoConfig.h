@@ -55,6 +55,7 @@ class VuvVideoConfig {
     uint32_t width;
     uint32_t height;
   };
-  // Writes up to max display modes of at least minWidth x minHeight; returns how many.
+  // Writes up to max window sizes of at least minWidth x minHeight, smallest first, leaving out
+  // those a known configuration marks unusable; returns how many.
   static int GetValidModes(Mode* out, int max, uint32_t minWidth, uint32_t minHeight);
 };

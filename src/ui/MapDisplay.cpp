@@ -747,7 +747,7 @@ void MapDisplay::InitObjectives() {
   mObjectivesTitle.SetPosition(0.0f, 0.0f);
   mObjectivesTitle.SetFont("gamefont_tiny");
   mObjectivesTitle.mColor = VuvColor::WHITE;
-  mObjectivesTitle.SetText(LocalizeDB::Find(VekHash("game.mapdisplay.objectives").Get(), false));
+  mObjectivesTitle.SetText(LocalizeDB::FindKey("game.mapdisplay.objectives", false));
   mObjectives.SetZOrder(1);
   mObjectiveCount = std::max(Objective::CalculateMaxTeamObjectives(), 0);
   if (mObjectiveCount == 0) return;

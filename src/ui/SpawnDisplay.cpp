@@ -47,6 +47,10 @@ constexpr const char* kPauseScreen = "ifs_pausemenu";
 constexpr float kPi = 3.14159265f;
 constexpr uint8_t kDimAlpha = 128;
 constexpr uint8_t kLitAlpha = 255;
+// The tool tips the screen raises: choosing a spawn location, and waiting for reinforcement.
+constexpr int kSelectTip = 14;
+constexpr int kReadyTip = 11;
+constexpr int kSoldierTip = 13;
 
 // The emblem model of a side code 1 to 4; 0 (no model) for any other.
 uint32_t EmblemModel(int sideCode) {
@@ -229,7 +233,11 @@ void SpawnDisplay::Initialize() {
   mCountdownText.mVisible = false;
   mCountdownText.mColor = VuvColor::YELLOW;
   mCountdownText.SetPosition(0.0f, 0.0f);
-  mCountdownText.SetTextAlign(1, 1);
+  // Centred both ways on the screen's middle, in the large game font with a shadow: without a
+  // font the number would never be drawn.
+  mCountdownText.SetTextAlign(2, 2);
+  mCountdownText.mTextStyle = 1;
+  mCountdownText.SetFont("gamefont_large");
   if (!mCountdownText.HasParent()) mCentreGroup.AddElement(&mCountdownText);
 
   // 3. The post window.
@@ -424,8 +432,9 @@ void SpawnDisplay::UpdateObjectText(const EntityClass* unitClass, int slot) {
 void SpawnDisplay::UpdateSpawnpointText(CommandPost* post) {
   if (post == nullptr) return;
   if (mPostTitle) {
-    // Posts carry no display name yet: the title is empty.
-    mPostTitle->SetText(static_cast<const char*>(""));
+    static const uint16_t kNoName[] = {0};
+    const uint16_t* name = post->GetName();
+    mPostTitle->SetText(name ? name : kNoName);
     if (mPostTitle->IsFlashyText()) static_cast<FlashyTextElement*>(mPostTitle)->StartFlashiness();
   }
   const GameObject* carrier = post->GetCarrier();
@@ -499,13 +508,20 @@ void SpawnDisplay::Show(Character* character) {
     }
     if (MapDisplay* map = Map()) map->SetMapMode(1);
     mCountdownText.SetText("");
+    // The tip of the world behind the screen closes; the screen's own tip takes its place.
+    ToolTipsDisplay::CloseCurrentTipNow();
+    ToolTipsDisplay::UpdateToolTipStatus(kSelectTip, true);
     SetupSlots();
     mBackdrop.mVisible = true;
     UpdateSpawnpointText(Offered(mSelectedPost, mSelectedTeam));
+    ToolTipsDisplay::CloseCurrentTipNow();
+    ToolTipsDisplay::UpdateToolTipStatus(kSelectTip, true);
   } else if (mMode == kReady) {
     if (MapDisplay* map = Map()) map->SetMapMode(PlayerPrefs::MapModeFromPlayerId(mViewport, false));
     if (MessageDisplay* first = MessageDisplay::Instance(mViewport, 0)) first->SetSpawnMode(false);
     if (BootDisplay* boot = BootDisplay::Instance(mViewport)) boot->SetSpawnMode(false);
+    ToolTipsDisplay::CloseCurrentTipNow();
+    ToolTipsDisplay::UpdateToolTipStatus(kReadyTip, true);
     mCountdownText.mVisible = true;
     mBackdrop.mVisible = false;
   }
@@ -546,6 +562,7 @@ void SpawnDisplay::Hide(Character* character) {
   }
   SetHudSpawnMode(false, true);
   mBackdrop.mVisible = false;
+  ToolTipsDisplay::UpdateToolTipStatus(kSoldierTip, false);
 }
 
 void SpawnDisplay::ChangeMode() {

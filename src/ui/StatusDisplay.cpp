@@ -109,7 +109,7 @@ void StatusDisplay::Init() {
   mOutOfBounds.mText.SetFont("gamefont_large");
   mOutOfBounds.mText.mVisible = true;
   mOutOfBounds.mText.mColor = VuvColor::VUV;
-  mOutOfBounds.mText.SetText(LocalizeDB::Find(VekHash("game.tooltips.leaving_battlefield").Get(), false));
+  mOutOfBounds.mText.SetText(LocalizeDB::FindKey("game.tooltips.leaving_battlefield", false));
   for (DamageArrowGroup::Arrow& arrow : mArrows.mArrows) arrow.mBar.SetTexture(VekHash("ambush_icon").Get());
   mSquad.Init();
   SquadCommandGroup::FillCommands();

@@ -59,7 +59,7 @@ ToolTipsDisplay::ToolTipsDisplay() {
   mText.mTextStyle = 1;
   mText.SetTextBox(static_cast<uint16_t>(std::clamp(0.5f * wv, 0.0f, 65535.0f)),
                    static_cast<uint16_t>(std::clamp(0.13f * hv, 0.0f, 65535.0f)));
-  mText.SetTextAlign(0, 1);
+  mText.SetTextAlign(0, 2);  // left, vertically centred
   mGroup.AddElement(&mBackground);
   mGroup.AddElement(&mText);
   // On view 0's screen, which the next mission forgets wholesale should this state end without
@@ -192,9 +192,8 @@ void ToolTipsDisplay::Report(int type, bool active) {
 }
 
 void ToolTipsDisplay::SetMessage(int type) {
-  mText.SetTextAlign(1, 1);
-  const uint32_t key = VekHash(kTipKeys[type]).Get();
-  const uint16_t* text = LocalizeDB::Find(key, true);
+  mText.SetTextAlign(2, 2);  // centred both ways
+  const uint16_t* text = LocalizeDB::FindKey(kTipKeys[type], true);
   uint16_t cut[kMaxTextUnits + 1];
   if (text != nullptr) {
     int n = 0;

@@ -45,6 +45,8 @@
 #include "ui/elements/VuvHotSpot.h"
 #include "ui/elements/VuvInterfaceElement.h"
 #include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/elements/VuvGroupElement.h"
+#include "ui/elements/VuvTextElement.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "view/FirstPersonHooks.h"
@@ -123,6 +125,40 @@ class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {
     ASSERT_TRUE(PlatformEvents::PostKey(key, false));
     Frames(2);
   }
+  // Every text shown on the screens (the full screen's and each view's groups, hidden subtrees
+  // passed over as the drawing passes them): none reads "[NULL]" or a raw dotted key, which is
+  // what a player sees of a text the table lacks.
+  static void CollectShownTexts(const VuvInterfaceElement& element, std::vector<std::u16string>& out) {
+    if (!element.mVisible) return;
+    if (element.IsText()) out.push_back(static_cast<const VuvTextElement&>(element).GetText());
+    if (!element.IsGroup()) return;
+    for (const VuvInterfaceElement* child : static_cast<const VuvGroupElement&>(element).GetChildren()) {
+      CollectShownTexts(*child, out);
+    }
+  }
+  static bool LooksLikeAKey(const std::u16string& text) {
+    if (text.find(u'.') == std::u16string::npos || text.front() == u'.' || text.back() == u'.') return false;
+    for (char16_t c : text) {
+      if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.')) return false;
+    }
+    return true;
+  }
+  static void ExpectReadableTexts(const char* where) {
+    std::vector<std::u16string> texts;
+    std::vector<const VuvInterfaceScreen*> screens = {&VuvInterfaceScreen::s_screenFull};
+    for (uint32_t v = 0; v < VuvInterfaceScreen::kMaxViews; ++v) {
+      if (const VuvInterfaceScreen* view = VuvInterfaceScreen::ForView(v)) screens.push_back(view);
+    }
+    for (const VuvInterfaceScreen* screen : screens) {
+      for (const VuvInterfaceElement* group : screen->GetGroups()) CollectShownTexts(*group, texts);
+    }
+    EXPECT_FALSE(texts.empty()) << where;
+    for (const std::u16string& text : texts) {
+      const std::string narrow(text.begin(), text.end());
+      EXPECT_EQ(text.find(u"[NULL]"), std::u16string::npos) << where << ": \"" << narrow << "\"";
+      EXPECT_FALSE(LooksLikeAKey(text)) << where << ": the raw key \"" << narrow << "\"";
+    }
+  }
   static Rgba Pixel(int x, int y) {
     return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
   }
@@ -163,6 +199,7 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   MakeInputDevices(true);
   Frames(2);
 
+  ExpectReadableTexts("the shell");
   // "Play", where the cursor starts.
   const GUIInputs* gui = SKInputManager::GetPlayerGuiInputs(0);
   ClickAt(gui->mouseX, gui->mouseY);
@@ -196,6 +233,7 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   EXPECT_TRUE(spawn->GetSoldierPreview().OwnsAnimator());
   EXPECT_LT(spawn->GetSoldierPreview().GetPos().z, 0.0f);  // set by its last drawing
   EXPECT_TRUE(spawn->GetBackdrop().mVisible);
+  ExpectReadableTexts("the spawn screen");
 
   // A click on the second class selects it.
   ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pc_SpawnSelect.Info.SlotWindow1",
@@ -241,6 +279,14 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   const std::u16string countdown = spawn->GetCountdownText().GetText();
   ASSERT_FALSE(countdown.empty());
   for (char16_t c : countdown) EXPECT_TRUE(c >= u'0' && c <= u'9');
+  // The countdown is drawn: it has its font, and stands centred on the screen's middle.
+  ASSERT_NE(spawn->GetCountdownText().GetFont(), nullptr);
+  TextHAlignT h = 0;
+  TextVAlignT v = 0;
+  spawn->GetCountdownText().GetTextAlign(h, v);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(v, 2);
+  ExpectReadableTexts("the ready screen");
   ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
 
   // He spawns as a medic at the middle post; the screen closes and the chase camera stands
@@ -310,9 +356,12 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
                            << int(picture.At(cx, cy)[2]);
   }
 
+  ExpectReadableTexts("the HUD");
+
   // Escape opens the pause menu: the game clock stands while it is open.
   ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
   EXPECT_STREQ(Screen(), "ifs_pausemenu");
+  ExpectReadableTexts("the pause menu");
   EXPECT_TRUE(PauseMenu::IsShowing());
   const float paused = Skarnel::GetMissionTime();
   Frames(10);
@@ -361,15 +410,99 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
     EXPECT_NEAR(p[2], 64, 8) << x << ", " << y;
   }
   EXPECT_TRUE(Skarnel::mTeam1WonLastGame);
+  ExpectReadableTexts("the end of the match");
 
   // Then the statistics screen; its "Done" leaves the mission for the next of the shell's list.
   ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_teamstats") == 0; }, 150))
       << Screen();
   Frames(2);
+  ExpectReadableTexts("the statistics screen");
   EXPECT_FALSE(PauseMenu::AllStatsDone());
   ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_teamstats.done.back"));
   EXPECT_TRUE(PauseMenu::AllStatsDone());
   // The shell's list goes on to its second mission (whose end brings the shell back).
   EXPECT_EQ(GameState::mNextStateHash, GameState::kMissionHash);
   EXPECT_STREQ(Skarnel::GetNextMission(), "storm");
+}
+
+// The program at two frames a second, as on a loaded machine: a click and a key press that go
+// down and up between two frames each take effect, once; a key held through the change of
+// screen it caused does nothing on the next screen until released.
+TEST_F(AppDemoScreensDrawn, PressesWithinOneSlowFrameTakeEffectOnce) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  SKInputManager::Reset();
+  GameState::SetState(GameState::kShellHash);
+  Frames(3);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  MakeInputDevices(true);
+  Frames(2);
+  constexpr int64_t kSlowFrame = 500000;
+
+  // "Play", where the cursor starts: down and up before one slow frame.
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frames(1, kSlowFrame);
+  ASSERT_TRUE(FramesUntil([] { return GameState::GetState() == GameState::kMissionHash; }, 20));
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_pc_SpawnSelect") == 0; }, 30))
+      << Screen();
+  Frames(2);
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+
+  // The second class, clicked within one slow frame.
+  int x = 0, y = 0;
+  ASSERT_TRUE(PointOn(VuvInterfaceElement::Find("ifs_pc_SpawnSelect.Info.SlotWindow1"), x, y,
+                      VuvInterfaceElement::Find("ifs_pc_SpawnSelect.Info.SlotWindow0")));
+  const GUIInputs* gui = SKInputManager::GetPlayerGuiInputs(0);
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(x - gui->mouseX, y - gui->mouseY));
+  Frames(1, kSlowFrame);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frames(1, kSlowFrame);
+  Frames(1, kSlowFrame);
+  EXPECT_EQ(spawn->GetSelectedSlot(), 1);
+
+  // "Ok" the same way: the ready screen, and the soldier spawns.
+  ASSERT_TRUE(PointOn(VuvInterfaceElement::Find("ifs_pc_SpawnSelect.Info.Ok.ChunkC"), x, y));
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(x - gui->mouseX, y - gui->mouseY));
+  Frames(1, kSlowFrame);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frames(1, kSlowFrame);
+  Frames(1, kSlowFrame);
+  EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kReady);
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return me->GetUnit() != nullptr && !spawn->IsShown(); }, 50));
+  Frames(3);
+
+  // Escape down and up within one slow frame opens the pause menu, once: it stays open.
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, true));
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, false));
+  Frames(1, kSlowFrame);
+  Frames(1, kSlowFrame);
+  EXPECT_STREQ(Screen(), "ifs_pausemenu");
+  Frames(3, kSlowFrame);
+  EXPECT_TRUE(PauseMenu::IsShowing());
+
+  // "Resume" clicked within one slow frame closes it, once.
+  ASSERT_TRUE(PointOn(VuvInterfaceElement::Find("ifs_pausemenu.resume.back"), x, y));
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(x - gui->mouseX, y - gui->mouseY));
+  Frames(1, kSlowFrame);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frames(1, kSlowFrame);
+  Frames(2, kSlowFrame);
+  EXPECT_FALSE(PauseMenu::IsShowing());
+
+  // Escape held for two seconds: the menu opens and stays open, though the key repeats and the
+  // menu's own Escape would close it; once released, a new press closes it.
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, true));
+  Frames(20);
+  EXPECT_TRUE(PauseMenu::IsShowing());
+  EXPECT_STREQ(Screen(), "ifs_pausemenu");
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, false));
+  Frames(2);
+  EXPECT_TRUE(PauseMenu::IsShowing());
 }

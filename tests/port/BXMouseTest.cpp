@@ -131,6 +131,41 @@ TEST_F(BXMouseTest, FocusLostFreesTheCursorAndFocusGainedTakesItAgain) {
   EXPECT_EQ(Take(), (Calls{"hide"}));
 }
 
+// Menus: the relative mouse leaves the system's pointer free; its positions in the window
+// reach the poll, its movement still adds up in the state; focus regained keeps it free.
+TEST_F(BXMouseTest, AFreePointerIsNotCapturedAndItsPositionsReachThePoll) {
+  BXMouse::SetWindow(&mWindow);
+  BXMouse::Init(kBXMouseRelative, true, nullptr, true);
+  Take();
+  BXMouse::SetPointerFree(true);
+  EXPECT_EQ(Take(), (Calls{"free"}));
+  EXPECT_EQ(BXMouse::m_Mode, kBXMouseRelative);
+  PlatformEvent motion;
+  motion.type = PlatformEventType::kMouseMotion;
+  motion.absolute = true;
+  motion.x = 40;
+  motion.y = 30;
+  motion.dx = 4;
+  motion.dy = 3;
+  BXMouse::EventHandler(motion);
+  BXMouse::TakeState();
+  EXPECT_TRUE(BXMouse::m_CurrentPointer.moved);
+  EXPECT_EQ(BXMouse::m_CurrentPointer.x, 40);
+  EXPECT_EQ(BXMouse::m_CurrentPointer.y, 30);
+  EXPECT_EQ(BXMouse::m_CurrentPointer.width, 800);
+  EXPECT_EQ(BXMouse::m_CurrentPointer.height, 600);
+  EXPECT_EQ(BXMouse::m_CurrentState.h, 4);
+  EXPECT_EQ(BXMouse::m_CurrentState.v, 3);
+  BXMouse::TakeState();
+  EXPECT_FALSE(BXMouse::m_CurrentPointer.moved) << "no move since the poll before";
+
+  Focus(false);
+  Focus(true);
+  EXPECT_EQ(Take(), (Calls{"free", "show", "free", "hide"}));
+  BXMouse::SetPointerFree(false);
+  EXPECT_EQ(Take(), (Calls{"warp 500,350", "capture"}));
+}
+
 TEST_F(BXMouseTest, WithoutAnOpenWindowTheCursorIsLeftAlone) {
   mRecorder.open = false;  // headless: the window is never opened
   BXMouse::SetWindow(&mWindow);

@@ -259,6 +259,13 @@ TEST_F(InputDeviceTest, KeyboardReadsTheKeysOfThePlatformsEvents) {
   drainAndRead(keys);
   EXPECT_EQ(keys[kKeyReturn], 0);
   EXPECT_EQ(keys[kKeyA], 0x80);
+  // Down and up between two reads: down at the next read, once.
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyReturn, true));
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyReturn, false));
+  drainAndRead(keys);
+  EXPECT_EQ(keys[kKeyReturn], 0x80);
+  drainAndRead(keys);
+  EXPECT_EQ(keys[kKeyReturn], 0);
   PlatformEvents::Shutdown();
 }
 
@@ -291,6 +298,7 @@ TEST_F(InputDeviceTest, MouseMovementAddsUpAndRestartsAtEachPoll) {
   EXPECT_EQ(state.lX, 0);
   EXPECT_EQ(state.lY, 0);
 
+  // Button 3 goes down and up between two polls: it reads down at the next poll, once.
   Button(1, true);
   Button(3, true);
   Button(3, false);
@@ -298,9 +306,12 @@ TEST_F(InputDeviceTest, MouseMovementAddsUpAndRestartsAtEachPoll) {
   Button(0, true);
   state = ReadMouse(mouse);
   EXPECT_EQ(state.rgbButtons[0], 0x80);
-  for (int b = 1; b < 8; ++b) EXPECT_EQ(state.rgbButtons[b], 0) << "button " << b + 1;
+  EXPECT_EQ(state.rgbButtons[2], 0x80);
+  for (int b : {1, 3, 4, 5, 6, 7}) EXPECT_EQ(state.rgbButtons[b], 0) << "button " << b + 1;
   Button(1, false);
-  EXPECT_EQ(ReadMouse(mouse).rgbButtons[0], 0);
+  state = ReadMouse(mouse);
+  EXPECT_EQ(state.rgbButtons[0], 0);
+  EXPECT_EQ(state.rgbButtons[2], 0);
 }
 
 }  // namespace

@@ -33,9 +33,10 @@
 //                           the same of one flat colour (hexadecimal RRGGBB, or AARRGGBB with
 //                           its alpha; RRGGBB is opaque), stored as A8R8G8B8; with a second
 //                           colour, the right half (u from 0.5) has that one
-//   tex:NAME:SIZE:TOP:BOTTOM:rows
+//   tex:NAME:SIZE:TOP:BOTTOM:rows[:UPPER/LOWER]
 //                           the same with the upper half (v below 0.5) of the first colour and
-//                           the lower half of the second
+//                           the lower half of the second; with the words, each half shows its
+//                           word in black capitals across its middle (a banner's text)
 //   tex:NAME:SIZE:INNER:OUTER:spot
 //                           the same with a round spot of the first colour over the second,
 //                           every edge texel of the second (a decal's clamped border)
@@ -141,6 +142,7 @@
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -335,6 +337,39 @@ uint8_t sHalfTexels[2][4] = {{0, 0, 0, 255}, {0, 0, 0, 255}};
 size_t sHalfSide = 4;
 bool sSpot = false;
 bool sRows = false;
+// The words across the middle of each half of a "rows" texture: bitmaps of 5 x 7 texels per
+// letter (bit 4 of a row is its left column), one texel between letters, scaled up by whole
+// texels to fill about two thirds of the half's width.
+std::string sRowWords[2];
+size_t sWordScale = 1;
+
+struct Letter {
+  char c;
+  uint8_t rows[7];
+};
+constexpr Letter kLetters[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
+    {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}}, {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}}, {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
+};
+
+// Whether the word's letter covers texel (column, row) of a half of side x side / 2 texels.
+bool WordCovers(const std::string& word, size_t column, size_t row, size_t side) {
+  if (word.empty()) return false;
+  const size_t width = (word.size() * 6 - 1) * sWordScale, height = 7 * sWordScale;
+  const size_t left = (side - width) / 2, top = (side / 2 - height) / 2;
+  if (column < left || column >= left + width || row < top || row >= top + height) return false;
+  const size_t x = (column - left) / sWordScale, y = (row - top) / sWordScale;
+  if (x % 6 == 5) return false;  // the gap between letters
+  const char c = word[x / 6];
+  for (const Letter& letter : kLetters) {
+    if (letter.c == c) return (letter.rows[y] >> (4 - x % 6) & 1) != 0;
+  }
+  return false;
+}
 
 // "RRGGBB" (opaque) or "AARRGGBB" into texel bytes; false for another form.
 bool ParseColour(const std::string& text, uint8_t (&texel)[4]) {
@@ -356,7 +391,16 @@ bool ParseColour(const std::string& text, uint8_t (&texel)[4]) {
 bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::string& size,
                     std::vector<std::string> colours) {
   sSpot = colours.size() == 3 && colours[2] == "spot";
-  sRows = colours.size() == 3 && colours[2] == "rows";
+  sRows = (colours.size() == 3 || colours.size() == 4) && colours[2] == "rows";
+  sRowWords[0].clear();
+  sRowWords[1].clear();
+  if (sRows && colours.size() == 4) {
+    const size_t slash = colours[3].find('/');
+    if (slash == std::string::npos) return false;
+    sRowWords[0] = colours[3].substr(0, slash);
+    sRowWords[1] = colours[3].substr(slash + 1);
+    colours.pop_back();
+  }
   if (sSpot || sRows) colours.pop_back();
   const int side = std::atoi(size.c_str());
   if (side < 4 || side > 1024 || (side & (side - 1)) != 0 || colours.empty() || colours.size() > 2 ||
@@ -364,11 +408,20 @@ bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::str
       !ParseColour(colours.back(), sHalfTexels[1]))
     return false;
   sHalfSide = size_t(side);
+  const size_t longest = std::max(sRowWords[0].size(), sRowWords[1].size());
+  sWordScale = longest ? std::max<size_t>(1, (2 * sHalfSide / 3) / (longest * 6)) : 1;
+  if (longest && (longest * 6 - 1) * sWordScale > sHalfSide) return false;  // no room for the word
   TextureDesc texture{name, {}, {}};
   texture.encodings.push_back(MakeEncoding(
       0x15 /* A8R8G8B8 */, int16_t(side), int16_t(side), 1, 1, 1, 1, [](uint32_t, size_t at) {
         const size_t column = (at / 4) % sHalfSide, row = (at / 4) / sHalfSide;
-        if (sRows) return sHalfTexels[row >= sHalfSide / 2 ? 1 : 0][at % 4];
+        if (sRows) {
+          const size_t half = row >= sHalfSide / 2 ? 1 : 0;
+          if (WordCovers(sRowWords[half], column, row - half * sHalfSide / 2, sHalfSide)) {
+            return uint8_t(at % 4 == 3 ? 255 : 0);
+          }
+          return sHalfTexels[half][at % 4];
+        }
         if (!sSpot) return sHalfTexels[column >= sHalfSide / 2 ? 1 : 0][at % 4];
         const float half = 0.5f * float(sHalfSide);
         const float dx = float(column) + 0.5f - half, dy = float(row) + 0.5f - half;

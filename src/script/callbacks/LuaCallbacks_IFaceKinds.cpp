@@ -82,7 +82,7 @@ int Lua_Callbacks::ScriptCB_IFText_SetString(lua_State* L) {
   VuvTextElement* t = Kind<VuvTextElement>(L, 1, a);
   const char* key = t ? Text(L, a) : nullptr;
   if (!key) return 0;
-  const uint16_t* text = LocalizeDB::Find(VekHash(key).Get(), true);
+  const uint16_t* text = LocalizeDB::FindKey(key, true);
   if (!text) {
     std::memset(sTempReturnString16, 0, sizeof sTempReturnString16);
     VekUnicode::ustrncnv(sTempReturnString16, key, kTempUnits - 1);

@@ -73,7 +73,7 @@ void ToUnicode(uint16_t* out, size_t units, const char* text) {
 
 // A label: the localized text of the key, or the key itself.
 const uint16_t* Label(const char* key, uint16_t* buffer, size_t units) {
-  if (const uint16_t* text = LocalizeDB::Find(VekHash(key).Get(), true)) return text;
+  if (const uint16_t* text = LocalizeDB::FindKey(key, true)) return text;
   ToUnicode(buffer, units, key);
   return buffer;
 }

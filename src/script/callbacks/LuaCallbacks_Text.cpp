@@ -132,7 +132,9 @@ int Lua_Callbacks::ScriptCB_getlocalizestr(lua_State* L) {
   const int count = lua_gettop(L);
   if (count < 1 || count > 2 || !lua_isstring(L, 1)) return 0;
   const char* key = lua_tostring(L, 1);
-  if (const uint16_t* text = LocalizeDB::Find(VekHash(key), true)) {
+  // Without the flag the key itself would reach the screen: its absence is warned about.
+  const uint16_t* text = count == 2 ? LocalizeDB::Find(VekHash(key), true) : LocalizeDB::FindKey(key, true);
+  if (text) {
     LuaHelper::PushUnicode(L, text);
     return 1;
   }
@@ -174,7 +176,7 @@ int Lua_Callbacks::ScriptCB_usprintf(lua_State* L) {
     return 0;
   }
   const char* key = lua_tostring(L, 1);
-  const uint16_t* format = LocalizeDB::Find(VekHash(key), true);
+  const uint16_t* format = LocalizeDB::FindKey(key, true);
   if (!format) {
     PushWidened(L, key);
     return 1;

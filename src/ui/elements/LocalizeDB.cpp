@@ -56,6 +56,11 @@ void LoadBlock(const std::vector<uint8_t>& body) {
     pos += size;
   }
   for (const Entry& e : entries) {
+    // Key 0 is the table's empty slot: such a record can never be found, and only it is lost.
+    if (e.key == 0) {
+      VEK_WARN("localized text: a record keyed 0 cannot be looked up; skipped");
+      continue;
+    }
     if (sMasterLocalizeHash.Find(e.key)) continue;  // the first text of a key wins
     if (!sMasterLocalizeHash.Add(e.key, &sTexts[e.at])) break;  // full: the table warned
   }
@@ -107,8 +112,40 @@ void ReadLocl(Chunk& chunk) {
 
 }  // namespace
 
+namespace {
+
+// The keys already warned about as missing, for the whole run (a screen asks every frame).
+// Bounded: past its size the warnings stop rather than the memory growing.
+constexpr size_t kWarnedKeys = 512;
+std::vector<uint32_t> sWarnedMissing;
+
+// True the first time a key is met missing.
+bool FirstMiss(uint32_t keyHash) {
+  for (uint32_t k : sWarnedMissing) {
+    if (k == keyHash) return false;
+  }
+  if (sWarnedMissing.size() >= kWarnedKeys) return false;
+  sWarnedMissing.push_back(keyHash);
+  return true;
+}
+
+}  // namespace
+
 const uint16_t* LocalizeDB::Find(uint32_t keyHash, bool mayFail) {
   if (auto* text = static_cast<const uint16_t*>(sMasterLocalizeHash.Find(keyHash))) return text;
+  if (mayFail) return nullptr;
+  if (sLoaded && FirstMiss(keyHash)) {
+    VEK_WARN("localized text: no text of key 0x%08x in the %s table", keyHash, GetLanguageStr());
+  }
+  return kMissing;
+}
+
+const uint16_t* LocalizeDB::FindKey(const char* key, bool mayFail) {
+  const uint32_t hash = VekHash(key ? key : "").Get();
+  if (auto* text = static_cast<const uint16_t*>(sMasterLocalizeHash.Find(hash))) return text;
+  if (sLoaded && FirstMiss(hash)) {
+    VEK_WARN("localized text: no text of key \"%s\" in the %s table", key ? key : "", GetLanguageStr());
+  }
   return mayFail ? nullptr : kMissing;
 }
 

@@ -21,8 +21,12 @@ class LocalizeDB {
   // Reads a "Locl" chunk of a level file.
   static void Read(VekFileChunk& chunk);
   static void Read(VekMemChunk& chunk);
-  // The UTF-16 text of a key hash. An unknown key gives null when mayFail, else "[NULL]".
+  // The UTF-16 text of a key hash. An unknown key gives null when mayFail, else "[NULL]",
+  // and the first time that key is missing in the run a warning says so.
   static const uint16_t* Find(uint32_t keyHash, bool mayFail);
+  // The same for a dotted key, whose warning names it: a missing text is warned about once a
+  // run, whether or not the caller may fail.
+  static const uint16_t* FindKey(const char* key, bool mayFail);
   // The chosen language's name ("english", "french", ...) and id (0 to 8). The language is
   // chosen at the first call: a forced id, else the user's locale (LC_ALL, LC_MESSAGES, LANG:
   // "de" german, "fr" french, anything else english).

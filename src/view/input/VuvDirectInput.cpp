@@ -21,6 +21,9 @@ class PortDevice final : public VuvDirectInputDevice {
   uint32_t GetDeviceState(uint32_t size, void* state) override {
     return mDevice->GetDeviceState(size, state);
   }
+  bool GetPointer(int32_t* x, int32_t* y, int32_t* width, int32_t* height) override {
+    return mDevice->GetPointer(x, y, width, height);
+  }
   uint32_t SetDataFormat(const void* format) override { return mDevice->SetDataFormat(format); }
   uint32_t SetCooperativeLevel(uint32_t flags) override {
     return mDevice->SetCooperativeLevel(nullptr, flags);

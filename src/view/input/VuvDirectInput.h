@@ -22,6 +22,13 @@ class VuvDirectInputDevice {
   // Writes the device's state record of size bytes (keyboard 256, mouse DIMOUSESTATE2, pad
   // DIJOYSTATE2) into state.
   virtual uint32_t GetDeviceState(uint32_t size, void* state) = 0;
+  // The mouse: where the free system pointer (a menu's, not captured) was at the last poll,
+  // in pixels of the window's content area, with that area's size (0 by 0 without a window).
+  // False when it did not move freely since the poll before, and for every other device.
+  virtual bool GetPointer(int32_t* /*x*/, int32_t* /*y*/, int32_t* /*width*/,
+                          int32_t* /*height*/) {
+    return false;
+  }
   virtual uint32_t SetDataFormat(const void* format) = 0;
   // flags: 5 exclusive foreground, 6 non-exclusive foreground, 22 non-exclusive foreground
   // without the system key.

@@ -101,6 +101,12 @@ void VuvInputManager::Update(float seconds) {
   sDevices->mouse.Update(seconds);
 }
 
+void VuvInputManager::IgnoreHeldInputs() {
+  if (!sDevices) return;
+  sDevices->keyboard.IgnoreHeld();
+  sDevices->mouse.IgnoreHeld();
+}
+
 int VuvInputManager::GetNumJoystickPorts() { return sNumJoysticks; }
 
 VuvMouse* VuvInputManager::GetMouse(uint8_t port) {

@@ -26,6 +26,9 @@ class VuvInputManager {
   static void Shutdown();
   // Every frame: the pads, the keyboard, then the mouse, each with the frame time (seconds).
   static void Update(float seconds);
+  // A screen opened or closed: the keys and mouse buttons down now belong to what came before
+  // and do nothing until released, so a key held through a change acts on no later screen.
+  static void IgnoreHeldInputs();
 
   static int GetNumMousePorts() { return 1; }
   static int GetNumKeyboardPorts() { return 1; }

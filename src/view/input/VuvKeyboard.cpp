@@ -171,6 +171,18 @@ void VuvKeyboard::Update(float dt) {
   std::memset(mKeyState, 0, sizeof mKeyState);
   if (!replaying) mDevice->GetDeviceState(sizeof mKeyState, mKeyState);
   PassBytes(mKeyState, sizeof mKeyState);
+  if (mAnyHeldOver) {
+    mAnyHeldOver = false;
+    for (int code = 0; code < 256; ++code) {
+      if (!mHeldOver[code]) continue;
+      if (mKeyState[code] & 0x80) {
+        mKeyState[code] = 0;
+        mAnyHeldOver = true;
+      } else {
+        mHeldOver[code] = 0;  // released: its next press counts
+      }
+    }
+  }
 
   const uint16_t modifiers = Modifiers();
   bool caps = false;
@@ -202,6 +214,17 @@ void VuvKeyboard::Update(float dt) {
     }
     mRepeatTime += dt;
   }
+}
+
+void VuvKeyboard::IgnoreHeld() {
+  for (int code = 0; code < 256; ++code) {
+    if (!(mKeyState[code] & 0x80)) continue;
+    mHeldOver[code] = 1;
+    mKeyState[code] = 0;
+    mAnyHeldOver = true;
+  }
+  mAnyKeyDown = false;
+  mRepeatKey = kNoRepeat;
 }
 
 bool VuvKeyboard::IsKeyDown(uint8_t dik) const {

@@ -42,6 +42,9 @@ class VuvKeyboard {
   // One frame of dt seconds: reads the key state and posts the key events (only when the
   // keyboard exists).
   void Update(float dt);
+  // The keys down now were pressed for what came before (another screen): each reads as up,
+  // posts no event and stops repeating until it is released.
+  void IgnoreHeld();
 
   // Bit 7 of the key state of the DIK code's key; false for a code without one.
   bool IsKeyDown(uint8_t dik) const;
@@ -76,4 +79,6 @@ class VuvKeyboard {
   float mNextRepeat = 0.0f;
   bool mCapsLock = false;
   bool mAnyKeyDown = false;  // of mKeyState, kept with it
+  uint8_t mHeldOver[256] = {};  // 1: down since before IgnoreHeld, read as up until released
+  bool mAnyHeldOver = false;
 };

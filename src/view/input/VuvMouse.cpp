@@ -94,6 +94,12 @@ void VuvMouse::MoveCursor(int32_t dx, int32_t dy) {
                static_cast<int32_t>(std::clamp<int64_t>(int64_t{mCursorY} + dy, 0, INT32_MAX)));
 }
 
+void VuvMouse::IgnoreHeld() {
+  mHeldOver |= mButtons;
+  mButtons = 0;
+  mPressed = 0;
+}
+
 void VuvMouse::Update(float) {
   if (!mDevice) return;
   const bool replaying = VuvInputManager::isReadingJournal;
@@ -123,6 +129,21 @@ void VuvMouse::Update(float) {
   mDeltaY = Pass(state.lY);
   mDeltaWheel = Pass(state.lZ);
   MoveCursor(mDeltaX, mDeltaY);
+  // A free system pointer (in menus) places the cursor where it is, so the cursor follows a
+  // touchpad, a remote desktop or a tablet, whose moves are positions rather than motion.
+  int32_t pointer[5] = {};
+  if (!replaying) {
+    pointer[0] = mDevice->GetPointer(&pointer[1], &pointer[2], &pointer[3], &pointer[4]) ? 1 : 0;
+  }
+  PassBytes(pointer, sizeof pointer);
+  if (pointer[0] != 0) {
+    const int64_t w = VuvInterfaceScreen::GetScreenWidth(), h = VuvInterfaceScreen::GetScreenHeight();
+    // Window pixels to interface pixels (a window of another size than the screen's).
+    const int64_t x = pointer[3] > 0 ? int64_t{pointer[1]} * w / pointer[3] : pointer[1];
+    const int64_t y = pointer[4] > 0 ? int64_t{pointer[2]} * h / pointer[4] : pointer[2];
+    SetCursorPos(static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+                 static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
+  }
   // The accumulated wheel wraps as a 32-bit count: a replayed record read out of step may hold
   // any value.
   mWheel = static_cast<int32_t>(static_cast<uint32_t>(mWheel) + static_cast<uint32_t>(mDeltaWheel));
@@ -132,6 +153,8 @@ void VuvMouse::Update(float) {
     if (state.rgbButtons[b] & 0x80) buttons |= 1u << b;
   }
   buttons = Pass(buttons);
+  mHeldOver &= buttons;  // a released button's next press counts
+  buttons &= ~mHeldOver;
   const uint32_t old = mButtons;
   mButtons = buttons;
   mPressed = buttons & (old ^ buttons);

@@ -32,6 +32,9 @@ class VuvMouse {
   void SetCursorPos(int32_t x, int32_t y);
   // Moves the cursor by (dx, dy), clamped (the stick of a pad moves it too).
   void MoveCursor(int32_t dx, int32_t dy);
+  // The buttons down now were pressed for what came before (another screen): each reads as up
+  // and makes no edge until it is released.
+  void IgnoreHeld();
 
   int32_t mDeltaX = 0, mDeltaY = 0, mDeltaWheel = 0;  // this frame's motion, device units
   int32_t mCursorX = 0, mCursorY = 0;                 // pixels of the full-screen interface screen
@@ -42,6 +45,7 @@ class VuvMouse {
 
  private:
   uint8_t mPort = 0;
+  uint32_t mHeldOver = 0;  // buttons down since before IgnoreHeld, read as up until released
   VuvDirectInputDevice* mDevice = nullptr;
   uint8_t mState[20] = {};  // the device's DIMOUSESTATE2 record
 };

@@ -79,6 +79,23 @@ TEST_F(UiLocalize, SoftHyphenStartBecomesPlusMinusAndFirstKeyWins) {
   EXPECT_EQ(LocalizeDB::GetCount(), 2u);
 }
 
+// Key 0 marks an empty slot of the table: its record is passed over with a warning, and the
+// texts after it still load.
+TEST_F(UiLocalize, RecordKeyedZeroIsSkippedAndLaterTextsLoad) {
+  LocalizeDB::ForceLanguageID(0);
+  LocalizeBlock b{"english", {MakeLocalizeRecord("k.one", "before"), MakeLocalizeRecord("k.zero", "lost"),
+                              MakeLocalizeRecord("k.two", "after"), MakeLocalizeRecord("k.three", "last")}};
+  b.records[1].key = 0;
+  LogCapture log;
+  Load({b});
+  EXPECT_EQ(Text(LocalizeDB::Find(Key("k.one"), true)), u"before");
+  EXPECT_EQ(Text(LocalizeDB::Find(Key("k.two"), true)), u"after");
+  EXPECT_EQ(Text(LocalizeDB::Find(Key("k.three"), true)), u"last");
+  EXPECT_EQ(LocalizeDB::Find(0, true), nullptr);
+  EXPECT_EQ(LocalizeDB::GetCount(), 3u);
+  EXPECT_EQ(log.Count(), 1u);
+}
+
 // A malformed record ends the walk; what came before it stays.
 TEST_F(UiLocalize, MalformedRecordsEndTheBlock) {
   struct Case {

@@ -122,6 +122,16 @@ TEST_F(InputRaw, BindingPassEdgeCases) {
          EXPECT_FLOAT_EQ(o[3].raw[49], 1.0f);  // fully left: "joyaxisx-" is +1
          EXPECT_FLOAT_EQ(o[3].raw[48], -1.0f);
        }},
+      {"below 1.0 a low sensitivity scales the axis down; at exactly 1.0 it passes unscaled",
+       [](RawControllerInputs& r) { r.mPadSensitivity[0] = 0.5f; },
+       {{.axisX = 8192}, {.axisX = 16383}, {.axisX = 16384}, {.axisX = -16384}},
+       [](const auto& o) {
+         EXPECT_FLOAT_EQ(o[0].raw[48], 0.25f);
+         EXPECT_FLOAT_EQ(o[1].raw[48], 0.5f * 16383.0f / 16384.0f);
+         EXPECT_FLOAT_EQ(o[2].raw[48], 1.0f);  // the boundary itself is not scaled
+         EXPECT_FLOAT_EQ(o[3].raw[49], 1.0f);
+         EXPECT_FLOAT_EQ(o[3].raw[48], -1.0f);
+       }},
       {"mouse rate doubles at half the frame time and is 0 for no time",
        nullptr,
        {{.dx = 100, .dt = 0.1f}, {.dx = 100, .dt = 0.05f}, {.dx = 100, .dt = 0.0f}},

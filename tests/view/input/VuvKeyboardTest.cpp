@@ -74,6 +74,54 @@ TEST_F(InputKeyboard, HeldKeyRepeatsAfterTheDelayAtTheInterval) {
   for (const auto& e : recorder.events) EXPECT_EQ(e, KeyRecorder::Event(30, 'a', 0));
 }
 
+// A slow frame: the key went down and up again before the frame read the keyboard. The press
+// still counts, once: one event, and the key reads down for that one frame.
+TEST_F(InputKeyboard, APressAndReleaseBetweenTwoFramesCountsOnce) {
+  Key(kKeyA, true);
+  Key(kKeyA, false);
+  Frame(0.5f);
+  ASSERT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(recorder.events[0], KeyRecorder::Event(30, 'a', 0));
+  EXPECT_TRUE(Keyboard().IsKeyDown(30));
+  Frame(0.5f);
+  EXPECT_FALSE(Keyboard().IsKeyDown(30));
+  Frame(0.5f);
+  EXPECT_EQ(recorder.events.size(), 1u);
+  // Two presses between two frames still read as one press of that frame.
+  for (int i = 0; i < 2; ++i) {
+    Key(kKeyB, true);
+    Key(kKeyB, false);
+  }
+  Frame(0.5f);
+  EXPECT_EQ(recorder.events.size(), 2u);
+}
+
+// A key held through a change of screen belongs to the screen before: it reads up, posts no
+// event and does not repeat until released; its next press counts.
+TEST_F(InputKeyboard, AKeyHeldThroughIgnoreHeldWaitsForItsRelease) {
+  VuvKeyboard::s_keyRepeatDelay = 0.2f;
+  VuvKeyboard::s_keyRepeatSpeed = 0.1f;
+  Key(kKeyReturn, true);
+  Frame();
+  ASSERT_EQ(recorder.events.size(), 1u);
+  VuvInputManager::IgnoreHeldInputs();
+  EXPECT_FALSE(Keyboard().IsKeyDown(28));
+  EXPECT_FALSE(Keyboard().IsAnyKeyDown());
+  for (int frame = 0; frame < 6; ++frame) {
+    Frame();
+    EXPECT_FALSE(Keyboard().IsKeyDown(28)) << frame;
+  }
+  EXPECT_EQ(recorder.events.size(), 1u) << "no repeat of a key held over";
+  Key(kKeyReturn, false);
+  Frame();
+  Key(kKeyReturn, true);
+  Frame();
+  EXPECT_TRUE(Keyboard().IsKeyDown(28));
+  EXPECT_EQ(recorder.events.size(), 2u);
+  Key(kKeyReturn, false);
+  Frame();
+}
+
 TEST_F(InputKeyboard, ReturnTypesLineFeedAndNumLockIsNeverDown) {
   Key(kKeyReturn, true);
   Key(kKeyNumLock, true);  // the platform's clear key; DIK num lock has no key here

@@ -50,6 +50,63 @@ TEST_F(InputMouse, CursorStopsAtTheScreenEdgeAndButtonsGiveOneEdgeEach) {
   EXPECT_EQ(Mouse().mDeltaWheel, 0);
 }
 
+// A click between two slow frames: the button reads down for one frame, with one pressed and
+// one released edge. A button held through a change of screen reads up until released.
+TEST_F(InputMouse, AClickBetweenTwoFramesCountsOnceAndAHeldButtonWaitsForItsRelease) {
+  StartDevices();
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frame(0.5f);
+  EXPECT_EQ(Mouse().mButtons & 1u, 1u);
+  EXPECT_EQ(Mouse().mPressed & 1u, 1u);
+  Frame(0.5f);
+  EXPECT_EQ(Mouse().mButtons & 1u, 0u);
+  EXPECT_EQ(Mouse().mPressed & 1u, 0u);
+  EXPECT_EQ(Mouse().mReleased & 1u, 1u);
+  Frame(0.5f);
+  EXPECT_EQ(Mouse().mReleased & 1u, 0u);
+
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  Frame();
+  ASSERT_EQ(Mouse().mButtons & 1u, 1u);
+  VuvInputManager::IgnoreHeldInputs();
+  EXPECT_EQ(Mouse().mButtons, 0u);
+  for (int frame = 0; frame < 3; ++frame) {
+    Frame();
+    EXPECT_EQ(Mouse().mButtons, 0u) << frame;
+    EXPECT_EQ(Mouse().mPressed, 0u) << frame;
+  }
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frame();
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  Frame();
+  EXPECT_EQ(Mouse().mPressed & 1u, 1u);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frame();
+}
+
+// The free system pointer's positions place the cursor (without a window, as interface
+// pixels); motion alone still moves it from there.
+TEST_F(InputMouse, AnAbsolutePointerMovePlacesTheCursor) {
+  StartDevices();
+  Mouse().SetCursorPos(10, 10);
+  ASSERT_TRUE(PlatformEvents::PostMousePosition(300, 200));
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, 300);
+  EXPECT_EQ(Mouse().mCursorY, 200);
+  EXPECT_EQ(Mouse().mDeltaX, 0) << "a position is no motion";
+  EXPECT_EQ(Gui().mouseX, 300);
+  EXPECT_EQ(Gui().mouseY, 200);
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(5, -5));
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, 305);
+  EXPECT_EQ(Mouse().mCursorY, 195);
+  ASSERT_TRUE(PlatformEvents::PostMousePosition(5000, -20));  // clamped to the screen
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, int(kWidth));
+  EXPECT_EQ(Mouse().mCursorY, 0);
+}
+
 TEST_F(InputMouse, StickMovesTheCursorAboutTwoHundredFiftySixPixelsASecond) {
   const int id = AttachPad("Stick");
   StartDevices();
