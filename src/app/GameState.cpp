@@ -22,6 +22,25 @@ namespace {
 // A one-letter value checkpoint of the full value-check stream.
 void Checkpoint(char letter) { VekValues::Check(0, letter); }
 
+// The end of the last paced lobby frame, in microseconds of the clock (0: none yet).
+uint64_t gLobbyFrameEnd = 0;
+
+// A network lobby at a fixed rate (a headless automatic host waiting for its players) has
+// nothing to draw and waits on its peers in wall time, but the fixed step alone lets its
+// frames run as fast as the processor goes. Its frames are held to the fixed step's length
+// with the frame lock's sleep; a replayed journal runs at its own pace.
+void PaceLobbyFrame(float frameSeconds) {
+  if (VekJournal::Get(kJournalFrame)->Mode() == kJournalPlayback) return;
+  const uint64_t length = uint64_t(double(frameSeconds) * 1e6);
+  uint64_t now = VekClock::Now();
+  // The first frame, or one after a stall longer than a frame, starts a new count.
+  if (gLobbyFrameEnd != 0 && now >= gLobbyFrameEnd && now - gLobbyFrameEnd < length) {
+    NetGame::sSleepHook(length - (now - gLobbyFrameEnd));
+    now = VekClock::Now();
+  }
+  gLobbyFrameEnd = now;
+}
+
 constexpr uint32_t kLoadingBusHash = 0x985C8F54;  // the bus that loading silences
 
 GameState::Services gDefaultServices;
@@ -176,6 +195,7 @@ void GameState::Reset() {
   AppTimeStamp = TimeStamp{};
   SystemTimeStamp = TimeStamp{};
   gDisableNetworkOnCleanup = false;
+  gLobbyFrameEnd = 0;
 }
 
 void GameState::RestartFrameClock() {
@@ -256,6 +276,10 @@ void GameState::MissionState::Exit() {
 void GameState::UpdateTime() {
   const bool networking = NetGameNetworkingEnabled();
   if (networking) NetGame::FrameLock();
+  if (networking && mCurrentStateHash == kShellHash && gCommandLine.g_fFixedRate > 0.0f &&
+      !NetGame::IsFrameLocked()) {
+    PaceLobbyFrame(1.0f / gCommandLine.g_fFixedRate);
+  }
 
   if (gCommandLine.g_fFixedRate > 0.0f) {
     // A network game runs at its turn rate: the frame lock holds each frame to one turn, and

@@ -27,6 +27,29 @@ constinit bool sFrameRateEnabled = false;
 
 constinit PerformanceTimer::Line sLines[PerformanceTimer::kCapacity] = {};
 constinit int sLineCount = 0;
+// What a line's text is made of, kept by DrawLine: the text itself is written only when the
+// line is read (GetLine), since the frame draws the lines whether anyone shows them or not (a
+// match measured by its "AI" timer formats nothing).
+struct LineSource {
+  const char* name = nullptr;  // the timer's name; null once the text is written
+  int calls = 0;
+  bool flash = false;
+};
+constinit LineSource sLineSources[PerformanceTimer::kCapacity] = {};
+
+void FormatLine(int index) {
+  LineSource& source = sLineSources[index];
+  if (source.name == nullptr) return;
+  PerformanceTimer::Line& line = sLines[index];
+  const int indent = line.indent < PerformanceTimer::kMaxIndent ? line.indent : PerformanceTimer::kMaxIndent;
+  char percent[16];
+  char count[16];
+  std::snprintf(percent, sizeof percent, "%5.1f", static_cast<double>(line.percent));
+  std::snprintf(count, sizeof count, "%3d", source.calls);
+  std::snprintf(line.text, sizeof line.text, "%s%c %s %*s%s%s", percent, '%', count, indent, "", source.name,
+                source.flash ? " ***" : "");
+  source.name = nullptr;
+}
 
 constinit bool sClockStarted = false;
 constinit uint64_t sLastFrameTime = 0;  // microseconds at the previous DrawAndReset
@@ -103,6 +126,10 @@ PerformanceTimer::PerformanceTimer(const char* name, int group, float flashThres
 }
 
 PerformanceTimer::~PerformanceTimer() {
+  // A drawn line still to be written takes the name while it exists.
+  for (int i = 0; i < sLineCount; ++i) {
+    if (sLineSources[i].name == mName) FormatLine(i);
+  }
   if (!mRegistered) return;
   for (int i = 0; i < sTimerCount; ++i) {
     if (sTimers[i] == this) {
@@ -190,16 +217,12 @@ void PerformanceTimer::DrawLine(int level) {
     --mFlashCounter;
   }
   if (sLineCount >= kCapacity) return;
-  Line& line = sLines[sLineCount++];
-  int indent = level < kMaxIndent ? level : kMaxIndent;
-  char percent[16];
-  char count[16];
-  std::snprintf(percent, sizeof percent, "%5.1f", static_cast<double>(mPercent));
-  std::snprintf(count, sizeof count, "%3d", mCallCount);
-  std::snprintf(line.text, sizeof line.text, "%s%c %s %*s%s%s", percent, '%', count, indent, "", mName, mark);
+  const int index = sLineCount++;
+  Line& line = sLines[index];
   line.colour = mColour;
   line.percent = mPercent;
   line.indent = level;
+  sLineSources[index] = LineSource{mName, mCallCount, mark[0] != 0};
 }
 
 void PerformanceTimer::Init() {
@@ -272,6 +295,7 @@ int PerformanceTimer::LineCount() { return sLineCount; }
 const PerformanceTimer::Line& PerformanceTimer::GetLine(int index) {
   VEK_ASSERT(index >= 0 && index < sLineCount);
   if (index < 0 || index >= kCapacity) index = 0;
+  FormatLine(index);
   return sLines[index];
 }
 

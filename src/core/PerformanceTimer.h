@@ -85,7 +85,8 @@ class PerformanceTimer {
   static void SetFrameRateEnabled(bool enabled);
   static bool FrameRateEnabled();
 
-  // What the last DrawAndReset produced.
+  // What the last DrawAndReset produced. A line's text is written when the line is first read
+  // here, so that frames whose lines nobody shows format nothing.
   static int LineCount();
   static const Line& GetLine(int index);  // index below LineCount()
   static const char* FrameRateText();     // "%6.2f fps", refreshed about once a second

@@ -1,6 +1,7 @@
 #include "core/Thread.h"
 
 #include <climits>
+#include <iterator>
 
 #include "core/StateReset.h"
 #include "core/VekError.h"
@@ -35,6 +36,84 @@ const StateReset gThreadReset("Thread turn parity and serials", [] {
   Thread::ResetParity();
   gNextThreadSerial = Thread::kFirstStateSerial;
 });
+}  // namespace
+
+namespace {
+
+// Where each priority's run of nodes ends in a list, by ascending key, so that an activated
+// object (nearly always the newest of its priority) is linked at the end of its run without
+// walking the list from its head: a bot match activates shots and effects every turn into lists
+// of hundreds. The index answers while the list holds at most kCapacity keys (past that the list
+// is walked until it empties), and not for an object older than its run's last.
+struct RunIndex {
+  static constexpr int kCapacity = 16;
+  struct Run {
+    int32_t key = 0;
+    Thread::Node* last = nullptr;
+  };
+  Run runs[kCapacity] = {};
+  int count = 0;
+  bool valid = true;
+};
+
+// One index per list, in the order of the lists' declarations.
+constinit RunIndex gRuns[5] = {};
+
+// The node the new node goes before (its key and serial set), the index updated to hold it;
+// null when the index cannot say.
+Thread::Node* PlaceByRuns(RunIndex& index, Thread::Node* head, Thread::Node& node) {
+  if (!index.valid) return nullptr;
+  int g = 0;
+  while (g < index.count && index.runs[g].key < node.key) ++g;
+  if (g < index.count && index.runs[g].key == node.key) {
+    if (!(index.runs[g].last->serial < node.serial)) return nullptr;  // an older object
+    Thread::Node* at = index.runs[g].last->next;
+    index.runs[g].last = &node;
+    return at;
+  }
+  if (index.count == RunIndex::kCapacity) {
+    index.valid = false;  // walked until the list empties
+    return nullptr;
+  }
+  // The first of its key: after the run of the next lower key, or first of all.
+  Thread::Node* at = g == 0 ? head->next : index.runs[g - 1].last->next;
+  for (int i = index.count; i > g; --i) index.runs[i] = index.runs[i - 1];
+  index.runs[g] = RunIndex::Run{node.key, &node};
+  ++index.count;
+  return at;
+}
+
+// The node leaves its list (still linked); emptied says the list holds nothing more.
+void LeaveRuns(RunIndex& index, const Thread::Node& node, bool emptied) {
+  if (emptied) {
+    index = RunIndex{};
+    return;
+  }
+  if (!index.valid) return;
+  for (int g = 0; g < index.count; ++g) {
+    if (index.runs[g].last != &node) continue;
+    if (node.prev->object != nullptr && node.prev->key == node.key) {
+      index.runs[g].last = node.prev;
+    } else {  // the run's only node
+      for (int i = g; i + 1 < index.count; ++i) index.runs[i] = index.runs[i + 1];
+      --index.count;
+    }
+    return;
+  }
+}
+
+// The index of a list (one of the five).
+RunIndex& RunsOf(const Thread::List* list) {
+  const Thread::List* lists[] = {&Thread::HostFrameList(), &Thread::HostTurnList(), &Thread::ClientFrameList(),
+                                 &Thread::ClientTurnList(), &Thread::ClientLocalTurnList()};
+  static_assert(std::size(lists) == std::size(gRuns));
+  for (size_t i = 0; i < std::size(lists); ++i) {
+    if (lists[i] == list) return gRuns[i];
+  }
+  VEK_ASSERT(false);
+  return gRuns[0];
+}
+
 }  // namespace
 
 void Thread::ResetParity() {
@@ -80,15 +159,18 @@ void Thread::ActivateThread(int priority, ThreadType type) {
 
   // The lowest priority cannot be negated; it shares the key of the next one up.
   const int32_t key = priority == INT_MIN ? INT_MAX : -priority;
-  Node* at = list->mHead.next;
-  while (at->object != nullptr &&
-         (at->key < key || (at->key == key && at->serial < mNode.serial))) {
-    at = at->next;
-  }
-
   mNode.owner = list;
   mNode.object = this;
   mNode.key = key;
+  // The node goes before the first of higher key, or of equal key and higher serial: found
+  // from the index of runs when it can answer, else by walking from the head.
+  Node* at = PlaceByRuns(RunsOf(list), &list->mHead, mNode);
+  if (at == nullptr) {
+    at = list->mHead.next;
+    while (at->object != nullptr && (at->key < key || (at->key == key && at->serial < mNode.serial))) {
+      at = at->next;
+    }
+  }
   mNode.next = at;
   mNode.prev = at->prev;
   at->prev->next = &mNode;
@@ -98,7 +180,9 @@ void Thread::ActivateThread(int priority, ThreadType type) {
 void Thread::DeactivateThread() {
   if (mNode.owner == nullptr) return;
   if (sExecutingThread == &mNode) sExecutingThread = mNode.next;
-  --mNode.owner->mCount;
+  List* list = mNode.owner;
+  --list->mCount;
+  LeaveRuns(RunsOf(list), mNode, list->mCount == 0);
   Unlink(&mNode);
 }
 
@@ -169,6 +253,7 @@ void Thread::Reset() {
     list->mHead.next = &list->mHead;
     list->mHead.prev = &list->mHead;
     list->mCount = 0;
+    RunsOf(list) = RunIndex{};
   }
   sExecutingThread = nullptr;  // a pass in progress ends after the running update
   // No world is entered once its objects are gone: a state whose clean-up never left the

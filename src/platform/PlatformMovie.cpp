@@ -2,15 +2,10 @@
 
 #include "core/VekError.h"
 #include "platform/PlatformClock.h"
+#include "platform/detail/MovieLibraries.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/dict.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -26,6 +21,9 @@ constexpr int kAvioBufferSize = 32768;
 
 BINKIOOPEN gOpenHook = nullptr;
 BinkClock gClock = nullptr;
+// The decoder's functions, set by the first BinkOpen that finds its libraries; every other
+// entry point works on a handle that such an open returned.
+const platform_detail::MovieLibraries* gAv = nullptr;
 
 uint64_t MovieNow() { return gClock ? gClock() : PlatformClock::Microseconds(); }
 
@@ -90,55 +88,55 @@ void QueueAudio(BinkMovie::Track& t, const float* frames, uint32_t n) {
 }
 
 void DecodeAudio(BinkMovie& m, BinkMovie::Track& t, const AVPacket* packet, AVFrame* frame) {
-  if (avcodec_send_packet(t.codec, packet) < 0) return;
-  while (avcodec_receive_frame(t.codec, frame) == 0) {
-    const int out = swr_get_out_samples(t.swr, frame->nb_samples);
+  if (gAv->avcodec_send_packet(t.codec, packet) < 0) return;
+  while (gAv->avcodec_receive_frame(t.codec, frame) == 0) {
+    const int out = gAv->swr_get_out_samples(t.swr, frame->nb_samples);
     if (out > 0) {
       m.scratch.resize(size_t(out) * 2);
       uint8_t* dst = reinterpret_cast<uint8_t*>(m.scratch.data());
-      const int got = swr_convert(t.swr, &dst, out, const_cast<const uint8_t**>(frame->extended_data),
+      const int got = gAv->swr_convert(t.swr, &dst, out, const_cast<const uint8_t**>(frame->extended_data),
                                   frame->nb_samples);
       if (got > 0) QueueAudio(t, m.scratch.data(), uint32_t(got));
     }
-    av_frame_unref(frame);
+    gAv->av_frame_unref(frame);
   }
 }
 
 // Decodes the next video frame into frame, demuxing (and decoding sound) as needed.
 bool DecodeVideo(BinkMovie& m, AVFrame* frame) {
   for (;;) {
-    const int r = avcodec_receive_frame(m.video, frame);
+    const int r = gAv->avcodec_receive_frame(m.video, frame);
     if (r == 0) return true;
     if (r != AVERROR(EAGAIN)) return false;
     if (m.demuxEnded) {
       if (m.drainSent) return false;
       m.drainSent = true;
-      avcodec_send_packet(m.video, nullptr);
+      gAv->avcodec_send_packet(m.video, nullptr);
       continue;
     }
-    if (av_read_frame(m.format, m.packet) < 0) {
+    if (gAv->av_read_frame(m.format, m.packet) < 0) {
       m.demuxEnded = true;
       continue;
     }
     if (m.packet->stream_index == m.videoStream) {
-      avcodec_send_packet(m.video, m.packet);
+      gAv->avcodec_send_packet(m.video, m.packet);
     } else {
       for (BinkMovie::Track& t : m.tracks) {
         if (t.stream == m.packet->stream_index) DecodeAudio(m, t, m.packet, m.audioFrame);
       }
     }
-    av_packet_unref(m.packet);
+    gAv->av_packet_unref(m.packet);
   }
 }
 
 AVCodecContext* OpenDecoder(const AVStream* stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* codec = gAv->avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return nullptr;
-  AVCodecContext* c = avcodec_alloc_context3(codec);
+  AVCodecContext* c = gAv->avcodec_alloc_context3(codec);
   if (!c) return nullptr;
   c->thread_count = 1;
-  if (avcodec_parameters_to_context(c, stream->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
-    avcodec_free_context(&c);
+  if (gAv->avcodec_parameters_to_context(c, stream->codecpar) < 0 || gAv->avcodec_open2(c, codec, nullptr) < 0) {
+    gAv->avcodec_free_context(&c);
     return nullptr;
   }
   return c;
@@ -147,19 +145,19 @@ AVCodecContext* OpenDecoder(const AVStream* stream) {
 void Destroy(BinkMovie* m) {
   if (!m) return;
   for (BinkMovie::Track& t : m->tracks) {
-    swr_free(&t.swr);
-    avcodec_free_context(&t.codec);
+    gAv->swr_free(&t.swr);
+    gAv->avcodec_free_context(&t.codec);
   }
-  sws_freeContext(m->sws);
-  av_frame_free(&m->current);
-  av_frame_free(&m->ahead);
-  av_frame_free(&m->audioFrame);
-  av_packet_free(&m->packet);
-  avcodec_free_context(&m->video);
-  if (m->format) avformat_close_input(&m->format);
+  gAv->sws_freeContext(m->sws);
+  gAv->av_frame_free(&m->current);
+  gAv->av_frame_free(&m->ahead);
+  gAv->av_frame_free(&m->audioFrame);
+  gAv->av_packet_free(&m->packet);
+  gAv->avcodec_free_context(&m->video);
+  if (m->format) gAv->avformat_close_input(&m->format);
   if (m->avio) {
-    av_freep(&m->avio->buffer);
-    avio_context_free(&m->avio);
+    gAv->av_freep(&m->avio->buffer);
+    gAv->avio_context_free(&m->avio);
   }
   if (m->io.Close) m->io.Close(&m->io);
   delete m;
@@ -173,7 +171,7 @@ void Schedule(BinkMovie& m, uint32_t frameNum) {
   const int64_t pts = PtsOf(m.current);
   uint64_t offset = uint64_t(frameNum - 1) * m.frameTime;
   if (pts != AV_NOPTS_VALUE && m.firstPts != AV_NOPTS_VALUE && pts >= m.firstPts) {
-    offset = uint64_t(av_rescale_q(pts - m.firstPts, s->time_base, AVRational{1, 1000000}));
+    offset = uint64_t(gAv->av_rescale_q(pts - m.firstPts, s->time_base, AVRational{1, 1000000}));
   }
   m.due = m.start + offset;
   // Fallen more than two frames behind: the clip goes on from now rather than racing.
@@ -191,22 +189,22 @@ void BinkSetIO(BINKIOOPEN open) { gOpenHook = open; }
 void BinkSetClock(BinkClock clock) { gClock = clock; }
 
 HBINK BinkOpen(const char* name, uint32_t flags) {
-  static const bool quiet = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-  }();
-  (void)quiet;
   VEK_FAIL_COND_V(!gOpenHook, nullptr, "BinkOpen: no I/O hook set");
+  if (!gAv) {
+    gAv = platform_detail::LoadMovieLibraries();
+    if (!gAv) return nullptr;  // said once by the loader
+    gAv->av_log_set_level(AV_LOG_QUIET);
+  }
   BinkMovie* m = new BinkMovie();
   if (gOpenHook(&m->io, name, flags) != 1) {
     delete m;
     VEK_WARN("BinkOpen: the I/O hook refused the movie");
     return nullptr;
   }
-  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferSize));
-  m->avio = buffer ? avio_alloc_context(buffer, kAvioBufferSize, 0, m, &ReadPacket, nullptr, nullptr) : nullptr;
-  if (!m->avio) av_free(buffer);
-  m->format = m->avio ? avformat_alloc_context() : nullptr;
+  uint8_t* buffer = static_cast<uint8_t*>(gAv->av_malloc(kAvioBufferSize));
+  m->avio = buffer ? gAv->avio_alloc_context(buffer, kAvioBufferSize, 0, m, &ReadPacket, nullptr, nullptr) : nullptr;
+  if (!m->avio) gAv->av_free(buffer);
+  m->format = m->avio ? gAv->avformat_alloc_context() : nullptr;
   if (!m->format) {
     Destroy(m);
     VEK_WARN("BinkOpen: out of memory");
@@ -215,7 +213,7 @@ HBINK BinkOpen(const char* name, uint32_t flags) {
   m->avio->seekable = 0;
   m->format->pb = m->avio;
   m->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&m->format, "", nullptr, nullptr) < 0) {
+  if (gAv->avformat_open_input(&m->format, "", nullptr, nullptr) < 0) {
     m->format = nullptr;  // freed by the failed open
     Destroy(m);
     VEK_WARN("BinkOpen: the data is not a movie this library reads");
@@ -226,8 +224,8 @@ HBINK BinkOpen(const char* name, uint32_t flags) {
     if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && m->videoStream < 0) {
       m->videoStream = int(i);
       m->video = OpenDecoder(s);
-      const AVDictionaryEntry* tag = av_dict_get(s->metadata, "frames", nullptr, 0);
-      if (!tag) tag = av_dict_get(m->format->metadata, "frames", nullptr, 0);
+      const AVDictionaryEntry* tag = gAv->av_dict_get(s->metadata, "frames", nullptr, 0);
+      if (!tag) tag = gAv->av_dict_get(m->format->metadata, "frames", nullptr, 0);
       if (tag) m->taggedFrames = uint32_t(std::strtoul(tag->value, nullptr, 10));
       AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
       if (rate.num <= 0 || rate.den <= 0) rate = AVRational{s->time_base.den, s->time_base.num};
@@ -239,21 +237,21 @@ HBINK BinkOpen(const char* name, uint32_t flags) {
       t.stream = int(i);
       t.codec = OpenDecoder(s);
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-      if (!t.codec || swr_alloc_set_opts2(&t.swr, &stereo, AV_SAMPLE_FMT_FLT, kOutputRate, &t.codec->ch_layout,
+      if (!t.codec || gAv->swr_alloc_set_opts2(&t.swr, &stereo, AV_SAMPLE_FMT_FLT, kOutputRate, &t.codec->ch_layout,
                                           t.codec->sample_fmt, t.codec->sample_rate, 0, nullptr) < 0 ||
-          swr_init(t.swr) < 0) {
-        swr_free(&t.swr);
-        avcodec_free_context(&t.codec);
+          gAv->swr_init(t.swr) < 0) {
+        gAv->swr_free(&t.swr);
+        gAv->avcodec_free_context(&t.codec);
         continue;  // a track we cannot decode is left out
       }
       t.queue.assign(size_t(kAudioQueueFrames) * 2, 0.0f);
       m->tracks.push_back(std::move(t));
     }
   }
-  m->packet = av_packet_alloc();
-  m->current = av_frame_alloc();
-  m->ahead = av_frame_alloc();
-  m->audioFrame = av_frame_alloc();
+  m->packet = gAv->av_packet_alloc();
+  m->current = gAv->av_frame_alloc();
+  m->ahead = gAv->av_frame_alloc();
+  m->audioFrame = gAv->av_frame_alloc();
   if (!m->video || !m->packet || !m->current || !m->ahead || !m->audioFrame || !DecodeVideo(*m, m->current) ||
       m->current->width <= 0 || m->current->height <= 0) {
     Destroy(m);
@@ -290,13 +288,13 @@ int32_t BinkCopyToBuffer(HBINK bink, void* dest, int32_t pitch, uint32_t height,
   // The frame must fit the destination, and keep the size the handle reports.
   if (uint32_t(f->width) != bink->Width || uint32_t(f->height) != bink->Height) return -1;
   if (pitch < int32_t((x + bink->Width) * 4) || uint64_t(y) + bink->Height > height) return -1;
-  m.sws = sws_getCachedContext(m.sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+  m.sws = gAv->sws_getCachedContext(m.sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
                                AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
   if (!m.sws) return -1;
   uint8_t* rows[4] = {static_cast<uint8_t*>(dest) + size_t(y) * size_t(pitch) + size_t(x) * 4, nullptr, nullptr,
                       nullptr};
   const int strides[4] = {pitch, 0, 0, 0};
-  return sws_scale(m.sws, f->data, f->linesize, 0, f->height, rows, strides) == f->height ? 0 : -1;
+  return gAv->sws_scale(m.sws, f->data, f->linesize, 0, f->height, rows, strides) == f->height ? 0 : -1;
 }
 
 void BinkNextFrame(HBINK bink) {
@@ -307,7 +305,7 @@ void BinkNextFrame(HBINK bink) {
     return;
   }
   std::swap(m.current, m.ahead);
-  av_frame_unref(m.ahead);
+  gAv->av_frame_unref(m.ahead);
   ++bink->FrameNum;
   m.haveAhead = DecodeVideo(m, m.ahead);
   bink->Frames = m.haveAhead ? std::max(m.taggedFrames, bink->FrameNum + 1) : bink->FrameNum;

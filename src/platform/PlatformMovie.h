@@ -11,6 +11,9 @@
 // volume and summed into a queue that the program drains (BinkGetAudio); a full queue drops
 // the oldest samples.
 //
+// The decoder's libraries are not linked: the first BinkOpen opens them (dlopen), and when they
+// are missing it fails with a warning as for data it cannot read.
+//
 // Main thread only; the I/O callbacks run inside BinkOpen, BinkDoFrame and BinkNextFrame.
 // A handle is owned by the caller from BinkOpen to BinkClose.
 

@@ -74,8 +74,11 @@ void EntityEffectGenerator::Update(float dt) {
 }
 
 void EntityEffectGenerator::_Update(float dt) {
+  // The lights fill their slots from the first, and a bone moves only the light of the slot
+  // its counter stands on, which an empty slot stops: without a first light (most owners have
+  // none) no bone would move anything, so the bones are not walked.
   const VuvSkeleton* bones = mModel ? mModel->GetSkeleton() : nullptr;
-  if (!bones) return;
+  if (!bones || !mLights[0] || !mMatrix) return;
   int32_t lightCounter = 0;
   int32_t secondCounter = 0;
   for (uint32_t i = 0; i < bones->GetBoneCount(); ++i) {

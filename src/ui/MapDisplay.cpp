@@ -12,6 +12,7 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "net/game/NetGame.h"
+#include "render/SKRenderer.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
@@ -526,6 +527,15 @@ const Team* MapDisplay::ViewingTeam() const {
 }
 
 void MapDisplay::UpdateTargetIcons(float dt) {
+  if (SKRenderer::sNoRender) {
+    // Headless nothing draws the icons: their colours, fades and places are not worked out
+    // (a match's every object, every turn). Only the slots of objects gone are freed, which
+    // is what the next added target depends on.
+    for (TargetSlot& slot : sTarget) {
+      if (slot.object.GetRawPointer() != nullptr && slot.object.Get() == nullptr) slot = TargetSlot{};
+    }
+    return;
+  }
   if (mMapMode == kHidden) {
     for (VuvBitmapElement& icon : mTargetIcons) {
       icon.mColor = VuvColor(0, 0, 0, 0);

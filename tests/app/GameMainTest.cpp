@@ -1,6 +1,10 @@
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -176,6 +180,57 @@ TEST(AppGameMainDeathTest, GraphicsDeviceThatCannotBeMadeEndsTheProgramWithStatu
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunWithoutFramebufferObjects(), testing::ExitedWithCode(1),
               "Cannot create Direct3D device");
+}
+
+}  // namespace
+
+namespace {
+
+// The shared libraries a program file names as needed (its DT_NEEDED entries), read from its
+// dynamic section with the section headers; empty when the file is no 64-bit ELF.
+std::vector<std::string> NeededLibraries(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> needed;
+  Elf64_Ehdr header;
+  if (file.size() < sizeof header) return needed;
+  std::memcpy(&header, file.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return needed;
+  const auto section = [&](size_t i, Elf64_Shdr& out) {
+    const size_t at = size_t(header.e_shoff) + i * sizeof(Elf64_Shdr);
+    if (i >= header.e_shnum || at + sizeof out > file.size()) return false;
+    std::memcpy(&out, file.data() + at, sizeof out);
+    return out.sh_offset + out.sh_size <= file.size();
+  };
+  for (size_t i = 0; i < header.e_shnum; ++i) {
+    Elf64_Shdr dynamic, strings;
+    if (!section(i, dynamic) || dynamic.sh_type != SHT_DYNAMIC || !section(dynamic.sh_link, strings)) continue;
+    for (size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size;
+         at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry;
+      std::memcpy(&entry, file.data() + at, sizeof entry);
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag != DT_NEEDED || entry.d_un.d_val >= strings.sh_size) continue;
+      const char* name = file.data() + strings.sh_offset + entry.d_un.d_val;
+      needed.emplace_back(name, strnlen(name, strings.sh_size - entry.d_un.d_val));
+    }
+  }
+  return needed;
+}
+
+// The movie decoder's libraries bring a hundred others with them: the program opens them when
+// a movie first opens (the shell's movie test plays one through them), never at its start.
+TEST(AppGameMainProgram, TheProgramFileNeedsNoMovieLibraryAtItsStart) {
+  const std::vector<std::string> needed = NeededLibraries(KORVALEN_PROGRAM);
+  ASSERT_FALSE(needed.empty()) << "no dynamic section read from " << KORVALEN_PROGRAM;
+  bool libc = false;
+  for (const std::string& name : needed) {
+    libc = libc || name.rfind("libc.so", 0) == 0;
+    for (const char* movie : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample"}) {
+      EXPECT_NE(name.rfind(movie, 0), 0u) << name;
+    }
+  }
+  EXPECT_TRUE(libc);  // the reader did find the list
 }
 
 }  // namespace

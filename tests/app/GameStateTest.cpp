@@ -331,6 +331,54 @@ TEST_F(AppGameState, AFrameLockedToTheTurnAdvancesOneTurnWhateverTheFixedRate) {
   NetGame::sSleepHook = platformSleep;
 }
 
+// A network lobby at a fixed rate (an automatic host waiting for players, headless) holds each
+// frame to the fixed step's length in wall time, sleeping the rest; a shell without a network
+// session and a lobby at measured time keep running at once.
+TEST_F(AppGameState, ALobbyAtAFixedRateSleepsOutEachFrameAndNothingElseDoes) {
+  static SteppingClock stepping;
+  static std::vector<uint64_t> sleeps;
+  VekClock::Install(&stepping);
+  const auto platformSleep = NetGame::sSleepHook;
+  NetGame::sSleepHook = [](uint64_t micros) {
+    sleeps.push_back(micros);
+    stepping.now += micros;
+  };
+  GameState::OneTimeInit();
+  GameState::mCurrentStateHash = GameState::kShellHash;
+  netInShell = true;
+  struct Case {
+    const char* name;
+    bool session;
+    float fixedRate;
+    bool lobbyPaced;
+  };
+  for (const Case& c : {Case{"lobby", true, 30.0f, true}, Case{"singlePlayerShell", false, 30.0f, false},
+                        Case{"lobbyAtMeasuredTime", true, 0.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    netEnabledNext = c.session;
+    gCommandLine.g_fFixedRate = c.fixedRate;
+    GameState::Reset();
+    GameState::mCurrentStateHash = GameState::kShellHash;
+    sleeps.clear();
+    GameState::UpdateTime();  // the first frame starts the count
+    EXPECT_TRUE(sleeps.empty());
+    for (int frame = 0; frame < 3; ++frame) {
+      const uint64_t start = stepping.now;
+      stepping.now += 5000;  // 5 ms of work in the frame
+      GameState::UpdateTime();
+      if (c.lobbyPaced) {
+        // A frame lasts the fixed step: 33.3 ms from the end of the last one.
+        EXPECT_GE(stepping.now - start, 33333u);
+        EXPECT_LE(stepping.now - start, 33333u + 3000u);
+      }
+    }
+    EXPECT_EQ(sleeps.size(), c.lobbyPaced ? 3u : 0u);
+  }
+  netInShell = false;
+  netEnabledNext = false;
+  NetGame::sSleepHook = platformSleep;
+}
+
 TEST_F(AppGameState, FramesShorterThanATickAddUp) {
   GameState::OneTimeInit();
   GameState::UpdateTime();  // settles oldPerfCount

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/StateReset.h"
@@ -389,3 +392,57 @@ TEST_F(CoreThread, DestroyingAnActiveObjectUnlinksIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list's run order as (key, serial) pairs, read from its nodes.
+std::vector<std::pair<int32_t, uint32_t>> RunOrder(const Thread::List& list) {
+  std::vector<std::pair<int32_t, uint32_t>> order;
+  for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+    order.emplace_back(n->key, n->serial);
+    if (order.size() > 10000) break;  // a broken link must not loop for ever
+  }
+  return order;
+}
+
+}  // namespace
+
+// Activations and removals in any order, with few priorities and with more priorities than the
+// list's index of runs holds, an older object re-activated behind newer ones of its priority,
+// and the list emptied and filled again: after every step the list is in priority order, equal
+// priorities by order of making, and holds exactly the active objects.
+TEST_F(CoreThread, ListStaysInOrderThroughAnyActivationsAndRemovals) {
+  struct Case {
+    const char* name;
+    int priorities;  // distinct priorities drawn from
+  };
+  for (const Case c : {Case{"fewPriorities", 4}, Case{"morePrioritiesThanTheIndexHolds", 40}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Task>> tasks;
+    for (int i = 0; i < 120; ++i) tasks.push_back(std::make_unique<Task>());
+    uint32_t state = 12345;
+    const auto draw = [&state](uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return (state >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+      Task& t = *tasks[draw(uint32_t(tasks.size()))];
+      if (t.IsThreadActive()) {
+        t.DeactivateThread();
+      } else {
+        t.ActivateThread(int(draw(uint32_t(c.priorities))) * 5 - 30, kThreadTurn);
+      }
+      if (step == 1500) {  // everything out, then in again
+        for (auto& each : tasks) each->DeactivateThread();
+        ASSERT_EQ(Thread::HostTurnList().GetCount(), 0);
+      }
+      const auto order = RunOrder(Thread::HostTurnList());
+      int active = 0;
+      for (auto& each : tasks) active += each->IsThreadActive() ? 1 : 0;
+      ASSERT_EQ(int(order.size()), active) << step;
+      ASSERT_EQ(Thread::HostTurnList().GetCount(), active) << step;
+      ASSERT_TRUE(std::is_sorted(order.begin(), order.end())) << step;
+    }
+    for (auto& each : tasks) each->DeactivateThread();
+  }
+}

@@ -583,6 +583,11 @@ int NetGame::GetLag(int slot) {
 
 void (*NetGame::sSleepHook)(uint64_t micros) = PlatformClock::SleepMicroseconds;
 
+namespace {
+// The longest sleep between two clock readings at the end of a locked frame.
+constexpr uint64_t kFrameLockPollMicros = 1000;
+}  // namespace
+
 void netgame::FrameLockStart(uint64_t micros) {
   gLockLastMicros = micros;
   gLockStamp = gLockBase.Counter();
@@ -597,7 +602,15 @@ void NetGame::FrameLock() {
     float elapsed = LockSecondsSinceStamp();
     while (elapsed < netSecondsPerTurn) {
       const int remainingMs = int((netSecondsPerTurn - elapsed) * 1000.0f);
-      if (remainingMs > 15) sSleepHook(uint64_t(remainingMs - 15) * 1000u);
+      if (remainingMs > 15) {
+        sSleepHook(uint64_t(remainingMs - 15) * 1000u);
+      } else {
+        // The last 15 ms are measured by re-reading the clock, as before, but between two
+        // readings the processor is given away for at most a millisecond (never past the
+        // deadline): polling alone kept a core busy for 30 % of every turn.
+        const uint64_t remainingMicros = uint64_t((netSecondsPerTurn - elapsed) * 1e6f);
+        sSleepHook(std::clamp<uint64_t>(remainingMicros, 1u, kFrameLockPollMicros));
+      }
       AdvanceLockBase();
       elapsed = LockSecondsSinceStamp();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "net/game/NetGame.h"
 #include "ui/elements/LocalizeDB.h"
@@ -322,19 +323,34 @@ void RawControllerInputs::ReadLatest(float t) {
   }
   if (mProcessed) FlipPitch(*mProcessed, mFlipPitch[mInputMode]);
   if (mGuiInputs) {
-    for (int r = 0; r < kRawCount; ++r) {
-      for (int8_t gui : s_defUIBindings[r]) {
-        if (gui >= 0) mGuiInputs->Set(gui, mCurrent[r]);
+    // Raw values of 0 would change no interface input while the sticks are at 0 too (Clear
+    // zeroed the rest, and a larger value always wins).
+    const bool rawQuiet = std::all_of(std::begin(mCurrent), std::end(mCurrent), [](float v) { return v == 0.0f; });
+    if (!rawQuiet || !mGuiInputs->SticksAtRest()) {
+      for (int r = 0; r < kRawCount; ++r) {
+        for (int8_t gui : s_defUIBindings[r]) {
+          if (gui >= 0) mGuiInputs->Set(gui, mCurrent[r]);
+        }
       }
     }
     // Only a held accept asks whether the scripts drag something (a look into their globals).
+    // With every interface input at 0 processing leaves them all at 0 (Clear zeroed them).
     const bool accept = std::fabs(mGuiInputs->current[GUIInputs::kAccept]) > 0.5f;
-    mGuiInputs->Process(accept && InputHooks::isMouseDragging && InputHooks::isMouseDragging());
+    if (!mGuiInputs->IsIdle()) {
+      mGuiInputs->Process(accept && InputHooks::isMouseDragging && InputHooks::isMouseDragging());
+    }
     if (mMouse) {
       mGuiInputs->mouseX = mMouse->mCursorX;
       mGuiInputs->mouseY = mMouse->mCursorY;
     }
   }
+}
+
+bool RawControllerInputs::RawIdle() const {
+  for (int r = 0; r < kRawCount; ++r) {
+    if (mCurrent[r] != 0.0f || mPrevious[r] != 0.0f || mLatch[r]) return false;
+  }
+  return true;
 }
 
 void RawControllerInputs::StandardInputProcess() {
@@ -349,6 +365,9 @@ void RawControllerInputs::StandardInputProcess() {
     }
   }
   if (!mProcessed) return;
+  // Nothing held, nothing moved and no latch to release (the usual turn of a headless run, which
+  // has no device): no binding could change the move, so none is looked at.
+  if (!keys && RawIdle()) return;
   for (int a = 0; a < kProcessedInputCount; ++a) {
     for (uint16_t b : mBindings[mInputMode][a]) {
       if (b > 255) {

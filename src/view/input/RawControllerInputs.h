@@ -94,6 +94,8 @@ class RawControllerInputs {
   // session's flag while in the shell) the chat pass runs in place of the binding pass.
   void ReadLatest(float t);
   void StandardInputProcess();
+  // Every raw value is 0 now and was at the last reading, and no latch is set.
+  bool RawIdle() const;
   // Latches every raw input held at 0.125 or more, so that it does nothing until released.
   void ClearInputsToOff();
   // The lowest raw input whose button function in a mode is the action; -1 for none.

@@ -471,6 +471,17 @@ class SteppingClock final : public VekClock {
 SteppingClock gStepping;
 std::vector<uint64_t> gSleeps;
 
+// The frame lock's sleeps after its first: each at most a millisecond (the processor is given
+// away between two readings of the clock), and the frame ends within a reading of the turn.
+void ExpectShortSleepsToTheTurnsEnd(uint64_t frameStart) {
+  for (size_t i = 1; i < gSleeps.size(); ++i) {
+    EXPECT_GE(gSleeps[i], 1u) << i;
+    EXPECT_LE(gSleeps[i], 1000u) << i;
+  }
+  EXPECT_GE(gStepping.now - frameStart, 49000u);  // from the stamp, taken at a reading
+  EXPECT_LE(gStepping.now - frameStart, 50000u + 3000u);  // the readings after the deadline
+}
+
 TEST_F(NetGameTurns, TheFrameLockSleepsAllButFifteenMillisecondsOfTheTurn) {
   VekClock::Install(&gStepping);
   const auto platformSleep = NetGame::sSleepHook;
@@ -484,16 +495,20 @@ TEST_F(NetGameTurns, TheFrameLockSleepsAllButFifteenMillisecondsOfTheTurn) {
   NetGame::Create(true);  // a networked mission switches the lock on and stamps the clock
   ASSERT_TRUE(NetTurns().frameLockEnabled);
   gSleeps.clear();
+  uint64_t frameStart = gStepping.now;
   gStepping.now += 10000;  // 10 ms of frame
   NetGame::FrameLock();
-  ASSERT_EQ(gSleeps.size(), 1u);
+  ASSERT_GE(gSleeps.size(), 2u);
   EXPECT_GT(gSleeps[0], 15000u);  // the turn's 50 ms, less the frame, less 15 ms
   EXPECT_LT(gSleeps[0], 25000u);
+  ExpectShortSleepsToTheTurnsEnd(frameStart);
   // The next frame is measured from the end of this one: a quick frame sleeps almost a turn.
   gSleeps.clear();
+  frameStart = gStepping.now;
   NetGame::FrameLock();
-  ASSERT_EQ(gSleeps.size(), 1u);
+  ASSERT_GE(gSleeps.size(), 2u);
   EXPECT_NEAR(double(gSleeps[0]), 33000.0, 1500.0);
+  ExpectShortSleepsToTheTurnsEnd(frameStart);
   // Without the setting nothing waits.
   gSleeps.clear();
   netFrameLock = false;
