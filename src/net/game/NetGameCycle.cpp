@@ -67,6 +67,15 @@ void EndLoad() {
   NetCommP::GetLastRecv(OwnHostDest()) = NetComm::GetTime();
 }
 
+// The game is lost: the host that fed this machine is given up, and the player sees the
+// set-up's "connectlost" error (its box, then the shell).
+void LoseGame(int hostDest) {
+  NetTurns().inGame = false;
+  netInGame = false;
+  NetSetup::SetGameError(kConnectLost, kGameErrorLevel);
+  NetComm::Disconnect(hostDest);
+}
+
 bool SenderRunsHost(int slot) {
   const int own = gPlayers[slot].mOwnHost;
   return own >= 0 && own < NetGame::kMaxHosts && (gHosts[own].mode == 1 || gHosts[own].mode == 2);
@@ -333,10 +342,8 @@ void NetGame::ReceiveClient() {
     if (NetUpdate::ReadUpdate(newest) == NetUpdate::ReadResult::kMalformed) {
       newest.Free();
       // A broken update means this client and the host no longer agree: the game is lost.
-      s.inGame = false;
-      NetSetup::SetGameError(kConnectLost, kGameErrorLevel);
       VEK_WARN("network: a malformed update from the host; the game is lost");
-      NetComm::Disconnect(OwnHostDest());
+      LoseGame(OwnHostDest());
       return;
     }
     newest.Free();
@@ -363,10 +370,8 @@ void NetGame::ReceiveClient() {
   // A machine that runs a relay or replica host watches the primary in its host step.
   if (!GameOverHere() && doTimeOut && s.inGame && !RunsRelayOrReplica() &&
       now - NetComm::GetLastRecv(OwnHostDest()) > kSilentSeconds) {
-    s.inGame = false;
-    NetSetup::SetGameError(kConnectLost, kGameErrorLevel);
     VEK_WARN("network: nothing from the host for %.0f s; the game is lost", double(kSilentSeconds));
-    NetComm::Disconnect(OwnHostDest());
+    LoseGame(OwnHostDest());
   }
   while (NetComm::Recv(group, kPktHostControl)) {
     const bool playing = group.ReadBits(1) == 1;
@@ -460,10 +465,8 @@ void NetGame::ReceiveHost() {
   // and give it up in turn.
   if (RunsRelayOrReplica() && !GameOverHere() && doTimeOut && s.inGame &&
       now - NetComm::GetLastRecv(NetComm::kHostBase) > kSilentSeconds) {
-    s.inGame = false;
-    NetSetup::SetGameError(kConnectLost, kGameErrorLevel);
     VEK_WARN("network: nothing from the primary host for %.0f s; the game is lost", double(kSilentSeconds));
-    NetComm::Disconnect(NetComm::kHostBase);
+    LoseGame(NetComm::kHostBase);
   }
   if (IsPrimaryHost()) {
     for (int slot = 0; slot < kMaxPlayers; ++slot) {

@@ -120,7 +120,7 @@ class NetSetup {
   // shell shows it again until the player closes it there (HandleError clears it).
   static bool IsErrorDismissed();
   static void ErrorBoxClosed();  // state 1 becomes 2
-  static constexpr float kErrorBoxSeconds = 3.0f;
+  static constexpr float kErrorBoxSeconds = 2.0f;
   // Opens the error box over the current screen: the error's localisation key and level; false
   // when no box could be shown. Installed by the program; null: no box is ever shown.
   static void SetErrorBoxHook(bool (*open)(const char* key, int level));

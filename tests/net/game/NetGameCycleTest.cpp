@@ -56,6 +56,21 @@ class NetGameCycle : public NetSession {
     }
     NetGame::SendHost();
   }
+  // Frames of a client, one turn each: the clock, the turn, the send step; every move packet
+  // sent goes to seen, its group ready to read.
+  template <typename Seen>
+  void ClientFrames(int count, Seen seen) {
+    for (int frame = 0; frame < count; ++frame) {
+      Advance(0.05);
+      NetGame::SubmitMove(1);
+      NetGame::SendClient();
+      for (const auto& payload : Received(NetComm::kHostBase, kPktMoves)) {
+        NetPktGroup g(payload);
+        g.BeginRead();
+        seen(g, payload);
+      }
+    }
+  }
 };
 
 TEST_F(NetGameCycle, AWaitingClientGetsTheWaitRoomListUntilPlayStarts) {
@@ -135,19 +150,12 @@ TEST_F(NetGameCycle, AClientWaitsThenSendsMovesAndMiniMovesOnABadLink) {
 
   // Nothing from the host for half a second: mini moves, at most every 0.2 s.
   int mini = 0;
-  for (int frame = 0; frame < 30; ++frame) {
-    Advance(0.05);
-    NetGame::SubmitMove(1);
-    NetGame::SendClient();
-    for (const auto& payload : Received(NetComm::kHostBase, kPktMoves)) {
-      NetPktGroup g(payload);
-      g.BeginRead();
-      if (g.ReadBits(1) == 1) {
-        ++mini;
-        EXPECT_EQ(payload.size(), 4u);  // 13 bits in one word
-      }
+  ClientFrames(30, [&](NetPktGroup& g, const std::vector<uint8_t>& payload) {
+    if (g.ReadBits(1) == 1) {
+      ++mini;
+      EXPECT_EQ(payload.size(), 4u);  // 13 bits in one word
     }
-  }
+  });
   EXPECT_GE(mini, 5);
   EXPECT_LE(mini, 6);  // a second of bad link, one every 0.2 s
 }
@@ -166,23 +174,16 @@ TEST_F(NetGameCycle, AQuittingClientSendsItsQuitBitOnABadLinkToo) {
   const auto frames = [&](int count) {
     int whole = 0;
     int mini = 0;
-    for (int frame = 0; frame < count; ++frame) {
-      Advance(0.05);
-      NetGame::SubmitMove(1);
-      NetGame::SendClient();
-      for (const auto& payload : Received(NetComm::kHostBase, kPktMoves)) {
-        NetPktGroup g(payload);
-        g.BeginRead();
-        if (g.ReadBits(1) == 1) {
-          ++mini;
-          continue;
-        }
-        uint32_t newest = 0;
-        NetGame::ReadTurnLowBits(g, newest);
-        EXPECT_EQ(g.ReadBits(1), quitting ? 1u : 0u);
-        ++whole;
+    ClientFrames(count, [&](NetPktGroup& g, const std::vector<uint8_t>&) {
+      if (g.ReadBits(1) == 1) {
+        ++mini;
+        return;
       }
-    }
+      uint32_t newest = 0;
+      NetGame::ReadTurnLowBits(g, newest);
+      EXPECT_EQ(g.ReadBits(1), quitting ? 1u : 0u);
+      ++whole;
+    });
     return std::pair{whole, mini};
   };
   const auto before = frames(20);

@@ -1033,25 +1033,21 @@ TEST_F(NetGameUpdate, APlayerWhoJoinsIsToldUntilTheDestinationAcknowledges) {
     NetGame::SetStartTeam(kJoiner, 2);
     NetSetupP::ClientAddr(kJoiner) = NetAddr{};
   };
-  // Turn 10 and 11: told, twice (nothing acknowledged after the change).
-  for (uint32_t turn : {10u, 11u}) {
+  // Turns 10 and 11 tell him (nothing acknowledged after the change); once turn 11 is
+  // acknowledged, the updates say nothing more, for good. Each update is read by a client that
+  // knew nothing of him (the host's own records are this process's: the reading restores them).
+  for (uint32_t turn = 10; turn < 14; ++turn) {
+    SCOPED_TRACE(turn);
+    const bool told = turn < 12;
+    if (turn == 12) NetGame::SetAckedUpdateTurn(kDest, 11);
     NetTurns().hostTurnNumber = turn;
     const std::vector<uint8_t> bytes = Write({});
     forget();
     ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
-    EXPECT_STREQ(NetGame::GetPlayerName(kJoiner), "Joiner");
-    EXPECT_EQ(NetGame::GetPlayerGSID(kJoiner), 0x01020304);
-    EXPECT_EQ(NetGame::GetStartTeam(kJoiner), 1);
-    EXPECT_TRUE(NetSetupP::ClientAddr(kJoiner).SameAs(address));
-  }
-  // Acknowledged after the change: the next update says nothing more, for good.
-  NetGame::SetAckedUpdateTurn(kDest, 11);
-  for (uint32_t turn : {12u, 13u}) {
-    NetTurns().hostTurnNumber = turn;
-    const std::vector<uint8_t> bytes = Write({});
-    forget();
-    ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
-    EXPECT_STREQ(NetGame::GetPlayerName(kJoiner), "");
+    EXPECT_STREQ(NetGame::GetPlayerName(kJoiner), told ? "Joiner" : "");
+    EXPECT_EQ(NetGame::GetPlayerGSID(kJoiner), told ? 0x01020304 : 0);
+    EXPECT_EQ(NetGame::GetStartTeam(kJoiner), told ? 1 : 2);
+    EXPECT_EQ(NetSetupP::ClientAddr(kJoiner).SameAs(address), told);
   }
   NetLobby::ClearPlayerChanges();
   NetCommP::GetConnected(kDest) = false;
