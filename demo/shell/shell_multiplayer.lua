@@ -256,8 +256,15 @@ function ifs_mp_sessionlist:Update(dt)
       ScriptCB_PushScreen("ifs_mp_lobby")
     elseif done < 0 then
       self.joining = false
+      -- The host's reason (a wrong password, a full session, another version) when it gave one.
+      local level, text = ScriptCB_GetLatestError()
       ScriptCB_CancelJoin()
-      ShowError("shell.mp.joinfailed")
+      if level and level > 0 then
+        print("shell: network error: " .. ScriptCB_ununicode(text))
+        ScriptCB_OpenErrorBox(1, text)
+      else
+        ShowError("shell.mp.joinfailed")
+      end
     end
     return
   end

@@ -56,7 +56,11 @@ constexpr TrackerInput kLateTrackers[] = {
     {10, ProcessedInputs::kSquadRight}, {11, ProcessedInputs::kSquadLeft},
 };
 
-float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+// A value that is not a number is held at 0 (min and max would pass it on): the axes come from
+// moves that a peer wrote.
+float Clamp(float v, float lo, float hi) {
+  return std::isnan(v) ? std::clamp(0.0f, lo, hi) : std::min(std::max(v, lo), hi);
+}
 
 Controllable::Button& TrackerButton(Controllable& unit, int tracker) {
   return tracker < Controllable::kButtonCount

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "NetFixture.h"
+#include "net/transport/NetFieldIo.h"
 #include "net/transport/NetPacket.h"
 
 namespace {
@@ -220,6 +223,58 @@ TEST_F(NetPktGroupStream, ConvertersKeepTheirWidthsAndRanges) {
   mouse = 20.0f;
   ClampFixed(MouseAxisConvert{}, mouse);
   EXPECT_EQ(mouse, 16.0f);
+}
+
+// A raw float is the sender's word: a reader never hands out one that is not finite (0 held to
+// the range instead, counted for the reader's warning) nor one outside its field's range; the
+// count starts again at each BeginRead. NetFieldIo::Raw, which has no range, replaces only the
+// non-finite ones.
+TEST_F(NetPktGroupStream, RawFloatsAreFiniteAndInRangeWhenRead) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float sent;
+    float min, max;
+    float read;
+    uint32_t replaced;
+  } cases[] = {
+      {0.25f, -1.0f, 1.0f, 0.25f, 0},   // in range: as sent
+      {nan, -16.0f, 16.0f, 0.0f, 1},    // not a number: 0
+      {inf, -16.0f, 16.0f, 0.0f, 1},    // infinities: 0 as well, not the range's end
+      {-inf, -1.0f, 1.0f, 0.0f, 1},
+      {nan, 0.0f, 1.0f, 0.0f, 1},       // 0 is in the range
+      {nan, 2.0f, 5.0f, 2.0f, 1},       // 0 is not: held to the range
+      {1e30f, -1024.0f, 1024.0f, 1024.0f, 0},  // finite, out of range: held, not counted
+      {-3.0f, -1.0f, 1.0f, -1.0f, 0},
+  };
+  NetPacket::SetHiRes(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    NetPktGroup g;
+    g.WriteBits(std::bit_cast<uint32_t>(c.sent), 32);
+    g.WriteBits(std::bit_cast<uint32_t>(c.sent), 32);
+    g.EndWrite();
+    g.BeginRead();
+    EXPECT_EQ(g.ReadFixed(c.min, c.max, 7), c.read);
+    EXPECT_EQ(g.Replaced(), c.replaced);
+    float raw = 0.0f;
+    NetFieldIo(g, true).Raw(raw);
+    EXPECT_TRUE(std::isfinite(raw));
+    if (std::isfinite(c.sent)) {
+      EXPECT_EQ(raw, c.sent);
+    }
+    EXPECT_EQ(g.Replaced(), 2 * c.replaced);
+    g.BeginRead();
+    EXPECT_EQ(g.Replaced(), 0u);
+  }
+  // A quantised read is in range whatever its code; nothing is counted.
+  NetPacket::SetHiRes(false);
+  NetPktGroup q;
+  q.WriteBits(0x7F, 7);
+  q.EndWrite();
+  q.BeginRead();
+  EXPECT_EQ(q.ReadFixed(-1.0f, 1.0f, 7), 1.0f);
+  EXPECT_EQ(q.Replaced(), 0u);
 }
 
 // The reader's side of Bytes(): a group made from bytes reads the same stream back.

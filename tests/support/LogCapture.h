@@ -38,6 +38,12 @@ class LogCapture {
     }
     return false;
   }
+  // How many captured lines contain the text.
+  int CountOf(const std::string& text) const {
+    int n = 0;
+    for (const Entry& e : mEntries) n += e.line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
 
  private:
   static void Record(void* user, uint32_t severity, const char* line) {

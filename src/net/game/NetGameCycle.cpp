@@ -4,8 +4,14 @@
 //
 // Every packet the primary host reads from a client is checked as it is read: a list longer
 // than 32 moves, a read past the packet, a second player who is not the sender's guest or an
-// acknowledgement of an update never sent makes the packet malformed, and its sender is dropped
-// (out of the next playing mask and disconnected) without anything past the packet being read.
+// acknowledgement of an update never sent makes the packet malformed, and nothing past the
+// packet is read. A malformed packet is skipped with a warning (once per player): the end
+// report is not scrambled, so anybody who knows a player's address can forge one. Only a player
+// whose packets stay malformed (kMalformedStrikes of them over kMalformedSeconds, none well
+// formed between) is dropped (out of the next playing mask and disconnected).
+//
+// Floats a peer sent raw that are not finite are replaced as they are read (NetPktGroup); the
+// first such packet of each peer is warned about.
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +51,28 @@ uint32_t gNewestUpdateSent[NetGame::kMaxPlayers] = {};
 // The game's end by a lost host, as the set-up's game error shows it.
 constexpr const char* kConnectLost = "ifs.mp.joinerrors.connectlost";
 constexpr int kGameErrorLevel = 6;
+
+constexpr int kMalformedStrikes = 8;
+constexpr float kMalformedSeconds = 3.0f;
+// A playing player's machine that lost its game stops sending moves and joins again: a Join
+// from his address counts once his moves have stopped this long.
+constexpr float kRejoinSilenceSeconds = 1.0f;
+
+// What the host knows of each peer's packets (player slots and host slots).
+struct PeerGuard {
+  float lastMoves = -1.0f;  // network time of the last well-formed move packet; -1 none yet
+  int strikes = 0;          // malformed packets since the last well-formed one
+  float firstStrike = 0.0f;
+  bool warnedMalformed = false;
+  bool warnedValues = false;
+  bool warnedControl = false;
+};
+PeerGuard gGuards[NetComm::kDestCount];
+
+PeerGuard* GuardOf(int dest) { return dest >= 0 && dest < NetComm::kDestCount ? &gGuards[dest] : nullptr; }
+
+const char* NameOf(int dest) { return InTable(dest) ? gPlayers[dest].mName : "host"; }
+
 
 bool IsLocalSlot(int slot) { return NetComm::GetJoystickIndex(slot) >= 0; }
 
@@ -163,8 +191,30 @@ uint32_t NewestUpdateFor(int slot) {
 }
 
 bool Malformed(int source) {
-  DropPeer(source);
+  PeerGuard* g = GuardOf(source);
+  if (g == nullptr) return false;
+  const float now = NetComm::GetTime();
+  if (g->strikes++ == 0) g->firstStrike = now;
+  if (g->strikes >= kMalformedStrikes && now - g->firstStrike >= kMalformedSeconds) {
+    DropPeer(source);
+    *g = PeerGuard{};
+    return false;
+  }
+  if (!g->warnedMalformed) {
+    g->warnedMalformed = true;
+    VEK_WARN("network: a malformed packet from player %d (%s) skipped; he is dropped only if his "
+             "packets stay malformed for %.0f s",
+             source, NameOf(source), double(kMalformedSeconds));
+  }
   return false;
+}
+
+bool WellFormed(int source, bool moves) {
+  if (PeerGuard* g = GuardOf(source)) {
+    g->strikes = 0;
+    if (moves) g->lastMoves = NetComm::GetTime();
+  }
+  return true;
 }
 
 bool ReadMoves(NetPktGroup& group, int source) {
@@ -178,7 +228,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
     for (float& axis : axes) axis = group.ReadFixed(-1.0f, 1.0f, 3);
     if (group.Failed()) return Malformed(source);
     FileMiniMove(source, axes);
-    return true;
+    return WellFormed(source, true);
   }
   uint32_t newest = kNoTurn;
   NetGame::ReadTurnLowBits(group, newest);
@@ -208,7 +258,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
     if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);
     bool ignoreRest = false;
     if (!FileMoveList(group, slot, newest, ignoreRest)) return Malformed(source);
-    if (ignoreRest) return true;
+    if (ignoreRest) return WellFormed(source, true);
     if (group.ReadBits(1) == 0) break;
     const int next = int(group.ReadBits(5));
     if (group.Failed() || player >= 1 || next != p.mMyGuest || !InTable(next)) {
@@ -217,7 +267,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
     slot = next;
   }
   if (group.Failed()) return Malformed(source);
-  return true;
+  return WellFormed(source, true);
 }
 
 bool ReadEndReportGroup(NetPktGroup& group, int source) {
@@ -240,7 +290,7 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
   }
   if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
   if (group.Failed()) return Malformed(source);
-  return true;
+  return WellFormed(source, false);
 }
 
 int SourceOf(const NetPktGroup& group) {
@@ -252,7 +302,8 @@ int SourceOf(const NetPktGroup& group) {
 
 void netgame::DropPeer(int slot) {
   if (!InTable(slot)) return;
-  VEK_WARN("network: a malformed packet from player %d; the player is dropped", slot);
+  VEK_WARN("network: player %d (%s) sent only malformed packets for %.0f s; he is dropped", slot,
+           gPlayers[slot].mName, double(kMalformedSeconds));
   hostNextPlayingMask &= ~(uint64_t{1} << slot);
   NetComm::Disconnect(slot);
 }
@@ -262,8 +313,23 @@ void netgame::NoteUpdateSent(int slot, uint32_t turn) {
   if (InTable(slot)) gNewestUpdateSent[slot] = std::max(gNewestUpdateSent[slot], turn);
 }
 
+void netgame::NoteReplacedValues(const NetPktGroup& group, int source) {
+  PeerGuard* g = GuardOf(source);
+  if (g == nullptr || group.Replaced() == 0 || g->warnedValues) return;
+  g->warnedValues = true;
+  VEK_WARN("network: %u values from %s %d (%s) are not finite; replaced by 0 (warned once)",
+           group.Replaced(), InTable(source) ? "player" : "host slot",
+           InTable(source) ? source : source - NetComm::kHostBase, NameOf(source));
+}
+
+bool netgame::MovesStopped(int slot) {
+  const PeerGuard* g = GuardOf(slot);
+  return g != nullptr && g->lastMoves >= 0.0f && NetComm::GetTime() - g->lastMoves > kRejoinSilenceSeconds;
+}
+
 void netgame::ResetCycle() {
   std::fill(std::begin(gNewestUpdateSent), std::end(gNewestUpdateSent), 0u);
+  std::fill(std::begin(gGuards), std::end(gGuards), PeerGuard{});
 }
 
 const char* NetGame::GetGameError(int* code) {
@@ -339,7 +405,9 @@ void NetGame::ReceiveClient() {
   if (any) {
     Checkpoint('6');
     newest.BeginRead();
-    if (NetUpdate::ReadUpdate(newest) == NetUpdate::ReadResult::kMalformed) {
+    const NetUpdate::ReadResult read = NetUpdate::ReadUpdate(newest);
+    NoteReplacedValues(newest, OwnHostDest());
+    if (read == NetUpdate::ReadResult::kMalformed) {
       newest.Free();
       // A broken update means this client and the host no longer agree: the game is lost.
       VEK_WARN("network: a malformed update from the host; the game is lost");
@@ -373,7 +441,21 @@ void NetGame::ReceiveClient() {
     VEK_WARN("network: nothing from the host for %.0f s; the game is lost", double(kSilentSeconds));
     LoseGame(OwnHostDest());
   }
+  // A host sends control packets only to a player who does not play, or whose end of the game
+  // it has heard: one that reaches this machine while its player plays comes from no host (the
+  // kind is not scrambled) and is dropped unread, its chat unseen.
+  const int own = NetComm::GetLocalIndex(0);
+  const bool inPlay = IsReadyToPlay() && InTable(own) && ((clientPlayingMask >> own) & 1u) && !GameOverHere();
   while (NetComm::Recv(group, kPktHostControl)) {
+    if (inPlay) {
+      PeerGuard* g = GuardOf(OwnHostDest());
+      if (g != nullptr && !g->warnedControl) {
+        g->warnedControl = true;
+        VEK_WARN("network: a host control packet while this machine plays; dropped unread (warned once)");
+      }
+      group.Free();
+      continue;
+    }
     const bool playing = group.ReadBits(1) == 1;
     NetGame::ReadChatMessageFromServer(group);
     if (playing && !group.Failed()) s.hostCycleTime = now + 3.0f;
@@ -436,6 +518,7 @@ void NetGame::ReceivePrimary() {
   }
   while (NetComm::Recv(group, kPktMoves)) {
     ReadMoves(group, SourceOf(group));
+    NoteReplacedValues(group, SourceOf(group));
     group.Free();
   }
   FillMoveGaps();

@@ -65,6 +65,7 @@ class CNetHostGame final : public NetHostGame {
 };
 
 CNetHostGame::CNetHostGame() {
+  netlobby::ResetJoinBounds();
   NetSetupP::GetMyAddr() = NetAddr{};
   NetMatch::StartFindAddress();
   NetSetup::ClearGameError();

@@ -9,6 +9,7 @@
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
 #include "net/game/NetPlayer.h"
+#include "net/game/detail/NetGameState.h"
 #include "net/game/detail/NetLobbyShared.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
@@ -240,6 +241,7 @@ void CNetLoadGame::Update() {
 class CNetPostLoadHostGame final : public NetPostLoadHostGame {
  public:
   CNetPostLoadHostGame() {
+    netlobby::ResetJoinBounds();  // a mission's clock starts again
     NetMatch::ChangeRegisterGame();
     mState.Reset();
     for (int p = 0; p < kSlots; ++p) {
@@ -261,6 +263,7 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
   ShellState mState;
   uint64_t mPending = 0;
   uint64_t mLaunching = 0;
+  uint64_t mRejoinWarned = 0;  // players whose address sent a Join while they played
   bool mCancelled = false;
 };
 
@@ -290,7 +293,19 @@ void CNetPostLoadHostGame::ReadJoins() {
     if (s < kSlots) {
       g.Free();
       if (NetGame::IsPlaying(s, false)) {
-        // A playing player's machine that joins again has lost its game.
+        // A playing player's machine that joins again has lost its game: it has stopped
+        // sending moves. While his moves still come, the Join (its kind is not scrambled, so
+        // anybody may send it from his address) is refused, with one line per player.
+        if (!netgame::MovesStopped(s)) {
+          if (!(mRejoinWarned & Bit(s))) {
+            mRejoinWarned |= Bit(s);
+            VEK_WARN("network: a join request from the address of playing player %d (%s) refused: "
+                     "his moves still arrive",
+                     s, NetGame::GetPlayer(s) ? NetGame::GetPlayer(s)->mName : "");
+          }
+          continue;
+        }
+        VEK_WARN("network: player %d joins again after his moves stopped; he is taken out of play", s);
         NetGameP::SetNotPlaying(s);
         return;
       }
@@ -309,13 +324,14 @@ void CNetPostLoadHostGame::ReadJoins() {
       JoinHead head;
       netlobby::ReadJoinHead(g, head);
       if (g.Failed()) {
+        netlobby::LogRefusal(s, kJoinGame, "the request is cut short (no reply)");
         NetCommP::FreeJoinSlot(s);
       } else if (head.version != netlobby::kProtocolVersion) {
-        netlobby::SendJoinReply(s, kJoinVersion);
+        netlobby::RefuseJoin(s, kJoinVersion, "its protocol version is not this host's");
       } else if (head.passwordHash != NetSetup::mPasswordHash) {
-        netlobby::SendJoinReply(s, kJoinPassword);
+        netlobby::RefuseJoin(s, kJoinPassword, "its password is not the session's");
       } else {
-        netlobby::SendJoinReply(s, kJoinTryAgain);
+        netlobby::RefuseJoin(s, kJoinTryAgain, "the mission is loading or over");
       }
     }
     g.Free();

@@ -1,6 +1,7 @@
 #include "net/game/detail/NetLobbyShared.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/VekError.h"
 #include "net/game/NetGame.h"
@@ -16,8 +17,57 @@ namespace {
 constexpr int kSlots = NetComm::kMaxPlayers;
 constexpr int kMaxGuestSlot = 32;  // a guest's slot travels in 5 bits
 
+// Joins are bounded so that replayed or forged Joins cannot fill the session: at most
+// kMachinesPerAddress machines (a guest rides with its machine) from one IP address, and at
+// most kAdmissionsPerSecond admissions a second in all (the others are told to try again, which
+// a joining lobby does without failing). Refusals are logged, at most kRefusalLinesPerSecond
+// lines a second; the rest are counted in the next second's first line.
+constexpr int kMachinesPerAddress = 8;
+constexpr int kAdmissionsPerSecond = 4;
+constexpr int kRefusalLinesPerSecond = 8;
+
+struct JoinWindow {
+  float start = -1.0f;  // network time the current second began
+  int admitted = 0;
+  int logged = 0;
+  int unlogged = 0;  // refusals of earlier seconds not logged
+};
+JoinWindow gJoins;
+
+// The current second of the join bounds (a new one also when the network clock restarted).
+JoinWindow& JoinSecond() {
+  if (gJoins.start < 0.0f || netTime < gJoins.start || netTime - gJoins.start >= 1.0f) {
+    gJoins.start = netTime;
+    gJoins.admitted = 0;
+    gJoins.logged = 0;
+  }
+  return gJoins;
+}
+
 bool SlotFree(int slot, bool duringPlay) {
   return !NetComm::IsConnected(slot) && !(duringPlay && NetGame::IsPlaying(slot, false));
+}
+
+// Connected machines (guests aside) whose address has the IP address of the source.
+int MachinesFrom(const sockaddr_in& source) {
+  int n = 0;
+  for (int p = 0; p < kSlots; ++p) {
+    if (!NetComm::IsConnected(p) || NetGame::GetGuestOf(p) >= 0 || NetComm::GetJoystickIndex(p) >= 0) continue;
+    const sockaddr_in* a = NetCommP::GetAddr(p);
+    if (a != nullptr && NetAddrIp(*a) == NetAddrIp(source)) ++n;
+  }
+  return n;
+}
+
+const char* ReasonText(uint32_t reason) {
+  switch (reason) {
+    case kJoinFull: return "no room";
+    case kJoinPassword: return "wrong password";
+    case kJoinVersion: return "another protocol version";
+    case kJoinTryAgain: return "try again later";
+    case kJoinGame: return "malformed";
+    default: return "refused";
+  }
 }
 
 }  // namespace
@@ -101,11 +151,35 @@ void FreeSlot(int p, ShellState& state) {
   NetGameP::SetKey(p, 0);
 }
 
+void ResetJoinBounds() { gJoins = JoinWindow{}; }
+
 void SendJoinReply(int dest, uint32_t reason) {
   NetPktGroup g;
   g.BeginWrite();
   WriteJoinReply(g, reason);
   NetComm::Send(dest, kPktJoinReply, &g);
+}
+
+void RefuseJoin(int source, uint32_t reason, const char* detail) {
+  LogRefusal(source, reason, detail);
+  SendJoinReply(source, reason);
+}
+
+void LogRefusal(int source, uint32_t reason, const char* detail) {
+  JoinWindow& w = JoinSecond();
+  if (w.logged < kRefusalLinesPerSecond) {
+    ++w.logged;
+    const sockaddr_in* a = NetCommP::GetAddr(source);
+    const uint32_t ip = a != nullptr ? NetAddrIp(*a) : 0;
+    char more[48] = "";
+    if (w.unlogged > 0) std::snprintf(more, sizeof more, " (and %d refusals not logged)", w.unlogged);
+    w.unlogged = 0;
+    VEK_WARN("network: a join from %u.%u.%u.%u:%u refused, reason %u (%s): %s%s", ip >> 24, (ip >> 16) & 255u,
+             (ip >> 8) & 255u, ip & 255u, a != nullptr ? unsigned(NetAddrPort(*a)) : 0u, reason,
+             ReasonText(reason), detail, more);
+  } else {
+    ++w.unlogged;
+  }
 }
 
 uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& slot) {
@@ -122,24 +196,36 @@ uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& s
   JoinHead head;
   ReadJoinHead(g, head);
   if (g.Failed()) {
+    LogRefusal(s, kJoinGame, "the request is cut short (no reply)");
     NetCommP::FreeJoinSlot(s);
     return kJoinGame;
-  }
-  uint32_t reason = kJoinNone;
-  if (p < 0 || (head.hasGuest && guestSlot < 0)) {
-    reason = kJoinFull;
-  } else if (head.passwordHash != NetSetup::mPasswordHash) {
-    reason = kJoinPassword;
-  } else if (head.version != kProtocolVersion) {
-    reason = kJoinVersion;
-  }
-  if (reason != kJoinNone) {
-    SendJoinReply(s, reason);
-    return reason;
   }
   const sockaddr_in* source = NetCommP::GetAddr(s);
   if (source == nullptr) return kJoinGame;
   const sockaddr_in address = *source;
+  uint32_t reason = kJoinNone;
+  const char* detail = "";
+  if (p < 0 || (head.hasGuest && guestSlot < 0)) {
+    reason = kJoinFull;
+    detail = "every player slot is taken";
+  } else if (head.passwordHash != NetSetup::mPasswordHash) {
+    reason = kJoinPassword;
+    detail = "its password is not the session's";
+  } else if (head.version != kProtocolVersion) {
+    reason = kJoinVersion;
+    detail = "its protocol version is not this host's";
+  } else if (MachinesFrom(address) >= kMachinesPerAddress) {
+    reason = kJoinFull;
+    detail = "that address has as many machines in the session as one may";
+  } else if (JoinSecond().admitted >= kAdmissionsPerSecond) {
+    reason = kJoinTryAgain;
+    detail = "as many machines were admitted in the last second as may be";
+  }
+  if (reason != kJoinNone) {
+    RefuseJoin(s, reason, detail);
+    return reason;
+  }
+  ++JoinSecond().admitted;
   NetCommP::Connect(p, address);
   UpdateCurMaxPlayers(uint64_t{1} << p, true);
   if (head.hasGuest) {

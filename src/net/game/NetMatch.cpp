@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "ai/PlayerController.h"
 #include "core/VekError.h"
@@ -30,6 +31,22 @@ bool gAnswering = false;  // a find answer is being sent (its send runs the rece
 bool gOnline = false;     // the hosted session runs through the online service
 int gConnectReplies = 0;  // connect replies taken while joining online
 int gNoCableCount = 0;    // updates in a row without a cable
+
+// Find answers are broadcast (the request names no port to answer to, and the searcher reads
+// only the broadcast port), so each costs every machine listening: at most kFindAnswersPerSecond
+// answers a second in all, and a search's nonce (a searcher asks every 0.2 s) is answered at
+// most once in kFindNonceSeconds. What is not answered is counted and logged once a second.
+constexpr int kFindAnswersPerSecond = 5;
+constexpr float kFindNonceSeconds = 0.5f;
+struct FindAnswered {
+  uint32_t nonce = 0;
+  float time = -1.0f;
+};
+FindAnswered gFindAnswered[8];  // the last answers, oldest overwritten
+int gFindAnsweredNext = 0;
+float gFindSecond = -1.0f;  // network time the current second began
+int gFindAnswers = 0;       // answers in the current second
+int gFindUnanswered = 0;    // requests not answered since the last log line
 
 struct ConnectRecord {
   bool used = false;
@@ -132,6 +149,9 @@ void NetMatch::Reset() {
   gOnline = false;
   gConnectReplies = 0;
   gNoCableCount = 0;
+  for (FindAnswered& a : gFindAnswered) a = FindAnswered{};
+  gFindSecond = -1.0f;
+  gFindAnswers = gFindUnanswered = 0;
   for (ConnectRecord& r : gConnects) r = ConnectRecord{};
 }
 
@@ -350,6 +370,27 @@ bool NetMatch::ReadFindRequest(std::span<const uint8_t> payload) {
   const uint32_t version = g.ReadBits(12);
   if (version == kVersion) g.ReadBits(2);
   if (g.Failed() || version != kVersion || gAnswering) return false;
+  if (gFindSecond < 0.0f || netTime < gFindSecond || netTime - gFindSecond >= 1.0f) {
+    if (gFindUnanswered > 0) {
+      VEK_WARN("network: %d find requests not answered in the last second (at most %d answers a second, "
+               "one per search every %.1f s)",
+               gFindUnanswered, kFindAnswersPerSecond, double(kFindNonceSeconds));
+    }
+    gFindSecond = netTime;
+    gFindAnswers = 0;
+    gFindUnanswered = 0;
+  }
+  bool recent = false;
+  for (const FindAnswered& a : gFindAnswered) {
+    recent = recent || (a.time >= 0.0f && a.nonce == nonce && netTime >= a.time && netTime - a.time < kFindNonceSeconds);
+  }
+  if (recent || gFindAnswers >= kFindAnswersPerSecond) {
+    ++gFindUnanswered;
+    return false;
+  }
+  ++gFindAnswers;
+  gFindAnswered[gFindAnsweredNext] = {nonce, netTime};
+  gFindAnsweredNext = (gFindAnsweredNext + 1) % int(std::size(gFindAnswered));
   gAnswering = true;
   AnswerFind(nonce);
   gAnswering = false;

@@ -174,6 +174,7 @@ void NetGame::ReceiveRelay() {
     if (!ReadRelayMessage(group)) {
       VEK_WARN("network: a malformed full state from the primary host; the relay waits for the next");
     }
+    NoteReplacedValues(group, NetComm::kHostBase);
     group.Free();
   }
 }

@@ -127,6 +127,7 @@ void NetGame::ReceiveReplica() {
       // A broken feed means this replica and the primary no longer agree.
       VEK_WARN("network: a malformed replica message from the primary host; the feed is refused");
     }
+    NoteReplacedValues(group, NetComm::kHostBase);
     group.Free();
   }
 }

@@ -115,11 +115,16 @@ class NetFieldIo {
   void Refuse() {
     if (mReading) mGroup.MarkFailed();
   }
-  // The float's own 32 bits.
+  // The float's own 32 bits. A read value that is not finite becomes 0, counted on the group
+  // (NetPktGroup::Replaced) for the reader to warn about its peer.
   void Raw(float& value) {
     uint32_t bits = std::bit_cast<uint32_t>(value);
     Count(bits, 32);
     value = std::bit_cast<float>(bits);
+    if (mReading && !std::isfinite(value)) {
+      value = 0.0f;
+      mGroup.NoteReplaced();
+    }
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "net/transport/NetPacket.h"
@@ -43,6 +44,7 @@ NetPktGroup& NetPktGroup::operator=(NetPktGroup&& other) noexcept {
   mAccumulator = other.mAccumulator;
   mWriting = other.mWriting;
   mOverrun = other.mOverrun;
+  mReplaced = other.mReplaced;
   mGeneration = other.mGeneration;
   other.Reset();
   return *this;
@@ -136,6 +138,7 @@ void NetPktGroup::BeginRead() {
   mBits = 32;
   mAccumulator = 0;
   mOverrun = false;
+  mReplaced = 0;
 }
 
 bool NetPktGroup::LoadWord() {
@@ -176,6 +179,7 @@ void NetPktGroup::ReadBits(uint32_t& value, int n) {
 void NetPktGroup::ReadFixed(float& value, float min, float max, int n) {
   if (NetPacket::IsHiRes() || n >= 32) {
     value = std::bit_cast<float>(ReadBits(32));
+    if (NetSanitiseFloat(value, min, max)) ++mReplaced;
   } else {
     value = NetDequantise(ReadBits(n), min, max, n);
   }
@@ -328,6 +332,17 @@ uint32_t NetQuantise(float value, float min, float max, int n) {
   const float scaled = 0.5f + ((value - min) / (max - min)) * float(top - 1u);
   const uint32_t q = static_cast<uint32_t>(scaled);
   return std::min(q, top > 0 ? top - 1u : 0u);
+}
+
+bool NetSanitiseFloat(float& value, float min, float max) {
+  const float lo = std::min(min, max);
+  const float hi = std::max(min, max);
+  if (!std::isfinite(value)) {
+    value = std::clamp(0.0f, lo, hi);
+    return true;
+  }
+  value = std::clamp(value, lo, hi);
+  return false;
 }
 
 float NetDequantise(uint32_t code, float min, float max, int n) {

@@ -15,6 +15,11 @@
 // step) before it trusts what it read. A group still being written is finished (EndWrite)
 // before its first read.
 //
+// A raw float read (hi-res, or 32 bits) is the sender's word and may be anything: a value that
+// is not finite is replaced by 0 held to the field's range and counted (Replaced), so that the
+// reader of a peer's message can warn about that peer; a finite one outside the range is held
+// to it, as the quantiser holds what it sends.
+//
 // Ownership: the group owns the packets of its chain and frees them when it is destroyed
 // (unless the pool was created anew since). Reset forgets them without freeing, for a packet
 // that has been handed on. Groups move but are not copied. Main thread only.
@@ -81,6 +86,9 @@ class NetPktGroup {
   void MarkFailed() { mOverrun = true; }
   // BeginRead again: the first bit, the overrun flag cleared.
   void Rewind() { BeginRead(); }
+  // Non-finite floats replaced since the last BeginRead (ReadFixed's raw form, NetFieldIo::Raw).
+  uint32_t Replaced() const { return mReplaced; }
+  void NoteReplaced() { ++mReplaced; }
 
   // Bytes written so far: position + (count - 1) x 998 - 14; 0 with no current packet.
   int GetBytes() const;
@@ -116,8 +124,13 @@ class NetPktGroup {
   uint32_t mAccumulator = 0;
   bool mWriting = false;  // written to since BeginWrite and not yet ended
   bool mOverrun = false;
+  uint32_t mReplaced = 0;
   uint32_t mGeneration = 0;  // the pool's generation when this chain took its first packet
 };
+
+// A float from the wire made fit for the game: not finite gives 0 held to min..max (and true,
+// the value was replaced); finite values are held to min..max.
+bool NetSanitiseFloat(float& value, float min, float max);
 
 // decode(encode(v)) for n < 32: the value the receiver will decode. Independent of hi-res.
 float NetPktGroupClampFixed(float value, float min, float max, int n);

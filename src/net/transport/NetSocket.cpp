@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/VekClock.h"
 #include "core/VekError.h"
 #include "core/VekJournal.h"
 #include "net/transport/NetComm.h"
@@ -90,11 +92,33 @@ void CloseFd(int& fd, int closed) {
   fd = closed;
 }
 
-// Drains one socket: each datagram into a pool packet from offset 3. A datagram longer than
-// 1009 bytes would arrive cut: it is dropped whole.
-void Drain(int fd) {
+// A flood must not keep the main thread receiving: a receive pass reads at most
+// kDatagramsPerPass datagrams, and a frame (from one UpdateSockets to the next, or 1/30 s of the
+// engine's clock where no frame calls it: the launch and leave-taking loops) at most
+// kDatagramsPerFrame. What is left waits in the socket's buffer (32 KB), whose overflow the
+// system drops.
+constexpr int kDatagramsPerPass = 64;
+constexpr int kDatagramsPerFrame = 512;
+constexpr uint64_t kFrameFallbackMicros = 33333;
+int gFrameBudget = kDatagramsPerFrame;
+uint64_t gFrameStart = 0;
+bool gWarnedBudget = false;
+
+// Datagrams the coming pass may read.
+int PassBudget() {
+  const uint64_t now = VekClock::Now();
+  if (now < gFrameStart || now - gFrameStart >= kFrameFallbackMicros) {
+    gFrameStart = now;
+    gFrameBudget = kDatagramsPerFrame;
+  }
+  return std::min(kDatagramsPerPass, gFrameBudget);
+}
+
+// Drains one socket: each datagram into a pool packet from offset 3, at most budget of them
+// (budget counts down). A datagram longer than 1009 bytes would arrive cut: it is dropped whole.
+void Drain(int fd, int& budget) {
   if (fd <= 0) return;
-  for (;;) {
+  for (; budget > 0; --budget) {
     NetPacket* p = NetPacket::Alloc();
     sockaddr_in source{};
     socklen_t size = sizeof source;
@@ -237,7 +261,21 @@ int NetSocket::SendVoiceSocket(int dest, const uint8_t* bytes, int length, uint1
   return SendSocket(dest, bytes, length);
 }
 
+void NetSocket::UpdateSockets(bool, bool) {
+  gFrameStart = VekClock::Now();
+  gFrameBudget = kDatagramsPerFrame;
+}
+
 void NetSocket::RecvSockets() {
-  Drain(gDirect);
-  if (gBroadcastSend > 0) Drain(gBroadcastListen);
+  const int start = PassBudget();
+  int budget = start;
+  Drain(gDirect, budget);
+  if (gBroadcastSend > 0) Drain(gBroadcastListen, budget);
+  gFrameBudget -= start - budget;
+  if (budget == 0 && !gWarnedBudget) {
+    gWarnedBudget = true;
+    VEK_WARN("network: more datagrams waiting than a receive pass reads (%d a pass, %d a frame); the rest "
+             "wait (warned once)",
+             kDatagramsPerPass, kDatagramsPerFrame);
+  }
 }

@@ -34,7 +34,8 @@ class NetSocket {
   static void ReadEnvironment();
 
   static void StartSockets();
-  static void UpdateSockets(bool, bool) {}
+  // Once a frame (the mission frame's network step): a new frame's receive budget (RecvSockets).
+  static void UpdateSockets(bool, bool);
   // Opens the direct socket; returns its port, 0 when no port up to 65535 could be bound.
   // fixed: the base port; otherwise the base plus the last octet of this machine's address.
   // The port passes through the frame journal; while a journal is replayed no socket is
@@ -51,7 +52,8 @@ class NetSocket {
   // Bytes sent, or -1.
   static int SendSocket(int dest, const uint8_t* bytes, int length);
   static int SendVoiceSocket(int dest, const uint8_t* bytes, int length, uint16_t value);
-  // Drains both sockets into pool packets and hands each to the connection layer.
+  // Drains both sockets into pool packets and hands each to the connection layer: at most 64
+  // datagrams a call and 512 a frame (UpdateSockets starts a frame; so does 1/30 s of VekClock).
   static void RecvSockets();
   // This machine's first IPv4 address (the override, or the host-name lookup); 0 unknown.
   // Journalled: a replay takes the recorded address.

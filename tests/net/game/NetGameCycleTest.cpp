@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/VekRandom.h"
+#include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
@@ -419,6 +423,252 @@ TEST_F(NetGameCycle, TheEndOfGameReportRaisesTheAcknowledgedTurn) {
   EXPECT_TRUE(NetGame::ReadEndReport(netsession::Payload(leave), 3));
 }
 
+// ---- what one datagram may do ----
+
+// A LAN client sends its axes raw: not-a-number and the infinities become 0 as the host reads
+// them (finite ones beyond the axis are held to it), so no move the host simulates holds them;
+// each sender is warned about once, however many such packets come.
+TEST_F(NetGameCycle, NonFiniteAxesFromALanClientNeverReachTheSimulatedMoves) {
+  StartHost({3, 4});
+  NetPacket::SetHiRes(true);  // as on a LAN: floats travel raw
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  std::vector<std::vector<ProcessedInputs>> simulated;
+  for (uint32_t frame = 0; frame < 20; ++frame) {
+    MovePacket p3;
+    p3.newest = frame;
+    p3.moves = {ScriptedMove(3, frame)};
+    p3.moves[0].axes[0] = nan;
+    p3.moves[0].axes[1] = 0.5f;
+    p3.moves[0].axes[2] = inf;
+    p3.moves[0].axes[3] = -inf;
+    SendFrom(3, kPktMoves, p3.Bytes());
+    MovePacket p4;
+    p4.newest = frame;
+    p4.moves = {ScriptedMove(4, frame)};
+    p4.moves[0].axes[0] = -inf;
+    p4.moves[0].axes[1] = 7.0f;  // finite, beyond the stick
+    p4.moves[0].axes[2] = nan;
+    p4.moves[0].axes[3] = 1e30f;
+    SendFrom(4, kPktMoves, p4.Bytes());
+    HostFrame(&simulated);
+  }
+  ASSERT_GE(simulated.size(), 15u);
+  for (size_t turn = 0; turn < simulated.size(); ++turn) {
+    SCOPED_TRACE(turn);
+    const float* a3 = simulated[turn][0].axes;
+    const float* a4 = simulated[turn][1].axes;
+    EXPECT_EQ(a3[0], 0.0f);
+    EXPECT_EQ(a3[1], 0.5f);
+    EXPECT_EQ(a3[2], 0.0f);
+    EXPECT_EQ(a3[3], 0.0f);
+    EXPECT_EQ(a4[0], 0.0f);
+    EXPECT_EQ(a4[1], 1.0f);
+    EXPECT_EQ(a4[2], 0.0f);
+    EXPECT_EQ(a4[3], 16.0f);
+    EXPECT_EQ(simulated[turn][0].word, ScriptedMove(3, uint32_t(turn)).word);  // the rest as sent
+  }
+  EXPECT_EQ(log.CountOf("are not finite; replaced by 0"), 2);
+  EXPECT_EQ(log.CountOf("from player 3 (peer) are not finite"), 1);
+  EXPECT_EQ(log.CountOf("from player 4 (peer) are not finite"), 1);
+  EXPECT_TRUE(NetGame::IsPlayingNext(3));
+  EXPECT_TRUE(NetGame::IsPlayingNext(4));
+  NetPacket::SetHiRes(false);
+}
+
+// The end-of-game report is not scrambled: anybody who knows a player's address can send one. A
+// malformed one (nine bytes: the header and four payload bytes) is skipped with one warning, and
+// the player, whose move packets keep coming, plays on however many follow, for as long as they
+// come.
+TEST_F(NetGameCycle, ForgedEndReportsFromAPlayersAddressDropNobody) {
+  StartHost({3, 4});
+  LogCapture log;
+  for (uint32_t frame = 0; frame < 100; ++frame) {  // five seconds
+    for (int i = 0; i < 4; ++i) SendFrom(3, kPktEndReport, {0x01, 0x00, 0x00, 0x00});
+    SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+    SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+    HostFrame();
+  }
+  EXPECT_TRUE(NetGame::IsPlayingNext(3));
+  EXPECT_TRUE(NetComm::IsConnected(3));
+  EXPECT_EQ(log.CountOf("malformed packet from player 3"), 1);
+  EXPECT_FALSE(log.Contains("sent only malformed packets"));
+}
+
+// A host sends control packets only to a player who does not play or whose end of the game it
+// has heard. One that reaches a playing client is dropped unread (its kind is not scrambled:
+// anybody could have sent it), its chat never shown; once the game is over here, the host's
+// control packets are read and their chat shown.
+TEST_F(NetGameCycle, AHostControlPacketWhileThisMachinePlaysIsDroppedUnread) {
+  StartClient(5);
+  static int shown = 0;
+  shown = 0;
+  NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
+  NetGame::ReceiveClient();
+  ASSERT_TRUE(NetGame::IsReadyToPlay());
+  NetPktGroup control;
+  control.BeginWrite();
+  control.WriteBits(1, 1);  // playing
+  const std::vector<uint8_t> chat = netsession::ChatRecord(0, 0, 0, u"FORGED by nobody");
+  control.WriteBytes(chat.data(), chat.size());
+  const std::vector<uint8_t> payload = netsession::Payload(control);
+  LogCapture log;
+  for (int i = 0; i < 3; ++i) {
+    SendFrom(NetComm::kHostBase, kPktHostControl, payload);
+    NetGame::ReceiveClient();
+  }
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(log.CountOf("host control packet while this machine plays"), 1);
+  NetGame::sFrameHooks.isGameOver = [] { return true; };
+  SendFrom(NetComm::kHostBase, kPktHostControl, payload);
+  NetGame::ReceiveClient();
+  EXPECT_EQ(shown, 1);
+  NetGame::sChatLineHook = nullptr;
+}
+
+// ---- a hostile peer ----
+
+// One mutation of a wire image: a bit flipped, a byte changed, the image cut or grown, its
+// header's group id, index or count changed, or its kind.
+void Mutate(std::vector<uint8_t>& b, std::mt19937& rng) {
+  for (int ops = 1 + int(rng() % 3); ops > 0; --ops) {
+    switch (rng() % 6) {
+      case 0:
+        if (!b.empty()) b[rng() % b.size()] ^= uint8_t(1u << (rng() % 8));
+        break;
+      case 1:
+        if (!b.empty()) b[rng() % b.size()] = uint8_t(rng());
+        break;
+      case 2:
+        b.resize(rng() % (b.size() + 1));
+        break;
+      case 3:
+        for (int n = int(rng() % 40); n > 0; --n) b.push_back(uint8_t(rng()));
+        break;
+      case 4:
+        if (b.size() >= 5) b[1 + rng() % 4] = uint8_t(rng());
+        break;
+      default:
+        if (!b.empty()) b[0] = uint8_t(rng() % 30);
+        break;
+    }
+  }
+}
+
+// Three thousand mutated copies of real packets go through the host's receive path: the move
+// packet (with chat, spawn and suicide requests; and one whose axes are NaN and infinities),
+// the mini move, the end report, the waiting
+// packet, the lobby messages (Join, ShellMove, launch and load acknowledgements), an update, the
+// replica feed and a two-packet group. The hostile machine is a third player's: it holds its own
+// key, so its scrambled kinds reach the readers; it also sends from the honest players' addresses
+// and from strangers'. The honest players' own packets keep coming: the match goes on with both
+// in it, every turn simulated with their moves as sent, and no move of the hostile player the
+// host simulates is non-finite.
+TEST_F(NetGameCycle, MutatedCopiesOfRealPacketsLeaveTheMatchGoingOn) {
+  StartHost({3, 4, 5});
+  NetPacket::SetHiRes(true);  // as on a LAN: the hostile player's axes travel raw
+  // Keys are random 32-bit values; the fixture's are neighbours, which a forged image scrambled
+  // with one may pass the checksum of another.
+  NetGameP::SetKey(5, 0x9E3779B9u);
+  NetGame::GetPlayer(3)->mStartTeamOne = NetGame::GetPlayer(4)->mStartTeamOne = 1;
+  NetGame::GetPlayer(5)->mStartTeamOne = 0;  // its boot votes carry nobody of the other side
+  struct Base {
+    uint8_t kind;
+    uint8_t index, count;
+    std::vector<uint8_t> payload;
+  };
+  MovePacket busy;
+  busy.newest = 3;
+  busy.moves = {ScriptedMove(5, 3), ScriptedMove(5, 2), ScriptedMove(5, 1)};
+  busy.chat = netsession::ChatRecord(5, 1, 0, u"all of you");
+  busy.spawnTeam = 2;
+  busy.suicide = 4;
+  MovePacket poisoned;  // the measured attack: a LAN client writing NaN and infinities as axes
+  poisoned.newest = 3;
+  poisoned.moves = {ScriptedMove(5, 3), ScriptedMove(5, 2)};
+  for (ProcessedInputs& m : poisoned.moves) {
+    m.axes[0] = std::numeric_limits<float>::quiet_NaN();
+    m.axes[2] = std::numeric_limits<float>::infinity();
+    m.axes[3] = -std::numeric_limits<float>::infinity();
+  }
+  NetPktGroup mini;
+  mini.BeginWrite();
+  mini.WriteBits(1, 1);
+  for (int i = 0; i < 4; ++i) mini.WriteBits(5, 3);
+  NetPktGroup report;
+  report.BeginWrite();
+  report.WriteBits(1, 1);
+  report.WriteBits(2, 19);
+  const std::vector<uint8_t> chat = netsession::ChatRecord(5, 0, 0, u"gg");
+  report.WriteBytes(chat.data(), chat.size());
+  NetPktGroup join;
+  join.BeginWrite();
+  join.WriteBits(2, 12);  // version
+  join.WriteBits(0, 32);  // password hash
+  join.WriteBits(0, 1);   // no guest
+  join.WriteBits(1, 2);   // architecture
+  NetCodecs::WriteString(join, "intruder");
+  NetPktGroup replica;
+  replica.BeginWrite();
+  NetGame::WriteReplicaMessage(replica, 1);
+  std::vector<uint8_t> big(1400);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 7 + 3);
+  const std::vector<Base> bases = {
+      {kPktMoves, 0, 1, busy.Bytes()},
+      {kPktMoves, 0, 1, poisoned.Bytes()},
+      {kPktMoves, 0, 1, netsession::Payload(mini)},
+      {kPktEndReport, 0, 1, netsession::Payload(report)},
+      {kPktWaiting, 0, 1, {0, 0, 0, 0}},
+      {kPktJoin, 0, 1, netsession::Payload(join)},
+      {kPktShellMove, 0, 1, busy.Bytes()},
+      {kPktLaunchAck, 0, 1, {0, 0, 0, 0}},
+      {kPktLoadAck, 0, 1, {0, 0, 0, 0}},
+      {kPktUpdate, 0, 1, netupdate::EmptyUpdate(5, 40)},
+      {kPktReplica, 0, 1, netsession::Payload(replica)},
+      {kPktMoves, 0, 2, {big.begin(), big.begin() + 700}},
+      {kPktMoves, 1, 2, {big.begin() + 700, big.end()}},
+  };
+  std::mt19937 rng(121);
+  LogCapture log;
+  std::vector<std::vector<ProcessedInputs>> simulated;
+  int fed = 0;
+  for (uint32_t frame = 0; frame < 150; ++frame) {
+    for (int slot : {3, 4, 5}) SendFrom(slot, kPktMoves, ScriptedPacket(slot, frame));
+    for (int i = 0; i < 20; ++i, ++fed) {
+      const Base& b = bases[rng() % bases.size()];
+      std::vector<uint8_t> image = wire::Plain(b.kind, uint16_t(rng()), b.index, b.count, b.payload);
+      Mutate(image, rng);
+      if (image.empty()) continue;
+      if (image.size() >= 5 && image[0] >= 7 && image[0] <= 15) image = wire::Scramble(image, KeyOf(5));
+      const uint32_t who = rng() % 10;
+      const sockaddr_in from = who < 6   ? PeerOf(5).Addr()
+                               : who < 9 ? PeerOf(3 + int(who & 1)).Addr()
+                                         : NetMakeAddr(netsession::kLoopback + 1 + (rng() % 8), uint16_t(2000 + rng() % 64));
+      NetCommP::RecvBytes(image, from);
+    }
+    HostFrame(&simulated);
+    // Every move in the host's ring (filed for any turn) and in the hostile player's record.
+    for (uint32_t t = 0; t < NetGame::kRingTurns; ++t) {
+      for (float axis : NetHostTurn(t).moves[5].axes) ASSERT_TRUE(std::isfinite(axis)) << frame;
+    }
+    for (float axis : NetGame::GetJoystick(5)->axes) ASSERT_TRUE(std::isfinite(axis)) << frame;
+  }
+  EXPECT_EQ(fed, 3000);
+  for (int slot : {3, 4}) {
+    EXPECT_TRUE(NetGame::IsPlayingNext(slot)) << slot;
+    EXPECT_TRUE(NetComm::IsConnected(slot)) << slot;
+  }
+  ASSERT_GE(simulated.size(), 140u);
+  for (uint32_t turn = 0; turn < simulated.size(); ++turn) {
+    EXPECT_EQ(simulated[turn][0].word, ScriptedMove(3, turn).word) << turn;
+    EXPECT_EQ(simulated[turn][1].word, ScriptedMove(4, turn).word) << turn;
+  }
+  EXPECT_GE(NetTurns().hostTurnNumber, 140u);
+  NetPacket::SetHiRes(false);
+}
+
 TEST_F(NetGameCycle, ALaterMissionStartsWithOnlyTheHostsOwnSlot) {
   StartHost({3, 4}, /*dedicated=*/false);
   EXPECT_EQ(hostPlayingMask, (1u << 0) | (1u << 3) | (1u << 4));
@@ -503,7 +753,8 @@ TEST_F(NetGameCycle, TheUpdateSenderBudgetsTiesAndControlPackets) {
 
 // A player's chat line rides in his move packet; the host files it under the packet's sender
 // (whatever the record claims) and writes it once into the next update to each playing player,
-// dropping it once all have had it; a malformed chat block drops its sender.
+// dropping it once all have had it; a packet with a malformed chat block is skipped with a
+// warning, and its sender plays on.
 TEST_F(NetGameCycle, ChatTravelsFromAPlayerToEveryPlayer) {
   StartHost({3, 4});
   HostFrame();
@@ -529,6 +780,7 @@ TEST_F(NetGameCycle, ChatTravelsFromAPlayerToEveryPlayer) {
   LogCapture log;
   SendFrom(4, kPktMoves, bad.Bytes());
   NetGame::ReceiveHost();
-  EXPECT_EQ(hostNextPlayingMask & (uint64_t{1} << 4), 0u);
-  EXPECT_TRUE(log.Contains("player 4"));
+  EXPECT_NE(hostNextPlayingMask & (uint64_t{1} << 4), 0u);
+  EXPECT_TRUE(log.Contains("malformed packet from player 4"));
+  EXPECT_TRUE(NetGame::GetQueuedChat().empty());
 }

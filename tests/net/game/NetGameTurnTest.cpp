@@ -16,6 +16,7 @@
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
+#include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "view/Tracker.h"
 
@@ -305,11 +306,16 @@ TEST_F(NetGameTurns, AMovePacketCarriesTheSendersViewAndSettings) {
 
 // ---- malformed packets ----
 
-TEST_F(NetGameTurns, AMalformedMovePacketDropsItsSender) {
-  const auto fresh = [] {
+// A malformed move packet is skipped with a warning (once per player) and its sender plays on:
+// one bad packet never costs a player his match. Only a sender whose packets stay malformed,
+// eight of them over three seconds with no well-formed one between, is dropped.
+TEST_F(NetGameTurns, AMalformedMovePacketIsSkippedAndASenderWhosePacketsStayMalformedIsDropped) {
+  const auto fresh = [this] {
+    SetUp();
     Play((1u << 3) | (1u << 4));
     NetGameP::SetGuestOf(9, 4);
     HostAt(40);
+    netTime = 10.0f;
   };
   struct Case {
     const char* what;
@@ -331,15 +337,37 @@ TEST_F(NetGameTurns, AMalformedMovePacketDropsItsSender) {
   future.newest = 42;
   future.moves = Moves(1);
   future.ackedUpdate = 5;  // no update was ever sent
+  MovePacket good;
+  good.newest = 42;
+  good.moves = Moves(1);
   const Case cases[] = {{"truncated list", truncated, 3},
                         {"40 moves", forty, 3},
                         {"second player not the guest", stranger, 3},
                         {"acknowledgement from the future", future, 3}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     fresh();
-    EXPECT_FALSE(NetGame::ReadMovePacket(c.packet.Bytes(), c.sender)) << c.what;
-    EXPECT_FALSE(NetGame::IsPlayingNext(c.sender)) << c.what;
-    EXPECT_TRUE(NetGame::IsPlayingNext(4)) << c.what;
+    LogCapture log;
+    EXPECT_FALSE(NetGame::ReadMovePacket(c.packet.Bytes(), c.sender));
+    EXPECT_TRUE(NetGame::IsPlayingNext(c.sender));
+    EXPECT_EQ(log.CountOf("malformed packet from player 3"), 1);
+    // Malformed for three seconds, with a well-formed packet after the seventh: he plays on.
+    for (int i = 1; i < 7; ++i) {
+      netTime += 0.5f;
+      NetGame::ReadMovePacket(c.packet.Bytes(), c.sender);
+    }
+    EXPECT_TRUE(NetGame::ReadMovePacket(good.Bytes(), c.sender));
+    netTime += 0.5f;
+    NetGame::ReadMovePacket(c.packet.Bytes(), c.sender);
+    EXPECT_TRUE(NetGame::IsPlayingNext(c.sender));
+    EXPECT_EQ(log.CountOf("malformed packet from player 3"), 1);  // warned once
+    // Nothing but malformed packets for three seconds: he is dropped.
+    for (int i = 1; i < 8; ++i) {
+      netTime += 0.5f;
+      NetGame::ReadMovePacket(c.packet.Bytes(), c.sender);
+    }
+    EXPECT_FALSE(NetGame::IsPlayingNext(c.sender));
+    EXPECT_TRUE(NetGame::IsPlayingNext(4));
   }
   // The sender's real guest is welcome.
   fresh();

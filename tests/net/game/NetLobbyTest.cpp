@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,7 @@ TEST_F(LobbyHost, PasswordBeforeVersion) {
     uint32_t hash;
     int reason;
   };
+  LogCapture log;
   for (const Case& c : {Case{3, kPassword, 4}, Case{3, 1, 2}, Case{2, 1, 2}}) {
     SCOPED_TRACE(c.reason);
     Peer p;
@@ -185,6 +187,116 @@ TEST_F(LobbyHost, PasswordBeforeVersion) {
     EXPECT_EQ(ReplyReason(Sent(p)), c.reason);
   }
   EXPECT_EQ(NetSetup::GetNumPlayers(), 1);  // only the host's own player
+  // Each refusal is logged with the joining address and its reason.
+  EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:"), 3);
+  EXPECT_EQ(log.CountOf("reason 2 (wrong password)"), 2);
+  EXPECT_EQ(log.CountOf("reason 4 (another protocol version)"), 1);
+}
+
+// Replayed or forged Joins cannot fill a session: at most eight machines from one IP address and
+// four admissions a second in all (the others are told to try again, which a joining lobby does
+// without failing). Every refusal is logged, eight lines a second; the rest are counted in the
+// next second's first line.
+TEST_F(LobbyHost, JoinsAreBoundedPerAddressAndPerSecondAndRefusalsAreLogged) {
+  netPlayerLimit = 50;
+  std::vector<std::unique_ptr<Peer>> others;
+  for (int slot = 1; slot <= 8; ++slot) {
+    others.push_back(std::make_unique<Peer>());
+    NetCommP::Connect(slot, others.back()->Addr());
+  }
+  UpdateCurMaxPlayers(0x1FF, true);
+  LogCapture log;
+  Peer ninth;
+  SendAs(ninth, kPktJoin, JoinPayload(2, kPassword, false, "ninth"));
+  Step();
+  EXPECT_EQ(ReplyReason(Sent(ninth)), 1);
+  EXPECT_EQ(NetSetup::GetNumPlayers(), 1 + 8);
+  EXPECT_EQ(log.CountOf("that address has as many machines in the session as one may"), 1);
+
+  // Other addresses (forged ones too): four admissions a second.
+  Advance(1.1);
+  const auto forged = [this](uint32_t n) {
+    NetCommP::RecvBytes(Image(kPktJoin, mNextId++, JoinPayload(2, kPassword, false, "f"), 0),
+                        NetMakeAddr(0x7F000100u + n, uint16_t(4000 + n)));
+  };
+  for (uint32_t n = 0; n < 7; ++n) forged(n);
+  mHost->Update();
+  EXPECT_EQ(NetSetup::GetNumPlayers(), 1 + 8 + 4);
+  EXPECT_EQ(log.CountOf("reason 6 (try again later)"), 3);
+
+  // A flood: eight lines in its second, and the next second's first line counts the rest.
+  Advance(1.1);
+  log.Clear();
+  for (uint32_t n = 0; n < 40; ++n) forged(100 + n);
+  mHost->Update();
+  EXPECT_EQ(NetSetup::GetNumPlayers(), 1 + 8 + 4 + 4);
+  EXPECT_EQ(log.CountOf("network: a join from "), 8);
+  Advance(1.1);
+  log.Clear();
+  forged(200);
+  forged(201);
+  forged(202);
+  forged(203);
+  forged(204);
+  mHost->Update();
+  EXPECT_EQ(log.CountOf("refusals not logged)"), 1);
+  EXPECT_EQ(log.CountOf("(and 28 refusals not logged)"), 1);
+}
+
+// A playing player's machine that lost its game joins again, and its Join takes him out of play.
+// The Join's kind is not scrambled, so anybody who knows his address may send one: it counts only
+// once his moves have stopped for a second; before that it is refused, with one line per player.
+TEST_F(LobbyHost, AJoinFromAPlayingPlayersAddressCountsOnlyOnceHisMovesHaveStopped) {
+  Peer a;
+  const int slot = Admit(a);
+  ASSERT_GT(slot, 0);
+  delete mHost;  // launched: the lobby during play takes over
+  mHost = nullptr;
+  hostPlayingMask = hostNextPlayingMask = 1 | (uint64_t{1} << slot);
+  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  netsession::MovePacket moves;
+  moves.newest = 1;
+  moves.moves = {ProcessedInputs{}};
+  LogCapture log;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(NetGame::ReadMovePacket(moves.Bytes(), slot));
+    SendAs(a, kPktJoin, JoinPayload(2, kPassword, false, "peer"));
+    Advance(0.3);
+    post->Update();
+    EXPECT_TRUE(NetGame::IsPlayingNext(slot));
+    EXPECT_TRUE(NetComm::IsConnected(slot));
+  }
+  EXPECT_EQ(log.CountOf("refused: his moves still arrive"), 1);
+  // His moves stop: the next Join is his machine's, and he is taken out.
+  Advance(1.2);
+  SendAs(a, kPktJoin, JoinPayload(2, kPassword, false, "peer"));
+  Advance(0.3);
+  post->Update();
+  EXPECT_FALSE(NetGame::IsPlayingNext(slot));
+  EXPECT_TRUE(log.Contains("joins again after his moves stopped"));
+  delete post;
+}
+
+// Find answers are broadcast (the request names no port to answer to), so each costs every
+// machine listening: at most five answers a second in all, and a search's nonce answered at most
+// once in half a second (a searcher asks every 0.2 s). What is left unanswered is counted in one
+// line a second.
+TEST_F(LobbyHost, FindRequestsAreAnsweredAtMostFiveTimesASecond) {
+  const auto request = [](uint32_t nonce) {
+    Bits b;
+    b.N(nonce, 32).N(NetMatch::kVersion, 12).N(1, 2);
+    return NetMatch::ReadFindRequest(b.Bytes());
+  };
+  LogCapture log;
+  int answered = 0;
+  for (uint32_t n = 0; n < 50; ++n) answered += request(1000 + n) ? 1 : 0;
+  EXPECT_EQ(answered, 5);
+  Advance(1.1);
+  EXPECT_TRUE(request(7));
+  EXPECT_FALSE(request(7));  // the same search within half a second
+  EXPECT_EQ(log.CountOf("network: 45 find requests not answered in the last second"), 1);
+  Advance(0.6);
+  EXPECT_TRUE(request(7));
 }
 
 // A guest's slot travels in 5 bits: with every slot below 31 taken, a guest has no room.
@@ -207,6 +319,7 @@ TEST_F(LobbyHost, MovesJoinPlayersAndAtMostFourUpdatesGoOutPerStep) {
   std::vector<std::unique_ptr<Peer>> peers;
   std::vector<int> slots;
   for (int i = 0; i < 6; ++i) {
+    Advance(0.2);  // a host admits four machines a second
     peers.push_back(std::make_unique<Peer>());
     slots.push_back(Admit(*peers.back()));
     ASSERT_EQ(slots.back(), i + 1);

@@ -230,8 +230,9 @@ TEST_F(NetRelayHosts, ARelayGivesUpItsSilentPrimaryAfterFifteenSeconds) {
 }
 
 // The primary takes a relay's client's acknowledgement of the relay's updates (turns of its own
-// full states, so never beyond its host turn); one beyond the host turn is malformed and drops
-// the player, as one beyond the updates sent does for the primary's own client.
+// full states, so never beyond its host turn); one beyond the host turn is malformed and is
+// not taken, as one beyond the updates sent is not for the primary's own client (the packet is
+// skipped with a warning; one packet drops nobody).
 TEST_F(NetRelayHosts, ThePrimaryTakesARelaysClientsAcknowledgementsUpToItsHostTurn) {
   StartHost({3, 4});
   NetGameP::GetClientOfIndex(4) = kRelaySlot;
@@ -246,12 +247,16 @@ TEST_F(NetRelayHosts, ThePrimaryTakesARelaysClientsAcknowledgementsUpToItsHostTu
   NetGame::ReceiveHost();
   EXPECT_TRUE(NetComm::IsConnected(4));
   EXPECT_EQ(NetGame::GetAckedUpdateTurn(4), 45u);
-  EXPECT_FALSE(NetComm::IsConnected(3));
+  EXPECT_TRUE(NetComm::IsConnected(3));
+  EXPECT_EQ(NetGame::GetAckedUpdateTurn(3), 0u);
+  EXPECT_TRUE(log.Contains("malformed packet from player 3"));
   move.newest = 53;
   move.ackedUpdate = 51;
   SendFrom(4, kPktMoves, move.Bytes());
   NetGame::ReceiveHost();
-  EXPECT_FALSE(NetComm::IsConnected(4));
+  EXPECT_TRUE(NetComm::IsConnected(4));
+  EXPECT_EQ(NetGame::GetAckedUpdateTurn(4), 45u);
+  EXPECT_TRUE(log.Contains("malformed packet from player 4"));
 }
 
 // A relay hears nothing from its clients (their packets go to the primary): it never flags them

@@ -95,7 +95,13 @@ void ResetCycle();
 void ResetFinalRecords();
 // The game messages' once-a-session warnings may be given again (a session's start).
 void ResetMessages();
-// Drops a peer whose packet was malformed: out of the next playing mask and disconnected.
+// Drops a peer whose packets stay malformed: out of the next playing mask and disconnected.
 void DropPeer(int slot);
+// Warns, once per peer and mission, when a message of that peer (player or host destination)
+// had floats that were not finite (NetPktGroup::Replaced).
+void NoteReplacedValues(const NetPktGroup& group, int source);
+// A playing player's move packets came this mission and have stopped for a second: a Join from
+// his address may be his machine that lost its game.
+bool MovesStopped(int slot);
 
 }  // namespace netgame

@@ -16,11 +16,19 @@ void FreeSlot(int slot, ShellState& state);
 // A Join from a source without a slot (a join slot): chooses the player's slot (and its
 // guest's, below 32: the move packet names a guest in 5 bits), checks room, password and
 // version, and admits. Returns the reject reason (0: admitted, slot set); a reason has been
-// sent back already. A malformed Join frees the join slot and returns kJoinGame without reply.
-// duringPlay: the free slots must not be playing either.
+// sent back already and logged. A malformed Join frees the join slot and returns kJoinGame
+// without reply. duringPlay: the free slots must not be playing either. Admissions are bounded
+// per source IP address and per second (NetLobbyShared.cpp).
 uint32_t Admit(NetPktGroup& group, int source, ShellState& state, bool duringPlay, int& slot);
 
 void SendJoinReply(int dest, uint32_t reason);
+// The admissions and refusal lines of the current second forgotten (a hosted lobby's start).
+void ResetJoinBounds();
+// Sends the reject reason and logs the refusal with the source's address, the reason and why
+// (detail); a flood of refusals is logged a few lines a second and counted.
+void RefuseJoin(int source, uint32_t reason, const char* detail);
+// The log line of RefuseJoin alone (a refusal that gets no reply).
+void LogRefusal(int source, uint32_t reason, const char* detail);
 
 // One ShellUpdate to a connected slot (its name emptied first when it has left).
 void SendShellUpdate(int slot, ShellState& state, bool inGame, uint64_t bootMask, uint32_t echo);
