@@ -392,13 +392,13 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
     PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
     if (!profile) return;
     profile->UpdateProfCRC();
-    if (apply) profile->sound.ApplySettings();
+    if (apply) profile->ApplySoundSettings();
   };
   s.resetPausingSound = [] {
     PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
     if (!profile) return;
     profile->sound.ResetToDefault();
-    profile->sound.ApplySettings();
+    profile->ApplySoundSettings();
     profile->UpdateProfCRC();
   };
   s.pausingProfileStored = [](bool changed, bool apply) {

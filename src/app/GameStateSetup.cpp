@@ -3,6 +3,7 @@
 
 #include "app/GameStateSetup.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -213,6 +214,8 @@ bool MissionWithAddOn(bool mission) {
 
 void InitSoundEngine(bool) {
   GameSoundEngine::SetNoSound(gCommandLine.g_bNoSound);
+  GameSoundEngine::SetOutputOptions(gCommandLine.GameSoundEngine.gSoftMixerBufferSizeMs,
+                                    uint32_t(std::max(gCommandLine.GameSoundEngine.gMaxVoices, 0)));
   if (gCommandLine.GameSoundEngine.startupMusicDisabled) GameSoundEngine::DisableStartupMusic();
   if (!GameSoundEngine::Init(0, true)) GameStateSetup::Fatal("Could not initialize sound engine!");
 }

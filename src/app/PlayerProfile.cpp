@@ -126,7 +126,9 @@ void PlayerProfile::tSoundOpt::ResetToDefault() {
 }
 
 void PlayerProfile::tSoundOpt::ApplySettings() {
-  if (mixerConfig != giCoreAudioMixerConfig) {
+  // Each change of the mixer configuration closes and opens the whole engine again; a value
+  // from a file beyond the three there are changes nothing.
+  if (mixerConfig != giCoreAudioMixerConfig && mixerConfig <= 2) {
     giNextCoreAudioMixerConfig = mixerConfig;
     GameSoundEngine::ChangeMixConfig(mixerConfig, effectsOn != 0);
   }
@@ -289,9 +291,16 @@ void PlayerProfile::tProfile::ApplySettings() {
   for (int viewport = 0; viewport < kProfileCount; ++viewport) {
     if (&mProfiles[viewport] == this) game.ApplySettings(viewport);
   }
-  sound.ApplySettings();
+  ApplySoundSettings();
   online.ApplySettings();
   pc.ApplyPostLoadSettings();
+}
+
+void PlayerProfile::tProfile::ApplySoundSettings() {
+  // A record nobody has logged in with holds zeros, not a player's choices: applied, they would
+  // mute the buses and reopen the engine with 3D rendering off (and the next profile's would
+  // reopen it again).
+  if (inUse) sound.ApplySettings();
 }
 
 // ---- PlayerProfile

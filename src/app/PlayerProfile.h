@@ -159,6 +159,9 @@ class PlayerProfile {
     // Applies all options: game options to the viewport of this record's local player,
     // then sound, voice chat and the post-load display settings.
     void ApplySettings();
+    // The sound options, only from a record in use: an unused record's zeros are no one's
+    // choice (zero volumes, no 3D rendering).
+    void ApplySoundSettings();
   };
 
   static tProfile* GetProfile(int i);

@@ -99,9 +99,7 @@ VoiceOverManager::GameStage VoiceOverManager::GetCurrentStage() const {
 
 uint32_t VoiceOverManager::GetAmbientMusic() const { return mMusic[mLastMusicTeam][mStage].music; }
 
-bool VoiceOverManager::Update(float dt) {
-  if (GameHooks::GameOver() || !mEnabled) return true;
-  const int listener = GetPlayerTeamNumber();
+void VoiceOverManager::UpdateAnnouncements(float dt, int listener) {
   bool started[2] = {}, repeat[2] = {};
   for (int i = 0; i < 2; ++i) {
     if (BleedRate(i) > 0.0f) {
@@ -119,8 +117,7 @@ bool VoiceOverManager::Update(float dt) {
       mBleedTimers[i] = 0.0f;
     }
   }
-  // Two-entry tables: a listener on a team other than 1 and 2 hears nothing.
-  if (!Index(listener)) return true;
+  if (!Index(listener)) return;
   for (int i = 0; i < 2; ++i) {
     if (started[i] || (repeat[i] && i == listener)) {
       const bool plain = i == listener || !mBleedingNow[listener];
@@ -132,6 +129,17 @@ bool VoiceOverManager::Update(float dt) {
       mLowAnnounced = true;
     }
   }
+}
+
+bool VoiceOverManager::Update(float dt) {
+  if (GameHooks::GameOver()) return true;
+  const int listener = GetPlayerTeamNumber();
+  // The announcements wait for the manager to be enabled (a local player's first spawn in a
+  // single-machine game); the ambient music plays from the mission's start, for the side the
+  // local player stands on.
+  if (mEnabled) UpdateAnnouncements(dt, listener);
+  // Two-entry tables: a listener on a team other than 1 and 2 hears nothing.
+  if (!Index(listener)) return true;
   mStage = GetCurrentStage();
   if (sMusicPlay != nullptr && mMusic[listener][mStage].music != 0) sMusicPlay(mMusic[listener][mStage].music);
   if (sMusicStop != nullptr) {

@@ -66,6 +66,8 @@ class VoiceOverManager : public Thread {
     int threshold = 0;
   };
   static bool Index(int i) { return i == 0 || i == 1; }
+  // The bleeding and low-reinforcement announcements of one turn, heard by the listener's side.
+  void UpdateAnnouncements(float dt, int listener);
 
   float mBleedTimers[2] = {};
   float mRepeatTime = kDefaultRepeatTime;

@@ -37,7 +37,7 @@ struct GameSoundHooks {
   static inline void (*updateDelayedSounds)(float dt) = nullptr;
   static inline void (*initDelayedSounds)() = nullptr;
   // The current player profile's speaker configuration byte (read and written back when the
-  // engine opens); null without a profile.
+  // engine opens); null without a profile in use.
   static inline uint8_t* (*profileSpeakerConfig)() = nullptr;
   static void Reset();
 };

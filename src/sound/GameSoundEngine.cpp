@@ -1,6 +1,7 @@
 #include "sound/GameSoundEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "sound/FoleyFX.h"
@@ -27,6 +28,10 @@ bool gHwEffectsSupported = true;
 bool gMixConfigChanged = false;
 bool gDisableStartupMusic = false;
 float gAccumulated = 0.0f;  // frame time gathered since the last engine update
+float gSoftMixerBufferSizeMs = GameSoundEngine::kSoftMixerBufferSizeMs;
+uint32_t gMaxVoices = Snd::EngineBase::kVoiceCount;
+uint32_t gDefaultSpeakerConfig = 0;   // the engine's at its first open
+unsigned long gWindowsSpeakerConfig = 0;  // the device's speaker code, captured once
 float gBusGainsDefault[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 float gBusGainsUser[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -53,12 +58,23 @@ bool GameSoundEngine::Init(uint32_t mode, bool hardwareEffects) {
                                      Snd::EngineBase::kVoiceCount, nullptr);
     return gSoundIsOpen;
   }
+  uint8_t* profileSpeakers = GameSoundHooks::profileSpeakerConfig ? GameSoundHooks::profileSpeakerConfig() : nullptr;
+  // Software mixing may stand in for missing hardware voices with up to four speakers.
+  const bool softwareFallback = !profileSpeakers || (*profileSpeakers >= 1 && *profileSpeakers <= 4);
   gSoundIsOpen = Snd::Engine::Open(nullptr, Snd::Engine::kMixHardware, hardwareEffects,
-                                   kSoftMixerBufferSizeMs, true, 44100,
-                                   Snd::EngineBase::kVoiceCount, nullptr);
+                                   gSoftMixerBufferSizeMs, softwareFallback, 44100, gMaxVoices,
+                                   gWindowsSpeakerConfig == 0 ? &gWindowsSpeakerConfig : nullptr);
   if (mode == 2 && Snd::Engine::GetMixConfig() != Snd::Engine::kMixHardware) {
     gHwMixingSupported = false;
     if (hardwareEffects) gHwEffectsSupported = false;
+  }
+  if (gDefaultSpeakerConfig == 0) {
+    gDefaultSpeakerConfig = Snd::Engine::GetSpeakerConfig();
+    if (profileSpeakers) *profileSpeakers = uint8_t(gDefaultSpeakerConfig);
+  }
+  if (profileSpeakers) {
+    Snd::Engine::SetSpeakerConfig(*profileSpeakers, false);
+    *profileSpeakers = uint8_t(Snd::Engine::GetSpeakerConfig());
   }
   return gSoundIsOpen;
 }
@@ -70,8 +86,15 @@ void GameSoundEngine::Close() {
   gSoundIsOpen = false;
 }
 
+void GameSoundEngine::SetOutputOptions(float bufferMs, uint32_t maxVoices) {
+  gSoftMixerBufferSizeMs = std::isfinite(bufferMs) ? std::clamp(bufferMs, 20.0f, 1000.0f) : kSoftMixerBufferSizeMs;
+  gMaxVoices = std::clamp(maxVoices, 8u, Snd::EngineBase::kVoiceCount);
+}
+
 void GameSoundEngine::Update(float dt) {
   if (!Snd::EngineBase::smOpened) return;
+  const bool network = GameSoundHooks::networkActive && GameSoundHooks::networkActive();
+  if (network && GameSoundHooks::isDedicated && GameSoundHooks::isDedicated()) return;
   // The engine runs at most 50 times a second and then catches up with all the time gathered.
   gAccumulated += dt;
   if (gAccumulated > 0.02f) {
@@ -160,6 +183,7 @@ bool GameSoundEngine::ChangeMixConfig(uint32_t, bool hardwareEffects) {
   // Only the sound configuration of the core level is read again.
   if (GameSoundHooks::reloadSoundConfig) GameSoundHooks::reloadSoundConfig();
   gMixConfigChanged = true;
+  GameChat::Create(false);
   return true;
 }
 
@@ -207,6 +231,10 @@ void GameSoundEngine::ResetForTest() {
   gHwMixingSupported = gHwEffectsSupported = true;
   gMixConfigChanged = gDisableStartupMusic = false;
   gAccumulated = 0.0f;
+  gSoftMixerBufferSizeMs = kSoftMixerBufferSizeMs;
+  gMaxVoices = Snd::EngineBase::kVoiceCount;
+  gDefaultSpeakerConfig = 0;
+  gWindowsSpeakerConfig = 0;
   std::fill(std::begin(gBusGainsDefault), std::end(gBusGainsDefault), 1.0f);
   std::fill(std::begin(gBusGainsUser), std::end(gBusGainsUser), 1.0f);
 }

@@ -20,23 +20,31 @@ class GameSoundEngine {
   // Sounds may start (GameSound::CanPlay): set by the state start-up once the core level has
   // loaded, cleared by the state's clean-up.
   static inline bool gSoundEnabled = false;
-  // The length of the device buffers of voices and streams, in ms.
+  // The length of the device buffers of voices and streams, in ms, unless the command line
+  // gives another.
   static constexpr float kSoftMixerBufferSizeMs = 100.0f;
+  // The command line's output options, given by the start-up before Init and taken at every
+  // open: the device buffers' length ("/audiomixbuffer", ms, 20 to 1000) and the voices the
+  // engine opens with ("/audiomaxchannels", 8 to 32). Values outside are clamped.
+  static void SetOutputOptions(float bufferMs, uint32_t maxVoices);
   // Opens the sound engine once: mix configuration 2 at 44100 Hz (with its fall-backs), or
   // without a device (configuration 4) under the no-sound switch. A second call while open
-  // returns true.
+  // returns true. The current profile's speaker configuration decides the fall-back to software
+  // mixing (none, or 1 to 4: allowed) and takes the engine's configuration back.
   static bool Init(uint32_t mode, bool hardwareEffects);
   static bool IsOpen();
   // Closes the engine (program exit).
   static void Close();
   // The "/nosound" switch, given by the start-up before Init.
   static void SetNoSound(bool noSound);
-  // Runs the engine once more than 0.02 s of frame time has gathered, with all of it.
+  // Runs the engine once more than 0.02 s of frame time has gathered, with all of it. Nothing
+  // runs on a dedicated server in network play (no one hears it).
   static void Update(float dt);
   static void Destroy();
   static void StopAll();  // every playing sound and stream
-  // Reopens the sound engine (mix configuration 2 with its fall-backs) in the shell only and
-  // reads the core level's sound configuration again; false when refused or it could not.
+  // Reopens the sound engine (mix configuration 2 with its fall-backs) in the shell only, reads
+  // the core level's sound configuration again and makes voice chat again; false when refused
+  // or it could not.
   static bool ChangeMixConfig(uint32_t mixConfig, bool effects);
   // True once after a successful ChangeMixConfig.
   static bool MixConfigChanged();

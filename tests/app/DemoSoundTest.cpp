@@ -132,6 +132,7 @@ class AppDemoSound : public DemoMissionTest {
     GameSoundControllable::sPlayObserver = nullptr;
     gRendered = nullptr;
     GameSoundEngine::Close();
+    GameSoundEngine::ResetForTest();  // the volumes a test set go with it
     out.reset();
     gCommandLine.g_bNoSound = true;
   }
@@ -228,6 +229,25 @@ TEST_F(AppDemoSound, ShotsAndBlastsAreHeardInTimeAndFromTheirSide) {
 // The mission script opens the music stream and sets the ambient music: the calm tune plays
 // from the local player's first spawn, and the tense one once the first side is down to 36
 // reinforcements, the calm one faded out first.
+// A run without input: nobody spawns, and the mission's music plays from its start all the same,
+// its side's calm tune heard within the first seconds.
+TEST_F(AppDemoSound, TheMissionMusicPlaysFromTheStartWithoutASpawn) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const Music* calm = Music::FindByID(demo_sound::kMusic[0].item);
+  ASSERT_NE(calm, nullptr);
+  int frames = 0;
+  for (; frames < 60 * 5 && calm->GetState() != Music::kPlaying; ++frames) Frame();
+  ASSERT_EQ(calm->GetState(), Music::kPlaying) << "after " << frames << " frames";
+  for (int i = 0; i < 60; ++i) Frame();
+  const size_t half = 22050, end = out->left.size();
+  EXPECT_GT(ToneLevel(out->left, end - half, end, demo_sound::kCalmHz) +
+                ToneLevel(out->right, end - half, end, demo_sound::kCalmHz),
+            0.05);
+  const VoiceOverManager* voice = VoiceOverManager::Get();
+  ASSERT_NE(voice, nullptr);
+  EXPECT_FALSE(voice->IsEnabled());  // the announcements still wait for a spawn
+}
+
 TEST_F(AppDemoSound, TheCalmTuneAndThenTheTenseOneFollowTheReinforcements) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const Music* calm = Music::FindByID(demo_sound::kMusic[0].item);
@@ -384,6 +404,9 @@ TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
 // overlay's chase view shows the hover's engine values.
 TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsSpeed) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  // The music plays from the mission's start; its calm tune lies near the engine's raised
+  // pitch, so the player turns the music down for this one.
+  GameSoundEngine::UpdateBusGains(1.0f, 0.0f, 1.0f, 1.0f);
   EntityHover* hover = nullptr;
   EntitySoldier* soldier = nullptr;
   for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();

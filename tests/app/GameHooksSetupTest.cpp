@@ -20,6 +20,9 @@
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "render/VuvRenderer.h"
+#include "sound/GameChat.h"
+#include "sound/GameSound.h"
+#include "sound/snd/SndEngine.h"
 #include "view/input/SKInputManager.h"
 
 namespace {
@@ -64,6 +67,40 @@ TEST(AppGameHooksSetup, TheToolTipsKeepTheirFlagsInTheFirstPlayersProfile) {
   PlayerPrefs::InitAll();
   CameraManager::Instance().SetNumCameras(0);
   Thread::Reset();
+}
+
+// Voice chat asks the program: the settings' voice switch silences a participant's sending,
+// its team is its player's character's (none without a battle), and nothing is scheduled for
+// another player offline. The sound engine's open finds the current profile's speakers.
+TEST(AppGameHooksSetup, VoiceChatAndTheSoundEngineAskTheProgramsSettings) {
+  InstallGameHooks();
+  PlayerProfile::ResetAllProfiles();
+  const bool savedVoice = g_EnableVoice;
+  {
+    PlayerChat participant;
+    g_EnableVoice = false;
+    participant.SetSendPreset(PlayerChat::kEveryone);
+    EXPECT_EQ(participant.GetSendPreset(), PlayerChat::kNobody);
+    g_EnableVoice = true;
+    participant.SetSendPreset(PlayerChat::kEveryone);
+    EXPECT_EQ(participant.GetSendPreset(), PlayerChat::kEveryone);
+  }
+  g_EnableVoice = savedVoice;
+  ASSERT_NE(PlayerChat::characterTeam, nullptr);
+  EXPECT_EQ(PlayerChat::characterTeam(0), -1);  // no battle loaded
+  ASSERT_NE(Chat::ConfigTransport::canSchedule, nullptr);
+  EXPECT_FALSE(Chat::ConfigTransport::canSchedule(1));  // offline
+  ASSERT_NE(GameSoundHooks::profileSpeakerConfig, nullptr);
+  PlayerProfile::SetCurProfile(0);
+  EXPECT_EQ(GameSoundHooks::profileSpeakerConfig(), nullptr);  // a record nobody logged in with
+  const uint16_t name[] = {'A', 'n', 'n', 0};
+  PlayerProfile::GetProfile(0)->InitProfile(name);
+  EXPECT_EQ(GameSoundHooks::profileSpeakerConfig(), &PlayerProfile::GetProfile(0)->sound.speakerConfig);
+  PlayerProfile::SetCurProfile(-1);
+  EXPECT_EQ(GameSoundHooks::profileSpeakerConfig(), nullptr);
+  PlayerProfile::ResetAllProfiles();
+  GameHooks::Reset();
+  GameSoundHooks::Reset();
 }
 
 // Offline, the spawn screen's side icons switch sides as the mission's flags allow: sides may

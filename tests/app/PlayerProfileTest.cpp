@@ -11,6 +11,8 @@
 #include "core/VekHash.h"
 #include "effects/ParticleSystem.h"
 #include "entity/Damageable.h"
+#include "sound/GameSound.h"
+#include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngine.h"
 #include "support/LogCapture.h"
 #include "view/input/SKInputManager.h"
@@ -348,6 +350,47 @@ TEST_F(AppProfile, SwapsABigEndianImage) {
   ASSERT_TRUE(profile_layout::ReadImage(big, back));
   EXPECT_EQ(back.crc, back.ComputeCRC());
   EXPECT_EQ(back.game.unlockables, 0x0A0B0C0Du);
+}
+
+// The shell start applies records as the login goes: the pausing view's record before anyone
+// logs in (all zeros), then the logged-in one. Only a record in use reaches the sound engine,
+// so the engine is reopened only for a real change of the mixer configuration.
+TEST_F(AppProfile, OnlyARecordInUseReachesTheSoundEngine) {
+  static int reopens = 0;
+  reopens = 0;
+  GameSoundHooks::isShell = [] { return true; };
+  GameSoundHooks::reloadSoundConfig = [] {
+    ++reopens;
+    return true;
+  };
+  GameSoundEngine::SetNoSound(true);
+  ASSERT_TRUE(GameSoundEngine::Init(0, true));
+  const uint32_t savedCore = giCoreAudioMixerConfig, savedNext = giNextCoreAudioMixerConfig;
+  Profile& unused = *PlayerProfile::GetProfile(0);
+  unused = Profile{};  // a record never logged in with: zeros, mixer configuration 0
+  Profile& player = *PlayerProfile::GetProfile(1);
+  player.InitProfile(U16("Mokk").data());
+  unused.ApplySettings();
+  PlayerProfile::SetCurProfile(1);
+  unused.ApplySoundSettings();
+  PlayerProfile::SetCurProfile(1);
+  EXPECT_EQ(reopens, 0);
+  EXPECT_EQ(giNextCoreAudioMixerConfig, savedNext);
+  // The player's own choice of no 3D rendering reopens it once; a value beyond the three never.
+  player.sound.mixerConfig = 0;
+  PlayerProfile::SetCurProfile(1);
+  EXPECT_EQ(reopens, 1);
+  EXPECT_EQ(giNextCoreAudioMixerConfig, 0u);
+  giCoreAudioMixerConfig = 0;
+  player.sound.mixerConfig = 7;
+  PlayerProfile::SetCurProfile(1);
+  EXPECT_EQ(reopens, 1);
+  GameSoundEngine::Close();
+  GameSoundEngine::ResetForTest();
+  GameSoundEngine::SetNoSound(false);
+  GameSoundHooks::Reset();
+  giCoreAudioMixerConfig = savedCore;
+  giNextCoreAudioMixerConfig = savedNext;
 }
 
 TEST_F(AppProfile, CurrentProfileAndNames) {

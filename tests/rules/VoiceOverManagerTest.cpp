@@ -122,6 +122,27 @@ TEST_F(RulesVoiceOver, MusicFollowsTheStagesAndStopsTheStageBelow) {
   EXPECT_EQ(vo->GetAmbientMusic(), Id("final1"));
 }
 
+TEST_F(RulesVoiceOver, TheMusicPlaysFromTheStartAndTheAnnouncementsWaitForTheFirstSpawn) {
+  // A single-machine game enables the manager at the local player's first spawn; a run where
+  // nobody spawns (no input) hears its side's music all the same, and no announcement.
+  vo->Enable(false);
+  vo->SetAmbientMusic(0, 100, "calm1", VoiceOverManager::kStage0);
+  vo->SetAmbientMusic(1, 100, "calm2", VoiceOverManager::kStage0);
+  SetTeam(1, 15, 1.0f);  // bleeding and low: both would be announced
+  vo->Update(0.1f);
+  EXPECT_EQ(gMusic, std::vector<std::string>{"play calm1"});
+  EXPECT_TRUE(gPlayed.empty());
+  vo->Enable(true);
+  vo->Update(0.1f);
+  EXPECT_EQ(Count("bleed00"), 1);
+  EXPECT_EQ(Count("low00"), 1);
+  // After the match nothing plays or changes.
+  GameHooks::isGameOver = [] { return true; };
+  gMusic.clear();
+  vo->Update(0.1f);
+  EXPECT_TRUE(gMusic.empty());
+}
+
 TEST_F(RulesVoiceOver, ListenersAndTheirTeams) {
   int which = -1;
   EXPECT_EQ(vo->GetPlayerTeamNumber(), 0);

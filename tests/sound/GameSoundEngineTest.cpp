@@ -108,3 +108,62 @@ TEST_F(GameSoundEngineTest, GameSoundEngineChangeMixConfigIsRefusedInAMissionAnd
   EXPECT_FALSE(GameSoundEngine::ChangeMixConfig(0, false));
   Snd::EngineBase::smListeners[0].SetInUse(false);
 }
+
+TEST_F(GameSoundEngineTest, GameSoundEngineTheCommandLinesOptionsAndTheProfilesSpeakersReachTheEngine) {
+  static uint8_t speakers = 0;
+  GameSoundHooks::profileSpeakerConfig = [] { return &speakers; };
+  GameSoundEngine::SetNoSound(false);
+  struct Case {
+    const char* what;
+    float bufferMs;
+    uint32_t voices;
+    uint8_t profileSpeakers;
+    uint32_t hardwareBuffers;  // what the device gives
+    float expectedMs;
+    uint32_t expectedVoices;
+    uint32_t expectedMix;
+  };
+  const Case cases[] = {
+      {"the defaults", 100.0f, 32, 3, 0xFFFFFFFFu, 100.0f, 32, Snd::Engine::kMixHardware},
+      {"a longer buffer and fewer voices", 250.0f, 12, 3, 0xFFFFFFFFu, 250.0f, 12, Snd::Engine::kMixHardware},
+      {"values out of range are clamped", 5.0f, 100, 3, 0xFFFFFFFFu, 20.0f, 32, Snd::Engine::kMixHardware},
+      // Too few hardware buffers: stereo speakers fall back to software mixing, surround ones keep
+      // the software-located device buffers.
+      {"stereo speakers fall back to software mixing", 100.0f, 32, 3, 10, 100.0f, 32, Snd::Engine::kMixSoftware},
+      {"surround speakers do not", 100.0f, 32, 6, 10, 100.0f, 32, Snd::Engine::kMixSoftwareBuffers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameSoundEngine::ResetForTest();
+    GameSoundEngine::SetOutputOptions(c.bufferMs, c.voices);
+    speakers = c.profileSpeakers;
+    Snd::Engine::smAnswers.hardwareBuffers = c.hardwareBuffers;
+    ASSERT_TRUE(GameSoundEngine::Init(0, false));
+    EXPECT_EQ(Snd::Engine::GetMixConfig(), c.expectedMix);
+    EXPECT_EQ(Snd::Engine::GetMinStreamBufferSizeMs(), c.expectedMs);
+    uint32_t unlocked = 0;
+    for (uint32_t i = 0; i < Snd::EngineBase::kVoiceCount; ++i) unlocked += !Snd::EngineBase::smVoices[i].IsLocked();
+    EXPECT_EQ(unlocked, c.expectedVoices);
+    // The profile holds the engine's speaker configuration after the open.
+    EXPECT_EQ(speakers, Snd::Engine::GetSpeakerConfig());
+    GameSoundEngine::Close();
+    Snd::Engine::smAnswers = {};
+  }
+}
+
+TEST_F(GameSoundEngineTest, GameSoundEngineADedicatedServerInNetworkPlayRunsNoSound) {
+  static bool network = false, dedicated = false;
+  GameSoundHooks::networkActive = [] { return network; };
+  GameSoundHooks::isDedicated = [] { return dedicated; };
+  ASSERT_TRUE(GameSoundEngine::Init(0, false));
+  struct Case {
+    bool network, dedicated, runs;
+  };
+  for (const Case& c : {Case{false, false, true}, Case{true, false, true}, Case{false, true, true}, Case{true, true, false}}) {
+    network = c.network;
+    dedicated = c.dedicated;
+    const float before = Snd::EngineBase::smTimeElapsed;
+    GameSoundEngine::Update(0.05f);
+    EXPECT_EQ(Snd::EngineBase::smTimeElapsed > before, c.runs) << c.network << c.dedicated;
+  }
+}

@@ -40,7 +40,9 @@
 #include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "sound/GameChat.h"
 #include "sound/TriggerSoundRegion.h"
+#include "sound/snd/SndEngine.h"
 #include "sound/GameSound.h"
 #include "sound/Music.h"
 #include "ui/SpawnDisplay.h"
@@ -182,6 +184,22 @@ void InstallSoundHooks() {
   GameSoundHooks::waterHeight = VuvWater::GetWaterHeight;
   GameSoundHooks::updateDelayedSounds = Lua_Callbacks::UpdateDelayedSounds;
   GameSoundHooks::initDelayedSounds = Lua_Callbacks::InitDelayedSounds;
+  GameSoundHooks::profileSpeakerConfig = []() -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile && profile->inUse ? &profile->sound.speakerConfig : nullptr;
+  };
+  // Voice chat: configuration messages go out only in network play, connected to the host
+  // (the transport's first host destination), to a player who is playing; a participant's team
+  // is its player's character's; the settings' voice switch.
+  Chat::ConfigTransport::canSchedule = [](int player) {
+    return NetGameNetworkingEnabled() && NetComm::IsConnected(NetComm::kHostBase) && NetGame::IsPlaying(player, true);
+  };
+  PlayerChat::characterTeam = [](int slot) {
+    const SpawnManager* spawns = SpawnManager::Instance();
+    const Character* player = spawns ? spawns->FindPlayer(slot) : nullptr;
+    return player ? player->GetTeamIndex() : -1;
+  };
+  PlayerChat::voiceEnabled = [] { return g_EnableVoice; };
 }
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
