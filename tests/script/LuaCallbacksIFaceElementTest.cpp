@@ -400,6 +400,39 @@ TEST_F(ScriptElementRows, SetRotationTurnsBeforeTheTranslation) {
   EXPECT_NEAR(std::abs(m[1][2]), 1.0f, 1e-6f);
 }
 
+// The size and turn rows change the element's own matrix: a scale of its axes, a turn of them
+// (radians), and a turn about a point that also moves it by that point.
+TEST_F(ScriptElementRows, SizeAndTurnRowsChangeTheElementsMatrix) {
+  struct Case {
+    const char* row;  // called with the element's handle first
+    float x0, x1, y0, y1, tx, ty;  // the matrix's rows 0 and 1 (x, y parts) and its translation
+  };
+  const Case cases[] = {
+      {"ScriptCB_IFObj_SetWidthHeight(h, 2, 3)", 2, 0, 0, 3, 0, 0},
+      {"ScriptCB_IFObj_SetBasicRotation(h, 1.5707963267948966)", 0, 1, -1, 0, 0, 0},
+      {"ScriptCB_IFObj_SetRelativeRotation(h, 5, 7, 0)", 1, 0, 0, 1, 5, 7},
+      {"ScriptCB_IFObj_SetWidthHeight(h, 2, 3) ScriptCB_IFObj_SetRelativeRotation(h, 5, 7, 0)", 2, 0, 0, 3,
+       10, 21},
+      {"ScriptCB_IFObj_SetPosition(h) ScriptCB_IFObj_GetPosition(h) ScriptCB_IFObj_GetWidthHeight(h)", 1, 0,
+       0, 1, 0, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const std::string screen = "ifs_t" + std::to_string(n++);
+    const std::string name = screen + ".i";
+    Run("ScriptCB_AddIFScreen('" + screen + "') ScriptCB_AddIFImage('" + name +
+        "') h = ScriptCB_IFObj_GetCPointer() ScriptCB_EndIFObj() " + c.row);
+    const VekMatrix& m = Found<VuvBitmapElement>(name.c_str())->mMatrix;
+    EXPECT_NEAR(m[0][0], c.x0, 1e-6f);
+    EXPECT_NEAR(m[0][1], c.x1, 1e-6f);
+    EXPECT_NEAR(m[1][0], c.y0, 1e-6f);
+    EXPECT_NEAR(m[1][1], c.y1, 1e-6f);
+    EXPECT_NEAR(m[3][0], c.tx, 1e-5f);
+    EXPECT_NEAR(m[3][1], c.ty, 1e-5f);
+  }
+}
+
 // While an element is being built, its z-order and front/back moves reach its screen group.
 TEST_F(ScriptElementRows, ZOrderOfTheElementBeingBuiltReachesItsScreenGroup) {
   Run("ScriptCB_AddIFScreen('ifs_t') ScriptCB_AddIFText('ifs_t.t') ScriptCB_IFObj_SetZOrder(40)");

@@ -352,6 +352,45 @@ TEST_F(ScriptSoundSettingsRows, MixConfigurationsStepAndAFailedChangeRetriesWith
   EXPECT_EQ(gMixChanges, 2);
 }
 
+// The settings rows no screen of the demo calls, by what they answer after a set-up.
+TEST_F(ScriptSoundSettingsRows, BassEffectsAndMixerQueriesAnswerTheEngine) {
+  const bool bass = Snd::Engine::GetBassManagement();
+  const auto mix = Snd::Engine::smMixConfig;
+  struct Case {
+    const char* what;
+    void (*prepare)();
+    const char* script;
+    const char* expression;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"bass management on", [] { Snd::Engine::smMixConfig = Snd::Engine::kMixHardware, Snd::EngineBase::smSpeakerConfig = 6; },
+       "ScriptCB_SetBassManagement(1)", "ScriptCB_GetBassManagement()", "1"},
+      {"bass management off", [] {}, "ScriptCB_SetBassManagement(nil)", "ScriptCB_GetBassManagement()", "nil"},
+      {"no bass management on stereo", [] { Snd::EngineBase::smSpeakerConfig = 3; },
+       "ScriptCB_SetBassManagement(1)", "ScriptCB_GetBassManagement()", "nil"},
+      {"the mixer configuration", [] { giCoreAudioMixerConfig = 2; }, "", "ScriptCB_GetCoreAudioMixConfig()", "2"},
+      {"no hardware effects: version 0", [] {}, "", "ScriptCB_GetEAXVersion()", "0"},
+      {"disabled sound: no version", [] {}, "ScriptCB_SoundDisable()", "(ScriptCB_GetEAXVersion())", "nil"},
+      {"both hardware answers", [] {}, "ScriptCB_SoundEnable()",
+       "select('#', ScriptCB_HWSupport())", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    ASSERT_TRUE(Run(c.script));
+    EXPECT_EQ(Eval(c.expression), c.expected);
+  }
+  // The profile keeps the engine's resulting state: off, on stereo.
+  ASSERT_TRUE(Run("ScriptCB_SetBassManagement(1)"));
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kBassManagement), 0);
+  Snd::EngineBase::smSpeakerConfig = 6;
+  ASSERT_TRUE(Run("ScriptCB_SetBassManagement(1)"));
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kBassManagement), 1);
+  Snd::Engine::smMixConfig = mix;
+  Snd::Engine::SetBassManagement(bass);
+}
+
 TEST_F(ScriptSoundSettingsRows, MixerConfigurationCyclesAndOutputModesFollowTheDevice) {
   for (uint32_t current : {0u, 1u, 2u}) {
     giCoreAudioMixerConfig = current;
