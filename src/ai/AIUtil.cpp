@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "ai/CmdInfo.h"
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/FlyRegionManager.h"
@@ -31,6 +32,7 @@
 #include "weapon/Weapon.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponDisguise.h"
+#include "weapon/WeaponDispenser.h"
 
 float AIUtil::gMinFlyHeight = -200.0f;
 float AIUtil::gMaxFlyHeight = 200.0f;
@@ -96,6 +98,12 @@ void DisguiseSeenThrough(Character* wearer, Character* watcher) {
 }
 void DisguiseReset(Character* wearer) { AIUtil::ResetSpied(wearer); }
 
+// A repair droid dropped by a dispenser under an AI controller is ordered at once to repair
+// what its dispenser names.
+void DroidRepairOrder(UnitController* controller, GameObject* repair, GameObject* owner) {
+  controller->ForceCommand(DroidRepairInfo(VekHandle<const GameObject>(repair), VekHandle<const GameObject>(owner)));
+}
+
 // A new AI cycle: the vision manager forgets the last cycle, the vehicles are announced.
 void NewCycle() {
   VisionManager::Clear();
@@ -103,9 +111,11 @@ void NewCycle() {
 }
 
 void InitPerception() {
+  WeaponDisguise::sCanPotentiallySee = &AIUtil::CanPotentiallySee;
   WeaponDisguise::sCanSee = &DisguiseWatcherSees;
   WeaponDisguise::sAddSpied = &DisguiseSeenThrough;
   WeaponDisguise::sResetSpied = &DisguiseReset;
+  WeaponDispenser::sDroidRepairOrder = &DroidRepairOrder;
   VisionManager::Initialize();
   AudibleManager::Initialize();
   VehicleManager::SetNotifyRadius(50.0f);
@@ -199,6 +209,7 @@ constexpr float kSnapAngle = 0.5235988f;  // 30 degrees
 }  // namespace
 
 void AIUtil::SetHooks(const Hooks& hooks) { gHooks = hooks; }
+const AIUtil::Hooks& AIUtil::GetHooks() { return gHooks; }
 
 void AIUtil::SetStayInTurrets(bool stay) {
   gStayInTurrets = stay;

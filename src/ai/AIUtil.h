@@ -57,6 +57,7 @@ class AIUtil {
     int (*localPlayerTeam)(int localIndex) = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
+  static const Hooks& GetHooks();
 
   // Entity types (GetEntityType).
   enum EntityType : int {

@@ -64,6 +64,7 @@ void ControllerManager::ResetCycles() {
 }
 
 void ControllerManager::SetPerceptionHooks(const PerceptionHooks& hooks) { gPerception = hooks; }
+const ControllerManager::PerceptionHooks& ControllerManager::GetPerceptionHooks() { return gPerception; }
 
 void ControllerManager::Reset() {
   sPlayerCtrls = nullptr;

@@ -45,6 +45,7 @@ class ControllerManager {
     bool (*rayTests)(int32_t rays) = nullptr;
   };
   static void SetPerceptionHooks(const PerceptionHooks& hooks);
+  static const PerceptionHooks& GetPerceptionHooks();
 
   // Files a controller by its kind (player or AI; others are ignored).
   static void AddController(Controller* controller);

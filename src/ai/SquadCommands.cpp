@@ -100,6 +100,7 @@ bool SquadCommands::IsSquadCommand(int command) {
 }
 
 void SquadCommands::SetHooks(const Hooks& hooks) { gHooks = hooks; }
+const SquadCommands::Hooks& SquadCommands::GetHooks() { return gHooks; }
 
 Controllable* SquadCommands::GetCurrentControllable(const Character* character) {
   if (character == nullptr) return nullptr;

@@ -76,6 +76,7 @@ class SquadCommands {
     void (*showOrder)(int joystick, int context, int arrow) = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
+  static const Hooks& GetHooks();
 
   // Sees every order shouted, before any rule is applied; tests install one.
   using ShoutObserver = void (*)(const SquadCommandOrder& order);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/FrameUpdate.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
@@ -14,6 +13,7 @@
 #include "app/Skarnel.h"
 #include "app/detail/FrameCountHook.h"
 #include "app/detail/GameHooksSetup.h"
+#include "app/detail/HookTable.h"
 #include "app/detail/TestPlayerMoves.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
@@ -36,7 +36,6 @@
 #include "render/VuvVideoConfig.h"
 #include "rules/VoiceOverManager.h"
 #include "sound/snd/SndSoundStream.h"
-#include "script/LuaScript.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngine.h"
@@ -44,7 +43,6 @@
 #include "ui/PauseMenu.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
-#include "view/FirstPerson.h"
 #include "view/input/VuvInputManager.h"
 #include "view/input/VuvMouse.h"
 #include "world/PropGenerator.h"
@@ -203,27 +201,9 @@ int bxGameMain(int argc, const char* const* argv) {
     Snd::SoundStream::Properties::DestroyAll();
   });
 
-  // The scheduler asks the network game and runs the network pump between its lists.
-  Thread::Hooks hooks;
-  hooks.isNetworkEnabled = NetGameNetworkingEnabled;
-  // A machine that shows a client world runs that world's local-turn list in its predicted
-  // local turns: the shots, grenades and other turn tasks the client world activates live
-  // there, and left unrun they never end and keep the blocks of pools both worlds share.
-  hooks.isNetworkClient = [] { return netIsClient; };
-  hooks.frameUpdate = FrameUpdate::Update;
-  Thread::SetHooks(hooks);
-  InstallGameHooks();
-
-  // Scripts ask whether the shell runs; the "globals" script's camera paths go to the
-  // first-person camera (both lists name the paths in one order).
-  static_assert(int(LuaScript::kCamPathCount) == int(FirstPerson::kPathCount));
-  static_assert(int(LuaScript::kLand) == int(FirstPerson::kLand));
-  LuaScript::Hooks scriptHooks;
-  scriptHooks.inShell = [] { return GameState::GetState() == GameState::kShellHash; };
-  scriptHooks.setCamPath = [](LuaScript::CamPath path, const CamPathInfo& info) {
-    FirstPerson::SetPath(FirstPerson::Path(path), &info);
-  };
-  LuaScript::SetHooks(scriptHooks);
+  InstallProgramHooks();
+  // Debug builds name every hook the start left unset (the mission's set-up checks its own).
+  app_detail::WarnUnsetHooks(false);
   SkarnelSceneManager::Create();
   Skarnel::SetNextMission(nullptr);
 

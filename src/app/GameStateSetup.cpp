@@ -58,7 +58,6 @@
 #include "entity/Damageable.h"
 #include "entity/EntityClass.h"
 #include "effects/entities/GodrayClass.h"
-#include "entity/EntityClassPlaceholder.h"
 #include "entity/GameModel.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimatorClass.h"
@@ -398,8 +397,7 @@ const RootClass kEntityBases[] = {
     {"effectprop", "EntityEffectClass", Family::kEntity, false},
 };
 
-// The root definition of one row. Kinds not built yet are placeholders that register at
-// their place, derive copies of themselves and build nothing.
+// The root definition of one row; false when it cannot be made.
 bool CreateRootClass(const RootClass& root) {
   const uint32_t typeId = VekHash(root.baseName).Get();
   switch (root.family) {
@@ -519,7 +517,10 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "GodrayClass") == 0) {
         return new (std::nothrow) GodrayClass(typeId);
       }
-      return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
+      // Every row of the entity table names a built kind: a row added without its kind is a
+      // fault of this table, never made a class whose instances would not appear.
+      VEK_ASSERT(!"an entity root row without its kind");
+      return false;
     case Family::kWeapon:
       if (auto make = WeaponKinds::FindWeaponRoot(root.className)) return make(typeId);
       return new (std::nothrow) WeaponClass(root.className, typeId);

@@ -21,11 +21,19 @@ void* sPopupUser = nullptr;
 
 const uint16_t* Localize(const char* key) { return LocalizeDB::Find(VekHash(key), false); }
 
-// The localized text of key formatted with the arguments into out (size units).
-void SafeLocalizeVSPrintf(uint16_t* out, unsigned size, const char* key, va_list args) {
+// The localized text of key formatted with the arguments into out (size units); `given` lists
+// the arguments' conversion letters. A text that asks for other arguments (a language file's
+// "%s" where none is passed) is shown as it stands: formatting it would read what was never
+// passed.
+void SafeLocalizeVSPrintf(uint16_t* out, unsigned size, const char* key, const char* given, va_list args) {
   const uint16_t* format = Localize(key);
   if (!format) {
     out[0] = 0;
+    return;
+  }
+  if (!VekUnicode::FormatFits(format, given)) {
+    VEK_WARN("save: the text \"%s\" asks for values other than its message's; shown unformatted", key);
+    VekUnicode::ustrncpy(out, format, size - 1);
     return;
   }
   VekUnicode::uvsnprintf(out, size, format, args);
@@ -119,10 +127,10 @@ bool SaveFsm::IsDone() const {
   return (mCurrentState >= kStateStart && mCurrentState <= kStateFailed) || mCurrentState == kDone;
 }
 
-void SaveFsm::SetMessage(const char* key, ...) {
+void SaveFsm::SetMessage(const char* key, const char* given, ...) {
   va_list args;
-  va_start(args, key);
-  SafeLocalizeVSPrintf(mMessage, kMessageUnits, key, args);
+  va_start(args, given);
+  SafeLocalizeVSPrintf(mMessage, kMessageUnits, key, given, args);
   va_end(args);
   mMessageKey = key;
 }
@@ -141,12 +149,12 @@ void SaveFsm::SetButtons(const char* labelA, const char* labelB, const char* lab
 }
 
 void SaveFsm::SetNotice(const char* key) {
-  SetMessage(key);
+  SetMessage(key, "");
   SetButtons(nullptr, "common.ok", nullptr, kButtonB, kButtonB);
 }
 
 void SaveFsm::ShowProgress(const char* key) {
-  SetMessage(key);
+  SetMessage(key, "");
   SetButtons(nullptr, nullptr, nullptr, 0, 0);
   mQuestionOpen = false;
   ShowPopup(true);
@@ -182,7 +190,7 @@ void SaveFsm::FailAndEmpty() {
 }
 
 void SaveFsm::SetFormatFailure() {
-  SetMessage("ifs.loadsave_pc.save13");
+  SetMessage("ifs.loadsave_pc.save13", "");
   uint16_t joined[kMessageUnits] = {};
   if (const uint16_t* prefix = Localize("ifs.loadsave_ps2.errPrefixFormat")) {
     VekUnicode::ustrncpy(joined, prefix, kMessageUnits - 1);
@@ -233,16 +241,17 @@ void SaveFsm::EnterState() {
     case kStateDeleteError:
     case kStateFormatQuestion:
       if (mCurrentState == kStateWriteError) {
-        SetMessage("ifs.loadsave_pc.save16");
+        SetMessage("ifs.loadsave_pc.save16", "");
         SetButtons(nullptr, "ifs.loadsave_pc.ok", nullptr, kButtonB, kButtonB);
       } else if (mCurrentState == kStateDeviceFull) {
         SetNotice("ifs.loadsave_pc.save03");
       } else if (mCurrentState == kStateReadError || mCurrentState == kStateDeleteError) {
         SetMessage(mCurrentState == kStateReadError ? "ifs.loadsave_pc.save17"
-                                                    : "ifs.loadsave_pc.save23");
+                                                    : "ifs.loadsave_pc.save23",
+                   "");
         SetButtons("ifs.loadsave_pc.ok", nullptr, nullptr, kButtonA, kButtonA);
       } else if (mCurrentState == kStateFormatQuestion) {
-        SetMessage("ifs.loadsave_pc.save10", mPreOpName);
+        SetMessage("ifs.loadsave_pc.save10", "s", mPreOpName);
         SetButtons(nullptr, "common.no", "common.yes", kButtonB | kButtonC, kButtonB);
       }
       Ask();
@@ -270,11 +279,11 @@ void SaveFsm::EnterState() {
         if (mDevice.GetFreeSpace() < need) {
           mMessageNumber = 3 * (need / 1024);
           if (mOfferFreeSpace) {
-            SetMessage("ifs.loadsave_pc.save02", static_cast<int>(mMessageNumber));
+            SetMessage("ifs.loadsave_pc.save02", "d", static_cast<int>(mMessageNumber));
             SetButtons("ifs.loadsave_pc.freemoreblocks", "ifs.loadsave_pc.continue", nullptr,
                        kButtonA | kButtonB, kButtonB);
           } else {
-            SetMessage("ifs.loadsave_pc.save06", mPreOpName, static_cast<int>(mMessageNumber));
+            SetMessage("ifs.loadsave_pc.save06", "sd", mPreOpName, static_cast<int>(mMessageNumber));
             SetButtons(nullptr, "common.ok", nullptr, kButtonB, kButtonB);
           }
           SetNextState(kStatePreOpPrompt);
@@ -439,7 +448,7 @@ void SaveFsm::UpdateState(float) {
           SetNextState(kStateSucceeded);
           break;
         }
-        SetMessage("ifs.loadsave_pc.save02", static_cast<int>(mMessageNumber));
+        SetMessage("ifs.loadsave_pc.save02", "d", static_cast<int>(mMessageNumber));
         SetButtons("ifs.loadsave_pc.freemoreblocks", "ifs.loadsave_pc.continue", nullptr,
                    kButtonA | kButtonB, kButtonA);
         mSpaceWarning = true;

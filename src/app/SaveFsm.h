@@ -115,8 +115,9 @@ class SaveFsm : public Fsm {
   };
 
   QueueEntry& Entry() { return mQueue[mQueueCount - 1]; }
-  // The message: the localized text of key formatted with the arguments.
-  void SetMessage(const char* key, ...);
+  // The message: the localized text of key, formatted with the arguments whose conversion
+  // letters `given` lists in order ("sd": a wide string, then an int).
+  void SetMessage(const char* key, const char* given, ...);
   // Button labels (text keys, null for none), the mask and the default button.
   void SetButtons(const char* labelA, const char* labelB, const char* labelC, uint8_t mask,
                   uint8_t defaultButton);

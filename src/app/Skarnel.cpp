@@ -1,3 +1,4 @@
+#include "app/detail/HookTable.h"
 #include "app/Skarnel.h"
 #include "view/FirstPerson.h"
 
@@ -538,6 +539,8 @@ void Skarnel::PostLoad() {
   cameras.SetChaseCameraShot(1, FirstCameraShot());
   cameras.QuickSetupCameras();
   SoldierAnimatorLowResClass::PostLoad();
+  // Debug builds name every hook still unset now that the mission is set up.
+  app_detail::WarnUnsetHooks(true);
 }
 
 void Skarnel::Cleanup() {

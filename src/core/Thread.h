@@ -85,6 +85,7 @@ class Thread {
     void (*frameUpdate)() = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
+  static const Hooks& GetHooks() { return sHooks; }
 
   // The serial of the first object each state makes; objects made before the first state
   // count from 1.

@@ -222,6 +222,18 @@ int VekUnicode::usnprintf(uint16_t* dst, unsigned int n, const uint16_t* format,
   return result;
 }
 
+bool VekUnicode::FormatFits(const uint16_t* format, const char* given, bool all) {
+  if (format == nullptr || given == nullptr) return false;
+  const char* next = given;
+  for (const uint16_t* f = format; *f != 0; ++f) {
+    if (*f != '%') continue;
+    if (*next == 0 || f[1] != static_cast<uint8_t>(*next)) return false;
+    ++next;
+    ++f;
+  }
+  return !all || *next == 0;
+}
+
 int VekUnicode::usprintf(uint16_t* dst, const char* format, ...) {
   va_list args;
   va_start(args, format);

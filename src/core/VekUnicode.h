@@ -75,6 +75,12 @@ class VekUnicode {
   static int uvsnprintf(uint16_t* dst, unsigned int n, const uint16_t* format, va_list args);
   static int usnprintf(uint16_t* dst, unsigned int n, const char* format, ...);
   static int usnprintf(uint16_t* dst, unsigned int n, const uint16_t* format, ...);
+  // Whether a format that comes from outside (a localized text) may be handed the arguments
+  // whose conversion letters `given` lists in order ("sd": a string, then an int): each of the
+  // format's conversions must be the next letter of `given` ("%%" and any other letter never
+  // fit), and with `all` set it must use every one of them. A format that fails would read
+  // arguments that were never passed.
+  static bool FormatFits(const uint16_t* format, const char* given, bool all = false);
   // Unbounded formatting (the limit is the largest unsigned value). Callers inside the
   // engine use usnprintf.
   static int usprintf(uint16_t* dst, const char* format, ...);

@@ -127,7 +127,7 @@ bool ParticleEmitter::Update(float now) {
     const Burst burst = DeriveBurst(mBurstSeed, *mClass);
     mBurstSeed = burst.nextSeed;
     mBurstOffset += burst.interval;
-    mRetiredCount = static_cast<int16_t>(std::min(mRetiredCount + burst.size, 32767));
+    mRetiredCount = (mRetiredCount + burst.size) % kRetiredWrap;
     if (mMaxParticles != -1 && mRetiredCount >= mMaxParticles) return false;
     // The oldest record is no longer needed once the oldest burst lies past it. Other
     // emitters of the chain may still need it: only the reference goes, and the record
@@ -140,6 +140,13 @@ bool ParticleEmitter::Update(float now) {
     }
   }
   return true;
+}
+
+bool ParticleEmitter::ChainStartsAt(const ParticleEmitterInfoData* record) const {
+  for (const ParticleEmitter* e = this; e != nullptr; e = e->mNext) {
+    if (e->mFirstRecord == record) return true;
+  }
+  return false;
 }
 
 void ParticleEmitter::StopAndFinish(float time) {

@@ -28,6 +28,9 @@ class ParticleEmitter {
   static constexpr int kMaxBurstSize = 128;
   static constexpr int kMaxParticleCount = 128;
   static constexpr int kMaxBurstsPerUpdate = 1024;
+  // The retired count wraps here: far past every budget, and an update's bursts added to it
+  // never reach the int's end.
+  static constexpr int32_t kRetiredWrap = 1 << 30;
   static MemoryPool sMemoryPool;
   // Where emitters without a definition seed draw their burst and spawner seeds. The effects
   // keep their own generator: what is shown never moves the draws the simulation makes.
@@ -78,7 +81,11 @@ class ParticleEmitter {
   template <class Visit>
   void ForEachBurst(float now, Visit&& visit) const;
 
-  int16_t GetRetiredCount() const { return mRetiredCount; }
+  // Whether an emitter of the chain times its bursts from this record (its oldest): such a
+  // record must keep its start time.
+  bool ChainStartsAt(const ParticleEmitterInfoData* record) const;
+
+  int32_t GetRetiredCount() const { return mRetiredCount; }
   int16_t GetMaxParticles() const { return mMaxParticles; }
   float GetBurstOffset() const { return mBurstOffset; }
   const VuvColorValue& GetColor() const { return mColor; }
@@ -112,7 +119,9 @@ class ParticleEmitter {
   void ReleaseRecords();
   void DestroyNext();
 
-  int16_t mRetiredCount = 0;
+  // Particles emitted before the oldest live burst: the spawn index of its first particle.
+  // It counts on (wrapping far beyond any budget) so that live particles keep their indices.
+  int32_t mRetiredCount = 0;
   int16_t mMaxParticles = 0;
   float mBurstOffset = 0.0f;
   VuvColorValue mColor{1.0f, 1.0f, 1.0f, 1.0f};

@@ -1,7 +1,8 @@
 #pragma once
 // ParticleEmitterEffect: the effect manager "ParticleEmitter". It turns each particle emitter
 // scope of the effect chunk into a definition (ParticleEmitterClass), which the chunk reader
-// files under the chunk's file hash. Drawing particle instances comes with their kind.
+// files under the chunk's file hash. The manager draws nothing itself: each particle instance
+// draws as a scene object.
 
 #include "effects/EffectManagers.h"
 
@@ -10,4 +11,5 @@ class ParticleEmitterEffect final : public SKEffectManager<ParticleEmitterEffect
   ParticleEmitterEffect() : SKEffectManager(kManagerRows[kManagerParticleEmitter]) {}
 
   SKEffectClass* BuildClass(VekConfig& config) const override;
+  void Render(uint32_t) const override {}
 };

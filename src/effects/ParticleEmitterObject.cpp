@@ -224,9 +224,14 @@ void ParticleEmitterObject::RegisterStep(float dt) {
   const VekVector3 delta = VekVector3(world.GetTranslation()) - VekVector3(newest->mMatrix.GetTranslation());
   const VekVector3 v = elapsed > 0.0f ? delta / elapsed : VekVector3{0.0f, 0.0f, 0.0f};
 
+  // Extending moves the newest record's start to the present: an emitter of the chain that
+  // times its bursts from it would see them slip away every step. A chained emitter can reach
+  // the newest record while another still holds an older one, so that case lays a new record,
+  // as a lone emitter does once its oldest record is gone.
+  const bool startsAtNewest = mEmitter->ChainStartsAt(newest);
   mRecordCountdown -= dt;
   ParticleEmitterInfoData* candidate = nullptr;
-  if (older == nullptr || mRecordCountdown < 0.0f) {
+  if (older == nullptr || startsAtNewest || mRecordCountdown < 0.0f) {
     mRecordCountdown = kRecordInterval;
     if (PoolHasRoom(ParticleEmitterInfoData::sMemoryPool)) {
       candidate = new ParticleEmitterInfoData();
@@ -236,7 +241,7 @@ void ParticleEmitterObject::RegisterStep(float dt) {
   }
   const bool jumped = elapsed == 0.0f && (delta.x != 0.0f || delta.y != 0.0f || delta.z != 0.0f);
   if (candidate != nullptr &&
-      (sForceRegisterStep || older == nullptr || SquaredLength(v - older->mMeasuredVelocity) > 0.5f || jumped)) {
+      (sForceRegisterStep || older == nullptr || startsAtNewest || SquaredLength(v - older->mMeasuredVelocity) > 0.5f || jumped)) {
     candidate->mDuration = 0.0f;
     candidate->mMatrix = world;
     candidate->mNewer = newest->mNewer;

@@ -4,7 +4,6 @@
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
-#include "core/VekNotBuilt.h"
 #include "effects/EffectKeys.h"
 #include "effects/EffectManagers.h"
 #include "effects/ParticleEmitterEffect.h"
@@ -61,11 +60,11 @@ SKEffect::SKEffect(const ManagerRow& row) : Renderable(row.phase), mRow(row) {
 
 SKEffect::~SKEffect() { UnregisterManager(this); }
 
-void SKEffect::Render(uint32_t) const { VEK_NOT_BUILT("effect manager drawing"); }
+void SKEffect::Render(uint32_t) const {}
 
 SKEffectClass* SKEffect::BuildClass(VekConfig&) const { return nullptr; }
 
-void SKEffect::PlatformReadConfigData(VekConfig&) { VEK_NOT_BUILT("effect manager settings"); }
+void SKEffect::PlatformReadConfigData(VekConfig&) {}
 
 void SKEffect::ReadConfig(VekConfig& config) {
   while (config.ReadNextItem()) {

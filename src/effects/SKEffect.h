@@ -42,7 +42,8 @@ class SKEffect : public Renderable {
 
   ~SKEffect() override;
 
-  // Managers draw nothing yet; each kind brings its drawing with it.
+  // A manager whose effects draw themselves (particle instances) draws nothing of its own;
+  // the kinds that draw override this.
   void Render(uint32_t flags) const override;
   bool IsReflected() const override { return mRow.reflected; }
 
@@ -102,8 +103,8 @@ class SKEffect : public Renderable {
   explicit SKEffect(const ManagerRow& row);
   // The order within the render phase's list; set before the manager enters it.
   void SetRenderOrder(int order) { mRenderOrder = order; }
-  // One item of the scope that the common loop does not take. Managers not built yet note
-  // once that their settings are passed over.
+  // One item of the scope that the common loop does not take; a manager that has no such
+  // setting skips it.
   virtual void PlatformReadConfigData(VekConfig& config);
 
  private:

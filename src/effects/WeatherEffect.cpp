@@ -16,6 +16,7 @@
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "view/CameraManager.h"
+#include "world/FogCloudWind.h"
 
 namespace k = effect_keys;
 using effect_values::ColorByte;
@@ -382,7 +383,10 @@ void FogCloudEffect::Init() {
   mStartTicks = mTimeBase != nullptr ? mTimeBase->Ticks() : 0;
 }
 
-void FogCloudEffect::Cleanup() { PlatformCleanup(); }
+void FogCloudEffect::Cleanup() {
+  PlatformCleanup();
+  FogCloudWind::sWind = VekVector3(0.0f, 0.0f, 0.0f);  // the next state's fog sets its own
+}
 
 float FogCloudEffect::GetTime() const {
   if (mTimeBase == nullptr) return 0.0f;
@@ -430,5 +434,7 @@ void FogCloudEffect::ReadConfig(VekConfig& config) {
         break;
     }
   }
+  // The falling leaves drift with the fog.
+  FogCloudWind::sWind = mVelocity;
   PlatformInit();
 }

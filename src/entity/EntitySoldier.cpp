@@ -26,6 +26,7 @@
 #include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "render/VuvPose.h"
+#include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/TriggerRegionManager.h"
 #include "sound/FoleyFX.h"
@@ -239,8 +240,16 @@ void EntitySoldier::DeactivatePhysics() {
 // --- States -------------------------------------------------------------------------------
 
 bool EntitySoldier::SetState(SoldierState::SoldierState state) {
+  // Thrown through the air a player sees himself from behind; the turn update gives him his
+  // first-person view back once he is in control again.
+  if (GetPlayerIndex() >= 0 && state != mState &&
+      (state == SoldierState::Thrown || state == SoldierState::Tumble) && IsFirstPersonView()) {
+    if (const int view = LocalView(*this); view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), false);
+    mRestoreFirstPerson = true;
+  }
   if (state == mState || mState == SoldierState::Dead) return false;
   if (mState != SoldierState::Stand) mLowHealthSoundHandle.Stop();
+  if (mState != SoldierState::Piloting) mPilotAnimation = 0;
   mPrevState = mState;
   mState = state;
   mStateTime = 0.0f;
@@ -809,6 +818,49 @@ void EntitySoldier::UpdateWater(float dt) {
   } else {
     mDrownTime = mClass->mBreathTime;
   }
+  // Wakes, paced by one timer that every soldier in the water feeds: the faster the soldier
+  // being updated moves, the sooner he leaves one.
+  sWakeTimer += dt;
+  const float interval = 1.0f / (0.3f * SquaredLength(mVelocity) + 4.0f);
+  if (sWakeTimer > interval) {
+    VuvWater::AddWaterWake(GetPosition(), mVelocity, kWakeLifetime, kWakeSize);
+    sWakeTimer = std::min(sWakeTimer - interval, interval);
+  }
+}
+
+// Alone, the first local player standing at something to board is told how: tip 4 for a
+// vehicle, tip 6 for a turret or an armed building; neither when there is nothing.
+void EntitySoldier::UpdateBoardToolTips() {
+  if (GameHooks::NetworkPlay() || !(GameHooks::ToolTipAlive(kTipBoardVehicle) || GameHooks::ToolTipAlive(kTipBoardTurret))) {
+    return;
+  }
+  const Character* local = GameHooks::LocalCharacter(0);
+  if (local == nullptr || local->GetUnit() != this) return;
+  bool isVehicle = true;
+  if (TryBoard(true, &isVehicle) == nullptr) {
+    GameHooks::ToolTipStatus(kTipBoardVehicle, false);
+    GameHooks::ToolTipStatus(kTipBoardTurret, false);
+  } else {
+    GameHooks::ToolTipStatus(kTipBoardVehicle, isVehicle);
+    GameHooks::ToolTipStatus(kTipBoardTurret, !isVehicle);
+  }
+}
+
+// Just seated: the tip shown closes, and the seat's own tip comes when there is one to give (a
+// turret with more than one weapon; a flyer; a vehicle of more than one position).
+void EntitySoldier::ShowBoardedToolTip(const GameObject& boarded, bool isVehicle) {
+  GameHooks::CloseToolTip();
+  const VekList<Controllable>& positions = boarded.GetControllables();
+  int tip = -1;
+  if (!isVehicle) {
+    const Controllable* first = positions.IsEmpty() ? nullptr : *positions.begin();
+    if (first != nullptr && first->GetWeaponCount() > 1) tip = kTipTurretWeapons;
+  } else if (boarded.IsRtti(kFlyerRtti)) {
+    tip = kTipFlyer;
+  } else if (positions.GetCount() > 1) {
+    tip = kTipPositions;
+  }
+  if (tip >= 0) GameHooks::ToolTipStatus(tip, true);
 }
 
 bool EntitySoldier::Update(float dt) {
@@ -823,6 +875,11 @@ bool EntitySoldier::Update(float dt) {
     }
     dt += mSkipCarryTime;
     mSkipCarryTime = 0.0f;
+  }
+  if (mRestoreFirstPerson && mState != SoldierState::Thrown && mState != SoldierState::Tumble &&
+      mRecoverTime <= 0.0f) {
+    if (const int view = LocalView(*this); view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), true);
+    mRestoreFirstPerson = false;
   }
 
   // Outside the world (or at a position that is not a number): killed and gone on the host.
@@ -926,7 +983,13 @@ bool EntitySoldier::Update(float dt) {
   mKickOffset -= mKickOffset * std::min(6.0f * dt, 1.0f);
   mKickAmount = std::max(mKickAmount + mKickImpulse - 2.0f * dt, 0.0f);
   mKickImpulse = 0.0f;
-  mAimPitch += dt * pitch * mClass->mAimTurnSpeed;
+  // The aim's turn rate: a mouse turns at full rate, a stick at the aiming rate; a zoomed
+  // weapon slows either by its zoom's turn factor.
+  const bool mouse = GetPlayerIndex() >= 0 && GameHooks::MouseMode(GetPlayerIndex());
+  float turnRate = mouse ? mClass->mMaxTurnSpeed : mClass->mAimTurnSpeed;
+  const Weapon* aiming = GetWeaponInUse();
+  if (zoomed && aiming != nullptr && aiming->GetZoomTurnFactor() > 0.0f) turnRate /= aiming->GetZoomTurnFactor();
+  mAimPitch += dt * pitch * turnRate;
   if (mState == SoldierState::Prone) {
     mAimPitch = std::clamp(mAimPitch, -0.4f, 0.4f);
   } else {
@@ -960,11 +1023,15 @@ bool EntitySoldier::Update(float dt) {
   UpdateWeaponAndAimer(dt);
   if (IsAlive()) {
     CycleWeapons();
+    UpdateBoardToolTips();
     // The use button boards what the soldier stands at; the host's world decides boarding.
     // Seated, he is the vehicle's to pose: nothing more of this turn applies to him.
-    if (Pressed(GetButton(kButtonUse)) && !GameHooks::ClientWorld() &&
-        TryBoard(false, nullptr) != nullptr) {
-      return true;
+    if (Pressed(GetButton(kButtonUse)) && !GameHooks::ClientWorld()) {
+      bool isVehicle = false;
+      if (GameObject* boarded = TryBoard(false, &isVehicle)) {
+        ShowBoardedToolTip(*boarded, isVehicle);
+        return true;
+      }
     }
   }
   // The local player's first-person view model follows the soldier's state.

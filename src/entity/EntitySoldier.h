@@ -231,6 +231,16 @@ class EntitySoldier : public EntityGeometry,
   // The camera of the view being drawn (its matrix and near-plane distance); installed by the
   // view layer, null: no near fade.
   static inline bool (*sViewCameraHook)(VekMatrix& camera, float& nearPlane) = nullptr;
+  // Wakes on the water: each lasts 2 s at size 0.25; one timer (seconds) paces the wakes of
+  // every soldier in the water.
+  static constexpr float kWakeLifetime = 2.0f;
+  static constexpr float kWakeSize = 0.25f;
+  static inline float sWakeTimer = 0.0f;
+  // Tool tip types of boarding: standing at a vehicle or a turret, and just seated in a turret
+  // of several weapons, a flyer, or a vehicle of several positions.
+  static constexpr int kTipBoardVehicle = 4, kTipBoardTurret = 6;
+  static constexpr int kTipTurretWeapons = 5, kTipFlyer = 15, kTipPositions = 3;
+  static constexpr uint32_t kFlyerRtti = VekHash("EntityFlyer").Get();
   // What the last Render decided: drawn or not, with which alpha.
   bool WasDrawn() const { return mDrawn; }
   float GetDrawnAlpha() const { return mDrawnAlpha; }
@@ -434,6 +444,9 @@ class EntitySoldier : public EntityGeometry,
   void UpdateAirborne(float dt, float forward, float strafe, float turn);
   bool CheckWorldLimits();
   void UpdateWater(float dt);
+  // The boarding tool tips of the turn update.
+  void UpdateBoardToolTips();
+  void ShowBoardedToolTip(const GameObject& boarded, bool isVehicle);
   void DropItem();
   float HorizontalSpeedSquared() const { return SquaredLengthXZ(mVelocity); }
 
@@ -516,6 +529,7 @@ class EntitySoldier : public EntityGeometry,
   mutable float mLastZoomFactor = 1.0f;  // the camera zoom factor given last frame
   VekMatrix mPilotMatrix;
   uint32_t mPilotAnimation = 0;  // the pose key given by the vehicle; 0 hidden
+  bool mRestoreFirstPerson = false;  // first person was switched off for a throw
   uint32_t mRemotePoseKey = 0;   // the pose asked for while running a remote unit
   float mPilotParams[3] = {-1.0f, -1.0f, -1.0f};  // -1: no seated pose
   int mLastPilotTurn = -1000;

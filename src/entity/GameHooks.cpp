@@ -37,6 +37,7 @@ void (*GameHooks::scopeZoomChanged)(int) = nullptr;
 bool (*GameHooks::isInsideAnyCamera)(const VekVector3&, float, float) = nullptr;
 bool (*GameHooks::isToolTipAlive)(int) = nullptr;
 void (*GameHooks::updateToolTipStatus)(int, bool) = nullptr;
+void (*GameHooks::closeToolTip)() = nullptr;
 Character* (*GameHooks::localCharacter)(int) = nullptr;
 void (*GameHooks::setStatusRepairTool)(int, const Weapon*) = nullptr;
 void (*GameHooks::damageArrow)(int, const VekVector3&) = nullptr;
@@ -88,6 +89,7 @@ void GameHooks::Reset() {
   isInsideAnyCamera = nullptr;
   isToolTipAlive = nullptr;
   updateToolTipStatus = nullptr;
+  closeToolTip = nullptr;
   localCharacter = nullptr;
   setStatusRepairTool = nullptr;
   damageArrow = nullptr;

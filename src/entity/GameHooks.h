@@ -81,6 +81,8 @@ struct GameHooks {
   // The interface's tool tips: whether one of a type can still be shown, and its status.
   static bool (*isToolTipAlive)(int type);
   static void (*updateToolTipStatus)(int type, bool done);
+  // The tool tip shown now closes at once.
+  static void (*closeToolTip)();
   // The character of the local player of a viewport, or null.
   static Character* (*localCharacter)(int viewport);
   // The repair tool a local controller's status display shows (null clears it).
@@ -199,6 +201,12 @@ struct GameHooks {
     if (mapRemovePost) mapRemovePost(post);
   }
   static bool ToolTipAlive(int type) { return isToolTipAlive && isToolTipAlive(type); }
+  static void ToolTipStatus(int type, bool active) {
+    if (updateToolTipStatus) updateToolTipStatus(type, active);
+  }
+  static void CloseToolTip() {
+    if (closeToolTip) closeToolTip();
+  }
   // A hit on a unit a player controls (direction in world space, the unit's matrix): a local
   // player's view shows where it came from.
   static void DamageArrow(int playerIndex, const VekMatrix& unit, const VekVector3& direction);

@@ -16,6 +16,7 @@
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 
 namespace {
 
@@ -366,6 +367,10 @@ bool Team::Update(float dt, const PostTally& posts) {
   }
 
   if (posts.score == 0) {
+    // The first turn without a post: alone, the player hears that his side runs short.
+    if (mCountdown == kNoPostSeconds && mIndex == 1 && !GameHooks::NetworkPlay()) {
+      if (VoiceOverManager* voiceOvers = VoiceOverManager::Get()) voiceOvers->PlayVoiceOverLowReinforcements(0);
+    }
     mCountdown -= dt;
     mCountdownRunning = true;
     if (mCountdown <= 0.0f) {

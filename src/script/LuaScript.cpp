@@ -65,6 +65,7 @@ void ReadVectors(lua_State* L, const char* path, const char* member, int keys,
 }  // namespace
 
 void LuaScript::SetHooks(const Hooks& hooks) { sHooks = hooks; }
+const LuaScript::Hooks& LuaScript::GetHooks() { return sHooks; }
 
 LuaScript::LuaScript() {
   mLuaState = LuaHelper::NewState();

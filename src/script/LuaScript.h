@@ -37,6 +37,7 @@ class LuaScript {
     void (*setCamPath)(CamPath path, const CamPathInfo& info) = nullptr;  // first-person camera
   };
   static void SetHooks(const Hooks& hooks);
+  static const Hooks& GetHooks();
 
   // Result of LoadScript for a name that no held script carries (or whose body is gone).
   static constexpr int kNotFound = -1;

@@ -80,19 +80,11 @@ bool BootDisplay::FormatVote(const uint16_t* format, const uint16_t* name, int v
   line[0] = 0;
   if (format == nullptr) return false;
   // The conversions in order; anything but %s %d %d (a %n, an extra %s, a lone %) is refused.
-  static constexpr char kExpected[] = {'s', 'd', 'd'};
-  int count = 0;
-  for (const uint16_t* f = format; *f != 0; ++f) {
-    if (*f != '%') continue;
-    const uint16_t kind = f[1];
-    if (count >= 3 || kind != kExpected[count]) {
-      VEK_WARN("the kick-vote text has a conversion other than %%s, %%d, %%d in that order");
-      return false;
-    }
-    ++count;
-    ++f;
+  if (!VekUnicode::FormatFits(format, "sdd")) {
+    VEK_WARN("the kick-vote text has a conversion other than %%s, %%d, %%d in that order");
+    return false;
   }
-  if (count != 3) {
+  if (!VekUnicode::FormatFits(format, "sdd", true)) {
     VEK_WARN("the kick-vote text lacks one of its %%s, %%d, %%d conversions");
     return false;
   }

@@ -47,6 +47,8 @@ constexpr float kCrushNormal = 0.9f;       // a foot this far from above crushes
 constexpr float kStandNormal = 0.2f;       // a foot stands on a building this far up
 constexpr float kPitchWalks = 0.25f;       // body pitch past which the slope walks the walker
 constexpr float kPitchKeeps = 0.18f;       // past which the slope allows only its own way
+constexpr float kFootRingLifetime = 2.0f;   // the ring a foot makes splashing into water
+constexpr float kFootRingSize = 0.1f;
 const uint32_t kCarrierRtti = VekHash("EntityCarrier").Get();
 const uint32_t kFlyerRtti = VekHash("EntityFlyer").Get();
 
@@ -466,6 +468,7 @@ void EntityWalker::DoFootImpactEffects() {
         if (!(mFootInWater & wet)) {
           mFootInWater |= wet;
           WaterEffect::AddWaterEffect(c.mWaterSplashEffect, f);
+          VuvWater::AddWaterRing(f, kFootRingLifetime, kFootRingSize);
         }
       } else {
         mFootInWater &= ~wet;

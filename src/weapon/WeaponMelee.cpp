@@ -14,6 +14,8 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "net/transport/NetFieldIo.h"
+#include "render/VuvModel.h"
+#include "render/VuvParticleRenderer.h"
 #include "weapon/Aimer.h"
 #include "weapon/DamageDesc.h"
 
@@ -96,6 +98,31 @@ void WeaponMeleeClass::SetProperty(uint32_t hash, const char* value) {
 }
 
 WeaponMelee::WeaponMelee(WeaponMeleeClass* definition, const WeaponDesc& desc) : Weapon(definition, desc) {}
+
+void WeaponMelee::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool firstPerson) {
+  if (mHidden) return;
+  const WeaponClass* c = mCurClass;
+  const VuvModel* model = firstPerson && c->highResModel != nullptr ? c->highResModel : c->model;
+  if (model != nullptr) model->Render(matrix, nullptr, colour, flags, nullptr);
+  const uint32_t blade = static_cast<const WeaponMeleeClass*>(c)->bladeTexture;
+  if (blade == 0) return;
+  const VekVector3 base = matrix.ApplyTransform(c->firePointOffset);
+  const VekVector3 direction = matrix.GetZAxis() * 0.5f + matrix.GetYAxis() * 0.8f;
+  const VekVector3 tip = base + direction * kBladeLength;
+  const VekVector3 reach(kReach, kReach, kReach);
+  VuvParticleRenderer::SubmitBounds(base - reach, base + reach);
+  const VuvColor core(255, 255, 255, 255);
+  VuvParticleRenderer::SubmitTexture(blade, VuvBlendMode_Normal);
+  VuvParticleRenderer::SubmitParticle(PARTICLE_BEAM_START, tip, core, kBladeWidth, 1.0f, -1);
+  VuvParticleRenderer::SubmitParticle(PARTICLE_BEAM_END, base, core, kBladeWidth, 1.0f, -1);
+  // The glow flickers: each end its own width, drawn from the generator of what is shown.
+  const VuvColor glow(255, 255, 255, 100);
+  VuvParticleRenderer::SubmitTexture(kGlowTexture, VuvBlendMode_Additive);
+  const float tipWidth = kBladeWidth * (1.5f + VekRandom::GetGlobalFloat());
+  VuvParticleRenderer::SubmitParticle(PARTICLE_BEAM_START, tip, glow, tipWidth, 1.0f, -1);
+  const float baseWidth = kBladeWidth * (1.5f + VekRandom::GetGlobalFloat());
+  VuvParticleRenderer::SubmitParticle(PARTICLE_BEAM_END, base, glow, baseWidth, 1.0f, -1);
+}
 
 int WeaponMelee::Attack() const {
   const int attack = int(mState) - int(kFire1);

@@ -67,6 +67,14 @@ class WeaponMelee : public Weapon {
   // Strikes made so far (each hit moment crossed).
   int GetStrikeCount() const { return mStrikes; }
 
+  // The drawn blade: 1 m long and 0.08 m wide from the fire point, along half the hand's Z axis
+  // and 0.8 of its Y axis; a core of the blade texture and an additive glow around it.
+  static constexpr float kBladeLength = 1.0f;
+  static constexpr float kBladeWidth = 0.08f;
+  static constexpr uint32_t kGlowTexture = 0x79b932ab;
+  // The model (no flash or charge effect), then the blade when the definition names a texture.
+  void Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool firstPerson) override;
+
  protected:
   // No fields of its own; a reader early in a swing signals the blow.
   void NetFields(NetFieldIo& io) override;

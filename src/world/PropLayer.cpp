@@ -45,12 +45,20 @@ void PropLayer::Read(VekMemChunk& block) {
       mModels[mNumModels++] = PropGenerator::AdoptModel(std::move(model));
     } else if (item.key == propkey::kCellSpacing && item.count >= 1) {
       const float v = child.ReadFloat();
+      // Bounded before any cast: NaN or a huge spacing has no integer, and a tiny one would
+      // plant thousands of collision objects in one cell.
+      if (!(v >= 1.0f / float(kMaxObjectsPerCell) && v < float(kMaxCellStride + 1))) {
+        VEK_WARN("props: a CellSpacing of %g (1/%d to %d); the layer keeps one object a cell",
+                 double(v), kMaxObjectsPerCell, kMaxCellStride);
+        mCellStride = 1;
+        mObjectsPerCell = 1;
+        continue;
+      }
       mCellStride = int32_t(v);
+      mObjectsPerCell = 1;
       if (mCellStride == 0) {
         mCellStride = 1;
-        if (v > 0.0f) mObjectsPerCell = int32_t(1.0f / v);
-      } else if (mCellStride < 0) {
-        mCellStride = 1;  // a negative spacing would reject every cell by its sign
+        mObjectsPerCell = int32_t(1.0f / v);
       }
     }
   }

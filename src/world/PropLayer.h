@@ -14,6 +14,10 @@ struct VuvLodData;
 class PropLayer {
  public:
   static constexpr int kMaxModels = 32;
+  // The densest and sparsest spacings a layer may ask for: 16 objects a layer cell (a
+  // spacing of 1/16), and one cell in 512 along each axis (the layer map's width).
+  static constexpr int kMaxObjectsPerCell = 16;
+  static constexpr int kMaxCellStride = 512;
   // The half diagonal of a 32 m cluster cell, added to the reach of the layer's record.
   static constexpr float kClusterHalfDiagonal = 22.624f;
 

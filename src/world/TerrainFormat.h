@@ -97,6 +97,16 @@ inline constexpr int kMaxRun = 128;
 
 // The smallest block side: the hole quadrant test shifts by (block log2 - 2).
 inline constexpr int kMinBlockPoints = 4;
+// The largest grid a level may ask for (16 MB of heights) and the most render patches along
+// a side (each patch is a record with its passes): a grid past them is refused before anything
+// is allocated. A render patch needs two points a side to hold a quad.
+inline constexpr int kMaxPoints = 4096;
+inline constexpr int kMaxPatchesPerDimension = 256;
+inline constexpr int kMinPatchPoints = 2;
+// The grid spacing in metres: below the smallest, its inverse (points per metre) and the grid
+// coordinates of far points are no longer finite; the largest keeps the whole grid finite.
+inline constexpr float kMinMetersPerPoint = 1.0f / 1024.0f;
+inline constexpr float kMaxMetersPerPoint = 1024.0f;
 
 constexpr bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 

@@ -121,8 +121,15 @@ bool ReadInfo(VekMemChunk& c) {
   VEK_FAIL_COND_V(block < tf::kMinBlockPoints || block > n || patch > n, false,
                   "terrain: block side %d or patch side %d does not fit a grid of %d", block,
                   patch, n);
+  VEK_FAIL_COND_V(n > tf::kMaxPoints || patch < tf::kMinPatchPoints ||
+                      n / patch > tf::kMaxPatchesPerDimension,
+                  false, "terrain: a grid of %d points in patches of %d (at most %d points, %d patches a side)",
+                  n, patch, tf::kMaxPoints, tf::kMaxPatchesPerDimension);
   VEK_FAIL_COND_V(!(std::isfinite(mpp) && mpp > 0.0f), false,
                   "terrain: point spacing %g is not a positive number", double(mpp));
+  VEK_FAIL_COND_V(!(mpp >= tf::kMinMetersPerPoint && mpp <= tf::kMaxMetersPerPoint), false,
+                  "terrain: point spacing %g m is outside %g to %g m", double(mpp),
+                  double(tf::kMinMetersPerPoint), double(tf::kMaxMetersPerPoint));
   VEK_FAIL_COND_V(!std::isfinite(scale), false, "terrain: height scale is not a number");
   if (layers > tf::kMaxLayers) {
     VEK_WARN("terrain: %d layers, keeping %d", layers, tf::kMaxLayers);

@@ -147,6 +147,20 @@ bool ReadWaterInfo(VekMemChunk& c) {
     VEK_WARN("water: %g metres per map patch; the chunk is refused", double(metersPerPatch));
     return false;
   }
+  // The reduction factor multiplies a patch's divisions, and more than kMaxPatchPoints
+  // divisions a side never makes a grid the water can draw.
+  if (reduction > uint32_t(VuvWater::kMaxPatchPoints)) {
+    VEK_WARN("water: reduction factor %u (at most %d); the chunk is refused", reduction,
+             VuvWater::kMaxPatchPoints);
+    return false;
+  }
+  // A map read for another size no longer describes this one: its rows would run past it.
+  if (!VuvWater::m_waterMap.empty() && mapSize != VuvWater::m_waterMapSize) {
+    VEK_WARN("water: a second INFO changes the map size from %u to %u; the map read is dropped",
+             VuvWater::m_waterMapSize, mapSize);
+    VuvWater::m_waterMap.clear();
+    VuvWater::m_CustomPatches.clear();
+  }
   VuvWater::m_waterMapSize = mapSize;
   VuvWater::m_patchesPerCell = perCell;
   VuvWater::m_metersPerPatch = metersPerPatch;
@@ -514,7 +528,9 @@ void VuvWater::Finish() {
   if (m_highResLowResRatio > m_divisionsPerPatchX) m_highResLowResRatio = m_divisionsPerPatchX;
   const int64_t divX = int64_t(m_divisionsPerPatchX) * m_reductionFactor;
   const int64_t divZ = int64_t(m_divisionsPerPatchZ) * m_reductionFactor;
-  const bool fits = divX >= 1 && divZ >= 1 && (divX + 1) * (divZ + 1) <= kMaxPatchPoints;
+  // Each side is bounded before the product, which cannot overflow then.
+  const bool fits = divX >= 1 && divZ >= 1 && divX < kMaxPatchPoints && divZ < kMaxPatchPoints &&
+                    (divX + 1) * (divZ + 1) <= kMaxPatchPoints;
   if (fits) {
     m_divisionsPerPatchX = int(divX);
     m_divisionsPerPatchZ = int(divZ);
@@ -554,7 +570,8 @@ float VuvWater::GetWaterTime() {
 }
 
 uint8_t VuvWater::GetMapEntry(float x, float z) {
-  if (m_waterMap.empty() || m_waterMapSize == 0) return 0;
+  const size_t bytes = size_t(m_waterMapSize) * m_waterMapSize / wf::kEntriesPerByte;
+  if (m_waterMapSize == 0 || m_waterMap.size() != bytes) return 0;
   const uint32_t column = WaterMapIndex(x, m_worldCenterX);
   const uint32_t row = WaterMapIndex(z, m_worldCenterZ);
   return wf::MapEntry(m_waterMap[wf::MapByteIndex(m_waterMapSize, column, row)], column);

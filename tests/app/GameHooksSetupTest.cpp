@@ -5,6 +5,11 @@
 #include <iterator>
 
 #include "ai/AIUtil.h"
+#include "ai/PlayerController.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetSetup.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/PlayerStats.h"
 #include "app/CommandLineSettings.h"
 #include "app/PlayerProfile.h"
 #include "rules/PlayerPrefs.h"
@@ -23,6 +28,7 @@
 #include "sound/GameChat.h"
 #include "sound/GameSound.h"
 #include "sound/snd/SndEngine.h"
+#include "view/CameraHooks.h"
 #include "view/input/SKInputManager.h"
 
 namespace {
@@ -230,4 +236,75 @@ TEST(AppGameHooksSetup, AHitFlashTintsTheControllersView) {
   NetGame::Reset();
   GameHooks::Reset();
   AIUtil::SetHooks({});
+}
+
+// Between two turns of a network game the views blend both turns' cameras by how far the frame
+// lies between them; a locked frame shows the turn as it is.
+TEST(AppGameHooksSetup, TheCameraInterpolatorBlendsByTheNetworkGamesTurnRatio) {
+  InstallGameHooks();
+  const bool locked = netFrameLock;
+  netFrameLock = false;
+  NetGame::SetTurnRatio(0.25f);
+  EXPECT_FLOAT_EQ(CameraHooks::TurnRatio(), 0.25f);
+  netFrameLock = true;
+  NetGame::SetTurnRatio(0.25f);
+  EXPECT_FLOAT_EQ(CameraHooks::TurnRatio(), 0.0f);
+  netFrameLock = locked;
+  NetGame::Reset();
+  CameraHooks::Reset();
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+}
+
+// Alone, the current profile's options reach the game: auto-aim, heroes (not in a historical or
+// metagame battle) and the first player's difficulty; a network game's heroes are its session's.
+TEST(AppGameHooksSetup, TheProfilesOptionsReachTheGame) {
+  InstallGameHooks();
+  PlayerProfile::ResetAllProfiles();
+  PlayerPrefs::InitAll();
+  const uint16_t name[] = {'A', 'n', 'n', 0};
+  PlayerProfile::tProfile& profile = *PlayerProfile::GetProfile(0);
+  profile.InitProfile(name);
+  ASSERT_TRUE(PlayerProfile::SetCurProfile(0));
+  struct Case {
+    uint8_t autoAim, heroes;
+    bool historical, metagame;
+    bool aims, heroesOn;
+  };
+  const Case cases[] = {
+      {1, 1, false, false, true, true},
+      {0, 0, false, false, false, false},
+      {0, 1, true, false, false, false},
+      {1, 1, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.autoAim) << int(c.heroes) << c.historical << c.metagame);
+    profile.game.autoAim = c.autoAim;
+    profile.game.heroes = c.heroes;
+    Skarnel::mbHistoricalRules = c.historical;
+    Skarnel::mbMetagameRules = c.metagame;
+    ASSERT_NE(PlayerController::GetHooks().profileAutoAim, nullptr);
+    EXPECT_EQ(PlayerController::GetHooks().profileAutoAim(), c.aims);
+    ASSERT_NE(PlanetaryBonusManager::sHeroesEnabled, nullptr);
+    EXPECT_EQ(PlanetaryBonusManager::sHeroesEnabled(), c.heroesOn);
+  }
+  Skarnel::mbHistoricalRules = Skarnel::mbMetagameRules = false;
+  netEnabled = true;
+  netHeroesEnabled = true;
+  profile.game.heroes = 0;
+  EXPECT_TRUE(PlanetaryBonusManager::sHeroesEnabled());
+  netEnabled = false;
+  netHeroesEnabled = false;
+  PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0))->difficulty = 3;
+  EXPECT_EQ(PlayerStats::sDifficulty(), 3);
+  PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0))->difficulty = 9;  // clamped
+  EXPECT_EQ(PlayerStats::sDifficulty(), 3);
+  PlayerProfile::ResetAllProfiles();
+  PlayerPrefs::InitAll();
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+  PlayerController::SetHooks({});
+  PlanetaryBonusManager::sHeroesEnabled = nullptr;
+  PlayerStats::sDifficulty = nullptr;
+  PlayerProfile::SetCurProfile(-1);
 }

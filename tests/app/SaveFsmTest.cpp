@@ -11,7 +11,12 @@
 #include "SaveTestFolder.h"
 #include "core/VekHash.h"
 #include "script/LuaHelper.h"
+#include "core/VekMemChunk.h"
+#include "core/VekUnicode.h"
 #include "support/LogCapture.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/text/LocalizeWriter.h"
+#include "ui/elements/LocalizeDB.h"
 
 namespace {
 
@@ -113,6 +118,48 @@ TEST_F(AppSaveFsm, DamagedFileFailsTheLoadAndLeavesTheDataAlone) {
   EXPECT_EQ(fsm->GetCurrentState(), SaveFsm::kStateFailed);
   EXPECT_EQ(fsm->GetQueueCount(), 0);
   EXPECT_EQ(live, std::vector<uint8_t>({9, 9, 9, 9}));
+}
+
+// The popup's texts come from the language files: one that asks for a value its message does not
+// pass (a "%s" in the damaged-file notice, a "%d" where the name goes) is shown as it stands with
+// a warning, never formatted with arguments that were not passed; a fitting one is formatted.
+TEST_F(AppSaveFsm, ALocalizedTextAskingForOtherValuesIsShownUnformatted) {
+  struct Case {
+    const char* text;
+    const char* shown;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"%s", "%s", true},
+      {"%s%s%s%s%s%s%s%s", "%s%s%s%s%s%s%s%s", true},
+      {"File damaged", "File damaged", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LocalizeDB::Reset();
+    ChunkWriter w;
+    WriteLocalize(w, {{"english", {MakeLocalizeRecord("ifs.loadsave_pc.save17", c.text)}}});
+    const std::vector<uint8_t> bytes = w.Data();
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    LocalizeDB::ForceLanguageID(0);
+    LocalizeDB::Read(chunk);
+    log.Clear();
+    std::vector<uint8_t> data = {1, 2, 3, 4};
+    Save("bad", data, kSaveFileMetagameS);
+    std::vector<uint8_t> file = SaveTestFolder::Read(folder.Saves() + "bad.gcs");
+    file[0] ^= 0x01;
+    SaveTestFolder::Write(folder.Saves() + "bad.gcs", file);
+    fsm->QueueFile(W("bad").data(), data.data(), 4, kSaveFileMetagameS, kSaveFsmLoad);
+    fsm->ProcessQueuedFiles();
+    Run();
+    ASSERT_EQ(fsm->GetCurrentState(), SaveFsm::kStateReadError);
+    EXPECT_EQ(std::string(VekUnicode::ustrcnv(fsm->GetMessage())), c.shown);
+    EXPECT_EQ(log.Contains("asks for values other than"), c.warned);
+    fsm->InputAccept(1);
+    Run();
+  }
+  LocalizeDB::Reset();
+  LocalizeDB::ResetLanguage();
 }
 
 TEST_F(AppSaveFsm, TruncatedAndMissingFilesFailTheLoad) {

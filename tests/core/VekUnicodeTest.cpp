@@ -248,4 +248,35 @@ TEST(CoreUnicodeFormat, AnUnknownConversionStopsWithMinusOne) {
   EXPECT_EQ(dst[0], 0);
 }
 
+// A localized format fits the arguments a caller passes only when each conversion is the next
+// one given: a text of another language that asks for a string where an int (or nothing) was
+// passed would read an argument that is not there.
+TEST(CoreUnicodeFormat, AFormatFitsOnlyTheArgumentsGivenInOrder) {
+  struct Case {
+    std::u16string_view format;
+    const char* given;
+    bool all, fits;
+  };
+  const Case cases[] = {
+      {u"plain text", "", false, true},
+      {u"%s", "", false, false},            // a string asked for, nothing passed
+      {u"%s", "d", false, false},           // a string asked for, an int passed
+      {u"%d of %s", "sd", false, false},    // the right kinds in the wrong order
+      {u"%s has %d", "sd", false, true},
+      {u"%s only", "sd", false, true},      // fewer conversions than arguments
+      {u"%s only", "sd", true, false},      // unless every argument must be used
+      {u"%s %d %d", "sdd", true, true},
+      {u"%s %s", "s", false, false},        // one more than given
+      {u"100%%", "s", false, false},        // the formatter has no %%
+      {u"trailing %", "s", false, false},
+      {u"%n", "s", false, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint16_t> format = W(c.format);
+    EXPECT_EQ(VekUnicode::FormatFits(format.data(), c.given, c.all), c.fits)
+        << std::string(c.format.begin(), c.format.end()) << " given " << c.given;
+  }
+  EXPECT_FALSE(VekUnicode::FormatFits(nullptr, ""));
+}
+
 }  // namespace

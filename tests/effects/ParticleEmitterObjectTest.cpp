@@ -215,3 +215,23 @@ TEST_F(ParticleInstances, ParticleEmitterObjectCleanupMidBurst) {
   EXPECT_EQ(ParticleEmitterObject::LiveCount(), 0);
   EXPECT_EQ(ParticleEmitterInfoData::sMemoryPool.GetInUse(), 0u);
 }
+
+// A flash chained with smoke on a still owner: the smoke keeps the oldest record while the
+// flash, bursting every 5 s and living 0.2 s, moves on to the newest. The flash's bursts stay
+// where they were timed (0, 5 and 10 s), and the records the flash leaves behind are let go
+// once the smoke has passed them too.
+TEST_F(ParticleInstances, ParticleEmitterObjectChainedEmittersKeepTheirPace) {
+  auto flash = Definition(5.0f, 1, -1, 0.2f);
+  flash->next = Definition(0.1f, 1, -1, 1.0f);
+  VekVector3 at{0.0f, 0.0f, -10.0f};
+  ParticleEmitterObject* o = Follow(*flash, &at);
+  ASSERT_NE(o, nullptr);
+  const float dt = 1.0f / 32.0f;
+  for (int i = 0; i < 12 * 32; ++i) Frame(dt);  // 12 s
+  const ParticleEmitter* first = o->GetEmitter();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetRetiredCount(), 3);
+  // The next burst is the one at 15 s, 3 s ahead, not a moment ahead of every step.
+  EXPECT_NEAR(first->GetFirstRecord()->mStartTime + first->GetBurstOffset(), 15.0f, 0.05f);
+  EXPECT_LE(RecordCount(*o), 4);
+}

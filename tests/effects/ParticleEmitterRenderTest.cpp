@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -242,4 +243,27 @@ TEST_F(ParticleReplay, ParticleEmitterObjectFixtureExplosion) {
   EXPECT_EQ(ParticleEmitterObject::sMemoryPool.GetInUse(), 0u);
   EXPECT_EQ(ParticleEmitter::sMemoryPool.GetInUse(), 0u);
   EXPECT_EQ(ParticleEmitterInfoData::sMemoryPool.GetInUse(), 0u);
+}
+
+// An owner running along x at 4 m/s: the replay walks the spawn point along his recorded path,
+// so bursts born 0.25 s apart stand 1 m apart (the particles themselves do not move).
+TEST_F(ParticleReplay, ParticleEmitterRenderSpawnsAlongAMovingOwnersPath) {
+  auto d = Definition(0.0f, 0.25f, 1, -1, 5.0f);
+  mAt = {0.0f, 0.0f, -10.0f};
+  auto* o = static_cast<ParticleEmitterObject*>(d->BuildEffect());
+  ASSERT_NE(o, nullptr);
+  o->AttachEffectToVector(&mAt, true);
+  while (o->GetTime() < 2.0f - 1e-4f) {
+    mAt.x += 0.4f;
+    Thread::UpdateAll(0.1f, true, false);
+  }
+  std::vector<Submitted> got = Draw(*o);
+  ASSERT_GE(got.size(), 9u);
+  std::sort(got.begin(), got.end(), [](const Submitted& a, const Submitted& b) { return Age(a) > Age(b); });
+  // From 0.75 s on (the first records still measure the start of the run).
+  for (size_t i = 4; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(Age(got[i - 1]) - Age(got[i]), 0.25f, 1e-3f);
+    EXPECT_NEAR(got[i].info.position.x - got[i - 1].info.position.x, 1.0f, 0.02f);
+  }
 }

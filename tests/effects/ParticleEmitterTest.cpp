@@ -227,3 +227,24 @@ TEST_F(ParticleEmitters, ParticleEmitterWithoutProgressEnds) {
     EXPECT_EQ(warnings, 1) << c.delay;
   }
 }
+
+// A long-running emitter without a budget counts its retired particles on past 32,767: the
+// live bursts keep their spawn indices, so placed fires do not re-draw their particles.
+TEST_F(ParticleEmitters, ParticleEmitterRetiredCountKeepsCounting) {
+  ParticleEmitterClass d;
+  Timing(d, 0.0f, 0.25f, 100, -1, 1.0f);
+  d.seed = 1234;
+  ParticleEmitter* e = ParticleEmitter::Build(d);
+  ASSERT_NE(e, nullptr);
+  Lay(*e, nullptr, VekVector3(0, 0, 0), VekVector3(0, 0, 0), 0.0f);
+  // Bursts at 0, 0.25, ...: the one at t retires after t + 1 s.
+  for (float now = 1.0f; now <= 120.0f; now += 1.0f) ASSERT_TRUE(e->Update(now + 0.1f));
+  const int retired = e->GetRetiredCount();
+  EXPECT_EQ(retired, 100 * 477);  // the bursts before 119.1 s: 0 to 119.0 in quarters
+  int first = -1;
+  e->ForEachBurst(121.0f, [&first](int index, int, float, const ParticleEmitterInfoData&) {
+    if (first < 0) first = index;
+  });
+  EXPECT_EQ(first, retired);
+  DeleteChain(e);
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <vector>
 
 #include "core/VekMath.h"
 
@@ -48,7 +50,18 @@ TEST(ParticleSpawner, ParticleRebuiltIdentically) {
   s.shape = ParticleSpawner::kVortex;
   s.inheritVelocityFactor = RandomRange::Between(0.0f, 1.0f);
   const Particle a = Spawn(s, 11, 99, 0.25f), b = Spawn(s, 11, 99, 0.25f);
-  EXPECT_EQ(std::memcmp(&a, &b, sizeof(Particle)), 0);
+  // Field by field, floats by their bits: the struct's padding is no part of the particle.
+  const auto fields = [](const Particle& p) {
+    std::vector<uint32_t> out;
+    for (float f : {p.position.x, p.position.y, p.position.z, p.velocity.x, p.velocity.y, p.velocity.z, p.size,
+                    p.rotation, p.rotationVelocity, p.color.r, p.color.g, p.color.b, p.color.a, p.age}) {
+      out.push_back(std::bit_cast<uint32_t>(f));
+    }
+    out.insert(out.end(), {uint32_t(p.hsv), uint32_t(p.lodGroup), uint32_t(p.frame)});
+    return out;
+  };
+  EXPECT_EQ(fields(a), fields(b));
+  EXPECT_EQ(a.record, b.record);
   const Particle c = Spawn(s, 12, 99, 0.25f);
   EXPECT_NE(VekVector3(a.position), VekVector3(c.position));
 }

@@ -16,6 +16,7 @@
 #include "effects/WaterEffect.h"
 #include "effects/WeatherEffect.h"
 #include "EffectChunkFile.h"
+#include "core/VekNotBuilt.h"
 #include "support/LogCapture.h"
 
 namespace k = effect_keys;
@@ -184,4 +185,19 @@ TEST_F(EffectManagers, EffectStatesCycleCleanly) {
     EXPECT_EQ(ParticleEmitterEffect::s_pInstance, nullptr);
     EXPECT_FALSE(SKEffect::GetThread().IsThreadActive());
   }
+}
+
+// Drawing the particle manager and reading settings a manager has no use for are whole operations:
+// neither is reported as an operation not built (a drawn mission counted them at its close).
+TEST_F(EffectManagers, EffectManagersDrawAndSkipSettingsWithoutNotBuiltNotes) {
+  SKEffect::InitAll(true);
+  const int before = VekNotBuiltCount();
+  ReadEffectChunk("settings", [](EffectWriter& fx) {
+    fx.BeginManager("ParticleEmitter");
+    fx.Item(VekHash("SomethingElse").Get(), {1.0f});
+    fx.EndScope();
+  });
+  ASSERT_NE(ParticleEmitterEffect::s_pInstance, nullptr);
+  ParticleEmitterEffect::s_pInstance->Render(0);
+  EXPECT_EQ(VekNotBuiltCount(), before);
 }

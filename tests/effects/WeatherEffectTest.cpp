@@ -24,6 +24,7 @@
 #include "render/VuvRenderer.h"
 #include "render/pcVuvVertexFormat.h"
 #include "support/LogCapture.h"
+#include "world/FogCloudWind.h"
 #include "support/TerrainFile.h"
 #include "view/CameraManager.h"
 
@@ -638,6 +639,14 @@ TEST_F(EffectFogClouds, SameLayoutEveryFrame) {
     EXPECT_EQ(alpha, uint8_t(std::trunc((1.0f - q) * 160.0f)));
     EXPECT_FLOAT_EQ(centre.y, 16.0f);
   }
+}
+
+// The fog's velocity is the wind the falling leaves drift with; the end of the state stills it.
+TEST_F(EffectFogClouds, TheFogsVelocityIsTheLeavesWind) {
+  Configure([](EffectWriter& fx) { fx.Item(k::kVelocity, {3.0f, -4.0f}); });
+  EXPECT_EQ(FogCloudWind::sWind, VekVector3(3.0f, 0.0f, -4.0f));
+  Fog().Cleanup();
+  EXPECT_EQ(FogCloudWind::sWind, VekVector3(0.0f, 0.0f, 0.0f));
 }
 
 // At velocity (10, 0) the layout moves 10 units a second along x and is back after 25.6 s.

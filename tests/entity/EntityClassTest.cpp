@@ -13,7 +13,7 @@
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "entity/Entity.h"
-#include "entity/EntityClassPlaceholder.h"
+#include "support/EntityClassPlaceholder.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"

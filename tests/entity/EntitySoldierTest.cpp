@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
+#include "view/Tracker.h"
+#include "view/FirstPerson.h"
 #include "GeometryTestKind.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/SoldierAnimatorLowResClass.h"
@@ -640,6 +643,45 @@ TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
   }
 }
 
+// The aim pitches at the aiming rate (0.5 rad/s) with a stick and at the full turn rate (2 rad/s)
+// with the mouse.
+TEST_F(SoldierWorld, AimPitchRateFollowsTheMouseMode) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -20.0f});
+  Turns(3);
+  static bool mouse = false;
+  GameHooks::isMouseMode = [](int) { return mouse; };
+  for (const bool withMouse : {false, true}) {
+    mouse = withMouse;
+    s->SetAimPitch(0.0f);
+    s->SetAxis(EntitySoldier::kAxisPitch, 1.0f);
+    Turns(1);
+    EXPECT_NEAR(s->GetAimPitch(), kSoldierTurn * (withMouse ? 2.0f : 0.5f), 1e-5f) << withMouse;
+  }
+  s->SetAxis(EntitySoldier::kAxisPitch, 0.0f);
+  GameHooks::isMouseMode = nullptr;
+}
+
+// Thrown or tumbling, a player in first person sees himself from behind; his first person
+// comes back on the first turn he is in control again. A bot's throw touches no view.
+TEST_F(SoldierWorld, AThrowLeavesFirstPersonUntilThePlayerIsInControl) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -25.0f});
+  Turns(3);
+  GameHooks::joystickIndex = [](int p) { return p == 0 ? 0 : -1; };
+  Tracker::SetTrackable(s, 0);
+  Tracker::SetFirstPersonView(0, true);
+  FirstPerson::Activate(0, true);
+  ASSERT_TRUE(s->IsFirstPersonView());
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  EXPECT_TRUE(s->SetState(SoldierState::Thrown));
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  EXPECT_TRUE(s->SetState(SoldierState::Stand));
+  Turns(1);
+  EXPECT_TRUE(FirstPerson::IsActive(0));
+  FirstPerson::Activate(0, false);
+  Tracker::Cleanup();
+  GameHooks::joystickIndex = nullptr;
+}
+
 // A player's shot goes from the gun to what lies under the crosshair within 60 m.
 TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -15.0f});
@@ -882,6 +924,26 @@ TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
   const float after = deep->GetCurHealth();
   Turns(40);
   EXPECT_FLOAT_EQ(deep->GetCurHealth(), after);
+}
+
+// Wading soldiers leave wakes, paced by the shared timer (sooner the faster the soldier); one
+// standing still leaves none, and out of the water nothing.
+TEST_F(SoldierWorld, WadingSoldiersLeaveWakes) {
+  EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, -10.0f});
+  Turns(10);
+  EntitySoldier::sWakeTimer = 0.0f;
+  LoadWater(WaterPlane(1.0f));
+  Turns(20);
+  EXPECT_EQ(VuvWater::GetWaterEvents().size(), 0u);  // a zero velocity leaves no wake
+  s->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+  Turns(20);
+  const std::span<const VuvWater::WaterEvent> events = VuvWater::GetWaterEvents();
+  ASSERT_GT(events.size(), 2u);
+  EXPECT_EQ(events.back().m_kind, VuvWater::kEventWake);
+  EXPECT_FLOAT_EQ(events.back().m_position.y, 1.0f);  // on the plane
+  EXPECT_GT(SquaredLength(events.back().m_velocity), 0.0f);
+  UnloadWater();
+  s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
 }
 
 // Low detail has no clips for rolls, throws and tumbles: the body is turned in code.

@@ -815,3 +815,69 @@ TEST_F(SoldierVehicles, AHandWeaponSeatPutsTheFirstPrimaryWeaponInHand) {
 }
 
 }  // namespace
+
+// Alone, the first local player standing at something to board hears of it by tool tip: tip 4
+// for a vehicle, 6 for an armed building; nothing to board clears both. Boarding closes the tip
+// shown and gives the seat's: 3 for a vehicle of two positions, 15 for a flyer, 5 for an armed
+// building whose seat has two weapons.
+TEST_F(SoldierVehicles, BoardingToolTipsForTheFirstLocalPlayer) {
+  static std::vector<std::pair<int, bool>> tips;
+  static int closed = 0;
+  static Character* local = nullptr;
+  GameHooks::isToolTipAlive = [](int) { return true; };
+  GameHooks::updateToolTipStatus = [](int type, bool active) { tips.push_back({type, active}); };
+  GameHooks::closeToolTip = [] { ++closed; };
+  GameHooks::localCharacter = [](int viewport) { return viewport == 0 ? local : nullptr; };
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    int seats;
+    std::vector<std::pair<int, bool>> standing;
+    int seated;  // -1: none
+  };
+  const Case cases[] = {
+      {"a vehicle of two positions", 0, 2, {{4, true}, {6, false}}, 3},
+      {"a vehicle of one position", 0, 1, {{4, true}, {6, false}}, -1},
+      {"a flyer", EntitySoldier::kFlyerRtti, 1, {{4, true}, {6, false}}, 15},
+      {"an armed building of one weapon", VekHash("EntityBuildingArmed").Get(), 1, {{4, false}, {6, true}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestVehicle vehicle;
+    vehicle.kind = c.kind;
+    for (int i = 0; i < c.seats; ++i) vehicle.AddSeat();
+    vehicle.matrix.SetTranslation(VekVector3{0.0f, 1.0f, 1.0f});
+    Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{0.0f, 1.0f, 1.0f}, 1.5f, &vehicle)
+        ->AddStaticToCollisionManager();
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+    local = characters.back().get();
+    local->SetUnit(s);
+    tips.clear();
+    closed = 0;
+    s->Update(0.05f);
+    EXPECT_EQ(tips, c.standing);
+    tips.clear();
+    s->GetButton(EntitySoldier::kButtonUse).Update(false);
+    s->GetButton(EntitySoldier::kButtonUse).Update(true);
+    s->Update(0.05f);
+    ASSERT_EQ(vehicle.seats[0]->GetPilot(), s);
+    EXPECT_EQ(closed, 1);
+    // The turn's standing tips, then the seat's.
+    std::vector<std::pair<int, bool>> seated = c.standing;
+    if (c.seated >= 0) seated.push_back({c.seated, true});
+    EXPECT_EQ(tips, seated);
+    s->ExitVehicle(false, false);
+    local->SetUnit(nullptr);
+    soldiers.clear();
+    objects.clear();
+  }
+  // Nothing at hand: both standing tips go.
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  local = characters.back().get();
+  local->SetUnit(s);
+  tips.clear();
+  s->Update(0.05f);
+  EXPECT_EQ(tips, (std::vector<std::pair<int, bool>>{{4, false}, {6, false}}));
+  local->SetUnit(nullptr);
+  local = nullptr;
+}

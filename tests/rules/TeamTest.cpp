@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
-#include "entity/EntityClassPlaceholder.h"
+#include "support/EntityClassPlaceholder.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -291,4 +293,37 @@ TEST(RulesTeam, LocalsTakeTheLevelsOwnNames) {
   locals.GenerateRandomName(name, sizeof name);
   EXPECT_STREQ(name, "[NULL]");
   GameHooks::Reset();
+}
+
+// Alone, team 1 losing its last post starts the no-post countdown with the voice-over of its
+// running short, once per loss (the countdown set back by a recapture allows the next); team 2,
+// and team 1 in a network game, say nothing.
+TEST(RulesTeam, LosingTheLastPostAnnouncesLowReinforcementsToTheFirstSide) {
+  static std::vector<uint32_t> played;
+  played.clear();
+  VoiceOverManager::sVoiceOverPlayed = [](uint32_t id) { played.push_back(id); };
+  VoiceOverManager::sLocalPlayerTeam = [](int which) { return which == 0 ? 1 : -1; };
+  VoiceOverManager::Create();
+  VoiceOverManager::Get()->Enable(true);
+  VoiceOverManager::Get()->SetLowReinforcementsVoiceOver(0, 0, "low00", 20);
+  const uint32_t low = VekHash("low00").Get();
+  Team first = BleedingSide();
+  RunFor(first, 2.0f, {0, 0});
+  EXPECT_EQ(played, std::vector<uint32_t>{low});
+  first.Update(0.5f, {100, 1});  // recaptured: the countdown is back at 20 s
+  RunFor(first, 1.0f, {0, 0});
+  EXPECT_EQ(played.size(), 2u);
+  Team second(2);
+  second.Init();
+  second.SetReinforcementCount(100);
+  RunFor(second, 2.0f, {0, 0});
+  EXPECT_EQ(played.size(), 2u);
+  GameHooks::isNetworkPlay = [] { return true; };
+  Team networked = BleedingSide();
+  RunFor(networked, 2.0f, {0, 0});
+  EXPECT_EQ(played.size(), 2u);
+  GameHooks::Reset();
+  VoiceOverManager::Destroy();
+  VoiceOverManager::sVoiceOverPlayed = nullptr;
+  VoiceOverManager::sLocalPlayerTeam = nullptr;
 }

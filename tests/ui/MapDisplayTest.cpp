@@ -274,6 +274,30 @@ TEST_F(UiMapDisplay, AnUndetectedEnemyFadesOutAndADetectorOrItsFireBringsItBack)
   trooper.SetProperty(GameObjectClass::kUnnamedFloat1, "0");
 }
 
+// A teammate within the class's sharing distance (35) lends his sight (40) to the player's map:
+// an enemy 65 away, beyond the player's own sight, stays seen while the teammate stands 30
+// away, and fades once he is gone. (An enemy's sight is never shared.)
+TEST_F(UiMapDisplay, TeammatesNearbyShareTheirSightOnTheMap) {
+  PlayerPrefs::InitAll();
+  Start();
+  Spawn();
+  trooper.SetProperty(GameObjectClass::kUnnamedFloat1, "40");
+  trooper.SetProperty(GameObjectClass::kUnnamedFloat2, "35");
+  TestGameObject& enemy = Target(2, 65.0f, 0.0f);
+  TestGameObject& mate = Target(1, 30.0f, 0.0f);
+  const int slot = SlotOf(&enemy);
+  MapDisplay::gMapDisplayAll.Set(true);
+  Frames(1, 0.1f);
+  MapDisplay::gMapDisplayAll.Set(false);
+  Frames(60, 1.0f / 30.0f);
+  EXPECT_EQ(map->mTargetIcons[slot].mColor.a, 255);
+  MapDisplay::RemoveTargetAll(&mate);
+  Frames(60, 1.0f / 30.0f);
+  EXPECT_LT(map->mTargetIcons[slot].mColor.a, 255);
+  trooper.SetProperty(GameObjectClass::kUnnamedFloat1, "0");
+  trooper.SetProperty(GameObjectClass::kUnnamedFloat2, "0");
+}
+
 TEST_F(UiMapDisplay, AWreckIsDrawnHalfDarkGrey) {
   Start();
   Spawn();

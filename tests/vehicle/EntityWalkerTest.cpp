@@ -563,6 +563,24 @@ TEST_F(VehicleWalker, FootLandingAndSetDownSound) {
   }
 }
 
+// A foot that steps into water leaves one ring on the surface (2 s, size 0.1) as it splashes;
+// standing on in the water it leaves no more.
+TEST_F(VehicleWalker, AFootSplashingIntoWaterLeavesARing) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  LoadWater(WaterPlane(1.0f));
+  SetFootJointHeight(w, "foot_fl", 0.5f);
+  w->DoFootImpactEffects();
+  ASSERT_EQ(VuvWater::GetWaterEvents().size(), 1u);
+  const VuvWater::WaterEvent& ring = VuvWater::GetWaterEvents()[0];
+  EXPECT_EQ(ring.m_kind, VuvWater::kEventRing);
+  EXPECT_FLOAT_EQ(ring.m_size, 0.1f);
+  EXPECT_NEAR(ring.m_endTime - ring.m_startTime, 2.0f, 1e-5f);
+  w->DoFootImpactEffects();
+  EXPECT_EQ(VuvWater::GetWaterEvents().size(), 1u);
+  UnloadWater();
+}
+
 // Drawing blends between clip frames and puts the simulation pose back bit for bit, also when
 // it draws the recorded turns of network play.
 TEST_F(VehicleWalker, DrawingLeavesTheSimulationPose) {

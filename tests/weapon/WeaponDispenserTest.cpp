@@ -8,7 +8,7 @@
 
 #include "ai/UnitController.h"
 #include "core/VekHash.h"
-#include "entity/EntityClassPlaceholder.h"
+#include "support/EntityClassPlaceholder.h"
 #include "entity/GameHooks.h"
 #include "entity/NetRecordHooks.h"
 #include "net/transport/NetPktGroup.h"

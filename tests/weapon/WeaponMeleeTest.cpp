@@ -5,6 +5,8 @@
 #include <set>
 
 #include "core/VekHash.h"
+#include "core/VuvColor.h"
+#include "render/VuvParticleRenderer.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
 #include "support/LogCapture.h"
@@ -218,3 +220,43 @@ TEST_F(Blades, AHeldBladeDeflectsABullet) {
 }
 
 }  // namespace
+
+// The blade draws as two beams from the fire point 1 m along (0.5 Z + 0.8 Y) of the hand: a
+// white core of the definition's texture 0.08 wide, then an additive glow of alpha 100 and
+// 1.5 to 2.5 times the width at each end. A definition without a blade texture draws none.
+TEST_F(Blades, TheBladeDrawsACoreAndAGlowAlongTheHand) {
+  Unit& u = MakeUnit(VekVector3(0.0f, 0.0f, 0.0f));
+  Weapon* w = Arm(u);
+  VuvParticleRenderer::RenderAll();  // no cache in use
+  VekMatrix hand = gMatrixIdentity;
+  hand.SetTranslation(VekVector3(1.0f, 2.0f, 3.0f));
+  w->Render(hand, VuvColor(255, 255, 255, 255), 0, false);
+  EXPECT_EQ(VuvParticleRenderer::GetCacheCount(), 0);
+
+  saber->bladeTexture = VekHash("saber_blade").Get();
+  w->Render(hand, VuvColor(255, 255, 255, 255), 0, false);
+  ASSERT_EQ(VuvParticleRenderer::GetCacheCount(), 2);
+  const VekVector3 base(1.0f, 2.0f, 3.0f);
+  const VekVector3 tip = base + VekVector3(0.0f, 0.8f, 0.5f);
+  const VuvParticleRenderer& core = *VuvParticleRenderer::GetCache(0);
+  EXPECT_EQ(core.GetTexture(), VekHash("saber_blade").Get());
+  EXPECT_EQ(core.GetBlendMode(), VuvBlendMode_Normal);
+  ASSERT_EQ(core.GetRecordCount(), 2);
+  EXPECT_EQ(core.GetRecord(0).kind, PARTICLE_BEAM_START);
+  EXPECT_NEAR(Length(core.GetRecord(0).position - tip), 0.0f, 1e-5f);
+  EXPECT_EQ(core.GetRecord(1).kind, PARTICLE_BEAM_END);
+  EXPECT_NEAR(Length(core.GetRecord(1).position - base), 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(core.GetRecord(0).size, 0.08f);
+  EXPECT_EQ(core.GetRecord(0).colour, VuvColor(255, 255, 255, 255));
+  const VuvParticleRenderer& glow = *VuvParticleRenderer::GetCache(1);
+  EXPECT_EQ(glow.GetTexture(), WeaponMelee::kGlowTexture);
+  EXPECT_EQ(glow.GetBlendMode(), VuvBlendMode_Additive);
+  ASSERT_EQ(glow.GetRecordCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(glow.GetRecord(i).colour, VuvColor(255, 255, 255, 100));
+    EXPECT_GE(glow.GetRecord(i).size, 0.08f * 1.5f);
+    EXPECT_LT(glow.GetRecord(i).size, 0.08f * 2.5f);
+  }
+  VuvParticleRenderer::RenderAll();
+  saber->bladeTexture = 0;
+}

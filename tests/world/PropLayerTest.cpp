@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,41 @@ TEST_F(PropLayerRead, CellSpacingSetsStrideOrObjectsPerCell) {
   ReadProps(t);
   EXPECT_EQ(PropGenerator::mPropLayers[0].mCellStride, 1);
   EXPECT_EQ(PropGenerator::mPropLayers[0].mObjectsPerCell, 1);
+}
+
+// A spacing outside what a layer can mean (denser than 16 a cell, sparser than one cell in 512,
+// negative, NaN, infinite) is refused with a warning before any cast, and the layer grows one
+// object a cell; the bounds themselves are taken.
+TEST_F(PropLayerRead, CellSpacingOutOfRangeIsRefused) {
+  PropTestModel rock("rock");
+  struct Case {
+    float spacing;
+    int stride, perCell;
+    bool warned;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {1e-5f, 1, 1, true},   // would plant 100,000 objects in one cell
+      {0.0625f, 1, 16, false},
+      {0.05f, 1, 1, true},
+      {512.0f, 512, 1, false},
+      {1e10f, 1, 1, true},   // past any int
+      {-4.0f, 1, 1, true},
+      {nan, 1, 1, true},
+      {std::numeric_limits<float>::infinity(), 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spacing);
+    PropGenerator::Cleanup();
+    PropGenerator::Init();
+    LogCapture log;
+    PropSource s;
+    s.layers.push_back({0.0f, c.spacing, {Rock()}});
+    ReadProps(s);
+    EXPECT_EQ(PropGenerator::mPropLayers[0].mCellStride, c.stride);
+    EXPECT_EQ(PropGenerator::mPropLayers[0].mObjectsPerCell, c.perCell);
+    EXPECT_EQ(log.Contains("CellSpacing"), c.warned);
+  }
 }
 
 TEST_F(PropLayerRead, FadeAndReachOfScenery) {

@@ -228,6 +228,32 @@ TEST_F(WorldTerrainHoles, PointsOffTheGridAreInNoHole) {
   }
 }
 
+// A height block's hole mask names the quadrants (x half in bit 0, z half in bit 1) that may
+// hold a hole: a hole over the whole block counts only in the quadrants of the mask. The block
+// of grid points 8..15 along both axes (8-point blocks of a 64-point grid at 1 m) is block 9.
+TEST_F(WorldTerrainHoles, OnlyTheQuadrantsOfTheBlocksMaskHoldItsHoles) {
+  TerrainSource s;
+  s.pointsPerDimension = 64;
+  TerrainHoleSource everything;
+  everything.radius = 1.0e6f;
+  s.holes.push_back(everything);
+  LoadedTerrain terrain(s);
+  ASSERT_EQ(VuvTerrain::_iHeightPatchPointsPerDimension, 8);
+  // A point in the middle of quadrant q's cell: grid columns 9 and 13, rows 9 and 13.
+  const auto point = [](int q) {
+    const int gx = (q & 1) ? 13 : 9, gz = (q & 2) ? 13 : 9;
+    return VekVector3(float(gx) - 32.0f + 0.5f, 0.0f, float(gz) - 31.0f + 0.5f);
+  };
+  for (int mask = 0; mask < 4; ++mask) {
+    VuvTerrain::_pHeightExpand[9].holeMask = uint8_t(1u << mask);
+    for (int q = 0; q < 4; ++q) {
+      SCOPED_TRACE(::testing::Message() << "mask quadrant " << mask << ", point in quadrant " << q);
+      EXPECT_FALSE(VuvTerrain::PointInHole(VekVector3(500.0f, 0.0f, 500.0f)));  // clears the cache
+      EXPECT_EQ(VuvTerrain::PointInHole(point(q)), q == mask);
+    }
+  }
+}
+
 // The light map: bilinear between grid values, the edge values off the grid, 0 where a short
 // light map has none.
 TEST(WorldTerrainQuery, LightIsBilinearAndClampedToTheGrid) {

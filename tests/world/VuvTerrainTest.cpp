@@ -322,6 +322,13 @@ TEST_F(WorldTerrainRead, MalformedChunksAreRefusedOrClipped) {
       {"spacing not a number", info(nan, kScale, 16, 4, 4), "positive number", false},
       {"spacing infinite", info(inf, kScale, 16, 4, 4), "positive number", false},
       {"scale infinite", info(1.0f, inf, 16, 4, 4), "height scale", false},
+      // 16384 x 16384 patches of one point would be gigabytes of records.
+      {"16384 patches of side 1", info(1.0f, kScale, 16384, 1, 4), "at most 4096 points", false},
+      {"a grid of 8192 points", info(1.0f, kScale, 8192, 32, 4), "at most 4096 points", false},
+      {"512 patches a side", info(1.0f, kScale, 1024, 2, 4), "256 patches a side", false},
+      // Its inverse would be infinite, and every grid coordinate NaN.
+      {"denormal spacing", info(1e-40f, kScale, 16, 4, 4), "outside", false},
+      {"spacing past 1024 m", info(2048.0f, kScale, 16, 4, 4), "outside", false},
       {"short INFO", [](ChunkWriter& w) { w.Begin("INFO"); w.F32(1.0f); w.End(); }, "short", false},
       {"heights before INFO",
        [](ChunkWriter& w) {

@@ -262,6 +262,12 @@ TEST_F(Water, MalformedChunksAreRefusedOrReadAsFarAsTheyReach) {
        "holds 5 of 8", 8, 0},  // the origin's patch (2, 2) lies in byte 5: dry
       {"CPAT before WMAP", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 1.0f, 2.0f, 2.0f, 1); w.Begin("CPAT"); WriteWaterCustomPatch(w, Quad(0, 0)); w.End(); },
        "CPAT before WMAP", 0, 0},
+      // A 4 x 4 map, then an INFO of a 64 x 64 map: the map read for 4 is dropped, never read as 64.
+      {"second INFO growing the map", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 1.0f, 2.0f, 2.0f, 1); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); WriteWaterInfo(w, 64, 2, 1.0f, 32.0f, 32.0f, 1); },
+       "map read is dropped", 0, 0},
+      // (divisions + 1) squared of a factor of 2^31 would overflow: the factor is bounded first.
+      {"reduction factor 2^31", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 1.0f, 2.0f, 2.0f, 0x80000000u); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); },
+       "reduction factor 2147483648", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

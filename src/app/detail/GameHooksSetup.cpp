@@ -4,6 +4,21 @@
 #include "app/detail/TestNetRecords.h"
 
 #include "ai/AIUtil.h"
+#include "ui/EndDisplay.h"
+#include "ui/LoadDisplay.h"
+#include "net/game/NetMatch.h"
+#include "net/transport/NetSetup.h"
+#include "rules/PlayerStats.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "render/VuvCamera.h"
+#include "render/SKRenderer.h"
+#include "props/EntityHologram.h"
+#include "entity/EntitySoldier.h"
+#include "view/FirstPerson.h"
+#include "script/LuaScript.h"
+#include "core/Thread.h"
+#include "app/ShellLoop.h"
+#include "app/FrameUpdate.h"
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
 #include "app/CommandLineSettings.h"
@@ -80,6 +95,8 @@
 #include "world/VuvWater.h"
 
 #include <lua.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -158,6 +175,47 @@ int LocalPlayerTeam(int view) {
   return player ? player->GetTeamIndex() : -1;
 }
 
+// The player's options the game reads: heroes, the experience's difficulty.
+void InstallOptionHooks() {
+  // A network game's heroes option; alone, the current profile's, unless the battle keeps to
+  // historical or metagame rules.
+  PlanetaryBonusManager::sHeroesEnabled = [] {
+    if (NetGameNetworkingEnabled()) return netHeroesEnabled;
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile != nullptr && profile->game.heroes != 0 && !Skarnel::mbHistoricalRules &&
+           !Skarnel::mbMetagameRules;
+  };
+  // The difficulty of the first local player's preferences (the experience scales with it).
+  PlayerStats::sDifficulty = [] {
+    const PlayerPrefs::OnePrefs* prefs = PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0));
+    return prefs != nullptr ? std::clamp(prefs->difficulty, 1, 3) : 2;
+  };
+}
+
+// The views the props and soldiers are drawn in: the camera of the view being drawn, and the
+// cameras' views with their icon flags ("build" holograms show where the repair tool is out).
+void InstallViewHooks() {
+  EntitySoldier::sViewCameraHook = [](VekMatrix& camera, float& nearPlane) {
+    const CameraManager& cameras = CameraManager::Instance();
+    if (cameras.GetNumCameras() <= 0) return false;
+    const VuvCamera& view = cameras.GetViewCamera(cameras.GetCameraIdForView(SKRenderer::GetCurrentViewport()));
+    camera = view.GetMatrix();
+    nearPlane = view.GetNear();
+    return true;
+  };
+  EntityHologram::sCameraQuery = [](int camera, EntityHologram::ViewCamera& out) {
+    const CameraManager& cameras = CameraManager::Instance();
+    if (camera < 0 || camera >= std::min(cameras.GetNumCameras(), int(CameraManager::kMaxViews))) return false;
+    out.renderView = cameras.GetRendererView(camera);
+    out.flags = cameras.GetIconVisibility(camera);
+    return true;
+  };
+  EntityHologram::sCameraIdForView = [](uint32_t view) {
+    const CameraManager& cameras = CameraManager::Instance();
+    return cameras.GetNumCameras() > 0 ? cameras.GetCameraIdForView(view) : -1;
+  };
+}
+
 // What the cameras ask of the game, the collision world and the spine.
 // Effect instances exist only where a player sees them: never in a host's world.
 void InstallEffectHooks() {
@@ -234,6 +292,8 @@ void InstallCameraHooks() {
     TriggerSoundRegion::Update(team->GetSideCode(), ratio, &position);
   };
   CameraHooks::isFrameLocked = [] { return gCommandLine.netFrameLock; };
+  // Between two turns of a network game the views blend the cameras of both turns.
+  CameraHooks::turnRatio = NetGame::GetTurnRatio;
   CameraHooks::isDemoMode = [] { return gDemoMode; };
   CameraHooks::startTransition = [](int index, int kind) {
     ScreenTransition::SetTransition(index, ScreenTransition::TransitionType(kind));
@@ -341,6 +401,12 @@ void InstallInputHooks() {
     SKInputManager::GetPlayerJoystick(joystick)->mInputMode = scheme;
   };
   controller.isPauseMenuOpen = [](int) { return PauseMenu::IsShowing(); };
+  // Alone, the current profile's auto-aim option aims for the player (a network game has its
+  // session's option instead).
+  controller.profileAutoAim = [] {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile != nullptr && profile->game.autoAim != 0;
+  };
   PlayerController::SetHooks(controller);
 }
 
@@ -418,6 +484,8 @@ void InstallGameHooks() {
   SkyEntityHooks::sInstalled = &gSkyEntityHooks;
   InstallInputHooks();
   InstallEffectHooks();
+  InstallOptionHooks();
+  InstallViewHooks();
   VuvTerrain::InstallCollisionHooks();
   VuvTerrain::InstallRenderHook();
   VehicleDelivery::Install();
@@ -502,6 +570,7 @@ void InstallGameHooks() {
   GameHooks::isInsideAnyCamera = CameraManager::IsInsideAnyCamera;
   GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
+  GameHooks::closeToolTip = ToolTipsDisplay::CloseCurrentTipNow;
   GameHooks::weaponToolTip = ToolTipsDisplay::WeaponToolTip;
   GameHooks::scopeZoomChanged = [](int joystick) {
     if (ScopeDisplay* scope = ScopeDisplay::Instance(joystick)) scope->ClearZooming();
@@ -594,7 +663,50 @@ void InstallGameHooks() {
   VoiceOverManager::sLocalPlayerTeam = LocalPlayerTeam;
   VoiceOverManager::sMusicPlay = Music::PlayNamed;
   VoiceOverManager::sMusicStop = Music::StopNamed;
+  // The end screen waits while the match's music still plays.
+  EndDisplay::sMusicPlaying = [](uint32_t name) {
+    const Music* music = Music::FindByHash(name);
+    return music != nullptr && (music->GetState() == Music::kStarting || music->GetState() == Music::kPlaying);
+  };
   // Decoration enters and leaves the client world through the network game's switch.
   ClientWorld::sEnter = NetGame::EnterClient;
   ClientWorld::sLeave = NetGame::LeaveClient;
+}
+
+void InstallProgramHooks() {
+  // The scheduler asks the network game and runs the network pump between its lists.
+  Thread::Hooks hooks;
+  hooks.isNetworkEnabled = NetGameNetworkingEnabled;
+  // A machine that shows a client world runs that world's local-turn list in its predicted
+  // local turns: the shots, grenades and other turn tasks the client world activates live
+  // there, and left unrun they never end and keep the blocks of pools both worlds share.
+  hooks.isNetworkClient = [] { return netIsClient; };
+  hooks.frameUpdate = FrameUpdate::Update;
+  Thread::SetHooks(hooks);
+  InstallGameHooks();
+
+  // Scripts ask whether the shell runs; the "globals" script's camera paths go to the
+  // first-person camera (both lists name the paths in one order).
+  static_assert(int(LuaScript::kCamPathCount) == int(FirstPerson::kPathCount));
+  static_assert(int(LuaScript::kLand) == int(FirstPerson::kLand));
+  LuaScript::Hooks scriptHooks;
+  scriptHooks.inShell = [] { return GameState::GetState() == GameState::kShellHash; };
+  scriptHooks.setCamPath = [](LuaScript::CamPath path, const CamPathInfo& info) {
+    FirstPerson::SetPath(FirstPerson::Path(path), &info);
+  };
+  // A long script load keeps the loading screen moving.
+  scriptHooks.loadingFrame = [] {
+    if (LoadDisplay* display = LoadDisplay::GetInstance()) display->Update();
+  };
+  LuaScript::SetHooks(scriptHooks);
+  // A session's answer to a browser tells the sides' reinforcements of the running mission.
+  NetMatch::sReinforcementsHook = [](int team) {
+    const Team* side = GameState::GetState() == GameState::kMissionHash ? TeamManager::GetTeam(team) : nullptr;
+    if (side == nullptr) return 300;
+    int count = 0, start = 0;
+    float countdown = 0.0f;
+    side->GetReinforcements(&count, &start, &countdown);
+    return count;
+  };
+  ShellLoop::InstallScriptHooks();
 }

@@ -4,3 +4,8 @@
 // calls into the game (team registries, contacts). Installed once at start-up.
 
 void InstallGameHooks();
+
+// Every hook the program installs at start: the scheduler's, the game's (InstallGameHooks), the
+// scripts' and the shell's script services. The program's start runs it; tests run it to see
+// what the program sees.
+void InstallProgramHooks();

@@ -38,18 +38,6 @@ const char* SlotName(const Character* c, bool left) {
   return left ? netgame::gPlayers[slot].mLastName : netgame::gPlayers[slot].mName;
 }
 
-// Whether every conversion of a localized format is a text (%s), at most given of them ("%%"
-// is not one of the formatter's conversions either).
-bool FitsArguments(const uint16_t* format, int given) {
-  int count = 0;
-  for (const uint16_t* f = format; *f; ++f) {
-    if (*f != '%') continue;
-    if (f[1] != 's' || ++count > given) return false;
-    ++f;
-  }
-  return true;
-}
-
 // The text of a message; empty for the kinds without one.
 void MessageText(NetGame::MessageType type, const Character* first, const Character* second, const Team* team,
                  const CommandPost* post, uint16_t (&text)[kTextSize]) {
@@ -101,7 +89,7 @@ void MessageText(NetGame::MessageType type, const Character* first, const Charac
                           type == NetGame::kMessageJoined || type == NetGame::kMessageLeft
                       ? 1
                       : 2;
-  if (!FitsArguments(format, given)) {
+  if (!VekUnicode::FormatFits(format, given == 1 ? "s" : "ss")) {
     // A text that asks for other or more values than the message has is shown as it is.
     if (!gWarnedUnformatted) {
       VEK_WARN("network: a game message's text asks for values it is not given; shown unformatted");

@@ -414,9 +414,6 @@ class Lua_Callbacks {
     // The save folder listed again, then its files of a type one by one (null at the end).
     void (*resetSaveFiles)() = nullptr;
     const uint16_t* (*nextSaveFile)(int type) = nullptr;
-    // The template (SaveFile's name size, one %d) made the first unused name from start on;
-    // returns the number taken (1000: none).
-    int (*uniqueSaveName)(uint16_t* nameTemplate, int type, int start) = nullptr;
     // Profile operations of the save manager; done comes with the success once it ended
     // (false at once when it could not start). Load takes name0 and name1 (null: not
     // loaded), save the record index, delete name0.

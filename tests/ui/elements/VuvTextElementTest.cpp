@@ -80,6 +80,29 @@ TEST_F(UiTextLayout, LayoutTable) {
   }
 }
 
+// A box of two lines with four lines of text of growing length: aligned to the top it shows
+// the first two ("a", "bb": 3 glyphs), aligned to the bottom the last two ("ccc", "dddd": 7,
+// the last one 4 wide).
+TEST_F(UiTextLayout, AnOverflowingBoxShowsItsFirstOrLastLinesByAlignment) {
+  struct Case {
+    TextVAlignT valign;
+    size_t glyphs;
+    int lastX;
+  };
+  for (const Case& c : {Case{0, 3, 13}, Case{1, 7, 39}}) {
+    VuvTextElement t;
+    t.SetFont("systemfont");
+    t.SetTextBreak(1);
+    t.SetTextBox(0, 50);
+    t.SetTextAlign(0, c.valign);
+    t.SetText("a\nbb\nccc\ndddd");
+    const auto quads = Quads(t);
+    ASSERT_EQ(quads.size(), c.glyphs) << int(c.valign);
+    EXPECT_EQ(quads.back().first, c.lastX) << int(c.valign);
+    EXPECT_EQ(t.GetLineCount(), 2) << int(c.valign);
+  }
+}
+
 TEST_F(UiTextLayout, NewAlignmentEmptiesTheElement) {
   VuvTextElement t;
   t.SetFont("systemfont");
