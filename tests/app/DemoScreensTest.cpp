@@ -143,7 +143,7 @@ class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {
     }
     return true;
   }
-  static void ExpectReadableTexts(const char* where) {
+  static void ExpectReadableTexts(const char* where, bool someText = true) {
     std::vector<std::u16string> texts;
     std::vector<const VuvInterfaceScreen*> screens = {&VuvInterfaceScreen::s_screenFull};
     for (uint32_t v = 0; v < VuvInterfaceScreen::kMaxViews; ++v) {
@@ -152,7 +152,7 @@ class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {
     for (const VuvInterfaceScreen* screen : screens) {
       for (const VuvInterfaceElement* group : screen->GetGroups()) CollectShownTexts(*group, texts);
     }
-    EXPECT_FALSE(texts.empty()) << where;
+    if (someText) EXPECT_FALSE(texts.empty()) << where;
     for (const std::u16string& text : texts) {
       const std::string narrow(text.begin(), text.end());
       EXPECT_EQ(text.find(u"[NULL]"), std::u16string::npos) << where << ": \"" << narrow << "\"";
@@ -410,7 +410,19 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
     EXPECT_NEAR(p[2], 64, 8) << x << ", " << y;
   }
   EXPECT_TRUE(Skarnel::mTeam1WonLastGame);
-  ExpectReadableTexts("the end of the match");
+  // Its word stands in dark capitals across the banner's middle, not over its edges.
+  {
+    const Picture picture = ReadBackBuffer();
+    int dark = 0;
+    for (int y = 285; y < 316; ++y) {
+      for (int x = 300; x < 500; ++x) {
+        const uint8_t* p = picture.At(x, y);
+        dark += p[0] < 48 && p[1] < 96 && p[2] < 48;
+      }
+    }
+    EXPECT_GT(dark, 300) << "the word's letters on the banner";
+  }
+  ExpectReadableTexts("the end of the match", false);  // the banner's word is its picture's
 
   // Then the statistics screen; its "Done" leaves the mission for the next of the shell's list.
   ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_teamstats") == 0; }, 150))
