@@ -2,17 +2,33 @@
 // (/norender /nosound /fixedrate 30), asked to end after its first frame
 // (KORVALEN_QUIT_AFTER_FRAMES=1). Each iteration is a fresh process, so every page of the arena
 // is fresh as at a real launch; the figure is the process's wall time from the spawn to its
-// exit, which adds the shell's tear-down and the exit to the launch and the first frame.
+// exit, which adds the shell's tear-down and the exit to the launch and the first frame
+// (goal: at most 50 ms on an idle machine); "cpu_ms" is the child's processor time, which a busy
+// machine disturbs less. "peak_rss_mb" is the largest resident size of a run
+// and "shared_libraries" the lines `ldd` gives for the program (goal: at most 60 before a movie
+// plays; the movie decoder's libraries are opened when the first movie opens).
+//
+// BM_LobbyHostWaiting starts the program as a headless automatic host ("/autonet host /lan") on
+// loopback with nobody to join it, gives it 9 s to reach its lobby, then reads the processor
+// time it uses over the next 5 s: "cpu_share" is that over the wall time, the share of a core
+// a copy waiting for its players takes (goal: under 0.02).
 // Run from a Release build.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <thread>
+
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,46 +44,172 @@ extern char** environ;
 
 namespace {
 
-void BM_LaunchToFirstFrame(benchmark::State& state) {
-  char work[] = "/tmp/korvalen_bench_XXXXXX";
-  if (!mkdtemp(work)) {
-    state.SkipWithError("no scratch folder");
-    return;
+// One run of the program to its exit: wall and processor seconds, peak resident size.
+struct Run {
+  bool ok = false;
+  double wall = 0.0;
+  double cpu = 0.0;
+  double peakRssMb = 0.0;
+};
+
+// A scratch folder for the program's own files (log, state), removed with the object.
+struct Scratch {
+  char path[32] = "/tmp/korvalen_bench_XXXXXX";
+  bool made = mkdtemp(path) != nullptr;
+  ~Scratch() {
+    if (made) std::system((std::string("rm -rf ") + path).c_str());
   }
-  // The program's own files (log, state) go to the scratch folder.
-  std::vector<std::string> env = {
-      std::string("KORVALEN_DATA=") + KORVALEN_DEMO_DATA, "KORVALEN_QUIT_AFTER_FRAMES=1",
-      std::string("XDG_STATE_HOME=") + work, std::string("XDG_DATA_HOME=") + work,
-      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+};
+
+Run RunProgram(const std::vector<std::string>& arguments, std::vector<std::string> env) {
+  Run run;
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const char* argv[] = {KORVALEN_PROGRAM, "/norender", "/nosound", "/fixedrate", "30", nullptr};
-
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv = {const_cast<char*>(KORVALEN_PROGRAM)};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  const bool spawned = posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&quiet);
+  if (!spawned) return run;
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  run.peakRssMb = double(usage.ru_maxrss) / 1024.0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+std::vector<std::string> Environment(const char* work, int frames) {
+  return {std::string("KORVALEN_DATA=") + KORVALEN_DEMO_DATA,
+          "KORVALEN_QUIT_AFTER_FRAMES=" + std::to_string(frames),
+          std::string("XDG_STATE_HOME=") + work,
+          std::string("XDG_DATA_HOME=") + work,
+          std::string("HOME=") + work,
+          "SDL_VIDEODRIVER=dummy",
+          "SDL_AUDIODRIVER=dummy",
+          "LC_ALL=C"};
+}
+
+// The lines `ldd` prints for the program: one per shared library it loads at its start.
+int SharedLibraries() {
+  FILE* pipe = popen((std::string("ldd ") + KORVALEN_PROGRAM).c_str(), "r");
+  if (!pipe) return -1;
+  int lines = 0;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) lines += c == '\n' ? 1 : 0;
+  return pclose(pipe) == 0 ? lines : -1;
+}
+
+void BM_LaunchToFirstFrame(benchmark::State& state) {
+  Scratch work;
+  if (!work.made) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  const std::vector<std::string> env = Environment(work.path, 1);
+  double peak = 0.0;
+  double cpu = 0.0;
+  int runs = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, const_cast<char**>(argv),
-                    envp.data()) != 0) {
-      state.SkipWithError("the program cannot be started");
-      break;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const Run run = RunProgram({"/norender", "/nosound", "/fixedrate", "30"}, env);
+    if (!run.ok) {
       state.SkipWithError("the program failed");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    peak = std::max(peak, run.peakRssMb);
+    cpu += run.cpu;
+    ++runs;
+    state.SetIterationTime(run.wall);
   }
-  posix_spawn_file_actions_destroy(&quiet);
-  const std::string clean = std::string("rm -rf ") + work;
-  if (std::system(clean.c_str()) != 0) state.SkipWithError("scratch folder left behind");
+  state.counters["peak_rss_mb"] = peak;
+  state.counters["cpu_ms"] = runs > 0 ? cpu / runs * 1e3 : 0.0;  // the child's own, less noisy
+  state.counters["shared_libraries"] = SharedLibraries();
 }
 BENCHMARK(BM_LaunchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The processor seconds (user and system) a running process has used so far; -1 when gone.
+double ProcessCpuSeconds(pid_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return -1.0;
+  char text[1024] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  // The fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+  const char* p = std::strrchr(text, ')');
+  if (n == 0 || !p) return -1.0;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1.0;
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+void BM_LobbyHostWaiting(benchmark::State& state) {
+  Scratch work;
+  if (!work.made) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  // Loopback only, on ports of this process's own.
+  const int base = 24000 + int(getpid() % 1000) * 4;
+  std::vector<std::string> env = Environment(work.path, 0);
+  env.erase(env.begin() + 1);  // no frame limit: the host is ended here
+  for (std::string e : {"KORVALEN_NET_LOOPBACK_ONLY=1", "KORVALEN_NET_OWN_ADDR=127.0.0.1",
+                        "KORVALEN_NET_BROADCAST_ADDR=127.255.255.255"}) {
+    env.push_back(e);
+  }
+  env.push_back("KORVALEN_NET_BROADCAST_PORT=" + std::to_string(base));
+  env.push_back("KORVALEN_NET_DIRECT_PORT=" + std::to_string(base + 1));
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {KORVALEN_PROGRAM, "/norender", "/nosound", "/fixedrate", "30", "/autonet", "host",
+                                   "/lan", "/playercount", "2", "/gamename", "bench", "demo"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  constexpr auto kToLobby = std::chrono::seconds(9);
+  constexpr auto kWaiting = std::chrono::seconds(5);
+  double share = -1.0;
+  for (auto _ : state) {
+    pid_t child = 0;
+    if (posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, argv.data(), envp.data()) != 0) {
+      state.SkipWithError("the program cannot be started");
+      break;
+    }
+    std::this_thread::sleep_for(kToLobby);
+    const double before = ProcessCpuSeconds(child);
+    const auto from = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(kWaiting);
+    const double after = ProcessCpuSeconds(child);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (before < 0.0 || after < 0.0) {
+      state.SkipWithError("the host ended before it was measured");
+      break;
+    }
+    share = (after - before) / wall;
+    state.SetIterationTime(wall);
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+  state.counters["cpu_share"] = share;
+}
+BENCHMARK(BM_LobbyHostWaiting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

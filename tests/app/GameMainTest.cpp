@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -189,9 +188,12 @@ namespace {
 // The shared libraries a program file names as needed (its DT_NEEDED entries), read from its
 // dynamic section with the section headers; empty when the file is no 64-bit ELF.
 std::vector<std::string> NeededLibraries(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<char> file(in ? size_t(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(file.data(), std::streamsize(file.size()));
   std::vector<std::string> needed;
+  if (!in) return needed;
   Elf64_Ehdr header;
   if (file.size() < sizeof header) return needed;
   std::memcpy(&header, file.data(), sizeof header);

@@ -51,4 +51,32 @@ void BM_FrameLockTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameLockTurn)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
+// The reference in the same run: the lock as it was, sleeping all but the last 15 ms of the turn
+// and then polling the clock without a pause, on the same clock and sleep.
+void BM_FrameLockTurnPollingReference(benchmark::State& state) {
+  const double turn = 0.05;
+  double stamp = Seconds(CLOCK_MONOTONIC);
+  double late = 0.0;
+  const double cpuStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  const double wallStart = stamp;
+  int frames = 0;
+  for (auto _ : state) {
+    double elapsed = Seconds(CLOCK_MONOTONIC) - stamp;
+    while (elapsed < turn) {
+      const int remainingMs = int((turn - elapsed) * 1000.0);
+      if (remainingMs > 15) NetGame::sSleepHook(uint64_t(remainingMs - 15) * 1000u);
+      elapsed = Seconds(CLOCK_MONOTONIC) - stamp;
+    }
+    const double now = Seconds(CLOCK_MONOTONIC);
+    late += now - stamp - turn;
+    stamp = now;
+    ++frames;
+  }
+  const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
+  const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+  state.counters["cpu_share"] = wall > 0.0 ? cpu / wall : 0.0;
+  state.counters["late_us"] = frames > 0 ? late / frames * 1e6 : 0.0;
+}
+BENCHMARK(BM_FrameLockTurnPollingReference)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
 }  // namespace

@@ -304,7 +304,19 @@ uint32_t VoiceVirtualManager::GetActiveCount() const {
 }
 
 void VoiceVirtualManager::Update(float dt) {
-  ForEach(mInactive, [dt](VoiceVirtual* v) { v->Update(dt); });
+  // Most inactive voices are idle (no request, no real voice, not playing, no mode change; the
+  // fire-and-forget pool's 64 among them): their update would only mark the priority and the
+  // listener for a fresh look, which is done here in line.
+  ForEach(mInactive, [dt](VoiceVirtual* v) {
+    if (!v->mVoice && !(v->values.mode3D & Source2D3D::k3DChanged) &&
+        v->transport.QueryDesiredPlayState() == SourceTransport::kNone &&
+        v->transport.GetCurrentPlayState() != SourceTransport::kPlaying) {
+      v->mVirtualFlags |= VoiceVirtual::kRecalculate;
+      v->source3D.flags |= Source3D::kSearchListener;
+      return;
+    }
+    v->Update(dt);
+  });
 
   uint32_t n = 0;
   ForEach(mActive, [&n](VoiceVirtual* v) {
