@@ -437,18 +437,20 @@ TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
 // posted into the program's event queue as the keyboard would send them: in the shell, Return
 // on the selected "Play" starts the demo mission long before the countdown would; in the
 // mission, P after the 601st frame reaches the move as the screenshot action, and that frame's
-// picture is saved, one picture for one press.
+// picture is saved, one picture for one press however many frames the key is held (here 5).
 TEST(AppDemoScreenshot, TheFightAtFrame600AndThePlayersScreenshotKey) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
   setenv("KORVALEN_KEY_AFTER_FRAMES", "601", 1);
   setenv("KORVALEN_KEY", "35", 1);  // P
+  setenv("KORVALEN_KEY_HOLD_FRAMES", "5", 1);
   const ProgramRun run =
       RunDemo(work, "/win /nosound /fixedrate 30", 600, demo_program::QuitFrameFor(600, demo_program::kShellFramesAtOnce),
               "KORVALEN_CAMERA_SHOT=0 " + demo_program::kPlayAtOnce);
   unsetenv("KORVALEN_KEY_AFTER_FRAMES");
   unsetenv("KORVALEN_KEY");
+  unsetenv("KORVALEN_KEY_HOLD_FRAMES");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("shell: entering the demo mission"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("renderer: pipeline 2 (second programmable generation)"), std::string::npos) << run.err;
@@ -583,8 +585,15 @@ TEST(AppDemoScreenshot, TheProfileOptionReportsTheFrameRateOnceASecond) {
     at += 7;
     if (read != 4) continue;
     ++reports;
-    EXPECT_GT(fps, 1.0f);
-    EXPECT_NEAR(fps * ms, 1000.0f, 15.0f) << fps << " fps, " << ms << " ms";
+    EXPECT_GT(fps, 0.0f);
+    // The frame time is the inverse of the frame rate as computed, before the report rounds
+    // the rate to 0.05 and the time to 0.005 ms: the printed time lies within what those
+    // roundings allow, at any speed the busy machine gives the run.
+    const double lowFps = double(fps) - 0.05, highFps = double(fps) + 0.05;
+    EXPECT_GE(double(ms), 1000.0 / highFps - 0.005 - 1e-3) << fps << " fps, " << ms << " ms";
+    if (lowFps > 0.0) {
+      EXPECT_LE(double(ms), 1000.0 / lowFps + 0.005 + 1e-3) << fps << " fps, " << ms << " ms";
+    }
     EXPECT_GT(draws, 0.0f);
     EXPECT_GE(calls, draws);
   }
