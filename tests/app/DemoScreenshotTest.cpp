@@ -110,13 +110,27 @@ Blot BlotBesideTheFeet(const Image& image, int fx, int fy, const uint8_t* open) 
   return out;
 }
 
+// The windowed run at the floor's shot: its 20th mission frame serves every test that looks at
+// that picture, so the program draws it once. The shell's Return on "Play" starts the mission
+// at once: the start screen's countdown, drawn in software, is nobody's picture here.
+struct FloorShot {
+  TempFolder work;
+  ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20,
+                           demo_program::QuitFrameFor(20, demo_program::kShellFramesAtOnce),
+                           demo_program::kPlayAtOnce);
+};
+const FloorShot& FloorShotRun() {
+  static const FloorShot shot;
+  return shot;
+}
+
 }  // namespace
 
 TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-  TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30");
+  const TempFolder& work = FloorShotRun().work;
+  const ProgramRun& run = FloorShotRun().run;
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
@@ -225,8 +239,8 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
 TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-  TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30");
+  const TempFolder& work = FloorShotRun().work;
+  const ProgramRun& run = FloorShotRun().run;
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
@@ -315,8 +329,10 @@ TEST(AppDemoScreenshot, TheHillShowsRockOnItsSteepFacesAndGrassAround) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20, demo_program::kQuitSoonAfterUse,
-                                 "KORVALEN_CAMERA_SHOT=2 ");
+  const ProgramRun run =
+      RunDemo(work, "/win /nosound /fixedrate 30", 20,
+              demo_program::QuitFrameFor(20, demo_program::kShellFramesAtOnce),
+              "KORVALEN_CAMERA_SHOT=2 " + demo_program::kPlayAtOnce);
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
@@ -345,8 +361,10 @@ TEST(AppDemoScreenshot, TheBasinsWaterShowsInsideItsSandyBank) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20, demo_program::kQuitSoonAfterUse,
-                                 "KORVALEN_CAMERA_SHOT=3 ");
+  const ProgramRun run =
+      RunDemo(work, "/win /nosound /fixedrate 30", 20,
+              demo_program::QuitFrameFor(20, demo_program::kShellFramesAtOnce),
+              "KORVALEN_CAMERA_SHOT=3 " + demo_program::kPlayAtOnce);
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
