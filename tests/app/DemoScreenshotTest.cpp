@@ -642,7 +642,10 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
   TempFolder work;
   setenv("KORVALEN_KEY_AFTER_FRAMES", "59", 1);
   setenv("KORVALEN_KEY", "35", 1);  // P
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 30);
+  // The mission starts at once: the shell's countdown is nobody's picture here.
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 30,
+                                 demo_program::QuitFrameFor(30, demo_program::kShellFramesAtOnce),
+                                 demo_program::kPlayAtOnce);
   unsetenv("KORVALEN_KEY_AFTER_FRAMES");
   unsetenv("KORVALEN_KEY");
   ASSERT_EQ(run.status, 0) << run.err;
