@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <string>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
@@ -21,6 +22,7 @@ namespace {
 
 CommandLineLaunchQueries sLaunchQueries;
 std::vector<const char*> sNotBuiltGiven;  // option names of the last parse, once each
+std::vector<std::string> sUnknownGiven;   // arguments of the last parse that no option names
 
 // Integer value as atoi reads it (leading blanks, sign, digits; 0 for anything else), but
 // saturated at the 32-bit limits instead of overflowing. `parsed` tells whether any digit
@@ -144,8 +146,7 @@ struct NotBuiltOption {
   const char* subsystem;
 };
 const NotBuiltOption kNotBuiltOptions[] = {
-    {"/ai", "the AI"},
-    {"/ainotext", "the AI"},
+    {"/ainotext", "the AI's debugging text"},
 };
 
 const char* NotBuiltSubsystem(const char* option) {
@@ -340,6 +341,7 @@ void ParseCommandLine(int argc, const char* const* argv) {
   if (!argv || argc < 1) return;
   CommandLineSettings& s = gCommandLine;
   sNotBuiltGiven.clear();
+  sUnknownGiven.clear();
 
   // Arguments past a null entry count as missing.
   for (int i = 1; i < argc; ++i) {
@@ -390,6 +392,15 @@ void ParseCommandLine(int argc, const char* const* argv) {
       continue;
     }
 
+    // A slash names an option: one the program does not know is said once, never dropped in
+    // silence (a mistyped "/norender" would open a window).
+    if (arg[0] == '/') {
+      if (std::find(sUnknownGiven.begin(), sUnknownGiven.end(), arg) == sUnknownGiven.end()) {
+        sUnknownGiven.emplace_back(arg);
+      }
+      continue;
+    }
+
     // Not an option: with an automatic network session it names a mission, optionally
     // followed by a non-zero first number and then a second number.
     if (!s.autoNetEnabled || arg[0] == '\0') continue;
@@ -417,11 +428,14 @@ void ParseCommandLine(int argc, const char* const* argv) {
 }
 
 int NoteUnbuiltOptions() {
+  for (const std::string& name : sUnknownGiven) {
+    VEK_WARN("command line option \"%s\" is unknown; ignored", name.c_str());
+  }
   for (const char* name : sNotBuiltGiven) {
     VEK_WARN("command line option \"%s\" has no effect yet: %s is not built", name,
              NotBuiltSubsystem(name));
   }
-  return static_cast<int>(sNotBuiltGiven.size());
+  return static_cast<int>(sUnknownGiven.size() + sNotBuiltGiven.size());
 }
 
 std::string JoinCommandLine(int argc, const char* const* argv) {

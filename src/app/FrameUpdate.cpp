@@ -17,8 +17,9 @@ FrameUpdate::NetHook gNet = DefaultNet;
 FrameUpdate::ChatHook gChat = DefaultChat;
 
 // Microseconds since `prev`, allowing for a counter that wrapped; only the low 32 bits count.
+// Two readings in the same microsecond are a step of zero, not a wrap.
 uint32_t Elapsed(uint64_t now, uint64_t prev) {
-  const uint64_t elapsed = prev < now ? now - prev : (0xFFFFFFFFull - prev) + now;
+  const uint64_t elapsed = prev <= now ? now - prev : (0xFFFFFFFFull - prev) + now;
   return static_cast<uint32_t>(elapsed);
 }
 

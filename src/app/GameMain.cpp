@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/AIUtil.h"
 #include "app/CommandLine.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
@@ -20,8 +21,8 @@
 #include "core/VekError.h"
 #include "core/VekJournal.h"
 #include "core/VekNotBuilt.h"
+#include "core/VekReplayReport.h"
 #include "core/VekStateFolder.h"
-#include "core/VekValues.h"
 #include "effects/ColorControl.h"
 #include "effects/DecalManager.h"
 #include "net/game/NetGame.h"
@@ -76,24 +77,28 @@ void bxRequestQuit() { gQuitRequested = true; }
 
 namespace {
 
-// A replay ends where its recording ended (its quit, or the end of its data, or a record it
-// read out of step): said once, with the value checks' verdict. Its status: 0 when every
-// check matched, 1 when one parted from the recording.
+// A replay ends where its recording ended (its quit, or a record it read out of step): said
+// once, with every problem the replay found, each naming its file and game state. Its
+// status: 0 when every check matched, 1 when one parted from the recording or a recording
+// file was missing or cut short, so that nothing compared is never a success.
 int EndReplay() {
+  const auto& entries = VekReplayReport::Entries();
   int parted = 0;
-  for (int type = 0; type < VekValues::kTypeCount; ++type) {
-    const VekValues* stream = VekValues::Get(type);
-    if (stream->MismatchCount() == 0) continue;
-    ++parted;
-    VEK_WARNING(VuvWarning::kError,
-                "playback: the replay parted from its recording: value check %c, first mismatch "
-                "at record %d",
-                "flh"[type], stream->MismatchRecord());
+  for (const VekReplayReport::Entry& entry : entries) {
+    if (entry.kind == VekReplayReport::Kind::kMismatch) ++parted;
+    VEK_WARNING(VuvWarning::kError, "playback: %s", VekReplayReport::Describe(entry).c_str());
   }
-  VEK_WARNING(VuvWarning::kInform, "playback: the replay ends; %s",
-              parted == 0 ? "no value check parted from its recording"
-                          : "it departed from its recording");
-  return parted == 0 ? 0 : 1;
+  if (entries.empty()) {
+    VEK_WARNING(VuvWarning::kInform,
+                "playback: the replay ends; no value check parted from its recording");
+  } else {
+    VEK_WARNING(VuvWarning::kError,
+                "playback: the replay ends; it departed from its recording: %d value "
+                "check%s parted from it, %d recording file%s missing or cut short",
+                parted, parted == 1 ? "" : "s", int(entries.size()) - parted,
+                int(entries.size()) - parted == 1 ? " was" : "s were");
+  }
+  return entries.empty() ? 0 : 1;
 }
 
 // What the loop does with this pass, as the frame journal holds it.
@@ -150,7 +155,13 @@ bool bxProcessEvents() {
   if (gQuitRequested) return false;
   PlatformEvent event;
   while (PlatformEvents::Poll(&event)) {
-    if (event.type == PlatformEventType::kQuit) return false;
+    if (event.type == PlatformEventType::kQuit) {
+      // The log says why the run ends: a later reader cannot tell a quit from a crash else.
+      VEK_WARNING(VuvWarning::kInform, "quit: %s asks the program to quit",
+                  PlatformEvents::LastQuitWasSignal() ? "a quit signal (Ctrl-C or SIGTERM)"
+                                                      : "the quit event (the window closed, or a quit in a menu)");
+      return false;
+    }
     // Keys reach the input layer through the platform's key map; the foreground flag
     // follows the platform's focus tracking.
     BXMouse::EventHandler(event);
@@ -215,6 +226,7 @@ int bxGameMain(int argc, const char* const* argv) {
   queries.launcherName = LauncherName;
   SetCommandLineLaunchQueries(queries);
   ParseProgramArguments(argc, argv);
+  AIUtil::gAIDebugOutput = gCommandLine.AIUtil.gAIDebugOutput;  // "/ai": the AI's debug drawing
   // Test hook: KORVALEN_NET_NO_RELAY=1 has this machine's Join say that it may not relay (it may
   // still replicate), so that a host short of upstream makes it a replica host.
   if (app_detail::SwitchFromEnvironment("KORVALEN_NET_NO_RELAY")) netRelayOk = false;
@@ -315,12 +327,16 @@ int bxGameMain(int argc, const char* const* argv) {
   GameSoundEngine::Destroy();
   GameSoundEngine::Close();
   // The closing count is said with "/verbose" too, where the notes themselves went by above.
+  // It names the log file only when one was written (there is none without a state folder).
   if (VekNotBuiltCount() > 0) {
+    const std::string where =
+        VuvWarning::IsLogFileWritten()
+            ? std::string("; the log file ") + VuvWarning::GetLogFileName() + " lists them" +
+                  (gCommandLine.verbose ? "" : " (or run with /verbose)")
+            : gCommandLine.verbose ? "" : "; run with /verbose to list them";
     VEK_WARNING(VuvWarning::kInform,
-                "%d operations of subsystems that are not built yet were skipped; the log file "
-                "%s lists them%s",
-                VekNotBuiltCount(), VuvWarning::GetLogFileName(),
-                gCommandLine.verbose ? "" : " (or run with /verbose)");
+                "%d operations of subsystems that are not built yet were skipped%s",
+                VekNotBuiltCount(), where.c_str());
   }
   return journalMode == 2 ? EndReplay() : 0;
 }

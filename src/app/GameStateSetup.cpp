@@ -44,6 +44,7 @@
 #include "core/VekFile.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
+#include "core/VekReplayReport.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekPerformanceTimer.h"
 #include "core/VekRandom.h"
@@ -553,6 +554,9 @@ void CreateEntityBases(bool) {
 }
 
 void CreateNetGame(bool mission) {
+  // A replay's report names the state each problem happened in.
+  const std::string state = mission ? std::string("mission ") + gProgress.missionName : "shell";
+  VekReplayReport::SetState(state.c_str());
   // The shell flag first: the connection layer asks it whether the state is networked.
   netInShell = !mission;
   if (mission) NetScreenDriver::LeaveShell();

@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "app/detail/SaveName.h"
 #include "core/VekError.h"
+#include "core/VekHash.h"
+#include "core/VekJournal.h"
 #include "core/VekUnicode.h"
 #include "port/BXFileMatching.h"
 #include "port/BXPath.h"
@@ -28,6 +34,41 @@ int TypeOfExtension(const std::string& extension) {
   return kSaveFileNone;
 }
 
+// A playback takes what the folder held from the journal and touches no file.
+bool Replaying() { return VekJournal::Get(kJournalFrame)->Mode() == kJournalPlayback; }
+
+// One journalled value: recorded, or replaced by the recorded one on a playback.
+template <class T>
+void Journal(T& value) {
+  VekJournal::PassThrough(value);
+}
+
+// Bytes in journal-sized pieces.
+void JournalBytes(void* data, size_t n) {
+  constexpr size_t kPiece = 1024;
+  auto* bytes = static_cast<uint8_t*>(data);
+  for (size_t at = 0; at < n; at += kPiece) {
+    VekJournal::PassThrough(bytes + at, static_cast<int>(std::min(kPiece, n - at)));
+  }
+}
+
+// A journalled result: the live one unless replaying.
+int JournalResult(bool replaying, int live) {
+  int result = replaying ? 0 : live;
+  Journal(result);
+  return result;
+}
+
+// The folder's own entry on disk follows a rename only once the folder is synced.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+constexpr uintmax_t kMaxTakenUpBytes = 16u << 20;  // no save comes near
+
 }  // namespace
 
 SaveDevice::~SaveDevice() { CloseOpenFile(); }
@@ -38,11 +79,12 @@ unsigned SaveDevice::GetFreeSpace() const {
   uint64_t bytes = 0;
   if (sFreeSpaceOverride) {
     bytes = *sFreeSpaceOverride;
-  } else {
+  } else if (!Replaying()) {
     ULARGE_INTEGER free{};
     GetDiskFreeSpaceEx("\\", &free, nullptr, nullptr);
     bytes = free.QuadPart;
   }
+  Journal(bytes);
   return bytes >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(bytes);
 }
 
@@ -67,11 +109,61 @@ bool SaveDevice::SavePath(const uint16_t* name, int type, std::string& path) {
   return true;
 }
 
-int SaveDevice::StartRefreshFileList() {
-  mFileCount = 0;
-  mIterator = 0;
+std::string SaveDevice::TemporaryPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp";
+}
+
+bool SaveDevice::IsWholeSave(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size < 4 || size > kMaxTakenUpBytes) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() != size) return false;
+  const uint32_t stored = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                          uint32_t(bytes[3]) << 24;
+  return CalcCRC(bytes.data() + 4, static_cast<unsigned>(bytes.size() - 4), 0) == stored;
+}
+
+void SaveDevice::InitSaveSystem() {
+  if (Replaying()) return;
+  const std::string folder = SaveFolder();
+  if (folder.empty()) return;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return;
+  bool changed = false;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    const std::string suffix = ".tmp";
+    if (name.size() <= 1 + suffix.size() || name[0] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+        !entry.is_regular_file(error)) {
+      continue;
+    }
+    const std::string save = name.substr(1, name.size() - 1 - suffix.size());
+    const size_t dot = save.rfind('.');
+    const int type = dot == std::string::npos ? kSaveFileNone : TypeOfExtension(save.substr(dot + 1));
+    const std::string temp = folder + name;
+    // Only a typed save carries the check word that tells a whole file from a cut one.
+    if (type != kSaveFileNone && IsWholeSave(temp) &&
+        std::rename(temp.c_str(), (folder + save).c_str()) == 0) {
+      VEK_WARNING(VuvWarning::kInform, "save \"%s\": taken up from the save a crash left whole",
+                  save.c_str());
+    } else {
+      VEK_WARNING(VuvWarning::kInform, "save \"%s\": the cut save a crash left is removed",
+                  save.c_str());
+      std::remove(temp.c_str());
+    }
+    changed = true;
+  }
+  if (changed) SyncFolder(folder);
+}
+
+void SaveDevice::RefreshLive() {
   std::string folder = SaveFolder();
-  if (folder.empty()) return 0;
+  if (folder.empty()) return;
   BXFileMatching::finddata_t find;
   if (BXFileMatching::findfirst((folder + "*").c_str(), &find)) {
     do {
@@ -89,6 +181,37 @@ int SaveDevice::StartRefreshFileList() {
     } while (BXFileMatching::findnext(&find));
   }
   BXFileMatching::findclose(&find);
+  // A created save is listed before its first write reaches the disk.
+  if (mCreatedName[0] && mFileCount < kMaxFiles) {
+    for (int i = 0; i < mFileCount; ++i) {
+      if (mFiles[i].GetType() == mCreatedType &&
+          VekUnicode::ustrcmp(mFiles[i].GetGameName(), mCreatedName) == 0) {
+        return;
+      }
+    }
+    mFiles[mFileCount++].SetFileInfo(mCreatedName, mCreatedType);
+  }
+}
+
+int SaveDevice::StartRefreshFileList() {
+  mFileCount = 0;
+  mIterator = 0;
+  const bool replaying = Replaying();
+  if (!replaying) RefreshLive();
+  int32_t count = mFileCount;
+  Journal(count);
+  if (count < 0 || count > kMaxFiles) count = 0;  // a recording that is not ours
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t type = replaying ? kSaveFileNone : mFiles[i].GetType();
+    uint16_t name[SaveFile::kNameUnits] = {};
+    if (!replaying) VekUnicode::ustrncpy(name, mFiles[i].GetGameName(), SaveFile::kNameUnits - 1);
+    Journal(type);
+    JournalBytes(name, sizeof name);
+    name[SaveFile::kNameUnits - 1] = 0;
+    if (type < 0 || type >= SaveFile::kTypeCount) type = kSaveFileNone;
+    mFiles[i].SetFileInfo(name, type);
+  }
+  mFileCount = count;
   return 0;
 }
 
@@ -106,7 +229,7 @@ SaveFile* SaveDevice::FindFileInList(const uint16_t* name, int type) {
   return nullptr;
 }
 
-int SaveDevice::StartCreateFile(const uint16_t* name, int type) {
+int SaveDevice::CreateLive(const uint16_t* name, int type) {
   std::string path;
   if (!SavePath(name, type, path)) return kResultFailed;
   std::string folder = SaveFolder();
@@ -116,29 +239,27 @@ int SaveDevice::StartCreateFile(const uint16_t* name, int type) {
     VEK_WARN("cannot create the save folder %s", folder.c_str());
     return kResultFailed;
   }
-  // Never truncates: a save that exists but was not listed keeps its data.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd >= 0) {
-    mCreatedPath = path;
-    ::close(fd);
-  } else if (errno != EEXIST) {
-    int code = errno;
-    VEK_WARN("cannot create the save %s: %s", path.c_str(), std::strerror(code));
-    return code == ENOSPC || code == EDQUOT ? kResultDeviceFull : kResultFailed;
-  }
+  return 0;
+}
+
+int SaveDevice::StartCreateFile(const uint16_t* name, int type) {
+  const bool replaying = Replaying();
+  const int result = JournalResult(replaying, replaying ? 0 : CreateLive(name, type));
+  if (result < 0) return result;
+  // Listed, not written: a save that exists but was not listed keeps its data until a write
+  // of the new one commits.
+  if (name) VekUnicode::ustrncpy(mCreatedName, name, SaveFile::kNameUnits - 1);
+  mCreatedType = type;
   StartRefreshFileList();
   return 0;
 }
 
-int SaveDevice::StartOpenFile(SaveFile& file, bool forWriting) {
-  CloseOpenFile();
-  mLastTransfer = 0;
+int SaveDevice::OpenLive(SaveFile& file, bool forWriting) {
   std::string path;
   if (!SavePath(file.GetFileName(), file.GetType(), path)) return kResultFailed;
   if (forWriting) {
-    size_t slash = path.rfind('/');
-    std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string temp = TemporaryPath(path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     mFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!mFile) {
       if (fd >= 0) ::close(fd);
@@ -154,25 +275,51 @@ int SaveDevice::StartOpenFile(SaveFile& file, bool forWriting) {
   return 0;
 }
 
-int SaveDevice::StartReadFile(SaveFile&, void* buffer, unsigned n) {
+int SaveDevice::StartOpenFile(SaveFile& file, bool forWriting) {
+  CloseOpenFile();
+  mLastTransfer = 0;
+  const bool replaying = Replaying();
+  const int result = JournalResult(replaying, replaying ? 0 : OpenLive(file, forWriting));
+  if (replaying && result == 0) {
+    mWriting = forWriting;
+    mWritingReplayed = forWriting;
+  }
+  return result;
+}
+
+int SaveDevice::ReadLive(void* buffer, unsigned n) {
   if (!mFile || mWriting || (!buffer && n)) return kResultFailed;
   size_t got = n ? std::fread(buffer, 1, n, mFile) : 0;
-  if (got < n) return kResultShortRead;
+  return got < n ? kResultShortRead : 0;
+}
+
+int SaveDevice::StartReadFile(SaveFile&, void* buffer, unsigned n) {
+  const bool replaying = Replaying();
+  if (replaying && (mWriting || (!buffer && n))) return kResultFailed;
+  const int result = JournalResult(replaying, replaying ? 0 : ReadLive(buffer, n));
+  if (result < 0) return result;
+  JournalBytes(buffer, n);
   mLastTransfer = n;
   return 0;
+}
+
+int SaveDevice::WriteLive(const void* buffer, unsigned n) {
+  if (!mFile || !mWriting || (!buffer && n)) return kResultFailed;
+  size_t put = n ? std::fwrite(buffer, 1, n, mFile) : 0;
+  return put < n ? kResultFailed : 0;
 }
 
 int SaveDevice::StartWriteFile(SaveFile&, void* buffer, unsigned n) {
-  if (!mFile || !mWriting || (!buffer && n)) return kResultFailed;
-  size_t put = n ? std::fwrite(buffer, 1, n, mFile) : 0;
-  if (put < n) return kResultFailed;
+  const bool replaying = Replaying();
+  if (replaying && (!mWriting || (!buffer && n))) return kResultFailed;
+  const int result = JournalResult(replaying, replaying ? 0 : WriteLive(buffer, n));
+  if (result < 0) return result;
   mLastTransfer = n;
   return 0;
 }
 
-int SaveDevice::StartCloseFile(SaveFile&, bool commit) {
+int SaveDevice::CloseLive(bool commit) {
   if (!mFile) return kResultFailed;
-  mLastTransfer = 0;
   if (!mWriting) {
     bool ok = std::fclose(mFile) == 0;
     mFile = nullptr;
@@ -184,33 +331,62 @@ int SaveDevice::StartCloseFile(SaveFile&, bool commit) {
   mFile = nullptr;
   ok = ok && commit && std::rename(mTempPath.c_str(), mOpenPath.c_str()) == 0;
   if (ok) {
-    if (mCreatedPath == mOpenPath) mCreatedPath.clear();
+    SyncFolder(mOpenPath.substr(0, mOpenPath.rfind('/') + 1));
   } else {
     std::remove(mTempPath.c_str());
-    if (mCreatedPath == mOpenPath) {  // the empty file made for this write
-      std::remove(mCreatedPath.c_str());
-      mCreatedPath.clear();
-      StartRefreshFileList();
-    }
   }
   mTempPath.clear();
   mOpenPath.clear();
-  mWriting = false;
   // A discarded write is a successful close: the caller already knows the write failed.
   return ok || !commit ? 0 : kResultFailed;
 }
 
-int SaveDevice::StartDeleteFile(const uint16_t* name, int type) {
+int SaveDevice::StartCloseFile(SaveFile&, bool commit) {
+  const bool replaying = Replaying();
+  const bool writing = mWriting;
+  const int result = JournalResult(replaying, replaying ? 0 : CloseLive(commit));
+  mLastTransfer = 0;
+  mWriting = false;
+  mWritingReplayed = false;
+  if (writing) {
+    // The created save is on disk now, or no longer listed.
+    const bool listed = mCreatedName[0] != 0;
+    ForgetCreated();
+    if (listed && !(commit && result == 0)) StartRefreshFileList();
+  }
+  return result;
+}
+
+void SaveDevice::ForgetCreated() {
+  mCreatedName[0] = 0;
+  mCreatedType = kSaveFileNone;
+}
+
+int SaveDevice::DeleteLive(const uint16_t* name, int type) {
   std::string path;
   if (!SavePath(name, type, path)) return kResultFailed;
-  int result = 0;
-  if (std::remove(path.c_str()) != 0 && errno != ENOENT) result = kResultFailed;
+  if (std::remove(path.c_str()) != 0 && errno != ENOENT) return kResultFailed;
+  SyncFolder(SaveFolder());
+  return 0;
+}
+
+int SaveDevice::StartDeleteFile(const uint16_t* name, int type) {
+  const bool replaying = Replaying();
+  const int result = JournalResult(replaying, replaying ? 0 : DeleteLive(name, type));
+  if (mCreatedName[0] && type == mCreatedType && name &&
+      VekUnicode::ustrcmp(name, mCreatedName) == 0) {
+    ForgetCreated();
+  }
   StartRefreshFileList();
   return result;
 }
 
 void SaveDevice::CloseOpenFile() {
-  if (!mFile) return;
+  mWritingReplayed = false;
+  if (!mFile) {
+    mWriting = false;
+    return;
+  }
   std::fclose(mFile);
   mFile = nullptr;
   if (mWriting && !mTempPath.empty()) std::remove(mTempPath.c_str());

@@ -7,9 +7,17 @@
 // operation finishes when it is started and every Cycle* returns 0.
 //
 // Names become file names only when they are plain names (app/detail/SaveName.h); others are
-// refused with a warning. A file opened for writing is a temporary file beside the save,
-// renamed over it when it is closed after a successful write, so a save that fails half-way
-// never damages the old file.
+// refused with a warning. A file opened for writing is a temporary file beside the save
+// (".<name>.tmp"), synced and renamed over it when it is closed after a successful write,
+// then the folder is synced: a save that fails or is killed half-way never damages the old
+// file, and a new save exists on disk only once it is whole (creating a file only lists it).
+// A temporary left complete by a crash (its check word matches its data) is taken up as the
+// save at InitSaveSystem; an incomplete one is removed.
+//
+// Everything the device reads from outside (the listing, files, free space, the results of
+// its operations) passes through the frame journal (core/VekJournal.h): a recorded run keeps
+// it, and a playback takes it from there without touching the folder, so a playback never
+// depends on the files its recording wrote and never changes the saves.
 //
 // Main thread only.
 
@@ -36,7 +44,8 @@ class SaveDevice {
   SaveDevice(const SaveDevice&) = delete;
   SaveDevice& operator=(const SaveDevice&) = delete;
 
-  void InitSaveSystem() {}
+  // Takes up the complete temporaries a killed save left, removes the others.
+  void InitSaveSystem();
   int GetStatus() const { return kStatusPresent; }
   bool CheckMemoryCardMark() const { return true; }
   void MarkMemoryCard() {}
@@ -52,14 +61,15 @@ class SaveDevice {
   SaveFile* FindFileInList(const uint16_t* name, int type);
   int GetFileCount() const { return mFileCount; }
 
-  // Creates the folder (owner only) and the file if it does not exist, then refreshes.
+  // Creates the folder (owner only) and lists the save, which is written to disk only when a
+  // write of it closes committed; refreshes.
   int StartCreateFile(const uint16_t* name, int type);
   // For reading the file itself; for writing a temporary file beside it. Last transfer 0.
   int StartOpenFile(SaveFile& file, bool forWriting);
   int StartReadFile(SaveFile& file, void* buffer, unsigned n);   // fewer bytes: -5
   int StartWriteFile(SaveFile& file, void* buffer, unsigned n);  // fewer bytes: -1
   // Closes. A file open for writing replaces the save when commit is set; otherwise it is
-  // discarded (and a save created empty for this write is removed again).
+  // discarded (and a save created for this write is no longer listed).
   int StartCloseFile(SaveFile& file, bool commit);
   int StartDeleteFile(const uint16_t* name, int type);
   int StartFormat() { return 0; }
@@ -81,11 +91,27 @@ class SaveDevice {
   // type out of range.
   static bool SavePath(const uint16_t* name, int type, std::string& path);
 
+  // The temporary file a save is written to before it replaces the save.
+  static std::string TemporaryPath(const std::string& path);
+  // True when the file at path holds a whole typed save: a 4-byte check word (the CRC of the
+  // rest, little-endian) that matches the data after it.
+  static bool IsWholeSave(const std::string& path);
+
   // Replaces the disk's free space in GetFreeSpace (bytes); empty asks the disk. For tests.
   static void SetFreeSpaceOverride(std::optional<uint64_t> bytes);
 
  private:
   void CloseOpenFile();
+  // The operations on the folder itself; the public ones pass their results through the
+  // journal, or take them from it on a playback.
+  void RefreshLive();
+  int CreateLive(const uint16_t* name, int type);
+  int OpenLive(SaveFile& file, bool forWriting);
+  int ReadLive(void* buffer, unsigned n);
+  int WriteLive(const void* buffer, unsigned n);
+  int CloseLive(bool commit);
+  int DeleteLive(const uint16_t* name, int type);
+  void ForgetCreated();
 
   SaveFile mFiles[kMaxFiles];
   int32_t mFileCount = 0;
@@ -96,5 +122,9 @@ class SaveDevice {
   bool mWriting = false;
   std::string mOpenPath;     // the save
   std::string mTempPath;     // the file written while open for writing
-  std::string mCreatedPath;  // a save made empty by StartCreateFile and not yet written
+  bool mWritingReplayed = false;  // a playback's file open for writing (nothing on disk)
+  // A save StartCreateFile listed that is not on disk yet: listed until a write commits it or
+  // is discarded.
+  uint16_t mCreatedName[SaveFile::kNameUnits] = {};
+  int32_t mCreatedType = kSaveFileNone;
 };

@@ -256,10 +256,12 @@ bool IsDedicated() { return !netIsClient; }
 // exists. Nothing is pending without networking.
 void RunPostLoadAction() {}
 
+// One screenshot a press: the action stays pressed for every frame the key is held.
+bool sScreenshotHeld = false;
 void CheckScreenshotAction() {
-  if (SKInputManager::GetPlayerInputs(0)->IsPressed(kActionScreenshot)) {
-    Screenshot::RequestScreenshot();
-  }
+  const bool held = SKInputManager::GetPlayerInputs(0)->IsPressed(kActionScreenshot);
+  if (held && !sScreenshotHeld) Screenshot::RequestScreenshot();
+  sScreenshotHeld = held;
 }
 
 // Hands the local player's input of this frame to the network game as the move of n turns.
@@ -366,14 +368,16 @@ int FirstCameraShot() {
 
 // The test hook KORVALEN_KEY_AFTER_FRAMES=n with KORVALEN_KEY=k: the key of platform key code
 // k goes down after the n-th mission frame and up after the next, so that one frame sees it
-// held, posted into the platform's event queue as the keyboard would send it. Nothing
-// without both.
+// held (KORVALEN_KEY_HOLD_FRAMES=h: h frames), posted into the platform's event queue as the
+// keyboard would send it. Nothing without both.
 void PostTestKey() {
   static const long frame = app_detail::FrameCountFromEnvironment("KORVALEN_KEY_AFTER_FRAMES", 1);
   static const long key =
       app_detail::NumberFromEnvironment("KORVALEN_KEY", 0, kPlatformKeyCount - 1, "a key code");
+  static const long held =
+      app_detail::NumberFromEnvironment("KORVALEN_KEY_HOLD_FRAMES", 1, 1000, "a frame count from 1 to 1000");
   if (key < 0 || key >= kPlatformKeyCount) return;
-  const int edge = app_detail::PressEdgeAfterFrame(frame, sMissionFrames);
+  const int edge = app_detail::PressEdgeAfterFrame(frame, sMissionFrames, held);
   if (edge != 0) PlatformEvents::PostKey(static_cast<uint16_t>(key), edge > 0);
 }
 

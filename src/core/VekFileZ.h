@@ -39,6 +39,8 @@ class VekFileZ {
   bool Open(const char* path, bool read);
   bool IsOpen() const { return mFile != nullptr; }
   bool IsReading() const { return mRead; }
+  // The path of the file last opened.
+  const std::string& Path() const { return mPath; }
 
   // Appends n bytes (0 to 2,048) to the payload; nothing when not open for writing.
   void WriteData(const void* data, int n);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/VekReplayReport.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 
@@ -22,9 +23,13 @@ void VekJournal::Open(char letter, VekJournalMode mode) {
   char name[64];
   std::snprintf(name, sizeof name, "journal_%c_%d.dat", letter, sCycle);
   char path[1024];
-  bool opened = VekStateFolder::MakePath(name, path, sizeof path, mode == kJournalRecord) &&
-                mFile.Open(path, mode == kJournalPlayback);
-  if (!opened) mMode = kJournalOff;
+  const bool havePath = VekStateFolder::MakePath(name, path, sizeof path, mode == kJournalRecord);
+  const bool opened = havePath && mFile.Open(path, mode == kJournalPlayback);
+  if (opened) return;
+  mMode = kJournalOff;
+  if (mode == kJournalPlayback) {
+    VekReplayReport::Add(VekReplayReport::Kind::kMissing, havePath ? path : name, 0);
+  }
 }
 
 void VekJournal::Close() {
@@ -51,8 +56,12 @@ int VekJournal::Cycle() { return sCycle; }
 
 void VekJournal::RecordLow(void* p, int n) {
   if (mMode == kJournalPlayback) {
-    mFile.ReadData(p, n);
-    if (!mFile.IsOpen()) mMode = kJournalOff;  // the recording ran out: live values again
+    // A replay reads exactly what its recording wrote: a journal that runs out was cut short.
+    // Later values are live again.
+    if (!mFile.ReadData(p, n)) {
+      VekReplayReport::Add(VekReplayReport::Kind::kCut, mFile.Path(), mRecordCount);
+      mMode = kJournalOff;
+    }
   } else if (mMode == kJournalRecord) {
     mFile.WriteData(p, n);
   }
@@ -66,6 +75,7 @@ void VekJournal::PassThrough(void* p, int n) {
 }
 
 void VekJournal::Reset() {
+  VekReplayReport::Reset();
   for (VekJournal& stream : sStreams) {
     stream.Close();
     stream.mRecordCount = 0;

@@ -2,8 +2,10 @@
 // VekJournal: record and playback. Everything the game takes from outside that is not
 // deterministic (measured frame times, tick rates, the random seed, moves) passes through
 // a journal: while recording its bytes are written, while playing back they are replaced by
-// the recorded ones, so a played-back run repeats the recorded run step by step. When the
-// recording runs out, playback ends and later values are live again.
+// the recorded ones, so a played-back run repeats the recorded run step by step. A recording
+// that is missing or runs out (a replay reads exactly what was written, so only a cut file
+// runs out) is added to the replay report (core/VekReplayReport.h); after running out,
+// playback ends and later values are live again.
 //
 // Streams: frame data (letter f) and moves (m), files "journal_%c_%d.dat" in the state
 // folder (core/VekStateFolder.h) with the journal cycle number, which starts at 0 and
@@ -56,7 +58,8 @@ class VekJournal {
   bool IsActive() const { return mMode != kJournalOff; }
   int RecordCount() const { return mRecordCount; }
 
-  // Program start state: both streams off, cycle 0. For tests and tools.
+  // Program start state: both streams off, cycle 0, an empty replay report. For tests and
+  // tools.
   static void Reset();
 
  private:

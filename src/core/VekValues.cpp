@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/VekError.h"
+#include "core/VekReplayReport.h"
 #include "core/VekStateFolder.h"
 
 namespace {
@@ -25,9 +27,11 @@ void VekValues::Open(char letter, VekValuesMode mode) {
   char name[64];
   std::snprintf(name, sizeof name, "values_%c_%d.dat", letter, sCycle);
   char path[1024];
-  bool opened = VekStateFolder::MakePath(name, path, sizeof path, mode == kValuesWrite) &&
-                mFile.Open(path, mode == kValuesCompare);
-  if (!opened) mMode = kValuesOff;
+  const bool havePath = VekStateFolder::MakePath(name, path, sizeof path, mode == kValuesWrite);
+  const bool opened = havePath && mFile.Open(path, mode == kValuesCompare);
+  if (opened) return;
+  mMode = kValuesOff;
+  if (mode == kValuesCompare) VekReplayReport::Add(VekReplayReport::Kind::kMissing, havePath ? path : name, 0);
 }
 
 void VekValues::Close() {
@@ -63,16 +67,17 @@ bool VekValues::HandleError(int type) {
 void VekValues::RecordLow(void* p, int n) {
   if (mMode == kValuesWrite) {
     mFile.WriteData(p, n);
-  } else if (mMode == kValuesCompare) {
-    // The recorded run ended here: the comparison is over, which is no mismatch.
-    if (!mFile.ReadData(p, n)) Close();
+  } else if (mMode == kValuesCompare && !mFile.ReadData(p, n)) {
+    // A replay reads exactly what its recording wrote: values that run out were cut short.
+    VekReplayReport::Add(VekReplayReport::Kind::kCut, mFile.Path(), mRecordCount);
+    Close();
   }
   ++mRecordCount;
 }
 
 bool VekValues::Record(int type, const void* value, void* recorded, int n) {
   VekValues* stream = Get(type);
-  if (!stream || stream->mMismatchCount > 0 || stream->mMode == kValuesOff) return false;
+  if (!stream || stream->mMode == kValuesOff) return false;
   if (stream->mSuspendCount > 0) return false;
   VEK_ASSERT(n >= 0 && n <= VekFileZ::kPayloadSize);
   if (n < 0 || n > VekFileZ::kPayloadSize) return false;
@@ -87,10 +92,12 @@ bool VekValues::Record(int type, const void* value, void* recorded, int n) {
 void VekValues::ReportMismatch(int type) {
   VekValues* stream = Get(type);
   int record = stream->mRecordCount - 1;  // the checkpoint that found the difference
+  const std::string file = stream->mFile.Path();
   if (HandleError(type)) {
     ++stream->mMismatchCount;
-    stream->mMismatchRecord = record;
-    VekTraceP("value check %c: first mismatch at record %d\n", kLetters[type], record);
+    if (stream->mMismatchRecord < 0) stream->mMismatchRecord = record;
+    VekReplayReport::Add(VekReplayReport::Kind::kMismatch, file, record);
+    VekTraceP("%s\n", VekReplayReport::Describe(VekReplayReport::Entries().back()).c_str());
   }
 }
 
@@ -101,6 +108,7 @@ void VekValues::Check(int type, const void* value, int n) {
 }
 
 void VekValues::Reset() {
+  VekReplayReport::Reset();
   for (VekValues& stream : sStreams) {
     stream.Close();
     stream.mRecordCount = 0;

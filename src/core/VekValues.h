@@ -1,8 +1,11 @@
 #pragma once
 // VekValues: value checks. Checkpoints spread through the frame write chosen values (state
 // letters, positions, random seeds) into one of three streams, or, in compare mode, read
-// the values of an earlier run back and compare; the first difference closes that stream,
-// so the checkpoint where two runs (or two machines) part is the last one in the file.
+// the values of an earlier run back and compare; the first difference closes that stream
+// for the rest of its cycle, so the checkpoint where two runs (or two machines) part is the
+// last one compared. The next Begin compares again (a later state's own difference is
+// reported too), and every departure, missing file and file that runs out is added to the
+// replay report (core/VekReplayReport.h).
 //
 // Streams: full (letter f), low (l) and high (h), files "values_%c_%d.dat" in the state
 // folder (core/VekStateFolder.h) with the value cycle number, which starts at 0 and
@@ -31,8 +34,9 @@ class VekValues {
  public:
   static constexpr int kTypeCount = 3;
 
-  // Opens the full, high and low streams in that order with their modes. Mismatch counts
-  // are kept: a stream that has reported a mismatch stays silent until the program ends.
+  // Opens the full, high and low streams in that order with their modes; a compare stream
+  // whose file is missing is off and reported. Mismatch counts are kept: they count every
+  // cycle in which the stream parted from its recording.
   static void Begin(VekValuesMode full, VekValuesMode low, VekValuesMode high);
   // Closes every stream (flushing write streams), switches them off, next cycle.
   static void End();
@@ -46,7 +50,8 @@ class VekValues {
 
   // The checkpoint: in write mode records n bytes of value, in compare mode reads the
   // recorded bytes and compares them byte for byte; the first difference closes the stream
-  // and counts one mismatch. Nothing once a stream has a mismatch or is off. n is 0 to 2,048.
+  // until the next Begin and counts one mismatch. Nothing while a stream is off. n is 0 to
+  // 2,048.
   static void Check(int type, const void* value, int n);
   // The same for one value; floating-point values compare with floating-point equality.
   template <class T>
@@ -64,7 +69,8 @@ class VekValues {
   }
 
   // Write mode writes n bytes of p, compare mode reads n recorded bytes into p; counts the
-  // record. Compare data that runs out switches the stream off (p unchanged).
+  // record. Compare data that runs out switches the stream off (p unchanged) and is reported
+  // as cut short.
   void RecordLow(void* p, int n);
 
   // While the suspend count is above 0 the stream neither records nor compares (work that
@@ -79,16 +85,17 @@ class VekValues {
   bool IsActive() const { return mMode != kValuesOff; }
   int RecordCount() const { return mRecordCount; }
   int MismatchCount() const { return mMismatchCount; }
-  // The record count at the first mismatch (the checkpoint that found it), -1 for none.
+  // The record count at the run's first mismatch (the checkpoint that found it), -1 for none.
   int MismatchRecord() const { return mMismatchRecord; }
 
-  // Program start state: every stream off, counts and cycle 0. For tests and tools.
+  // Program start state: every stream off, counts and cycle 0, an empty replay report. For
+  // tests and tools.
   static void Reset();
 
  private:
   // Write mode: writes value, returns false. Compare mode: reads the recorded bytes into
-  // recorded and returns true. False when the stream is off, has reported a mismatch, or
-  // its recording has just run out.
+  // recorded and returns true. False when the stream is off (also after a mismatch in this
+  // cycle) or its recording has just run out.
   static bool Record(int type, const void* value, void* recorded, int n);
   static void ReportMismatch(int type);
 

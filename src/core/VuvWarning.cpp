@@ -270,6 +270,8 @@ void VuvWarning::SetExternalSink(Sink sink, void* user) {
 
 const char* VuvWarning::GetLogFileName() { return s.logFileName; }
 
+bool VuvWarning::IsLogFileWritten() { return sLogFile.IsOpen() && !sLogFileFailed; }
+
 const char* VuvWarning::BuildDate() { return __DATE__; }
 const char* VuvWarning::BuildTime() { return __TIME__; }
 

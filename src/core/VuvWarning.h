@@ -88,6 +88,8 @@ class VuvWarning {
   static void SetLogFolder(const char* folder);
   // The chosen log file's path; empty when the folder and name do not fit the buffer.
   static const char* GetLogFileName();
+  // True while the log file is open and every line so far reached it.
+  static bool IsLogFileWritten();
   // What is being read while a report comes, such as a level file and one of its chunks:
   // while set (non-null, not empty), a warning or worse reads "<context>: <message>", unless
   // the message already begins with the context's first `named` characters (a reader that

@@ -228,11 +228,18 @@ bool PlatformEvents::IsOpen() {
 
 bool PlatformEvents::QuitSignalPending() { return sSignalQuit.load(); }
 
+namespace {
+bool sLastQuitWasSignal = false;  // main thread only
+}  // namespace
+
+bool PlatformEvents::LastQuitWasSignal() { return sLastQuitWasSignal; }
+
 bool PlatformEvents::Poll(PlatformEvent* out) {
   if (!IsOpen()) return false;
   if (sSignalQuit.exchange(false)) {
     *out = PlatformEvent{};
     out->type = PlatformEventType::kQuit;
+    sLastQuitWasSignal = true;
     return true;
   }
   SDL_Event e;
@@ -244,6 +251,7 @@ bool PlatformEvents::Poll(PlatformEvent* out) {
     if (e.type == sQuitEvent) {
       *out = PlatformEvent{};
       out->type = PlatformEventType::kQuit;
+      sLastQuitWasSignal = false;
       return true;
     }
     if (Translate(e, out)) return true;

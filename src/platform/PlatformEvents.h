@@ -58,6 +58,9 @@ class PlatformEvents {
   // that runs long without polling (a script) asks this to stop early. A second SIGINT ends
   // the process at once with status 130.
   static bool QuitSignalPending();
+  // True when the last quit event Poll returned came from a quit signal (SIGINT, SIGTERM),
+  // false when it was posted (the window closed, PostQuit). Main thread only.
+  static bool LastQuitWasSignal();
 
   // Runs call(user) on the main thread and returns once it has run. On the main thread it
   // runs at once. From any other thread it is queued and waits without time limit for the

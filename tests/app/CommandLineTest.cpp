@@ -556,20 +556,27 @@ TEST_F(AppCommandLine, ArgumentListsSetTheirSwitches) {
 }
 
 // Options of subsystems that are not built yet take effect in the settings, and the program
-// says once per option that they do nothing yet.
-TEST_F(AppCommandLine, OptionsOfUnbuiltSubsystemsAreNotedOnce) {
-  const char* argv[] = {"korvalen", "/record", "/autonet", "host", "/ai", "/nosound",
-                        "/playback", "/noframelock", "/tps", "30", "/ai", "-email", "x"};
-  ParseCommandLine(13, argv);
+// says once per option that they do nothing yet; an option it does not know is said once
+// too, naming it. Words without a slash are no options (an automatic session's missions).
+TEST_F(AppCommandLine, UnknownOptionsAndThoseOfUnbuiltSubsystemsAreNotedOnce) {
+  const char* argv[] = {"korvalen", "/record",   "/autonet", "host", "/ainotext", "/nosound",
+                        "/foo",     "/playback", "/noframelock", "/tps", "30", "/ainotext",
+                        "/foo",     "-email",    "x",       "/ai", "demo"};
+  ParseCommandLine(17, argv);
   EXPECT_EQ(gCommandLine.journalMode, 2);
+  EXPECT_TRUE(gCommandLine.AIUtil.gAIDebugOutput);
   LogCapture log;
-  EXPECT_EQ(NoteUnbuiltOptions(), 1);
-  EXPECT_EQ(log.Count(), 1u);
-  EXPECT_TRUE(log.Contains("\"/ai\" has no effect yet"));
+  EXPECT_EQ(NoteUnbuiltOptions(), 2);
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_TRUE(log.Contains("\"/ainotext\" has no effect yet"));
+  EXPECT_TRUE(log.Contains("\"/foo\" is unknown"));
+  // The AI's debugging output is built.
+  EXPECT_FALSE(log.Contains("\"/ai\""));
   // The online login texts reach the login stub, never the log.
   EXPECT_FALSE(log.Contains("email"));
-  // The automatic session's options work.
+  // The automatic session's options work, and its mission is no option.
   EXPECT_FALSE(log.Contains("\"/autonet\""));
+  EXPECT_FALSE(log.Contains("demo"));
   // Recording, playing back and the turn clock's options work.
   EXPECT_FALSE(log.Contains("\"/record\""));
   EXPECT_FALSE(log.Contains("\"/playback\""));

@@ -110,13 +110,27 @@ Blot BlotBesideTheFeet(const Image& image, int fx, int fy, const uint8_t* open) 
   return out;
 }
 
+// The windowed run at the floor's shot: its 20th mission frame serves every test that looks at
+// that picture, so the program draws it once. The shell's Return on "Play" starts the mission
+// at once: the start screen's countdown, drawn in software, is nobody's picture here.
+struct FloorShot {
+  TempFolder work;
+  ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20,
+                           demo_program::QuitFrameFor(20, demo_program::kShellFramesAtOnce),
+                           demo_program::kPlayAtOnce);
+};
+const FloorShot& FloorShotRun() {
+  static const FloorShot shot;
+  return shot;
+}
+
 }  // namespace
 
 TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-  TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30");
+  const TempFolder& work = FloorShotRun().work;
+  const ProgramRun& run = FloorShotRun().run;
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
@@ -225,8 +239,8 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
 TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-  TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30");
+  const TempFolder& work = FloorShotRun().work;
+  const ProgramRun& run = FloorShotRun().run;
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
@@ -315,8 +329,10 @@ TEST(AppDemoScreenshot, TheHillShowsRockOnItsSteepFacesAndGrassAround) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20, demo_program::kQuitSoonAfterUse,
-                                 "KORVALEN_CAMERA_SHOT=2 ");
+  const ProgramRun run =
+      RunDemo(work, "/win /nosound /fixedrate 30", 20,
+              demo_program::QuitFrameFor(20, demo_program::kShellFramesAtOnce),
+              "KORVALEN_CAMERA_SHOT=2 " + demo_program::kPlayAtOnce);
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
@@ -345,8 +361,10 @@ TEST(AppDemoScreenshot, TheBasinsWaterShowsInsideItsSandyBank) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20, demo_program::kQuitSoonAfterUse,
-                                 "KORVALEN_CAMERA_SHOT=3 ");
+  const ProgramRun run =
+      RunDemo(work, "/win /nosound /fixedrate 30", 20,
+              demo_program::QuitFrameFor(20, demo_program::kShellFramesAtOnce),
+              "KORVALEN_CAMERA_SHOT=3 " + demo_program::kPlayAtOnce);
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
@@ -437,18 +455,20 @@ TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
 // posted into the program's event queue as the keyboard would send them: in the shell, Return
 // on the selected "Play" starts the demo mission long before the countdown would; in the
 // mission, P after the 601st frame reaches the move as the screenshot action, and that frame's
-// picture is saved, one picture for one press.
+// picture is saved, one picture for one press however many frames the key is held (here 5).
 TEST(AppDemoScreenshot, TheFightAtFrame600AndThePlayersScreenshotKey) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
   setenv("KORVALEN_KEY_AFTER_FRAMES", "601", 1);
   setenv("KORVALEN_KEY", "35", 1);  // P
+  setenv("KORVALEN_KEY_HOLD_FRAMES", "5", 1);
   const ProgramRun run =
       RunDemo(work, "/win /nosound /fixedrate 30", 600, demo_program::QuitFrameFor(600, demo_program::kShellFramesAtOnce),
               "KORVALEN_CAMERA_SHOT=0 " + demo_program::kPlayAtOnce);
   unsetenv("KORVALEN_KEY_AFTER_FRAMES");
   unsetenv("KORVALEN_KEY");
+  unsetenv("KORVALEN_KEY_HOLD_FRAMES");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("shell: entering the demo mission"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("renderer: pipeline 2 (second programmable generation)"), std::string::npos) << run.err;
@@ -583,8 +603,15 @@ TEST(AppDemoScreenshot, TheProfileOptionReportsTheFrameRateOnceASecond) {
     at += 7;
     if (read != 4) continue;
     ++reports;
-    EXPECT_GT(fps, 1.0f);
-    EXPECT_NEAR(fps * ms, 1000.0f, 15.0f) << fps << " fps, " << ms << " ms";
+    EXPECT_GT(fps, 0.0f);
+    // The frame time is the inverse of the frame rate as computed, before the report rounds
+    // the rate to 0.05 and the time to 0.005 ms: the printed time lies within what those
+    // roundings allow, at any speed the busy machine gives the run.
+    const double lowFps = double(fps) - 0.05, highFps = double(fps) + 0.05;
+    EXPECT_GE(double(ms), 1000.0 / highFps - 0.005 - 1e-3) << fps << " fps, " << ms << " ms";
+    if (lowFps > 0.0) {
+      EXPECT_LE(double(ms), 1000.0 / lowFps + 0.005 + 1e-3) << fps << " fps, " << ms << " ms";
+    }
     EXPECT_GT(draws, 0.0f);
     EXPECT_GE(calls, draws);
   }
@@ -615,7 +642,10 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
   TempFolder work;
   setenv("KORVALEN_KEY_AFTER_FRAMES", "59", 1);
   setenv("KORVALEN_KEY", "35", 1);  // P
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 30);
+  // The mission starts at once: the shell's countdown is nobody's picture here.
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 30,
+                                 demo_program::QuitFrameFor(30, demo_program::kShellFramesAtOnce),
+                                 demo_program::kPlayAtOnce);
   unsetenv("KORVALEN_KEY_AFTER_FRAMES");
   unsetenv("KORVALEN_KEY");
   ASSERT_EQ(run.status, 0) << run.err;

@@ -67,4 +67,24 @@ TEST(AppEnvironmentHooks, EachReaderTakesItsRangeAndNamesWhatItWanted) {
   unsetenv(kName);
 }
 
+// A test press goes down after its frame and up as many frames later as it is held (at
+// least one); an unset hook presses nothing.
+TEST(AppFrameCountHook, APressIsHeldForItsFrames) {
+  struct Case {
+    long at, held;
+    int edges[6];  // the edge after frames 0 to 5
+  } cases[] = {
+      {2, 1, {0, 0, 1, -1, 0, 0}},
+      {2, 3, {0, 0, 1, 0, 0, -1}},
+      {1, 0, {0, 1, -1, 0, 0, 0}},  // no hold: one frame
+      {-1, 2, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (long frame = 0; frame < 6; ++frame) {
+      EXPECT_EQ(app_detail::PressEdgeAfterFrame(c.at, frame, c.held), c.edges[frame])
+          << "at " << c.at << ", held " << c.held << ", frame " << frame;
+    }
+  }
+}
+
 }  // namespace

@@ -90,6 +90,22 @@ TEST_F(AppFrameUpdate, At60FramesPerSecondTheNetworkRunsEverySecondOrThirdFrame)
   EXPECT_EQ(gChatTimes.size(), frames.size() + 1);
 }
 
+// Two readings in the same microsecond are no time at all: neither update runs again, and
+// the next real step is measured from the earlier reading.
+TEST_F(AppFrameUpdate, EqualReadingsAreAZeroStep) {
+  FrameUpdate::Update();
+  ASSERT_EQ(gNetUpdates, 1);
+  ASSERT_EQ(gChatTimes.size(), 1u);
+  FrameUpdate::Update();  // the clock has not moved
+  EXPECT_EQ(gNetUpdates, 1);
+  EXPECT_EQ(gChatTimes.size(), 1u);
+  clock.Advance(40000);
+  FrameUpdate::Update();
+  EXPECT_EQ(gNetUpdates, 2);
+  ASSERT_EQ(gChatTimes.size(), 2u);
+  EXPECT_FLOAT_EQ(gChatTimes[1], 0.04f);
+}
+
 TEST_F(AppFrameUpdate, PlaybackTakesTheRecordedDecisions) {
   const int cycle = VekJournal::Cycle();
   VekJournal::Begin(kJournalRecord, kJournalOff);

@@ -1,12 +1,12 @@
 // A recorded run plays back exactly: the real program runs the demo headless with measured
-// frame times three times in one state folder. "/record" writes the journals and the value
-// checks; "/playback /notvalues" replays the journals and writes value checks of its own, whose
-// payloads equal the recorded ones byte for byte; "/playback" alone compares against them,
-// reports no mismatch and ends with status 0. Ambient life is decoration: played back over the
-// same data less the script lines that set the bird and fish types and place the dust and
-// clouds, the simulation's generator and the other values part from the recording nowhere; only
-// the full stream, which follows the decoration's own generator too, does: that replay ends
-// with status 1.
+// frame times four times in one state folder and one save folder. "/record" writes the
+// journals and the value checks; "/playback /notvalues" replays the journals and writes value
+// checks of its own, whose payloads equal the recorded ones byte for byte; "/playback" alone
+// compares against them, reports no mismatch and ends with status 0. Ambient life is
+// decoration: played back over the same data less the script lines that set the bird and fish
+// types and place the dust and clouds, the simulation's generator and the other values part
+// from the recording nowhere; only the full stream, which follows the decoration's own
+// generator too, does: that replay ends with status 1.
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,9 @@ struct ProgramRun {
 
 ProgramRun RunDemo(const TempFolder& work, const std::string& options,
                    const std::string& data = KORVALEN_DEMO_DATA, const std::string& env = "") {
-  // Each run starts from an empty save folder: the shell's login loads the profile a run left
-  // where the recording made a new one, and a playback must start from the recording's state.
-  std::filesystem::remove_all(work.File("data"));
+  // The runs of one test share their save folder, as a player's runs do: the recording's
+  // login saves a new profile, which its playbacks find there. A playback reads the folder
+  // from its journal, so the profile the recording wrote changes nothing.
   // The system libraries' own leaks (the display server's client) are known and suppressed.
   const std::string suppressions =
       (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform/lsan.supp").string();
@@ -100,10 +100,30 @@ std::map<std::string, std::string> ValueChecks(const TempFolder& work) {
   return out;
 }
 
-TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
+// One recording serves every check: its player is played by the test hook
+// KORVALEN_PLAYER_MOVES through the program's frame (he spawns, walks, turns his aim, jumps and
+// fires, each step saying what it did, and his shots are in his statistics); his inputs are
+// part of the recorded run, and each replay is given the same script.
+TEST(AppNetGameJournal, ARecordedDemoRunWithAScriptedPlayerPlaysBackExactly) {
   TempFolder work;
-  const ProgramRun recorded = RunDemo(work, "/record");
+  const std::string moves = "KORVALEN_PLAYER_MOVES=spawn,walk:30,turn:10,jump:6,fire:30";
+  const ProgramRun recorded = RunDemo(work, "/record", KORVALEN_DEMO_DATA, moves);
   ASSERT_EQ(recorded.status, 0) << recorded.err;
+  auto said = [&recorded](const char* step) {
+    const std::string key = std::string("player moves: ") + step;
+    const size_t at = recorded.err.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(recorded.err.c_str() + at + key.size());
+  };
+  EXPECT_NE(recorded.err.find("player moves: spawned at ("), std::string::npos) << recorded.err;
+  EXPECT_GT(said("walk: "), 3.0) << recorded.err;       // 1.5 s forward
+  EXPECT_GT(said("turn: "), 20.0) << recorded.err;      // 0.5 s of look right
+  EXPECT_GT(said("jump: "), 0.5) << recorded.err;
+  EXPECT_GE(said("fire: "), 1.0) << recorded.err;       // rounds out of his rifle's clip
+  // Each round is a shot in his statistics, said at the mission's end.
+  const size_t stats = recorded.err.find("player stats: player 0: shots ");
+  ASSERT_NE(stats, std::string::npos) << recorded.err;
+  EXPECT_EQ(std::atof(recorded.err.c_str() + stats + 30), said("fire: ")) << recorded.err;
+
   const std::map<std::string, std::string> first = ValueChecks(work);
   ASSERT_GE(first.size(), 3u);
   // The mission's cycle holds its frames' checkpoints and its turns.
@@ -112,7 +132,7 @@ TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
   ASSERT_GT(total, 10000u);
   EXPECT_TRUE(std::filesystem::exists(work.File("state") + "/Korvalen/journal_m_2.dat"));
 
-  const ProgramRun replayed = RunDemo(work, "/playback /notvalues");
+  const ProgramRun replayed = RunDemo(work, "/playback /notvalues", KORVALEN_DEMO_DATA, moves);
   ASSERT_EQ(replayed.status, 0) << replayed.err;
   const std::map<std::string, std::string> second = ValueChecks(work);
   ASSERT_EQ(second.size(), first.size());
@@ -124,53 +144,36 @@ TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
     EXPECT_EQ(at, bytes.size()) << name << ": the replay parts from the recording at byte " << at;
   }
 
-  const ProgramRun compared = RunDemo(work, "/playback");
+  const ProgramRun compared = RunDemo(work, "/playback", KORVALEN_DEMO_DATA, moves);
   ASSERT_EQ(compared.status, 0) << compared.err;
   EXPECT_EQ(compared.err.find("first mismatch"), std::string::npos) << compared.err;
   EXPECT_NE(compared.err.find("playback: the replay ends; no value check parted from its recording"),
             std::string::npos)
       << compared.err;
+  EXPECT_NE(compared.err.find("player moves: fire: "), std::string::npos) << compared.err;
 
   // A replay whose value checks part from the recording plays on to the recording's end and
-  // says so at its end, with status 1.
-  const ProgramRun quiet = RunDemo(work, "/playback", DataWithoutAmbientLife(work));
+  // says so at its end, naming the file and the game state, with status 1.
+  const ProgramRun quiet = RunDemo(work, "/playback", DataWithoutAmbientLife(work), moves);
   ASSERT_EQ(quiet.status, 1) << quiet.err;
   EXPECT_NE(quiet.err.find("playback: the replay ends; it departed from its recording"), std::string::npos)
       << quiet.err;
   EXPECT_NE(quiet.err.find("value check f: first mismatch"), std::string::npos)
       << "the decoration's generator was not followed: " << quiet.err;
+  EXPECT_NE(quiet.err.find("values_f_2.dat (in the mission demo)"), std::string::npos) << quiet.err;
   EXPECT_EQ(quiet.err.find("value check l: first mismatch"), std::string::npos) << quiet.err;
   EXPECT_EQ(quiet.err.find("value check h: first mismatch"), std::string::npos) << quiet.err;
 }
 
-// The test hook KORVALEN_PLAYER_MOVES plays the headless program's own player by scripted
-// inputs through the program's frame: he spawns, walks, turns his aim, jumps and fires, each step
-// saying what it did, and his shots are in his statistics. His inputs are part of the recorded run: its replay, given the same
-// script, follows it without a value-check mismatch.
-TEST(AppNetGameJournal, AScriptedPlayerSpawnsWalksTurnsJumpsAndFiresAndHisRunReplays) {
+// A playback with nothing to play fails, naming what is missing: the state folder holds no
+// recording at all, or the recording lacks its value checks.
+TEST(AppNetGameJournal, APlaybackWithNothingToCompareFailsNamingWhatIsMissing) {
   TempFolder work;
-  const std::string moves = "KORVALEN_PLAYER_MOVES=spawn,walk:30,turn:10,jump:6,fire:30";
-  const ProgramRun played = RunDemo(work, "/record", KORVALEN_DEMO_DATA, moves);
-  ASSERT_EQ(played.status, 0) << played.err;
-  auto said = [&played](const char* step) {
-    const std::string key = std::string("player moves: ") + step;
-    const size_t at = played.err.find(key);
-    return at == std::string::npos ? -1.0 : std::atof(played.err.c_str() + at + key.size());
-  };
-  EXPECT_NE(played.err.find("player moves: spawned at ("), std::string::npos) << played.err;
-  EXPECT_GT(said("walk: "), 3.0) << played.err;       // 1.5 s forward
-  EXPECT_GT(said("turn: "), 20.0) << played.err;      // 0.5 s of look right
-  EXPECT_GT(said("jump: "), 0.5) << played.err;
-  EXPECT_GE(said("fire: "), 1.0) << played.err;       // rounds out of his rifle's clip
-  // Each round is a shot in his statistics, said at the mission's end.
-  const size_t stats = played.err.find("player stats: player 0: shots ");
-  ASSERT_NE(stats, std::string::npos) << played.err;
-  EXPECT_EQ(std::atof(played.err.c_str() + stats + 30), said("fire: ")) << played.err;
-
-  const ProgramRun replayed = RunDemo(work, "/playback", KORVALEN_DEMO_DATA, moves);
-  ASSERT_EQ(replayed.status, 0) << replayed.err;
-  EXPECT_EQ(replayed.err.find("first mismatch"), std::string::npos) << replayed.err;
-  EXPECT_NE(replayed.err.find("player moves: fire: "), std::string::npos) << replayed.err;
+  const ProgramRun none = RunDemo(work, "/playback");
+  EXPECT_EQ(none.status, 1) << none.err;
+  EXPECT_NE(none.err.find("journal_f_0.dat is missing"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("values_f_0.dat is missing"), std::string::npos) << none.err;
+  EXPECT_EQ(none.err.find("no value check parted"), std::string::npos) << none.err;
 }
 
 }  // namespace

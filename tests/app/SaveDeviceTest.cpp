@@ -4,10 +4,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "SaveTestFolder.h"
 #include "app/detail/SaveName.h"
+#include "core/VekHash.h"
+#include "core/VekJournal.h"
+#include "core/VekStateFolder.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -106,7 +112,14 @@ TEST_F(AppSaveDevice, HostileNamesAreRefusedAndNothingIsWritten) {
 TEST_F(AppSaveDevice, WideNamesRoundTripThroughUtf8) {
   const uint16_t name[] = {'J', 0x00E9, 0xD83D, 0xDE00, 0};
   ASSERT_EQ(device->StartCreateFile(name, kSaveFileProfile), 0);
+  SaveFile* file = device->FindFileInList(name, kSaveFileProfile);
+  ASSERT_NE(file, nullptr);
+  uint8_t data[4] = {};
+  ASSERT_EQ(device->StartOpenFile(*file, true), 0);
+  ASSERT_EQ(device->StartWriteFile(*file, data, 4), 0);
+  ASSERT_EQ(device->StartCloseFile(*file, true), 0);
   EXPECT_TRUE(fs::exists(folder.Saves() + "J\xC3\xA9\xF0\x9F\x98\x80.profile"));
+  device->StartRefreshFileList();
   EXPECT_NE(device->FindFileInList(name, kSaveFileProfile), nullptr);
   EXPECT_TRUE(fs::status(folder.Saves()).permissions() == fs::perms::owner_all);
 }
@@ -140,6 +153,9 @@ TEST_F(AppSaveDevice, AbandonedFirstWriteLeavesNoEmptySave) {
   ASSERT_EQ(device->StartCreateFile(W("n").data(), kSaveFileMetagame), 0);
   SaveFile* file = device->FindFileInList(W("n").data(), kSaveFileMetagame);
   ASSERT_NE(file, nullptr);
+  // A created save is listed, but nothing is on disk until a whole write of it commits.
+  EXPECT_FALSE(fs::exists(folder.Saves() + "n.gc"));
+  EXPECT_TRUE(fs::is_empty(folder.Saves()));
   ASSERT_EQ(device->StartOpenFile(*file, true), 0);
   ASSERT_EQ(device->StartCloseFile(*file, false), 0);
   EXPECT_FALSE(fs::exists(folder.Saves() + "n.gc"));
@@ -155,6 +171,109 @@ TEST_F(AppSaveDevice, ShortReadFails) {
   ASSERT_EQ(device->StartOpenFile(*file, false), 0);
   EXPECT_EQ(device->StartReadFile(*file, buffer, 4), SaveDevice::kResultShortRead);
   EXPECT_EQ(device->StartCloseFile(*file, false), 0);
+}
+
+using Bytes = std::vector<uint8_t>;
+
+// A typed save as the save state machine writes it: the CRC of the data, then the data.
+std::vector<uint8_t> WholeSave(const std::vector<uint8_t>& data) {
+  const uint32_t crc = CalcCRC(data.data(), unsigned(data.size()), 0);
+  std::vector<uint8_t> file = {uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16),
+                               uint8_t(crc >> 24)};
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+// What a save killed at each point of its write leaves beside the save, and what the next
+// start makes of it: a whole temporary becomes the save, a cut or empty one is removed and
+// the save stays as it was.
+TEST_F(AppSaveDevice, TheNextStartTakesUpAWholeTemporaryAndRemovesACutOne) {
+  const Bytes whole = WholeSave({1, 2, 3, 4, 5, 6});
+  const Bytes cut(whole.begin(), whole.end() - 2);
+  const Bytes older = WholeSave({9, 9});
+  struct Case {
+    const char* title;
+    std::optional<Bytes> save;  // "p.profile" before the start; none: no such file
+    Bytes temp;                 // ".p.profile.tmp"
+    std::optional<Bytes> after;
+  } cases[] = {
+      {"first save, killed before its rename", std::nullopt, whole, whole},
+      {"first save beside an empty file an older build left", Bytes{}, whole, whole},
+      {"over an older save, killed before the rename", older, whole, whole},
+      {"over an older save, killed while writing", older, cut, older},
+      {"first save, killed right after the temporary was made", std::nullopt, Bytes{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder.Saves());
+    fs::create_directories(folder.Saves());
+    if (c.save) Touch("p.profile", *c.save);
+    Touch(".p.profile.tmp", c.temp);
+    LogCapture log;
+    SaveDevice fresh;
+    fresh.InitSaveSystem();
+    EXPECT_FALSE(fs::exists(folder.Saves() + ".p.profile.tmp")) << c.title;
+    if (c.after) {
+      EXPECT_EQ(SaveTestFolder::Read(folder.Saves() + "p.profile"), *c.after) << c.title;
+    } else {
+      EXPECT_FALSE(fs::exists(folder.Saves() + "p.profile")) << c.title;
+    }
+  }
+}
+
+// What a recorded run read of the save folder comes back on its playback from the journal:
+// the playback lists and loads what the recording saw although the folder has changed since
+// (the save the recording wrote is there, the one it loaded is gone), and it writes nothing.
+TEST_F(AppSaveDevice, APlaybackTakesTheFolderFromTheJournal) {
+  TempFolder state;
+  VekStateFolder::Set(state.Path().c_str());
+  VekJournal::Reset();
+  Touch("a.profile", WholeSave({7, 8, 9}));
+  struct Seen {
+    int listed = -1;
+    Bytes read;
+    int written = -1;
+    bool operator==(const Seen&) const = default;
+  };
+  auto session = [](SaveDevice& d) {
+    Seen seen;
+    d.StartRefreshFileList();
+    seen.listed = d.GetFileCount();
+    if (SaveFile* file = d.FindFileInList(W("a").data(), kSaveFileProfile)) {
+      seen.read.assign(7, 0);
+      if (d.StartOpenFile(*file, false) < 0 || d.StartReadFile(*file, seen.read.data(), 7) < 0) {
+        seen.read.clear();
+      }
+      d.StartCloseFile(*file, false);
+    }
+    uint8_t data[5] = {1, 2, 3, 4, 5};
+    d.StartCreateFile(W("b").data(), kSaveFileProfile);
+    if (SaveFile* file = d.FindFileInList(W("b").data(), kSaveFileProfile)) {
+      seen.written = d.StartOpenFile(*file, true) == 0 && d.StartWriteFile(*file, data, 5) == 0 &&
+                     d.StartCloseFile(*file, true) == 0;
+    }
+    return seen;
+  };
+  const int cycle = VekJournal::Cycle();
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  const Seen recorded = session(*device);
+  VekJournal::End();
+  ASSERT_EQ(recorded.listed, 1);
+  ASSERT_EQ(recorded.read, WholeSave({7, 8, 9}));
+  ASSERT_EQ(recorded.written, 1);
+  ASSERT_TRUE(fs::exists(folder.Saves() + "b.profile"));
+
+  fs::rename(state.File("journal_f_" + std::to_string(cycle) + ".dat"),
+             state.File("journal_f_" + std::to_string(cycle + 1) + ".dat"));
+  fs::remove(folder.Saves() + "a.profile");
+  fs::remove(folder.Saves() + "b.profile");
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  SaveDevice replay;
+  const Seen played = session(replay);
+  VekJournal::End();
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  EXPECT_EQ(played, recorded);
+  EXPECT_TRUE(fs::is_empty(folder.Saves())) << "a playback writes no save";
 }
 
 TEST_F(AppSaveDevice, FreeSpaceIsCappedAt32Bits) {

@@ -48,8 +48,13 @@ run() {
 }
 
 fresh
-KORVALEN_QUIT_AFTER_FRAMES=100 run /record
+KORVALEN_QUIT_AFTER_FRAMES=100 run /record /foo /foo
 [ "$status" -eq 0 ] || fail "headless run ended with status $status"
+# An unknown option is said once, by name.
+[ "$(grep -c '"/foo" is unknown' "$work/err")" = 1 ] || fail "the unknown option is not said once"
+# The closing line names the log file that was written.
+grep -q "the log file $work/state/Korvalen/log0.log lists them" "$work/err" ||
+  fail "the closing line does not name the log file"
 # Placeholder notes go to the numbered log file in the state folder; standard error counts
 # them in one line. Options of unbuilt subsystems say so once.
 if grep -q "is not built yet" "$work/err"; then fail "placeholder notes on standard error"; fi
@@ -75,6 +80,16 @@ fresh
 status=$?
 [ "$status" -eq 0 ] || fail "unusable state folder: status $status"
 [ -s "$work/home/.local/state/Korvalen/log0.log" ] || fail "no log in the home's state folder"
+if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"; fi
+# With no state folder at all there is no log file, and the closing line names none.
+fresh
+(export XDG_STATE_HOME="$work/not-a-folder" HOME="$work/not-a-folder" KORVALEN_QUIT_AFTER_FRAMES=10
+ run; exit "$status")
+status=$?
+[ "$status" -eq 0 ] || fail "no state folder: status $status"
+grep -q "operations of subsystems that are not built yet were skipped" "$work/err" ||
+  fail "no state folder: no count of the placeholder notes"
+if grep -q "the log file" "$work/err"; then fail "no state folder: the closing line names a log file"; fi
 if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"; fi
 
 # SIGTERM and SIGINT ask the program to quit as the quit event does: it ends its loop and
@@ -107,6 +122,9 @@ for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission"; do
   wait "$pid"
   status=$?
   [ "$status" -eq "$2" ] || fail "SIG$1 ended the program with status $status ${4:-}"
+  # The log says why the run ended.
+  grep -q "quit: a quit signal (Ctrl-C or SIGTERM) asks the program to quit" "$work/err" ||
+    fail "SIG$1 left no line saying the run was asked to quit ${4:-}"
 done
 
 KORVALEN_DATA="$work/missing" "$program" /norender /nosound 2>"$work/err"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/VekClock.h"
+#include "core/VekReplayReport.h"
 #include "core/VekStateFolder.h"
 #include "core/VekTimeBase.h"
 #include "core/VekValues.h"
@@ -90,6 +91,12 @@ TEST_F(CoreJournal, PlaybackRepeatsRecordedFrameTimes) {
   EXPECT_EQ(playedTime.Counter(), recordedTime.Counter() + 2 * 33333);
   EXPECT_FALSE(VekJournal::Get(kJournalFrame)->IsActive());
   EXPECT_STREQ(VekTraceLast(), "no more data in VekFileZ\n");
+  // A replay reads exactly what was recorded: a journal that runs out was cut short, and the
+  // replay report names it with the record where it ran out.
+  ASSERT_EQ(VekReplayReport::Entries().size(), 1u);
+  EXPECT_EQ(VekReplayReport::Entries()[0].kind, VekReplayReport::Kind::kCut);
+  EXPECT_EQ(VekReplayReport::Entries()[0].file, mFolder.File("journal_f_0.dat"));
+  EXPECT_EQ(VekReplayReport::Entries()[0].record, 300);
 }
 
 TEST_F(CoreJournal, StreamsAndCycleNumbersNameTheFiles) {
@@ -121,6 +128,12 @@ TEST_F(CoreJournal, MissingRecordingSwitchesPlaybackOff) {
   uint64_t live = 42;
   VekJournal::PassThrough(live);
   EXPECT_EQ(live, 42u);
+  // Both missing files are reported: a replay with nothing to play is no success.
+  const auto& entries = VekReplayReport::Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].kind, VekReplayReport::Kind::kMissing);
+  EXPECT_EQ(entries[0].file, mFolder.File("journal_f_0.dat"));
+  EXPECT_EQ(entries[1].file, mFolder.File("journal_m_0.dat"));
 }
 
 TEST_F(CoreJournal, UnknownTypeHasNoStream) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "core/VekReplayReport.h"
 #include "core/VekStateFolder.h"
 #include "core/VuvWarning.h"
 #include "support/TempFolder.h"
@@ -36,13 +37,20 @@ class CoreValues : public ::testing::Test {
   TempFolder mFolder;
 };
 
-TEST_F(CoreValues, CompareClosesAtTheFirstMismatchAndCountsItOnce) {
-  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
-  for (int f = 0; f < 20; ++f) Frame(kValuesFull, f, 0.5f * float(f));
-  VekValues::End();
+// A stream that parts from its recording closes for the rest of its cycle: later
+// differences of that state add nothing. The next cycle (the next game state) compares again,
+// and its own departure is counted and reported too, each naming its file and state.
+TEST_F(CoreValues, CompareClosesAtTheFirstMismatchOfACycleAndEveryCycleCounts) {
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+    for (int f = 0; f < 20; ++f) Frame(kValuesFull, f, 0.5f * float(f));
+    VekValues::End();
+  }
 
-  // The second run parts from the first at frame 12's position.
+  // The second run parts from the first at frame 12's position in the shell, at frame 3's in
+  // the mission.
   VekValues::Reset();
+  VekReplayReport::SetState("shell");
   VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
   VekValues* full = VekValues::Get(kValuesFull);
   for (int f = 0; f < 12; ++f) Frame(kValuesFull, f, 0.5f * float(f));
@@ -54,15 +62,32 @@ TEST_F(CoreValues, CompareClosesAtTheFirstMismatchAndCountsItOnce) {
   EXPECT_EQ(full->MismatchCount(), 1);
   const int mismatchRecord = 12 * kChecksPerFrame + kChecksPerFrame - 1;  // frame 12's position
   EXPECT_EQ(full->MismatchRecord(), mismatchRecord);
-  EXPECT_EQ(std::string(VekTraceLast()), "value check f: first mismatch at record " + std::to_string(mismatchRecord) + "\n");
+  EXPECT_EQ(std::string(VekTraceLast()), "value check f: first mismatch at record " +
+                                             std::to_string(mismatchRecord) + " of " +
+                                             mFolder.File("values_f_0.dat") + " (in the shell)\n");
 
-  // Later differences, and later cycles, report nothing more.
+  // Later differences of the same cycle report nothing more.
   for (int f = 13; f < 20; ++f) Frame(kValuesFull, f, -1.0f);
-  VekValues::End();
-  VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
-  Frame(kValuesFull, 0, -1.0f);
   EXPECT_EQ(full->MismatchCount(), 1);
-  EXPECT_EQ(full->MismatchRecord(), mismatchRecord);
+  VekValues::End();
+
+  VekReplayReport::SetState("mission demo");
+  VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
+  for (int f = 0; f < 3; ++f) Frame(kValuesFull, f, 0.5f * float(f));
+  EXPECT_TRUE(full->IsActive());
+  Frame(kValuesFull, 3, 99.0f);
+  EXPECT_EQ(full->MismatchCount(), 2);
+  EXPECT_EQ(full->MismatchRecord(), mismatchRecord) << "the run's first departure";
+
+  const auto& entries = VekReplayReport::Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].kind, VekReplayReport::Kind::kMismatch);
+  EXPECT_EQ(entries[0].file, mFolder.File("values_f_0.dat"));
+  EXPECT_EQ(entries[0].state, "shell");
+  EXPECT_EQ(entries[0].record, mismatchRecord);
+  EXPECT_EQ(entries[1].file, mFolder.File("values_f_1.dat"));
+  EXPECT_EQ(entries[1].state, "mission demo");
+  EXPECT_EQ(entries[1].record, 3 * kChecksPerFrame + kChecksPerFrame - 1);
 }
 
 TEST_F(CoreValues, StreamsWriteTheirOwnFiles) {
@@ -84,8 +109,10 @@ TEST_F(CoreValues, StreamsWriteTheirOwnFiles) {
   EXPECT_FALSE(VekValues::Get(kValuesFull)->IsActive());
 }
 
-// The recorded run ended earlier: the comparison stops, which is no mismatch.
-TEST_F(CoreValues, CompareDataRunningOutIsNoMismatch) {
+// A replay reads exactly what its recording wrote, so compare data that runs out was cut
+// short: the comparison stops, counts no mismatch, and the report names the file and the
+// record where it ran out. A file cut to its first block runs out the same way.
+TEST_F(CoreValues, CompareDataRunningOutIsReportedCutShort) {
   VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
   Frame(kValuesFull, 0, 1.0f);
   VekValues::End();
@@ -97,6 +124,29 @@ TEST_F(CoreValues, CompareDataRunningOutIsNoMismatch) {
   VekValues* full = VekValues::Get(kValuesFull);
   EXPECT_FALSE(full->IsActive());
   EXPECT_EQ(full->MismatchCount(), 0);
+  ASSERT_EQ(VekReplayReport::Entries().size(), 1u);
+  const VekReplayReport::Entry cut = VekReplayReport::Entries()[0];
+  EXPECT_EQ(cut.kind, VekReplayReport::Kind::kCut);
+  EXPECT_EQ(cut.file, mFolder.File("values_f_0.dat"));
+  EXPECT_EQ(cut.record, kChecksPerFrame);
+  EXPECT_NE(VekReplayReport::Describe(cut).find("values_f_0.dat ends at record 9"), std::string::npos)
+      << VekReplayReport::Describe(cut);
+
+  // Thousands of values over several blocks; the file is cut after its first block.
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  for (int f = 0; f < 3000; ++f) Frame(kValuesFull, f, float(f) * 0.37f);
+  VekValues::End();
+  ASSERT_GT(std::filesystem::file_size(mFolder.File("values_f_0.dat")), 2048u);
+  std::filesystem::resize_file(mFolder.File("values_f_0.dat"), 2048);
+  VekValues::Reset();
+  VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
+  for (int f = 0; f < 3000; ++f) Frame(kValuesFull, f, float(f) * 0.37f);
+  EXPECT_EQ(full->MismatchCount(), 0);
+  ASSERT_EQ(VekReplayReport::Entries().size(), 1u);
+  EXPECT_EQ(VekReplayReport::Entries()[0].kind, VekReplayReport::Kind::kCut);
+  EXPECT_GT(VekReplayReport::Entries()[0].record, 0);
+  EXPECT_LT(VekReplayReport::Entries()[0].record, 3000 * kChecksPerFrame);
 }
 
 // HandleError flushes a write stream before closing it, so everything written survives.
@@ -143,11 +193,25 @@ TEST_F(CoreValues, FloatsCompareByValue) {
   EXPECT_EQ(VekValues::Get(kValuesHigh)->MismatchCount(), 1);
 }
 
-TEST_F(CoreValues, MissingFileSwitchesCompareOff) {
+// A compare stream without its file is off, and the report names each missing file: a
+// replay with nothing to compare is never taken for a success.
+TEST_F(CoreValues, MissingFileSwitchesCompareOffAndIsReported) {
   VekValues::Begin(kValuesCompare, kValuesCompare, kValuesCompare);
   for (int t = 0; t < VekValues::kTypeCount; ++t) EXPECT_FALSE(VekValues::Get(t)->IsActive());
   VekValues::Check(kValuesFull, 1);
   EXPECT_EQ(VekValues::Get(kValuesFull)->RecordCount(), 0);
+  const auto& entries = VekReplayReport::Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  for (const VekReplayReport::Entry& entry : entries) {
+    EXPECT_EQ(entry.kind, VekReplayReport::Kind::kMissing);
+  }
+  EXPECT_EQ(entries[0].file, mFolder.File("values_f_0.dat"));
+  EXPECT_NE(VekReplayReport::Describe(entries[0]).find("values_f_0.dat is missing"), std::string::npos);
+  // Writing never reports.
+  VekValues::End();
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  EXPECT_TRUE(VekReplayReport::Entries().empty());
 }
 
 // A suspended stream neither records nor compares until every suspension is resumed; the other

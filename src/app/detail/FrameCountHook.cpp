@@ -1,5 +1,6 @@
 #include "app/detail/FrameCountHook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -32,9 +33,9 @@ bool SwitchFromEnvironment(const char* name) {
   return NumberFromEnvironment(name, 0, 1, "a switch (0 or 1)") == 1;
 }
 
-int PressEdgeAfterFrame(long at, long frame) {
+int PressEdgeAfterFrame(long at, long frame, long held) {
   if (at < 0) return 0;
-  return frame == at ? 1 : frame == at + 1 ? -1 : 0;
+  return frame == at ? 1 : frame == at + std::max(held, 1L) ? -1 : 0;
 }
 
 }  // namespace app_detail

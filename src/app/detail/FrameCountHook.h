@@ -16,9 +16,9 @@ long FrameCountFromEnvironment(const char* name, long minimum);
 // when it holds anything else.
 bool SwitchFromEnvironment(const char* name);
 
-// A test press that goes down after frame `at` and up after the next, so that one frame sees
-// it held: 1 when it goes down after this frame, -1 when it goes up, 0 otherwise (and for a
-// negative `at`, the hook unset).
-int PressEdgeAfterFrame(long at, long frame);
+// A test press that goes down after frame `at` and up `held` frames later (at least 1), so
+// that that many frames see it held: 1 when it goes down after this frame, -1 when it goes
+// up, 0 otherwise (and for a negative `at`, the hook unset).
+int PressEdgeAfterFrame(long at, long frame, long held = 1);
 
 }  // namespace app_detail
