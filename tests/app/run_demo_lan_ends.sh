@@ -10,7 +10,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mode="$1"
-program="$2"
+program="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 data="$3"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan-ends.XXXXXX")"
 # The host's player of "menu" leaves 15 s (300 turns) into the mission.
