@@ -725,7 +725,9 @@ TEST(AppDemoScreenshot, TheLoadingScreensFirstFrameShowsItsBackground) {
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
   setenv("KORVALEN_SCREENSHOT_LOADING_FRAME", "1", 1);
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000);
+  // The shell's loading comes before the program's first frame: the run ends 30 frames into
+  // the shell, without drawing its countdown.
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", demo_program::kNoScreenshot, 30);
   unsetenv("KORVALEN_SCREENSHOT_LOADING_FRAME");
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
