@@ -188,6 +188,20 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
   return run;
 }
 
+// The windowed run at the floor's shot: its 20th mission frame serves every test of the
+// program that looks at that picture, so the program draws it once. The shell's Return on
+// "Play" starts the mission at once: the start screen's countdown, drawn in software, is
+// nobody's picture here.
+struct FloorShot {
+  TempFolder work;
+  ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20,
+                           QuitFrameFor(20, kShellFramesAtOnce), kPlayAtOnce);
+};
+inline const FloorShot& FloorShotRun() {
+  static const FloorShot shot;
+  return shot;
+}
+
 // The hue of a pixel in degrees (0 red, 60 yellow, 120 green, 180 cyan, 300 magenta), or -1 for a
 // pixel too grey to have one (the bump quad's specular light whitens it only partly).
 inline float Hue(const uint8_t* p) {

@@ -26,6 +26,7 @@
 namespace {
 
 using demo_program::Describe;
+using demo_program::FloorShotRun;
 using demo_program::Hue;
 using demo_program::HueDistance;
 using demo_program::Image;
@@ -108,20 +109,6 @@ Blot BlotBesideTheFeet(const Image& image, int fx, int fy, const uint8_t* open) 
   }
   out.shades = int(std::count(std::begin(shades), std::end(shades), true));
   return out;
-}
-
-// The windowed run at the floor's shot: its 20th mission frame serves every test that looks at
-// that picture, so the program draws it once. The shell's Return on "Play" starts the mission
-// at once: the start screen's countdown, drawn in software, is nobody's picture here.
-struct FloorShot {
-  TempFolder work;
-  ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20,
-                           demo_program::QuitFrameFor(20, demo_program::kShellFramesAtOnce),
-                           demo_program::kPlayAtOnce);
-};
-const FloorShot& FloorShotRun() {
-  static const FloorShot shot;
-  return shot;
 }
 
 }  // namespace
@@ -725,7 +712,9 @@ TEST(AppDemoScreenshot, TheLoadingScreensFirstFrameShowsItsBackground) {
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
   setenv("KORVALEN_SCREENSHOT_LOADING_FRAME", "1", 1);
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000);
+  // The shell's loading comes before the program's first frame: the run ends 30 frames into
+  // the shell, without drawing its countdown.
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", demo_program::kNoScreenshot, 30);
   unsetenv("KORVALEN_SCREENSHOT_LOADING_FRAME");
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;

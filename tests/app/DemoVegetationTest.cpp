@@ -96,8 +96,8 @@ TEST_F(AppDemoVegetation, TheDrawnCrownKeepsItsLeavesFallingAroundIt) {
 TEST(AppDemoVegetationScreenshot, TheCrownShowsItsLeafColourWhereItProjects) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-  TempFolder work;
-  const demo_program::ProgramRun run = demo_program::RunDemo(work, "/win /nosound /fixedrate 30");
+  const TempFolder& work = demo_program::FloorShotRun().work;
+  const demo_program::ProgramRun& run = demo_program::FloorShotRun().run;
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(
