@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "tests/collision/CollisionWorldFixture.h"
@@ -177,6 +178,8 @@ TEST_F(AiPlayerController, EachActionFeedsItsTrackerAndProneOverridesCrouch) {
 }
 
 TEST_F(AiPlayerController, AxesArriveInOrderWithinTheirLimits) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* kind;
     bool mouse;
@@ -190,6 +193,9 @@ TEST_F(AiPlayerController, AxesArriveInOrderWithinTheirLimits) {
       // A mouse-driven soldier turns up to 16 a frame; other mouse units stay within 1.
       {"EntitySoldier", true, {3.0f, -3.0f, 20.0f, -9.0f}, {-1.0f, 1.0f, 16.0f, -9.0f}},
       {"EntityHover", true, {0.0f, 0.0f, 20.0f, -9.0f}, {0.0f, 0.0f, 1.0f, -1.0f}},
+      // A move from a peer that is not a number stands still on that axis; infinities are held.
+      {"EntitySoldier", true, {kNan, kNan, kNan, kNan}, {0.0f, 0.0f, 0.0f, 0.0f}},
+      {"EntitySoldier", true, {kInf, -kInf, kInf, -kInf}, {-1.0f, 1.0f, 16.0f, -16.0f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
