@@ -50,9 +50,11 @@ void DeathCamera::Update(float t) {
   }
   const VekVector3 dir = Normalize(target - pivot);
   const VekVector3 lift{0.0f, kRayHeight, 0.0f};
+  // The rays pass over the body itself: from a pivot inside it they would stop at once and put
+  // the camera a metre past the pivot, inside the body.
   const float f =
-      std::min(CameraHooks::RayHit(pivot + lift, pivot + lift - dir * kDistance, nullptr),
-               CameraHooks::RayHit(pivot - lift, pivot - lift - dir * kDistance, nullptr));
+      std::min(CameraHooks::RayHit(pivot + lift, pivot + lift - dir * kDistance, body),
+               CameraHooks::RayHit(pivot - lift, pivot - lift - dir * kDistance, body));
   const VekVector3 goal = pivot - dir * (f * kDistance - 1.0f);
   const VekVector3 z = Normalize(-dir);
   const VekVector3 x = Normalize(CrossProduct(VekVector3{0.0f, 1.0f, 0.0f}, -dir));

@@ -187,6 +187,31 @@ TEST_F(CameraTest, TheFreeCameraFliesBySystemTime) {
   EXPECT_FALSE(m.IsFreeLook(0));
 }
 
+// The death camera's rays pass over the dead body: a body that stopped them at its own pivot
+// would pull the camera inside it.
+TEST_F(CameraTest, TheDeathCamerasRaysPassOverTheBodyItself) {
+  static const GameObject* sBody = nullptr;
+  CameraHooks::rayHit = [](const VekVector3&, const VekVector3&, const GameObject* ignore) {
+    return ignore == sBody ? 1.0f : 0.0f;  // only the body is in the way
+  };
+  CameraManager& m = Manager();
+  Target body;
+  body.setting.trackOffset = {0.0f, 0.0f, 5.0f};
+  Rigid(body);
+  sBody = body.GetGameObject();
+  body.Track(0);
+  m.Update(0.05f);
+  const VekVector3 start{0.0f, 1.5f, 1.0f};
+  const VekVector3 look{0.0f, 0.8f, 0.0f};
+  const VekVector3 dir = Normalize(look - start);
+  m.ChaseMode(0);
+  body.TrackDeath(0, nullptr);
+  ASSERT_TRUE(m.IsDeathMode(0));
+  m.Update(1.0f);
+  EXPECT_NEAR(Length(m.GetViewCamera(0).GetMatrix().GetTranslation() - (start - dir * 5.0f)), 0.0f, 1e-4f);
+  sBody = nullptr;
+}
+
 // The death camera rises to look at the body from behind in a second, holds until 1.5 s and
 // then swings over two seconds to look from the body toward the killer; a suicide never swings.
 // Walls behind the pivot pull it in.
