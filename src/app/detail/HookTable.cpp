@@ -525,8 +525,15 @@ std::vector<std::string> UnsetHooks(bool missionSetUp) {
   return unset;
 }
 
+namespace {
+bool gProgramStarted = false;
+}  // namespace
+
+void MarkProgramStarted() { gProgramStarted = true; }
+
 void WarnUnsetHooks(bool missionSetUp) {
 #ifndef NDEBUG
+  if (missionSetUp && !gProgramStarted) return;
   const std::vector<std::string> unset = UnsetHooks(missionSetUp);
   if (unset.empty()) return;
   std::string names;
