@@ -215,6 +215,7 @@ int bxGameMain(int argc, const char* const* argv) {
   InstallProgramHooks();
   // Debug builds name every hook the start left unset (the mission's set-up checks its own).
   app_detail::WarnUnsetHooks(false);
+  app_detail::MarkProgramStarted();
   SkarnelSceneManager::Create();
   Skarnel::SetNextMission(nullptr);
 

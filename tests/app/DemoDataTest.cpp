@@ -601,6 +601,9 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
     VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
     for (EntitySoldier* s : soldiers) s->Render(0, 1.0f, 0);
   }
+  // Drawn as seen from afar: the views' cameras of this test stand where nothing is drawn, and
+  // their near fade is not what this looks at.
+  EntitySoldier::sViewCameraHook = nullptr;
   for (EntitySoldier* s : soldiers) {
     VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
     s->Render(0, 1.0f, 0);

@@ -32,7 +32,9 @@ std::span<const HookEntry> HookEntries();
 std::vector<std::string> UnsetHooks(bool missionSetUp);
 
 // In debug builds, a warning naming every entry UnsetHooks finds ("hooks: not installed: ...");
-// nothing in release builds.
+// nothing in release builds. The mission's check runs only in the program (after
+// MarkProgramStarted): tests that set a mission up install only what they need.
 void WarnUnsetHooks(bool missionSetUp);
+void MarkProgramStarted();
 
 }  // namespace app_detail

@@ -13,7 +13,6 @@
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
-#include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/NetRecordHooks.h"
@@ -774,9 +773,6 @@ void NetGame::InstallGameHooks() {
   GameHooks::canExitVehicle = [](int player) { return CanExitVehicle(static_cast<unsigned int>(player)); };
   GameHooks::enterVehicleTurn = SetEnterVehicleTurn;
   GameHooks::isNetAutoAim = IsAutoAim;
-  // Debris made and come to rest on the host reaches every player.
-  ChunkClusterManager::sNetHooks.createCluster = CreateEvent_CreateChunkCluster;
-  ChunkClusterManager::sNetHooks.correctCluster = CreateEvent_CorrectChunkCluster;
   GameHooks::isSkipped = IsSkipped;
   GameHooks::isNearLocalPlayer = IsNearLocalPlayer;
   GameHooks::netCreated = Created;
