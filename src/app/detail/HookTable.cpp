@@ -82,21 +82,9 @@ constexpr const char* kObserver = "an observer for tests";
 // which the network game's own work takes on; null: debris is made on each machine alone.
 constexpr const char* kNetworkIssue = "null: debris is not sent (left to the network game)";
 constexpr const char* kReplacement = "a replacement for tests; null keeps the default its header names";
-
-// Entries whose installers live on branches merged separately: the chat hooks, the
-// team-preference service and the mission rotation's push. Until those land the check skips
-// them; the list goes when they are merged.
-constexpr const char* kInstalledOnAnotherBranch[] = {
-    "Chat::ConfigTransport::canSchedule",
-    "PlayerChat::characterTeam",
-    "PlayerChat::voiceEnabled",
-    "Lua_Callbacks::Services::teamPreference",
-};
-
-bool OnAnotherBranch(const char* name) {
-  return std::any_of(std::begin(kInstalledOnAnotherBranch), std::end(kInstalledOnAnotherBranch),
-                     [name](const char* other) { return std::strcmp(other, name) == 0; });
-}
+// No online service exists here: null means no online identity, and the leaderboard rows answer
+// as for a player who is not logged in.
+constexpr const char* kNoOnlineService = "null: no online service, so no online identity";
 
 const HookEntry kEntries[] = {
     {"AIUtil::Hooks::cameraDistanceSquared", [] { return AIUtil::GetHooks().cameraDistanceSquared != nullptr; }, kAtStart},
@@ -231,6 +219,7 @@ const HookEntry kEntries[] = {
     {"GameSoundHooks::isShell", [] { return GameSoundHooks::isShell != nullptr; }, kAtStart},
     {"GameSoundHooks::networkActive", [] { return GameSoundHooks::networkActive != nullptr; }, kAtStart},
     {"GameSoundHooks::networkEnabled", [] { return GameSoundHooks::networkEnabled != nullptr; }, kAtStart},
+    {"GameSoundHooks::profileSpeakerConfig", [] { return GameSoundHooks::profileSpeakerConfig != nullptr; }, kAtStart},
     {"GameSoundHooks::reloadSoundConfig", [] { return GameSoundHooks::reloadSoundConfig != nullptr; }, kAtStart},
     {"GameSoundHooks::updateDelayedSounds", [] { return GameSoundHooks::updateDelayedSounds != nullptr; }, kAtStart},
     {"GameSoundHooks::waterHeight", [] { return GameSoundHooks::waterHeight != nullptr; }, kAtStart},
@@ -271,6 +260,7 @@ const HookEntry kEntries[] = {
     {"Lua_Callbacks::Services::currentProfileStored", [] { return Lua_Callbacks::GetServices().currentProfileStored != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::currentState", [] { return Lua_Callbacks::GetServices().currentState != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::dataFileExists", [] { return Lua_Callbacks::GetServices().dataFileExists != nullptr; }, kAtStart},
+    {"Lua_Callbacks::Services::demoBuild", [] { return Lua_Callbacks::GetServices().demoBuild != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::difficultyPreference", [] { return Lua_Callbacks::GetServices().difficultyPreference != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::guiCloseError", [] { return Lua_Callbacks::GetServices().guiCloseError != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::guiClosePopup", [] { return Lua_Callbacks::GetServices().guiClosePopup != nullptr; }, kAtStart},
@@ -303,6 +293,7 @@ const HookEntry kEntries[] = {
     {"Lua_Callbacks::Services::newProfile", [] { return Lua_Callbacks::GetServices().newProfile != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::nextSaveFile", [] { return Lua_Callbacks::GetServices().nextSaveFile != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::okToExitMemoryMode", [] { return Lua_Callbacks::GetServices().okToExitMemoryMode != nullptr; }, kAtStart},
+    {"Lua_Callbacks::Services::onlineIdentity", [] { return Lua_Callbacks::GetServices().onlineIdentity != nullptr; }, kNoOnlineService},
     {"Lua_Callbacks::Services::pausingBindingsChanged", [] { return Lua_Callbacks::GetServices().pausingBindingsChanged != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::pausingControlScale", [] { return Lua_Callbacks::GetServices().pausingControlScale != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::pausingGameOption", [] { return Lua_Callbacks::GetServices().pausingGameOption != nullptr; }, kAtStart},
@@ -400,6 +391,7 @@ const HookEntry kEntries[] = {
     {"NetGame::FrameHooks::isMoveBlocked", [] { return NetGame::sFrameHooks.isMoveBlocked != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::localInputs", [] { return NetGame::sFrameHooks.localInputs != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::quitRequested", [] { return NetGame::sFrameHooks.quitRequested != nullptr; }, kAtStart},
+    {"NetGame::FrameHooks::requestQuit", [] { return NetGame::sFrameHooks.requestQuit != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::setTurnDelta", [] { return NetGame::sFrameHooks.setTurnDelta != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::showCapture", [] { return NetGame::sFrameHooks.showCapture != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::showSpawnCountdown", [] { return NetGame::sFrameHooks.showSpawnCountdown != nullptr; }, kAtStart},
@@ -520,7 +512,7 @@ std::vector<std::string> UnsetHooks(bool missionSetUp) {
   std::vector<std::string> unset;
   for (const HookEntry& e : kEntries) {
     const bool due = e.whenNull == kAtStart || (missionSetUp && e.whenNull == kAtMission);
-    if (due && !e.installed() && !OnAnotherBranch(e.name)) unset.emplace_back(e.name);
+    if (due && !e.installed()) unset.emplace_back(e.name);
   }
   return unset;
 }
