@@ -52,24 +52,14 @@ KORVALEN_QUIT_AFTER_FRAMES=100 run /record /foo /foo
 [ "$status" -eq 0 ] || fail "headless run ended with status $status"
 # An unknown option is said once, by name.
 [ "$(grep -c '"/foo" is unknown' "$work/err")" = 1 ] || fail "the unknown option is not said once"
-# The closing line names the log file that was written.
-grep -q "the log file $work/state/Korvalen/log0.log lists them" "$work/err" ||
-  fail "the closing line does not name the log file"
-# Placeholder notes go to the numbered log file in the state folder; standard error counts
-# them in one line. Options of unbuilt subsystems say so once.
-if grep -q "is not built yet" "$work/err"; then fail "placeholder notes on standard error"; fi
-grep -q "operations of subsystems that are not built yet were skipped" "$work/err" ||
-  fail "no count of the placeholder notes"
+# Every operation the demo reaches is built: no placeholder is noted, in the log file or on
+# standard error, and no closing line counts skipped operations.
+if grep -q -e "is not built yet" -e "were skipped" "$work/err"; then fail "the demo run skipped an operation"; fi
+if grep -q "is not built yet" "$work/state/Korvalen/log0.log"; then fail "the log file notes a skipped operation"; fi
 if grep -q '"/record" has no effect yet' "$work/err"; then fail "/record is said not to work"; fi
 ls "$work/state/Korvalen/" | grep -q '^journal_f_' || fail "/record wrote no frame journal"
-grep -q "is not built yet" "$work/state/Korvalen/log0.log" ||
-  fail "the log file holds no placeholder note"
-# "/verbose" shows the notes on standard error and still closes with their count.
 KORVALEN_QUIT_AFTER_FRAMES=10 run /verbose
 [ "$status" -eq 0 ] || fail "/verbose run ended with status $status"
-grep -q "is not built yet" "$work/err" || fail "/verbose shows no placeholder note"
-grep -q "operations of subsystems that are not built yet were skipped" "$work/err" ||
-  fail "/verbose drops the count of the placeholder notes"
 
 # A state folder that cannot be written (a file) gives way to the home folder's; the data
 # folder, the working directory, is never written.
@@ -87,9 +77,7 @@ fresh
  run; exit "$status")
 status=$?
 [ "$status" -eq 0 ] || fail "no state folder: status $status"
-grep -q "operations of subsystems that are not built yet were skipped" "$work/err" ||
-  fail "no state folder: no count of the placeholder notes"
-if grep -q "the log file" "$work/err"; then fail "no state folder: the closing line names a log file"; fi
+if grep -q "the log file" "$work/err"; then fail "no state folder: standard error names a log file"; fi
 if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"; fi
 
 # SIGTERM and SIGINT ask the program to quit as the quit event does: it ends its loop and
