@@ -712,9 +712,13 @@ TEST(AppDemoScreenshot, TheLoadingScreensFirstFrameShowsItsBackground) {
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
   setenv("KORVALEN_SCREENSHOT_LOADING_FRAME", "1", 1);
-  // The shell's loading comes before the program's first frame: the run ends 30 frames into
-  // the shell, without drawing its countdown.
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", demo_program::kNoScreenshot, 30);
+  // The shell's loading comes before the program's first frame; a shell that loads too fast
+  // for a loading frame leaves the first one to the mission's, so the shell's Return on "Play"
+  // starts the mission at once and the run ends soon after it.
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", demo_program::kNoScreenshot,
+                                 demo_program::QuitFrameFor(demo_program::kNoScreenshot,
+                                                            demo_program::kShellFramesAtOnce),
+                                 demo_program::kPlayAtOnce);
   unsetenv("KORVALEN_SCREENSHOT_LOADING_FRAME");
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
