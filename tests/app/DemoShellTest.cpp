@@ -243,7 +243,9 @@ TEST_F(AppDemoShell, AMatchmakingLaunchEndsAtTheMultiplayerScreen) {
   EXPECT_LT(passes, 10);
   EXPECT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_mp_main");
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
-  // It was the posted event, used up by that pass, and not a standing quit request.
+  // It was the posted event, used up by that pass, and not a standing quit request. The key
+  // comes up again, as a keyboard's does: a key left down would be held into the next test.
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, false));
   EXPECT_TRUE(bxProcessEvents());
 }
 
