@@ -432,8 +432,9 @@ int NoteUnbuiltOptions() {
     VEK_WARN("command line option \"%s\" is unknown; ignored", name.c_str());
   }
   for (const char* name : sNotBuiltGiven) {
+    const char* subsystem = NotBuiltSubsystem(name);  // listed only when it names one
     VEK_WARN("command line option \"%s\" has no effect yet: %s is not built", name,
-             NotBuiltSubsystem(name));
+             subsystem ? subsystem : "its subsystem");
   }
   return static_cast<int>(sUnknownGiven.size() + sNotBuiltGiven.size());
 }
