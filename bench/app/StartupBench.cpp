@@ -61,6 +61,14 @@ struct Scratch {
   }
 };
 
+// The child's standard streams go to /dev/null: the program's log is no part of a measurement.
+void QuietStreams(posix_spawn_file_actions_t* actions) {
+  posix_spawn_file_actions_init(actions);
+  posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0);
+}
+
 Run RunProgram(const std::vector<std::string>& arguments, std::vector<std::string> env) {
   Run run;
   std::vector<char*> envp;
@@ -71,10 +79,7 @@ Run RunProgram(const std::vector<std::string>& arguments, std::vector<std::strin
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  QuietStreams(&quiet);
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
   const bool spawned = posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, argv.data(), envp.data()) == 0;
@@ -178,10 +183,7 @@ void BM_LobbyHostWaiting(benchmark::State& state) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  QuietStreams(&quiet);
   constexpr auto kToLobby = std::chrono::seconds(9);
   constexpr auto kWaiting = std::chrono::seconds(5);
   double share = -1.0;
