@@ -97,6 +97,8 @@ function ScriptInit()
   -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
   -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).
   OpenAudioStream("sound\\demo_music.str", "demo_music")
+  -- The wind's stream, on a slot of its own: the level's "soundstream" region plays it.
+  OpenAudioStream("sound\\demo_music.str", "demo_wind")
   SetAmbientMusic(1, 40, "demo_music_calm", 0)
   SetAmbientMusic(1, 36, "demo_music_tense", 1)
   -- The first side attacks (the hints' default); a bleeding side hears of it every half minute.

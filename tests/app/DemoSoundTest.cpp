@@ -39,8 +39,10 @@
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
 #include "sound/GameSoundEngine.h"
+#include "sound/entities/EntitySound.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndSoundLayered.h"
+#include "sound/snd/SndStream.h"
 #include "support/ScriptedController.h"
 #include "tests/sound/OfflineSound.h"
 #include "tools/sound/DemoSound.h"
@@ -246,6 +248,28 @@ TEST_F(AppDemoSound, TheMissionMusicPlaysFromTheStartWithoutASpawn) {
   const VoiceOverManager* voice = VoiceOverManager::Get();
   ASSERT_NE(voice, nullptr);
   EXPECT_FALSE(voice->IsEnabled());  // the announcements still wait for a spawn
+}
+
+// The level's "soundstream" region plays the wind through its stream sound object: the manager
+// of the stream's header lends it the slot the mission script opened the stream on, and the
+// whistle is heard from the mission's first seconds.
+TEST_F(AppDemoSound, TheWindsStreamSoundTakesItsSlotAndIsHeard) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const EntitySoundStream* wind = nullptr;
+  for (const EntitySound* s : EntitySound::List()) {
+    if (s->GetSound() == VekHash(demo_sound::kWindSet).Get()) wind = dynamic_cast<const EntitySoundStream*>(s);
+  }
+  ASSERT_NE(wind, nullptr);
+  for (int i = 0; i < 120; ++i) Frame();
+  const auto* slot = dynamic_cast<const Snd::Stream*>(wind->GetStreamSound().voice.GetVoice());
+  ASSERT_NE(slot, nullptr);
+  ASSERT_NE(slot->GetCurrentSegment(), nullptr);
+  EXPECT_EQ(slot->GetCurrentSegment()->id, VekHash(demo_sound::kWindSegment).Get());
+  EXPECT_EQ(slot->transport.GetCurrentPlayState(), Snd::SourceTransport::kPlaying);
+  const size_t half = 22050, end = out->left.size();
+  const double level = ToneLevel(out->left, end - half, end, demo_sound::kWindHz) +
+                       ToneLevel(out->right, end - half, end, demo_sound::kWindHz);
+  EXPECT_GT(level, 0.01);
 }
 
 TEST_F(AppDemoSound, TheCalmTuneAndThenTheTenseOneFollowTheReinforcements) {

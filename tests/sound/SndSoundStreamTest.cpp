@@ -316,3 +316,78 @@ TEST_F(SndSoundStream, SndSoundStreamStopFollowingAllForgetsOwnersFreedBeforeThe
   out.Frames(3);
   EXPECT_EQ(Playing(slot), Id("wind"));  // the slot plays on, at the origin
 }
+
+// Stream sound objects are virtual voices ranked by their header's manager, whose real voices
+// are the slots holding the header: with one slot the stronger is heard and the weaker plays on
+// silently (its clock runs), and takes the slot once the stronger stops.
+TEST_F(SndSoundStream, SndSoundStreamObjectsShareTheHeadersSlotsByPriority) {
+  WriteStream("amb", {"strong_seg", "weak_seg"}, 0.5f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{.name = "weak", .stream = "amb", .segments = {"weak_seg"}, .priority = 0.5f, .looping = true},
+            {.name = "strong", .stream = "amb", .segments = {"strong_seg"}, .priority = 0.9f, .looping = true}});
+  SoundStream weak, strong;
+  Set("weak")->SetupSoundStream(&weak);
+  Set("strong")->SetupSoundStream(&strong);
+  const Snd::VoiceVirtualManager* manager = &slot->GetMainInfo()->manager;
+  EXPECT_EQ(weak.voice.GetVirtualManager(), manager);
+  EXPECT_EQ(manager->GetRealVoiceCount(), 1u);
+  weak.Play(true);
+  strong.Play(true);
+  out.Frames(3);
+  EXPECT_EQ(Playing(slot), Id("strong_seg"));
+  EXPECT_EQ(strong.voice.GetVoice(), slot);
+  EXPECT_EQ(weak.voice.GetVoice(), nullptr);
+  ASSERT_TRUE(weak.voice.IsActive());
+  const uint32_t silentPosition = weak.voice.transport.position;
+  out.Frames(3);
+  EXPECT_GT(weak.voice.transport.position, silentPosition);
+
+  strong.voice.Stop();
+  out.Frames(3);
+  EXPECT_EQ(weak.voice.GetVoice(), slot);
+  EXPECT_EQ(Playing(slot), Id("weak_seg"));
+  // The slot belongs to the object: a direct play does not take it from under it.
+  SoundStream::Play(Set("strong"), false);
+  out.Frames(2);
+  EXPECT_EQ(Playing(slot), Id("weak_seg"));
+}
+
+// A segment that does not loop ends: its voice leaves the active set and hands the slot back;
+// closing the header hands its voices back to the engine's manager, stopped and without a
+// segment (the address checks catch a voice left on the freed header), and once the stream is
+// opened again the object follows it there.
+TEST_F(SndSoundStream, SndSoundStreamAnObjectEndsWithItsSegmentAndOutlivesItsHeader) {
+  WriteStream("short", {"blip"}, 0.1f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{.name = "blip_set", .stream = "short", .segments = {"blip"}}});
+  SoundStream object;
+  Set("blip_set")->SetupSoundStream(&object);
+  object.Play(true);
+  out.Frames(3);
+  ASSERT_EQ(Playing(slot), Id("blip"));
+  out.Frames(30);
+  EXPECT_FALSE(object.voice.IsActive());
+  EXPECT_EQ(object.voice.GetVoice(), nullptr);
+  EXPECT_FALSE(slot->IsLocked());
+  EXPECT_EQ(Playing(slot), 0u);
+
+  object.Play(true);
+  out.Frames(2);
+  ASSERT_EQ(object.voice.GetVoice(), slot);
+  slot->Close();
+  EXPECT_EQ(object.voice.GetVirtualManager(), &Snd::EngineBase::smVoiceVirtualManager);
+  EXPECT_FALSE(object.voice.IsActive());
+  EXPECT_EQ(object.voice.GetSample(), nullptr);
+  object.Play(true);  // no header: nothing
+  out.Frames(2);
+  EXPECT_FALSE(object.voice.IsActive());
+
+  slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  object.Play(true);
+  out.Frames(3);
+  EXPECT_EQ(object.voice.GetVirtualManager(), &slot->GetMainInfo()->manager);
+  EXPECT_EQ(Playing(slot), Id("blip"));
+}

@@ -187,6 +187,20 @@ void WriteMissionSound(ChunkWriter& out) {
   }
   // The music's stream-sound sets: each plays its one segment of the music stream, looping.
   for (const DemoMusic& m : kMusic) WriteStreamSet(out, w, m.set, m.segment);
+  // The wind: positional, on the effects bus, heard to 200 m.
+  w.BeginObject(Snd::Key::kTypeSoundStream);
+  w.Word(Snd::Key::kName, VekHash(kWindSet).Get());
+  w.Word(Snd::Key::kBus, kEffectsBus);
+  w.Word(0x5F6F6D65u /* "Stream" */, VekHash(kWindStream).Get());
+  w.Float(Snd::Key::kGain, 0.12f);
+  w.Float(Snd::Key::kLoop, 1.0f);
+  w.Float(Snd::Key::kMode3D, 1.0f);
+  w.Float(Snd::Key::kMinDistance, 5.0f);
+  w.Float(Snd::Key::kMuteDistance, 200.0f);
+  w.Float(Snd::Key::kMaxDistance, 200.0f);
+  w.Word(0x0A8325F2u /* the segment list */, 0);
+  WriteSampleList(out, {{VekHash(kWindSegment).Get(), 1.0f}});
+  w.EndObject();
   w.EndConfig();
   out.End();
 }
@@ -233,7 +247,16 @@ std::vector<uint8_t> MusicStreamFile() {
     }
     stream.segments.push_back(AdpcmSegment(VekHash(m.segment).Get(), kRate, s));
   }
-  return StreamFile({stream});
+  // The wind's whistle: two seconds swelling once, so that the loop joins without a click.
+  StreamDesc wind{.name = VekHash(kWindStream).Get(), .format = 5};
+  const uint32_t frames = 2 * kRate;
+  std::vector<int16_t> whistle = Waveform::Sine(kRate, kWindHz, frames, 0.3f);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float t = float(i) / float(kRate);
+    whistle[i] = int16_t(float(whistle[i]) * (0.6f + 0.4f * std::cos(6.2831853f * 0.5f * t)));
+  }
+  wind.segments.push_back(AdpcmSegment(VekHash(kWindSegment).Get(), kRate, whistle));
+  return StreamFile({stream, wind});
 }
 
 std::vector<uint8_t> CommonBank() {

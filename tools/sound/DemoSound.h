@@ -85,6 +85,14 @@ struct DemoMusic {
 };
 inline constexpr DemoMusic kMusic[] = {{"demo_music_calm", "demo_calm_stream", "calm", kCalmHz},
                                        {"demo_music_tense", "demo_tense_stream", "tense", kTenseHz}};
+// The wind over the floor and the plain west of it: a looping whistle (kWindHz, swelling) in a stream of
+// its own in the music's file, played by a "soundstream" region ("soundstream demo_wind_set 4")
+// through a stream sound object, which its header's manager lends the slot the mission script
+// opens the stream on.
+inline constexpr const char* kWindStream = "demo_wind";
+inline constexpr const char* kWindSet = "demo_wind_set";
+inline constexpr const char* kWindSegment = "gust";
+inline constexpr float kWindHz = 740.0f;
 // The shell's music: a stream-sound set of the core sound that plays the calm segment of the
 // same stream, looping; the shell script opens the file and makes the set its shell music.
 inline constexpr const char* kShellMusic = "demo_shell_music";

@@ -144,12 +144,13 @@ void EntitySoundStream::Play() {
   if (mSound == 0) return;
   const Snd::SoundStream::Properties* properties = Snd::SoundStream::Properties::FindByHashID(mSound);
   if (properties == nullptr) return;
-  Snd::Source3D::Properties values = properties->values.properties3D;
-  ApplyOverrides(values);
-  Snd::Source3D source(&values);
-  source.position = &mPosition;
-  source.velocity = nullptr;
-  source.flags |= Snd::Source3D::kPositionLink;
-  Snd::SoundStream::Play(properties, &source, false);
+  properties->SetupSoundStream(&mStream);
+  mStream.properties = properties;
+  Snd::VoiceVirtual& voice = mStream.voice;
+  voice.Set3DMode(true);
+  voice.source3D.position = &mPosition;
+  voice.source3D.flags |= Snd::Source3D::kPositionLink;
+  ApplyOverrides(voice.values.properties3D);
+  mStream.Play(true);
   ++mPlays;
 }

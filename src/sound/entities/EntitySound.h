@@ -20,6 +20,7 @@
 #include "entity/Entity.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
+#include "sound/snd/SndSoundStream.h"
 #include "sound/snd/SndSource.h"
 
 class EntitySoundClass;
@@ -106,7 +107,9 @@ class EntitySoundStatic : public EntitySound, public Thread {
   GameSound mGameSound;
 };
 
-// A stream sound played at the position once the mission starts.
+// A stream sound played at the position once the mission starts, through a stream sound object
+// of its own: its voice is ranked by the manager of the stream's header, which lends it a slot
+// that holds the stream while it ranks high enough.
 class EntitySoundStream : public EntitySound {
  public:
   static constexpr uint32_t rttiHashEntitySoundStream = VekHash("EntitySoundStream").Get();
@@ -126,9 +129,11 @@ class EntitySoundStream : public EntitySound {
   const char* GetDerivedRttiName() const override { return "EntitySoundStream"; }
   // Starts the stream sound; nothing after the match in a mission, or when the name names none.
   void Play() override;
-  // How many times Play started the stream.
+  // How many times Play set the stream sound up and asked it to play.
   uint32_t GetPlayCount() const { return mPlays; }
+  const Snd::SoundStream& GetStreamSound() const { return mStream; }
 
  private:
+  Snd::SoundStream mStream;
   uint32_t mPlays = 0;
 };

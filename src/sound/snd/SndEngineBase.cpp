@@ -302,6 +302,7 @@ void EngineBase::Update(float dt, bool full) {
     }
     for (uint32_t i = 0; smVoices && i < kVoiceCount; ++i) smVoices[i].Update(dt);
     for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) smStreams[i].Update(dt);
+    StreamBase::Info::UpdateManagers(dt);
   }
   Bus::smRootBus->Update(dt, false);
   SoundParameterized::UpdateAll(dt);

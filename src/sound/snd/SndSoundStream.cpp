@@ -20,6 +20,7 @@ constexpr uint32_t kKeySegmentEntry = 0xF3C342E6u;
 constexpr uint32_t kKeyStream = 0x5F6F6D65u;
 }  // namespace
 
+ListSingle SoundStream::smList;
 ListSingle SoundStream::Properties::smPropertyList;
 FreeList SoundStream::Properties::smFreeList(sizeof(SoundStream::Properties), alignof(SoundStream::Properties),
                                              8, FreeList::kReleaseEmpty);
@@ -150,6 +151,69 @@ bool SoundStream::Properties::SetupStream(Stream* slot, uint32_t entry) const {
   return true;
 }
 
+void SoundStream::Properties::SetupSoundStream(SoundStream* object) const {
+  if (!object) return;
+  object->properties = this;
+  StreamBase::Info* info = StreamBase::Info::FindByName(stream);
+  if (!info) return;
+  VoiceVirtualBus& v = object->voice;
+  if (v.GetVirtualManager() != &info->manager) v.SetVoiceVirtualManager(&info->manager);
+  Source& s = v.values.source;
+  s.flags = uint8_t((s.flags & ~Source::kLooping) | (values.source.flags & Source::kLooping) | Source::kLoopSet);
+  v.bus.SetBus(bus);
+  s.reverbGain = values.source.reverbGain;
+  s.flags |= Source::kReverbGainChanged;
+  v.values.source2D.pan = values.source2D.pan;
+  v.values.source2D.flags |= Source2D::kPanChanged;
+  Source3D::Properties& p = v.values.properties3D;
+  const Source3D::Properties& q = values.properties3D;
+  p.rollIn = q.rollIn;
+  p.rollInDistance = q.rollInDistance;
+  p.minDistance = q.minDistance;
+  p.muteDistance = q.muteDistance;
+  p.maxDistance = q.maxDistance;
+  p.rollOff = q.rollOff;
+  p.flags = uint8_t((q.flags & Source3D::Properties::kDoppler) | 0x3F);
+  v.Set3DMode(Is3D());
+  v.virtualValues.priority = virtualValues.priority;
+  v.virtualValues.weight = virtualValues.weight;
+  v.virtualValues.flags |= SourceVirtual::kPriorityChanged | SourceVirtual::kWeightChanged;
+}
+
+// --- Stream sound objects -----------------------------------------------------------------------
+
+SoundStream::SoundStream() : voice(reinterpret_cast<uintptr_t>(this), nullptr, false) {
+  mLink.object = this;
+  smList.AddTail(mLink);
+}
+
+SoundStream::~SoundStream() {
+  properties = nullptr;
+  mLink.Remove();
+}
+
+void SoundStream::Play(bool fromStart) {
+  if (!properties) return;
+  if (!const_cast<Properties*>(properties)->variation.DeterminePlaySource(false)) return;
+  const uint32_t entry = uint32_t(properties->entriesInUse->GetObject());
+  StreamBase::Info* info = StreamBase::Info::FindByName(properties->stream);
+  const StreamBase::Segment* segment = info ? info->FindSegment(entry) : nullptr;
+  const Sample* sample = info ? info->SampleOf(segment) : nullptr;
+  if (!sample) return;
+  // The header was opened again since the set-up (a header closed hands its voices back to
+  // the engine's manager): the voice follows it to the new one.
+  if (voice.GetVirtualManager() != &info->manager) properties->SetupSoundStream(this);
+  voice.values.source.pitch = properties->variation.CalculatePitch(properties->values.source.pitch);
+  voice.values.source.flags |= Source::kPitchChanged;
+  voice.bus.SetGain(voice.values.source, properties->variation.CalculateGain(properties->values.source.gain));
+  voice.SetSample(sample);
+  if (properties->variation.randomStart) {
+    voice.transport.SetPosition(uint32_t(std::floor(RandomFloat() * float(segment->frameCount))));
+  }
+  voice.bus.Play(voice.transport);
+  voice.Play(fromStart);
+}
+
 // --- Playing ------------------------------------------------------------------------------------
 
 namespace {
@@ -179,7 +243,9 @@ void SoundStream::Play(const Properties* props, const Source3D* source, bool que
   if (!props) return;
   Stream* slot = EngineBase::GetOpenStream(props->stream);
   // Only a stopped slot is started: the one found may be the last of several playing.
-  if (!slot || slot->transport.GetPlayState() != SourceTransport::kStopped) return;
+  // A slot bound to a stream sound object is that object's, even between its binding and its
+  // start.
+  if (!slot || slot->transport.GetPlayState() != SourceTransport::kStopped || slot->IsLocked()) return;
   const Bus* b = props->bus ? props->bus : Bus::smRootBus;
   if (!(b->GetFinalGain() > 0.0f)) return;
   const uint32_t entry = uint32_t(props->entriesInUse->GetObject());
@@ -294,6 +360,24 @@ void SoundStream::StopAll() {
   }
 }
 
+namespace {
+
+// Lets a slot, and the renderers its substreams play through, follow the null vector.
+void Unfollow(Stream& slot) {
+  const auto unlink = [](Source3D& source) {
+    source.position = &Globals::smNullVector;
+    source.velocity = &Globals::smNullVector;
+  };
+  unlink(slot.source3D);
+  for (uint32_t c = 0; c < Stream::kMaxSubstreams; ++c) {
+    StreamRenderer& r = slot.GetRenderer(c);
+    unlink(r.source3D);
+    if (DSBufferRenderer* device = r.GetRenderer()) unlink(device->source3D);
+  }
+}
+
+}  // namespace
+
 void SoundStream::StopFollowing(const VekVector3* position) {
   for (uint32_t i = 0; i < EngineBase::kStreamCount; ++i) {
     Stream* slot = EngineBase::GetStream(i);
@@ -302,25 +386,13 @@ void SoundStream::StopFollowing(const VekVector3* position) {
       slot->bus.Stop(slot->transport);
       slot->transport.RequestPlayState(SourceTransport::kStopped);
     }
-    slot->source3D.position = &Globals::smNullVector;
-    slot->source3D.velocity = &Globals::smNullVector;
+    Unfollow(*slot);
   }
 }
 
 void SoundStream::StopFollowingAll() {
-  const auto unlink = [](Source3D& source) {
-    source.position = &Globals::smNullVector;
-    source.velocity = &Globals::smNullVector;
-  };
   for (uint32_t i = 0; i < EngineBase::kStreamCount; ++i) {
-    Stream* slot = EngineBase::GetStream(i);
-    if (!slot) continue;
-    unlink(slot->source3D);
-    for (uint32_t c = 0; c < Stream::kMaxSubstreams; ++c) {
-      StreamRenderer& r = slot->GetRenderer(c);
-      unlink(r.source3D);
-      if (DSBufferRenderer* device = r.GetRenderer()) unlink(device->source3D);
-    }
+    if (Stream* slot = EngineBase::GetStream(i)) Unfollow(*slot);
   }
 }
 
@@ -334,6 +406,11 @@ void SoundStream::Init() {
 }
 
 void SoundStream::UpdateAll() {
+  ForEachObject<SoundStream>(smList, [](SoundStream* s) {
+    if (s->voice.transport.GetPlayState() == SourceTransport::kPlaying) {
+      s->voice.bus.Update(s->voice.values.source, s->voice.transport);
+    }
+  });
   for (uint32_t i = 0; i < kSlots; ++i) {
     Stream* slot = EngineBase::GetStream(i);
     if (!slot || slot->transport.GetPlayState() != SourceTransport::kStopped) continue;

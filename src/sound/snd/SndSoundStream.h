@@ -7,6 +7,11 @@
 // first, one after another as the slot comes free (at most 4 waiting per slot, 24 in all).
 // Music loads its slot with SetupStream directly.
 //
+// A SoundStream object is the other way: a virtual voice whose sample is a segment. Set up from
+// a property set, it moves to the voice manager of its stream's header, whose real voices are
+// the slots holding that header, so stream sounds are ranked and virtualised like the others: a
+// voice without a slot plays on silently and takes one back when it ranks high enough.
+//
 // Property sets live from their load to DestroyAll; requests are static. Main thread only; the
 // engine's tick runs UpdateAll with the update thread paused.
 
@@ -46,6 +51,10 @@ class SoundStream {
     // Loads the slot with a segment (entry 0: chosen from the entries in use) and the set's
     // values; false when the slot holds no header or none of its headers has that segment.
     bool SetupStream(Stream* slot, uint32_t entry) const;
+    // Prepares a stream sound object: its voice moves to the manager of the header that holds
+    // the set's stream and takes the set's values. Without that header the object stays as it
+    // was (its properties are still stored) and plays nothing.
+    void SetupSoundStream(SoundStream* object) const;
     bool Is3D() const { return values.Is3D(); }
 
     SourceVirtual virtualValues;
@@ -74,6 +83,19 @@ class SoundStream {
     FireForget* next = nullptr;  // in a queue or the free list
   };
 
+  // A stream sound object, in smList from construction to destruction.
+  SoundStream();
+  ~SoundStream();
+  SoundStream(const SoundStream&) = delete;
+  SoundStream& operator=(const SoundStream&) = delete;
+  // Chooses a segment and plays it through the voice; the header's manager then gives the voice
+  // a slot. Nothing without properties, on a play-control refusal, or when the header or the
+  // segment is not loaded.
+  void Play(bool fromStart);
+  VoiceVirtualBus voice;
+  const Properties* properties = nullptr;
+  static uint32_t GetObjectCount() { return smList.GetCount(); }
+
   static constexpr uint32_t kRequests = 24;
   static constexpr uint32_t kQueueLimit = 4;
   static constexpr uint32_t kSlots = 6;
@@ -98,11 +120,14 @@ class SoundStream {
   // state's end the owners of the vectors they follow may be gone before the slots stop.
   static void StopFollowingAll();
   static void Init();
+  // Hands the queued requests to stopped slots and refreshes every object's bus gain.
   static void UpdateAll();
 
  private:
   static void Play(const Properties* properties, const Source3D* source, bool queue, bool copy);
   static void Free(FireForget* request);
+  ObjectLink<SoundStream> mLink;
+  static ListSingle smList;
   static FireForget smFireForget[kRequests];
   static FireForget* smQueue[kSlots];
   static uint32_t smCount[kSlots];

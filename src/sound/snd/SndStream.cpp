@@ -110,6 +110,41 @@ const StreamBase::Segment* StreamBase::Info::FindSegment(uint32_t id) const {
   return nullptr;
 }
 
+StreamBase::Info::~Info() {
+  const auto release = [](VoiceVirtual* v) {
+    v->SetVoiceVirtualManager(nullptr);
+    v->SetSample(nullptr);
+  };
+  VoiceVirtualManager::ForEach(manager.GetActiveList(), release);
+  VoiceVirtualManager::ForEach(manager.GetInactiveList(), release);
+}
+
+void StreamBase::Info::MakeSamples() {
+  samples.clear();
+  samples.reserve(segmentCount);
+  for (uint32_t i = 0; i < segmentCount; ++i) {
+    const Segment& s = segments[i];
+    samples.push_back(std::make_unique<Sample>(s.id, nullptr, s.size, s.frameCount, float(s.frequency), format, nullptr));
+  }
+}
+
+const Sample* StreamBase::Info::SampleOf(const Segment* segment) const {
+  if (!segment || segment < &segments[0] || segment >= &segments[0] + segmentCount) return nullptr;
+  const size_t i = size_t(segment - &segments[0]);
+  return i < samples.size() ? samples[i].get() : nullptr;
+}
+
+const StreamBase::Segment* StreamBase::Info::SegmentOf(const Sample* sample) const {
+  for (size_t i = 0; sample && i < samples.size() && i < segmentCount; ++i) {
+    if (samples[i].get() == sample) return segments[i].id != 0 ? &segments[i] : nullptr;
+  }
+  return nullptr;
+}
+
+void StreamBase::Info::UpdateManagers(float dt) {
+  ForEachObject<Info>(smInfoList, [dt](Info* info) { info->manager.Update(dt); });
+}
+
 StreamBase::Info* StreamBase::Info::FindByName(uint32_t name) {
   Info* found = nullptr;
   ForEachObject<Info>(smInfoList, [&](Info* info) {
@@ -135,6 +170,8 @@ bool StreamBase::Hold(Info* info) {
   }
   mInfos[mInfoCount++] = info;
   ++info->holders;
+  // A slot serves the stream sounds of the first header it holds.
+  if (!mManager) info->manager.AddRealVoice(this);
   return true;
 }
 
@@ -163,6 +200,7 @@ bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, 
         }
         s.offset += child.GetDataStart();
       }
+      fresh->MakeSamples();
       fresh = nullptr;
       continue;
     }
@@ -231,6 +269,7 @@ bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, 
     info->link.object = info;
     Info::smInfoList.AddTail(info->link);
     LoadSegmentWords(in, info->segments.get(), count, noPadding);
+    info->MakeSamples();
     if (!Hold(info)) {
       info->link.Remove();
       delete info;
@@ -255,6 +294,8 @@ bool StreamBase::AppendSegments(VekFileChunk& chunk, uint32_t name, const char* 
 
 void StreamBase::Close() {
   RemoveFromManager();
+  SetSample(nullptr);
+  mSampleTaken = nullptr;
   for (uint32_t i = 0; i < mInfoCount; ++i) {
     Info* info = mInfos[i];
     mInfos[i] = nullptr;
@@ -281,7 +322,23 @@ const StreamBase::Segment* StreamBase::FindSegment(uint32_t id) const {
   return nullptr;
 }
 
-void StreamBase::Update(float) { bus.Update(values.source, transport); }
+void StreamBase::Update(float) {
+  bus.Update(values.source, transport);
+  // A stream sound's virtual voice bound this slot and gave it a segment's sample: the slot
+  // plays that segment.
+  if (!mSample) mSampleTaken = nullptr;
+  if (!mSample || mSample == mSampleTaken) return;
+  mSampleTaken = mSample;
+  const Segment* segment = nullptr;
+  for (uint32_t i = 0; i < mInfoCount && !segment; ++i) segment = mInfos[i]->SegmentOf(mSample);
+  if (!segment || segment == mCurrent) return;
+  mCurrent = segment;
+  if (transport.GetPlayState() == SourceTransport::kPlaying) {
+    bus.Play(transport);
+    transport.RequestPlayState(SourceTransport::kPlaying);
+    if (!(transport.flags & SourceTransport::kPositionSet)) transport.SetPosition(0);
+  }
+}
 
 // --- Stream --------------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/VekFileChunk.h"
 #include "sound/snd/SndDSBufferRenderer.h"
@@ -45,8 +46,16 @@ class StreamBase : public VoiceBase {
     uint32_t padding = 0;     // bytes after the data in the data chunk
   };
 
-  // One loaded stream header, shared by the slots that hold it.
+  // One loaded stream header, shared by the slots that hold it. Its voice manager ranks the
+  // stream sounds that play its segments; its real voices are the slots that hold it first.
   struct Info {
+    Info() = default;
+    // The stream sounds its manager still ranks go back to the engine's manager, stopped and
+    // without a segment: nothing is left pointing at a header that is gone.
+    ~Info();
+    Info(const Info&) = delete;
+    Info& operator=(const Info&) = delete;
+
     uint32_t name = 0;
     std::unique_ptr<Segment[]> segments;
     uint32_t segmentCount = 0;
@@ -57,10 +66,21 @@ class StreamBase : public VoiceBase {
     uint32_t interleave = 0;  // bytes of one substream's block
     uint8_t holders = 0;
     ObjectLink<Info> link;  // in smInfoList
+    VoiceVirtualManager manager;
+    // One sample per segment (rate, frame count and id, no data): what a stream sound's
+    // virtual voice plays, so that it runs its clock and is ranked like any voice.
+    std::vector<std::unique_ptr<Sample>> samples;
 
     // The segment with that id; null when none.
     const Segment* FindSegment(uint32_t id) const;
+    // The sample standing for a segment of this header, and the segment a sample stands for
+    // (null when it is not one of this header's).
+    const Sample* SampleOf(const Segment* segment) const;
+    const Segment* SegmentOf(const Sample* sample) const;
+    void MakeSamples();
     static Info* FindByName(uint32_t name);
+    // One tick of every header's manager.
+    static void UpdateManagers(float dt);
     static ListSingle smInfoList;
   };
 
@@ -97,6 +117,7 @@ class StreamBase : public VoiceBase {
   bool Hold(Info* info);
 
   const Segment* mCurrent = nullptr;
+  const Sample* mSampleTaken = nullptr;  // the last sample a virtual voice gave, taken
   Info* mInfos[kMaxHeaders] = {};
   uint32_t mInfoCount = 0;
 };

@@ -70,6 +70,7 @@ class VoiceVirtual : public VoiceBase {
   void SetVoiceVirtualManager(VoiceVirtualManager* manager);
   void SetVoice(VoiceBase* voice);
   VoiceBase* GetVoice() const { return mVoice; }
+  VoiceVirtualManager* GetVirtualManager() const { return mVirtualManager; }
   void SetInactiveCallback(InactiveCallback callback, void* user) {
     mCallback = callback;
     mCallbackUser = user;

@@ -1,8 +1,9 @@
 // Entity and region sounds: "soundstatic" regions sized by their W and ratio, a derived class
 // that keeps its base's sound but not its distances, a static sound that deletes itself when its
 // name names nothing and restarts when its voice is stolen, streamed sounds that PlayAll starts
-// (none after the match in a mission), "soundspace" regions that give a reverb space its box,
-// and full pools that make nothing.
+// (none after the match in a mission) on a slot of their stream at their own position and stop
+// with it, "soundspace" regions that give a reverb space its box, and full pools that make
+// nothing.
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,14 @@
 #include "sound/entities/SoundStaticRegionFactory.h"
 #include "sound/entities/SoundStreamRegionFactory.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndKeys.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSound.h"
 #include "sound/snd/SndSpace.h"
 #include "support/LogCapture.h"
 #include "tests/sound/SoundFixture.h"
+#include "tests/sound/StreamFixture.h"
 #include "tools/sound/SoundConfigWriter.h"
 
 namespace {
@@ -229,4 +232,50 @@ TEST_F(EntitySoundTest, EntitySoundAFullPoolMakesNone) {
   EXPECT_EQ(EntitySound::List().size(), 8u);
   EXPECT_EQ(SoundSpaceRegionFactory::Instance().Create(region, "soundspace hall"), 0);
   EXPECT_TRUE(log.Contains("in use"));
+}
+
+namespace {
+
+// A streamed entity sound on the offline engine, with a slot that holds its stream.
+class EntitySoundStreamTest : public StreamFixture {
+ protected:
+  void TearDown() override {
+    EntitySound::DestroyAll();
+    MemoryPool::DestroyAll();
+    StreamFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+// The entity's stream sound takes the slot through its header's manager and sounds at the
+// entity's position; the entity deleted, the slot stops and follows nothing (the address checks
+// catch a read of the freed entity).
+TEST_F(EntitySoundStreamTest, EntitySoundAStreamedSoundTakesASlotOfItsStreamAtItsPlace) {
+  WriteStream("wind_stream", {"gust"}, 1.0f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{.name = "wind", .stream = "wind_stream", .segments = {"gust"}, .is3D = true, .looping = true,
+             .muteDistance = 50.0f}});
+  EntitySoundStream::sMemoryPool.SetCount(2);
+  EntitySoundStreamClass cls(VekHash("SoundAmbienceStreaming").Get());
+  cls.SetProperty(EntitySound::kKeySoundStream, "wind");
+  EntityDesc desc;
+  desc.matrix.SetTranslation({4.0f, 0.0f, 3.0f});
+  auto* wind = static_cast<EntitySoundStream*>(cls.Build(desc));
+  ASSERT_NE(wind, nullptr);
+  ASSERT_FALSE(slot->IsLocked());  // nothing plays before the mission starts
+  EntitySound::PlayAll();
+  out.Frames(3);
+  EXPECT_EQ(wind->GetStreamSound().voice.GetVoice(), slot);
+  EXPECT_EQ(Playing(slot), Id("gust"));
+  ASSERT_EQ(slot->source3D.position, &wind->GetPosition());
+  EXPECT_EQ(*slot->source3D.position, VekVector3(4.0f, 0.0f, 3.0f));
+  EXPECT_TRUE(slot->values.Is3D());
+
+  EntitySound::DestroyAll();
+  EXPECT_EQ(slot->source3D.position, &Snd::Globals::smNullVector);
+  out.Frames(3);
+  EXPECT_EQ(Playing(slot), 0u);
+  EXPECT_FALSE(slot->IsLocked());
 }
