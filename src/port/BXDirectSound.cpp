@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/VekError.h"
+#include "port/BXSoundEffects.h"
 
 std::vector<IDirectSound3DBuffer*> IDirectSound8::mBufferPointers;
 
@@ -149,6 +150,13 @@ IDirectSound3DBuffer::IDirectSound3DBuffer(BXCoreAudioBuffer* buffer, bool prima
 
 IDirectSound3DBuffer::~IDirectSound3DBuffer() {
   std::erase(IDirectSound8::mBufferPointers, this);
+}
+
+HRESULT IDirectSound3DBuffer::QueryInterface(const _GUID& id, void** out) {
+  if (!out) return kBX_E_INVALIDARG;
+  *out = nullptr;
+  if (BXSameId(id, IID_IKsPropertySet) && !mPrimary) return BXHandOut<IKsPropertySet>(out, mBuffer);
+  return kBX_E_NOINTERFACE;
 }
 
 HRESULT IDirectSound3DBuffer::SetAllParameters(const _DS3DBUFFER* parameters, uint32_t mode) {

@@ -153,6 +153,9 @@ class IDirectSound3DBuffer : public IUnknown {
   IDirectSound3DBuffer(BXCoreAudioBuffer* buffer, bool primary);
   ~IDirectSound3DBuffer() override;
 
+  // IID_IKsPropertySet gives a new property set (one reference) bound to the buffer's mixer
+  // voice; any other id writes null and gives kBX_E_NOINTERFACE.
+  HRESULT QueryInterface(const _GUID& id, void** out);
   // Stores the record; immediate mode applies it at once, deferred mode at the next
   // CommitDeferredSettings; any other mode gives kBX_DSERR_INVALIDPARAM.
   HRESULT SetAllParameters(const _DS3DBUFFER* parameters, uint32_t mode);

@@ -40,6 +40,10 @@ inline constexpr _GUID CLSID_DirectMusicLoader = {
 inline constexpr _GUID CLSID_DirectMusicGraph = {
     0xD2AC2884, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 
+// The property-set interface a 3D buffer hands out (IDirectSound3DBuffer::QueryInterface).
+inline constexpr _GUID IID_IKsPropertySet = {
+    0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
+
 // Property ids with a meaning of their own in the sets above.
 inline constexpr uint32_t kEAXFXSlotNotReverb = 0x10005;
 inline constexpr uint32_t kEAXSourceNotRoom = 23;

@@ -1,5 +1,5 @@
-// Device buffers of the sound output: rate and pan limits, gains sent once, channel masks and
-// the software retry of a refused hardware buffer.
+// Device buffers of the sound output: rate and pan limits, gains sent once, channel masks, the
+// software retry of a refused hardware buffer and the effect property sets of 3D buffers.
 
 #include <gtest/gtest.h>
 
@@ -104,4 +104,35 @@ TEST_F(SndDSBufferTest, SndDSBufferPlayAndStopFollowTheDevice) {
   b.Stop();
   EXPECT_FALSE(b.IsPlaying());
   EXPECT_FALSE(gGraph.DryMixer().HasRenderCallback(b.First()->bus));
+}
+
+// A 3D buffer asked for its property set carries one (the renderers ask while the engine has
+// hardware effects); a 2D buffer never does, and a buffer destroyed lets it go. The extensible
+// format's channel mask stays with the buffer.
+TEST_F(SndDSBufferTest, SndDSBufferPropertySetsAndChannelMasksOfTheBuffersMade) {
+  struct Case {
+    const char* what;
+    uint32_t channels;
+    bool is3D;
+    bool propertySet;  // asked for
+    uint32_t mask;     // given
+    bool hasSet;
+    uint32_t heldMask;
+  };
+  const Case cases[] = {
+      {"3D with a property set", 1, true, true, 0, true, 0},
+      {"3D without", 1, true, false, 0, false, 0},
+      {"2D stereo asks in vain", 2, false, true, 0, false, 0x3},
+      {"2D with the centre and low-frequency mask", 2, false, false, 0xC, false, 0xC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Snd::DSBuffer b;
+    ASSERT_TRUE(b.Create(false, Snd::SampleInfo::kPCM16, c.channels, 44100, 4096, c.is3D, c.propertySet, 0, false,
+                         false, nullptr, c.mask, false));
+    EXPECT_EQ(b.GetPropertySet() != nullptr, c.hasSet);
+    EXPECT_EQ(b.GetChannelMask(), c.heldMask);
+    b.Destroy();
+    EXPECT_EQ(b.GetPropertySet(), nullptr);
+  }
 }

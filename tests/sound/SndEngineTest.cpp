@@ -1,6 +1,6 @@
 // The output engine: opening with the port layer's answers (mix configuration, voices, speaker
-// configuration), closing, the device error texts and the hardware reverb record; a soak of its
-// threads, and a tone through SDL's disk driver.
+// configuration), closing, the device error texts, the hardware reverb record and the global
+// reverb heard in the hardware mix; a soak of its threads, and a tone through SDL's disk driver.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "OfflineSound.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndListener.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSpace.h"
 #include "sound/snd/SndVoiceVirtual.h"
@@ -247,6 +248,83 @@ TEST(SndEngine, SndEngineTheLoudestMomentNeverLeavesFullScale) {
   EXPECT_GT(OfflineSound::Rms(out.left, 0, out.left.size()), 0.3);
   for (auto& v : voices) v->Stop();
   out.Frame();
+}
+
+// In the mix the program runs (a hardware buffer per voice) the global reverb reaches the
+// output: with effects, a short burst in a room that sends to the effect slot leaves the
+// reverb's tail once it has ended; without effects, or in a room that sends nothing, the output
+// falls silent with the burst. The effects version follows the effects buffer.
+TEST(SndEngine, SndEngineTheGlobalReverbReachesTheOutputOfTheHardwareMix) {
+  struct Case {
+    const char* what;
+    bool effects;
+    float room;  // the room's send of the listener's space, linear
+    uint32_t version;
+    bool tail;
+  };
+  const Case cases[] = {
+      {"effects, a room that sends", true, 1.0f, 4, true},
+      {"no effects", false, 1.0f, 0, false},
+      {"effects, a room that sends nothing", true, 0.0f, 4, false},
+  };
+  static const VekVector3 origin{0.0f, 0.0f, 0.0f}, at{0.0f, 0.0f, -3.0f}, front{0.0f, 0.0f, 1.0f},
+      up{0.0f, 1.0f, 0.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OfflineSound out;
+    ASSERT_TRUE(out.Open(Snd::Engine::kMixHardware, false, c.effects));
+    EXPECT_EQ(Snd::Engine::GetEAXVersion(), c.version);
+    EXPECT_EQ(Snd::Engine::smHardwareEffectsAvailable, c.effects);
+    const float savedRoom = Snd::Space::smDefaultSpace.params[2];
+    Snd::Space::smDefaultSpace.params[2] = c.room;
+    Snd::Listener& ear = Snd::EngineBase::smListeners[0];
+    ear.position = &origin;
+    ear.spacePosition = &origin;
+    ear.front = &front;
+    ear.up = &up;
+    ear.velocity = &origin;
+    ear.right = CrossProduct(up, front);
+    ear.SetInUse(true);
+    Snd::I3DL2ReverbPreset hall;
+    hall.reverb.params[Snd::I3DL2Reverb::kRoom] = 1.0f;
+    hall.reverb.params[Snd::I3DL2Reverb::kReflections] = 1.0f;
+    hall.reverb.params[Snd::I3DL2Reverb::kReverb] = 1.0f;
+    hall.reverb.params[Snd::I3DL2Reverb::kDecayTime] = 3.0f;
+    hall.reverb.params[Snd::I3DL2Reverb::kReverbDelay] = 0.05f;
+    Snd::Engine::SetGlobalReverb(&hall);
+    if (c.effects) {
+      _ReverbParamters p{};
+      ASSERT_TRUE(gGraph.GetReverbAllParameters(&p));
+      EXPECT_FLOAT_EQ(p.largeDelay, 0.05f);
+    }
+    ToneSample burst(440.0, 4410);  // 0.1 s
+    Snd::VoiceVirtual voice(0, Snd::EngineBase::GetVoiceVirtualManager(true), false);
+    voice.Set3DMode(true);
+    voice.source3D.position = &at;
+    voice.source3D.velocity = &origin;
+    voice.values.properties3D.minDistance = 20.0f;
+    voice.values.properties3D.muteDistance = voice.values.properties3D.maxDistance = 100.0f;
+    voice.SetSample(&burst.sample);
+    voice.Play(true);
+    out.Frames(30);  // the burst, started within the renderer's latency, and its end
+    ASSERT_GT(OfflineSound::Rms(out.left, 0, out.left.size()), 0.01);
+    ASSERT_FALSE(voice.IsActive());
+    out.Clear();
+    out.Frames(15);  // a quarter of a second after
+    const double after = OfflineSound::Rms(out.left, 0, out.left.size()) + OfflineSound::Rms(out.right, 0, out.right.size());
+    if (c.tail) {
+      EXPECT_GT(after, 1e-3);
+    } else {
+      EXPECT_LT(after, 1e-5);
+    }
+    voice.Stop();
+    out.Frame();
+    ear.SetInUse(false);
+    ear.position = &Snd::Globals::smNullVector;
+    ear.velocity = &Snd::Globals::smNullVector;
+    Snd::Space::smDefaultSpace.params[2] = savedRoom;
+    Snd::Engine::SetGlobalReverb(nullptr);
+  }
 }
 
 TEST(SndEngine, SndEngineSoakOfThreadsAndAMainThreadPlayingStoppingAndFading) {

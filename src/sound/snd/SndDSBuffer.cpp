@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "port/BXDirectSound.h"
+#include "port/BXSoundEffects.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndGlobals.h"
@@ -58,7 +59,9 @@ bool DSBuffer::Create(bool floatData, uint32_t format, uint32_t channels, uint32
   wave.nBlockAlign = uint16_t(channels * (bits / 8));
   wave.nAvgBytesPerSec = rate * wave.nBlockAlign;
   wave.cbSize = wave.wFormatTag == 1 ? 0 : 22;
-  (void)ChannelMask(channels, channelMask);  // the port layer plays every channel as given
+  // The extensible form names the speakers the channels feed; the port layer plays every
+  // channel as given, and the engine keeps the mask to place a buffer's channels.
+  const uint32_t mask = wave.wFormatTag == 0xFFFE ? ChannelMask(channels, channelMask) : 0u;
 
   uint32_t flags;
   if (primary) {
@@ -104,7 +107,8 @@ bool DSBuffer::Create(bool floatData, uint32_t format, uint32_t channels, uint32
     }
     m3D = static_cast<IDirectSound3DBuffer*>(out);
   }
-  (void)propertySet;  // the port layer has no effect property sets
+  mChannelMask = mask;
+  if (propertySet && m3D) SetupPropertySet(nullptr);
   mSize = primary ? 0 : size;
   if (primary && setDeviceFormat) {
     uint32_t f = 0, c = 0, r = 0;
@@ -135,8 +139,11 @@ void DSBuffer::Destroy() {
     mBuffer->Release();
     mBuffer = nullptr;
   }
+  if (mPropertySet) mPropertySet->Release();
+  mPropertySet = nullptr;
   if (m3D) m3D->Release();
   m3D = nullptr;
+  mChannelMask = 0;
   mFlags = 0;
   mSize = 0;
   mParameterFlags = 0;
@@ -144,6 +151,24 @@ void DSBuffer::Destroy() {
   if (mListed) std::erase(smList, this);
   mListed = false;
 }
+
+bool DSBuffer::SetupPropertySet(bool* changed) {
+  if (mPropertySet) mPropertySet->Release();
+  mPropertySet = nullptr;
+  if (!m3D) return false;
+  void* out = nullptr;
+  if (Engine::Failed(m3D->QueryInterface(IID_IKsPropertySet, &out), kDSBufferFile, 470) || !out) return false;
+  mPropertySet = static_cast<IKsPropertySet*>(out);
+  if (changed) *changed = true;
+  return true;
+}
+
+bool DSBuffer::SetProperty(const _GUID& set, uint32_t id, const void* data, uint32_t bytes) const {
+  if (!mPropertySet) return false;
+  return Engine::Succeeded(mPropertySet->Set(set, id, nullptr, 0, data, bytes), kDSBufferFile, 495);
+}
+
+bool DSBuffer::TestProperty(const _GUID&, uint32_t) const { return mPropertySet != nullptr; }
 
 uint32_t DSBuffer::CreateBuffers(bool is3D, bool stereo, uint32_t extraFlags, DSBuffer* buffers,
                                  uint32_t maximum, IDirectSound8* device) {

@@ -15,7 +15,9 @@ class IDirectSound8;
 class IDirectSoundBuffer;
 class IDirectSound3DBuffer;
 class BXCoreAudioBuffer;
+class IKsPropertySet;
 struct _DS3DBUFFER;
+struct _GUID;
 
 namespace Snd {
 
@@ -76,6 +78,16 @@ class DSBuffer {
   // Marks every listed buffer's gain and rate for sending again.
   static void ResetBuffers();
 
+  // The 3D buffer's effect property set, taken again (the old one released); *changed is set
+  // when one was taken. False without a 3D interface or when the device gives none.
+  bool SetupPropertySet(bool* changed);
+  // Sets a property of the buffer's property set; false without one or when the device
+  // refuses it.
+  bool SetProperty(const _GUID& set, uint32_t id, const void* data, uint32_t bytes) const;
+  // Whether the property set takes that property: every one, while there is a property set.
+  bool TestProperty(const _GUID& set, uint32_t id) const;
+  IKsPropertySet* GetPropertySet() const { return mPropertySet; }
+
   bool Exists() const { return mBuffer != nullptr; }
   IDirectSoundBuffer* GetBuffer() const { return mBuffer; }
   bool Has3D() const { return m3D != nullptr; }
@@ -96,6 +108,9 @@ class DSBuffer {
   // The channel mask of an extensible wave format (0 given: built from the channel count and
   // the engine's speaker configuration).
   static uint32_t ChannelMask(uint32_t channels, uint32_t mask);
+  // The channel mask the buffer was made with: 0 for a plain format (a 3D buffer without a
+  // mask given).
+  uint32_t GetChannelMask() const { return mChannelMask; }
   // The pan as the device's level (hundredths of a decibel, -10000 full left).
   static int32_t PanLevel(float pan);
 
@@ -105,6 +120,8 @@ class DSBuffer {
 
   IDirectSoundBuffer* mBuffer = nullptr;
   IDirectSound3DBuffer* m3D = nullptr;
+  IKsPropertySet* mPropertySet = nullptr;
+  uint32_t mChannelMask = 0;  // of the extensible format the buffer was made with
   uint32_t mFlags = 0;
   uint32_t mSize = 0;
   uint8_t mParameterFlags = 0;

@@ -154,6 +154,14 @@ void DSBufferRenderer::UpdateObject() {
     }
   } else if (request == SourceTransport::kPlaying) {
     if (mBuffer.Exists() && (mAhead >= mBufferSize / 2 || (mEndFlags & (kEndSegment | kEndLast)))) {
+      if (values.Is3D() && source3D.position) {
+        // The room the buffer starts in, and its send to the effect slot before it sounds: the
+        // device routes it by the send it has when it starts.
+        room.current.flags |= SourceI3DL2::kReevaluate;
+        const Space* space = source3D.listener ? source3D.listener->space : &Space::smDefaultSpace;
+        room.Update(space, *source3D.position, false);
+      }
+      Engine::SetupDirectSoundEffects(room.current, mBuffer);
       UpdateBufferParameters(false);
       mBuffer.ResetGainInterpolation();
       mBuffer.ResetFrequencyInterpolation();
@@ -342,6 +350,13 @@ void DSBufferRenderer::UpdateBufferParameters(bool deferred) {
   }
   float g = 0.0f;
   source3D.CalculateGain(g);
+  if (mBuffer.GetPropertySet() && channels == 1) {
+    // The room's send goes to the device through the buffer's property set.
+    const uint16_t changed = room.current.flags & SourceI3DL2::kAllChanged;
+    room.current.flags &= uint16_t(~SourceI3DL2::kAllChanged);
+    if (changed) Engine::SetupDirectSoundEffects(room.current, mBuffer);
+  }
+  // The device's rooms do not dull the direct path: obstruction and occlusion stay in the gain.
   g *= room.current.CalculateGainEstimate();
   mBuffer.SetGain(g * values.source.gain);
   mBuffer.SetFrequency(mPreConverted, FloatToUnsigned(float(rate) * pitch * source3D.CalculatePitch()));

@@ -9,6 +9,7 @@
 #include "core/VekError.h"
 #include "core/VekVector3.h"
 #include "port/BXDirectSound.h"
+#include "port/BXSoundEffects.h"
 #include "sound/snd/SndDSBuffer.h"
 #include "sound/snd/SndDSBufferRenderer.h"
 #include "sound/snd/SndEngineBase.h"
@@ -43,6 +44,7 @@ bool Engine::smErrorsEnabled = true;
 uint8_t* Engine::smSampleRAM = nullptr;
 const I3DL2ReverbPreset* Engine::smReverb = nullptr;
 Engine::ReverbRecord Engine::smReverbRecord;
+const _GUID* Engine::smEAXFXSlot = nullptr;
 
 namespace {
 constexpr const char* kEngineFile = "sndengine";
@@ -59,6 +61,53 @@ class EngineUpdate : public ThreadUpdate::Object {
     }
   }
 };
+
+// The effects buffer (configuration 2 with effects): it carries the device's property set.
+DSBuffer gEffectsBuffer;
+
+// The effects records, as the device reads them: 28 words of a slot's reverb, 7 of the context.
+struct EAXReverbRecord {
+  uint32_t environment;
+  float environmentSize;
+  float environmentDiffusion;
+  int32_t room;
+  int32_t roomHF;
+  int32_t roomLF;
+  float decayTime;
+  float decayHFRatio;
+  float decayLFRatio;
+  int32_t reflections;
+  float reflectionsDelay;
+  float reflectionsPan[3];
+  int32_t reverb;
+  float reverbDelay;
+  float reverbPan[3];
+  float echoTime;
+  float echoDepth;
+  float modulationTime;
+  float modulationDepth;
+  float airAbsorptionHF;
+  float hfReference;
+  float lfReference;
+  float roomRolloffFactor;
+  uint32_t flags;
+};
+static_assert(sizeof(EAXReverbRecord) == 112, "28 words");
+struct EAXContextRecord {
+  uint8_t primarySlot[16];
+  float distanceFactor;
+  float airAbsorptionHF;
+  float hfReference;
+};
+static_assert(sizeof(EAXContextRecord) == 28, "7 words");
+static_assert(sizeof(Engine::EAXSourceRecord) == 72, "18 words");
+static_assert(sizeof(Engine::EAXSlotRecord) == 24, "6 words");
+constexpr uint32_t kEAXAllParameters = 1;
+constexpr uint32_t kEAXSlotFlags = 0x10005;
+constexpr uint32_t kEAXSourceActiveSlots = 23;
+
+// A value from data within [low, high]; not finite: low.
+float Within(float value, float low, float high) { return value == value ? std::clamp(value, low, high) : low; }
 
 ThreadUpdate gThreadUpdate(0, 8192);
 EngineUpdate gEngineUpdate;
@@ -204,7 +253,7 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
     if (smDirectSoundCaps.dwPrimaryBuffers > 1 && smMixConfig == kMixHardware) {
       smMixConfig = kMixSoftwareBuffers;
     }
-    // No effect property sets on this platform: hardware effects stay off.
+    smHardwareEffectsAvailable = smMixConfig == kMixHardware && effects && InitializeEAX();
     if (smMixConfig == kMixSoftwareBuffers && softwareFallback) smMixConfig = kMixSoftware;
     DSBuffer primary;
     if (!primary.Create(false, SampleInfo::kPCM16, primaryChannels, outputRate, 4, true, true, 0,
@@ -283,6 +332,9 @@ uint32_t Engine::GetDeviceChannels() {
 
 bool Engine::DSClose() {
   if (gEngineUpdate.GetThreadUpdate()) gThreadUpdate.RemoveObject(gEngineUpdate);
+  gEffectsBuffer.Destroy();
+  smEAXFXSlot = nullptr;
+  smHardwareEffectsAvailable = false;
   if (gSoftOutput) {
     gThreadUpdate.Pause(false);
     gSoftOutput->transport.RequestPlayState(SourceTransport::kStopped);
@@ -353,17 +405,102 @@ void Engine::SetCentrePeakMode(bool on) {
   smCentrePeakMode = mode;
 }
 
+uint32_t Engine::GetEAXVersion() {
+  if (!gEffectsBuffer.Exists() || !gEffectsBuffer.GetPropertySet()) return 0;
+  if (gEffectsBuffer.TestProperty(EAXPROPERTYID_EAX40_Context, kEAXAllParameters)) return 4;
+  return 0;
+}
+
+const DSBuffer& Engine::GetEffectsBuffer() { return gEffectsBuffer; }
+
+bool Engine::InitializeEAX() {
+  smEAXFXSlot = nullptr;
+  const auto fail = [] {
+    gEffectsBuffer.Destroy();
+    smEAXFXSlot = nullptr;
+    return false;
+  };
+  if (!gEffectsBuffer.Create(false, SampleInfo::kPCM16, 1, smOutputFrequency, 4, true, true, DSBuffer::kLocHardware,
+                             false, false, nullptr, 0, false)) {
+    return fail();
+  }
+  if (!gEffectsBuffer.GetPropertySet()) return fail();
+  smEAXFXSlot = &EAXPROPERTYID_EAX40_FXSlot0;
+  const uint32_t followEnvironment = 1;
+  if (!gEffectsBuffer.SetProperty(*smEAXFXSlot, kEAXSlotFlags, &followEnvironment, sizeof followEnvironment)) {
+    return fail();
+  }
+  EAXContextRecord context{};
+  std::memcpy(context.primarySlot, smEAXFXSlot, sizeof context.primarySlot);
+  context.distanceFactor = EngineBase::smListeners[0].distanceFactor;
+  context.airAbsorptionHF = -5.0f;
+  context.hfReference = 5000.0f;
+  if (!gEffectsBuffer.SetProperty(EAXPROPERTYID_EAX40_Context, kEAXAllParameters, &context, sizeof context)) {
+    return fail();
+  }
+  return true;
+}
+
+void Engine::SetupEAXSource(EAXSlotRecord& slot, EAXSourceRecord& source, const SourceI3DL2& room) {
+  slot = EAXSlotRecord{};
+  if (smEAXFXSlot) std::memcpy(slot.slot, smEAXFXSlot, sizeof slot.slot);
+  const float* p = room.params;
+  source = EAXSourceRecord{};
+  source.direct = ConvertLinearToLog(p[0]);
+  source.directHF = ConvertLinearToLog(p[1]);
+  source.room = ConvertLinearToLog(p[2]);
+  source.roomHF = ConvertLinearToLog(p[3]);
+  source.obstruction = ConvertLinearToLog(p[5]);
+  source.obstructionLFRatio = Within(p[6], 0.0f, 1.0f);
+  source.occlusion = ConvertLinearToLog(p[7]);
+  source.occlusionLFRatio = Within(p[8], 0.0f, 1.0f);
+  source.occlusionRoomRatio = 1.5f;
+  source.occlusionDirectRatio = 1.0f;
+  source.exclusionLFRatio = 1.0f;
+  source.roomRolloffFactor = Within(p[4], 0.0f, 10.0f);
+}
+
+void Engine::SetupDirectSoundEffects(const SourceI3DL2& room, const DSBuffer& buffer) {
+  if (!smEAXFXSlot || !buffer.GetPropertySet()) return;
+  EAXSlotRecord slot;
+  EAXSourceRecord source;
+  SetupEAXSource(slot, source, room);
+  buffer.SetProperty(EAXPROPERTYID_EAX40_Source, kEAXSourceActiveSlots, &slot, sizeof slot);
+  buffer.SetProperty(EAXPROPERTYID_EAX40_Source, kEAXAllParameters, &source, sizeof source);
+}
+
 void Engine::SetGlobalReverb(const I3DL2ReverbPreset* preset) {
   if (preset && smMixConfig == kMixHardware) {
     const float* p = preset->reverb.params;
     ReverbRecord r;
     // The diffusion is a percentage (0 to 100); the device takes a fraction.
-    r.diffusion = std::clamp(p[I3DL2Reverb::kDiffusion] / 100.0f, 0.0f, 1.0f);
-    r.decayTime = std::clamp(p[I3DL2Reverb::kDecayTime], 0.1f, 20.0f);
-    r.hfReference = std::clamp(p[I3DL2Reverb::kHFReference], 1000.0f, 20000.0f);
+    r.diffusion = Within(p[I3DL2Reverb::kDiffusion] / 100.0f, 0.0f, 1.0f);
+    r.decayTime = Within(p[I3DL2Reverb::kDecayTime], 0.1f, 20.0f);
+    r.hfReference = Within(p[I3DL2Reverb::kHFReference], 1000.0f, 20000.0f);
     r.room = ConvertLinearToLog(p[I3DL2Reverb::kRoom]);
     r.roomHF = ConvertLinearToLog(p[I3DL2Reverb::kRoomHF]);
     smReverbRecord = r;
+    if (smEAXFXSlot && gEffectsBuffer.GetPropertySet()) {
+      // The slot's reverb: the port layer's graph reverb takes it over.
+      EAXReverbRecord e{};
+      e.environmentSize = 7.5f;
+      e.environmentDiffusion = r.diffusion;
+      e.room = r.room;
+      e.roomHF = r.roomHF;
+      e.decayTime = r.decayTime;
+      e.decayHFRatio = Within(p[I3DL2Reverb::kDecayHFRatio], 0.1f, 2.0f);
+      e.decayLFRatio = 1.0f;
+      e.reflections = ConvertLinearToLog(p[I3DL2Reverb::kReflections]);
+      e.reflectionsDelay = Within(p[I3DL2Reverb::kReflectionsDelay], 0.0f, 0.3f);
+      e.reverb = ConvertLinearToLog(p[I3DL2Reverb::kReverb]);
+      e.reverbDelay = Within(p[I3DL2Reverb::kReverbDelay], 0.0f, 0.1f);
+      e.echoTime = 0.25f;
+      e.modulationTime = 0.25f;
+      e.hfReference = r.hfReference;
+      e.lfReference = 250.0f;
+      e.roomRolloffFactor = Within(p[I3DL2Reverb::kRoomRollOff], 0.0f, 10.0f);
+      gEffectsBuffer.SetProperty(*smEAXFXSlot, kEAXAllParameters, &e, sizeof e);
+    }
   }
   if (preset && gSoftOutput) gSoftOutput->SetReverb(&preset->reverb);
   smReverb = preset;

@@ -18,11 +18,14 @@ class IDirectSound8;
 class IDirectSound3DListener;
 struct _DSCAPS;
 struct _DS3DBUFFER;
+struct _GUID;
 
 namespace Snd {
 
+class DSBuffer;
 class I3DL2ReverbPreset;
 class SoftOutput;
+struct SourceI3DL2;
 class Source3D;
 class ThreadUpdate;
 
@@ -61,9 +64,47 @@ class Engine {
   static bool GetBassManagement() { return smBassManagement; }
   static bool GetCentrePeakMode() { return smCentrePeakMode; }
   static bool HasOutput() { return smDirectSound != nullptr; }
-  // The effects version the device offers: 4 while an output is open (the port layer's
-  // reverb answers every property), else 0.
-  static uint32_t GetEAXVersion() { return HasOutput() ? 4u : 0u; }
+  // The effects version the device offers: 0 unless the effects buffer and its property set
+  // exist (configuration 2 with effects); then 4, as the port layer's property sets take every
+  // property.
+  static uint32_t GetEAXVersion();
+  // Makes the effects buffer with its property set, points the effect slot at the environment
+  // and sets the effects context; false (nothing left made) when the device refuses any step.
+  static bool InitializeEAX();
+  // The effects buffer: a 4-byte hardware 3D buffer that carries the device's property set.
+  static const DSBuffer& GetEffectsBuffer();
+  static const _GUID* GetEAXFXSlot() { return smEAXFXSlot; }
+
+  // An effects source record: how much of a buffer goes to the effect slot, from its room
+  // parameters (levels in hundredths of a decibel).
+  struct EAXSourceRecord {
+    int32_t direct;
+    int32_t directHF;
+    int32_t room;
+    int32_t roomHF;
+    int32_t obstruction;
+    float obstructionLFRatio;
+    int32_t occlusion;
+    float occlusionLFRatio;
+    float occlusionRoomRatio;
+    float occlusionDirectRatio;
+    int32_t exclusion;
+    float exclusionLFRatio;
+    int32_t outsideVolumeHF;
+    float dopplerFactor;
+    float rolloffFactor;
+    float roomRolloffFactor;
+    float airAbsorptionFactor;
+    uint32_t flags;
+  };
+  // The slot a source sends to: the slot's id and two zero words.
+  struct EAXSlotRecord {
+    uint8_t slot[16];
+    uint32_t words[2];
+  };
+  static void SetupEAXSource(EAXSlotRecord& slot, EAXSourceRecord& source, const SourceI3DL2& room);
+  // Sends a buffer's room parameters to its property set (configuration 2 with effects).
+  static void SetupDirectSoundEffects(const SourceI3DL2& room, const DSBuffer& buffer);
   // The speaker channels of the output device (smAnswers.deviceChannels when a test set it).
   static uint32_t GetDeviceChannels();
 
@@ -129,6 +170,7 @@ class Engine {
  private:
   static const I3DL2ReverbPreset* smReverb;
   static ReverbRecord smReverbRecord;
+  static const _GUID* smEAXFXSlot;
 };
 
 }  // namespace Snd
