@@ -29,7 +29,8 @@
 // dust class and effect switched off.
 // BM_DemoFramePipeline/0 and /2 draw the plain frame on the pipeline a capability file of the
 // demo's data names: the fixed-function one and the second programmable generation (the lit
-// models lit per pixel by the demo's programs). Each enters the mission again on its own view of
+// models lit per pixel by the demo's programs); the second argument 0 draws the programs'
+// terrain a draw a patch instead of joined (the ratio of the two /2 rows is what joining saves). Each enters the mission again on its own view of
 // the data folder, then goes back to the shipped one. Besides the frame rate, "engine_ms" is the
 // time of a frame of an untimed block drawn after the measured one with the GL draws made empty
 // (the engine's own work and the device calls, without Mesa's vertex processing and
@@ -106,6 +107,7 @@
 #include "view/CameraManager.h"
 #include "world/BirdParticleManager.h"
 #include "world/FishParticleManager.h"
+#include "world/TerrainRenderable.h"
 #include "world/entities/DustEffect.h"
 #include "world/entities/DustEffectClass.h"
 #include "world/entities/DustEffectRenderData.h"
@@ -452,6 +454,7 @@ void BM_DemoFramePipeline(benchmark::State& state) {
     return;
   }
   const uint32_t level = uint32_t(state.range(0));
+  TerrainRenderable::sJoinPatches = state.range(1) != 0;
   DemoCapabilityFolder caps(KORVALEN_DEMO_DATA, level == 0 ? "pipeline:fixed\n" : "pipeline:2.0\n");
   std::filesystem::current_path(caps.Folder());
   gSession->Enter("demo");
@@ -495,9 +498,16 @@ void BM_DemoFramePipeline(benchmark::State& state) {
   }
   // Back to the shipped data before this view of it goes.
   std::filesystem::current_path(KORVALEN_DEMO_DATA);
+  TerrainRenderable::sJoinPatches = true;
   gSession->Enter("demo");
 }
-BENCHMARK(BM_DemoFramePipeline)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DemoFramePipeline)
+    ->Args({0, 1})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 const bench::Ratio sPipeline("BM_DemoFramePipeline/2", "BM_DemoFramePipeline/0");
 
 // ---- one view's HUD ----

@@ -66,6 +66,9 @@ class pcVuvIndexBuffer : public VekRef {
   static void Cleanup();
 
   uint32_t GetCapacity() const { return mCapacity; }
+  // The indices the next lock can take without wrapping over what this frame already wrote
+  // (a dynamic buffer restarts only at its next lock after EndFrame).
+  uint32_t GetRoom() const { return !mStatic && mRestart ? mCapacity : mCapacity - mWritePosition; }
   IDirect3DIndexBuffer9* GetDeviceBuffer() const { return mDeviceBuffer; }
 
  private:

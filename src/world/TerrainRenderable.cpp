@@ -114,12 +114,37 @@ pcVuvIndexBuffer* MakeIndexBuffer(const std::vector<uint16_t>& indices, uint32_t
   return buffer;
 }
 
-// A strip primitive over a copy of the vertices in a shared static buffer and its own indices
+// Where the programs' first passes are stored: blocks of whole patches of at most 65536
+// vertices, so that one strip of 16-bit indices can join any patches of a block.
+struct VertexBlocks {
+  std::vector<pcVuvVertexBuffer*>& blocks;
+  size_t patchesLeft = 1;      // patches still to read, to size a new block by
+  std::vector<uint32_t> used;  // vertices given out of each block
+  // The block that takes count vertices of the stride, with one reference for the caller.
+  pcVuvVertexBuffer* Take(uint32_t count, uint32_t stride) {
+    if (!blocks.empty() && blocks.back()->GetStride() == stride &&
+        used.back() + count <= blocks.back()->GetCapacity()) {
+      used.back() += count;
+      blocks.back()->AddRef();
+      return blocks.back();
+    }
+    const size_t fit = std::max<size_t>(1, 0x10000u / std::max<uint32_t>(count, 1));
+    const uint32_t capacity = uint32_t(std::min(fit, std::max<size_t>(patchesLeft, 1))) * count;
+    pcVuvVertexBuffer* made = pcVuvVertexBuffer::Create(capacity, stride, true, false);
+    if (made == nullptr) return nullptr;
+    blocks.push_back(made);
+    used.push_back(count);
+    made->AddRef();
+    return made;
+  }
+};
+
+// A strip primitive over a copy of the vertices in a shared static buffer (or a block) and its own indices
 // or the shared ones (common, with its start), plain positions moved by `offset` in x and z.
 // Null when the data cannot form one.
 pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_t commonStart,
                           const std::vector<uint16_t>& commonData, const VekBox& box,
-                          const VekVector3& offset = VekVector3(0.0f, 0.0f, 0.0f)) {
+                          const VekVector3& offset = VekVector3(0.0f, 0.0f, 0.0f), VertexBlocks* blocks = nullptr) {
   if (v.count == 0) return nullptr;
   if (!v.ownIndices && (common == nullptr || !IndicesFit(commonData, v.count))) {
     VEK_WARN("terrain: a pass of %u vertices has no indices that fit it (its own IBUF or the "
@@ -127,7 +152,9 @@ pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_
              v.count);
     return nullptr;
   }
-  pcVuvVertexBuffer* vb = pcVuvVertexBuffer::Create(v.count, v.stride, true, true);
+  pcVuvVertexBuffer* vb =
+      blocks != nullptr ? blocks->Take(v.count, v.stride) : pcVuvVertexBuffer::Create(v.count, v.stride, true, true);
+  if (vb == nullptr) return nullptr;
   uint32_t startVertex = 0;
   if (void* at = vb->Lock(v.count, startVertex)) {
     std::memcpy(at, v.bytes, size_t(v.count) * v.stride);
@@ -228,13 +255,28 @@ bool DecodeCompressed(const VertexData& v, const VekBox& box, const VekVector3& 
 pcVuvPrimitive* MakePassStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_t commonStart,
                               const std::vector<uint16_t>& commonData, const VekBox& box,
                               const VekVector3& stored = VekVector3(0.0f, 0.0f, 0.0f),
-                              const VekVector3& origin = VekVector3(0.0f, 0.0f, 0.0f)) {
+                              const VekVector3& origin = VekVector3(0.0f, 0.0f, 0.0f),
+                              VertexBlocks* blocks = nullptr) {
   if ((v.format & tf::kCompressedBits) == 0) {
-    return MakeStrip(v, common, commonStart, commonData, box, stored - origin);
+    return MakeStrip(v, common, commonStart, commonData, box, stored - origin, blocks);
   }
   DecodedVertices d;
   if (!DecodeCompressed(v, box, origin, d)) return nullptr;
-  return MakeStrip(d.plain, common, commonStart, commonData, box);
+  return MakeStrip(d.plain, common, commonStart, commonData, box, VekVector3(0.0f, 0.0f, 0.0f), blocks);
+}
+
+bool SameLights(const VuvLightingState& a, const VuvLightingState& b) {
+  for (int i = 0; i < VuvLightingState::kMaxLights; ++i) {
+    if (a.m_apLights[i] != b.m_apLights[i]) return false;
+  }
+  auto same = [](const VuvColorValue& x, const VuvColorValue& y) {
+    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+  };
+  return a.m_colorAmbient.r == b.m_colorAmbient.r && a.m_colorAmbient.g == b.m_colorAmbient.g &&
+         a.m_colorAmbient.b == b.m_colorAmbient.b && a.m_colorAmbient.a == b.m_colorAmbient.a &&
+         same(a.m_acolorvalueDirectionalAmbient[0], b.m_acolorvalueDirectionalAmbient[0]) &&
+         same(a.m_acolorvalueDirectionalAmbient[1], b.m_acolorvalueDirectionalAmbient[1]) &&
+         a.m_fSunlightFactor == b.m_fSunlightFactor;
 }
 
 // Columns or rows from first to last inclusive, walked in the given direction.
@@ -281,6 +323,11 @@ void TerrainRenderable::Init() {
   mLastLighting = -1;
   mLastBump = 0;
   mNearFormat = 0;
+  mBlocks.clear();
+  mJoinedIndices = nullptr;
+  mVisible.clear();
+  mJoined.clear();
+  mJoinedFrame = 0;
 }
 
 void TerrainRenderable::Deinit() {
@@ -297,6 +344,12 @@ void TerrainRenderable::Deinit() {
   mCommonData.clear();
   Release(mLowResShader);
   Release(mPixelLitShader);
+  for (pcVuvPrimitive*& p : mJoined) Release(p);
+  mJoined.clear();
+  mVisible.clear();
+  for (pcVuvVertexBuffer*& b : mBlocks) Release(b);
+  mBlocks.clear();
+  Release(mJoinedIndices);
 }
 
 void TerrainRenderable::Read(VekMemChunk& chunk) {
@@ -329,6 +382,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
                                VekVector4(0.0f, 0.0f, ppm, 0.0f), mDetailDistance);
 
   const int ppd = VuvTerrain::_iPatchPointsPerDimension;
+  VertexBlocks blocks{mBlocks, 1, {}};
   const uint32_t warnings = VuvWarning::GetWarningCount();  // what was said before the walk
   size_t next = 0;
   int undescribed = 0, empty = 0;  // patches without INFO, and without any vertices
@@ -424,9 +478,12 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
       // them (DrawPatch); the programs draw every patch in place, from the world's origin.
       const VekVector3 corner(box.min.x, 0.0f, box.min.z);
       const VekVector3 origin = programmable ? VekVector3(0.0f, 0.0f, 0.0f) : corner;
+      blocks.patchesLeft = mPatches.size() - size_t(index);
       for (uint32_t p = 0; p < passes && p < taken.size(); ++p) {
-        patch.prims[p] = MakePassStrip(taken[p], mCommonIndices, mCommonStart, mCommonData, box, corner, origin);
+        patch.prims[p] = MakePassStrip(taken[p], mCommonIndices, mCommonStart, mCommonData, box, corner, origin,
+                                       programmable && p == 0 ? &blocks : nullptr);
         if (patch.prims[p] == nullptr) continue;
+        if (p == 0 && taken[0].ownIndices) patch.ownStrip = taken[0].indices;
         // The layout as drawn, which decoding changes.
         const uint32_t format = patch.prims[p]->GetFormatFlags();
         if (p == 0) {
@@ -461,6 +518,13 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
              leaning);
   }
 
+  if (make && !mBlocks.empty()) {
+    // Room for every patch's strip and its joins in both passes, four times a frame (the view,
+    // its reflection and more), within 8 MB.
+    size_t joined = 0;
+    for (const Patch& p : mPatches) joined += (p.ownStrip.empty() ? mCommonData.size() : p.ownStrip.size()) + 4;
+    mJoinedIndices = pcVuvIndexBuffer::Create(uint32_t(std::min<size_t>(joined * 8, size_t(1) << 22)), false, false);
+  }
   if (make) {
     // The far terrain's compressed vertices are drawn decoded, like every other.
     mLowResShader = pcVuvShader::Create(kTerrainShader, tf::kFormatFar, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
@@ -684,6 +748,15 @@ void TerrainRenderable::Render(uint32_t flags) const {
   }
   const bool programmable = pcTerrainShader::RunsPrograms();
   if (!programmable) flags |= kFlagFixedFunction;
+  // The strips joined last frame are drawn by now.
+  if (mJoinedFrame != VuvRenderer::GetFrameNumber()) {
+    for (pcVuvPrimitive*& p : mJoined) Release(p);
+    mJoined.clear();
+    mJoinedFrame = VuvRenderer::GetFrameNumber();
+  }
+  // Without a device there is nothing to join into: the patches are drawn one by one.
+  const bool join = programmable && sJoinPatches && mJoinedIndices != nullptr && mJoinedIndices->GetDeviceBuffer() != nullptr;
+  mVisible.clear();
   if (!mPixelLighting) {
     // The baked light is in the vertices: no lights, no sun, the ambient colour alone.
     const VuvColor& a = VuvLight::_colorAmbient;
@@ -722,18 +795,21 @@ void TerrainRenderable::Render(uint32_t flags) const {
           return;
         }
       }
-      DrawPatch(patch, flags, detailAllowed, back, T, programmable);
+      Visible v{};
+      if (DrawPatch(patch, flags, detailAllowed, back, T, programmable, join ? &v : nullptr)) mVisible.push_back(v);
     });
   });
+  if (!mVisible.empty()) DrawJoined(flags | kFlagStaticMatrix);
 }
 
-void TerrainRenderable::DrawPatch(const Patch& patch, uint32_t flags, bool detailAllowed, const VekVector3& back,
-                                  const VekVector3& eye, bool programmable) const {
+bool TerrainRenderable::DrawPatch(const Patch& patch, uint32_t flags, bool detailAllowed, const VekVector3& back,
+                                  const VekVector3& eye, bool programmable, Visible* visible) const {
   pcVuvPrimitive* first = patch.prims[0];
-  if (first == nullptr) return;
+  if (first == nullptr) return false;
   const VekBox& box = first->GetBoundingBox();
+  const VuvLightingState* state = nullptr;
   if (mPixelLighting) {
-    const VuvLightingState* state = VuvLight::GetLightingState(box, 4, true, true);
+    state = VuvLight::GetLightingState(box, 4, true, true);
     VuvRenderer::SetDynamicLightingState(*state);
     VuvRenderer::SetStaticLightingState(*state);
   }
@@ -754,12 +830,104 @@ void TerrainRenderable::DrawPatch(const Patch& patch, uint32_t flags, bool detai
       if (patch.prims[p] == nullptr || patch.shaders[p] == nullptr) continue;
       Draw(patch.prims[p], patch.shaders[p], world, flags);
     }
-    return;
+    return false;
   }
-  if (mPixelLighting && nearDetail && mPixelLitShader != nullptr) {
-    Draw(first, mPixelLitShader, gMatrixIdentity, flags | kFlagStaticMatrix);
+  const bool lightPass = mPixelLighting && nearDetail && mPixelLitShader != nullptr;
+  if (visible != nullptr && patch.shaders[0] != nullptr &&
+      std::find(mBlocks.begin(), mBlocks.end(), first->GetVertexBuffer()) != mBlocks.end()) {
+    *visible = Visible{&patch, patch.shaders[0], state != nullptr ? *state : VuvLightingState{}, lightPass};
+    return true;
   }
+  if (lightPass) Draw(first, mPixelLitShader, gMatrixIdentity, flags | kFlagStaticMatrix);
   if (patch.shaders[0] != nullptr) Draw(first, patch.shaders[0], gMatrixIdentity, flags | kFlagStaticMatrix);
+  return false;
+}
+
+void TerrainRenderable::DrawJoined(uint32_t flags) const {
+  // A strip a vertex block, layer set, detail and set of lights, in the order of its nearest
+  // patch; the light passes before the layer passes, as each patch draws them alone.
+  std::vector<size_t> members;
+  std::vector<bool> taken(mVisible.size());
+  for (const bool lightPass : {true, false}) {
+    std::fill(taken.begin(), taken.end(), false);
+    for (size_t i = 0; i < mVisible.size(); ++i) {
+      const Visible& a = mVisible[i];
+      if (taken[i] || (lightPass && !a.lightPass)) continue;
+      const pcTerrainShader* ta = AsTerrain(a.shader);
+      members.clear();
+      for (size_t j = i; j < mVisible.size(); ++j) {
+        const Visible& b = mVisible[j];
+        if (taken[j] || (lightPass && !b.lightPass)) continue;
+        if (b.patch->prims[0]->GetVertexBuffer() != a.patch->prims[0]->GetVertexBuffer()) continue;
+        if (mPixelLighting && !SameLights(a.lights, b.lights)) continue;
+        if (!lightPass && b.shader != a.shader) {
+          const pcTerrainShader* tb = AsTerrain(b.shader);
+          if (ta == nullptr || tb == nullptr || ta->m_ucFlags != tb->m_ucFlags ||
+              !std::equal(std::begin(ta->m_aucLayers), std::end(ta->m_aucLayers), std::begin(tb->m_aucLayers))) {
+            continue;
+          }
+        }
+        taken[j] = true;
+        members.push_back(j);
+      }
+      if (mPixelLighting) {
+        VuvRenderer::SetDynamicLightingState(a.lights);
+        VuvRenderer::SetStaticLightingState(a.lights);
+      }
+      pcVuvShader* shader = lightPass ? mPixelLitShader : a.shader;
+      if (DrawJoinedStrip(members, shader, flags)) continue;
+      // No room left this frame: the patches one by one.
+      for (size_t m : members) {
+        const Visible& v = mVisible[m];
+        if (mPixelLighting) {
+          VuvRenderer::SetDynamicLightingState(v.lights);
+          VuvRenderer::SetStaticLightingState(v.lights);
+        }
+        Draw(v.patch->prims[0], lightPass ? mPixelLitShader : v.shader, gMatrixIdentity, flags);
+      }
+    }
+  }
+}
+
+bool TerrainRenderable::DrawJoinedStrip(const std::vector<size_t>& members, pcVuvShader* shader,
+                                        uint32_t flags) const {
+  // Each patch's strip from its first vertex in the block, joined by repeated indices (triangles
+  // without area); a strip starts at an even place so that its triangles keep their winding.
+  mStrip.clear();
+  uint32_t end = 0;
+  VekBox box = mVisible[members[0]].patch->prims[0]->GetBoundingBox();
+  for (size_t m : members) {
+    const Patch& p = *mVisible[m].patch;
+    const std::vector<uint16_t>& local = p.ownStrip.empty() ? mCommonData : p.ownStrip;
+    if (local.empty()) continue;
+    const uint32_t base = p.prims[0]->GetStartVertex();
+    if (!mStrip.empty()) {
+      const uint16_t last = mStrip.back();
+      // last, (last,) first: the patch's own strip then starts at an even place.
+      mStrip.push_back(last);
+      if (mStrip.size() % 2 == 0) mStrip.push_back(last);
+      mStrip.push_back(uint16_t(base + local.front()));
+    }
+    for (uint16_t i : local) mStrip.push_back(uint16_t(base + i));
+    end = std::max(end, base + p.prims[0]->GetVertexCount());
+    const VekBox& b = p.prims[0]->GetBoundingBox();
+    box.min = VekVector3(std::min(box.min.x, b.min.x), std::min(box.min.y, b.min.y), std::min(box.min.z, b.min.z));
+    box.max = VekVector3(std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y), std::max(box.max.z, b.max.z));
+  }
+  if (mStrip.size() < 3 || mJoinedIndices->GetRoom() < mStrip.size()) return false;
+  uint32_t start = 0;
+  uint16_t* at = mJoinedIndices->Lock(uint32_t(mStrip.size()), start);
+  if (at == nullptr) return false;
+  std::memcpy(at, mStrip.data(), mStrip.size() * 2);
+  mJoinedIndices->Unlock();
+  const pcVuvPrimitive* first = mVisible[members[0]].patch->prims[0];
+  pcVuvPrimitive* prim = pcVuvPrimitive::Create(
+      pcVuvPrimitive::kTriangleStrip, pcVuvPrimitive::PrimitiveCount(pcVuvPrimitive::kTriangleStrip, uint32_t(mStrip.size())),
+      first->GetFormatFlags(), end, 0, first->GetVertexBuffer(), start, mJoinedIndices);
+  prim->SetBoundingBox(box);
+  mJoined.push_back(prim);
+  Draw(prim, shader, gMatrixIdentity, flags);
+  return true;
 }
 
 void TerrainRenderable::RenderLowRes(uint32_t flags) const {
@@ -792,6 +960,6 @@ void TerrainRenderable::RenderUnculled() const {
   const bool programmable = pcTerrainShader::RunsPrograms();
   const VekVector3 back(0.0f, 0.0f, 1.0f), eye(0.0f, 0.0f, 0.0f);
   for (const Patch& patch : mPatches) {
-    DrawPatch(patch, programmable ? 0u : kFlagFixedFunction, false, back, eye, programmable);
+    DrawPatch(patch, programmable ? 0u : kFlagFixedFunction, false, back, eye, programmable, nullptr);
   }
 }

@@ -6,7 +6,10 @@
 // against the current camera, draws them front to back with the near detail texture and per-pixel
 // lighting where the options and the distance allow, or, in the far scene, draws the low-res
 // terrain up to the far distance. Compressed vertices (geometry mode 1) are decoded to the plain
-// layout as they are read: neither pipeline draws them as they are.
+// layout as they are read: neither pipeline draws them as they are. On the programmable pipeline
+// the visible patches that share a vertex block, a layer set, the near detail and their lights
+// are drawn as one strip (their strips joined by triangles without area): a software rasteriser
+// pays per draw, and the frame is the one a draw a patch gives.
 //
 // One static instance (Get), never put into a phase list: the front end reaches it through the
 // renderer's terrain hook (VuvTerrain::InstallRenderHook) and the sky dome by VuvTerrain::Render.
@@ -20,11 +23,13 @@
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
+#include "render/RenderItem.h"
 #include "render/Renderable.h"
 
 class VekMemChunk;
 class pcVuvIndexBuffer;
 class pcVuvPrimitive;
+class pcVuvVertexBuffer;
 class pcVuvShader;
 class pcTerrainShader;
 
@@ -53,6 +58,8 @@ class TerrainRenderable : public Renderable {
     pcVuvShader* shaders[3] = {nullptr, nullptr, nullptr};
     int16_t minHeight = 0;  // height units
     int16_t maxHeight = 0;
+    // The first pass's own strip (empty: the shared one), kept to join it with its neighbours'.
+    std::vector<uint16_t> ownStrip;
   };
   struct LowResPatch {
     pcVuvPrimitive* prim = nullptr;
@@ -64,6 +71,11 @@ class TerrainRenderable : public Renderable {
   using DrawFn = void (*)(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world,
                           const VuvColor& colour, uint32_t flags);
   static inline DrawFn sDraw = nullptr;
+  // Whether the programs' patches are drawn joined: the visible patches that share a vertex
+  // block, a layer set, the near detail and their lights become one strip each (one draw a
+  // layer set instead of one a patch). Off: a draw a patch, as the fixed-function pipeline
+  // draws; the pixel tests compare the two.
+  static inline bool sJoinPatches = true;
 
   static TerrainRenderable& Get();
 
@@ -101,8 +113,20 @@ class TerrainRenderable : public Renderable {
 
  private:
   void RenderLowRes(uint32_t flags) const;
-  void DrawPatch(const Patch& patch, uint32_t flags, bool detailAllowed, const VekVector3& viewZ,
-                 const VekVector3& eye, bool programmable) const;
+  // What the programs draw of a visible patch: its layer pass and, lit per pixel, its light pass.
+  struct Visible {
+    const Patch* patch;
+    pcVuvShader* shader;      // its layer pass's shader, detail set
+    VuvLightingState lights;  // its lights when lit per pixel (a copy: the pool may rewind)
+    bool lightPass;
+  };
+  // Whether a patch with its detail flag goes to the draws (false: drawn alone already).
+  bool DrawPatch(const Patch& patch, uint32_t flags, bool detailAllowed, const VekVector3& viewZ,
+                 const VekVector3& eye, bool programmable, Visible* visible) const;
+  // Draws the collected patches joined by their vertex block, layers and lights.
+  void DrawJoined(uint32_t flags) const;
+  // One strip over the patches of `members` (indices into mVisible); false when nothing fits.
+  bool DrawJoinedStrip(const std::vector<size_t>& members, pcVuvShader* shader, uint32_t flags) const;
   void ReadLowRes(VekMemChunk& lowr, uint32_t geometryMode, bool make);
 
   std::vector<Patch> mPatches;
@@ -128,4 +152,14 @@ class TerrainRenderable : public Renderable {
   mutable int32_t mLastLighting = -1;
   mutable uint8_t mLastBump = 0;
   uint32_t mNearFormat = 0;  // the vertex format of the patches' first passes, 0 before any
+  // The programs' first passes lie in these blocks, at most 65536 vertices each so that a
+  // joined strip's 16-bit indices reach every patch of its block.
+  std::vector<pcVuvVertexBuffer*> mBlocks;
+  pcVuvIndexBuffer* mJoinedIndices = nullptr;  // a frame's joined strips
+  // A frame's collected patches, its joined strips (held until the next frame, when the render
+  // items that draw them are done) and the scratch they are built in.
+  mutable std::vector<Visible> mVisible;
+  mutable std::vector<pcVuvPrimitive*> mJoined;
+  mutable uint32_t mJoinedFrame = 0;
+  mutable std::vector<uint16_t> mStrip;
 };

@@ -1,11 +1,13 @@
 // Pixels of the terrain's render patches on the test's own X server: the writer's layer weights
 // decide which layer texture covers the ground, on the fixed-function pipeline and by the demo's
 // programs alike; compressed vertices draw the picture the plain ones do on either pipeline; the
-// far terrain beyond the near scene shows through the sky fog plane in the far fog.
+// far terrain beyond the near scene shows through the sky fog plane in the far fog; the programs'
+// joined patches draw the frame a draw a patch does.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/VekHash.h"
@@ -263,6 +265,67 @@ TEST_F(WorldTerrainPixels, CompressedVerticesDrawWhereThePlainOnesDo) {
       EXPECT_EQ(wrong, 0);
     }
   }
+}
+
+// The programs draw the visible patches joined, a strip a layer set, and the frame is the one
+// a draw a patch gives, to the bit: hills that hide one another under a slanted view over 16
+// patches of four layer sets (red, red and green, green and blue, blue by columns).
+TEST_F(WorldTerrainPixels, JoinedPatchesDrawTheFrameOfOneDrawAPatch) {
+  TerrainSource s = Ground(64, 1.0f);
+  s.height = [](float x, float z) { return 4.0f * std::sin(0.25f * x) * std::cos(0.2f * z) + 0.1f * z; };
+  s.layers = {{"ground_red", 4.0f, 0, [](float x, float, float) { return x < -8.0f ? 1.0f : 0.0f; }},
+              {"ground_green", 4.0f, 0, [](float x, float, float) { return std::fabs(x) <= 8.0f ? 1.0f : 0.0f; }},
+              {"ground_blue", 4.0f, 0, [](float x, float, float) { return x > 8.0f ? 1.0f : 0.0f; }}};
+  InDataFolder data;
+  const ShaderDef programs = DemoTerrainShaderDef();
+  ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), programs));
+  AtLevel(1);
+  {
+    LogCapture log;
+    ReadDef(programs);
+    ASSERT_TRUE(pcTerrainShader::RunsPrograms());
+  }
+  LoadTerrain(s);
+  ASSERT_EQ(TerrainRenderable::Get().GetPatches().size(), 16u);
+  // From beyond the -X, -Z corner, looking over the ground toward its far corner.
+  const VekVector3 eye(-44.0f, 18.0f, -44.0f);
+  const VekVector3 z = Normalize(eye - VekVector3(4.0f, 0.0f, 4.0f));
+  const VekVector3 x = Normalize(CrossProduct(VekVector3(0.0f, 1.0f, 0.0f), z));
+  camera.SetPerspective(1.0f, 200.0f, 1.2f, 1.2f);
+  camera.SetMatrix(VekMatrix(x, CrossProduct(z, x), z, eye));
+  VuvRenderer::SetCamera(&camera);
+  VuvRenderer::pcSetNearScene(true);
+  SetOption(2, 0);  // no near detail texture (the level has none)
+
+  std::vector<Rgba> pictures[2];
+  size_t drawCounts[2] = {0, 0};
+  for (const bool joined : {false, true}) {
+    SCOPED_TRACE(joined ? "joined" : "a draw a patch");
+    TerrainRenderable::sJoinPatches = joined;
+    ClearFrame(VuvColor{0, 0, 0, 0});
+    draws.clear();
+    VuvRenderer::BeginScene();
+    VuvTerrain::Render(0);
+    VuvRenderer::pcFlush(0x1F);
+    drawCounts[joined] = draws.size();
+    for (int py = 0; py < 64; ++py) {
+      for (int px = 0; px < 64; ++px) pictures[joined].push_back(Pixel(px, py));
+    }
+  }
+  TerrainRenderable::sJoinPatches = true;
+  EXPECT_GE(drawCounts[0], 12u) << "most patches are in view";
+  EXPECT_LE(drawCounts[1], 4u) << "a draw a layer set";
+  int ground = 0;
+  for (const Rgba& p : pictures[0]) ground += std::max({p[0], p[1], p[2]}) > 120 ? 1 : 0;
+  EXPECT_GT(ground, 64 * 64 / 5) << "the ground fills much of the frame";
+  int differ = 0;
+  for (size_t i = 0; i < pictures[0].size(); ++i) {
+    if (pictures[0][i] == pictures[1][i] || ++differ > 5) continue;
+    ADD_FAILURE() << "pixel " << i % 64 << ", " << i / 64 << ": " << int(pictures[1][i][0]) << " "
+                  << int(pictures[1][i][1]) << " " << int(pictures[1][i][2]) << " joined, " << int(pictures[0][i][0])
+                  << " " << int(pictures[0][i][1]) << " " << int(pictures[0][i][2]) << " alone";
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 // The far terrain through the program's frame: flat ground 600 m under a camera looking
