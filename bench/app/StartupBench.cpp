@@ -11,7 +11,9 @@
 // BM_LobbyHostWaiting starts the program as a headless automatic host ("/autonet host /lan") on
 // loopback with nobody to join it, gives it 9 s to reach its lobby, then reads the processor
 // time it uses over the next 5 s: "cpu_share" is that over the wall time, the share of a core
-// a copy waiting for its players takes (goal: under 0.02).
+// a copy waiting for its players takes (goal: under 0.02). "to_lobby_cpu_share" is the processor
+// time of the first 9 s over those 9 s: the start and the automatic walk through the screens
+// before networking is on, which the driver steps by the wall clock.
 // Run from a Release build.
 
 #include <benchmark/benchmark.h>
@@ -187,14 +189,17 @@ void BM_LobbyHostWaiting(benchmark::State& state) {
   constexpr auto kToLobby = std::chrono::seconds(9);
   constexpr auto kWaiting = std::chrono::seconds(5);
   double share = -1.0;
+  double toLobby = -1.0;
   for (auto _ : state) {
     pid_t child = 0;
     if (posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, argv.data(), envp.data()) != 0) {
       state.SkipWithError("the program cannot be started");
       break;
     }
+    const auto spawned = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(kToLobby);
     const double before = ProcessCpuSeconds(child);
+    toLobby = before / std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
     const auto from = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(kWaiting);
     const double after = ProcessCpuSeconds(child);
@@ -211,6 +216,7 @@ void BM_LobbyHostWaiting(benchmark::State& state) {
   }
   posix_spawn_file_actions_destroy(&quiet);
   state.counters["cpu_share"] = share;
+  state.counters["to_lobby_cpu_share"] = toLobby;
 }
 BENCHMARK(BM_LobbyHostWaiting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

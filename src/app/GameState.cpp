@@ -27,8 +27,10 @@ uint64_t gLobbyFrameEnd = 0;
 
 // A network lobby at a fixed rate (a headless automatic host waiting for its players) has
 // nothing to draw and waits on its peers in wall time, but the fixed step alone lets its
-// frames run as fast as the processor goes. Its frames are held to the fixed step's length
-// with the frame lock's sleep; a replayed journal runs at its own pace.
+// frames run as fast as the processor goes. So does an automatic session's walk through the
+// screens before networking is on, which its driver steps by the wall clock. Their frames are
+// held to the fixed step's length with the frame lock's sleep; a replayed journal runs at its
+// own pace.
 void PaceLobbyFrame(float frameSeconds) {
   if (VekJournal::Get(kJournalFrame)->Mode() == kJournalPlayback) return;
   const uint64_t length = uint64_t(double(frameSeconds) * 1e6);
@@ -276,7 +278,8 @@ void GameState::MissionState::Exit() {
 void GameState::UpdateTime() {
   const bool networking = NetGameNetworkingEnabled();
   if (networking) NetGame::FrameLock();
-  if (networking && mCurrentStateHash == kShellHash && gCommandLine.g_fFixedRate > 0.0f &&
+  if ((networking || gCommandLine.autoNetEnabled) && mCurrentStateHash == kShellHash &&
+      gCommandLine.g_fFixedRate > 0.0f &&
       !NetGame::IsFrameLocked()) {
     PaceLobbyFrame(1.0f / gCommandLine.g_fFixedRate);
   }

@@ -122,13 +122,12 @@ void Startup_VuvInitHeap() {
   if (!sReservation) {
     // Fresh pages from the system read as zero and cost nothing until they are touched, so the
     // heaps built over them need not zero them (which would fault in all 66 MiB at start-up).
-    // Huge pages, where the system offers them, make the faults that do come fewer.
+    // The pages stay ordinary ones: a huge page is zeroed and kept whole for the first byte
+    // touched in it, which made a launch 11 MB and the headless demo 8 MB larger with no gain
+    // in the turn's speed.
     constexpr size_t kBytes = GameMemory::kArenaBytes + GameMemory::kDebugHeapBytes;
     void* pages = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) VekFatal("cannot reserve the %zu-byte memory arena", kBytes);
-#if defined(MADV_HUGEPAGE)
-    madvise(pages, kBytes, MADV_HUGEPAGE);  // a refusal only costs speed
-#endif
     sReservation = static_cast<char*>(pages);
     VuvDeclareZeroed(sReservation, sReservation + kBytes);
 #if defined(__SANITIZE_ADDRESS__)

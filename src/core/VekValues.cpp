@@ -17,9 +17,14 @@ constexpr char kLetters[VekValues::kTypeCount] = {'f', 'l', 'h'};
 
 }  // namespace
 
+void VekValues::SetMode(VekValuesMode mode) {
+  sOpenCount += int(mode != kValuesOff) - int(mMode != kValuesOff);
+  mMode = mode;
+}
+
 void VekValues::Open(char letter, VekValuesMode mode) {
   mRecordCount = 0;
-  mMode = mode;
+  SetMode(mode);
   if (mode == kValuesOff) {
     mFile.Close();
     return;
@@ -30,13 +35,13 @@ void VekValues::Open(char letter, VekValuesMode mode) {
   const bool havePath = VekStateFolder::MakePath(name, path, sizeof path, mode == kValuesWrite);
   const bool opened = havePath && mFile.Open(path, mode == kValuesCompare);
   if (opened) return;
-  mMode = kValuesOff;
+  SetMode(kValuesOff);
   if (mode == kValuesCompare) VekReplayReport::Add(VekReplayReport::Kind::kMissing, havePath ? path : name, 0);
 }
 
 void VekValues::Close() {
   mFile.Close();
-  mMode = kValuesOff;
+  SetMode(kValuesOff);
 }
 
 void VekValues::Begin(VekValuesMode full, VekValuesMode low, VekValuesMode high) {
@@ -102,6 +107,7 @@ void VekValues::ReportMismatch(int type) {
 }
 
 void VekValues::Check(int type, const void* value, int n) {
+  if (sOpenCount == 0) return;
   uint8_t recorded[VekFileZ::kPayloadSize];
   if (!Record(type, value, recorded, n)) return;
   if (std::memcmp(recorded, value, static_cast<size_t>(n)) != 0) ReportMismatch(type);

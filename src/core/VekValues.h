@@ -57,6 +57,7 @@ class VekValues {
   template <class T>
   static void Check(int type, const T& value) {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= VekFileZ::kPayloadSize);
+    if (sOpenCount == 0) return;  // every stream off: the usual run, asked at every checkpoint
     T recorded = value;
     if (!Record(type, &value, &recorded, static_cast<int>(sizeof value))) return;
     bool equal;
@@ -101,6 +102,9 @@ class VekValues {
 
   void Open(char letter, VekValuesMode mode);
   void Close();
+  void SetMode(VekValuesMode mode);
+
+  static inline int sOpenCount = 0;  // streams whose mode is not off
 
   VekFileZ mFile;
   VekValuesMode mMode = kValuesOff;

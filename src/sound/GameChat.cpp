@@ -363,6 +363,10 @@ float PlayerChat::GetTimeSinceLastVoicePacket(int slot) {
 }
 
 void PlayerChat::UpdateConnections() {
+  // Nobody connected and nobody known: nothing can join or leave (a single-player turn).
+  const uint8_t* known = sConnected.Bytes();
+  const bool noneKnown = std::all_of(known, known + Chat::PlayerArray::kBytes, [](uint8_t b) { return b == 0; });
+  if (noneKnown && !NetComm::AnyConnected(Chat::kPlayers)) return;
   for (int p = 0; p < Chat::kPlayers; ++p) {
     const bool connected = NetComm::IsConnected(p);
     if (connected && !sConnected.Exists(p)) {
@@ -450,12 +454,10 @@ void PlayerChat::ReceiveVoice(float dt) {
 void PlayerChat::UpdateAll(float dt) {
   UpdateConnections();
   const bool participants = Snd::FirstObject<PlayerChat>(GetList()) != nullptr;
-  for (int p = 0; p < Chat::kPlayers; ++p) {
-    sTimeSinceLastVoicePacket[p] += dt;
-    // A silent talker's input breaks once (Break counts only an unbroken input).
-    if (participants && sTimeSinceLastVoicePacket[p] > kSilence) {
-      ForEachParticipant([&](PlayerChat* chat) { chat->Break(p); });
-    }
+  for (float& t : sTimeSinceLastVoicePacket) t += dt;
+  // A silent talker's input breaks once (Break counts only an unbroken input).
+  for (int p = 0; participants && p < Chat::kPlayers; ++p) {
+    if (sTimeSinceLastVoicePacket[p] > kSilence) ForEachParticipant([&](PlayerChat* chat) { chat->Break(p); });
   }
   sNetGameEnabled = NetworkEnabled();
   if (sNetGameEnabled) {

@@ -349,13 +349,17 @@ TEST_F(AppGameState, ALobbyAtAFixedRateSleepsOutEachFrameAndNothingElseDoes) {
   struct Case {
     const char* name;
     bool session;
+    bool automatic;  // an automatic session, still walking the screens before networking
     float fixedRate;
     bool lobbyPaced;
   };
-  for (const Case& c : {Case{"lobby", true, 30.0f, true}, Case{"singlePlayerShell", false, 30.0f, false},
-                        Case{"lobbyAtMeasuredTime", true, 0.0f, false}}) {
+  for (const Case& c :
+       {Case{"lobby", true, false, 30.0f, true}, Case{"singlePlayerShell", false, false, 30.0f, false},
+        Case{"lobbyAtMeasuredTime", true, false, 0.0f, false},
+        Case{"automaticSessionsScreens", false, true, 30.0f, true}}) {
     SCOPED_TRACE(c.name);
     netEnabledNext = c.session;
+    gCommandLine.autoNetEnabled = c.automatic;
     gCommandLine.g_fFixedRate = c.fixedRate;
     GameState::Reset();
     GameState::mCurrentStateHash = GameState::kShellHash;
@@ -376,6 +380,7 @@ TEST_F(AppGameState, ALobbyAtAFixedRateSleepsOutEachFrameAndNothingElseDoes) {
   }
   netInShell = false;
   netEnabledNext = false;
+  gCommandLine.autoNetEnabled = false;
   NetGame::sSleepHook = platformSleep;
 }
 

@@ -149,6 +149,72 @@ TEST_F(SndVoiceVirtualTest, PauseCallsTheInactiveCallbackOnceAndPlayReturnsTheVo
   EXPECT_EQ(manager.GetActiveCount(), 1u);
 }
 
+// An idle inactive voice is left out of the manager's updates until a call of its own wakes it;
+// what it then does, and what it reads meanwhile, is what a voice updated every tick would.
+TEST_F(SndVoiceVirtualTest, AnIdleVoiceSitsOutTheUpdatesUntilACallOfItsOwnWakesIt) {
+  struct Case {
+    const char* name;
+    void (*wake)(Snd::VoiceVirtual& v);
+    PlayState state;     // after the next update
+    uint32_t position;
+  };
+  const Case cases[] = {
+      {"stop", [](Snd::VoiceVirtual& v) { v.Stop(); }, PlayState::kStopped, 0},
+      {"pause", [](Snd::VoiceVirtual& v) { v.Pause(); }, PlayState::kPaused, 11025},
+      {"mode", [](Snd::VoiceVirtual& v) { v.Set3DMode(false); }, PlayState::kPaused, 11025},
+  };
+  for (const Case& c : cases) {
+    auto v = Voice(1.0f);
+    v->Play(true);
+    manager.Update(0.5f);
+    v->Pause();  // paused half a second in
+    for (int tick = 0; tick < 3; ++tick) manager.Update(0.5f);
+    ASSERT_EQ(v->transport.GetPlayState(), PlayState::kPaused) << c.name;
+    // Every sat-out tick marked the priority for a fresh look; asking for it takes the mark.
+    EXPECT_NE(v->GetVirtualFlags() & Snd::VoiceVirtual::kRecalculate, 0u) << c.name;
+    EXPECT_EQ(v->CalculatePriority(false), 0.0f) << c.name;  // not playing
+    EXPECT_EQ(v->GetVirtualFlags() & Snd::VoiceVirtual::kRecalculate, 0u) << c.name;
+    manager.Update(0.5f);
+    EXPECT_NE(v->GetVirtualFlags() & Snd::VoiceVirtual::kRecalculate, 0u) << c.name;
+
+    c.wake(*v);
+    manager.Update(0.5f);
+    EXPECT_EQ(v->transport.GetPlayState(), c.state) << c.name;
+    EXPECT_EQ(v->transport.position, c.position) << c.name;
+    EXPECT_EQ(v->values.mode3D & Snd::Source2D3D::k3DChanged, 0) << c.name;
+    // Played again, it is ranked and plays on from where it was.
+    v->Play(false);
+    manager.Update(0.5f);
+    EXPECT_TRUE(v->IsActive()) << c.name;
+    EXPECT_EQ(v->transport.position, c.position + 11025u) << c.name;
+  }
+}
+
+TEST_F(SndVoiceVirtualTest, WokenVoicesAreUpdatedInTheirInactiveListOrder) {
+  std::vector<std::unique_ptr<Snd::VoiceVirtual>> voices;
+  for (uintptr_t owner = 1; owner <= 3; ++owner) {
+    voices.push_back(std::make_unique<Snd::VoiceVirtual>(owner, &manager, false));
+    voices.back()->SetSample(&sample);
+  }
+  for (int tick = 0; tick < 2; ++tick) manager.Update(0.1f);
+  // Woken last to first; the callback each gets after its stop fires in the update.
+  std::vector<uintptr_t> order;
+  const auto record = [](const Snd::VoiceVirtual* v, void* user) {
+    static_cast<std::vector<uintptr_t>*>(user)->push_back(v->GetOwner());
+  };
+  for (size_t i = 3; i-- > 0;) {
+    voices[i]->Stop();
+    voices[i]->SetInactiveCallback(record, &order);
+  }
+  manager.Update(0.1f);
+  EXPECT_EQ(order, (std::vector<uintptr_t>{1, 2, 3}));
+  // The inactive list, which picks the pool's next voice, keeps its order.
+  std::vector<uintptr_t> listed;
+  Snd::VoiceVirtualManager::ForEach(manager.GetInactiveList(),
+                                    [&](Snd::VoiceVirtual* v) { listed.push_back(v->GetOwner()); });
+  EXPECT_EQ(listed, (std::vector<uintptr_t>{1, 2, 3}));
+}
+
 TEST_F(SndVoiceVirtualTest, PlayOnAPlayingRealVoiceRestartsIt) {
   RecordingVoice r;
   r.values.mode3D = 0;  // 2D

@@ -3,6 +3,7 @@
 // updates, and the turn clock (turn rate, frame lock, clock adjustment).
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -117,8 +118,10 @@ void RecordTurn(uint32_t turn) {
   VekJournal* moves = VekJournal::Get(kJournalMoves);
   JournalMoveField(moves, &hostPlayingMask, 8);
   NetTurn& entry = NetHostTurn(turn);
-  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
-    if (!((hostPlayingMask >> slot) & 1u)) continue;
+  // The playing slots in ascending order, one bit at a time.
+  for (uint64_t playing = hostPlayingMask; playing != 0; playing &= playing - 1) {
+    const int slot = std::countr_zero(playing);
+    if (slot >= NetGame::kMaxPlayers) break;
     ProcessedInputs& move = entry.moves[slot];
     uint32_t actions = move.word & ~ProcessedInputs::kMouseModeMask;
     uint32_t mode = move.word & ProcessedInputs::kMouseModeMask;

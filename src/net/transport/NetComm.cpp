@@ -522,6 +522,12 @@ void NetComm::Disconnect(int dest) {
 }
 
 bool NetComm::IsConnected(int dest) { return ValidDest(dest) && gDests[dest].connected; }
+bool NetComm::AnyConnected(int count) {
+  const int n = std::min(count, int(kDestCount));
+  bool any = false;
+  for (int d = 0; d < n; ++d) any |= gDests[d].connected;
+  return any;
+}
 float NetComm::GetLastRecv(int dest) { return ValidDest(dest) ? gDests[dest].lastHeard : 0.0f; }
 int NetComm::GetLocalIndex(int i) { return i == 0 || i == 1 ? gLocalIndex[i] : -1; }
 int NetComm::GetJoystickIndex(int slot) {

@@ -118,6 +118,8 @@ class NetComm {
   // ---- destinations ----
   static void Disconnect(int dest);
   static bool IsConnected(int dest);
+  // Whether any destination below `count` is connected (a cheap test before a walk of them).
+  static bool AnyConnected(int count);
   static float GetLastRecv(int dest);
   static int GetLocalIndex(int i);
   static int GetJoystickIndex(int slot);

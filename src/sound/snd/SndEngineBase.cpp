@@ -300,7 +300,11 @@ void EngineBase::Update(float dt, bool full) {
     for (Listener& l : smListeners) {
       if (l.IsInUse()) l.Update();
     }
-    for (uint32_t i = 0; smVoices && i < kVoiceCount; ++i) smVoices[i].Update(dt);
+    // Without an output most real voices rest: only the ones with work are updated.
+    const bool noOutput = Engine::GetMixConfig() == Engine::kMixNoOutput;
+    for (uint32_t i = 0; smVoices && i < kVoiceCount; ++i) {
+      if (!smVoices[i].IsAtRest(noOutput)) smVoices[i].Update(dt);
+    }
     for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) smStreams[i].Update(dt);
     StreamBase::Info::UpdateManagers(dt);
   }

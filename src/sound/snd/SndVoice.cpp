@@ -94,13 +94,10 @@ PS Voice::ChainEndState() const {
 }
 
 void Voice::Update(float dt) {
+  const uint32_t mix = Engine::GetMixConfig();
+  if (IsAtRest(mix == Engine::kMixNoOutput)) return;
   if (!mInitialized) {
-    // Not connected to an output: the play position runs with the clock. Idle (no request,
-    // not playing), the update would change nothing.
-    if (transport.QueryDesiredPlayState() == SourceTransport::kNone &&
-        transport.GetCurrentPlayState() != SourceTransport::kPlaying) {
-      return;
-    }
+    // Not connected to an output: the play position runs with the clock.
     UpdateHardware();
     if (transport.GetCurrentPlayState() != SourceTransport::kPlaying || !mSample) return;
     const uint32_t frames = mSample->GetFrameCount();
@@ -113,15 +110,6 @@ void Voice::Update(float dt) {
     } else {
       VoiceHardware::UpdatePlayState(SourceTransport::kStopped);
     }
-    return;
-  }
-  const uint32_t mix = Engine::GetMixConfig();
-  // Without an output no node runs: an idle voice (no request, not playing, nothing changed,
-  // at the start) has nothing to update.
-  if (mix == Engine::kMixNoOutput &&
-      !(transport.flags & (SourceTransport::kRequestMask | SourceTransport::kPositionSet)) &&
-      transport.GetCurrentPlayState() != SourceTransport::kPlaying && transport.position == 0 &&
-      !mStarting && !(values.mode3D & Source2D3D::k3DChanged) && !(mFlags & kSampleChanged)) {
     return;
   }
   const bool rendered = HasRenderer(mix) && mRenderer.GetRenderer();

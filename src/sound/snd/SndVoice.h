@@ -45,6 +45,16 @@ class Voice : public VoiceHardware {
   void LetGoOfSample();
 
   bool IsInitialized() const { return mInitialized; }
+  // Whether an update would change nothing: the voice is idle (no request, not playing) and
+  // either runs without an output connection, or is connected to no output (no node runs)
+  // with nothing changed and at its start. The engine's walk passes such voices by.
+  bool IsAtRest(bool noOutput) const {
+    const bool idle = transport.QueryDesiredPlayState() == SourceTransport::kNone &&
+                      transport.GetCurrentPlayState() != SourceTransport::kPlaying;
+    if (!mInitialized) return idle;
+    return noOutput && idle && !(transport.flags & SourceTransport::kPositionSet) && transport.position == 0 &&
+           !mStarting && !(values.mode3D & Source2D3D::k3DChanged) && !(mFlags & kSampleChanged);
+  }
   StreamRenderer& GetRenderer() { return mRenderer; }
   const StreamResampler& GetResampler() const { return mResampler; }
   int32_t GetSoftOutputInput() const { return mSoftInput; }

@@ -59,6 +59,7 @@ VoiceVirtual* VoiceVirtual::FromNode(ListSorted::Node* node) { return static_cas
 VoiceVirtual::VoiceVirtual(uintptr_t owner, VoiceVirtualManager* manager, bool resume)
     : mOwner(owner), mVirtualManager(manager ? manager : &EngineBase::smVoiceVirtualManager) {
   mListLink.voice = this;
+  mWorkLink.voice = this;
   if (resume) mVirtualFlags |= kResume;
   mVirtualManager->AddInactive(this);
 }
@@ -100,6 +101,7 @@ void VoiceVirtual::Play(bool fromStart) {
 void VoiceVirtual::Pause() {
   if (IsActive()) LeaveActiveSet();
   transport.RequestPlayState(SourceTransport::kPaused);
+  if (IsResting()) mVirtualManager->AddWork(this);
 }
 
 void VoiceVirtual::Stop() {
@@ -108,6 +110,7 @@ void VoiceVirtual::Stop() {
   if (IsActive()) LeaveActiveSet();
   CallInactiveCallback();
   mPriority = 0.0f;
+  if (IsResting()) mVirtualManager->AddWork(this);
 }
 
 void VoiceVirtual::RemoveAll() {
@@ -138,6 +141,7 @@ void VoiceVirtual::SetVoice(VoiceBase* voice) {
 void VoiceVirtual::Set3DMode(bool on) {
   values.Set3D(on);
   Update3DMode();
+  if (IsResting()) mVirtualManager->AddWork(this);
 }
 
 void VoiceVirtual::Update3DMode() {
@@ -149,7 +153,30 @@ void VoiceVirtual::ResetPriority() {
   source3D.flags |= Source3D::kSearchListener;
 }
 
+bool VoiceVirtual::IsResting() const {
+  return mListLink.IsAttached() && !IsActive() && !mWorkLink.IsAttached();
+}
+
+bool VoiceVirtual::IsIdle() const {
+  return !mVoice && !(values.mode3D & Source2D3D::k3DChanged) &&
+         transport.QueryDesiredPlayState() == SourceTransport::kNone &&
+         transport.GetCurrentPlayState() != SourceTransport::kPlaying;
+}
+
+void VoiceVirtual::CatchUpMarks() {
+  if (!IsResting() || mMarkedTick == mVirtualManager->mTicks) return;
+  mMarkedTick = mVirtualManager->mTicks;
+  mVirtualFlags |= kRecalculate;
+  source3D.flags |= Source3D::kSearchListener;
+}
+
+uint32_t VoiceVirtual::GetVirtualFlags() const {
+  const bool satOut = IsResting() && mMarkedTick != mVirtualManager->mTicks;
+  return satOut ? mVirtualFlags | kRecalculate : mVirtualFlags;
+}
+
 float VoiceVirtual::CalculatePriority(bool assumePlaying) {
+  CatchUpMarks();
   bool recalculate = (mVirtualFlags & kRecalculate) != 0 || assumePlaying;
   if (virtualValues.flags & SourceVirtual::kPriorityChanged) {
     virtualValues.flags &= ~SourceVirtual::kPriorityChanged;
@@ -180,10 +207,7 @@ void VoiceVirtual::Update(float dt) {
   mVirtualFlags |= kRecalculate;
   source3D.flags |= Source3D::kSearchListener;
   // An idle voice (no request, no real voice, not playing): nothing below would change it.
-  if (!mVoice && transport.QueryDesiredPlayState() == SourceTransport::kNone &&
-      transport.GetCurrentPlayState() != SourceTransport::kPlaying) {
-    return;
-  }
+  if (IsIdle()) return;
 
   if (transport.GetPlayState() == SourceTransport::kPlaying && mVoice) {
     if (mVirtualFlags & kNewlyBound) {
@@ -260,17 +284,35 @@ VoiceVirtualManager::VoiceVirtualManager() { mActive.SetFlags(ListSorted::kSorte
 VoiceVirtualManager::~VoiceVirtualManager() {
   ForEach(mActive, [](VoiceVirtual* v) { ListSorted::Remove(v->mListLink); });
   ForEach(mInactive, [](VoiceVirtual* v) { ListSorted::Remove(v->mListLink); });
+  while (!mWork.IsEmpty()) List::Remove(*mWork.GetFirst());
   while (!mRealVoices.IsEmpty()) mRealVoices.GetFirst()->Remove();
 }
 
-void VoiceVirtualManager::Unlink(VoiceVirtual* voice) { ListSorted::Remove(voice->mListLink); }
+void VoiceVirtualManager::Unlink(VoiceVirtual* voice) {
+  ListSorted::Remove(voice->mListLink);
+  List::Remove(voice->mWorkLink);
+}
 
 void VoiceVirtualManager::AddInactive(VoiceVirtual* voice) {
   Unlink(voice);
   mInactive.Insert(voice->mListLink);
+  // The newest of the inactive list: the end of the work list too.
+  voice->mInactiveSerial = ++mNextSerial;
+  mWork.AddTail(voice->mWorkLink);
+}
+
+void VoiceVirtualManager::AddWork(VoiceVirtual* voice) {
+  if (voice->mWorkLink.IsAttached()) return;
+  List::Node* before = mWork.GetTerminator();
+  while (before->prev != mWork.GetTerminator() &&
+         static_cast<VoiceVirtual::WorkLink*>(before->prev)->voice->mInactiveSerial > voice->mInactiveSerial) {
+    before = before->prev;
+  }
+  List::InsertBefore(voice->mWorkLink, *before);
 }
 
 void VoiceVirtualManager::InsertVoice(VoiceVirtual* voice) {
+  voice->CatchUpMarks();
   Unlink(voice);
   voice->source3D.DetermineClosestListener();
   voice->mListLink.key = voice->CalculatePriority(false);
@@ -303,20 +345,35 @@ uint32_t VoiceVirtualManager::GetActiveCount() const {
   return n;
 }
 
-void VoiceVirtualManager::Update(float dt) {
-  // Most inactive voices are idle (no request, no real voice, not playing, no mode change; the
-  // fire-and-forget pool's 64 among them): their update would only mark the priority and the
-  // listener for a fresh look, which is done here in line.
-  ForEach(mInactive, [dt](VoiceVirtual* v) {
-    if (!v->mVoice && !(v->values.mode3D & Source2D3D::k3DChanged) &&
-        v->transport.QueryDesiredPlayState() == SourceTransport::kNone &&
-        v->transport.GetCurrentPlayState() != SourceTransport::kPlaying) {
-      v->mVirtualFlags |= VoiceVirtual::kRecalculate;
-      v->source3D.flags |= Source3D::kSearchListener;
-      return;
-    }
+void VoiceVirtualManager::UpdateInactive(float dt) {
+  // Most inactive voices are idle (the fire-and-forget pool's 64 among them): their update
+  // would only mark the priority and the listener for a fresh look, which each catches up on
+  // when it is next asked (CatchUpMarks). Only the work list is walked, in inactive-list order;
+  // a voice that its update leaves idle rests from then on.
+  ++mTicks;
+  const List::Node* end = mWork.GetTerminator();
+  for (List::Node* node = mWork.GetFirst(); node != end;) {
+    VoiceVirtual* v = static_cast<VoiceVirtual::WorkLink*>(node)->voice;
+    const uint64_t serial = v->mInactiveSerial;
     v->Update(dt);
-  });
+    // Its callbacks may have moved voices: go on with the first one after it.
+    if (v->mWorkLink.IsAttached()) {
+      node = node->next;
+      if (v->IsIdle()) {
+        List::Remove(v->mWorkLink);
+        v->mMarkedTick = mTicks;
+      }
+    } else {
+      node = mWork.GetFirst();
+      while (node != end && static_cast<VoiceVirtual::WorkLink*>(node)->voice->mInactiveSerial <= serial) {
+        node = node->next;
+      }
+    }
+  }
+}
+
+void VoiceVirtualManager::Update(float dt) {
+  UpdateInactive(dt);
 
   uint32_t n = 0;
   ForEach(mActive, [&n](VoiceVirtual* v) {

@@ -84,7 +84,9 @@ class VoiceVirtual : public VoiceBase {
   float GetPriority() const { return mPriority; }
   bool IsActive() const { return (mVirtualFlags & kActive) != 0; }
   uintptr_t GetOwner() const { return mOwner; }
-  uint32_t GetVirtualFlags() const { return mVirtualFlags; }
+  // The flags as the manager's updates have left them (an idle voice that has sat out ticks
+  // reads as marked for a fresh priority, as if each tick had marked it).
+  uint32_t GetVirtualFlags() const;
 
   SourceVirtual virtualValues;
 
@@ -98,6 +100,13 @@ class VoiceVirtual : public VoiceBase {
   friend class VoiceVirtualManager;
   void LeaveActiveSet();
   void CallInactiveCallback();
+  // In the inactive list with nothing for an update to do but mark the priority and the
+  // listener for a fresh look; such a voice waits outside the manager's work list.
+  bool IsResting() const;
+  // Whether the update would change nothing but those two marks.
+  bool IsIdle() const;
+  // Brings a resting voice's marks up to the ticks it sat out.
+  void CatchUpMarks();
 
   float mPriority = 0.0f;
   Link mListLink;  // key = priority
@@ -107,6 +116,12 @@ class VoiceVirtual : public VoiceBase {
   VoiceVirtualManager* mVirtualManager;
   InactiveCallback mCallback = nullptr;
   void* mCallbackUser = nullptr;
+  // The manager's work list, ordered by the voice's place in the inactive list.
+  struct WorkLink : List::Node {
+    VoiceVirtual* voice = nullptr;
+  } mWorkLink;
+  uint64_t mInactiveSerial = 0;  // grows with each entry into the inactive list
+  uint32_t mMarkedTick = 0;      // the manager tick whose marks the voice holds
 };
 
 class VoiceVirtualManager {
@@ -142,8 +157,16 @@ class VoiceVirtualManager {
   friend class VoiceBase;
   void AddInactive(VoiceVirtual* voice);
   static void Unlink(VoiceVirtual* voice);
+  // Puts an inactive voice into the work list at its inactive-list place (no-op if there).
+  void AddWork(VoiceVirtual* voice);
+  void UpdateInactive(float dt);
   ListSorted mActive;
   ListSorted mInactive;
+  // The inactive voices an update has work for, in inactive-list order; the rest rest until a
+  // call of their own (Stop, Pause, Set3DMode) or a move into the inactive list wakes them.
+  List mWork;
+  uint64_t mNextSerial = 0;
+  uint32_t mTicks = 0;  // updates so far
   ListSingle mRealVoices;
   uint32_t mRealCount = 0;
 };

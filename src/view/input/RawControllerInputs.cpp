@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "net/game/NetGame.h"
 #include "ui/elements/LocalizeDB.h"
@@ -16,6 +17,24 @@
 namespace {
 
 constexpr float kPressed = 0.125f;
+
+// Whether every value is 0 (bools false, floats +0 or -0, as == 0.0f has it): one pass of
+// 8-byte ORs without a branch, the floats' sign bits masked off.
+template <typename T, size_t N>
+bool AllZero(const T (&values)[N]) {
+  static_assert(std::is_same_v<T, bool> || (std::is_same_v<T, float> && sizeof values % 8 == 0));
+  constexpr uint64_t kMask = std::is_same_v<T, float> ? 0x7FFFFFFF7FFFFFFFull : ~0ull;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+  constexpr size_t kWords = sizeof values / 8;
+  uint64_t any = 0;
+  for (size_t i = 0; i < kWords; ++i) {
+    uint64_t word;
+    std::memcpy(&word, bytes + 8 * i, 8);
+    any |= word & kMask;
+  }
+  for (size_t i = 8 * kWords; i < sizeof values; ++i) any |= bytes[i];
+  return any == 0;
+}
 
 // The bindable keys: DIK codes in ascending order; every per-key array is indexed by position.
 constexpr uint8_t kBindableKeys[RawControllerInputs::kKeyCount] = {
@@ -325,7 +344,7 @@ void RawControllerInputs::ReadLatest(float t) {
   if (mGuiInputs) {
     // Raw values of 0 would change no interface input while the sticks are at 0 too (Clear
     // zeroed the rest, and a larger value always wins).
-    const bool rawQuiet = std::all_of(std::begin(mCurrent), std::end(mCurrent), [](float v) { return v == 0.0f; });
+    const bool rawQuiet = AllZero(mCurrent);
     if (!rawQuiet || !mGuiInputs->SticksAtRest()) {
       for (int r = 0; r < kRawCount; ++r) {
         for (int8_t gui : s_defUIBindings[r]) {
@@ -347,10 +366,7 @@ void RawControllerInputs::ReadLatest(float t) {
 }
 
 bool RawControllerInputs::RawIdle() const {
-  for (int r = 0; r < kRawCount; ++r) {
-    if (mCurrent[r] != 0.0f || mPrevious[r] != 0.0f || mLatch[r]) return false;
-  }
-  return true;
+  return AllZero(mCurrent) && AllZero(mPrevious) && AllZero(mLatch);
 }
 
 void RawControllerInputs::StandardInputProcess() {
