@@ -1,6 +1,7 @@
 #include "render/VuvCamera.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/VekError.h"
 
@@ -37,6 +38,10 @@ void VuvCamera::UpdateSlopes() {
 }
 
 void VuvCamera::SetMatrix(const VekMatrix& world) {
+  // Every other setter keeps what depends on the matrix current, so the same matrix again
+  // would recompute exactly what is there (the usual turn of a camera that stays put).
+  if (m_bWorldSet && std::memcmp(&world, &m_mWorld, sizeof world) == 0) return;
+  m_bWorldSet = true;
   m_mWorld = world;
   m_mView = world.GetInverseFast();
   UpdateSlopes();

@@ -26,6 +26,7 @@ class VuvCamera {
   VuvCamera& operator=(const VuvCamera&) = default;
 
   // Every setter recomputes the slopes, secants, cosines, the frustum box and the outline.
+  // SetMatrix with the matrix already set (a camera that did not move) finds them current.
   void SetMatrix(const VekMatrix& world);
   // near, far, horizontal field of view (radians), height / width ratio.
   void SetPerspective(float nearDist, float farDist, float fov, float aspect);
@@ -91,4 +92,5 @@ class VuvCamera {
   VekBox m_boxFrustum{};
   VekVector3 m_aXZPlane[kMaxXZPlanes]{};
   int32_t m_iNumXZPlanes = 0;
+  bool m_bWorldSet = false;  // m_mWorld came from SetMatrix, m_mView and the rest follow it
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -160,4 +161,53 @@ TEST(RenderCamera, PointSetsAndProjection) {
   EXPECT_FLOAT_EQ(atNear.y, -0.5f);  // y grows downwards
   EXPECT_NEAR(atNear.z, 1.0f, 1e-5f);
   EXPECT_NEAR(cam.TransformCameraPointToProjectionSpace({0, 0, -100}).z, -1.0f, 1e-5f);
+}
+
+namespace {
+
+// Every value the camera's queries read, byte for byte.
+void ExpectSameState(const VuvCamera& a, const VuvCamera& b, const char* name) {
+  EXPECT_EQ(std::memcmp(&a.GetMatrix(), &b.GetMatrix(), sizeof(VekMatrix)), 0) << name;
+  EXPECT_EQ(std::memcmp(&a.GetViewMatrix(), &b.GetViewMatrix(), sizeof(VekMatrix)), 0) << name;
+  EXPECT_EQ(a.GetFrustumBox().min, b.GetFrustumBox().min) << name;
+  EXPECT_EQ(a.GetFrustumBox().max, b.GetFrustumBox().max) << name;
+  EXPECT_EQ(a.GetSlopeX(), b.GetSlopeX()) << name;
+  EXPECT_EQ(a.GetSlopeY(), b.GetSlopeY()) << name;
+  ASSERT_EQ(a.GetNumXZPlanes(), b.GetNumXZPlanes()) << name;
+  for (int i = 0; i < a.GetNumXZPlanes(); ++i) EXPECT_EQ(a.GetXZPlane(i), b.GetXZPlane(i)) << name << " " << i;
+}
+
+}  // namespace
+
+// A camera handed the matrix it already holds (one that stays put) skips the work, and what
+// it reports is what a camera set once with that matrix and the same lens reports.
+TEST(RenderCamera, TheMatrixSetAgainLeavesTheCameraAsAFreshSetWould) {
+  struct Case {
+    const char* name;
+    std::function<void(VuvCamera&)> between;  // lens changes between two sets of the matrix
+  };
+  const Case cases[] = {
+      {"nothing", [](VuvCamera&) {}},
+      {"fov", [](VuvCamera& c) { c.SetFOV(1.0f, 0.6f); }},
+      {"zoom", [](VuvCamera& c) { c.SetZoom(3.0f); }},
+      {"far", [](VuvCamera& c) { c.SetNearFarPlane(0.5f, 40.0f); }},
+      {"otherMatrix", [](VuvCamera& c) { c.SetMatrix(LevelMatrix()); }},
+  };
+  for (const Case& c : cases) {
+    VuvCamera again = SquareCamera(DownMatrix());
+    c.between(again);
+    again.SetMatrix(DownMatrix());
+
+    VuvCamera fresh;
+    fresh.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+    c.between(fresh);
+    fresh.SetMatrix(DownMatrix());
+    ExpectSameState(again, fresh, c.name);
+  }
+  // The first set of a zero matrix (the constructor's) still works out the view from it.
+  VuvCamera zero;
+  VekMatrix m = zero.GetMatrix();
+  zero.SetMatrix(m);
+  const VekMatrix inverse = m.GetInverseFast();
+  EXPECT_EQ(std::memcmp(&zero.GetViewMatrix(), &inverse, sizeof inverse), 0);
 }
