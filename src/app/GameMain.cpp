@@ -113,10 +113,11 @@ bool NetworkMissionRuns() {
   return GameState::GetState() == GameState::kMissionHash && NetGameNetworkingEnabled();
 }
 
-// The mission is over or on its way out (the state change waits for the next update).
+// The mission is over or on its way out (the state change waits for the next update), to the
+// shell or to the rotation's next mission: a match that ends by its rule while the player
+// leaves goes on to the next one, which the quit must not play.
 bool MissionLeft() {
-  return GameState::GetState() != GameState::kMissionHash ||
-         (GameState::_bDoChangeState && GameState::mNextStateHash != GameState::kMissionHash);
+  return GameState::GetState() != GameState::kMissionHash || GameState::_bDoChangeState;
 }
 
 // The end of the loop is an outside event too (a quit signal, the window closed): it passes

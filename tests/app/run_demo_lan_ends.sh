@@ -6,6 +6,9 @@
 # ("menu", his scripted moves). Each time the client's player sees the error in the mission's
 # error box, comes back to the shell, which shows it again, and the client ends by itself with
 # status 0; its log says why, in order. The run says how long the way back took.
+# With "boot" a third copy plays too, and the host's player votes it out (his scripted moves):
+# the host drops it, its player sees why in its box and its shell, and the host and the client
+# play on, shown the booted player's leave and losing nothing.
 #   run_demo_lan_ends.sh MODE PROGRAM DATA
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -13,11 +16,16 @@ mode="$1"
 program="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 data="$3"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan-ends.XXXXXX")"
-# The host's player of "menu" leaves 15 s (300 turns) into the mission.
+# The host's player of "menu" leaves 15 s (300 turns) into the mission; with "boot" he votes
+# the third player (slot 2) out 15 s into it, and the client's player votes yes 5 s later (the
+# vote asks for half of the booted player's side, whichever side that is). The client's
+# message displays go to its log (KORVALEN_CHAT).
 cat >"$work/korvalen" <<WRAPPER
 #!/usr/bin/env bash
 case " \$* " in
-  *" demo demo "*) [ "$mode" = menu ] && export KORVALEN_PLAYER_MOVES="quit:300" ;;
+  *"/autonet host "*"/gamename demo "*) [ "$mode" = menu ] && export KORVALEN_PLAYER_MOVES="quit:300"
+    [ "$mode" = boot ] && export KORVALEN_PLAYER_MOVES="boot:2@300" ;;
+  *" /latency "*) [ "$mode" = boot ] && export KORVALEN_PLAYER_MOVES="boot:2@400" KORVALEN_CHAT="60:hello" ;;
 esac
 exec "$program" "\$@"
 WRAPPER
@@ -55,7 +63,20 @@ case "$mode" in
     in_order client "network: the host has quit the game" \
       'network: the error "ifs.mp.joinerrors.hostquit" is shown in its box' \
       "shell: network error: The host has left the game." ;;
-  *) echo "run_demo_lan_ends: the mode is kill, stop, term or menu"; exit 1 ;;
+  boot)
+    in_order host "player moves: boot: he nominates player 2" ") is booted; dropped at turn"
+    in_order relayclient "network: the players have voted this machine's player out of the game" \
+      'network: the error "ifs.mp.joinerrors.booted" is shown in its box' "shell: network error: "
+    # The others played on: the client was shown the booted player's leave, and neither lost
+    # the game or the other.
+    name=$(sed -n 's/.*network: player 2 (\(.*\)) is booted; dropped at turn.*/\1/p' "$work/host/log" | head -n 1)
+    grep -q "message display .*$name" "$work/client/log" ||
+      { echo "run_demo_lan_ends: the client was not shown that $name left"; grep "message display" "$work/client/log"; exit 1; }
+    for name in host client; do
+      lost=$(grep -m1 -E "the game is lost|is silent; dropped|shell: network error|player 1 .* is booted" "$work/$name/log")
+      [ -z "$lost" ] || { echo "run_demo_lan_ends: the $name after the boot: $lost"; exit 1; }
+    done ;;
+  *) echo "run_demo_lan_ends: the mode is kill, stop, term, menu or boot"; exit 1 ;;
 esac
 echo "run_demo_lan_ends: the client's player saw why the session ended ($mode) and came back to his shell"
 rm -rf "$work"

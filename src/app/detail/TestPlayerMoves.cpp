@@ -27,13 +27,13 @@ namespace app_detail {
 namespace {
 
 enum class StepKind {
-  kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit, kTakeOff, kLand, kQuit
+  kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit, kTakeOff, kLand, kQuit, kBoot
 };
 
 struct Step {
   StepKind kind = StepKind::kSpawn;
   int turns = 0;
-  int value = 0;  // spawn: the team asked for (0: his own); to: the row of kBoardable
+  int value = 0;  // spawn: the team asked for (0: his own); to: the row of kBoardable; boot: the slot
   bool point = false;  // to: where to head while none is seen (x, z)
   float x = 0.0f;
   float z = 0.0f;
@@ -158,6 +158,22 @@ void ReadScript() {
         continue;
       }
     }
+    // boot:P@N: once N turns have passed since the script began and player P plays, he votes
+    // P out as the boot display does.
+    if (item.compare(0, 5, "boot:") == 0) {
+      int slot = -1;
+      int turn = 0;
+      char end = 0;
+      const int read = std::sscanf(item.c_str() + 5, "%d@%d%c", &slot, &turn, &end);
+      if ((read == 1 || read == 2) && slot >= 0 && slot < NetGame::kMaxPlayers && turn >= 0 &&
+          turn <= 1000000) {
+        step.kind = StepKind::kBoot;
+        step.value = slot;
+        step.turns = turn;
+        gScript.steps[gScript.count++] = step;
+        continue;
+      }
+    }
     if (item.compare(0, 3, "to:") == 0) {
       const size_t at = item.find('@');
       const std::string kind = item.substr(3, at == std::string::npos ? std::string::npos : at - 3);
@@ -192,7 +208,7 @@ void ReadScript() {
     if (!known || stop == nullptr || *stop != '\0' || turns <= 0 || turns > 100000) {
       VEK_WARN("KORVALEN_PLAYER_MOVES: the step \"%s\" is not one of spawn, spawn:TEAM, walk:N, "
                "turn:N, jump:N, fire:N, to:hover|walker|flyer|turret[@X/Z], enter, exit, "
-               "takeoff, land, quit:N; the script ends before it",
+               "takeoff, land, quit:N, boot:P[@N]; the script ends before it",
                item.c_str());
       return;
     }
@@ -244,6 +260,7 @@ const char* Name(StepKind kind) {
     case StepKind::kTakeOff: return "takeoff";
     case StepKind::kLand: return "land";
     case StepKind::kQuit: return "quit";
+    case StepKind::kBoot: return "boot";
     default: return "spawn";
   }
 }
@@ -428,6 +445,22 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     VEK_WARNING(VuvWarning::kInform, "player moves: quit: he leaves the mission at turn %d",
                 gScript.elapsed);
     NetSetup::RequestQuit();
+    return true;
+  }
+  if (step.kind == StepKind::kBoot) {
+    // The vote goes the way of the boot display's: a nomination while no vote runs, else his
+    // yes. Whether he may vote, and whom the vote reaches, the host decides.
+    move.ClearMove();
+    if (gScript.elapsed < step.turns || !NetGame::IsPlaying(step.value)) return false;
+    const bool nominate = NetGame::GetBootPlayer() < 0;
+    if (nominate) {
+      NetGame::NominateBootPlayer(step.value);
+    } else {
+      NetGame::ConfirmBootPlayer();
+    }
+    VEK_WARNING(VuvWarning::kInform, "player moves: boot: he %s player %d (%s) at turn %d",
+                nominate ? "nominates" : "votes yes to boot", step.value,
+                NetGame::GetPlayerName(step.value), gScript.elapsed);
     return true;
   }
   Character* character = LocalCharacter();

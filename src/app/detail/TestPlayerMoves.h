@@ -29,6 +29,9 @@
 //               landed (20 s at most)
 //   quit:N      stands still until N turns have passed since the script began, then leaves
 //               the mission as the pause menu's quit does (the game's own quit request)
+//   boot:P@N    stands still until N turns have passed since the script began (N: 0 when
+//               left out) and player P plays, then votes him out of the session as the boot
+//               display does: he nominates P when no vote runs, else votes yes
 // Seated, walk, turn and fire work the vehicle's or the turret's controls and report its
 // movement and its seat's rounds; enter reports the vehicle and the seat he sits in.
 // Each step says what it did on the trace channel ("player moves: ..."): where the soldier

@@ -69,6 +69,22 @@ struct PeerGuard {
 };
 PeerGuard gGuards[NetComm::kDestCount];
 
+// When this client last had fresh word from its host, on the clock that counts a stall of the
+// program in full (NetComm::GetClockSeconds): an update in which the host says it hears this
+// machine, or a control packet (sent only to a machine heard within 3 s). Updates that waited
+// in the socket while this program was stopped say that the host no longer hears it, and
+// restart nothing: a host that dropped this machine meanwhile is given up at once, not after
+// another 15 s of its stale traffic.
+// The count starts with the session's first fresh word (or the end of its load), so that a
+// long load before it is never taken for the host's silence.
+double gHostFreshClock = 0.0;
+bool gHostFreshSeen = false;
+
+void NoteFreshHost() {
+  gHostFreshClock = NetComm::GetClockSeconds();
+  gHostFreshSeen = true;
+}
+
 PeerGuard* GuardOf(int dest) { return dest >= 0 && dest < NetComm::kDestCount ? &gGuards[dest] : nullptr; }
 
 const char* NameOf(int dest) { return InTable(dest) ? gPlayers[dest].mName : "host"; }
@@ -93,6 +109,7 @@ void EndLoad() {
   delete NetLobby::loadGame;
   NetLobby::loadGame = nullptr;
   NetCommP::GetLastRecv(OwnHostDest()) = NetComm::GetTime();
+  NoteFreshHost();
 }
 
 // The game is lost: the host that fed this machine is given up, and the player sees the
@@ -139,7 +156,38 @@ void ReadWaitRoomList(NetPktGroup& group) {
   if (!group.Failed() && !IsHostLike()) netMinPlayersToAutoLaunchDedicated = minPlayers;
 }
 
-void WriteMovePacket(NetPktGroup& group) {
+// Whether a move presses an action that the move of the turn before did not hold.
+bool Presses(const ProcessedInputs& move, const ProcessedInputs& before) {
+  return ((move.word & ~before.word) & ~ProcessedInputs::kMouseModeMask) != 0;
+}
+
+// The oldest client turn whose move presses an action (of either local player) that the host
+// has not confirmed yet (its newest acknowledged client turn is older), or kNoTurn. A press
+// lasts a turn or two: sent only in mini moves, which carry no actions, it would never reach
+// the host. Only the turns a move list can still carry count.
+uint32_t OldestUnconfirmedPress(int players) {
+  const NetTurnState& s = NetTurns();
+  if (s.clientTurnNumber < 2) return kNoTurn;
+  const uint32_t newest = s.clientTurnNumber - 1;
+  const uint32_t reach = newest >= NetGame::kRingTurns - 1 ? newest - (NetGame::kRingTurns - 1) : 0;
+  const uint32_t first = std::max({reach + 1, s.clientAckedTurnNumber + 1, 1u});
+  for (uint32_t turn = first; turn <= newest; ++turn) {
+    for (int player = 0; player < players; ++player) {
+      if (Presses(NetLocalClientTurn(turn, player), NetLocalClientTurn(turn - 1, player))) return turn;
+    }
+  }
+  return kNoTurn;
+}
+
+int LocalPlayersSent() {
+  const int second = NetComm::GetLocalIndex(1);
+  return second >= 0 && second < 32 ? 2 : 1;
+}
+
+// The move packet; its move lists reach back to the turn `press` (kNoTurn: none) when that is
+// older than the usual four turns before the last packet, so that an unconfirmed press rides
+// in every packet until the host confirms it.
+void WriteMovePacket(NetPktGroup& group, uint32_t press) {
   const NetTurnState& s = NetTurns();
   group.WriteBits(0, 1);
   NetGame::WriteTurnLowBits(group, s.clientTurnNumber == 0 ? kNoTurn : s.clientTurnNumber - 1);
@@ -162,9 +210,9 @@ void WriteMovePacket(NetPktGroup& group) {
   group.WriteBits(0, 1);  // spare
   NetGame::WriteSuicideRequest(group);
   const int second = NetComm::GetLocalIndex(1);
-  const int players = second >= 0 && second < 32 ? 2 : 1;
+  const int players = LocalPlayersSent();
   const uint32_t newest = s.clientTurnNumber - 1;
-  const uint32_t oldest = s.sendTurnNumber >= 4 ? s.sendTurnNumber - 4 : 0;
+  const uint32_t oldest = std::min(s.sendTurnNumber >= 4 ? s.sendTurnNumber - 4 : 0, press);
   for (int player = 0; player < players; ++player) {
     StatsManager::WriteStatsResponse(group);
     const ProcessedInputs* prev = nullptr;
@@ -328,6 +376,7 @@ bool netgame::MovesStopped(int slot) {
 }
 
 void netgame::ResetCycle() {
+  gHostFreshSeen = false;
   std::fill(std::begin(gNewestUpdateSent), std::end(gNewestUpdateSent), 0u);
   std::fill(std::begin(gGuards), std::end(gGuards), PeerGuard{});
 }
@@ -432,12 +481,14 @@ void NetGame::ReceiveClient() {
     }
     NetCommP::GetLastRecv(OwnHostDest()) = now;
     s.hostCycleTime = now + 3.0f;
+    if (!s.clientHostCommProblems) NoteFreshHost();
   }
   Checkpoint('7');
   const float now = NetComm::GetTime();
   // A machine that runs a relay or replica host watches the primary in its host step.
-  if (!GameOverHere() && doTimeOut && s.inGame && !RunsRelayOrReplica() &&
-      now - NetComm::GetLastRecv(OwnHostDest()) > kSilentSeconds) {
+  const bool silent = now - NetComm::GetLastRecv(OwnHostDest()) > kSilentSeconds ||
+                      (gHostFreshSeen && NetComm::GetClockSeconds() - gHostFreshClock > kSilentSeconds);
+  if (!GameOverHere() && doTimeOut && s.inGame && !RunsRelayOrReplica() && silent) {
     VEK_WARN("network: nothing from the host for %.0f s; the game is lost", double(kSilentSeconds));
     LoseGame(OwnHostDest());
   }
@@ -458,6 +509,7 @@ void NetGame::ReceiveClient() {
     }
     const bool playing = group.ReadBits(1) == 1;
     NetGame::ReadChatMessageFromServer(group);
+    if (!group.Failed()) NoteFreshHost();
     if (playing && !group.Failed()) s.hostCycleTime = now + 3.0f;
     group.Free();
   }
@@ -490,9 +542,12 @@ void NetGame::SendClient() {
   // The bad link is judged on the host whose updates this machine reads: the primary for its
   // own clients, the relay for a relay's (the primary sends those nothing while they play).
   // A player who quits sends whole move packets, whose quit bit the mini move lacks, until the
-  // mission lets him go: on a bad link too, the host must hear of it.
+  // mission lets him go: on a bad link too, the host must hear of it. So does a player whose
+  // press the host has not confirmed: the mini move carries no actions.
   const bool quitting = sFrameHooks.quitRequested && sFrameHooks.quitRequested();
-  if (!quitting && (NetComm::GetLastRecv(WatchedHostDest()) < now - kBadLinkSeconds || s.clientHostCommProblems)) {
+  const uint32_t press = OldestUnconfirmedPress(LocalPlayersSent());
+  if (!quitting && press == kNoTurn &&
+      (NetComm::GetLastRecv(WatchedHostDest()) < now - kBadLinkSeconds || s.clientHostCommProblems)) {
     if (now < s.miniMoveTime) return;
     s.miniMoveTime = now + kMiniMoveSeconds;
     const ProcessedInputs& move = NetLocalClientTurn(s.clientTurnNumber - 1, 0);
@@ -502,7 +557,7 @@ void NetGame::SendClient() {
     s.sendTurnNumber = s.clientTurnNumber;
     return;
   }
-  WriteMovePacket(group);
+  WriteMovePacket(group, press);
   NetComm::Send(NetComm::kHostBase, kPktMoves, &group);
   s.sendTurnNumber = s.clientTurnNumber;
 }

@@ -126,6 +126,8 @@ bool DropWhenDue(int slot) {
   NetPlayer& player = gPlayers[slot];
   StartNotice(player);
   if (NetComm::GetTime() <= player.mBootDropTime) return false;
+  VEK_WARN("network: player %d (%s) is booted; dropped at turn %u", slot, player.mName,
+           NetTurns().hostTurnNumber);
   hostNextPlayingMask &= ~(uint64_t{1} << slot);
   NetComm::Disconnect(slot);
   player.mBootDropTime = -1.0f;

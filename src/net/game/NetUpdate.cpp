@@ -1022,6 +1022,28 @@ void ReadQuit(bool ownQuit) {
   if (s.hostQuit) NetSetup::SetGameError(kHostQuitKey, kGameErrorLevel);
 }
 
+// The update's playing mask dropped or added players: the characters of the client world follow,
+// as the host's did at its turn (a leaver's becomes a bot, a joiner's a player), so that the
+// objects they control are read with the fields the host wrote for them. A character already
+// as the mask says (the first update's players, made at the load) is left alone.
+void FollowPlayingMask(uint64_t before, uint64_t mask) {
+  SpawnManager* spawns = SpawnManager::Instance();
+  if (spawns == nullptr || before == mask) return;
+  const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
+  for (int slot = 0; slot < top; ++slot) {
+    const Character* character = slot < spawns->GetCharacterCount() ? spawns->GetCharacter(slot) : nullptr;
+    if (character != nullptr && !((mask >> slot) & 1u) && character->GetPlayerIndex() == slot) {
+      spawns->RemovePlayer(slot);
+    }
+  }
+  for (int slot = 0; slot < top; ++slot) {
+    const Character* character = slot < spawns->GetCharacterCount() ? spawns->GetCharacter(slot) : nullptr;
+    if (character != nullptr && ((mask >> slot) & 1u) && character->GetPlayerIndex() != slot) {
+      spawns->AddPlayer(slot);
+    }
+  }
+}
+
 // The update's booted bit: the players voted this machine's player out; the game ends here.
 void ReadBooted() {
   NetTurnState& s = NetTurns();
@@ -1123,6 +1145,7 @@ NetUpdate::ReadResult NetUpdate::ReadUpdate(NetPktGroup& group) {
   uint64_t mask = 0;
   NetGame::ReadDestMask(group, mask);
   if (group.Failed()) return ReadResult::kMalformed;
+  const uint64_t before = clientPlayingMask;
   if (mask != clientPlayingMask) {
     UpdateCurMaxPlayers(mask, true);
     clientPlayingMask = mask;
@@ -1149,6 +1172,9 @@ NetUpdate::ReadResult NetUpdate::ReadUpdate(NetPktGroup& group) {
   // builds them in the world it has.
   const bool enter = NetGame::HasClientWorld() && !NetGame::IsInClient();
   if (enter) NetGame::EnterClient();
+  // Only a client world's characters follow: a machine reading into the world it has (a test of
+  // the message alone) holds the host's own.
+  if (NetGame::HasClientWorld()) FollowPlayingMask(before, mask);
   const ReadResult result = ReadBody(group);
   if (enter) NetGame::LeaveClient();
   if (result != ReadResult::kRead) AbandonSavedMap();

@@ -610,6 +610,10 @@ void NetComm::SetHost(bool host) { netIsHost = host; }
 
 // ---- the clock ----
 
+double NetComm::GetClockSeconds() {
+  return double(gNetTimeBase.Counter() >> VekTimeBase::TickShift()) * double(VekTimeBase::SecondsPerTick());
+}
+
 void NetComm::AdvanceTime(bool clamp) {
   uint8_t marker = 'x';
   VekValues::Check(kValuesFull, marker);

@@ -157,6 +157,10 @@ class NetComm {
   // Advances netTime from the microsecond clock in steps of at least 10 ms; with clamp a step
   // of more than 1 s counts as 0.05 s. Drains the pipes and moves the drag along.
   static void AdvanceTime(bool clamp);
+  // Seconds of the same microsecond clock as AdvanceTime last read it, never clamped: a stall
+  // of the program (a stopped process, a long frame) counts in full. Monotonic; its origin is
+  // arbitrary, so only differences mean anything.
+  static double GetClockSeconds();
 
   static void GetBytes(uint32_t& in, uint32_t& out);
   static void AddBytesSent(uint32_t bytes);

@@ -202,6 +202,94 @@ TEST_F(NetGameCycle, AQuittingClientSendsItsQuitBitOnABadLinkToo) {
 // raises "hostquit" and the player's own quit (unless he was leaving anyway); a host that
 // lets the leaving player go lets him leave at once; a booted player leaves with "booted". The
 // errors are the set-up's, which the player's error box shows.
+// A client's whole move packet read apart from the host's reader, for a client that asks
+// nothing of the host: the newest turn and the moves of local player 0, newest first (turn by
+// turn down from it). Empty for a mini move.
+struct ClientMoves {
+  uint32_t newest = 0;
+  std::vector<ProcessedInputs> moves;
+};
+ClientMoves ReadClientMoves(NetPktGroup& g) {
+  ClientMoves read;
+  if (g.ReadBits(1) == 1) return read;  // a mini move
+  NetGame::ReadTurnLowBits(g, read.newest);
+  uint32_t turn = 0;
+  g.ReadBits(1);                       // quit
+  NetGame::ReadTurnLowBits(g, turn);   // update acknowledgement
+  g.ReadBits(1);                       // state switch answer
+  NetGame::ReadTurnLowBits(g, turn);
+  EXPECT_EQ(g.ReadBits(2), 0u);        // spawn selections: none
+  EXPECT_EQ(g.ReadBits(1), 0u);        // boot vote: none
+  uint8_t chat[4] = {};
+  g.ReadBytes(chat, 4);                // the empty chat block
+  g.ReadBits(7);                       // first person, cockpit camera, sensitivity, spare
+  EXPECT_EQ(g.ReadBits(2), 0u);        // suicide requests: none
+  EXPECT_EQ(g.ReadBits(1), 0u);        // statistics response: none
+  ProcessedInputs move;
+  ProcessedInputs prev;
+  while (NetGame::ReadMove(g, prev, move) && !g.Failed() && read.moves.size() <= 32) {
+    read.moves.push_back(move);
+    prev = move;
+  }
+  EXPECT_FALSE(g.Failed());
+  return read;
+}
+
+// On a bad link a client sends mini moves, which carry no actions: a press made then (one
+// turn of the enter control) goes in whole move packets instead, whose move lists reach back
+// to it until an update confirms that the host has the turn; then mini moves again.
+TEST_F(NetGameCycle, APressOnABadLinkRidesInWholePacketsUntilTheHostHasIt) {
+  StartClient(5);
+  static ProcessedInputs input;
+  input = ProcessedInputs{};
+  NetGame::sFrameHooks.localInputs = [](int) -> const ProcessedInputs* { return &input; };
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
+  NetGame::ReceiveClient();
+  ASSERT_TRUE(NetGame::IsReadyToPlay());
+  struct Seen {
+    int mini = 0;
+    int whole = 0;
+    int carried = 0;  // whole packets whose list holds the press at its turn
+  };
+  uint32_t pressTurn = 0;
+  const auto frames = [&](int count) {
+    Seen seen;
+    ClientFrames(count, [&](NetPktGroup& g, const std::vector<uint8_t>&) {
+      const ClientMoves read = ReadClientMoves(g);
+      if (read.moves.empty()) {
+        ++seen.mini;
+        return;
+      }
+      ++seen.whole;
+      const uint32_t back = read.newest - pressTurn;
+      if (pressTurn != 0 && back < read.moves.size() &&
+          read.moves[back].IsPressed(ProcessedInputs::kEnterExit)) {
+        ++seen.carried;
+      }
+    });
+    return seen;
+  };
+  // A second of silence from the host: mini moves.
+  EXPECT_GE(frames(20).mini, 2);
+  // The press: one turn down. The link stays bad for the next second; every packet is whole
+  // and carries it, as far back as the ring reaches.
+  input.SetPressed(ProcessedInputs::kEnterExit, true);
+  pressTurn = NetTurns().clientTurnNumber;
+  const Seen pressed = frames(1);
+  input = ProcessedInputs{};
+  const Seen after = frames(20);
+  EXPECT_EQ(pressed.whole + after.whole, 21);
+  EXPECT_EQ(pressed.carried + after.carried, 21);
+  EXPECT_EQ(after.mini, 0);
+  // An update confirms the press's turn: the lists end four turns before the last packet
+  // again, and once the host is silent for half a second, mini moves again.
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, pressTurn));
+  NetGame::ReceiveClient();
+  const Seen confirmed = frames(20);
+  EXPECT_EQ(confirmed.carried, 0);
+  EXPECT_GE(confirmed.mini, 2);
+}
+
 TEST_F(NetGameCycle, AnUpdatesQuitAndBootedBitsEndTheClientsGame) {
   struct Case {
     const char* what;
@@ -369,6 +457,39 @@ TEST_F(NetGameCycle, AClientLeavesAfterFifteenSilentSecondsUnlessTimeOutsAreOff)
     } else {
       EXPECT_EQ(error, nullptr);
     }
+    TearDown();
+    SetUp();
+  }
+}
+
+// A client whose program was stopped finds, once resumed, the updates that waited in its socket
+// meanwhile. Those in which the host says it no longer hears this machine restart nothing: after
+// a stop longer than the host's 15 s the game is lost at once (the stall counts in full though
+// the network time steps over it). A shorter stop, or an update in which the host still hears
+// the client, keeps the game.
+TEST_F(NetGameCycle, UpdatesThatWaitedOutAStopKeepNoLostGame) {
+  struct Case {
+    double stop;    // seconds the program stood still
+    bool unheard;   // the waiting update says the host no longer hears this machine
+    bool lost;
+  };
+  for (const Case& c : {Case{20.0, true, true}, Case{10.0, true, false}, Case{20.0, false, false}}) {
+    SCOPED_TRACE(c.stop);
+    StartClient(5);
+    SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 10));
+    NetGame::ReceiveClient();
+    Advance(0.05);
+    NetGame::ReceiveClient();
+    // The stop: the clock runs on, the program does not; the host's update waits meanwhile.
+    mClock.Advance(uint64_t(c.stop * 1e6));
+    netupdate::Ends ends;
+    ends.unheard = c.unheard;
+    SendFrom(NetComm::kHostBase, kPktUpdate,
+             netupdate::EmptyUpdate(5, 10 + uint32_t(c.stop * 20.0), nullptr, ends));
+    NetComm::AdvanceTime(true);
+    NetGame::ReceiveClient();
+    EXPECT_EQ(NetGame::GetGameError() != nullptr, c.lost);
+    EXPECT_EQ(NetComm::IsConnected(NetComm::kHostBase), !c.lost);
     TearDown();
     SetUp();
   }

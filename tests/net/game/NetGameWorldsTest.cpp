@@ -627,6 +627,57 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
   GameHooks::Reset();
 }
 
+// The update's playing mask decides who plays in the client world too: a player who left (booted,
+// quit, silent) has his character made a bot there as the host made his, so that a soldier of
+// that character is read with the fields the host wrote; one who comes back is a player again.
+// The host world's characters are the host's own business.
+TEST_F(NetGameWorlds, TheClientWorldsCharactersFollowTheUpdatesPlayingMask) {
+  constexpr int kPlayer = 0;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  SpawnManager::sSession.isPlaying = [](int player) { return player < 2; };
+  const auto battle = [] {
+    for (int team = 1; team <= 2; ++team) SpawnManager::Instance()->GetTeamPtr(team)->SetUnitCount(2);
+    SpawnManager::InitialUpdate();
+  };
+  battle();
+  NetGame::EnterClient();
+  battle();
+  NetGame::LeaveClient();
+  netCurMaxPlayers = 2;
+  hostPlayingMask = clientPlayingMask = 0b11;
+  NetCommP::GetLocalIndex(0) = kPlayer;
+  netTurnsPerSecond = 20;
+  const auto update = [&](uint32_t turn, uint64_t playing) {
+    NetTurns().hostTurnNumber = turn;
+    hostPlayingMask = playing;
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kPlayer, nullptr, 0, 800);
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
+  };
+  const auto playerOf = [](int slot, bool client) {
+    if (client) NetGame::EnterClient();
+    const Character* character = SpawnManager::Instance()->GetCharacter(slot);
+    const int player = character ? character->GetPlayerIndex() : -2;
+    if (client) NetGame::LeaveClient();
+    return player;
+  };
+  ASSERT_EQ(playerOf(1, true), 1);
+  update(1, 0b11);
+  EXPECT_EQ(playerOf(1, true), 1);
+  update(2, 0b01);
+  EXPECT_EQ(playerOf(1, true), -1);
+  EXPECT_EQ(playerOf(0, true), 0);
+  EXPECT_EQ(playerOf(1, false), 1);
+  update(3, 0b11);
+  EXPECT_EQ(playerOf(1, true), 1);
+  NetCommP::GetLocalIndex(0) = -1;
+  SpawnManager::sSession = SpawnManager::Session{};
+  GameHooks::Reset();
+}
+
 // One machine that hosts and shows: an object made in the host world is filed for replication
 // by its own construction, travels in the updates to the local player, appears in the client
 // world (built while that world is current) and follows the host object as it moves; once it

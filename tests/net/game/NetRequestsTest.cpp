@@ -11,6 +11,7 @@
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "tests/net/game/UpdateImage.h"
 #include "tests/rules/BattleFixture.h"
@@ -69,8 +70,9 @@ class NetRequests : public BattleFixture {
 };
 
 // Five on the nominee's side (him included): two yes votes boot nobody; the third starts the
-// notice, and the player is dropped once 2 s have passed.
+// notice, and the player is dropped once 2 s have passed; the host says so.
 TEST_F(NetRequests, HalfOfTheSideBootsAfterTheNotice) {
+  LogCapture log;
   ASSERT_TRUE(Vote(2, 1));
   EXPECT_EQ(NetGame::GetHostBootVote().player, 1);
   EXPECT_EQ(NetGame::GetHostBootVote().turn, 100u + 60u * 20u);
@@ -85,10 +87,14 @@ TEST_F(NetRequests, HalfOfTheSideBootsAfterTheNotice) {
   netTime += 1.9f;
   NetGame::UpdateBootVote();
   EXPECT_NE(hostNextPlayingMask & 0b10, 0u);
+  EXPECT_EQ(log.Count(), 0u);
   netTime += 0.2f;
   NetGame::UpdateBootVote();
   EXPECT_EQ(hostNextPlayingMask & 0b10, 0u);
   EXPECT_EQ(NetGame::GetHostBootVote().player, -1);
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_NE(log.Entries()[0].line.find("network: player 1 ("), std::string::npos);
+  EXPECT_NE(log.Entries()[0].line.find(") is booted; dropped at turn 100"), std::string::npos);
   EXPECT_EQ(NetGame::GetPlayer(1)->mBootNotice, 0);
 }
 

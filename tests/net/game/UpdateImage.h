@@ -22,6 +22,7 @@ struct Ends {
   bool quit = false;
   bool ownQuit = false;
   bool booted = false;
+  bool unheard = false;  // the comm-problems bit: the host has not heard the destination lately
 };
 
 // The update's fields, written here from the message layout for the cases the host never
@@ -34,7 +35,7 @@ class Crafted {
     NetGame::WriteTurnLowBits(g, turn);
     NetGame::WriteDestMask(g, uint64_t{1} << dest);  // the playing mask
     g.WriteBits(0, 1);                       // game update: no changes
-    g.WriteBits(0, 1);                       // comm problems
+    g.WriteBits(ends.unheard ? 1 : 0, 1);    // comm problems
     g.WriteBits(ends.quit ? 1 : 0, 1);       // quit
     if (ends.quit) g.WriteBits(ends.ownQuit ? 1 : 0, 1);  // own quit
     g.WriteBits(ends.booted ? 1 : 0, 1);     // booted
