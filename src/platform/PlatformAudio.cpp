@@ -2,7 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
 #include "core/VekError.h"
+#include "platform/PlatformClock.h"
 
 struct PlatformAudio::Impl {
   SDL_AudioDeviceID device = 0;
@@ -72,3 +78,111 @@ PlatformAudio::~PlatformAudio() {
 }
 
 uint32_t PlatformAudio::BlockFrames() const { return mImpl->blockFrames; }
+
+// ---- capture ----
+
+struct PlatformAudioCapture::Impl {
+  SDL_AudioDeviceID device = 0;
+  std::mutex lock;
+  std::vector<int16_t> ring = std::vector<int16_t>(kRate);  // one second from the device
+  uint32_t start = 0, count = 0;
+  // The stand-in file: its samples, how many were handed out, and when it was opened.
+  std::vector<int16_t> file;
+  uint64_t delivered = 0;
+  uint64_t openedUs = 0;
+
+  static void SDLCALL Callback(void* user, Uint8* stream, int bytes) {
+    auto* impl = static_cast<Impl*>(user);
+    const uint32_t n = uint32_t(bytes > 0 ? bytes : 0) / 2;
+    std::lock_guard<std::mutex> guard(impl->lock);
+    const uint32_t size = uint32_t(impl->ring.size());
+    for (uint32_t i = 0; i < n; ++i) {
+      int16_t s;
+      SDL_memcpy(&s, stream + size_t(i) * 2, 2);
+      if (impl->count == size) {  // full: the oldest sample goes
+        impl->start = (impl->start + 1) % size;
+        --impl->count;
+      }
+      impl->ring[(impl->start + impl->count) % size] = s;
+      ++impl->count;
+    }
+  }
+};
+
+PlatformAudioCapture::PlatformAudioCapture(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+
+std::unique_ptr<PlatformAudioCapture> PlatformAudioCapture::OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    VEK_WARN("voice chat: no audio system for the microphone: %s", SDL_GetError());
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  SDL_AudioSpec want{};
+  want.freq = int(kRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = Impl::Callback;
+  want.userdata = impl.get();
+  SDL_AudioSpec have{};
+  impl->device = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+  if (impl->device == 0) {
+    VEK_WARN("voice chat: no microphone: %s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  SDL_PauseAudioDevice(impl->device, 0);
+  return std::unique_ptr<PlatformAudioCapture>(new PlatformAudioCapture(std::move(impl)));
+}
+
+std::unique_ptr<PlatformAudioCapture> PlatformAudioCapture::OpenFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    VEK_WARN("voice chat: cannot read the microphone's stand-in \"%s\"", path.c_str());
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  uint8_t pair[2];
+  bool tooLong = false;
+  while (std::fread(pair, 1, 2, f) == 2) {
+    if (impl->file.size() >= kMaxFileSamples) {
+      tooLong = true;
+      break;
+    }
+    impl->file.push_back(int16_t(uint16_t(pair[0] | pair[1] << 8)));  // little-endian
+  }
+  std::fclose(f);
+  if (impl->file.empty() || tooLong) {
+    VEK_WARN("voice chat: the microphone's stand-in \"%s\" is %s", path.c_str(), tooLong ? "too long" : "empty");
+    return nullptr;
+  }
+  impl->openedUs = PlatformClock::Microseconds();
+  return std::unique_ptr<PlatformAudioCapture>(new PlatformAudioCapture(std::move(impl)));
+}
+
+PlatformAudioCapture::~PlatformAudioCapture() {
+  if (mImpl->device == 0) return;
+  SDL_CloseAudioDevice(mImpl->device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int32_t PlatformAudioCapture::Read(int16_t* out, uint32_t max) {
+  if (!out) return 0;
+  if (mImpl->device == 0) {
+    // The stand-in: what the clock says a device would have captured by now.
+    const uint64_t due = (PlatformClock::Microseconds() - mImpl->openedUs) * kRate / 1000000u;
+    const uint32_t n = uint32_t(std::min<uint64_t>(due > mImpl->delivered ? due - mImpl->delivered : 0, max));
+    for (uint32_t i = 0; i < n; ++i, ++mImpl->delivered) {
+      out[i] = mImpl->delivered < mImpl->file.size() ? mImpl->file[size_t(mImpl->delivered)] : 0;
+    }
+    return int32_t(n);
+  }
+  if (SDL_GetAudioDeviceStatus(mImpl->device) == SDL_AUDIO_STOPPED) return -1;
+  std::lock_guard<std::mutex> guard(mImpl->lock);
+  const uint32_t size = uint32_t(mImpl->ring.size());
+  const uint32_t n = std::min(max, mImpl->count);
+  for (uint32_t i = 0; i < n; ++i) out[i] = mImpl->ring[(mImpl->start + i) % size];
+  mImpl->start = (mImpl->start + n) % size;
+  mImpl->count -= n;
+  return int32_t(n);
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class PlatformAudio {
  public:
@@ -39,5 +40,32 @@ class PlatformAudio {
  private:
   struct Impl;
   explicit PlatformAudio(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> mImpl;
+};
+
+// PlatformAudioCapture: the microphone for voice chat, 16-bit mono samples at kRate. Either
+// SDL's default capture device, or a file that stands in for it (raw 16-bit little-endian mono
+// samples at kRate): the file's samples come as the monotonic clock passes, as a device's would,
+// then silence. The owner reads from one thread (the main thread); the device's own thread
+// fills a one-second ring meanwhile (the oldest samples go when the owner falls behind).
+class PlatformAudioCapture {
+ public:
+  static constexpr uint32_t kRate = 8000;
+  static constexpr uint32_t kMaxFileSamples = 16u * 1024u * 1024u / 2u;  // 16 MiB of samples
+
+  // The default capture device; null, with a warning, when none opens.
+  static std::unique_ptr<PlatformAudioCapture> OpenDevice();
+  // The stand-in file; null, with a warning, when it cannot be read, is empty or too long.
+  static std::unique_ptr<PlatformAudioCapture> OpenFile(const std::string& path);
+  ~PlatformAudioCapture();
+  PlatformAudioCapture(const PlatformAudioCapture&) = delete;
+  PlatformAudioCapture& operator=(const PlatformAudioCapture&) = delete;
+
+  // Up to max samples captured since the last read, oldest first; -1 once the device is gone.
+  int32_t Read(int16_t* out, uint32_t max);
+
+ private:
+  struct Impl;
+  explicit PlatformAudioCapture(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> mImpl;
 };

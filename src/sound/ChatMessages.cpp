@@ -179,6 +179,62 @@ bool NetStreamPacketHeader::Read(NetPacket& packet) {
   return true;
 }
 
+void NetStreamPacketHeader::BuildStreamPacket(Snd::StreamPacket& stream, NetPacket& packet) const {
+  const int pos = packet.pos < 0 ? 0 : packet.pos;
+  stream.data = packet.data + pos;
+  stream.size = uint32_t(packet.end > pos ? packet.end - pos : 0);
+  stream.position = mPosition;
+  stream.flags = uint16_t(mFlags & Snd::StreamPacket::kSegmentFlags);
+}
+
+namespace {
+NetStreamPacket gHeld[NetStreamPacket::kPool];
+bool gHeldUsed[NetStreamPacket::kPool] = {};
+}  // namespace
+
+NetStreamPacket* NetStreamPacket::Make(const NetStreamPacketHeader& header, const uint8_t* data, uint32_t size) {
+  if (size > kDataBytes || (size && !data)) return nullptr;
+  for (int i = 0; i < kPool; ++i) {
+    if (gHeldUsed[i]) continue;
+    gHeldUsed[i] = true;
+    NetStreamPacket& p = gHeld[i];
+    p.mHeader = header;
+    if (size) std::memcpy(p.mData, data, size);
+    p.mSize = size;
+    p.link = NetStreamPacket::Link{};
+    p.link.owner = &p;
+    p.link.key = float(header.GetSequenceNumber(-1));
+    return &p;
+  }
+  return nullptr;
+}
+
+void NetStreamPacket::Free(NetStreamPacket* packet) {
+  if (!packet || packet < gHeld || packet >= gHeld + kPool) return;
+  if (packet->link.IsAttached()) Snd::ListSorted::Remove(packet->link);
+  packet->link = NetStreamPacket::Link{};
+  gHeldUsed[packet - gHeld] = false;
+}
+
+void NetStreamPacket::FreeAll() {
+  for (int i = 0; i < kPool; ++i) {
+    if (gHeldUsed[i]) Free(&gHeld[i]);
+  }
+}
+
+int NetStreamPacket::GetNumAllocated() {
+  int n = 0;
+  for (bool used : gHeldUsed) n += used ? 1 : 0;
+  return n;
+}
+
+void NetStreamPacket::BuildStreamPacket(Snd::StreamPacket& stream) {
+  stream.data = mData;
+  stream.size = mSize;
+  stream.position = mHeader.GetPosition();
+  stream.flags = uint16_t(mHeader.GetFlags() & Snd::StreamPacket::kSegmentFlags);
+}
+
 void ConfigTransport::MsgSchedule(int message, int player) {
   if (message < 0 || message >= kSlots || !ValidSlot(player)) return;
   if (canSchedule == nullptr || !canSchedule(player)) return;

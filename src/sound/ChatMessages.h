@@ -20,6 +20,9 @@
 
 #include <cstdint>
 
+#include "sound/snd/SndList.h"
+#include "sound/snd/SndStreamPacket.h"
+
 class NetPacket;
 
 namespace Chat {
@@ -127,10 +130,41 @@ class NetStreamPacketHeader : public NetPacketHeader {
   bool Read(NetPacket& packet);
   uint32_t GetPosition() const { return mPosition; }
   uint8_t GetFlags() const { return mFlags; }
+  // A stream packet over the voice bytes behind the header (the network packet's read position
+  // up to its end), with the header's position and segment flags; it holds no reference.
+  void BuildStreamPacket(Snd::StreamPacket& stream, NetPacket& packet) const;
 
  private:
   uint32_t mPosition = 0;
   uint8_t mFlags = kAlways;
+};
+
+// A received voice packet held back until its turn: its header, its voice bytes (at most
+// kDataBytes) and a place in its talker's list. The blocks come from a fixed pool of kPool;
+// Make gives null when the pool is used up or the data is too long (the packet is then dropped).
+class NetStreamPacket {
+ public:
+  static constexpr int kPool = 104;
+  static constexpr uint32_t kDataBytes = 1000;
+
+  static NetStreamPacket* Make(const NetStreamPacketHeader& header, const uint8_t* data, uint32_t size);
+  // Leaves its list and returns to the pool.
+  static void Free(NetStreamPacket* packet);
+  // Every held packet back to the pool.
+  static void FreeAll();
+  static int GetNumAllocated();
+
+  const NetStreamPacketHeader& GetHeader() const { return mHeader; }
+  void BuildStreamPacket(Snd::StreamPacket& stream);
+  struct Link : Snd::ListSorted::Node {
+    NetStreamPacket* owner = nullptr;
+  };
+  Link link;  // in its talker's list; key = its sequence number
+
+ private:
+  NetStreamPacketHeader mHeader;
+  uint8_t mData[kDataBytes] = {};
+  uint32_t mSize = 0;
 };
 
 // Repeats scheduled configuration messages until acknowledged or 30 s old.

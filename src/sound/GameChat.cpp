@@ -1,12 +1,15 @@
 #include "sound/GameChat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/VekError.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "sound/GameSound.h"
+#include "sound/snd/SndEngine.h"
+#include "sound/snd/SndEngineBase.h"
 
 Snd::ListSingle PlayerChat::sList;
 Chat::PlayerArray PlayerChat::sConnected;
@@ -15,6 +18,7 @@ Chat::PlayerArray PlayerChat::sPlayerTeams[Chat::kTeams];
 PlayerChat::ClientStatus PlayerChat::sClientStatus[Chat::kPlayers];
 float PlayerChat::sTimeSinceLastVoicePacket[Chat::kPlayers] = {};
 bool PlayerChat::sNetGameEnabled = false;
+Snd::ListSorted PlayerChat::sHeld[Chat::kPlayers];
 uint32_t PlayerChat::sDrained = 0;
 uint32_t PlayerChat::sRefused = 0;
 
@@ -40,17 +44,62 @@ void ForEachParticipant(Fn fn) {
 PlayerChat::PlayerChat() {
   mLink.object = this;
   sList.AddTail(mLink);
+  // Capture: microphone, gain, activity, encoder. The microphone starts with StartCapture.
+  for (uint32_t i = 0; i < kCapturePackets; ++i) mCapturePackets[i].data = mCaptureData[i];
+  mCapture.SetPackets(kCaptureBytes, mCapturePackets, kCapturePackets);
+  mCapture.SetRead(captureRead);
+  mAgc.input.source = &mCapture;
+  mVad.input.source = &mAgc;
   for (uint32_t i = 0; i < kEncodedPackets; ++i) mEncodedPackets[i].data = mEncodedData[i];
-  mEncoded.SetPackets(kEncodedBytes, mEncodedPackets, kEncodedPackets);
+  mEncoder.SetPackets(kEncodedBytes, mEncodedPackets, kEncodedPackets);
+  mEncoder.input.source = &mVad;
+  mEncoder.SetAnalysis(&mAnalysis);
+  mAgc.node.Request(Snd::SourceTransport::kPlaying);
+  mVad.node.Request(Snd::SourceTransport::kPlaying);
+  mEncoder.node.Request(Snd::SourceTransport::kPlaying);
+  // Playback: each talker's ring through its decoder into the mixer, then to the output rate.
+  mMixer.inputs.SetConnectionArray(mMixerInputs, Chat::kPlayers);
   for (int s = 0; s < Chat::kPlayers; ++s) {
     for (uint32_t i = 0; i < kRingPackets; ++i) mRingPackets[s][i].data = mRingData[s][i];
     mRings[s].SetPackets(kDeliverBytes, mRingPackets[s], kRingPackets);
+    for (uint32_t i = 0; i < kDecodedPackets; ++i) mDecodedPackets[s][i].data = mDecodedData[s][i];
+    mDecoders[s].SetPackets(kDecodedBytes, mDecodedPackets[s], kDecodedPackets);
+    mDecoders[s].input.source = &mRings[s];
+    mDecoders[s].SetSynthesis(&mSynthesis[s]);
+    mDecoders[s].node.Request(Snd::SourceTransport::kPlaying);
+    mMixer.inputs.Connect(&mDecoders[s], 0, uint32_t(s));
   }
+  mMixer.SetChannels(1, 1);
+  for (uint32_t i = 0; i < 2; ++i) mMixPackets[i].data = mMixData[i];
+  mMixer.SetPackets(kMixBytes, mMixPackets, 2);
+  mMixer.SetMixBuffer(mMix);
+  mMixer.SetGainArray(mGains);
+  mMixer.SetPacketArray(mCursors, mOffsets);
+  mMixer.node.Request(Snd::SourceTransport::kPlaying);
+  mResampler.input.source = &mMixer;
+  mResampler.SetBuffer(mResampled, kResampledBytes);
+  mResampler.SetStep(uint32_t(uint64_t(kCaptureRate) * 0x10000 / kOutputRate));
+  mResampler.node.Request(Snd::SourceTransport::kPlaying);
 }
 
 PlayerChat::~PlayerChat() {
+  if (mHeadsetWatch && captureOpen) captureOpen(false);
   Stop();
+  // Consumers let go of what they hold before their producers go.
+  mResampler.Flush();
+  mMixer.Flush();
+  for (Snd::StreamLPC10Decoder& d : mDecoders) d.Reset();
+  mEncoder.SetAnalysis(nullptr);
   mLink.Remove();
+}
+
+bool PlayerChat::StartCapture() {
+  if (!captureOpen || !captureRead || !captureOpen(true)) return false;
+  mCapture.SetRead(captureRead);
+  mCapture.node.Request(Snd::SourceTransport::kPlaying);
+  mHeadsetWatch = true;
+  mReopenTimer = 1.0f;  // just opened: the watch waits for its first read
+  return true;
 }
 
 PlayerChat* PlayerChat::FindByID(int playerIndex) {
@@ -131,13 +180,21 @@ void PlayerChat::ReceivePlayerRemove(int slot) {
 }
 
 void PlayerChat::Stop() {
-  mEncoded.Flush();
+  // The nodes take their stops at their next update; what waits in the rings goes now.
+  for (Snd::StreamNode* node : {&mCapture.node, &mAgc.node, &mVad.node, &mEncoder.node, &mMixer.node}) {
+    node->Request(Snd::SourceTransport::kStopped);
+  }
+  for (Snd::StreamLPC10Decoder& d : mDecoders) d.node.Request(Snd::SourceTransport::kStopped);
+  mEncoder.StreamSourceProducer::Flush();
   for (Snd::StreamSourceProducer& ring : mRings) ring.Flush();
   mEnded.RemoveAll();
   mFlowing.RemoveAll();
+  mHeadsetWatch = false;
 }
 
 void PlayerChat::Break(int slot) {
+  if (!ValidSlot(slot)) return;
+  mMixer.Discontinuity(uint32_t(slot), false);
   if (mFlowing.Remove(slot)) ++mBreaks[slot];
 }
 
@@ -264,15 +321,112 @@ void PlayerChat::ReceiveConfigMsg(const Chat::Config& config) {
   }
 }
 
+void PlayerChat::WatchHeadset(float dt) {
+  bool resume = true;
+  if (mHeadsetWatch) {
+    if (mCapture.node.GetState() == Snd::SourceTransport::kStopped) {
+      // Gone (or not yet started): try the microphone again now and then.
+      mReopenTimer -= dt;
+      if (mReopenTimer <= 0.0f) {
+        mReopenTimer = 1.0f;
+        if (captureOpen && captureOpen(true)) mCapture.node.Request(Snd::SourceTransport::kPlaying);
+      }
+    }
+    const bool connected = mCapture.node.GetState() != Snd::SourceTransport::kStopped;
+    if (connected) {
+      if (!mHeadsetConnected) {
+        mHeadsetConnected = true;
+        SetTeam(mTeam, -1, true);
+        if (headsetConnected) headsetConnected();
+      }
+      mAgc.input.source = &mCapture;
+    } else {
+      mHeadsetConnected = false;
+      resume = false;
+      if (mListening) {
+        if (mHeadsetMissing <= kHeadsetGrace) {
+          mHeadsetMissing += dt;
+        } else {
+          // Nobody to hear with: stop listening until the headset is back.
+          mSavedReceivePreset = mReceivePreset;
+          mSavedReceive = mReceive;
+          ForEachSlot(mReceive, [&](int slot) { Break(slot); });
+          mReceive.RemoveAll();
+          mReceivePreset = kNobody;
+          RebuildTeams();
+          mListening = false;
+        }
+      }
+    }
+  }
+  if (!mListening && resume) {
+    ForEachSlot(mSavedReceive, [&](int slot) {
+      mReceive.Add(slot);
+      if (PlayerChat* local = FindByID(slot)) {
+        if (mSlot >= 0) local->mAccepted.Add(mSlot);
+      } else if (NetworkEnabled()) {
+        mTransport.MsgSchedule(Chat::Config::kListen, slot);
+      }
+    });
+    mSavedReceive.RemoveAll();
+    mReceivePreset = mSavedReceivePreset;
+    mHeadsetMissing = 0.0f;
+    mListening = true;
+  }
+}
+
+void PlayerChat::Playback(float dt) {
+  if (!playVoice) return;  // nothing plays: the rings keep what arrived
+  bool produced = false;
+  while (Snd::StreamPacket* p = mResampler.GetPacket(0)) {
+    const uint32_t count = p->size / 2;
+    float out[2 * (kResampledBytes / 2)];
+    for (uint32_t i = 0; i < count; ++i) {
+      int16_t s;
+      std::memcpy(&s, p->data + size_t(i) * 2, 2);
+      // The mixer sums its inputs at half level (room for several talkers at once).
+      const float v = std::clamp(float(s) / 16384.0f, -1.0f, 1.0f);
+      out[2 * i] = out[2 * i + 1] = v;
+      mSpurtEnergy += double(v) * v;
+    }
+    p->Release();
+    if (!count) continue;
+    mSpurtSamples += count;
+    produced = true;
+    playVoice(out, count);
+  }
+  mQuietTime = produced ? 0.0f : mQuietTime + dt;
+  if (mSpurtSamples && mQuietTime > kSpurtEnd) {
+    // A talk spurt heard to its end.
+    VEK_WARNING(VuvWarning::kInform, "voice chat: player %d heard %.2f s of voice (rms %.3f)", mSlot,
+                double(mSpurtSamples) / kOutputRate, std::sqrt(mSpurtEnergy / double(mSpurtSamples)));
+    mPlayedSamples += mSpurtSamples;
+    mPlayedEnergy += mSpurtEnergy;
+    mSpurtSamples = 0;
+    mSpurtEnergy = 0.0;
+  }
+}
+
 void PlayerChat::Update(float dt) {
+  if (mSlot < 0 && mFollowLocalPlayer) {
+    // The local player's slot is known once the session is joined.
+    const int local = NetComm::GetLocalIndex(0);
+    if (ValidSlot(local)) SetID(local);
+  }
   if (mSlot < 0) return;
   if (characterTeam) {
     const int team = characterTeam(mSlot);
     if (team >= 0) SetTeam(team, -1, false);
   }
+  WatchHeadset(dt);
+  // The capture chain runs as the encoder pulls it.
+  mCapture.Update();
+  mAgc.Update();
+  mVad.Update();
+  mEncoder.Update();
   // The encoder's packets go to the players this one talks to who agreed to listen; to itself
   // only with local echo, or without network play.
-  while (Snd::StreamPacket* packet = mEncoded.GetPacket(0)) {
+  while (Snd::StreamPacket* packet = mEncoder.GetPacket(0)) {
     Chat::PlayerArray targets;
     ForEachSlot(mSendTargets, [&](int slot) {
       if (mAccepted.Exists(slot)) targets.Add(slot);
@@ -426,28 +580,75 @@ void PlayerChat::ReceiveVoice(float dt) {
       if (!local) continue;
       if (local->ReceivePlayerEnabled(source)) {
         ClientStatus& status = sClientStatus[source];
-        if (number == status.expected || status.reorderTimer >= kReorderTime) {
-          status.reorderTimer = 0.0f;
-          status.expected = uint8_t((number + 1) % 16);
-          // The voice bytes in place, behind the header.
+        const int ahead = (number - status.expected + 16) % 16;
+        if (ahead == 0 || status.reorderTimer >= kReorderTime) {
           Snd::StreamPacket voice;
-          voice.data = packet->data + packet->pos;
-          voice.size = uint32_t(std::max(0, packet->end - packet->pos));
-          voice.position = header.GetPosition();
-          voice.flags = uint16_t(header.GetFlags() & Snd::StreamPacket::kSegmentFlags);
-          voice.AddRef();
-          local->ReceivePacket(voice, source);
+          header.BuildStreamPacket(voice, *packet);
+          Deliver(*local, source, voice, number);
         } else {
-          // Out of turn: dropped; a number a little ahead moves the expectation past it.
-          const int ahead = (number - status.expected + 16) % 16;
-          if (ahead >= 1 && ahead <= 7) status.expected = uint8_t((number + 1) % 16);
+          // Early (1 to 7 ahead): held for its turn while the pool has room. Late or a
+          // duplicate: dropped.
+          Chat::NetStreamPacket* held = nullptr;
+          if (ahead <= 7) {
+            held = Chat::NetStreamPacket::Make(header, reinterpret_cast<const uint8_t*>(packet->data + packet->pos),
+                                               uint32_t(std::max(0, packet->end - packet->pos)));
+            if (held) sHeld[source].Insert(held->link);
+          }
+          if (!held) local->Break(source);
           status.reorderTimer += dt;
-          local->Break(source);
         }
       }
       sTimeSinceLastVoicePacket[source] = 0.0f;
     }
     NetPacket::Free(packet);
+  }
+}
+
+void PlayerChat::Deliver(PlayerChat& target, int source, Snd::StreamPacket& voice, int number) {
+  ClientStatus& status = sClientStatus[source];
+  status.reorderTimer = 0.0f;
+  status.expected = uint8_t((number + 1) % 16);
+  voice.AddRef();
+  target.ReceivePacket(voice, source);
+}
+
+void PlayerChat::ReorderVoicePackets(float dt) {
+  for (int source = 0; source < Chat::kPlayers; ++source) {
+    Snd::ListSorted& list = sHeld[source];
+    ClientStatus& status = sClientStatus[source];
+    bool waited = false;
+    while (!list.IsEmpty()) {
+      // The held packet nearest its turn (the list is short: at most 7 per talker matter).
+      Chat::NetStreamPacket* next = nullptr;
+      int nearest = 16;
+      for (Snd::ListSorted::Node* n = list.GetFirst(); n != list.GetTerminator(); n = n->Next()) {
+        Chat::NetStreamPacket* p = static_cast<Chat::NetStreamPacket::Link*>(n)->owner;
+        const int ahead = (p->GetHeader().GetSequenceNumber(-1) - status.expected + 16) % 16;
+        if (ahead < nearest) {
+          nearest = ahead;
+          next = p;
+        }
+      }
+      if (nearest >= 8) {  // overtaken by what was delivered since: stale
+        Chat::NetStreamPacket::Free(next);
+        continue;
+      }
+      const bool timedOut = nearest != 0 && status.reorderTimer >= kReorderTime;
+      if (nearest != 0 && !timedOut) {
+        if (!waited) status.reorderTimer += dt;
+        break;
+      }
+      Chat::NetStreamPacketHeader header = next->GetHeader();
+      PlayerChat* target = FindByID(header.GetTargetPlayerID(false));
+      if (target && target->ReceivePlayerEnabled(source)) {
+        if (timedOut) target->Break(source);  // the gap is skipped
+        Snd::StreamPacket voice;
+        next->BuildStreamPacket(voice);
+        Deliver(*target, source, voice, header.GetSequenceNumber(-1));
+      }
+      Chat::NetStreamPacket::Free(next);
+      waited = true;
+    }
   }
 }
 
@@ -463,17 +664,35 @@ void PlayerChat::UpdateAll(float dt) {
   if (sNetGameEnabled) {
     ReceiveConfig();
     ReceiveVoice(dt);
+    ReorderVoicePackets(dt);
   }
-  ForEachParticipant([&](PlayerChat* chat) { chat->Update(dt); });
+  ForEachParticipant([&](PlayerChat* chat) {
+    chat->Update(dt);
+    chat->Playback(dt);
+  });
 }
 
 void PlayerChat::Destroy() {
   sNetGameEnabled = false;
+  Chat::NetStreamPacket::FreeAll();
   // The next session numbers its voice afresh.
   for (ClientStatus& status : sClientStatus) status = ClientStatus{};
 }
 
 // ---- the front ----
+
+void GameChat::Create(bool) {
+  if (GetCount() > 0) return;
+  if (!GameSoundHooks::networkActive || !GameSoundHooks::networkActive()) return;
+  if (GameSoundHooks::isDedicated && GameSoundHooks::isDedicated()) return;
+  // Without a sound output ("/nosound") nobody would hear, and no microphone is opened.
+  if (!Snd::EngineBase::smOpened || Snd::Engine::GetMixConfig() == Snd::Engine::kMixNoOutput) return;
+  auto* chat = new PlayerChat();
+  chat->FollowLocalPlayer();
+  chat->SetSendPreset(PlayerChat::kEveryone);
+  chat->SetReceivePreset(PlayerChat::kEveryone);
+  chat->StartCapture();
+}
 
 void GameChat::Destroy() {
   while (PlayerChat* chat = Snd::FirstObject<PlayerChat>(PlayerChat::GetList())) delete chat;

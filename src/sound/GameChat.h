@@ -4,28 +4,33 @@
 // players it talks to, receives and orders the voice of the players it listens to, and negotiates
 // who talks to whom with the configuration messages of ChatMessages.h.
 //
-// This platform creates no participant (GameChat::Create makes none), so what runs every frame
-// in the product is the bookkeeping of PlayerChat::UpdateAll: which network slots are connected,
-// how long each player has been silent, and, while network play is on, the received voice (kind
-// 24) and configuration (kind 25) packets taken off the queue and freed, since no participant is
-// addressed. A packet too short for its header or naming a slot or team outside the tables is
-// dropped with a warning.
+// GameChat::Create makes one participant for the local player when a network game runs on a
+// machine with a sound output (never on a dedicated server, never with "/nosound"). Its capture
+// chain reads the microphone through the capture hooks the program installs (the device, or a
+// file standing in for it): automatic gain, voice activity (silence is not sent; a talk spurt
+// ends with a segment end), the LPC-10 encoder in packets of at most 81 bytes (12 frames). Each
+// remote talker's voice lands in a ring of its own, in order: a packet that comes early is held
+// in the talker's list until its turn or until 0.25 s of waiting (then the gap is skipped and
+// the talker's mixer input made discontinuous); duplicates and late packets are dropped. Each
+// ring feeds an LPC-10 decoder into one input of the participant's mixer, whose output is
+// resampled to the output's rate and handed to the playVoice hook (no hook: nothing pulls the
+// rings, they keep the received bytes). The headset watch follows the capture device: gone for
+// over 1.6 s, listening is suspended until it returns.
 //
-// A participant exists when something constructs one (tests do): it links itself into the list
-// GameChat enumerates. Its capture chain ends in an encoder output ring of LPC-10 packets (there
-// is no capture device here; whoever makes the participant fills the ring as the encoder would),
-// and each remote talker's voice lands in a ring of its own, in order. No LPC-10 decoder exists,
-// so no mixer pulls those rings: where the voice's mixer input would be made discontinuous, the
-// talker's input is marked broken (counted) until voice flows again. Received voice is never
-// held back for reordering (a packet out of turn is dropped), so no held-packet lists are kept.
-// The headset watch needs a capture node and is not kept either. Game thread only.
+// A packet too short for its header or naming a slot or team outside the tables is dropped
+// with a warning. Game thread only: the participant's nodes are its own, not the update
+// thread's.
 
 #include <cstdint>
 
 #include "sound/ChatMessages.h"
 #include "sound/snd/SndList.h"
+#include "sound/snd/SndSpandspLpc10.h"
+#include "sound/snd/SndStreamCodec.h"
+#include "sound/snd/SndStreamMixer.h"
 #include "sound/snd/SndStreamNode.h"
 #include "sound/snd/SndStreamPacket.h"
+#include "sound/snd/SndStreamVoiceNodes.h"
 
 class NetPacket;
 
@@ -38,7 +43,17 @@ class PlayerChat {
   static constexpr uint32_t kDeliverBytes = 81;  // 12 LPC-10 frames: the most one packet carries
   static constexpr uint32_t kRingPackets = 4;    // per remote talker
   static constexpr uint32_t kEncodedPackets = 4;
-  static constexpr uint32_t kEncodedBytes = 270;  // ten 27-byte groups
+  static constexpr uint32_t kEncodedBytes = 81;   // three 27-byte groups: what one delivery takes
+  static constexpr uint32_t kCaptureRate = 8000;  // Hz, 16-bit mono
+  static constexpr uint32_t kCapturePackets = 8;
+  static constexpr uint32_t kCaptureBytes = 360;  // one LPC-10 frame of samples
+  static constexpr uint32_t kDecodedPackets = 2;  // per remote talker
+  static constexpr uint32_t kDecodedBytes = 4 * Snd::StreamLPC10Decoder::kFrameBytes;
+  static constexpr uint32_t kMixBytes = 720;
+  static constexpr uint32_t kOutputRate = 44100;  // what playVoice takes, stereo float
+  static constexpr uint32_t kResampledBytes = 4096;
+  static constexpr float kHeadsetGrace = 1.6f;    // seconds without the capture device
+  static constexpr float kSpurtEnd = 0.6f;        // seconds without voice that end a talk spurt
 
   // The per-player record of the sequence numbers.
   struct ClientStatus {
@@ -51,6 +66,15 @@ class PlayerChat {
   static inline int (*characterTeam)(int slot) = nullptr;
   // Whether voice is enabled in the settings (null: enabled).
   static inline bool (*voiceEnabled)() = nullptr;
+  // The microphone: open (true) or close (false); false when there is none.
+  static inline bool (*captureOpen)(bool on) = nullptr;
+  // Up to max samples (16-bit, kCaptureRate, mono) captured since the last read; -1: it is gone.
+  static inline int32_t (*captureRead)(int16_t* out, uint32_t max) = nullptr;
+  // What the listeners hear: interleaved stereo frames at kOutputRate, added to the output.
+  // Unset, nothing plays the received voice.
+  static inline void (*playVoice)(const float* interleaved, uint32_t frames) = nullptr;
+  // The headset came back: the program resets its voice option from the profile.
+  static inline void (*headsetConnected)() = nullptr;
 
   PlayerChat();
   ~PlayerChat();
@@ -94,8 +118,20 @@ class PlayerChat {
   const Chat::PlayerArray& GetEndedTalkers() const { return mEnded; }
   const Chat::ConfigTransport& GetTransport() const { return mTransport; }
   // The encoder's output: the capture chain (or a test) fills it with LPC-10 packets.
-  Snd::StreamSourceProducer& GetEncoderOutput() { return mEncoded; }
-  uint32_t GetEncoderQueuedPackets() const { return mEncoded.GetNumQueuedPackets(); }
+  Snd::StreamSourceProducer& GetEncoderOutput() { return mEncoder; }
+  uint32_t GetEncoderQueuedPackets() const { return mEncoder.GetNumQueuedPackets(); }
+  // Starts the capture chain on the microphone (captureOpen); false without one. The headset
+  // watch follows it from then on.
+  bool StartCapture();
+  // Binds the participant to the local player's slot as soon as the session gives one.
+  void FollowLocalPlayer() { mFollowLocalPlayer = true; }
+  bool IsHeadsetConnected() const { return mHeadsetConnected; }
+  bool IsListening() const { return mListening; }
+  const Snd::StreamCapture& GetCapture() const { return mCapture; }
+  // Samples of voice handed to playVoice in talk spurts heard to their end (kSpurtEnd of quiet
+  // after), and their sum of squares (full scale 1).
+  uint64_t GetPlayedSamples() const { return mPlayedSamples; }
+  double GetPlayedEnergy() const { return mPlayedEnergy; }
   // A talker's received voice, in order (slot outside 0..49: talker 0's).
   Snd::StreamSourceProducer& GetTalkerOutput(int slot) { return mRings[ValidSlot(slot) ? slot : 0]; }
   // Received packets waiting in all talkers' rings.
@@ -122,6 +158,8 @@ class PlayerChat {
   }
   static const ClientStatus& GetClientStatus(int slot) { return sClientStatus[ValidSlot(slot) ? slot : 0]; }
   static float GetTimeSinceLastVoicePacket(int slot);
+  // Early voice packets held back for their turn, over all talkers.
+  static int GetHeldCount() { return Chat::NetStreamPacket::GetNumAllocated(); }
   static const Snd::ListSingle& GetList() { return sList; }
   // Chat packets taken off the queue and those refused as malformed, since the program began.
   static uint32_t GetDrainedCount() { return sDrained; }
@@ -133,8 +171,13 @@ class PlayerChat {
   static void UpdateConnections();
   static void ReceiveConfig();
   static void ReceiveVoice(float dt);
+  static void ReorderVoicePackets(float dt);
+  // Hands a talker's voice to the target in turn; true when it was accepted.
+  static void Deliver(PlayerChat& target, int source, Snd::StreamPacket& voice, int number);
   void Forget(int slot);
   void Break(int slot);
+  void WatchHeadset(float dt);
+  void Playback(float dt);
   void Answer(int to, int sequence, Chat::Config::Msg type) const;
   void AddSendTarget(int slot);
   void ApplyPresets(int source, int sourceTeam);
@@ -151,16 +194,51 @@ class PlayerChat {
   Chat::PlayerArray mEnded;
   Chat::PlayerArray mFlowing;  // talkers whose input is unbroken
   bool mLocalEcho = false;
+  bool mFollowLocalPlayer = false;  // takes the local player's slot once it is known
+  bool mHeadsetWatch = false;
   bool mHeadsetConnected = false;
+  bool mListening = true;
+  float mHeadsetMissing = 0.0f;  // seconds
+  float mReopenTimer = 0.0f;     // seconds to the next try at the microphone
+  ChatPreset mSavedReceivePreset = kEveryone;
+  Chat::PlayerArray mSavedReceive;
   Chat::ConfigTransport mTransport;
   uint32_t mBreaks[Chat::kPlayers] = {};
+  uint64_t mPlayedSamples = 0;
+  double mPlayedEnergy = 0.0;
+  uint64_t mSpurtSamples = 0;  // of the talk spurt being heard
+  float mQuietTime = 0.0f;      // seconds since the mixer last gave voice
+  double mSpurtEnergy = 0.0;
 
-  Snd::StreamSourceProducer mEncoded;
+  // The capture chain, producers before their consumers (which let go of packets first).
+  Snd::StreamPacket mCapturePackets[kCapturePackets];
+  uint8_t mCaptureData[kCapturePackets][kCaptureBytes] = {};
+  Snd::StreamCapture mCapture;
+  Snd::StreamAGC mAgc;
+  Snd::StreamVAD mVad;
   Snd::StreamPacket mEncodedPackets[kEncodedPackets];
   uint8_t mEncodedData[kEncodedPackets][kEncodedBytes] = {};
-  Snd::StreamSourceProducer mRings[Chat::kPlayers];
+  Snd::SpandspLpc10 mAnalysis;
+  Snd::StreamLPC10Encoder mEncoder;
+
+  // The playback chains: ring, decoder, one mixer input each; then the resampler.
   Snd::StreamPacket mRingPackets[Chat::kPlayers][kRingPackets];
   uint8_t mRingData[Chat::kPlayers][kRingPackets][kDeliverBytes] = {};
+  Snd::StreamSourceProducer mRings[Chat::kPlayers];
+  Snd::StreamPacket mDecodedPackets[Chat::kPlayers][kDecodedPackets];
+  uint8_t mDecodedData[Chat::kPlayers][kDecodedPackets][kDecodedBytes] = {};
+  Snd::SpandspLpc10Synthesis mSynthesis[Chat::kPlayers];
+  Snd::StreamLPC10Decoder mDecoders[Chat::kPlayers];
+  Snd::StreamNodeConnection mMixerInputs[Chat::kPlayers];
+  int32_t mGains[2 * Chat::kPlayers] = {};
+  int32_t mMix[kMixBytes / 2] = {};
+  Snd::StreamPacket mMixPackets[2];
+  uint8_t mMixData[2][kMixBytes] = {};
+  Snd::StreamPacketIO mCursors[Chat::kPlayers];
+  uint32_t mOffsets[Chat::kPlayers] = {};
+  Snd::StreamMixer mMixer;
+  uint8_t mResampled[kResampledBytes] = {};
+  Snd::StreamResampler mResampler;
 
   static Snd::ListSingle sList;
   static Chat::PlayerArray sConnected;
@@ -169,14 +247,16 @@ class PlayerChat {
   static ClientStatus sClientStatus[Chat::kPlayers];
   static float sTimeSinceLastVoicePacket[Chat::kPlayers];
   static bool sNetGameEnabled;
+  static Snd::ListSorted sHeld[Chat::kPlayers];  // per talker: early packets held for their turn
   static uint32_t sDrained;
   static uint32_t sRefused;
 };
 
 class GameChat {
  public:
-  // Creates no participant on this platform.
-  static void Create(bool) {}
+  // The local player's participant, when a network game runs with a sound output and this is
+  // no dedicated server (once: an existing participant stays).
+  static void Create(bool);
   // Stops and deletes every participant, then frees what voice chat holds.
   static void Destroy();
   static uint32_t GetCount();

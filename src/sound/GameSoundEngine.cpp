@@ -225,7 +225,10 @@ void GameSoundEngine::InitializeBusGains() {
   UpdateBusGains(gBusGainsUser[1], gBusGainsUser[0], gBusGainsUser[2], gBusGainsUser[5]);
 }
 
-void GameSoundEngine::Create() {}
+void GameSoundEngine::Create() {
+  // Voice chat lives as long as the game-side engine: made at each state's start.
+  GameChat::Create(false);
+}
 
 void GameSoundEngine::ResetForTest() {
   gHwMixingSupported = gHwEffectsSupported = true;

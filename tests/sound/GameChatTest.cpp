@@ -1,7 +1,9 @@
-// Voice-chat participants: voice from a peer taken in turn by its sequence numbers, a silent
-// talker's input broken once, and two participants exchanging voice over the wire (the first
-// one's machine sends through the transport to a test socket, whose datagrams then arrive at the
-// second one's machine), with a stub encoder filling the first one's encoder output.
+// Voice-chat participants: voice from a peer taken in turn by its sequence numbers (early packets
+// held for their turn), malformed voice packets dropped, a silent talker's input broken once,
+// two participants exchanging voice over the wire (the first one's machine sends through the
+// transport to a test socket, whose datagrams then arrive at the second one's machine) with a
+// stub encoder filling the first one's encoder output, speech captured by one participant and
+// heard by another with its pitch, and the headset watch.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "sound/GameSound.h"
 #include "tests/net/NetFixture.h"
 #include "tests/net/WireImage.h"
+#include "tests/sound/VoiceSignals.h"
 
 namespace {
 
@@ -73,41 +76,99 @@ class GameChatTest : public NetFixture {
 
 }  // namespace
 
-// Expecting 1, a packet numbered 3 is dropped and moves the expectation to 4; 4 is taken; older
-// numbers are dropped until 0.25 s of refused voice have passed, then any number is taken.
+// Packets in turn are taken at once; an early one (1 to 7 ahead) is held until the gap before it
+// is filled, or until 0.25 s of waiting skip the gap (breaking the talker's input); late ones
+// and duplicates are dropped and break it; a player this one does not listen to is not heard.
 TEST_F(GameChatTest, ChatVoiceFromAPeerIsTakenInTurnByItsNumbers) {
+  constexpr float kFrame = 0.0625f;  // a waiting packet's time counts twice in its first frame
   const sockaddr_in peer = NetMakeAddr(kLocalHost, 5011);
   NetCommP::Connect(3, peer);
   auto* listener = new PlayerChat();
   listener->SetID(0);
   listener->ReceivePlayerAdd(3);
   struct Step {
-    int sequence;
-    bool taken;
+    int sequence;  // -1: nothing arrives this frame
+    std::vector<int> heard;  // markers, 10 + sequence
     int expectedAfter;
-  } steps[] = {{0, true, 1}, {3, false, 4}, {4, true, 5}, {2, false, 5},
-               {2, false, 5}, {2, false, 5}, {2, true, 3}};
-  uint8_t marker = 1;
+    int held;
+    uint32_t breaks;
+  };
+  const Step steps[] = {
+      {0, {10}, 1, 0, 0},
+      {2, {}, 1, 1, 0},            // early: held
+      {3, {}, 1, 2, 0},
+      {1, {11, 12, 13}, 4, 0, 0},  // the gap filled: the held ones follow in order
+      {6, {}, 4, 1, 0},            // 4 and 5 never come
+      {-1, {}, 4, 1, 0},
+      {-1, {}, 4, 1, 0},
+      {-1, {16}, 7, 0, 1},         // 0.25 s waited: the gap is skipped
+      {6, {}, 7, 0, 2},            // a duplicate
+      {7, {17}, 8, 0, 2},
+  };
   for (const Step& s : steps) {
-    Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 0, s.sequence, marker)), peer);
-    GameChat::Update(0.1f);
-    const std::vector<int> heard = Heard(*listener, 3);
-    EXPECT_EQ(heard, s.taken ? std::vector<int>{marker} : std::vector<int>{}) << "number " << s.sequence;
-    EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, s.expectedAfter) << "number " << s.sequence;
-    // Voice arrived for a local listener: the talker is not silent.
-    EXPECT_FLOAT_EQ(PlayerChat::GetTimeSinceLastVoicePacket(3), 0.0f);
-    ++marker;
+    SCOPED_TRACE(s.sequence);
+    if (s.sequence >= 0) {
+      Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 0, s.sequence, uint8_t(10 + s.sequence))), peer);
+    }
+    GameChat::Update(kFrame);
+    EXPECT_EQ(Heard(*listener, 3), s.heard);
+    EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, s.expectedAfter);
+    EXPECT_EQ(PlayerChat::GetHeldCount(), s.held);
+    EXPECT_EQ(listener->GetBreakCount(3), s.breaks);
   }
-  // Each refusal after voice had flowed broke the talker's input (the first 3, the first 2);
-  // silence of 0.3 s breaks it once more.
-  const uint32_t breaks = listener->GetBreakCount(3);
-  EXPECT_EQ(breaks, 2u);
-  for (int i = 0; i < 6; ++i) GameChat::Update(0.1f);
-  EXPECT_EQ(listener->GetBreakCount(3), breaks + 1);
+  // Silence of 0.375 s breaks the input once more.
+  for (int i = 0; i < 6; ++i) GameChat::Update(kFrame);
+  EXPECT_EQ(listener->GetBreakCount(3), 3u);
   // A player this one does not listen to is not heard, and his numbers are not followed.
   Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 5, 0, 99)), peer);
-  GameChat::Update(0.1f);
-  EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 3);
+  GameChat::Update(0.05f);
+  EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 8);
+  // The session's end lets go of anything still held.
+  Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 0, 10, 20)), peer);
+  GameChat::Update(0.05f);
+  EXPECT_EQ(PlayerChat::GetHeldCount(), 1);
+  GameChat::Destroy();
+  EXPECT_EQ(PlayerChat::GetHeldCount(), 0);
+}
+
+// Voice packets from a peer that are too short, name a slot outside the table or carry more
+// than one delivery holds are dropped; nothing is heard, nothing is held, nothing is read past
+// the packet (the address checks would catch it).
+TEST_F(GameChatTest, ChatMalformedVoicePacketsAreDropped) {
+  const sockaddr_in peer = NetMakeAddr(kLocalHost, 5012);
+  NetCommP::Connect(3, peer);
+  auto* listener = new PlayerChat();
+  listener->SetID(0);
+  listener->ReceivePlayerAdd(3);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+    bool refused;  // by its header
+  };
+  std::vector<uint8_t> big = VoicePayload(3, 0, 0, 1);
+  big.resize(37 + 82, 1);
+  std::vector<uint8_t> badSource = VoicePayload(3, 0, 0, 1);
+  badSource[6] = 60;
+  std::vector<uint8_t> empty = VoicePayload(3, 0, 1, 1);
+  empty.resize(37);
+  std::vector<uint8_t> cut = VoicePayload(3, 0, 0, 1);
+  cut.resize(34);
+  const Case cases[] = {
+      {"no header", {1, 2, 3}, true},
+      {"a header without the position and flags", cut, true},
+      {"a source outside the table", badSource, true},
+      {"82 bytes of voice", big, false},
+      {"no voice bytes", empty, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t refused = PlayerChat::GetRefusedCount();
+    Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, c.payload), peer);
+    GameChat::Update(0.05f);
+    EXPECT_EQ(PlayerChat::GetRefusedCount() - refused, c.refused ? 1u : 0u);
+    EXPECT_EQ(Heard(*listener, 3), std::vector<int>{});
+    EXPECT_EQ(PlayerChat::GetHeldCount(), 0);
+  }
 }
 
 // Participant A (slot 1) learns that player 9 is in a team and wants to listen: it talks to him.
@@ -193,4 +254,136 @@ TEST_F(GameChatTest, ChatTwoLocalParticipantsHearEachOtherDirectly) {
   EXPECT_EQ(Heard(*a, 2), (std::vector<int>{11, 12, 13}));
   EXPECT_EQ(Heard(*a, 1), (std::vector<int>{}));  // no local echo
   EXPECT_EQ(PlayerChat::GetClientStatus(2).nextSend, 0);
+}
+
+namespace {
+
+// The microphone of the capture test: a budget of samples grows with the frames' time, as a
+// device's would; -1 while "unplugged".
+struct Microphone {
+  static inline std::vector<int16_t> speech;
+  static inline size_t read = 0;
+  static inline double budget = 0.0;
+  static inline bool plugged = true;
+  static inline int opens = 0;
+  static void Reset(std::vector<int16_t> s) {
+    speech = std::move(s);
+    read = 0;
+    budget = 0.0;
+    plugged = true;
+    opens = 0;
+  }
+  static bool Open(bool on) {
+    if (on) ++opens;
+    return on && plugged;
+  }
+  static int32_t Read(int16_t* out, uint32_t max) {
+    if (!plugged) return -1;
+    uint32_t n = 0;
+    while (n < max && budget >= 1.0) {
+      out[n++] = read < speech.size() ? speech[read] : 0;
+      ++read;
+      budget -= 1.0;
+    }
+    return int32_t(n);
+  }
+};
+
+struct Speaker {
+  static inline std::vector<float> left;
+  static void Play(const float* interleaved, uint32_t frames) {
+    for (uint32_t i = 0; i < frames; ++i) left.push_back(interleaved[2 * i]);
+  }
+};
+
+class GameChatCaptureTest : public GameChatTest {
+ protected:
+  void SetUp() override {
+    GameChatTest::SetUp();
+    PlayerChat::captureOpen = Microphone::Open;
+    PlayerChat::captureRead = Microphone::Read;
+    PlayerChat::playVoice = Speaker::Play;
+    Speaker::left.clear();
+  }
+  void TearDown() override {
+    GameChat::Destroy();
+    PlayerChat::captureOpen = nullptr;
+    PlayerChat::captureRead = nullptr;
+    PlayerChat::playVoice = nullptr;
+    GameChatTest::TearDown();
+  }
+  static void Frames(int n, float dt) {
+    for (int i = 0; i < n; ++i) {
+      Microphone::budget += 8000.0 * dt;
+      GameChat::Update(dt);
+    }
+  }
+};
+
+}  // namespace
+
+// Participant A captures one second of a 125 Hz voice and B, listening, hears it: the capture
+// chain (gain, activity, LPC-10), the delivery, B's decoder and mixer, and the output's rate.
+// What B plays lasts about as long as the speech, keeps its pitch and ends with the talk spurt.
+TEST_F(GameChatCaptureTest, ChatSpeechCapturedByOneIsHeardByTheOtherWithItsPitch) {
+  std::vector<int16_t> speech = voice_test::Buzz(8000, 125.0, 6000.0);
+  speech.resize(8000 + 8000, 0);  // then a second of silence
+  Microphone::Reset(speech);
+  auto* a = new PlayerChat();
+  auto* b = new PlayerChat();
+  a->SetID(1);
+  b->SetID(2);
+  b->ReceivePlayerAdd(1);
+  a->ReceiveConfigMsg(Chat::Config(2, 1, 0, Chat::Config::kTeam, true, 0));
+  ASSERT_TRUE(a->GetSendTargets().Exists(2));
+  ASSERT_TRUE(a->GetAcceptedListeners().Exists(2));
+  ASSERT_TRUE(a->StartCapture());
+  Frames(150, 0.02f);  // 3 s
+  const double seconds = double(Speaker::left.size()) / PlayerChat::kOutputRate;
+  // One second of speech, the detector's 0.3 s of hangover, and the frames' padding.
+  EXPECT_GT(seconds, 1.0);
+  EXPECT_LT(seconds, 1.6);
+  ASSERT_GT(Speaker::left.size(), size_t(PlayerChat::kOutputRate));
+  const std::vector<float> middle(Speaker::left.begin() + PlayerChat::kOutputRate / 4,
+                                  Speaker::left.begin() + PlayerChat::kOutputRate * 3 / 4);
+  EXPECT_NEAR(voice_test::PitchHz(middle, PlayerChat::kOutputRate), 125.0, 12.5);
+  EXPECT_GT(voice_test::Rms(middle), 0.02);
+  EXPECT_EQ(b->GetPlayedSamples(), Speaker::left.size());  // the spurt ended: counted
+  EXPECT_TRUE(b->GetEndedTalkers().Exists(1));
+  EXPECT_EQ(a->GetPlayedSamples(), 0u);  // no local echo
+}
+
+// The capture device goes away: for 1.6 s nothing changes, then listening is suspended (nobody
+// in the receive set, the receive preset "nobody"); the microphone is tried again once a second,
+// and when it is back, listening resumes with the same players, who are asked again.
+TEST_F(GameChatCaptureTest, ChatTheHeadsetWatchSuspendsAndResumesListening) {
+  Microphone::Reset({});
+  auto* chat = new PlayerChat();
+  chat->SetID(1);
+  chat->ReceivePlayerAdd(4);
+  chat->ReceivePlayerAdd(7);
+  ASSERT_TRUE(chat->StartCapture());
+  Frames(2, 0.1f);
+  EXPECT_TRUE(chat->IsHeadsetConnected());
+  Microphone::plugged = false;
+  // Its read fails at the next frame and the node stops there; then the missing time grows by
+  // 0.25 s a frame up to 1.75 s (the first step beyond 1.6 s).
+  Frames(8, 0.25f);
+  EXPECT_FALSE(chat->IsHeadsetConnected());
+  EXPECT_TRUE(chat->IsListening());
+  EXPECT_TRUE(chat->ReceivePlayerEnabled(4));
+  Frames(1, 0.25f);
+  EXPECT_FALSE(chat->IsListening());
+  EXPECT_FALSE(chat->ReceivePlayerEnabled(4));
+  EXPECT_EQ(chat->GetReceivePreset(), PlayerChat::kNobody);
+  const int opens = Microphone::opens;
+  EXPECT_GE(opens, 3);  // at the start, then tried again once a second
+  Microphone::plugged = true;
+  Frames(5, 0.25f);  // the next try finds it; the frame after, it captures again
+  EXPECT_GT(Microphone::opens, opens);
+  EXPECT_TRUE(chat->IsHeadsetConnected());
+  EXPECT_TRUE(chat->IsListening());
+  EXPECT_TRUE(chat->ReceivePlayerEnabled(4));
+  EXPECT_TRUE(chat->ReceivePlayerEnabled(7));
+  EXPECT_EQ(chat->GetReceivePreset(), PlayerChat::kEveryone);
 }

@@ -5,6 +5,7 @@
 
 #include "OfflineSound.h"
 #include "SoundFixture.h"
+#include "sound/GameChat.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngineBase.h"
@@ -166,4 +167,49 @@ TEST_F(GameSoundEngineTest, GameSoundEngineADedicatedServerInNetworkPlayRunsNoSo
     GameSoundEngine::Update(0.05f);
     EXPECT_EQ(Snd::EngineBase::smTimeElapsed > before, c.runs) << c.network << c.dedicated;
   }
+}
+
+// Voice chat is made with each state for a network game with a sound output, and made again
+// when the shell reopens the engine; never on a dedicated server nor without an output
+// ("/nosound"), and never outside network play.
+TEST_F(GameSoundEngineTest, GameSoundEngineVoiceChatOnlyForANetworkGameThatIsHeard) {
+  static bool network = false, dedicated = false, shell = false;
+  GameSoundHooks::networkActive = [] { return network; };
+  GameSoundHooks::isDedicated = [] { return dedicated; };
+  GameSoundHooks::isShell = [] { return shell; };
+  struct Case {
+    const char* what;
+    bool network, dedicated, noSound;
+    uint32_t participants;
+  };
+  const Case cases[] = {
+      {"a network game with sound", true, false, false, 1},
+      {"alone", false, false, false, 0},
+      {"a dedicated server", true, true, false, 0},
+      {"a network game without sound", true, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    network = c.network;
+    dedicated = c.dedicated;
+    GameSoundEngine::SetNoSound(c.noSound);
+    ASSERT_TRUE(GameSoundEngine::Init(0, false));
+    GameSoundEngine::Create();
+    EXPECT_EQ(GameChat::GetCount(), c.participants);
+    GameSoundEngine::Create();  // once per state
+    EXPECT_EQ(GameChat::GetCount(), c.participants);
+    GameSoundEngine::Destroy();
+    EXPECT_EQ(GameChat::GetCount(), 0u);
+    GameSoundEngine::Close();
+  }
+  GameSoundEngine::SetNoSound(false);
+  network = true;
+  dedicated = false;
+  shell = true;
+  ASSERT_TRUE(GameSoundEngine::Init(0, false));
+  GameSoundEngine::Create();
+  ASSERT_TRUE(GameSoundEngine::ChangeMixConfig(0, false));
+  EXPECT_EQ(GameChat::GetCount(), 1u);  // made again with the reopened engine
+  GameSoundEngine::Destroy();
+  Snd::EngineBase::smListeners[0].SetInUse(false);
 }

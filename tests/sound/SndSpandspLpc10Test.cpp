@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sound/snd/SndSpandspLpc10.h"
+#include "tests/sound/VoiceSignals.h"
 
 namespace {
 
@@ -70,6 +71,41 @@ TEST(SndSpandspLpc10Test, TheStreamBitsAreSpandspsOwnFrame) {
   uint8_t packed[Snd::SpandspLpc10::kPackedBytes];
   Snd::SpandspLpc10::Pack(again, packed);
   EXPECT_TRUE(std::equal(packed, packed + 7, own.begin()));
+}
+
+// The playback's synthesis hears what spandsp's own decoder hears from the stream bits, and the
+// speech keeps its pitch through the coder; set up again, it starts over.
+TEST(SndSpandspLpc10Test, TheSynthesisHearsTheSpeechWithItsPitch) {
+  constexpr int kFrames = 40;  // 0.9 s
+  const std::vector<int16_t> pcm = voice_test::Buzz(size_t(kFrames) * kFrame, 125.0, 12000.0);
+  Snd::SpandspLpc10 analysis;
+  analysis.Init();
+  std::vector<uint8_t> stream(size_t(kFrames) * Snd::Lpc10Analysis::kFrameBits);
+  std::vector<uint8_t> packed(size_t(kFrames) * Snd::SpandspLpc10::kPackedBytes);
+  for (int f = 0; f < kFrames; ++f) {
+    analysis.Encode(pcm.data() + f * kFrame, &stream[size_t(f) * Snd::Lpc10Analysis::kFrameBits]);
+    Snd::SpandspLpc10::Pack(&stream[size_t(f) * Snd::Lpc10Analysis::kFrameBits], &packed[size_t(f) * 7]);
+  }
+  const std::vector<int16_t> reference = Decode(packed);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Snd::SpandspLpc10Synthesis synthesis;
+    synthesis.Init();
+    if (round == 1) {  // a first use, then set up again: the same output
+      int16_t scratch[kFrame];
+      synthesis.Decode(&stream[size_t(7) * Snd::Lpc10Analysis::kFrameBits], scratch);
+      synthesis.Init();
+    }
+    std::vector<int16_t> heard(pcm.size());
+    for (int f = 0; f < kFrames; ++f) {
+      synthesis.Decode(&stream[size_t(f) * Snd::Lpc10Analysis::kFrameBits], heard.data() + f * kFrame);
+    }
+    EXPECT_EQ(heard, reference);
+    std::vector<float> tail(heard.begin() + 10 * kFrame, heard.end());  // past the coder's delay
+    for (float& v : tail) v /= 32768.0f;
+    EXPECT_NEAR(voice_test::PitchHz(tail, 8000.0), 125.0, 12.5);
+    EXPECT_GT(voice_test::Rms(tail), 0.02);
+  }
 }
 
 TEST(SndSpandspLpc10Test, UnpackAndPackAreInverse) {

@@ -1,8 +1,11 @@
-// The voice-chat capture nodes: LPC-10 framing with a stub analysis, and the play-state
-// handling of the activity detector and the gain control.
+// The voice-chat capture and playback nodes: LPC-10 framing with a stub analysis, the
+// activity detector's talk spurts, the gain control's levels, the decoder's frames with a stub
+// synthesis, and the play-state handling of the detector and the gain control.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "sound/snd/SndStreamVoiceNodes.h"
@@ -101,6 +104,154 @@ TEST(SndStreamVoiceNodesTest, SndVadAndAgcStopsResetTheirState) {
   agc.node.Request(SourceTransport::kStopped);
   agc.Update();
   EXPECT_EQ(agc.GetWorkingLevel(), 12);
+}
+
+
+// Packets of 180 samples of one level each go through the detector: quiet before speech is
+// dropped; speech and up to 0.3 s of quiet after it pass; the next quiet packet ends the talk
+// spurt (end of segment); quiet after that is dropped again.
+TEST(SndStreamVoiceNodesTest, SndVadPassesTalkSpurtsAndEndsThem) {
+  struct Step {
+    int16_t level;
+    char out;  // '-' dropped, 'p' passed, 'e' passed ending the spurt
+  };
+  const int16_t quiet = 100, loud = 2000;
+  std::vector<Step> steps = {{quiet, '-'}, {loud, 'p'}, {loud, 'p'}};
+  // 2400 samples of hangover: 13 quiet packets of 180 still speech, the 14th ends it.
+  for (int i = 0; i < 13; ++i) steps.push_back({quiet, 'p'});
+  steps.push_back({quiet, 'e'});
+  steps.push_back({quiet, '-'});
+  steps.push_back({int16_t(-loud), 'p'});  // negative samples are as loud
+  StreamFeed feed(4, 360);
+  Snd::StreamVAD vad;
+  vad.input.source = &feed.ring;
+  vad.node.Request(SourceTransport::kPlaying);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    ASSERT_TRUE(feed.Push(std::vector<int16_t>(180, steps[i].level)));
+    StreamPacket* p = vad.GetPacket(0);
+    char out = '-';
+    if (p) {
+      out = (p->flags & StreamPacket::kEndOfSegment) ? 'e' : 'p';
+      p->Release();
+    }
+    EXPECT_EQ(out, steps[i].out) << "packet " << i;
+    EXPECT_EQ(vad.IsSpeaking(), steps[i].out == 'p') << "packet " << i;
+  }
+}
+
+// The gain control brings speech toward its target level a step per packet, never clips a
+// packet's peak, and leaves quiet alone (never raised, so noise does not become speech).
+TEST(SndStreamVoiceNodesTest, SndAgcLevelsSpeechWithoutClippingOrRaisingQuiet) {
+  struct Case {
+    const char* what;
+    int16_t level;      // every sample of every packet
+    int packets;
+    int32_t gainAfter;  // 8.8
+    int16_t heardLast;
+  };
+  const Case cases[] = {
+      // 1000 wants x4 (1024): up a quarter per packet, 256 -> 320 -> 400 -> 500 -> 625 -> 781 -> 976 -> 1024.
+      {"quiet speech is raised to the target", 1000, 8, 1024, 4000},
+      // 16000 wants x0.25: down a fifth per packet, to the floor of 64.
+      {"loud speech is lowered", 16000, 8, 64, 4000},
+      // 50 is below the floor: the gain stays and the samples pass unchanged.
+      {"quiet is left alone", 50, 8, 256, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StreamFeed feed(2, 360);
+    Snd::StreamAGC agc;
+    agc.SetLevel(Snd::StreamAGC::kUnityGain);
+    agc.input.source = &feed.ring;
+    agc.node.Request(SourceTransport::kPlaying);
+    int16_t last = 0;
+    for (int i = 0; i < c.packets; ++i) {
+      ASSERT_TRUE(feed.Push(std::vector<int16_t>(180, c.level)));
+      StreamPacket* p = agc.GetPacket(0);
+      ASSERT_NE(p, nullptr);
+      last = Samples(*p).back();
+      p->Release();
+    }
+    EXPECT_EQ(agc.GetWorkingLevel(), c.gainAfter);
+    EXPECT_EQ(last, c.heardLast);
+  }
+  // A packet whose peak would clip at the wanted gain gets only what keeps the peak in range.
+  StreamFeed feed(2, 360);
+  Snd::StreamAGC agc;
+  agc.SetLevel(Snd::StreamAGC::kUnityGain * 4);
+  agc.input.source = &feed.ring;
+  agc.node.Request(SourceTransport::kPlaying);
+  std::vector<int16_t> spiky(180, 300);
+  spiky[7] = 20000;
+  ASSERT_TRUE(feed.Push(spiky));
+  StreamPacket* p = agc.GetPacket(0);
+  ASSERT_NE(p, nullptr);
+  const std::vector<int16_t> out = Samples(*p);
+  p->Release();
+  EXPECT_LE(out[7], 32767);
+  EXPECT_GE(out[7], 32000);  // raised to just below full scale, not wrapped
+  EXPECT_LT(agc.GetWorkingLevel(), 512);
+}
+
+// Each frame's 54 bits to the stub synthesis (which echoes the frame's first bits as a sample
+// value), 180 samples a frame with the sign turned back; whole frames only, a segment end
+// completes the output packet and sets the synthesis up afresh.
+struct StubSynthesis : Snd::Lpc10Synthesis {
+  void Init() override { ++inits; }
+  void Decode(const uint8_t* bits, int16_t* samples) override {
+    int16_t v = 0;
+    for (int i = 0; i < 8; ++i) v = int16_t(v << 1 | bits[i]);
+    for (uint32_t i = 0; i < Snd::Lpc10Analysis::kFrameSamples; ++i) samples[i] = int16_t(-v);
+  }
+  int inits = 0;
+};
+
+TEST(SndStreamVoiceNodesTest, SndLpc10DecoderTurnsWholeFramesIntoSamples) {
+  StreamFeed feed(4, 81);
+  uint8_t data[2][720] = {};
+  StreamPacket packets[2];
+  packets[0].data = data[0];
+  packets[1].data = data[1];
+  StubSynthesis synthesis;
+  Snd::StreamLPC10Decoder decoder;
+  decoder.SetPackets(720, packets, 2);  // two frames a packet
+  decoder.input.source = &feed.ring;
+  decoder.SetSynthesis(&synthesis);
+  decoder.node.Request(SourceTransport::kPlaying);
+  // 27 bytes: four frames, each starting with the byte value of its number (bits 0, 54, ...).
+  std::vector<uint8_t> group(27, 0);
+  auto putByte = [&](uint32_t bit, uint8_t v) {
+    for (int i = 0; i < 8; ++i, ++bit) {
+      if (v >> (7 - i) & 1) group[bit / 8] = uint8_t(group[bit / 8] | 0x80 >> (bit % 8));
+    }
+  };
+  for (uint8_t f = 0; f < 4; ++f) putByte(f * 54u, uint8_t(10 + f));
+  ASSERT_TRUE(feed.Push(group.data(), 27, 0, 0));
+  ASSERT_TRUE(feed.Push(group.data(), 5, StreamPacket::kEndOfSegment, 720));  // 40 bits: no whole frame
+  std::vector<int16_t> heard;
+  std::vector<uint16_t> flags;
+  while (StreamPacket* p = decoder.GetPacket(0)) {
+    const std::vector<int16_t> s = Samples(*p);
+    heard.insert(heard.end(), s.begin(), s.end());
+    flags.push_back(p->flags);
+    p->Release();
+  }
+  ASSERT_EQ(heard.size(), 4u * 180u + 1u);
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(heard[size_t(f) * 180 + 17], 10 + f) << "frame " << f;
+  // Two full packets; the segment's end brings no whole frame, so it rides on one silent
+  // sample, and the synthesis starts afresh.
+  EXPECT_EQ(heard.back(), 0);
+  EXPECT_EQ(flags, (std::vector<uint16_t>{0, 0, StreamPacket::kEndOfSegment}));
+  EXPECT_EQ(synthesis.inits, 2);
+  EXPECT_EQ(decoder.node.transport.position, 721u);
+  // A segment that ends with frames pending completes a part-filled packet with the flag.
+  ASSERT_TRUE(feed.Push(group.data(), 7, StreamPacket::kEndOfSegment, 0));  // one frame (56 bits)
+  StreamPacket* p = decoder.GetPacket(0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->size, 360u);
+  EXPECT_EQ(p->flags, StreamPacket::kEndOfSegment);
+  p->Release();
+  EXPECT_EQ(synthesis.inits, 3);
 }
 
 }  // namespace

@@ -94,11 +94,34 @@
 #include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
 
+#include "platform/PlatformAudio.h"
+#include "port/BXCoreAudio.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
+
+// Voice chat's microphone, open while a participant captures.
+std::unique_ptr<PlatformAudioCapture> gMicrophone;
+// The file standing in for the microphone, or null.
+const char* VoiceStandIn() {
+  const char* file = std::getenv("KORVALEN_VOICE_CAPTURE");
+  return file && *file ? file : nullptr;
+}
+// KORVALEN_VOICE_HEARD names a file that receives a copy of the voice this machine plays
+// (interleaved stereo floats at 44100 Hz, the machine's byte order): the loopback test reads it.
+std::FILE* VoiceHeardCopy() {
+  static std::FILE* file = [] {
+    const char* name = std::getenv("KORVALEN_VOICE_HEARD");
+    return name && *name ? std::fopen(name, "wb") : nullptr;
+  }();
+  return file;
+}
 
 // Alone, local players are the first slots, one per view. In a network game this machine's
 // players sit in the session's slots (a client's first player is rarely slot 0): the session
@@ -257,7 +280,31 @@ void InstallSoundHooks() {
     const Character* player = spawns ? spawns->FindPlayer(slot) : nullptr;
     return player ? player->GetTeamIndex() : -1;
   };
-  PlayerChat::voiceEnabled = [] { return g_EnableVoice; };
+  // A file named by KORVALEN_VOICE_CAPTURE stands in for the microphone (raw 16-bit mono
+  // samples at 8 kHz); whoever gives one talks, so his voice switch counts as on.
+  PlayerChat::voiceEnabled = [] { return g_EnableVoice || VoiceStandIn() != nullptr; };
+  PlayerChat::captureOpen = [](bool on) {
+    // Opened afresh each time: a device that went away may be back.
+    gMicrophone.reset();
+    if (!on) return false;
+    const char* file = VoiceStandIn();
+    gMicrophone = file ? PlatformAudioCapture::OpenFile(file) : PlatformAudioCapture::OpenDevice();
+    return gMicrophone != nullptr;
+  };
+  PlayerChat::captureRead = [](int16_t* out, uint32_t max) { return gMicrophone ? gMicrophone->Read(out, max) : -1; };
+  PlayerChat::playVoice = [](const float* interleaved, uint32_t frames) {
+    gGraph.AddAfterMix(interleaved, frames);
+    if (std::FILE* copy = VoiceHeardCopy()) {
+      std::fwrite(interleaved, sizeof(float) * 2, frames, copy);
+      std::fflush(copy);
+    }
+  };
+  PlayerChat::headsetConnected = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile || !profile->inUse) return;
+    profile->online.bytes132[2] = 0;
+    profile->online.ApplySettings();
+  };
 }
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;

@@ -41,4 +41,22 @@ void SpandspLpc10::Pack(const uint8_t* bits, uint8_t* packed) {
   }
 }
 
+SpandspLpc10Synthesis::~SpandspLpc10Synthesis() {
+  if (mState) lpc10_decode_free(mState);
+}
+
+void SpandspLpc10Synthesis::Init() {
+  lpc10_decode_state_t* state = lpc10_decode_init(mState, kErrorCorrection);
+  VEK_FAIL_COND(!state, "sound: no room for the voice decoder's state");
+  mState = state;
+}
+
+void SpandspLpc10Synthesis::Decode(const uint8_t* bits, int16_t* samples) {
+  if (!mState) Init();
+  uint8_t packed[SpandspLpc10::kPackedBytes];
+  SpandspLpc10::Pack(bits, packed);
+  int n = mState ? lpc10_decode(mState, samples, packed, int(SpandspLpc10::kPackedBytes)) : 0;
+  for (int i = n < 0 ? 0 : n; i < int(Lpc10Analysis::kFrameSamples); ++i) samples[i] = 0;
+}
+
 }  // namespace Snd

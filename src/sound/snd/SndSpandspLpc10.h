@@ -1,5 +1,6 @@
 #pragma once
-// SpandspLpc10: the LPC-10e analysis of the voice-chat encoder, done by spandsp. spandsp
+// SpandspLpc10: the LPC-10e analysis of the voice-chat encoder, done by spandsp (and its
+// synthesis, for the playback of what others say). spandsp
 // packs each 180-sample frame into 7 bytes, its 54 bits most significant first and two zero
 // bits at the end; the framing wants them one a byte, in the same order.
 
@@ -8,6 +9,7 @@
 #include "sound/snd/SndStreamVoiceNodes.h"
 
 struct lpc10_encode_state_s;
+struct lpc10_decode_state_s;
 
 namespace Snd {
 
@@ -28,6 +30,21 @@ class SpandspLpc10 final : public Lpc10Analysis {
 
  private:
   lpc10_encode_state_s* mState = nullptr;
+};
+
+// The LPC-10e synthesis of the voice-chat playback, done by spandsp.
+class SpandspLpc10Synthesis final : public Lpc10Synthesis {
+ public:
+  SpandspLpc10Synthesis() = default;
+  ~SpandspLpc10Synthesis() override;
+  SpandspLpc10Synthesis(const SpandspLpc10Synthesis&) = delete;
+  SpandspLpc10Synthesis& operator=(const SpandspLpc10Synthesis&) = delete;
+
+  void Init() override;
+  void Decode(const uint8_t* bits, int16_t* samples) override;
+
+ private:
+  lpc10_decode_state_s* mState = nullptr;
 };
 
 }  // namespace Snd

@@ -1,6 +1,8 @@
 #include "sound/snd/SndStreamVoiceNodes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace Snd {
@@ -82,7 +84,117 @@ void StreamLPC10Encoder::Update() {
   }
 }
 
+// --- LPC-10 synthesis ---------------------------------------------------------------------------
+
+void StreamLPC10Decoder::Reset() {
+  if (mSynthesis) mSynthesis->Init();
+  ReleasePacket(mHeld);
+  mHeld = nullptr;
+  mBit = mOffset = 0;
+  StreamSourceProducer::Flush();
+}
+
+void StreamLPC10Decoder::Update() {
+  if (StreamCodec::Update()) Reset();
+  if (!mSynthesis || !BufferPackets()) return;
+  const uint32_t capacity = GetPacketBufferSize() / kFrameBytes * kFrameBytes;
+  if (!capacity) return;
+  for (;;) {
+    StreamPacket* out = GetReadPacket();
+    if (!out) return;
+    if (!mHeld) {
+      mHeld = input.GetPacket();
+      if (!mHeld) return;
+      mBit = 0;
+    }
+    // Whole frames only: the bits after the last one are the encoder's padding.
+    const uint32_t bits = mHeld->size * 8;
+    while (mBit + Lpc10Analysis::kFrameBits <= bits && mOffset + kFrameBytes <= capacity) {
+      uint8_t frame[Lpc10Analysis::kFrameBits];
+      for (uint32_t i = 0; i < Lpc10Analysis::kFrameBits; ++i, ++mBit) {
+        frame[i] = (mHeld->data[mBit / 8] >> (7 - mBit % 8)) & 1;
+      }
+      int16_t samples[Lpc10Analysis::kFrameSamples];
+      mSynthesis->Decode(frame, samples);
+      for (int16_t& s : samples) s = s == INT16_MIN ? INT16_MAX : int16_t(-s);  // the encoder's sign back
+      std::memcpy(out->data + mOffset, samples, sizeof samples);
+      mOffset += kFrameBytes;
+    }
+    uint16_t noted = 0;
+    if (mBit + Lpc10Analysis::kFrameBits > bits) {
+      noted = mHeld->flags & StreamPacket::kSegmentFlags;
+      mHeld->Release();
+      mHeld = nullptr;
+      if (noted) mSynthesis->Init();  // the next talk spurt starts afresh
+    }
+    if (noted && mOffset == 0) {
+      // Nothing pending to carry the segment's end: it rides on one silent sample.
+      std::memset(out->data, 0, 2);
+      mOffset = 2;
+    }
+    if (mOffset == capacity || noted) {
+      const uint32_t frames = mOffset / 2;
+      PacketComplete(out, mOffset, frames, noted & StreamPacket::kLast, noted & StreamPacket::kEndOfSegment,
+                     node.transport.position);
+      node.transport.position += frames;
+      mOffset = 0;
+    }
+  }
+}
+
+StreamPacket* StreamLPC10Decoder::GetPacket(uint32_t output) {
+  if (StreamPacket* p = StreamCodec::GetPacket(output)) return p;
+  Update();
+  return StreamCodec::GetPacket(output);
+}
+
+// --- Capture -----------------------------------------------------------------------------------
+
+void StreamCapture::Update() {
+  if (node.UpdateNode(false)) Flush();
+  if (node.GetState() != SourceTransport::kPlaying || !mRead) return;
+  const uint32_t max = GetPacketBufferSize() / 2;
+  if (!max) return;
+  while (StreamPacket* out = GetReadPacket()) {
+    int16_t samples[1024];
+    const int32_t n = mRead(samples, std::min<uint32_t>(max, 1024));
+    if (n < 0) {  // the device went away
+      node.Request(SourceTransport::kStopped);
+      return;
+    }
+    if (n == 0) return;
+    const uint32_t count = std::min(uint32_t(n), std::min<uint32_t>(max, 1024));
+    std::memcpy(out->data, samples, size_t(count) * 2);
+    PacketComplete(out, count * 2, count, false, false, node.transport.position);
+    node.transport.position += count;
+  }
+}
+
+StreamPacket* StreamCapture::GetPacket(uint32_t output) {
+  if (StreamPacket* p = StreamSourceProducer::GetPacket(output)) return p;
+  Update();
+  return StreamSourceProducer::GetPacket(output);
+}
+
 // --- Voice activity and gain -------------------------------------------------------------------
+
+namespace {
+// The mean magnitude of a packet's 16-bit samples (0 for an empty one).
+int32_t MeanLevel(const StreamPacket& packet, int32_t* peak) {
+  const uint32_t count = packet.size / 2;
+  int64_t sum = 0;
+  int32_t top = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    int16_t s;
+    std::memcpy(&s, packet.data + size_t(i) * 2, 2);
+    const int32_t m = std::abs(int32_t(s));
+    sum += m;
+    top = std::max(top, m);
+  }
+  if (peak) *peak = top;
+  return count ? int32_t(sum / count) : 0;
+}
+}  // namespace
 
 void StreamVAD::Release() {
   mQueue.Empty(
@@ -100,6 +212,10 @@ void StreamVAD::Update() {
   while (!mQueue.IsFull(mStates)) {
     StreamPacket* p = input.GetPacket();
     if (!p) return;
+    if (!Detect(*p)) {
+      p->Release();
+      continue;
+    }
     *static_cast<StreamPacket**>(mQueue.Add(sizeof(StreamPacket*), mItems, mStates, 4)) = p;
   }
 }
@@ -112,13 +228,58 @@ StreamPacket* StreamVAD::GetPacket(uint32_t) {
   return p;  // its reference passes on to the caller
 }
 
+bool StreamVAD::Detect(StreamPacket& packet) {
+  const uint32_t count = packet.size / 2;
+  if (MeanLevel(packet, nullptr) >= kSpeechLevel) {
+    mSpeaking = true;
+    mDetector = kHangover;
+    return true;
+  }
+  if (!mSpeaking) return false;
+  mDetector -= int32_t(std::min<uint32_t>(count, uint32_t(kHangover)));
+  if (mDetector > 0) return true;
+  // The quiet outlasted the hangover: this packet ends the talk spurt.
+  mSpeaking = false;
+  mDetector = 0;
+  packet.flags = uint16_t(packet.flags | StreamPacket::kEndOfSegment);
+  return true;
+}
+
 void StreamAGC::Update() {
   if (node.UpdateNode(false)) mWorking = mLevel;
 }
 
+void StreamAGC::Apply(StreamPacket& packet) {
+  int32_t peak = 0;
+  const int32_t level = MeanLevel(packet, &peak);
+  if (level >= kFloorLevel) {
+    const int32_t wanted = int32_t(std::min<int64_t>(int64_t(kTargetLevel) * kUnityGain / level, kMaxGain));
+    // At most a quarter up or a fifth down per packet: a word's start is not pumped.
+    const int32_t step = wanted > mWorking ? std::min(wanted, mWorking + std::max(1, mWorking / 4))
+                                           : std::max(wanted, mWorking - std::max(1, mWorking / 5));
+    mWorking = std::clamp(step, kMinGain, kMaxGain);
+    // Never so loud that the packet's own peak clips.
+    if (peak > 0) mWorking = std::max(kMinGain, std::min<int32_t>(mWorking, int32_t(int64_t(32767) * kUnityGain / peak)));
+  }
+  // Quiet is never raised: noise must not reach the activity detector as speech.
+  const int32_t gain = level >= kFloorLevel ? mWorking : std::min(mWorking, kUnityGain);
+  if (gain == kUnityGain) return;
+  const uint32_t count = packet.size / 2;
+  for (uint32_t i = 0; i < count; ++i) {
+    int16_t s;
+    std::memcpy(&s, packet.data + size_t(i) * 2, 2);
+    const int32_t v = std::clamp<int32_t>(int32_t(s) * gain / kUnityGain, -32768, 32767);
+    s = int16_t(v);
+    std::memcpy(packet.data + size_t(i) * 2, &s, 2);
+  }
+}
+
 StreamPacket* StreamAGC::GetPacket(uint32_t) {
   Update();
-  return node.GetState() == SourceTransport::kPlaying ? input.GetPacket() : nullptr;
+  if (node.GetState() != SourceTransport::kPlaying) return nullptr;
+  StreamPacket* p = input.GetPacket();
+  if (p) Apply(*p);
+  return p;
 }
 
 }  // namespace Snd
