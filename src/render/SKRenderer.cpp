@@ -214,6 +214,7 @@ void SKRenderer::FrameDevice::RenderTerrain(uint32_t flags) {
 void SKRenderer::FrameDevice::RenderSceneManager(uint32_t flags, const VuvCamera* camera) {
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Render(flags, camera);
 }
+bool SKRenderer::FrameDevice::TakeRefractionWanted() { return VuvRenderer::pcTakeRefractionWanted(); }
 void SKRenderer::FrameDevice::CopyToRefractionBuffer() {
   pcCopyViewport(VuvRenderer::pcGetBuffer(2), nullptr);
 }
@@ -601,7 +602,10 @@ void SKRenderer::Render() {
       DrawList(RENDERABLE_PHASE_POST_SHADOW);
       d.Flush(4);
       DrawList(RENDERABLE_PHASE_TRANSPARENT);
-      if (screenCopies && options.flags[kOptionDistortion] != 0) d.CopyToRefractionBuffer();
+      // Nothing reads the copy in a view without refraction or blurred particles: the copy
+      // would only make the frame wait for the rasteriser.
+      const bool refractionWanted = d.TakeRefractionWanted();
+      if (screenCopies && options.flags[kOptionDistortion] != 0 && refractionWanted) d.CopyToRefractionBuffer();
       d.Flush(8);
       d.Flush(16);
       DrawList(RENDERABLE_PHASE_POST_TRANSPARENT);

@@ -65,6 +65,8 @@ class SKRenderer {
     virtual void RenderSceneManager(uint32_t flags, const VuvCamera* camera);
     // The back buffer inside the current viewport copied onto all of buffer slot 2 (the
     // refraction copy), or onto the rectangle of the previous-frame texture (motion blur).
+    // Whether an item that reads the refraction copy was submitted (the request is cleared).
+    virtual bool TakeRefractionWanted();
     virtual void CopyToRefractionBuffer();
     virtual void CopyToPreviousFrame(const VuvViewport& viewport);
     // The device capability word (bit 0x10: screen copies possible).

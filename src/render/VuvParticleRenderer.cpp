@@ -378,6 +378,7 @@ void VuvParticleRenderer::RenderAll() {
       auto* particle = static_cast<pcParticleShader*>(shader);
       particle->m_bBlur = true;
       particle->m_pBlurTexture = VuvRenderer::pcGetBufferTexture(2);
+      VuvRenderer::pcWantRefractionBuffer();
     }
     // The particle kind belongs to the effect shaders; until it is registered nothing is queued.
     if (shader != nullptr && vertices != nullptr && indices != nullptr) {

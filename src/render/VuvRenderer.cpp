@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/VekClock.h"
@@ -45,6 +46,7 @@ struct SetupData {
   D3DPRESENT_PARAMETERS parameters = {};
   VuvColor clearColor = {0, 0, 0, 0};
   uint32_t frameNumber = 0;
+  bool refractionWanted = false;  // an item reading buffer 2 was submitted since the last take
   float aspectRatio = 0.75f;
   IDirect3DTexture9* buffers[VuvRenderer::kNumBuffers] = {};
   // Their wrappers, made when first asked for; plain pointers, dropped with the buffers (never
@@ -480,6 +482,9 @@ float VuvRenderer::pcGetMaxZDepth() { return Setup().maxZDepth; }
 bool VuvRenderer::pcCheckDepthStencilMatch(uint32_t, uint32_t depthFormat) {
   return depthFormat == D3DFMT_D24S8 || depthFormat == D3DFMT_D24X8;
 }
+
+void VuvRenderer::pcWantRefractionBuffer() { Setup().refractionWanted = true; }
+bool VuvRenderer::pcTakeRefractionWanted() { return std::exchange(Setup().refractionWanted, false); }
 
 IDirect3DTexture9* VuvRenderer::pcGetBuffer(uint32_t slot) {
   return slot < kNumBuffers ? Setup().buffers[slot] : nullptr;

@@ -188,6 +188,11 @@ class VuvRenderer {
   // A buffer as the shaders take a texture: a wrapper that lives as long as the buffer it
   // wraps (null when the slot has none).
   static const VuvTexture* pcGetBufferTexture(uint32_t slot);
+  // Buffer 2, the copy of the view before its transparent phases, is made only in a view where
+  // an item that reads it was submitted: such a submission asks for it, and the front end takes
+  // (and clears) the request at the copy point.
+  static void pcWantRefractionBuffer();
+  static bool pcTakeRefractionWanted();
   // The size of a buffer slot for a back buffer, the largest texture and the caps' nonpow2.
   static void pcBufferSize(uint32_t slot, uint32_t backWidth, uint32_t backHeight,
                            uint32_t maxTexture, uint32_t nonPow2, uint32_t& width,

@@ -51,6 +51,7 @@ class Logged : public Renderable {
 class RecordingDevice : public SKRenderer::FrameDevice {
  public:
   uint32_t caps = 0;
+  bool refractionWanted = true;  // what TakeRefractionWanted answers
   void BeginFrame() override { Log("BeginFrame"); }
   void EndFrame() override { Log("EndFrame"); }
   void Clear(uint32_t flags, VuvColor c) override {
@@ -90,6 +91,7 @@ class RecordingDevice : public SKRenderer::FrameDevice {
     if (VuvRenderer::GetCamera()) sceneCameras.push_back(VuvRenderer::GetCamera()->GetMatrix());
     Log((flags & 0x200000) ? "SceneManager " + Hex(flags) + (c ? " culled" : " whole") : "SceneManager");
   }
+  bool TakeRefractionWanted() override { return refractionWanted; }
   void CopyToRefractionBuffer() override { Log("CopyRefraction"); }
   void CopyToPreviousFrame(const SKRenderer::VuvViewport&) override { Log("CopyPreviousFrame"); }
   uint32_t GetDeviceCaps() override { return caps; }
@@ -446,7 +448,8 @@ TEST_F(RenderFrontEnd, ImmediateModeCommands) {
 
 // One view's frame, call by call: clears, lists between the flushes, terrain and scene
 // manager, the first-person pass and the interface; the screen copies only with the device's
-// copy bit and their option switches on. A view whose scene is off is only cleared.
+// copy bit and their option switches on (the refraction copy only when an item asked for it).
+// A view whose scene is off is only cleared.
 TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
   std::vector<std::unique_ptr<Logged>> lists;
   for (uint32_t p = 0; p < RENDERABLE_PHASE_COUNT; ++p) {
@@ -513,6 +516,15 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
   Calls().clear();
   SKRenderer::Render();
   EXPECT_EQ(Calls(), frame(true));
+
+  // No item asked for the refraction copy: only the previous frame is copied.
+  device.refractionWanted = false;
+  Calls().clear();
+  SKRenderer::Render();
+  std::vector<std::string> withoutRefraction = frame(true);
+  withoutRefraction.erase(std::find(withoutRefraction.begin(), withoutRefraction.end(), "CopyRefraction"));
+  EXPECT_EQ(Calls(), withoutRefraction);
+  device.refractionWanted = true;
 
   options.flags[1] = options.flags[2] = 0;
   VuvRenderer::pcSetRenderOptions(options);

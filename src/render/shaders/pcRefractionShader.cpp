@@ -127,6 +127,11 @@ void pcRefractionShader::SetCull() const {
   VuvRenderer::pcSetCullMode((m_uiFlags & kFlagTwoSided) ? pcVuvCull_None : pcVuvCull_Back);
 }
 
+uint32_t pcRefractionShader::GetRenderPhase(const VuvColor&, const VuvShadingState*) const {
+  if (m_pRefractionMap == nullptr) VuvRenderer::pcWantRefractionBuffer();
+  return 8;
+}
+
 const VuvTexture* pcRefractionShader::RefractedTexture() const {
   return m_pRefractionMap ? m_pRefractionMap : VuvRenderer::pcGetBufferTexture(2);
 }

@@ -63,7 +63,8 @@ class pcRefractionShader : public pcVuvShader {
   static constexpr uint32_t kProgramId = 0xFEFFFF01u;
   static constexpr uint32_t kFlagTwoSided = 0x10000;
 
-  uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 8; }
+  // Submitting an item without its own map asks for the frame's copy of the screen behind it.
+  uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   void Bind() override;
   pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
