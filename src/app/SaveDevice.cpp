@@ -177,7 +177,10 @@ void SaveDevice::RefreshLive() {
       if (!save_name::FromUtf8(base.c_str(), name, SaveFile::kNameUnits)) continue;
       if (!save_name::IsSafe(name)) continue;  // no operation could reach it
       if (mFileCount >= kMaxFiles) break;
-      mFiles[mFileCount++].SetFileInfo(name, TypeOfExtension(extension));
+      std::error_code error;
+      const uintmax_t bytes = std::filesystem::file_size(folder + entry, error);
+      mFiles[mFileCount].SetFileInfo(name, TypeOfExtension(extension));
+      mFiles[mFileCount++].SetBytes(error ? 0 : uint32_t(std::min<uintmax_t>(bytes, SaveFile::kNotOnDisk - 1)));
     } while (BXFileMatching::findnext(&find));
   }
   BXFileMatching::findclose(&find);
@@ -189,7 +192,8 @@ void SaveDevice::RefreshLive() {
         return;
       }
     }
-    mFiles[mFileCount++].SetFileInfo(mCreatedName, mCreatedType);
+    mFiles[mFileCount].SetFileInfo(mCreatedName, mCreatedType);
+    mFiles[mFileCount++].SetBytes(SaveFile::kNotOnDisk);
   }
 }
 
@@ -203,13 +207,16 @@ int SaveDevice::StartRefreshFileList() {
   if (count < 0 || count > kMaxFiles) count = 0;  // a recording that is not ours
   for (int32_t i = 0; i < count; ++i) {
     int32_t type = replaying ? kSaveFileNone : mFiles[i].GetType();
+    uint32_t bytes = replaying ? SaveFile::kNotOnDisk : mFiles[i].GetBytes();
     uint16_t name[SaveFile::kNameUnits] = {};
     if (!replaying) VekUnicode::ustrncpy(name, mFiles[i].GetGameName(), SaveFile::kNameUnits - 1);
     Journal(type);
+    Journal(bytes);
     JournalBytes(name, sizeof name);
     name[SaveFile::kNameUnits - 1] = 0;
     if (type < 0 || type >= SaveFile::kTypeCount) type = kSaveFileNone;
     mFiles[i].SetFileInfo(name, type);
+    mFiles[i].SetBytes(bytes);
   }
   mFileCount = count;
   return 0;
@@ -278,6 +285,7 @@ int SaveDevice::OpenLive(SaveFile& file, bool forWriting) {
 int SaveDevice::StartOpenFile(SaveFile& file, bool forWriting) {
   CloseOpenFile();
   mLastTransfer = 0;
+  mBytesWritten = 0;
   const bool replaying = Replaying();
   const int result = JournalResult(replaying, replaying ? 0 : OpenLive(file, forWriting));
   if (replaying && result == 0) {
@@ -315,6 +323,7 @@ int SaveDevice::StartWriteFile(SaveFile&, void* buffer, unsigned n) {
   const int result = JournalResult(replaying, replaying ? 0 : WriteLive(buffer, n));
   if (result < 0) return result;
   mLastTransfer = n;
+  mBytesWritten += n;
   return 0;
 }
 
@@ -341,7 +350,7 @@ int SaveDevice::CloseLive(bool commit) {
   return ok || !commit ? 0 : kResultFailed;
 }
 
-int SaveDevice::StartCloseFile(SaveFile&, bool commit) {
+int SaveDevice::StartCloseFile(SaveFile& file, bool commit) {
   const bool replaying = Replaying();
   const bool writing = mWriting;
   const int result = JournalResult(replaying, replaying ? 0 : CloseLive(commit));
@@ -353,6 +362,8 @@ int SaveDevice::StartCloseFile(SaveFile&, bool commit) {
     const bool listed = mCreatedName[0] != 0;
     ForgetCreated();
     if (listed && !(commit && result == 0)) StartRefreshFileList();
+    // The listing gives the length of the save just written.
+    if (commit && result == 0) file.SetBytes(static_cast<uint32_t>(std::min<uint64_t>(mBytesWritten, SaveFile::kNotOnDisk - 1)));
   }
   return result;
 }

@@ -14,7 +14,10 @@
 // A temporary left complete by a crash (its check word matches its data) is taken up as the
 // save at InitSaveSystem; an incomplete one is removed.
 //
-// Everything the device reads from outside (the listing, files, free space, the results of
+// The listing gives each file's length (SaveFile::GetBytes), so that a file too short to be a
+// whole save need not be opened to be told apart.
+//
+// Everything the device reads from outside (the listing with its lengths, files, free space, the results of
 // its operations) passes through the frame journal (core/VekJournal.h): a recorded run keeps
 // it, and a playback takes it from there without touching the folder, so a playback never
 // depends on the files its recording wrote and never changes the saves.
@@ -117,6 +120,7 @@ class SaveDevice {
   int32_t mFileCount = 0;
   int32_t mIterator = 0;
   uint32_t mLastTransfer = 0;
+  uint64_t mBytesWritten = 0;  // by the writes since the file was opened
 
   std::FILE* mFile = nullptr;
   bool mWriting = false;

@@ -31,6 +31,11 @@ class SaveFile {
   int GetType() const { return mType; }
   const uint16_t* GetGameName() const { return mGameName; }
   const uint16_t* GetFileName() const { return mFileName; }
+  // The file's length in bytes when it was listed (at most 4,294,967,294), or kNotOnDisk for
+  // a save listed before its first write reached the disk.
+  static constexpr uint32_t kNotOnDisk = 0xFFFFFFFFu;
+  void SetBytes(uint32_t bytes) { mBytes = bytes; }
+  uint32_t GetBytes() const { return mBytes; }
 
   // out (9 units) = the 8 digits of T.
   static void TimeToString(uint16_t* out, int year, int month, int day, int hour, int minute,
@@ -53,4 +58,5 @@ class SaveFile {
   uint16_t mFileName[kNameUnits] = {};
   uint16_t mGameName[kNameUnits] = {};
   int32_t mType = kSaveFileNone;
+  uint32_t mBytes = kNotOnDisk;
 };

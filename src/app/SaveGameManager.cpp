@@ -1,5 +1,7 @@
 #include "app/SaveGameManager.h"
 
+#include <set>
+#include <string>
 #include <thread>
 
 #include "app/SaveFsm.h"
@@ -20,6 +22,29 @@ namespace {
 uint8_t sProfileImages[PlayerProfile::kProfileCount][PlayerProfile::kRecordSize];
 
 constexpr float kMinimumStep = 0.0001f;  // seconds
+
+// Whether a listed file can be a whole save of its type: a typed save on disk holds its check
+// word and its whole record, so an empty file or one cut short (an older build created a save
+// empty before writing it) is neither offered nor keeps its name from a new save, which then
+// replaces it. Said once a run for each such file.
+bool CanBeWholeSave(const SaveFile& file) {
+  uint32_t whole = 0;
+  switch (file.GetType()) {
+    case kSaveFileProfile: whole = 4 + PlayerProfile::kRecordSize; break;
+    case kSaveFileMetagame:
+    case kSaveFileMetagameS: whole = 4 + MetagameCallbacks::kRecordSize; break;
+    default: return true;  // an untyped file has no record to measure
+  }
+  if (file.GetBytes() == SaveFile::kNotOnDisk || file.GetBytes() >= whole) return true;
+  static std::set<std::string> said;
+  std::string name = VekUnicode::ustrcnv(file.GetFileName());
+  name += std::string(".") + SaveFile::kSFTPrefix[file.GetType()];
+  if (said.insert(name).second) {
+    VEK_WARNING(VuvWarning::kInform, "save \"%s\" holds %u bytes, too few for a whole save (%u): not offered",
+                name.c_str(), file.GetBytes(), whole);
+  }
+  return false;
+}
 
 // A pattern with exactly one %d and no other conversion.
 bool IsNumberPattern(const uint16_t* pattern) {
@@ -206,7 +231,7 @@ void SaveGameManager::ResetFileList() {
 const uint16_t* SaveGameManager::GetNextFileName(int type) {
   SaveFsm& fsm = GetSaveFsm();
   while (SaveFile* file = fsm.GetNextFile()) {
-    if (file->GetType() == type) return file->GetGameName();
+    if (file->GetType() == type && CanBeWholeSave(*file)) return file->GetGameName();
   }
   return nullptr;
 }
@@ -216,7 +241,8 @@ bool SaveGameManager::IsUniqueFilename(const uint16_t* name, int type) {
   SaveFsm& fsm = GetSaveFsm();
   fsm.ResetFileIterator();
   while (SaveFile* file = fsm.GetNextFile()) {
-    if (file->GetType() == type && VekUnicode::ustrcmp(file->GetGameName(), name) == 0) {
+    if (file->GetType() == type && VekUnicode::ustrcmp(file->GetGameName(), name) == 0 &&
+        CanBeWholeSave(*file)) {
       return false;
     }
   }

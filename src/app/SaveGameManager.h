@@ -59,7 +59,8 @@ class SaveGameManager {
 
   // Reads the save folder again and restarts the iteration.
   static void ResetFileList();
-  // The game name of the next listed file of the type, null at the end.
+  // The game name of the next listed file of the type, null at the end. A typed file too
+  // short to hold its whole record is passed over, and its name counts as free.
   static const uint16_t* GetNextFileName(int type);
   static bool IsUniqueFilename(const uint16_t* name, int type);
   // For n = start, start + 1, ... below 1000: the template (a UTF-16 pattern with exactly one

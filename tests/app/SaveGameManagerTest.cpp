@@ -36,6 +36,13 @@ void FixedClock(SYSTEMTIME* t) {
   t->wSecond = static_cast<uint16_t>(sSecond);
 }
 
+// A file as long as a whole save of the type (check word and record); its bytes do not matter
+// to the listing.
+std::vector<uint8_t> SaveLength(int type) {
+  return std::vector<uint8_t>(4 + (type == kSaveFileProfile ? PlayerProfile::kRecordSize
+                                                            : MetagameCallbacks::kRecordSize));
+}
+
 Image ImageOf(const PlayerProfile::tProfile& p) {
   Image image;
   profile_layout::WriteImage(p, image.data());
@@ -166,9 +173,10 @@ TEST_F(AppSaveGameManager, MemoryOnlyModeWritesNothing) {
 
 TEST_F(AppSaveGameManager, UniqueNamesBelow1000) {
   fs::create_directories(folder.Saves());
-  for (const char* name : {"Save1.gc", "Save2.gc", "Save3.profile", "Save998.gc", "Save999.gc"}) {
-    SaveTestFolder::Write(folder.Saves() + name, {});
+  for (const char* name : {"Save1.gc", "Save2.gc", "Save998.gc", "Save999.gc"}) {
+    SaveTestFolder::Write(folder.Saves() + name, SaveLength(kSaveFileMetagame));
   }
+  SaveTestFolder::Write(folder.Saves() + "Save3.profile", SaveLength(kSaveFileProfile));
   SaveGameManager::ResetFileList();
   uint16_t name[SaveFile::kNameUnits];
   auto setTemplate = [&](const char* text) { VekUnicode::ustrncnv(name, text, SaveFile::kNameUnits - 1); };
@@ -265,8 +273,63 @@ TEST_F(AppSaveGameManager, FailedMetagameWriteKeepsTheOldSave) {
 
 TEST_F(AppSaveGameManager, ListsAtMost200Files) {
   fs::create_directories(folder.Saves());
-  for (int i = 0; i < 201; ++i) SaveTestFolder::Write(folder.Saves() + "m" + std::to_string(i) + ".gc", {});
+  for (int i = 0; i < 201; ++i) {
+    SaveTestFolder::Write(folder.Saves() + "m" + std::to_string(i) + ".gc", SaveLength(kSaveFileMetagame));
+  }
   EXPECT_EQ(ListCount(kSaveFileMetagame), 200);
+}
+
+// The lists the shell shows (the login list, the conquest saves) offer only files long enough
+// to be a whole save of their type: an empty or cut file an older build left is passed over,
+// said once, and does not keep its name from a new save, which replaces it whole.
+TEST_F(AppSaveGameManager, AFileTooShortForItsSaveIsNotOfferedAndANewSaveReplacesIt) {
+  fs::create_directories(folder.Saves());
+  const size_t profile = SaveLength(kSaveFileProfile).size(), metagame = SaveLength(kSaveFileMetagame).size();
+  struct Case {
+    const char* name;
+    int type;
+    size_t bytes;
+    bool offered;
+  } cases[] = {
+      {"Empty", kSaveFileProfile, 0, false},
+      {"Cut", kSaveFileProfile, profile - 1, false},
+      {"Whole", kSaveFileProfile, profile, true},
+      {"Longer", kSaveFileProfile, profile + 8, true},  // loads its record, as it always did
+      {"EmptyGame", kSaveFileMetagame, 0, false},
+      {"CutGame", kSaveFileMetagameS, 4 + 100, false},
+      {"WholeGame", kSaveFileMetagameS, metagame, true},
+      {"Plain", kSaveFileNone, 0, true},  // no record to measure
+  };
+  for (const Case& c : cases) {
+    std::string file = std::string(c.name) + (c.type ? "." : "") + SaveFile::kSFTPrefix[c.type];
+    SaveTestFolder::Write(folder.Saves() + file, std::vector<uint8_t>(c.bytes, 0x5A));
+  }
+  for (int pass = 0; pass < 2; ++pass) {  // the shell lists the folder again and again
+    for (const Case& c : cases) {
+      SaveGameManager::ResetFileList();
+      bool listed = false;
+      while (const uint16_t* name = SaveGameManager::GetNextFileName(c.type)) listed |= Narrow(name) == c.name;
+      EXPECT_EQ(listed, c.offered) << c.name;
+      EXPECT_EQ(SaveGameManager::IsUniqueFilename(W(c.name).data(), c.type), !c.offered) << c.name;
+    }
+  }
+  EXPECT_EQ(log.CountOf("save \"Empty.profile\" holds 0 bytes, too few for a whole save (1116): not offered"), 1);
+  EXPECT_EQ(log.CountOf("save \"Cut.profile\" holds 1115 bytes"), 1);
+  EXPECT_EQ(log.CountOf("save \"CutGame.gcs\" holds 104 bytes"), 1);
+  EXPECT_FALSE(log.Contains("Whole"));
+
+  // A profile saved under the empty file's name replaces it whole, and is offered and loads.
+  PlayerProfile::tProfile& saved = MakeProfile(0, "Empty");
+  saved.sound.volumeA = 3;
+  saved.UpdateProfCRC();
+  ASSERT_TRUE(SaveGameManager::StartSaveProfile(Done, 0));
+  ASSERT_TRUE(SaveGameManager::GetSuccess());
+  EXPECT_EQ(SaveTestFolder::Read(folder.Saves() + "Empty.profile").size(), profile);
+  EXPECT_FALSE(SaveGameManager::IsUniqueFilename(W("Empty").data(), kSaveFileProfile));
+  PlayerProfile::ResetAllProfiles();
+  ASSERT_TRUE(SaveGameManager::StartLoadProfile(Done, W("Empty").data(), nullptr));
+  ASSERT_TRUE(SaveGameManager::GetSuccess());
+  EXPECT_EQ(PlayerProfile::GetProfile(0)->sound.volumeA, 3);
 }
 
 TEST_F(AppSaveGameManager, HostileNamesAreRefused) {

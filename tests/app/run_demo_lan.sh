@@ -121,8 +121,11 @@ delay=$(sed -n 's/.*) has quit; dropped at \([0-9.]*\) s, [0-9.]* s after his la
 echo "run_demo_lan: the client left the mission ($(sed -n 's/.*player moves: quit: he leaves the mission at //p' "$work/client/log")); the host dropped him $delay s after his last packet: $drop"
 
 # Each replay runs with its copy's options and state folder, from the save data its recording
-# started with (none: the run made it); its status in $replayed, its log in replay.log.
+# started with (none: the run made it), in the background; its log in replay.log, and its
+# status in $replayed once replay_wait has waited for it. The host's and the client's replays
+# share nothing, so they run at once.
 replayed=0
+declare -A replay_pid
 replay() {  # name, options...
   local name="$1"
   shift
@@ -131,21 +134,24 @@ replay() {  # name, options...
   LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" \
     XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
     timeout 150 "$work/korvalen" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
-    >"$work/$name/replay.log" 2>&1
+    >"$work/$name/replay.log" 2>&1 &
+  replay_pid[$name]=$!
+}
+replay_wait() {  # name
+  wait "${replay_pid[$1]}"
   replayed=$?
 }
 replay_fails() {  # name, what
   echo "run_demo_lan: the $1's replay $2 (status $replayed, log $work/$1/replay.log):"
   grep -E "playback:|value check|journal|record file" "$work/$1/replay.log" | head -n 20
   tail -n 20 "$work/$1/replay.log"
+  kill "${replay_pid[@]}" 2>/dev/null  # a replay still running
   exit 1
 }
+replay host /autonet host /lan /playercount 2 /gamename demo demo
+replay client /autonet client /lan /gamename demo /latency 100 /loss 10
 for name in host client; do
-  if [ "$name" = host ]; then
-    replay host /autonet host /lan /playercount 2 /gamename demo demo
-  else
-    replay client /autonet client /lan /gamename demo /latency 100 /loss 10
-  fi
+  replay_wait "$name"
   [ "$replayed" -eq 0 ] && grep -q "playback: the replay ends; no value check parted from its recording" "$work/$name/replay.log" &&
     ! grep -q "first mismatch" "$work/$name/replay.log" || replay_fails "$name" "did not follow its recording"
   echo "run_demo_lan: the $name's recording played back to its end without a value-check mismatch"
@@ -153,6 +159,7 @@ done
 # A replay that departs (here the client looks for the other session, "alpha", among the
 # recorded answers and joins it) ends by itself with the departure said, never by the limit.
 replay client /autonet client /lan /gamename alpha /latency 100 /loss 10
+replay_wait client
 [ "$replayed" -eq 1 ] && grep -q "playback: the replay ends; it departed from its recording" "$work/client/replay.log" ||
   replay_fails client "that departs did not end with the departure said"
 echo "run_demo_lan: a replay that departs from its recording ends with status 1 and says so"

@@ -101,7 +101,9 @@ shots=$(sed -n 's/.*player stats: player 1: shots \([0-9]*\),.*/\1/p' "$work/hos
   fail "the host counted \"${shots:-no}\" shots of the client's player, whose turret fired $rounds rounds"
 echo "run_demo_lan_vehicles: the host's statistics hold $shots shots of the client's player"
 
-# Each recording plays back alone, with its copy's options and state folder, to its end.
+# Each recording plays back alone, with its copy's options and state folder, to its end; the
+# two replays share nothing, so they run at once.
+declare -A replay_pid
 for name in host client; do
   if [ "$name" = host ]; then
     options=(/autonet host /lan /playercount 2 /gamename demo demo)
@@ -113,13 +115,18 @@ for name in host client; do
   LC_ALL=C SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALEN_DATA="$data" \
     XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
     timeout 150 "$work/korvalen" /norender /nosound /fixedrate 30 /logfinalscore "${options[@]}" /playback \
-    >"$work/$name/replay.log" 2>&1
+    >"$work/$name/replay.log" 2>&1 &
+  replay_pid[$name]=$!
+done
+for name in host client; do
+  wait "${replay_pid[$name]}"
   replayed=$?
   if [ "$replayed" -ne 0 ] || grep -q "first mismatch" "$work/$name/replay.log" ||
      ! grep -q "playback: the replay ends; no value check parted from its recording" "$work/$name/replay.log"; then
     echo "run_demo_lan_vehicles: the $name's replay did not follow its recording (status $replayed):"
     grep -E "playback:|value check|journal|record file" "$work/$name/replay.log" | head -n 20
     tail -n 20 "$work/$name/replay.log"
+    kill "${replay_pid[@]}" 2>/dev/null  # a replay still running
     exit 1
   fi
   echo "run_demo_lan_vehicles: the $name's recording played back to its end without a value-check mismatch"

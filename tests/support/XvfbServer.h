@@ -86,10 +86,12 @@ class XvfbServer {
       return;
     }
     mPid = pid;
-    // The server writes its display number and a newline once it accepts connections.
+    // The server writes its display number and a newline once it accepts connections, or
+    // closes the pipe as it exits. On a machine kept busy by other builds its start has taken
+    // more than 10 s: the wait is only a guard against a server that hangs.
     std::string number;
     pollfd reader{fds[0], POLLIN, 0};
-    while (::poll(&reader, 1, 10000) > 0) {
+    while (::poll(&reader, 1, 300000) > 0) {
       char c = 0;
       if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
       number += c;
