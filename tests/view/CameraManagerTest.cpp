@@ -47,6 +47,8 @@ TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   ASSERT_GE(m.GetRendererView(0), 0);
   EXPECT_EQ(m.GetRendererView(1), -1);
   EXPECT_FLOAT_EQ(m.GetViewAspect(0), ratio);
+  // The views' lens: 48 degrees across.
+  EXPECT_NEAR(m.GetViewCamera(0).GetFOV(), 0.83775806f, 1e-5f);
   EXPECT_FALSE(SKRenderer::IsSceneEnabled(uint32_t(m.GetRendererView(0))));  // until the mission
   m.EnableScene(true);
   EXPECT_TRUE(SKRenderer::IsSceneEnabled(uint32_t(m.GetRendererView(0))));
@@ -57,6 +59,7 @@ TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   ASSERT_GE(m.GetRendererView(1), 0);
   EXPECT_FLOAT_EQ(m.GetViewAspect(0), 0.5f * ratio);
   EXPECT_FLOAT_EQ(m.GetViewAspect(1), 0.5f * ratio);
+  EXPECT_NEAR(m.GetViewCamera(1).GetFOV(), 0.83775806f, 1e-5f);
   EXPECT_EQ(m.GetCameraIdForView(uint32_t(m.GetRendererView(1))), 1);
   EXPECT_EQ(m.GetCameraIdForView(uint32_t(m.GetRendererView(0))), 0);
   EXPECT_EQ(m.GetCameraIdForView(77), 0);
