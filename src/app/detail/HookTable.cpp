@@ -96,6 +96,7 @@ const HookEntry kEntries[] = {
     {"CameraHooks::aiCameraCandidate", [] { return CameraHooks::aiCameraCandidate != nullptr; }, kAtStart},
     {"CameraHooks::centreSpeakerOption", [] { return CameraHooks::centreSpeakerOption != nullptr; }, kAtStart},
     {"CameraHooks::checkForRumble", [] { return CameraHooks::checkForRumble != nullptr; }, kAtStart},
+    {"CameraHooks::collisionView", [] { return CameraHooks::collisionView != nullptr; }, kAtStart},
     {"CameraHooks::damageObject", [] { return CameraHooks::damageObject != nullptr; }, kAtStart},
     {"CameraHooks::demoCandidate", [] { return CameraHooks::demoCandidate != nullptr; }, kAtStart},
     {"CameraHooks::flyHeights", [] { return CameraHooks::flyHeights != nullptr; }, kAtStart},
