@@ -87,13 +87,17 @@ function ScriptInit()
   SetCameraRotation(0.7045808, -0.0597151, -0.7045808, -0.0597151)
   -- The stored shots: the same view first (the mission turns the cameras to it after loading),
   -- then one over the middle post from the west, one onto the hill's east face from the
-  -- north-east, one onto the basin's water from the north, and one looking down 20 degrees onto
-  -- the floor and the soldiers from behind them, with the sun low ahead.
+  -- north-east (the whole shoulder in the views' 48-degree lens), one onto the basin's water
+  -- and both its banks from the north, one looking down 20 degrees onto the floor and the
+  -- soldiers from behind them, and one from further back and lower, 11 degrees down: the floor,
+  -- the soldiers, the crate and the panel with the grass beyond and a band of sky above, where
+  -- the sun stands low ahead.
   AddCameraShot(0.7045808, -0.0597151, -0.7045808, -0.0597151, -52, 14, -2)
   AddCameraShot(0.6830127, -0.1830127, -0.6830127, -0.1830127, -24, 8, -4)
-  AddCameraShot(0.9266217, -0.1137748, 0.3556967, 0.0436741, -70, 22, -50)
-  AddCameraShot(0.9762960, -0.2164396, 0, 0, -110, 20, 165)
+  AddCameraShot(0.9266217, -0.1137748, 0.3556967, 0.0436741, -57, 26.8, -35.6)
+  AddCameraShot(0.9762960, -0.2164396, 0, 0, -110, 28.5, 183)
   AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
+  AddCameraShot(0.9947898, -0.0957874, 0.0347388, 0.0033450, -5, 11, 40)
   -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
   -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).
   OpenAudioStream("sound\\demo_music.str", "demo_music")

@@ -10,6 +10,8 @@ VekMatrix (*CameraHooks::objectMatrix)(const GameObject*) = nullptr;
 VekVector3 (*CameraHooks::objectVelocity)(const GameObject*) = nullptr;
 bool (*CameraHooks::objectAlive)(const GameObject*) = nullptr;
 bool (*CameraHooks::freeCameraInputs)(int, FreeCameraInputs&) = nullptr;
+float (*CameraHooks::collisionView)(const VekVector3&, const VekVector3&, float, bool, bool, VekVector3&,
+                                    bool&) = nullptr;
 float (*CameraHooks::systemDeltaTime)() = nullptr;
 bool (*CameraHooks::isGameOver)() = nullptr;
 bool (*CameraHooks::isScoped)(int) = nullptr;
@@ -39,6 +41,7 @@ void CameraHooks::Reset() {
   objectVelocity = nullptr;
   objectAlive = nullptr;
   freeCameraInputs = nullptr;
+  collisionView = nullptr;
   systemDeltaTime = nullptr;
   isGameOver = nullptr;
   isScoped = nullptr;

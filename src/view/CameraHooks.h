@@ -43,6 +43,13 @@ struct CameraHooks {
   static bool (*objectAlive)(const GameObject* object);
   // The free camera's controls of a view; false when the view has none.
   static bool (*freeCameraInputs)(int view, FreeCameraInputs& out);
+  // The free camera's collision view: the nearest hit of the ray (unit direction) over length
+  // against the collision world's default mask, nothing ignored, as a fraction of the length
+  // (1.0: none); on a hit, the surface normal there and whether it is an object's. With
+  // drawModel the hit object's collision bodies (every mask bit) and its bounds (white) are
+  // drawn, with drawSphere a hit prop's or geometry entity's bounding sphere and box.
+  static float (*collisionView)(const VekVector3& origin, const VekVector3& direction, float length,
+                                bool drawModel, bool drawSphere, VekVector3& normal, bool& hitObject);
   // The frame time of the system clock (it runs while the game is paused) and the match end.
   static float (*systemDeltaTime)();
   static bool (*isGameOver)();

@@ -35,9 +35,9 @@ class CameraManager : public Thread {
   static constexpr float kNear = 0.7f;
   static constexpr float kFar = 120.0f;
   static constexpr float kZoomRange = 8.0f;  // range per unit of zoom in IsInsideAnyCamera
-  // The lens the views are set up with and followed objects start from (radians, horizontal),
-  // and the screen's height/width.
-  static constexpr float kFieldOfView = 1.2f;
+  // The lens the views are set up with and followed objects start from (radians, horizontal:
+  // 48 degrees), and the screen's height/width.
+  static constexpr float kFieldOfView = 0.83775806f;
   static constexpr float kAspect = 0.75f;
   static constexpr float GetDefaultFOV() { return kFieldOfView; }
   // Cell size of the flyer-height grids, and the console switch that draws them

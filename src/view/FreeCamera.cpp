@@ -7,6 +7,7 @@
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
 #include "render/VuvCamera.h"
+#include "render/VuvDebug.h"
 #include "render/VuvLight.h"
 #include "render/VuvOmniLight.h"
 #include "render/VuvRenderer.h"
@@ -101,6 +102,11 @@ struct FreeCameraCommands {
   static inline float sAspectRatio = 0.0f;
 } sFreeCameraCommands;
 
+// The console's keys (keyboard codes) of the three switches.
+const VuvCommandConsole sStopKey(40, "FreeCameraStop");          // apostrophe
+const VuvCommandConsole sInvertAxisKey(23, "FreeCameraInvertAxis");  // I
+const VuvCommandConsole sQuakeModeKey(16, "FreeCameraQuakeMode");    // Q
+
 // The test light of "freecamlight" and the exact colours it darkened.
 VuvOmniLight* sTestLight = nullptr;
 VuvColor sSavedSun, sSavedAmbient;
@@ -135,6 +141,42 @@ void FreeCamera::SetTestLight(bool on) {
 }
 
 bool FreeCamera::HasTestLight() { return sTestLight != nullptr; }
+const VuvOmniLight* FreeCamera::GetTestLight() { return sTestLight; }
+
+void FreeCamera::PlaceTestLight(const VekMatrix& view) {
+  if (sTestLight == nullptr) return;
+  const VekVector3& eye = view.GetTranslation();
+  const VekVector3 z = view.GetZAxis();
+  const float f = CameraHooks::RayHit(eye, eye - z * kLightDistance, nullptr);
+  const VekVector3 at = eye - z * (kLightDistance * f - kLightDistanceFromSurface);
+  sTestLight->SetPosition(at);
+  VuvDebug::DrawSphere(at, 0.1f, VuvColor::YELLOW);
+}
+
+void FreeCamera::RenderCollisionView(const VekMatrix& view) const {
+  if (!sRenderCollision && !sRenderSphere) return;
+  const VekVector3& eye = view.GetTranslation();
+  const VekVector3 z = view.GetZAxis();
+  VekVector3 normal{0.0f, 1.0f, 0.0f};
+  bool object = false;
+  const float f = CameraHooks::collisionView
+                      ? CameraHooks::collisionView(eye, -z, kCollisionViewLength, sRenderCollision,
+                                                   sRenderSphere, normal, object)
+                      : 1.0f;
+  const VekVector3 hit = eye - z * (kCollisionViewLength * f);
+  const VuvColor colour = object ? VuvColor::YELLOW : VuvColor(255, 0, 0, 255);
+  // The normal, and four short spokes out of the surface round it.
+  const VekVector3 b = Normalize(CrossProduct(normal, CrossProduct(normal, z + view.GetXAxis())));
+  const VekVector3 a = Normalize(CrossProduct(normal, b));
+  const VekVector3 out = hit + normal * 0.5f;
+  VuvDebug::DrawLine3D(hit, hit + normal * 2.0f, colour);
+  for (const VekVector3& spoke : {a, -a, b, -b}) VuvDebug::DrawLine3D(hit, out + spoke, colour);
+  VuvDebug::Printf("CamPos(%.2f, %.2f, %.2f)\n", double(eye.x), double(eye.y), double(eye.z));
+  if (f < 1.0f) {
+    VuvDebug::Printf("HitPos(%.2f, %.2f, %.2f)\nDist = %.2f\n", double(hit.x), double(hit.y), double(hit.z),
+                     double(kCollisionViewLength * f));
+  }
+}
 
 void FreeCamera::SetMatrix(const VekMatrix& matrix) {
   mMatrix.SetTranslation(matrix.GetTranslation());
@@ -197,6 +239,9 @@ void FreeCamera::Update(float) {
     UpdateTranslation(inputs, s);
   }
   if (s > 0.0f) mVelocity = (mMatrix.GetTranslation() - old) * (1.0f / s);
+  const VekMatrix view = GetViewMatrix();
+  RenderCollisionView(view);
+  PlaceTestLight(view);
 }
 
 void FreeCamera::SetupCamera(VuvCamera* camera, float) {

@@ -2,11 +2,14 @@
 // FreeCamera: flies about the level under mouse and keyboard, independent of the game. It runs
 // on the system clock, so it keeps flying while the game is paused; it stands still once the
 // match is over or while stopped. Four speed keys scale its move and turn speeds, each press
-// once.
+// once. It carries the developer's collision view and a movable test light; the console keys
+// apostrophe, I and Q stop it, invert its pitch and switch its quake mode.
 
 #include "core/VekMatrix.h"
 #include "view/CameraHooks.h"
 #include "view/GameCamera.h"
+
+class VuvOmniLight;
 
 class FreeCamera : public GameCamera {
  public:
@@ -27,6 +30,13 @@ class FreeCamera : public GameCamera {
   // off) changes nothing.
   static void SetTestLight(bool on);
   static bool HasTestLight();
+  static const VuvOmniLight* GetTestLight();
+  // The test light stands on the view's line this far ahead, or this much short of the first
+  // surface the line meets there.
+  static constexpr float kLightDistance = 20.0f;
+  static constexpr float kLightDistanceFromSurface = 0.75f;
+  // The collision view's ray length.
+  static constexpr float kCollisionViewLength = 500.0f;
 
   FreeCamera(CameraManager* manager, int view) : GameCamera(manager, view) {}
 
@@ -49,6 +59,13 @@ class FreeCamera : public GameCamera {
   void UpdateTranslation(const FreeCameraInputs& inputs, float s);
 
  private:
+  // With "rendercollision" or "rendersphere": a marker where the view's line meets the world
+  // (yellow on an object, red elsewhere), the hit object's shapes and the camera's and the hit's
+  // places as debug text.
+  void RenderCollisionView(const VekMatrix& view) const;
+  // Moves the test light along the view's line.
+  static void PlaceTestLight(const VekMatrix& view);
+
   VekMatrix mMatrix = gMatrixIdentity;
   float mPitch = 0.0f;
   float mYaw = 0.0f;

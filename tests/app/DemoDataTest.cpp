@@ -914,7 +914,7 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
   EXPECT_EQ(gKRVCurrentLevel, 0);  // "dmo/dmo1.lvl", read for its plain
   EXPECT_EQ(SpawnManager::GetWavePeriod(), 10.0f);
   EXPECT_EQ(SpawnManager::GetStepsPerWave(), 40);
-  EXPECT_EQ(CameraManager::Instance().GetShotCount(), 5);
+  EXPECT_EQ(CameraManager::Instance().GetShotCount(), 6);
   const Team* tam = TeamManager::GetTeam(1);
   const Team* dru = TeamManager::GetTeam(2);
   ASSERT_TRUE(tam && dru);
@@ -4317,14 +4317,14 @@ TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
 // The local player's pad, through the program's rumble hooks and frames: his rifle's recoil and
 // a grenade bursting 3 m from him set his slot's envelopes (headless, without a pad, they are
 // set and wait), and standing in the rumble region round the middle post, his chase camera
-// shakes and his pad rumbles on the frame the region's countdown runs out. The mission's five
+// shakes and his pad rumbles on the frame the region's countdown runs out. The mission's six
 // camera shots are stored, and the chase camera stood at the shot the views start at after loading
 // (the floor's, for these tests).
 TEST_F(AppDemoGround, TheLocalPlayersPadFollowsHisRifleAGrenadeAndTheRumbleRegion) {
   gCommandLine.g_fFixedRate = 20.0f;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   CameraManager& cameras = CameraManager::Instance();
-  EXPECT_EQ(cameras.GetShotCount(), 5);
+  EXPECT_EQ(cameras.GetShotCount(), 6);
   EXPECT_EQ(cameras.GetChaseCameraMatrix(0).GetTranslation(), (VekVector3{-4.0f, 12.0f, 22.0f}));
   ASSERT_EQ(RumbleRegionManager::GetRegionCount(), 1);
   GameHooks::isInvincible = [] { return true; };

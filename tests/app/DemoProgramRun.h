@@ -88,22 +88,28 @@ inline std::string Describe(const uint8_t* p) {
 // The demo mission's stored camera shots (demo/mission/demo.lua), which the program starts its
 // views at with the test hook KORVALEN_CAMERA_SHOT: 0, the mission's own first view, looks east
 // over the floor to the posts; 1 over the middle post from the west; 2 onto the hill's east face;
-// 3 onto the basin's water; 4 (the last: the hook takes it for any larger number) down onto the
-// floor and its soldiers with the sun ahead, the view most pictures of the tests are worked out
-// from (DemoCamera).
+// 3 onto the basin's water; 4 down onto the floor and its soldiers, the view the in-process
+// tests start from (DemoCamera); 5 (the last: the hook takes it for any larger number) onto the
+// floor from further back, with the crate, the panel, the grass beyond and the sky where the sun
+// stands low ahead: the picture of the floor that the program's screenshots are worked out from
+// (FloorPicture).
 constexpr int kFloorShot = 4;
+constexpr int kFloorPictureShot = 5;
 inline VekMatrix DemoCameraShot(int shot) {
   switch (shot) {
     case 0: return VekMatrix(VekQuaternion(-0.0597151f, -0.7045808f, -0.0597151f, 0.7045808f), VekVector3{-52, 14, -2});
     case 1: return VekMatrix(VekQuaternion(-0.1830127f, -0.6830127f, -0.1830127f, 0.6830127f), VekVector3{-24, 8, -4});
-    case 2: return VekMatrix(VekQuaternion(-0.1137748f, 0.3556967f, 0.0436741f, 0.9266217f), VekVector3{-70, 22, -50});
-    case 3: return VekMatrix(VekQuaternion(-0.2164396f, 0.0f, 0.0f, 0.9762960f), VekVector3{-110, 20, 165});
-    default: return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
+    case 2: return VekMatrix(VekQuaternion(-0.1137748f, 0.3556967f, 0.0436741f, 0.9266217f), VekVector3{-57, 26.8f, -35.6f});
+    case 3: return VekMatrix(VekQuaternion(-0.2164396f, 0.0f, 0.0f, 0.9762960f), VekVector3{-110, 28.5f, 183});
+    case 4: return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
+    default: return VekMatrix(VekQuaternion(-0.0957874f, 0.0347388f, 0.0033450f, 0.9947898f), VekVector3{-5, 11, 40});
   }
 }
 
 // The view onto the floor, and the views' lens. (The storm mission's one shot is this view too.)
 inline VekMatrix DemoCamera() { return DemoCameraShot(kFloorShot); }
+// The program's picture of the floor.
+inline VekMatrix FloorPicture() { return DemoCameraShot(kFloorPictureShot); }
 
 // The pixel (x right, y down) a world point projects to in an image of that size, seen by a
 // camera with that matrix and the views' lens.
@@ -188,14 +194,15 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
   return run;
 }
 
-// The windowed run at the floor's shot: its 20th mission frame serves every test of the
+// The windowed run at the floor's picture shot: its 20th mission frame serves every test of the
 // program that looks at that picture, so the program draws it once. The shell's Return on
 // "Play" starts the mission at once: the start screen's countdown, drawn in software, is
 // nobody's picture here.
+inline const std::string kFloorPictureHook = "KORVALEN_CAMERA_SHOT=" + std::to_string(kFloorPictureShot) + " ";
 struct FloorShot {
   TempFolder work;
   ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20,
-                           QuitFrameFor(20, kShellFramesAtOnce), kPlayAtOnce);
+                           QuitFrameFor(20, kShellFramesAtOnce), kFloorPictureHook + kPlayAtOnce);
 };
 inline const FloorShot& FloorShotRun() {
   static const FloorShot shot;

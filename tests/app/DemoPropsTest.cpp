@@ -372,12 +372,13 @@ TEST_F(AppDemoPropsDrawn, ShotsAtTheHillLeaveADarkScorchAtEachHit) {
   }
   EXPECT_EQ(scorch->GetDecals().GetCount(), int(sRifleImpacts.size()));
 
-  // The camera 10 m to the side of the hits and 6 m over them, looking at their middle.
+  // The camera 16 m to the side of the hits and 9.6 m over them, looking at their middle: the
+  // views' lens takes in the hits and the slope 6 m beyond each.
   VekVector3 ahead = centre - stand;
   ahead.y = 0.0f;
   ahead = Normalize(ahead);
   const VekVector3 side = CrossProduct(VekVector3(0, 1, 0), ahead);
-  const VekVector3 eye = centre + side * 10.0f + VekVector3(0, 6, 0);
+  const VekVector3 eye = centre + side * 16.0f + VekVector3(0, 9.6f, 0);
   const VekVector3 z = Normalize(eye - centre);
   const VekVector3 x = Normalize(CrossProduct(VekVector3(0, 1, 0), z));
   CameraManager::Instance().SetChaseCameraMatrix(0, VekMatrix(x, CrossProduct(z, x), z, eye));

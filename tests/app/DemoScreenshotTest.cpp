@@ -86,20 +86,23 @@ SoldierPixels SoldierPixelsAround(const Image& image, int cx, int cy, bool secon
   return out;
 }
 
-// The grey pixels darker than the open floor `open` by more than 10 in the box from 10 pixels
-// above and left of a soldier's feet (fx, fy) to 90 right and 60 below, where his drop shadow
-// falls away from the sun: the darkest and the number of shades among them. A soft blot is dark in
-// its middle and fades through many shades to the floor's grey; a flat slab of one shade, or the
-// black stand-in of a missing texture, has a few at most.
+// The grey pixels darker than the open floor `open` by more than 10 in the box from 0.3 m
+// above and left of a soldier's feet (fx, fy) to 2.7 m right and 1.8 m below (`metre` pixels
+// to the metre; by default 10 pixels above and left to 90 right and 60 below), where his drop
+// shadow falls away from the sun: the darkest and the number of shades among them. A soft blot is dark in its middle and fades through many shades to the
+// floor's grey; a flat slab of one shade, or the black stand-in of a missing texture, has a few
+// at most.
 struct Blot {
   int darkest = 255;
   int shades = 0;
 };
-Blot BlotBesideTheFeet(const Image& image, int fx, int fy, const uint8_t* open) {
+Blot BlotBesideTheFeet(const Image& image, int fx, int fy, const uint8_t* open, float metre = 100.0f / 3.0f) {
   Blot out;
   bool shades[256] = {};
-  for (int y = fy - 10; y < fy + 60; ++y) {
-    for (int x = fx - 10; x < fx + 90; ++x) {
+  const int left = int(std::lround(0.3f * metre)), right = int(std::lround(2.7f * metre)),
+            below = int(std::lround(1.8f * metre));
+  for (int y = fy - left; y < fy + below; ++y) {
+    for (int x = fx - left; x < fx + right; ++x) {
       if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
       const uint8_t* p = image.At(x, y);
       if (!IsGrey(p) || p[1] > open[1] - 10) continue;
@@ -124,6 +127,7 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
       << run.err;
   ASSERT_EQ(image.width, 800);
   ASSERT_EQ(image.height, 600);
+  const VekMatrix picture = demo_program::FloorPicture();
 
   // The soldiers that stand still at the 20th frame (the one on the ramp slides): their
   // middle, a metre up, shows their side's colour within a few pixels, and no pixel near
@@ -138,9 +142,12 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
                                {{-15, 1, -7.5f}, false},
                                {{-15, 1, 7.5f}, true}};
   for (const Standing& s : soldiers) {
-    const auto [cx, cy] = Project(s.at, image.width, image.height);
-    ASSERT_TRUE(cx >= 30 && cx < image.width - 30 && cy >= 30 && cy < image.height - 30);
-    const SoldierPixels seen = SoldierPixelsAround(image, cx, cy, s.secondSide, 30);
+    const auto [cx, cy] = Project(s.at, image.width, image.height, picture);
+    // 0.9 m round him (the panel's red quad stands a little lower in front of the soldiers on
+    // the right).
+    const int reach = int(0.9f * float(Project(s.at + VekVector3(1, 0, 0), image.width, image.height, picture).first - cx));
+    ASSERT_TRUE(cx >= reach && cx < image.width - reach && cy >= reach && cy < image.height - reach);
+    const SoldierPixels seen = SoldierPixelsAround(image, cx, cy, s.secondSide, reach);
     EXPECT_TRUE(seen.near) << "no soldier colour near (" << cx << ", " << cy << ")";
     EXPECT_EQ(seen.others, 0) << "the other side's colour near (" << cx << ", " << cy << ")";
     EXPECT_GT(seen.brightest, 180) << "soldier at (" << cx << ", " << cy << ")";
@@ -149,25 +156,27 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
 
   // The grenadier's drop shadow on the floor beside its feet, away from the sun: a soft blot.
   {
-    const auto [fx, fy] = Project({-15, 0, 7.5f}, image.width, image.height);
+    const auto [fx, fy] = Project({-15, 0, 7.5f}, image.width, image.height, picture);
+    // Sizes beside the feet in pixels of a metre across there.
+    const float metre = float(Project({-14, 0, 7.5f}, image.width, image.height, picture).first - fx);
     // The open floor to the right of the soldier, above his shadow and clear of his arms in
     // any pose: each run is another match (its seed comes from the clock), and so are poses.
-    const uint8_t* open = image.At(fx + 100, fy - 40);
+    const uint8_t* open = image.At(fx + int(3.0f * metre), fy - int(1.2f * metre));
     ASSERT_TRUE(IsFloor(open)) << Describe(open);
-    const Blot blot = BlotBesideTheFeet(image, fx, fy, open);
+    const Blot blot = BlotBesideTheFeet(image, fx, fy, open, metre);
     EXPECT_LT(blot.darkest, open[1] / 3) << "no dark blot beside the feet";
     EXPECT_GE(blot.shades, 40) << "the shadow is not soft";
   }
   // The floor between them, and beyond the standing soldier.
-  for (const VekVector3& f : {VekVector3{-12.5f, 0, -3.5f}, VekVector3{-2, 0, 0}}) {
-    const auto [x, y] = Project(f, image.width, image.height);
+  for (const VekVector3& f : {VekVector3{-12.5f, 0, -3.5f}, VekVector3{0, 0, -4}}) {
+    const auto [x, y] = Project(f, image.width, image.height, picture);
     EXPECT_TRUE(IsFloor(image.At(x, y))) << "floor at (" << x << ", " << y << ")";
   }
   // Beyond the floor's far edge the mission's ground: the terrain's grass on the plain, 0.1 m
   // under the floor: green above red and blue however the sun, the rain and the distance's fog
   // light it (with no ground the far scene's black shows there).
-  for (const VekVector3& g : {VekVector3{-4, -0.1f, -60}, VekVector3{-30, -0.1f, -40}}) {
-    const auto [x, y] = Project(g, image.width, image.height);
+  for (const VekVector3& g : {VekVector3{-4, -0.1f, -40}, VekVector3{-28, -0.1f, -32}}) {
+    const auto [x, y] = Project(g, image.width, image.height, picture);
     ASSERT_TRUE(x >= 0 && x < image.width && y >= 0 && y < image.height);
     const uint8_t* p = image.At(x, y);
     EXPECT_TRUE(p[1] > p[0] + 20 && p[1] > p[2] + 20)
@@ -180,7 +189,7 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   // blue, where the grass beside it is green.
   {
     const VekVector3 rock = demo_program::kDemoRockInView;
-    const auto [x, y] = Project(rock + VekVector3(0, 0.75f, 0), image.width, image.height);
+    const auto [x, y] = Project(rock + VekVector3(0, 0.75f, 0), image.width, image.height, picture);
     ASSERT_TRUE(x >= 2 && y >= 2 && x < image.width - 2 && y < image.height - 2) << x << ", " << y;
     const std::array<uint8_t, 3> p = Settled(image, x, y);
     EXPECT_LT(HueDistance(Hue(p.data()), 24.0f), 30.0f) << "the rock at (" << x << ", " << y << ") is " << Describe(p.data());
@@ -195,12 +204,12 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   // on the crate's sunny side is the floor's colour elsewhere, unchanged (sampled off its -x,
   // -z corner, clear of the lookout's hologram beam, which rises just left of the crate).
   const auto At = [&](const VekVector3& p) {
-    const auto [x, y] = Project(p, image.width, image.height);
+    const auto [x, y] = Project(p, image.width, image.height, picture);
     return Settled(image, x, y);
   };
   const std::array<uint8_t, 3> open = At({5, 0, 8});
-  ASSERT_TRUE(IsFloor(open.data())) << "the floor at (" << Project({5, 0, 8}, image.width, image.height).first << ", "
-                                    << Project({5, 0, 8}, image.width, image.height).second << ") of "
+  ASSERT_TRUE(IsFloor(open.data())) << "the floor at (" << Project({5, 0, 8}, image.width, image.height, picture).first << ", "
+                                    << Project({5, 0, 8}, image.width, image.height, picture).second << ") of "
                                     << image.width << " x " << image.height << " is " << Describe(open.data());
   for (const VekVector3& lit : {VekVector3{0.3f, 0, 7.0f}, VekVector3{0.3f, 0, 7.5f}}) {
     const std::array<uint8_t, 3> p = At(lit);
@@ -231,7 +240,8 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
-  const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
+  const VekMatrix picture = demo_program::FloorPicture();
+  const VekVector3 eye = picture.GetTranslation();
   // The dome's texture at an elevation (its rows run linearly from the zenith's colour to the
   // horizon's over 90 degrees), unlit and unfogged.
   const auto Sky = [](float elevation, int c) {
@@ -242,11 +252,11 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   };
   // The sky at 2 and 5 degrees above the horizontal, left and right of the sun's glow and clear
   // of the hill.
-  for (const float azimuth : {-20.0f, 25.0f}) {
+  for (const float azimuth : {-20.0f, 16.0f}) {
     for (const float elevation : {2.0f, 5.0f}) {
       const float a = azimuth * 3.14159265f / 180.0f, e = elevation * 3.14159265f / 180.0f;
       const VekVector3 toward{std::sin(a) * std::cos(e), std::sin(e), -std::cos(a) * std::cos(e)};
-      const auto [x, y] = Project(eye + toward * 500.0f, image.width, image.height);
+      const auto [x, y] = Project(eye + toward * 500.0f, image.width, image.height, picture);
       ASSERT_TRUE(x >= 2 && y >= 2 && x < image.width - 2 && y < image.height - 2) << x << ", " << y;
       const std::array<uint8_t, 3> p = Settled(image, x, y);
       for (int c = 0; c < 3; ++c) {
@@ -259,7 +269,7 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   // The sun: 92 degrees from straight down, towards -z; its disc's colour (the mission's
   // "demo_sun") over the sky there.
   const VekVector3 toward{0.0f, 0.0348995f, -0.9993908f};
-  const auto [sx, sy] = Project(eye + toward * 500.0f, image.width, image.height);
+  const auto [sx, sy] = Project(eye + toward * 500.0f, image.width, image.height, picture);
   ASSERT_TRUE(sx >= 10 && sy >= 10 && sx < image.width - 10 && sy < image.height - 10);
   const std::array<uint8_t, 3> sun = Settled(image, sx, sy);
   const float disc[3] = {255.0f, 240.0f, 200.0f};
@@ -269,7 +279,7 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   }
   // The lamp's lens flare ("demo_lamp_flare", warm, at (-16, 7, -10)), measured visible on the
   // device: its star, bright over the grass behind it, and warm beside its white-hot middle.
-  const auto [lx, ly] = Project({-16, 7, -10}, image.width, image.height);
+  const auto [lx, ly] = Project({-16, 7, -10}, image.width, image.height, picture);
   const std::array<uint8_t, 3> lamp = Settled(image, lx, ly), beside = Settled(image, lx + 8, ly);
   EXPECT_TRUE(lamp[0] > 200 && lamp[1] > 200)
       << "the lamp's flare at (" << lx << ", " << ly << "): " << Describe(lamp.data());
@@ -280,7 +290,7 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   // beam, what the frame gains over the grass just beside the beam has the lamp's hue, red
   // over green over blue.
   const VekVector3 lampTop{-22.0f, 2.6f, -14.0f};
-  const auto [bx, by] = Project(lampTop + VekVector3(0, 2.0f, 0), image.width, image.height);
+  const auto [bx, by] = Project(lampTop + VekVector3(0, 2.0f, 0), image.width, image.height, picture);
   ASSERT_TRUE(bx >= 30 && by >= 2 && bx < image.width - 30 && by < image.height - 2) << bx << ", " << by;
   const std::array<uint8_t, 3> beam = Settled(image, bx, by), left = Settled(image, bx - 25, by),
                                right = Settled(image, bx + 25, by);
@@ -368,7 +378,7 @@ TEST(AppDemoScreenshot, TheBasinsWaterShowsInsideItsSandyBank) {
   const Probe probes[] = {{-12.0f, 0.0f, IsWater, "water"},   {12.0f, 0.0f, IsWater, "water"},
                           {-10.0f, 14.0f, IsWater, "water"},  {10.0f, -14.0f, IsWater, "water"},
                           {-30.0f, -10.0f, IsSand, "sand"},  {30.0f, -10.0f, IsSand, "sand"},
-                          {-45.0f, -30.0f, IsGrass, "grass"}};
+                          {-38.0f, -30.0f, IsGrass, "grass"}};
   for (const Probe& probe : probes) {
     const float wx = centre.x + probe.dx, wz = centre.z + probe.dz;
     const float wy = probe.is == IsWater ? centre.y : DemoTerrainHeight(wx, wz);
@@ -609,9 +619,9 @@ namespace {
 
 // The demo's material panel (demo/CMakeLists.txt): five quads 1.6 m square, 2 m apart, their
 // middles a metre up at z = 10, from x = -10 in order bump, specular map, detail, scroll and
-// foliage.
-VekVector3 PanelPoint(int quad, float u) {
-  return VekVector3{-10.0f + 2.0f * float(quad) + 1.6f * (u - 0.5f), 1.0f, 10.0f};
+// foliage; a point across a quad (u) at a height.
+VekVector3 PanelPoint(int quad, float u, float height = 1.0f) {
+  return VekVector3{-10.0f + 2.0f * float(quad) + 1.6f * (u - 0.5f), height, 10.0f};
 }
 
 }  // namespace
@@ -632,7 +642,7 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
   // The mission starts at once: the shell's countdown is nobody's picture here.
   const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 30,
                                  demo_program::QuitFrameFor(30, demo_program::kShellFramesAtOnce),
-                                 demo_program::kPlayAtOnce);
+                                 demo_program::kFloorPictureHook + demo_program::kPlayAtOnce);
   unsetenv("KORVALEN_KEY_AFTER_FRAMES");
   unsetenv("KORVALEN_KEY");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -644,6 +654,7 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
     ASSERT_EQ(frames[i].height, 600);
   }
   const Image& image = frames[0];
+  const VekMatrix picture = demo_program::FloorPicture();
 
   // Each quad's hue where its texture is opaque: the middle, or the middle of the foliage
   // card's opaque right half.
@@ -656,15 +667,16 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
                         {"detail", 0.5f, 60.0f},  {"scroll", 0.5f, 300.0f},
                         {"foliage", 0.75f, 180.0f}};
   for (int q = 0; q < 5; ++q) {
-    const auto [x, y] = Project(PanelPoint(q, quads[q].u), image.width, image.height);
+    const auto [x, y] = Project(PanelPoint(q, quads[q].u), image.width, image.height, picture);
     ASSERT_TRUE(x >= 0 && x < image.width && y >= 0 && y < image.height);
     const float hue = Hue(image.At(x, y));
     EXPECT_TRUE(hue >= 0.0f && HueDistance(hue, quads[q].hue) < 30.0f)
         << quads[q].kind << " at (" << x << ", " << y << ") is " << Describe(image.At(x, y));
   }
-  // The floor behind the foliage card's cut-out left half.
+  // The floor behind the foliage card's cut-out left half, low on the card: higher up, the
+  // trap's door standing 2 m behind the card fills the cut-out.
   {
-    const auto [x, y] = Project(PanelPoint(4, 0.25f), image.width, image.height);
+    const auto [x, y] = Project(PanelPoint(4, 0.25f, 0.6f), image.width, image.height, picture);
     EXPECT_TRUE(IsFloor(image.At(x, y))) << "foliage cut-out at (" << x << ", " << y << ") is "
                                          << Describe(image.At(x, y));
   }
@@ -675,7 +687,7 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
   // quarter changed.
   {
     const auto brightness = [&](const Image& frame, float u) {
-      const auto [x, y] = Project(PanelPoint(3, u), frame.width, frame.height);
+      const auto [x, y] = Project(PanelPoint(3, u), frame.width, frame.height, picture);
       const uint8_t* p = frame.At(x, y);
       return int(p[0]) + int(p[1]) + int(p[2]);
     };
@@ -688,7 +700,7 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
   for (int q = 0; q < 5; ++q) {
     if (q == 3) continue;
     for (float u : {0.25f, 0.75f}) {
-      const auto [x, y] = Project(PanelPoint(q, u), image.width, image.height);
+      const auto [x, y] = Project(PanelPoint(q, u), image.width, image.height, picture);
       const std::array<uint8_t, 3> settledA = Settled(frames[0], x, y);
       const std::array<uint8_t, 3> settledB = Settled(frames[1], x, y);
       const uint8_t* a = settledA.data();

@@ -131,8 +131,9 @@ class AppDemoStormDrawn : public DrawnDemo<DemoMissionTest> {
       GameState::Update();
     }
   }
-  // The pixels of the last frame over the sky between 1.5 and 5.5 degrees above the horizontal
-  // (left and right of the sun, which stands ahead, and of the match's icons) that something
+  // The pixels of the last frame over the sky between 3 and 5.5 degrees above the horizontal
+  // (left and right of the sun, which stands ahead, and of the match's icons, and above the
+  // spawn screen's texts, which stand on the sky lower down) that something
   // has drawn over: off their row's median, the sky's own colour at that height (the dome's
   // gradient is level), by the tolerance summed over the channels; and those of them that are
   // the rain's colour `rain` blended over that sky (within a tolerance on each channel), and
@@ -143,19 +144,22 @@ class AppDemoStormDrawn : public DrawnDemo<DemoMissionTest> {
   static SkyPixels OverTheSky(const float rain[3]) {
     const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
     const int w = int(back->GetWidth()), h = int(back->GetHeight());
-    const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
+    const VekMatrix picture = demo_program::FloorPicture();
+    const VekVector3 eye = picture.GetTranslation();
     const auto rowAt = [&](float elevation) {
       const float e = elevation * 3.14159265f / 180.0f;
-      return demo_program::Project(eye + VekVector3(0.0f, std::sin(e), -std::cos(e)) * 500.0f, w, h).second;
+      return demo_program::Project(eye + VekVector3(0.0f, std::sin(e), -std::cos(e)) * 500.0f, w, h, picture).second;
     };
-    const int top = std::max(0, rowAt(5.5f)), bottom = std::min(h - 1, rowAt(1.5f));
+    const int top = std::max(0, rowAt(5.5f)), bottom = std::min(h - 1, rowAt(3.0f));
+    // The sun's column: its glow reaches 0.3 of the width to either side.
+    const int sun = demo_program::Project(eye + VekVector3(0.0f, 0.0348995f, -0.9993908f) * 500.0f, w, h, picture).first;
     constexpr int kTolerance = 12;
     constexpr float kColourTolerance = 3.0f;
     SkyPixels found;
     for (int y = top; y <= bottom; ++y) {
       std::vector<Rgba> row;
       for (int x = w / 20; x < w * 19 / 20; ++x) {
-        if (std::abs(x - w / 2) < w / 4) continue;  // the sun's glow and the match's icons
+        if (std::abs(x - sun) < w * 3 / 10) continue;  // the sun's glow and the match's icons
         row.push_back(D3DDeviceFixture::ReadPixel(back, x, y));
       }
       int median[3];
@@ -199,10 +203,13 @@ class AppDemoStormDrawn : public DrawnDemo<DemoMissionTest> {
 TEST_F(AppDemoStormDrawn, RainStreaksCrossTheSkyInTheStormAndNotInTheFirstMission) {
   ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
   ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  // Each mission is seen from the floor's picture shot, which has a band of sky above the
+  // ground (the floor's own shot looks too far down for the views' lens to take in the sky).
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
   Frames(10);
-  // The mission's view, which the pixels are worked out from.
+  // The view the pixels are worked out from.
   EXPECT_LT(Length(CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation() -
-                   demo_program::DemoCamera().GetTranslation()),
+                   demo_program::FloorPicture().GetTranslation()),
             0.01f);
   // The rain shader multiplies the streaks' vertex colour (the rain's colour) by their item's
   // colour (the rain's colour again, with the cell's alpha): streaks of colour C show
@@ -218,7 +225,11 @@ TEST_F(AppDemoStormDrawn, RainStreaksCrossTheSkyInTheStormAndNotInTheFirstMissio
   GameState::Update();
 
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
   Frames(10);
+  EXPECT_LT(Length(CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation() -
+                   demo_program::FloorPicture().GetTranslation()),
+            0.01f);
   const SkyPixels first = OverTheSky(rain);
   EXPECT_EQ(first.off, 0) << "the storm showed " << storm.rain << " of the rain's colour";
 }

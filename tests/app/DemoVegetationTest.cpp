@@ -116,7 +116,7 @@ TEST(AppDemoVegetationScreenshot, TheCrownShowsItsLeafColourWhereItProjects) {
   const uint8_t leafColour[3] = {0x2E, 0x7D, 0x32};
   const float leafHue = Hue(leafColour);
   const auto leafPixels = [&](const VekVector3& p) {
-    const auto [x, y] = Project(p, image.width, image.height);
+    const auto [x, y] = Project(p, image.width, image.height, demo_program::FloorPicture());
     EXPECT_TRUE(x >= 3 && x < image.width - 3 && y >= 3 && y < image.height - 3)
         << "off screen at (" << x << ", " << y << ")";
     EXPECT_FALSE(x < radarRight && y >= radarTop)

@@ -31,6 +31,7 @@
 #include "core/VekRandom.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/ChunkClusterManager.h"
+#include "net/game/NetGame.h"
 #include "entity/EntityClass.h"
 #include "entity/GameModel.h"
 #include "weapon/ExplosionClass.h"
@@ -190,6 +191,9 @@ TEST_F(AppGameStateSetup, MissionTearDownLeavesNothingForTheNext) {
   ASSERT_NE(gSetupTestPool.Allocate(32), nullptr);
   ASSERT_NE(ChunkClusterManager::GetInstance(), nullptr);
   EXPECT_TRUE(ChunkClusterManager::GetInstance()->IsThreadActive());
+  // The debris it makes goes to the network game (which sends it only in a network session).
+  EXPECT_EQ(ChunkClusterManager::sNetHooks.createCluster, &NetGame::CreateEvent_CreateChunkCluster);
+  EXPECT_EQ(ChunkClusterManager::sNetHooks.correctCluster, &NetGame::CreateEvent_CorrectChunkCluster);
   // A game model the mission's levels filed.
   ChunkWriter gmod;
   gmod.Begin("gmod");

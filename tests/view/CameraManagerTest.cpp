@@ -10,11 +10,13 @@
 #include "render/SKRenderer.h"
 #include "render/VuvDebug.h"
 #include "render/VuvLight.h"
+#include "render/VuvOmniLight.h"
 #include "render/VuvRenderer.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndListener.h"
 #include "view/CameraInterpolator.h"
+#include "view/FreeCamera.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   ASSERT_GE(m.GetRendererView(0), 0);
   EXPECT_EQ(m.GetRendererView(1), -1);
   EXPECT_FLOAT_EQ(m.GetViewAspect(0), ratio);
+  // The views' lens: 48 degrees across.
+  EXPECT_NEAR(m.GetViewCamera(0).GetFOV(), 0.83775806f, 1e-5f);
   EXPECT_FALSE(SKRenderer::IsSceneEnabled(uint32_t(m.GetRendererView(0))));  // until the mission
   m.EnableScene(true);
   EXPECT_TRUE(SKRenderer::IsSceneEnabled(uint32_t(m.GetRendererView(0))));
@@ -57,6 +61,7 @@ TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   ASSERT_GE(m.GetRendererView(1), 0);
   EXPECT_FLOAT_EQ(m.GetViewAspect(0), 0.5f * ratio);
   EXPECT_FLOAT_EQ(m.GetViewAspect(1), 0.5f * ratio);
+  EXPECT_NEAR(m.GetViewCamera(1).GetFOV(), 0.83775806f, 1e-5f);
   EXPECT_EQ(m.GetCameraIdForView(uint32_t(m.GetRendererView(1))), 1);
   EXPECT_EQ(m.GetCameraIdForView(uint32_t(m.GetRendererView(0))), 0);
   EXPECT_EQ(m.GetCameraIdForView(77), 0);
@@ -441,6 +446,88 @@ TEST_F(CameraTest, FreeCamLightTwiceRestoresTheExactColours) {
   EXPECT_EQ(VuvLight::_colorSunlight.b, sun.b);
   EXPECT_EQ(VuvLight::_colorAmbient.r, ambient.r);
   EXPECT_EQ(VuvLight::_colorAmbient.b, ambient.b);
+}
+
+// The free camera's developer tools, each update: with "rendercollision" (or "rendersphere") a
+// marker where its line meets the world, 500 ahead at most (the normal 2 long, four spokes
+// round it; yellow on an object, red elsewhere), asking for the hit object's shapes the
+// switches name; the test light stands 0.75 short of what its line meets within 20 ahead. Its
+// three switches have their keys.
+TEST_F(CameraTest, TheFreeCamerasCollisionViewAndTestLightFollowItsLine) {
+  InstallFreeCameraInputs();
+  CameraManager& m = Manager();
+  VekMatrix start = gMatrixIdentity;
+  start.SetTranslation({0.0f, 2.0f, 0.0f});
+  m.SetChaseCameraMatrix(0, start);
+  m.FreeLook(0);
+  static VekVector3 sOrigin, sDirection;
+  static float sLength;
+  static bool sModel, sSphere, sObject;
+  static int sAsked;
+  sAsked = 0;
+  CameraHooks::collisionView = [](const VekVector3& origin, const VekVector3& direction, float length, bool model,
+                                  bool sphere, VekVector3& normal, bool& object) {
+    ++sAsked;
+    sOrigin = origin;
+    sDirection = direction;
+    sLength = length;
+    sModel = model;
+    sSphere = sphere;
+    normal = VekVector3{0.0f, 0.0f, 1.0f};
+    object = sObject;
+    return 0.02f;  // 10 ahead
+  };
+  CameraHooks::rayHit = [](const VekVector3&, const VekVector3&, const GameObject*) { return 0.5f; };
+
+  const struct {
+    bool collision, sphere, object;
+    int lines;
+    VuvColor colour;
+  } cases[] = {{false, false, true, 0, VuvColor::YELLOW},
+               {true, false, true, 5, VuvColor::YELLOW},
+               {false, true, false, 5, VuvColor(255, 0, 0, 255)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.collision << c.sphere);
+    FreeCamera::sRenderCollision = c.collision;
+    FreeCamera::sRenderSphere = c.sphere;
+    sObject = c.object;
+    sAsked = 0;
+    VuvDebug::EndFrame();
+    m.Update(0.0f);
+    ASSERT_EQ(VuvDebug::GetLineCount(), c.lines);
+    EXPECT_EQ(sAsked, c.lines > 0 ? 1 : 0);
+    if (c.lines == 0) continue;
+    EXPECT_EQ(sOrigin, (VekVector3{0.0f, 2.0f, 0.0f}));
+    EXPECT_NEAR(Length(sDirection - VekVector3{0.0f, 0.0f, -1.0f}), 0.0f, 1e-5f);
+    EXPECT_EQ(sLength, 500.0f);
+    EXPECT_EQ(sModel, c.collision);
+    EXPECT_EQ(sSphere, c.sphere);
+    const VuvDebug::Line normal = VuvDebug::GetLine(0);
+    EXPECT_NEAR(Length(normal.from - VekVector3{0.0f, 2.0f, -10.0f}), 0.0f, 1e-4f);
+    EXPECT_NEAR(Length(normal.to - VekVector3{0.0f, 2.0f, -8.0f}), 0.0f, 1e-4f);
+    for (int i = 0; i < c.lines; ++i) EXPECT_EQ(VuvDebug::GetLine(i).colour, c.colour) << i;
+    for (int i = 1; i < c.lines; ++i) {
+      const VuvDebug::Line spoke = VuvDebug::GetLine(i);
+      // Half a unit out of the surface and a unit across it.
+      EXPECT_NEAR(spoke.to.z - spoke.from.z, 0.5f, 1e-4f) << i;
+      EXPECT_NEAR(Length(spoke.to - spoke.from - VekVector3{0.0f, 0.0f, 0.5f}), 1.0f, 1e-4f) << i;
+    }
+  }
+  FreeCamera::sRenderCollision = false;
+  FreeCamera::sRenderSphere = false;
+
+  VuvCommandConsole::Process(nullptr, "freecamlight 1");
+  ASSERT_NE(FreeCamera::GetTestLight(), nullptr);
+  m.Update(0.0f);
+  EXPECT_NEAR(Length(FreeCamera::GetTestLight()->GetPosition() - VekVector3{0.0f, 2.0f, -9.25f}), 0.0f, 1e-4f);
+  VuvCommandConsole::Process(nullptr, "freecamlight 0");
+  VuvDebug::EndFrame();
+
+  for (const auto& [key, line] : {std::pair{40, "FreeCameraStop"}, std::pair{23, "FreeCameraInvertAxis"},
+                                  std::pair{16, "FreeCameraQuakeMode"}}) {
+    ASSERT_NE(VuvCommandConsole::FindKeyBinding(uint8_t(key)), nullptr) << key;
+    EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(uint8_t(key)), line);
+  }
 }
 
 // "showflyerheights" draws, every update, a white grid of 9 + 9 lines 32 apart at the AI's

@@ -13,6 +13,11 @@
 #include "render/VuvCamera.h"
 #include "render/SKRenderer.h"
 #include "props/EntityHologram.h"
+#include "collision/CollisionModel.h"
+#include "render/VuvSceneObject.h"
+#include "render/VuvDebug.h"
+#include "entity/EntityGeometry.h"
+#include "props/EntityProp.h"
 #include "entity/EntitySoldier.h"
 #include "view/FirstPerson.h"
 #include "script/LuaScript.h"
@@ -306,6 +311,40 @@ void InstallSoundHooks() {
     profile->online.ApplySettings();
   };
 }
+// The free camera's collision view: what the view's line meets, and the shapes of what it hit.
+float FreeCameraCollisionView(const VekVector3& origin, const VekVector3& direction, float length, bool drawModel,
+                              bool drawSphere, VekVector3& normal, bool& hitObject) {
+  CollisionObject* hit = nullptr;
+  const float f = CollisionManager::RayHit(origin, direction, length, hit, &normal, nullptr, 0, 0, false);
+  hitObject = hit != nullptr;
+  if (hit == nullptr) return f;
+  if (drawModel && hit->GetCollisionModel() != nullptr) {
+    hit->GetCollisionModel()->Render(hit->GetMatrix(), hit->GetPose(), CollisionMask(0xFFFFFFFFu));
+    VuvDebug::DrawAABB(VekBox(hit->GetAABBMin(), hit->GetAABBMax()), VuvColor::WHITE);
+  }
+  const Entity* entity = hit->GetEntity();
+  const bool shaped = entity != nullptr && (entity->IsRtti(EntityProp::rttiHashEntityProp) ||
+                                            entity->IsRtti(EntityGeometry::rttiHashEntityGeometry));
+  const auto* scene = shaped ? dynamic_cast<const VuvSceneObject*>(entity) : nullptr;
+  if (drawSphere && scene != nullptr) {
+    VuvDebug::DrawSphere(scene->GetRenderPos(), scene->GetRenderRadius(), VuvColor(0, 255, 0, 128));
+    if (const VekBox* box = scene->GetBBox()) {
+      const VekMatrix& m = scene->GetBBoxMatrix();
+      const auto corner = [&](int i) {
+        return m.ApplyTransform(VekVector3{(i & 1) ? box->max.x : box->min.x, (i & 2) ? box->max.y : box->min.y,
+                                           (i & 4) ? box->max.z : box->min.z});
+      };
+      // The 12 edges: corners that differ in one coordinate.
+      for (int i = 0; i < 8; ++i) {
+        for (const int bit : {1, 2, 4}) {
+          if ((i & bit) == 0) VuvDebug::DrawLine3D(corner(i), corner(i | bit), VuvColor(0, 0, 255, 128));
+        }
+      }
+    }
+  }
+  return f;
+}
+
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
   CameraHooks::isClientWorld = NetGame::IsClientWorld;
@@ -317,6 +356,7 @@ void InstallCameraHooks() {
     return CollisionManager::RayHit(from, to, hit, nullptr, ignore ? &ignore : nullptr,
                                     ignore ? 1 : 0, 0x48, true);
   };
+  CameraHooks::collisionView = FreeCameraCollisionView;
   CameraHooks::objectMatrix = [](const GameObject* o) { return VekMatrix(o->GetMatrix()); };
   CameraHooks::objectVelocity = [](const GameObject* o) { return VekVector3(o->GetVelocity()); };
   CameraHooks::objectAlive = [](const GameObject* o) { return o->IsAlive(); };

@@ -78,9 +78,6 @@ constexpr const char* kAtStart = nullptr;
 // Test seams: an observer sees what is done and changes nothing; a replacement stands in for
 // the real behaviour, which null keeps (its header names the default).
 constexpr const char* kObserver = "an observer for tests";
-// The debris events of a network game: installing them changes what a replica host simulates,
-// which the network game's own work takes on; null: debris is made on each machine alone.
-constexpr const char* kNetworkIssue = "null: debris is not sent (left to the network game)";
 constexpr const char* kReplacement = "a replacement for tests; null keeps the default its header names";
 // No online service exists here: null means no online identity, and the leaderboard rows answer
 // as for a player who is not logged in.
@@ -99,6 +96,7 @@ const HookEntry kEntries[] = {
     {"CameraHooks::aiCameraCandidate", [] { return CameraHooks::aiCameraCandidate != nullptr; }, kAtStart},
     {"CameraHooks::centreSpeakerOption", [] { return CameraHooks::centreSpeakerOption != nullptr; }, kAtStart},
     {"CameraHooks::checkForRumble", [] { return CameraHooks::checkForRumble != nullptr; }, kAtStart},
+    {"CameraHooks::collisionView", [] { return CameraHooks::collisionView != nullptr; }, kAtStart},
     {"CameraHooks::damageObject", [] { return CameraHooks::damageObject != nullptr; }, kAtStart},
     {"CameraHooks::demoCandidate", [] { return CameraHooks::demoCandidate != nullptr; }, kAtStart},
     {"CameraHooks::flyHeights", [] { return CameraHooks::flyHeights != nullptr; }, kAtStart},
@@ -130,8 +128,8 @@ const HookEntry kEntries[] = {
     {"CharacterRoster::team", [] { return CharacterRoster::team != nullptr; }, kAtMission},
     {"CharacterRoster::unit", [] { return CharacterRoster::unit != nullptr; }, kAtMission},
     {"Chat::ConfigTransport::canSchedule", [] { return Chat::ConfigTransport::canSchedule != nullptr; }, kAtStart},
-    {"ChunkClusterManager::NetHooks::correctCluster", [] { return ChunkClusterManager::sNetHooks.correctCluster != nullptr; }, kNetworkIssue},
-    {"ChunkClusterManager::NetHooks::createCluster", [] { return ChunkClusterManager::sNetHooks.createCluster != nullptr; }, kNetworkIssue},
+    {"ChunkClusterManager::NetHooks::correctCluster", [] { return ChunkClusterManager::sNetHooks.correctCluster != nullptr; }, kAtMission},
+    {"ChunkClusterManager::NetHooks::createCluster", [] { return ChunkClusterManager::sNetHooks.createCluster != nullptr; }, kAtMission},
     {"ClientWorld::sEnter", [] { return ClientWorld::sEnter != nullptr; }, kAtStart},
     {"ClientWorld::sLeave", [] { return ClientWorld::sLeave != nullptr; }, kAtStart},
     {"CollisionManager::sNetworkHostHook", [] { return CollisionManager::sNetworkHostHook != nullptr; }, kAtStart},
