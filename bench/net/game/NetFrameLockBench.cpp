@@ -23,6 +23,15 @@ double Seconds(clockid_t clock) {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Both locks report alike: the thread's processor time over the frames' wall time, and the
+// average lateness of a frame's end.
+void SetLockCounters(benchmark::State& state, double wallStart, double cpuStart, double late, int frames) {
+  const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
+  const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+  state.counters["cpu_share"] = wall > 0.0 ? cpu / wall : 0.0;
+  state.counters["late_us"] = frames > 0 ? late / frames * 1e6 : 0.0;
+}
+
 void BM_FrameLockTurn(benchmark::State& state) {
   NetGame::Reset();
   VekClock::Install(nullptr);
@@ -42,10 +51,7 @@ void BM_FrameLockTurn(benchmark::State& state) {
     previous = now;
     ++frames;
   }
-  const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
-  const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
-  state.counters["cpu_share"] = wall > 0.0 ? cpu / wall : 0.0;
-  state.counters["late_us"] = frames > 0 ? late / frames * 1e6 : 0.0;
+  SetLockCounters(state, wallStart, cpuStart, late, frames);
   NetTurns().frameLockEnabled = false;
   NetGame::Reset();
 }
@@ -72,10 +78,7 @@ void BM_FrameLockTurnPollingReference(benchmark::State& state) {
     stamp = now;
     ++frames;
   }
-  const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
-  const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
-  state.counters["cpu_share"] = wall > 0.0 ? cpu / wall : 0.0;
-  state.counters["late_us"] = frames > 0 ? late / frames * 1e6 : 0.0;
+  SetLockCounters(state, wallStart, cpuStart, late, frames);
 }
 BENCHMARK(BM_FrameLockTurnPollingReference)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 

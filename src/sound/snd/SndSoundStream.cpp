@@ -18,6 +18,28 @@ namespace {
 constexpr uint32_t kKeyEntryList = 0x0A8325F2u;
 constexpr uint32_t kKeySegmentEntry = 0xF3C342E6u;
 constexpr uint32_t kKeyStream = 0x5F6F6D65u;
+
+// The set's looping, bus, reverb send, pan and distance values onto a stream slot or an
+// object's voice: both play the set alike.
+void CopySetValues(const SoundStream::Properties& set, Source2D3D& to, SourceBus& toBus) {
+  Source& s = to.source;
+  s.flags = uint8_t((s.flags & ~Source::kLooping) | (set.values.source.flags & Source::kLooping) |
+                    Source::kLoopSet);
+  toBus.SetBus(set.bus);
+  s.reverbGain = set.values.source.reverbGain;
+  s.flags |= Source::kReverbGainChanged;
+  to.source2D.pan = set.values.source2D.pan;
+  to.source2D.flags |= Source2D::kPanChanged;
+  Source3D::Properties& p = to.properties3D;
+  const Source3D::Properties& q = set.values.properties3D;
+  p.rollIn = q.rollIn;
+  p.rollInDistance = q.rollInDistance;
+  p.minDistance = q.minDistance;
+  p.muteDistance = q.muteDistance;
+  p.maxDistance = q.maxDistance;
+  p.rollOff = q.rollOff;
+  p.flags = uint8_t((q.flags & Source3D::Properties::kDoppler) | 0x3F);
+}
 }  // namespace
 
 ListSingle SoundStream::smList;
@@ -122,22 +144,7 @@ bool SoundStream::Properties::SetupStream(Stream* slot, uint32_t entry) const {
   if (entry == 0) entry = uint32_t(entriesInUse->GetObject());
   const StreamBase::Segment* segment = slot->FindSegment(entry);
   if (!segment) return false;
-  Source& s = slot->values.source;
-  s.flags = uint8_t((s.flags & ~Source::kLooping) | (values.source.flags & Source::kLooping) | Source::kLoopSet);
-  slot->bus.SetBus(bus);
-  s.reverbGain = values.source.reverbGain;
-  s.flags |= Source::kReverbGainChanged;
-  slot->values.source2D.pan = values.source2D.pan;
-  slot->values.source2D.flags |= Source2D::kPanChanged;
-  Source3D::Properties& p = slot->values.properties3D;
-  const Source3D::Properties& q = values.properties3D;
-  p.rollIn = q.rollIn;
-  p.rollInDistance = q.rollInDistance;
-  p.minDistance = q.minDistance;
-  p.muteDistance = q.muteDistance;
-  p.maxDistance = q.maxDistance;
-  p.rollOff = q.rollOff;
-  p.flags = uint8_t((q.flags & Source3D::Properties::kDoppler) | 0x3F);
+  CopySetValues(*this, slot->values, slot->bus);
   slot->values.Set3D(Is3D());
   slot->SetCurrentSegment(segment);
   if (slot->transport.GetPlayState() == SourceTransport::kPlaying) {
@@ -158,22 +165,7 @@ void SoundStream::Properties::SetupSoundStream(SoundStream* object) const {
   if (!info) return;
   VoiceVirtualBus& v = object->voice;
   if (v.GetVirtualManager() != &info->manager) v.SetVoiceVirtualManager(&info->manager);
-  Source& s = v.values.source;
-  s.flags = uint8_t((s.flags & ~Source::kLooping) | (values.source.flags & Source::kLooping) | Source::kLoopSet);
-  v.bus.SetBus(bus);
-  s.reverbGain = values.source.reverbGain;
-  s.flags |= Source::kReverbGainChanged;
-  v.values.source2D.pan = values.source2D.pan;
-  v.values.source2D.flags |= Source2D::kPanChanged;
-  Source3D::Properties& p = v.values.properties3D;
-  const Source3D::Properties& q = values.properties3D;
-  p.rollIn = q.rollIn;
-  p.rollInDistance = q.rollInDistance;
-  p.minDistance = q.minDistance;
-  p.muteDistance = q.muteDistance;
-  p.maxDistance = q.maxDistance;
-  p.rollOff = q.rollOff;
-  p.flags = uint8_t((q.flags & Source3D::Properties::kDoppler) | 0x3F);
+  CopySetValues(*this, v.values, v.bus);
   v.Set3DMode(Is3D());
   v.virtualValues.priority = virtualValues.priority;
   v.virtualValues.weight = virtualValues.weight;
