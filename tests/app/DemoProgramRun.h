@@ -183,8 +183,9 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
       " KORVALEN_QUIT_AFTER_FRAMES=" + std::to_string(quitFrame) +
       // The GL driver is unloaded before the leak check runs, which then cannot name its blocks;
       // the program's own leaks are checked by the headless runs. The time limit only stops a
-      // hung run: a windowed run draws the terrain in software, slowly on a loaded machine.
-      " ASAN_OPTIONS=detect_leaks=0 timeout 300 " KORVALEN_PROGRAM " " + options + " 2>" +
+      // hung run (tests/CMakeLists.txt): a windowed run draws the terrain in software, which
+      // took over 300 s on a loaded machine.
+      " ASAN_OPTIONS=detect_leaks=0 timeout " KORVALEN_RUN_GUARD " " KORVALEN_PROGRAM " " + options + " 2>" +
       work.File("err");
   ProgramRun run;
   const int raw = std::system(command.c_str());

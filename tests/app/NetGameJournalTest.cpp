@@ -43,7 +43,8 @@ ProgramRun RunDemo(const TempFolder& work, const std::string& options,
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=540 " + env +
       // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays.
-      " timeout 240 " KORVALEN_PROGRAM " /norender /nosound /fixedrate 30 " + options + " 2>" + work.File("err");
+      // The time limit only stops a hung run (tests/CMakeLists.txt).
+      " timeout " KORVALEN_RUN_GUARD " " KORVALEN_PROGRAM " /norender /nosound /fixedrate 30 " + options + " 2>" + work.File("err");
   ProgramRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

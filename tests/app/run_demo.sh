@@ -11,7 +11,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state"
 # The demo data holds the English level files: the language follows the locale.
 export LC_ALL=C
 
-KORVALEN_DATA="$data" timeout 120 "$program" /norender /nosound /fixedrate 30 /logfinalscore \
+KORVALEN_DATA="$data" timeout "${KORVALEN_RUN_GUARD:-3600}" "$program" /norender /nosound /fixedrate 30 /logfinalscore \
   /noframelock 2>"$work/err"
 status=$?
 if [ "$status" -ne 0 ]; then

@@ -42,7 +42,7 @@ expect_fatal() {
 }
 
 run() {
-  KORVALEN_DATA="$work/data" timeout 60 "$program" /norender /nosound /fixedrate 30 "$@" \
+  KORVALEN_DATA="$work/data" timeout "${KORVALEN_RUN_GUARD:-3600}" "$program" /norender /nosound /fixedrate 30 "$@" \
     2>"$work/err"
   status=$?
 }
@@ -126,7 +126,7 @@ expect_fatal "empty data folder" '"core.lvl" is missing'
 # Without a display and without "/norender" there is no window: fatal, with the hint.
 fresh
 (unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
- KORVALEN_DATA="$work/data" timeout 60 "$program" /nosound 2>"$work/err")
+ KORVALEN_DATA="$work/data" timeout "${KORVALEN_RUN_GUARD:-3600}" "$program" /nosound 2>"$work/err")
 status=$?
 expect_fatal "no display" "The window could not be opened" "/norender"
 
