@@ -52,6 +52,7 @@ BXCoreAudioBuffer::BXCoreAudioBuffer(const BXSoundDesc& desc, uint32_t busNumber
     : description(desc), bus(busNumber), floatMode(isFloat) {
   sourceFormat = {isFloat ? double(kMixerRate) : double(desc.sampleRate), isFloat, {0, 0}};
   mixerChannels = desc.type != BXSoundType_2D && BX3DRenderingOn() ? 1 : 2;
+  SpeakerGains(desc.speaker, desc.channelPart, speakerGains);
   if (mixerChannels == 2) {
     if (desc.channelPart == 1) sourceFormat.channelMap[1] = -1;
     if (desc.channelPart == 2) sourceFormat.channelMap[0] = -1;
@@ -61,6 +62,25 @@ BXCoreAudioBuffer::BXCoreAudioBuffer(const BXSoundDesc& desc, uint32_t busNumber
 }
 
 BXCoreAudioBuffer::~BXCoreAudioBuffer() { std::free(data); }
+
+void BXCoreAudioBuffer::SpeakerGains(uint32_t speaker, int32_t part, float gains[2]) {
+  constexpr uint32_t kLeft = 0x1 | 0x10 | 0x40 | 0x200 | 0x1000 | 0x8000;
+  constexpr uint32_t kRight = 0x2 | 0x20 | 0x80 | 0x400 | 0x4000 | 0x20000;
+  constexpr uint32_t kCentre = 0x4 | 0x100 | 0x800 | 0x2000 | 0x10000;
+  constexpr float kHalfPower = 0.70710678f;
+  if (speaker & kLeft) {
+    gains[0] = 1.0f, gains[1] = 0.0f;
+  } else if (speaker & kRight) {
+    gains[0] = 0.0f, gains[1] = 1.0f;
+  } else if (speaker & kCentre) {
+    gains[0] = gains[1] = part == 0 ? 1.0f : kHalfPower;
+  } else if (speaker & kBXSpeakerLowFrequency) {
+    gains[0] = gains[1] = 0.0f;
+  } else {
+    gains[0] = part == 2 ? 0.0f : 1.0f;
+    gains[1] = part == 1 ? 0.0f : 1.0f;
+  }
+}
 
 BXAudioMixer* BXCoreAudioBuffer::Mixer() const {
   BXAudioMixer* wet = gGraph.WetMixer();
@@ -178,24 +198,22 @@ void BXCoreAudioBuffer::Render(uint32_t frames, float* out) {
 int BXCoreAudioBuffer::RenderCallback(void* context, uint32_t frames, BXAudioBufferList& out) {
   if (frames == 0) return 0;
   auto* buffer = static_cast<BXCoreAudioBuffer*>(context);
-  const int32_t part = buffer->description.channelPart;
-  const bool stereoBus = out.count == 2;
-  float* target = out.data[0];
-  if (stereoBus && part == 2) target = out.data[1];
-  if (stereoBus && part == 1) std::fill(out.data[1], out.data[1] + frames, 0.0f);
-  if (stereoBus && part == 2) std::fill(out.data[0], out.data[0] + frames, 0.0f);
   int32_t map[2];
   {
     BXWaitAndSignal guard(buffer->semaphore);
-    buffer->Render(frames, target);
+    buffer->Render(frames, out.data[0]);
     map[0] = buffer->sourceFormat.channelMap[0];
     map[1] = buffer->sourceFormat.channelMap[1];
   }
-  if (stereoBus && part == 0) {
-    // The channel map (the engine's pan): an output mapped to -1 stays silent.
-    std::copy(out.data[0], out.data[0] + frames, out.data[1]);
-    for (uint32_t c = 0; c < 2; ++c) {
-      if (map[c] < 0) std::fill(out.data[c], out.data[c] + frames, 0.0f);
+  if (out.count == 2) {
+    // The channel goes to the sides its speaker lies on; the channel map (the engine's pan of
+    // a whole buffer) silences a side mapped to -1.
+    const bool whole = buffer->description.channelPart == 0;
+    const float left = whole && map[0] < 0 ? 0.0f : buffer->speakerGains[0];
+    const float right = whole && map[1] < 0 ? 0.0f : buffer->speakerGains[1];
+    for (uint32_t f = 0; f < frames; ++f) {
+      out.data[1][f] = out.data[0][f] * right;
+      out.data[0][f] *= left;
     }
   }
   return 0;
@@ -276,6 +294,15 @@ void BXCoreAudio::SetPosition(uint32_t bus, BXSoundType_e type, float x, float y
     mixer->SetDistance(bus, distance);
     mixer->SetAzimuth(bus, azimuth);
   }
+}
+
+uint32_t BXCoreAudio::SpeakerOfChannel(uint32_t mask, uint32_t channel) {
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    if (!(mask & (1u << bit))) continue;
+    if (channel == 0) return 1u << bit;
+    --channel;
+  }
+  return 0;
 }
 
 void BXCoreAudio::ResetDevice(bool effects) {

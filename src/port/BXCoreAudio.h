@@ -31,6 +31,17 @@ struct BXSoundDesc {
   uint16_t bitsPerSample;
   uint32_t bufferSize;     // bytes
   int32_t channelPart;     // 0 whole buffer, 1 left half of a stereo pair, 2 right half
+  uint32_t speaker;        // the speaker bit (of a channel mask) this channel feeds; 0 as given
+};
+
+// Speaker bits of a channel mask, as the extensible wave format names them.
+enum : uint32_t {
+  kBXSpeakerFrontLeft = 0x1,
+  kBXSpeakerFrontRight = 0x2,
+  kBXSpeakerFrontCentre = 0x4,
+  kBXSpeakerLowFrequency = 0x8,
+  kBXSpeakerBackLeft = 0x10,
+  kBXSpeakerBackRight = 0x20,
 };
 
 struct BXCoreAudioListener {
@@ -93,6 +104,15 @@ class BXCoreAudioBuffer {
   // The mixer the buffer plays on.
   BXAudioMixer* Mixer() const;
 
+  // The left and right gains of a channel on the stereo output, by the speaker it feeds: a
+  // left speaker (front, back, side, top, left of centre) plays on the left, a right one on
+  // the right, a centre one on both (a mono buffer at full level, as a mono buffer is heard;
+  // a channel of a multichannel buffer at half power on each side, as loud as one speaker).
+  // The low-frequency channel is not heard: the two speakers play every sound whole, and that
+  // channel carries a low-passed copy of sounds they already play. Without a speaker the
+  // channel plays as given: a whole buffer on both sides, a half of a stereo pair on its side.
+  static void SpeakerGains(uint32_t speaker, int32_t channelPart, float gains[2]);
+
   // Fields the sound engine reaches directly.
   uint8_t* data = nullptr;          // bufferSize bytes, C allocator
   BXSoundDesc description;
@@ -106,6 +126,7 @@ class BXCoreAudioBuffer {
   bool loop = false;
   int16_t previousSample = 0;       // resampler state
   uint32_t fraction = 0;            // 16.16, 0..0xFFFF
+  float speakerGains[2] = {1.0f, 1.0f};  // on a stereo bus: left, right (SpeakerGains)
 
  private:
   void SetSourceFormat(double rate, bool floatSamples);
@@ -129,4 +150,7 @@ class BXCoreAudio {
   // Device creation, settings part: the reverb switches from `effects`, the next mixer
   // configuration taken as current, all buses free, the listener at the origin.
   static void ResetDevice(bool effects);
+  // The speaker of channel `channel` of a channel mask: its channel-th set bit, 0 when the
+  // mask names fewer speakers.
+  static uint32_t SpeakerOfChannel(uint32_t mask, uint32_t channel);
 };

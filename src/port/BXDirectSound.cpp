@@ -44,6 +44,10 @@ HRESULT IDirectSound8::CreateSoundBuffer(const _DSBUFFERDESC* description, IDire
   whole.bitsPerSample = format->wBitsPerSample;
   whole.bufferSize = description->dwBufferBytes;
   whole.channelPart = 0;
+  const uint32_t mask = format->wFormatTag == kBXWaveFormatExtensible && format->cbSize >= kBXWaveFormatExtensibleBytes
+                            ? reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(format)->dwChannelMask
+                            : 0u;
+  whole.speaker = BXCoreAudio::SpeakerOfChannel(mask, 0);
 
   auto* buffer = BXNew<IDirectSoundBuffer>();
   if (!buffer) return kBX_DSERR_ALLOCATED;
@@ -56,6 +60,7 @@ HRESULT IDirectSound8::CreateSoundBuffer(const _DSBUFFERDESC* description, IDire
     half.channelPart = 1;
     buffer->mFirst = BXCoreAudio::CreateCoreAudioBuffer(&half, floatMode);
     half.channelPart = 2;
+    half.speaker = BXCoreAudio::SpeakerOfChannel(mask, 1);
     if (buffer->mFirst) buffer->mSecond = BXCoreAudio::CreateCoreAudioBuffer(&half, floatMode);
     whole.channelPart = 2;
   } else {

@@ -23,6 +23,17 @@ struct WAVEFORMATEX {
 };
 inline constexpr uint32_t kBXWaveFormatBytes = 18;  // the record as GetFormat reports it
 
+// The extensible form (format tag 0xFFFE, cbSize at least 22): its channel mask names the
+// speakers the buffer's channels feed, in the order of the mask's bits.
+struct WAVEFORMATEXTENSIBLE {
+  WAVEFORMATEX Format;
+  uint16_t wValidBitsPerSample;
+  uint32_t dwChannelMask;
+  _GUID SubFormat;
+};
+inline constexpr uint16_t kBXWaveFormatExtensible = 0xFFFE;
+inline constexpr uint16_t kBXWaveFormatExtensibleBytes = 22;  // its cbSize
+
 struct _DSBUFFERDESC {
   uint32_t dwSize;
   uint32_t dwFlags;
@@ -102,7 +113,9 @@ class IDirectSound8 : public IUnknown {
   ~IDirectSound8() override;
 
   // A new buffer (one reference) through `out`: a primary buffer without buses for the
-  // primary flag, else one bus per channel. Null and kBX_DSERR_ALLOCATED when a bus cannot
+  // primary flag, else one bus per channel. An extensible format's channel mask places each
+  // channel on the speakers it names (BXCoreAudioBuffer::SpeakerGains); without one the
+  // channels play as given. Null and kBX_DSERR_ALLOCATED when a bus cannot
   // be had (a stereo buffer then keeps neither); kBX_E_INVALIDARG for a missing description
   // or format.
   HRESULT CreateSoundBuffer(const _DSBUFFERDESC* description, IDirectSoundBuffer** out,

@@ -99,6 +99,51 @@ TEST_F(SoundBuffer, SoundStereoHalvesPlayOnTheirOwnSides) {
   }
 }
 
+// A channel mask places each channel on the speakers it names, in the order of the mask's
+// bits, on the stereo output: left and right speakers on their side, a centre one on both (a
+// mono buffer whole, a channel of a pair at half power each side), the low-frequency channel
+// not at all; channels the mask does not name play as given.
+TEST_F(SoundBuffer, SoundAChannelMaskPlacesEachChannelOnItsSpeakers) {
+  Open();
+  constexpr float kHalfPower = 0.70710678f;
+  struct Case {
+    uint16_t channels;
+    uint32_t mask;
+    float left[2], right[2];  // of channel 0 and channel 1 in the output's left and right
+  };
+  const Case cases[] = {
+      {2, 0x3, {1, 0}, {0, 1}},                        // front left, front right
+      {2, 0x30, {1, 0}, {0, 1}},                       // back left, back right
+      {2, 0xC, {kHalfPower, 0}, {kHalfPower, 0}},      // centre and low frequency
+      {2, 0x202, {0, 1}, {1, 0}},                      // front right, then side left
+      {2, 0x6, {0, kHalfPower}, {1, kHalfPower}},      // front right, centre
+      {2, 0x1, {1, 0}, {0, 1}},                        // only the first named: the second as given
+      {1, 0x4, {1, 0}, {1, 0}},                        // a mono centre: whole on both sides
+      {1, 0x2, {0, 0}, {1, 0}},                        // mono on the right speaker
+      {1, 0x8, {0, 0}, {0, 0}},                        // mono low frequency: not heard
+  };
+  const float value[2] = {0.25f, -0.125f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, mask 0x" << std::hex << c.mask);
+    IDirectSoundBuffer* buffer = MakeWithMask(kDSBCAPS_CTRLPAN, 44100, c.channels, 200u * c.channels, c.mask);
+    ASSERT_NE(buffer, nullptr);
+    BXCoreAudioBuffer* halves[2] = {buffer->mFirst, buffer->mSecond};
+    for (uint32_t ch = 0; ch < c.channels; ++ch) {
+      ASSERT_NE(halves[ch], nullptr);
+      Fill(halves[ch], std::vector<int16_t>(100, int16_t(value[ch] * 32768.0f)));
+      halves[ch]->Play(false, true);
+    }
+    const float left = c.left[0] * value[0] + c.left[1] * value[1];
+    const float right = c.right[0] * value[0] + c.right[1] * value[1];
+    std::vector<float> out = Render(64);
+    for (size_t i = 0; i < 64; ++i) {
+      ASSERT_NEAR(out[2 * i], left, 1e-6) << i;
+      ASSERT_NEAR(out[2 * i + 1], right, 1e-6) << i;
+    }
+    for (uint32_t ch = 0; ch < c.channels; ++ch) gGraph.DryMixer().SetRenderCallback(halves[ch]->bus, nullptr, nullptr);
+  }
+}
+
 TEST_F(SoundBuffer, SoundLockGivesOneOrTwoRegions) {
   Open();
   IDirectSoundBuffer* buffer = Make(kDSBCAPS_CTRL3D, 44100, 1, 1000);

@@ -39,6 +39,21 @@ class SoundDevice : public ::testing::Test {
     return buffer;
   }
 
+  // A buffer in the extensible format whose channel mask names its speakers.
+  IDirectSoundBuffer* MakeWithMask(uint32_t flags, uint32_t rate, uint16_t channels, uint32_t bytes,
+                                   uint32_t mask) {
+    WAVEFORMATEXTENSIBLE format{};
+    format.Format = {kBXWaveFormatExtensible, channels, rate, rate * 2 * channels, uint16_t(2 * channels), 16,
+                     kBXWaveFormatExtensibleBytes};
+    format.wValidBitsPerSample = 16;
+    format.dwChannelMask = mask;
+    _DSBUFFERDESC description{36, flags, bytes, 0, &format.Format, {}};
+    IDirectSoundBuffer* buffer = nullptr;
+    mDevice->CreateSoundBuffer(&description, &buffer, nullptr, false);
+    if (buffer) mBuffers.push_back(buffer);
+    return buffer;
+  }
+
   // Writes 16-bit samples over a bus buffer from its start, through Lock and Unlock.
   static void Fill(BXCoreAudioBuffer* buffer, const std::vector<int16_t>& samples) {
     void* first = nullptr;

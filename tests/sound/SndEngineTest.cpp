@@ -59,11 +59,12 @@ TEST(SndEngine, SndEngineMixConfigurationAndVoicesFollowTheDevicesAnswers) {
     uint32_t updated;  // objects passed on the update thread
   };
   // The updater and one renderer per unlocked voice pass on the update thread; in
-  // configuration 1 only the software output's renderer.
+  // configuration 1 only the software output's renderer; in configuration 2 both, the
+  // software output carrying the voices' bass.
   const Case cases[] = {
-      {0xFFFFFFFFu, 0, false, 2, 32, 33},  // the probe makes 40: 32 voices
-      {20, 0, false, 2, 12, 13},           // N buffers: N - 8 voices
-      {14, 0, false, 2, 6, 7},
+      {0xFFFFFFFFu, 0, false, 2, 32, 34},  // the probe makes 40: 32 voices
+      {20, 0, false, 2, 12, 14},           // N buffers: N - 8 voices
+      {14, 0, false, 2, 6, 8},
       {13, 0, false, 3, 32, 33},           // under 14 hardware buffers
       {13, 0, true, 1, 32, 1},             // ... with the software fall-back
       {0xFFFFFFFFu, 0x100, false, 3, 32, 33},  // no secondary mono buffers
@@ -77,7 +78,7 @@ TEST(SndEngine, SndEngineMixConfigurationAndVoicesFollowTheDevicesAnswers) {
     EXPECT_EQ(UnlockedVoices(), c.voices) << c.hardwareBuffers;
     EXPECT_NE(Snd::Engine::smSampleRAM, nullptr);
     EXPECT_EQ(Snd::Engine::GetThreadUpdate().GetObjectCount(), c.updated) << c.hardwareBuffers;
-    EXPECT_EQ(Snd::Engine::GetSoftOutput() != nullptr, c.mix == 1) << c.hardwareBuffers;
+    EXPECT_EQ(Snd::Engine::GetSoftOutput() != nullptr, c.mix == 1 || c.mix == 2) << c.hardwareBuffers;
   }
 }
 

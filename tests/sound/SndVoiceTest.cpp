@@ -1,19 +1,23 @@
 // Real voices: resampler steps, start positions, the play-state rules, and what they render
 // offline in mix configurations 2 (a device buffer per voice) and 1 (the software output):
-// frequency, direction, pan, stop, virtual voices beyond 32.
+// frequency, direction, pan, stop, virtual voices beyond 32; in configuration 2 with bass
+// management, the voices' bass on the software output's low-frequency channel.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "OfflineSound.h"
 #include "SoundFixture.h"
 #include "core/VekHash.h"
+#include "port/BXDirectSound.h"
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
 #include "sound/snd/SndSampleBankBase.h"
+#include "sound/snd/SndSoftOutput.h"
 #include "sound/snd/SndVoice.h"
 #include "tools/sound/SampleBankWriter.h"
 #include "tools/sound/SoundConfigWriter.h"
@@ -21,6 +25,31 @@
 namespace {
 
 using PS = Snd::SourceTransport::PlayState;
+
+// Loads a level bank of one 16-bit tone and returns its sample.
+const Snd::Sample* LoadToneBank(const char* name, double hz, uint32_t frames) {
+  const std::vector<int16_t> tone = SineSamples(hz, frames);
+  BankDesc bank{.id = VekHash(name).Get()};
+  bank.samples = {SampleDesc{.id = VekHash(name).Get(), .rate = 44100,
+                             .data = std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(tone.data()),
+                                                          reinterpret_cast<const uint8_t*>(tone.data() + tone.size()))}};
+  ChunkWriter chunk;
+  WriteSampleBank(chunk, bank);
+  WithChunk(chunk, [](VekFileChunk& c) { Snd::SampleBankBase::LoadBank(c, "test.lvl", false, 0); });
+  return Snd::SampleBankBase::AllBanksFindSampleByHashID(VekHash(name).Get(), false);
+}
+
+// The samples of one channel of a split stereo device buffer, as floats.
+std::vector<float> ChannelData(const BXCoreAudioBuffer* half) {
+  std::vector<float> out;
+  if (!half) return out;
+  for (uint32_t at = 0; at + 2 <= half->description.bufferSize; at += 2) {
+    int16_t s;
+    std::memcpy(&s, half->data + at, 2);
+    out.push_back(float(s) / 32768.0f);
+  }
+  return out;
+}
 
 class SndVoiceRenderTest : public ::testing::TestWithParam<uint32_t> {
  protected:
@@ -294,15 +323,7 @@ TEST_P(SndVoiceRenderTest, SndVoiceABusFadeAndADuckFollowTheirEnvelopes) {
 // plays, its owner never having stopped it: the voices let the sample go before the bank is
 // freed, fall silent and play on with the next sample they are given.
 TEST_P(SndVoiceRenderTest, SndVoiceABankDestroyedUnderAPlayingVoiceIsLetGoFirst) {
-  const std::vector<int16_t> tone = SineSamples(1000.0, 44100);
-  BankDesc bank{.id = VekHash("bank").Get()};
-  bank.samples = {SampleDesc{.id = VekHash("tone").Get(), .rate = 44100,
-                             .data = std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(tone.data()),
-                                                          reinterpret_cast<const uint8_t*>(tone.data() + tone.size()))}};
-  ChunkWriter chunk;
-  WriteSampleBank(chunk, bank);
-  WithChunk(chunk, [](VekFileChunk& c) { Snd::SampleBankBase::LoadBank(c, "test.lvl", false, 0); });
-  const Snd::Sample* sample = Snd::SampleBankBase::AllBanksFindSampleByHashID(VekHash("tone").Get(), false);
+  const Snd::Sample* sample = LoadToneBank("tone", 1000.0, 44100);
   ASSERT_NE(sample, nullptr);
   Snd::VoiceVirtual& v = Play(*sample, 0.5f, nullptr, true);
   out.Frames(10);
@@ -324,6 +345,75 @@ TEST_P(SndVoiceRenderTest, SndVoiceABankDestroyedUnderAPlayingVoiceIsLetGoFirst)
   const size_t n = out.left.size();
   EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 500.0, 10.0);
 }
+
+using SndVoiceBassTest = SndVoiceRenderTest;
+
+// With a 5.1 speaker set-up and bass management on, a 3D voice's bass reaches the software
+// output's low-frequency channel (its second, the centre staying silent) through the 60 Hz
+// low-pass: a 40 Hz tone is there, a 1 kHz tone is not; without bass management nothing is.
+// Each chain has one reader: the voice's source advances with the time played, not twice as
+// fast, and the bass source keeps step with it.
+TEST_P(SndVoiceBassTest, SndVoiceWithBassManagementTheBassOfA3DVoiceReachesTheLowFrequencyChannel) {
+  struct Case {
+    const char* name;
+    double hz;
+    uint32_t speakers;
+    bool bass;  // heard on the low-frequency channel
+  };
+  const Case cases[] = {{"low", 40.0, 6, true}, {"high", 1000.0, 6, false}, {"stereo", 40.0, 3, false}};
+  Snd::SoftOutput* soft = Snd::Engine::GetSoftOutput();
+  ASSERT_NE(soft, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Snd::Engine::SetSpeakerConfig(c.speakers);
+    Snd::Engine::SetBassManagement(true);
+    ASSERT_EQ(Snd::Engine::GetBassManagement(), c.speakers == 6);
+    Snd::DSBuffer& device = soft->GetRenderer().GetDSBuffer();
+    if (c.bass) {
+      EXPECT_EQ(device.GetChannelMask(), 0xCu);
+    }
+
+    const Snd::Sample* sample = LoadToneBank(c.name, c.hz, 44100 * 4);
+    ASSERT_NE(sample, nullptr);
+    const VekVector3 right{10.0f, 0.0f, 0.0f};  // fully to one side: the bass speaker has none
+    Snd::VoiceVirtual& v = Play(*sample, 1.0f, &right);
+    out.Clear();
+    out.Frames(40);
+    ASSERT_NE(v.GetVoice(), nullptr);
+    const auto* real = static_cast<const Snd::Voice*>(v.GetVoice());
+    // The voice itself is heard as before, on its side.
+    EXPECT_NEAR(ToneLevel(out.right, out.right.size() / 2, out.right.size(), c.hz), 0.5, 0.1);
+
+    const std::vector<float> centre = ChannelData(device.First());
+    const std::vector<float> lfe = ChannelData(device.Second());
+    ASSERT_FALSE(lfe.empty());
+    EXPECT_LT(OfflineSound::Rms(centre, 0, centre.size()), 1e-4);
+    const double level = ToneLevel(lfe, 0, lfe.size(), c.hz);
+    if (c.bass) {
+      EXPECT_GT(level, 0.3);  // the 0.5 tone, a little under the cut-off's edge
+    } else {
+      EXPECT_LT(OfflineSound::Rms(lfe, 0, lfe.size()), 0.01);
+    }
+    // 40 frames of 735 played; the renderer writes at most its 100 ms ahead.
+    const uint32_t played = 40 * OfflineSound::kFrameSamples;
+    EXPECT_GE(real->GetSourcePosition(), played - 2 * OfflineSound::kFrameSamples);
+    EXPECT_LE(real->GetSourcePosition(), played + 4410 + 2 * OfflineSound::kFrameSamples);
+    EXPECT_EQ(real->IsBassPlaying(), c.speakers == 6);
+    if (c.speakers == 6) {
+      EXPECT_NEAR(double(real->GetBassPosition()), double(real->GetSourcePosition()), 4410.0 + 1470.0);
+    }
+    v.Stop();
+    out.Frames(10);
+    EXPECT_FALSE(real->IsBassPlaying());
+    const std::vector<float> after = ChannelData(device.Second());
+    EXPECT_LT(OfflineSound::Rms(after, 0, after.size()), 1e-3);
+    Snd::Engine::SetBassManagement(false);
+    Snd::EngineBase::DestroyAll();
+  }
+  Snd::Engine::SetSpeakerConfig(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(SndVoiceBass, SndVoiceBassTest, ::testing::Values(Snd::Engine::kMixHardware));
 
 INSTANTIATE_TEST_SUITE_P(SndVoiceMix, SndVoiceRenderTest,
                          ::testing::Values(Snd::Engine::kMixHardware, Snd::Engine::kMixSoftware),

@@ -51,17 +51,20 @@ bool DSBuffer::Create(bool floatData, uint32_t format, uint32_t channels, uint32
   IDirectSound8* dev = device ? device : Engine::smDirectSound;
   if (!dev) return false;
   const uint32_t bits = SampleInfo::GetBitDepth(format);
-  WAVEFORMATEX wave{};
-  wave.wFormatTag = uint16_t(!is3D || channelMask ? 0xFFFE : 1);
+  WAVEFORMATEXTENSIBLE extensible{};
+  WAVEFORMATEX& wave = extensible.Format;
+  wave.wFormatTag = uint16_t(!is3D || channelMask ? kBXWaveFormatExtensible : 1);
   wave.nChannels = uint16_t(channels);
   wave.nSamplesPerSec = rate;
   wave.wBitsPerSample = uint16_t(bits);
   wave.nBlockAlign = uint16_t(channels * (bits / 8));
   wave.nAvgBytesPerSec = rate * wave.nBlockAlign;
-  wave.cbSize = wave.wFormatTag == 1 ? 0 : 22;
-  // The extensible form names the speakers the channels feed; the port layer plays every
-  // channel as given, and the engine keeps the mask to place a buffer's channels.
-  const uint32_t mask = wave.wFormatTag == 0xFFFE ? ChannelMask(channels, channelMask) : 0u;
+  wave.cbSize = wave.wFormatTag == 1 ? 0 : kBXWaveFormatExtensibleBytes;
+  // The extensible form names the speakers the channels feed: the device plays each channel
+  // on its speaker.
+  const uint32_t mask = wave.wFormatTag == kBXWaveFormatExtensible ? ChannelMask(channels, channelMask) : 0u;
+  extensible.wValidBitsPerSample = uint16_t(bits);
+  extensible.dwChannelMask = mask;
 
   uint32_t flags;
   if (primary) {

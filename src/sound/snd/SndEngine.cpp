@@ -19,6 +19,7 @@
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSoftOutput.h"
 #include "sound/snd/SndSpace.h"
+#include "sound/snd/SndStreamCodec.h"
 #include "sound/snd/SndThread.h"
 
 bool g_EnableVoice = false;
@@ -111,8 +112,36 @@ float Within(float value, float low, float high) { return value == value ? std::
 
 ThreadUpdate gThreadUpdate(0, 8192);
 EngineUpdate gEngineUpdate;
-// The software output of configuration 1, in storage of its own (never freed to a heap).
+// The software output (configurations 1 and 2), in storage of its own (never freed to a heap).
 std::optional<SoftOutput> gSoftOutput;
+// Configuration 2: the low-pass stage in front of the software output's renderer, which
+// leaves the low-frequency speaker only what lies below its cut-off.
+constexpr float kBassCutOffHz = 60.0f;
+constexpr uint32_t kBassChannelMask = 0xC;  // front centre and low frequency
+StreamLowHighPass gBassStage;
+uint8_t gBassStageBuffer[1024];
+
+// Puts the low-pass stage between the software output's graph and its renderer (update thread
+// paused).
+void InsertBassStage(SoftOutput& soft) {
+  DSBufferRenderer& renderer = soft.GetRenderer();
+  gBassStage.input = renderer.input;
+  renderer.input = {&gBassStage, 0};
+  gBassStage.SetBuffer(gBassStageBuffer, sizeof gBassStageBuffer);
+  gBassStage.filter = DSP::HighLowPassFilter();
+  gBassStage.filter.SetNumChannels(2);
+  gBassStage.filter.SetMode(DSP::HighLowPassFilter::kLowPass);
+  gBassStage.filter.SetSampleRate(float(soft.GetOutputFrequency()));
+  gBassStage.filter.SetCutOffFrequency(kBassCutOffHz);
+}
+
+// Takes the stage out again (update thread paused).
+void RemoveBassStage(SoftOutput& soft) {
+  DSBufferRenderer& renderer = soft.GetRenderer();
+  if (renderer.input.source == &gBassStage) renderer.input = gBassStage.input;
+  gBassStage.input = {};
+  gBassStage.Flush();
+}
 
 struct ErrorText {
   uint32_t code;
@@ -273,16 +302,23 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
     smSampleRAM = static_cast<uint8_t*>(std::malloc(EngineBase::kSoundMemorySize));
     if (!smSampleRAM) return DSClose();
     smSoftwareEffectsEnabled = false;
-    if (smMixConfig == kMixSoftware) {
-      // Every voice is mixed by the software output into one device buffer.
+    if (smMixConfig == kMixSoftware || smMixConfig == kMixHardware) {
+      // Configuration 1: every voice is mixed by the software output into one device buffer.
+      // Configuration 2: it carries only the voices' bass, low-passed, for the bass speaker.
+      const bool software = smMixConfig == kMixSoftware;
       gSoftOutput.emplace();
       gSoftOutput->storageKind = SoftOutput::kPlaced;
-      if (!gSoftOutput->SetOutputBufferSize(minStreamBufferMs, false, effects, outputRate)) {
-        VEK_WARN("the software sound output could not be built: nothing is heard");
+      if (!gSoftOutput->SetOutputBufferSize(minStreamBufferMs, false, effects && software, outputRate)) {
+        VEK_WARN("the software sound output could not be built: nothing of it is heard");
       }
       gSoftOutput->SetBusGain(1, 0.5f, 0.5f, false);
       gSoftOutput->transport.RequestPlayState(SourceTransport::kPlaying);
-      smSoftwareEffectsEnabled = effects;
+      smSoftwareEffectsEnabled = effects && software;
+      if (!software) {
+        gThreadUpdate.Pause(false);
+        InsertBassStage(*gSoftOutput);
+        gThreadUpdate.Resume();
+      }
     }
     gThreadUpdate.SetSleepTimeMs(uint32_t(minStreamBufferMs * 0.25f));
   }
@@ -337,6 +373,7 @@ bool Engine::DSClose() {
   smHardwareEffectsAvailable = false;
   if (gSoftOutput) {
     gThreadUpdate.Pause(false);
+    RemoveBassStage(*gSoftOutput);
     gSoftOutput->transport.RequestPlayState(SourceTransport::kStopped);
     gSoftOutput->Update();
     gThreadUpdate.Resume();
@@ -388,6 +425,13 @@ void Engine::SetBassManagement(bool on) {
   if (smMixConfig != kMixHardware || (speakers != 6 && speakers != 7)) {
     smBassManagement = false;
     return;
+  }
+  if (on && gSoftOutput && gSoftOutput->GetRenderer().GetDSBuffer().GetChannelMask() != kBassChannelMask) {
+    // The software output's two channels become the centre and low-frequency speakers.
+    DSBufferRenderer& r = gSoftOutput->GetRenderer();
+    gThreadUpdate.Pause(false);
+    r.SetFormat(r.format, r.channels, r.rate, false, r.GetBufferSizeMs(), false, nullptr, kBassChannelMask, true);
+    gThreadUpdate.Resume();
   }
   smBassManagement = on;
 }

@@ -6,7 +6,9 @@
 // error texts.
 //
 // Mix configurations: 1 software mixing (the software output mixes every voice, with its
-// reverb under effects, into one device buffer), 2 one hardware 3D buffer per voice, 3
+// reverb under effects, into one device buffer), 2 one hardware 3D buffer per voice, with the
+// software output carrying the voices' bass through a 60 Hz low-pass stage (heard once bass
+// management is on), 3
 // software-located device buffers, 4 no sound (no device, no sample memory, nothing on the
 // update thread; the file thread still runs).
 //
@@ -59,7 +61,7 @@ class Engine {
   static float GetMinStreamBufferSizeMs() { return smMinStreamBufferSize; }
   static const _DSCAPS* GetDSCaps() { return &smDirectSoundCaps; }
   static ThreadUpdate& GetThreadUpdate();
-  // The software output (configuration 1); null otherwise.
+  // The software output (configurations 1 and 2); null otherwise.
   static SoftOutput* GetSoftOutput();
   static bool GetBassManagement() { return smBassManagement; }
   static bool GetCentrePeakMode() { return smCentrePeakMode; }
@@ -112,6 +114,8 @@ class Engine {
   static void SetSpeakerConfig(uint32_t config, bool apply = true);
   static uint32_t GetSpeakerConfig();
   // Only in configuration 2 with a 5.1 or 7.1 speaker configuration; else it stays off.
+  // Turning it on makes the software output's two channels the centre and low-frequency
+  // speakers; the 3D voices started from then on send their bass there.
   static void SetBassManagement(bool on);
   // Centre-peak shaping of the voices' 3D gain: on only in configuration 2 with 5.1 or 7.1.
   static void SetCentrePeakMode(bool on);

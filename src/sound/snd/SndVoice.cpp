@@ -28,20 +28,59 @@ bool FirstRefusal(uint32_t id) {
 }
 }  // namespace
 
-Voice::Voice() {
-  mResampler.SetBuffer(mResamplerBuffer, kResamplerBytes);
-  mResampler.input = {&mSource, 0};
-  mConverter.SetBuffer(mConverterBuffer, sizeof mConverterBuffer);
-  mConverter.input = {&mSource, 0};
+Voice::Chain::Chain() {
+  resampler.SetBuffer(resamplerBuffer, kResamplerBytes);
+  resampler.input = {&source, 0};
+  converter.SetBuffer(converterBuffer, sizeof converterBuffer);
+  converter.input = {&source, 0};
 }
+
+Voice::Chain::~Chain() {
+  resampler.Flush();
+  converter.Flush();
+  source.StreamSourceProducer::Flush();
+}
+
+void Voice::Chain::Setup(const Sample* sample, bool playable, bool convert, bool firstSetup) {
+  resampler.input = {convert ? static_cast<StreamNodeSource*>(&converter) : &source, 0};
+  if (!packet.IsReferenced()) packet.size = 0;
+  uint8_t* data = sample && playable ? static_cast<uint8_t*>(sample->GetData()) : nullptr;
+  source.Setup(sample ? FrameBytes(*sample) : 1, data, data ? sample->GetSize() : 0, kPacketBytes, &packet, 1,
+               firstSetup);
+  if (sample) Request(SourceTransport::kStopped);
+  Flush();
+}
+
+void Voice::Chain::Request(PS state) {
+  source.node.Request(state);
+  resampler.node.Request(state);
+  source.Update();
+  resampler.Update();
+}
+
+void Voice::Chain::Flush() {
+  source.node.StartFlush();
+  source.StreamSourceProducer::Flush();
+  source.node.EndFlush();
+  converter.Flush();
+  resampler.Flush();
+}
+
+void Voice::Chain::Start(uint32_t position) {
+  source.node.transport.SetPosition(position);
+  source.node.Request(SourceTransport::kPlaying);
+  resampler.node.transport.position = 0;
+  resampler.node.Request(SourceTransport::kPlaying);
+  source.Update();
+  resampler.Update();
+}
+
+Voice::Voice() = default;
 
 Voice::~Voice() {
   if (SoftOutput* soft = Engine::GetSoftOutput(); soft && mSoftInput >= 0) soft->Connect(nullptr, 0, uint32_t(mSoftInput));
   mSoftInput = -1;
   mRenderer.input = {};
-  mResampler.Flush();
-  mConverter.Flush();
-  mSource.StreamSourceProducer::Flush();
   if (IsLocked()) Lock(false);
 }
 
@@ -67,13 +106,16 @@ void Voice::Initialize() {
   const uint32_t mix = Engine::GetMixConfig();
   mSoftInput = -1;
   if (SoftOutput* soft = Engine::GetSoftOutput()) {
+    // Configuration 1 mixes the voice itself; configuration 2 only its bass chain, which
+    // gives nothing until bass management starts it.
     mSoftInput = soft->GetUnconnectedInput();
-    if (mSoftInput >= 0) soft->Connect(&mResampler, 0, uint32_t(mSoftInput));
+    Chain& chain = mix == Engine::kMixHardware ? mBass : mMain;
+    if (mSoftInput >= 0) soft->Connect(&chain.resampler, 0, uint32_t(mSoftInput));
   }
   if (IsLocked() || !HasRenderer(mix)) return;
   if (mRenderer.SetFormat(SampleInfo::kPCM16, 1, Engine::GetOutputFrequency(), true, 0,
                           Engine::GetMinStreamBufferSizeMs())) {
-    mRenderer.input = {&mResampler, 0};
+    mRenderer.input = {&mMain.resampler, 0};
   } else {
     Lock(true);
   }
@@ -89,8 +131,17 @@ PS Voice::RendererState() const {
 PS Voice::ChainEndState() const {
   if (HasRenderer(Engine::GetMixConfig())) return RendererState();
   // The software output mixes the main source's packets: the chain ends with the source.
-  const PS pending = mSource.node.transport.QueryDesiredPlayState();
-  return pending != SourceTransport::kNone ? pending : mSource.node.transport.GetPlayState();
+  const PS pending = mMain.source.node.transport.QueryDesiredPlayState();
+  return pending != SourceTransport::kNone ? pending : mMain.source.node.transport.GetPlayState();
+}
+
+bool Voice::BassWanted() const {
+  return Engine::GetMixConfig() == Engine::kMixHardware && Engine::GetBassManagement() && mSoftInput >= 0 &&
+         values.Is3D() && Engine::GetSoftOutput();
+}
+
+void Voice::FlushSoftInput() {
+  if (SoftOutput* soft = Engine::GetSoftOutput(); soft && mSoftInput >= 0) soft->Flush(uint32_t(mSoftInput));
 }
 
 void Voice::Update(float dt) {
@@ -119,13 +170,20 @@ void Voice::Update(float dt) {
   if (transport.QueryDesiredPlayState() == SourceTransport::kPlaying) {
     StopNodes(SourceTransport::kStopped, (transport.flags & SourceTransport::kPositionSet) != 0);
   }
-  mSource.SetLooping(values.source.IsLooping());
+  mMain.source.SetLooping(values.source.IsLooping());
+  mBass.source.SetLooping(values.source.IsLooping());
   if (values.mode3D & Source2D3D::k3DChanged) {
     values.mode3D &= uint8_t(~Source2D3D::k3DChanged);
     if (rendered && mRenderer.channels == 1 && mRenderer.values.Is3D() != values.Is3D()) {
       mRenderer.SetFormat(mRenderer.format, 1, mRenderer.rate, values.Is3D(), mRenderer.channelMask,
                           200.0f);
     }
+  }
+  // The bass chain of a voice that became 2D, or after bass management went off, falls silent.
+  if (IsBassPlaying() && !BassWanted()) {
+    mBass.Request(SourceTransport::kStopped);
+    mBass.Flush();
+    FlushSoftInput();
   }
   if (mFlags & kSampleChanged) {
     mFlags &= uint8_t(~kSampleChanged);
@@ -136,13 +194,14 @@ void Voice::Update(float dt) {
     const bool positionSet = (transport.flags & SourceTransport::kPositionSet) != 0;
     transport.flags &= uint16_t(~SourceTransport::kPositionSet);
     if (positionSet) {
-      mSource.node.transport.SetPosition(transport.position);
+      mMain.source.node.transport.SetPosition(transport.position);
+      if (mix == Engine::kMixHardware) mBass.source.node.transport.SetPosition(transport.position);
     } else if (transport.GetCurrentPlayState() == SourceTransport::kPlaying) {
       if (mix == Engine::kMixNoOutput || !heard) {
         transport.RequestPlayState(SourceTransport::kStopped);
       } else {
         room.current.flags &= uint16_t(~SourceI3DL2::kAllChanged);
-        transport.position = mSource.node.transport.position;
+        transport.position = mMain.source.node.transport.position;
         const PS state = ChainEndState();
         if (state == SourceTransport::kStopped) {
           VoiceHardware::UpdatePlayState(SourceTransport::kStopped);
@@ -169,22 +228,15 @@ void Voice::Update(float dt) {
 void Voice::StopNodes(PS state, bool keepPosition) {
   const uint32_t mix = Engine::GetMixConfig();
   if (HasChain(mix)) {
-    mSource.node.Request(state);
-    mResampler.node.Request(state);
+    mMain.source.node.Request(state);
+    mMain.resampler.node.Request(state);
     if (HasRenderer(mix) && (state != SourceTransport::kStopped || !mStarting)) mRenderer.node.Request(state);
-    mSource.Update();
-    mResampler.Update();
+    mMain.source.Update();
+    mMain.resampler.Update();
+    if (mix == Engine::kMixHardware) mBass.Request(state);
   }
   transport.SetPlayState(state);
   if (state == SourceTransport::kStopped && !keepPosition) transport.position = 0;
-}
-
-void Voice::FlushMain() {
-  mSource.node.StartFlush();
-  mSource.StreamSourceProducer::Flush();
-  mSource.node.EndFlush();
-  mConverter.Flush();
-  mResampler.Flush();
 }
 
 void Voice::UpdatePlayState(PS state) {
@@ -213,28 +265,33 @@ void Voice::UpdatePlayState(PS state) {
       mRenderer.Flush();
     }
   }
-  FlushMain();
-  if (SoftOutput* soft = Engine::GetSoftOutput(); soft && mSoftInput >= 0) soft->Flush(uint32_t(mSoftInput));
-  mSource.node.transport.SetPosition(p);
-  mSource.node.Request(SourceTransport::kPlaying);
-  mResampler.node.transport.position = 0;
-  mResampler.node.Request(SourceTransport::kPlaying);
-  mSource.Update();
-  mResampler.Update();
+  if (mix == Engine::kMixHardware) mBass.Flush();
+  mMain.Flush();
+  FlushSoftInput();
+  mMain.Start(p);
+  if (BassWanted()) mBass.Start(p);
   transport.position = p;
   transport.SetPlayState(SourceTransport::kPlaying);
 }
 
 void Voice::UpdateGain(const GainMatrix& gains, bool) {
-  if (Engine::GetMixConfig() == Engine::kMixSoftware) {
-    SoftOutput* soft = Engine::GetSoftOutput();
-    if (!soft || mSoftInput < 0) return;
-    // The speaker gains; a 3D voice's also carry the room's estimate.
-    const float room3D = values.Is3D() ? room.current.CalculateGainEstimate() : 1.0f;
-    soft->SetGain(uint32_t(mSoftInput), gains[0] * room3D, gains[1] * room3D, gains[4], mStarting);
+  const uint32_t mix = Engine::GetMixConfig();
+  SoftOutput* soft = Engine::GetSoftOutput();
+  // A 3D voice's level in the software output also carries the room's estimate, as the
+  // renderer's does.
+  const float room3D = values.Is3D() ? room.current.CalculateGainEstimate() : 1.0f;
+  if (mix == Engine::kMixSoftware) {
+    if (soft && mSoftInput >= 0) {
+      soft->SetGain(uint32_t(mSoftInput), gains[0] * room3D, gains[1] * room3D, gains[4], mStarting);
+    }
     return;
   }
-  if (!HasRenderer(Engine::GetMixConfig())) return;
+  if (!HasRenderer(mix)) return;
+  if (mix == Engine::kMixHardware && soft && mSoftInput >= 0) {
+    // The bass goes to the output's second channel (the low-frequency speaker) at the voice's
+    // whole level, wherever it stands: that speaker has no side.
+    soft->SetGain(uint32_t(mSoftInput), 0.0f, (gains[0] + gains[1]) * room3D, 0.0f, mStarting);
+  }
   mRenderer.values.source.gain = values.source.gain;
   mRenderer.values.source.flags |= Source::kGainChanged;
   mRenderer.values.source2D.pan = values.source2D.pan;
@@ -242,10 +299,13 @@ void Voice::UpdateGain(const GainMatrix& gains, bool) {
 }
 
 void Voice::UpdatePitch(float pitch) {
-  if (!HasChain(Engine::GetMixConfig()) || !mSample) return;
+  const uint32_t mix = Engine::GetMixConfig();
+  if (!HasChain(mix) || !mSample) return;
   const SoftOutput* soft = Engine::GetSoftOutput();
   const uint32_t outputRate = soft ? soft->GetOutputFrequency() : Engine::GetOutputFrequency();
-  mResampler.SetStep(Step(mSample->GetRate(), outputRate, pitch, mSample->IsPreConverted()));
+  const uint32_t step = Step(mSample->GetRate(), outputRate, pitch, mSample->IsPreConverted());
+  mMain.resampler.SetStep(step);
+  if (mix == Engine::kMixHardware) mBass.resampler.SetStep(step);
 }
 
 void Voice::UpdateSample() {
@@ -254,10 +314,9 @@ void Voice::UpdateSample() {
     if (HasChain(mix)) StopNodes(SourceTransport::kStopped, false);
     transport.RequestPlayState(SourceTransport::kStopped);
     // The sample's bank may be freed next: no packet or source position refers to its data.
-    if (!mPacket.IsReferenced()) mPacket.size = 0;
-    mSource.Setup(1, nullptr, 0, kPacketBytes, &mPacket, 1, mFirstSetup);
-    FlushMain();
-    if (SoftOutput* soft = Engine::GetSoftOutput(); soft && mSoftInput >= 0) soft->Flush(uint32_t(mSoftInput));
+    mMain.Setup(nullptr, false, false, mFirstSetup);
+    mBass.Setup(nullptr, false, false, mFirstSetup);
+    FlushSoftInput();
     return;
   }
   mPlayable = mSample->IsPreConverted() || mSample->GetFormat() == SampleInfo::kPCM16;
@@ -267,17 +326,9 @@ void Voice::UpdateSample() {
   }
   if (HasRenderer(mix)) mRenderer.Flush();
   // The device buffers take float data as it is; the software output's mixer takes integers.
-  const bool convert = mix == Engine::kMixSoftware && mSample->IsPreConverted();
-  mResampler.input = {convert ? static_cast<StreamNodeSource*>(&mConverter) : &mSource, 0};
-  if (!mPacket.IsReferenced()) mPacket.size = 0;
-  uint8_t* data = mPlayable ? static_cast<uint8_t*>(mSample->GetData()) : nullptr;
-  mSource.Setup(FrameBytes(*mSample), data, data ? mSample->GetSize() : 0, kPacketBytes, &mPacket,
-                1, mFirstSetup);
-  mSource.node.Request(SourceTransport::kStopped);
-  mResampler.node.Request(SourceTransport::kStopped);
-  mSource.Update();
-  mResampler.Update();
-  FlushMain();
+  const bool converted = mSample->IsPreConverted();
+  if (mix == Engine::kMixHardware) mBass.Setup(mSample, mPlayable, converted, mFirstSetup);
+  mMain.Setup(mSample, mPlayable, mix == Engine::kMixSoftware && converted, mFirstSetup);
   mFirstSetup = false;
 }
 

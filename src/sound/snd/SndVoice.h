@@ -7,6 +7,13 @@
 // and pre-converted float samples (4-byte frames, played at the device rate); any other
 // format plays nothing, with one warning per sample.
 //
+// In configuration 2 a second chain over the same sample (the bass chain: its own source,
+// converter and resampler) feeds the voice's input of the software output, which low-passes
+// it for the low-frequency speaker. It runs while bass management is on and the voice is 3D,
+// started and stopped with the main chain. Each chain has one reader: the renderer pulls the
+// main chain, the software output the bass chain, so neither source's position is advanced
+// by two pulls.
+//
 // Initialize (by Snd::Engine::Open) connects the voice to the output. A voice of an engine
 // base opened without the back end is never initialised: it binds and is not heard, its play
 // position running with the clock so that its sample ends as it would.
@@ -56,7 +63,16 @@ class Voice : public VoiceHardware {
            !mStarting && !(values.mode3D & Source2D3D::k3DChanged) && !(mFlags & kSampleChanged);
   }
   StreamRenderer& GetRenderer() { return mRenderer; }
-  const StreamResampler& GetResampler() const { return mResampler; }
+  const StreamResampler& GetResampler() const { return mMain.resampler; }
+  // The sources' play positions (frames of the sample).
+  uint32_t GetSourcePosition() const { return mMain.source.node.transport.position; }
+  uint32_t GetBassPosition() const { return mBass.source.node.transport.position; }
+  // Whether the bass chain plays and is not asked to stop.
+  bool IsBassPlaying() const {
+    const SourceTransport& t = mBass.source.node.transport;
+    const SourceTransport::PlayState pending = t.QueryDesiredPlayState();
+    return (pending == SourceTransport::kNone ? t.GetCurrentPlayState() : pending) == SourceTransport::kPlaying;
+  }
   int32_t GetSoftOutputInput() const { return mSoftInput; }
   // Bytes of one frame of the sample as the voice plays it (4 when pre-converted).
   static uint32_t FrameBytes(const Sample& sample);
@@ -72,22 +88,46 @@ class Voice : public VoiceHardware {
   void UpdatePitch(float pitch) override;
 
  private:
+  // One chain of nodes over the sample: a memory source, a converter from the pre-converted
+  // float samples to 16 bits (where integers are mixed) and a resampler.
+  struct Chain {
+    Chain();
+    ~Chain();
+    // Points the source at the sample (null: at nothing), the resampler through the converter
+    // when `convert`; stops and flushes.
+    void Setup(const Sample* sample, bool playable, bool convert, bool firstSetup);
+    // Writes the request into the source and the resampler and runs their updates.
+    void Request(SourceTransport::PlayState state);
+    void Flush();
+    // Plays from frame `position`.
+    void Start(uint32_t position);
+
+    StreamSourceMemory source;
+    StreamPacket packet;
+    StreamFloatToPCM16 converter;
+    uint8_t converterBuffer[kPacketBytes / 2] = {};
+    StreamResampler resampler;
+    uint8_t resamplerBuffer[kResamplerBytes] = {};
+  };
+
   void StopNodes(SourceTransport::PlayState state, bool keepPosition);
-  void FlushMain();
+  void FlushSoftInput();
+  // Whether the bass chain plays beside the main one (configuration 2, bass management on, a
+  // 3D voice with an input of the software output).
+  bool BassWanted() const;
   SourceTransport::PlayState RendererState() const;
   // The play state of the node that ends the voice's chain (renderer, or in configuration 1
   // the main source).
   SourceTransport::PlayState ChainEndState() const;
 
-  StreamSourceMemory mSource;
-  StreamPacket mPacket;
-  // Configuration 1 mixes integers: pre-converted float samples pass this converter first.
-  StreamFloatToPCM16 mConverter;
-  uint8_t mConverterBuffer[kPacketBytes / 2] = {};
-  StreamResampler mResampler;
-  uint8_t mResamplerBuffer[kResamplerBytes] = {};
+  // The main chain: into the renderer, or (configuration 1, which mixes integers and so
+  // converts float samples) into the software output.
+  Chain mMain;
+  // The bass chain (configuration 2): into the software output's low-frequency path.
+  Chain mBass;
   StreamRenderer mRenderer;  // after the nodes it pulls: destroyed first
-  int32_t mSoftInput = -1;  // the software output's input (configuration 1), -1 for none
+  // The software output's input (configurations 1 and 2), -1 for none.
+  int32_t mSoftInput = -1;
   bool mStarting = false;
   bool mFirstSetup = true;
   bool mInitialized = false;
