@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/VekError.h"
+#include "core/VekValues.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 
@@ -35,6 +36,22 @@ bool ReadImage(NetPacket& packet, uint8_t* image, int size) {
 }
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kPlayers; }
+
+// The message types a configuration word may carry.
+bool KnownType(Config::Msg type) {
+  switch (type) {
+    case Config::kTalk:
+    case Config::kListen:
+    case Config::kTeam:
+    case Config::kTalkYes:
+    case Config::kTalkNo:
+    case Config::kListenAck:
+    case Config::kStopListening:
+    case Config::kTeamAck: return true;
+    case Config::kNone: break;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -140,7 +157,7 @@ bool Config::Read(NetPacket& packet) {
   uint8_t image[kConfigSize];
   if (!ReadImage(packet, image + kWord.offset, kWord.size)) return false;
   mWord = uint16_t(GetNumber(image, kWord));
-  return GetSourceTeamID() < kTeams;
+  return GetSourceTeamID() < kTeams && KnownType(GetMessageType());
 }
 
 void Config::SendConfig(void (*send)(NetPacket* packet, int kind)) const {
@@ -176,7 +193,8 @@ bool NetStreamPacketHeader::Read(NetPacket& packet) {
   if (!ReadImage(packet, image + kPosition.offset, kStreamHeaderSize - kHeaderSize)) return false;
   mPosition = GetNumber(image, kPosition);
   mFlags = image[kFlags.offset];
-  return true;
+  // The sender always sets bit 2 and nothing above it.
+  return (mFlags & ~(kLast | kEndOfSegment | kAlways)) == 0 && (mFlags & kAlways) != 0;
 }
 
 void NetStreamPacketHeader::BuildStreamPacket(Snd::StreamPacket& stream, NetPacket& packet) const {
@@ -257,6 +275,7 @@ void ConfigTransport::MsgAck(int message, int player, int sequence, bool force) 
 void ConfigTransport::Update(float dt, int ownSlot, int ownTeam, bool headset,
                              void (*send)(NetPacket*, int)) {
   mTimeToSend -= dt;
+  VekValues::Check(kValuesFull, mTimeToSend);
   if (mTimeToSend > 0.0f) {
     for (int m = 0; m < kSlots; ++m) {
       for (int p = 0; p < kPlayers; ++p) {
@@ -273,7 +292,9 @@ void ConfigTransport::Update(float dt, int ownSlot, int ownTeam, bool headset,
     }
   }
   for (int m = 1; m < kSlots; ++m) {
-    if (mPending[m].GetNumPlayers() == 0) continue;
+    const int32_t pending = mPending[m].GetNumPlayers();
+    if (pending == 0) continue;
+    VekValues::Check(kValuesFull, pending);
     uint8_t sequences[kPlayers];
     std::memset(sequences, mSequence, sizeof sequences);
     Config message;

@@ -106,7 +106,8 @@ class Config : public NetPacketHeader {
   // team below 0 gives none.
   Config(int source, int target, int sequence, Msg type, bool headset, int team);
   bool Write(NetPacket& packet) const;
-  // False for a short packet, a bad source or a team outside the three sets.
+  // False for a short packet, a bad source, a team outside the three sets or a message type
+  // outside the table.
   bool Read(NetPacket& packet);
   uint16_t GetWord() const { return mWord; }
   Msg GetMessageType() const { return Msg(mWord & 0xF); }
@@ -127,6 +128,7 @@ class NetStreamPacketHeader : public NetPacketHeader {
   NetStreamPacketHeader(int source, const PlayerArray& targets, const uint8_t* sequences,
                         uint32_t position, bool last, bool endOfSegment);
   bool Write(NetPacket& packet) const;
+  // False for a short packet, a bad source, or flags without bit 2 or with bits above it.
   bool Read(NetPacket& packet);
   uint32_t GetPosition() const { return mPosition; }
   uint8_t GetFlags() const { return mFlags; }

@@ -1,10 +1,13 @@
 #include "sound/GameChat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "core/VekError.h"
+#include "core/VekJournal.h"
+#include "core/VekValues.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "sound/GameSound.h"
@@ -21,6 +24,7 @@ bool PlayerChat::sNetGameEnabled = false;
 Snd::ListSorted PlayerChat::sHeld[Chat::kPlayers];
 uint32_t PlayerChat::sDrained = 0;
 uint32_t PlayerChat::sRefused = 0;
+PlayerChat::FrameCounts PlayerChat::sFrame;
 
 namespace {
 
@@ -37,6 +41,15 @@ void ForEachParticipant(Fn fn) {
   Snd::ForEachObject<PlayerChat>(PlayerChat::GetList(), fn);
 }
 
+// A replay: the outside input comes from the frame journal's recording.
+bool Replaying() {
+  const VekJournal* frame = VekJournal::Get(kJournalFrame);
+  return frame != nullptr && frame->Mode() == kJournalPlayback;
+}
+
+// The most samples one capture read passes through the journal (one record holds 2,048 bytes).
+constexpr uint32_t kMaxCaptureRead = 1024;
+
 }  // namespace
 
 // ---- the participant ----
@@ -47,7 +60,7 @@ PlayerChat::PlayerChat() {
   // Capture: microphone, gain, activity, encoder. The microphone starts with StartCapture.
   for (uint32_t i = 0; i < kCapturePackets; ++i) mCapturePackets[i].data = mCaptureData[i];
   mCapture.SetPackets(kCaptureBytes, mCapturePackets, kCapturePackets);
-  mCapture.SetRead(captureRead);
+  mCapture.SetRead(ReadCapture);
   mAgc.input.source = &mCapture;
   mVad.input.source = &mAgc;
   for (uint32_t i = 0; i < kEncodedPackets; ++i) mEncodedPackets[i].data = mEncodedData[i];
@@ -83,7 +96,7 @@ PlayerChat::PlayerChat() {
 }
 
 PlayerChat::~PlayerChat() {
-  if (mHeadsetWatch && captureOpen) captureOpen(false);
+  if (mHeadsetWatch) OpenCapture(false);
   Stop();
   // Consumers let go of what they hold before their producers go.
   mResampler.Flush();
@@ -93,9 +106,57 @@ PlayerChat::~PlayerChat() {
   mLink.Remove();
 }
 
+bool PlayerChat::OpenCapture(bool on) {
+  if (!on) {
+    if (!Replaying() && captureOpen) captureOpen(false);
+    return false;
+  }
+  uint8_t opened = 0;
+  if (!Replaying()) opened = captureOpen && captureRead && captureOpen(true) ? 1 : 0;
+  VekJournal::PassThrough(opened);
+  return opened != 0;
+}
+
+int32_t PlayerChat::ReadCapture(int16_t* out, uint32_t max) {
+  max = std::min(max, kMaxCaptureRead);
+  int32_t n = -1;  // a replay whose recording ran out: the device is gone until it is tried again
+  const bool replaying = Replaying();
+  if (!replaying) {
+    n = captureRead ? captureRead(out, max) : -1;
+    n = std::clamp(n, int32_t(-1), int32_t(max));
+  }
+  VekJournal::PassThrough(n);
+  if (n < -1 || n > int32_t(max)) {
+    VEK_WARN("voice chat: the journal gives %d captured samples where at most %u fit; none taken", n, max);
+    return 0;
+  }
+  if (n > 0) {
+    if (replaying) std::fill(out, out + n, int16_t(0));  // a recording cut short leaves silence
+    VekJournal::PassThrough(out, n * int32_t(sizeof *out));
+  }
+  return n;
+}
+
+bool PlayerChat::JournalEncoded(Snd::StreamPacket& packet) {
+  uint32_t size = packet.size;
+  uint16_t flags = uint16_t(packet.flags & Snd::StreamPacket::kSegmentFlags);
+  uint32_t position = packet.position;
+  VekJournal::PassThrough(size);
+  VekJournal::PassThrough(flags);
+  VekJournal::PassThrough(position);
+  if (size > kEncodedBytes) {
+    VEK_WARN("voice chat: the journal gives an encoded packet of %u bytes where at most %u fit; not sent", size,
+             kEncodedBytes);
+    return false;
+  }
+  packet.size = size;
+  packet.flags = uint16_t((packet.flags & ~Snd::StreamPacket::kSegmentFlags) | (flags & Snd::StreamPacket::kSegmentFlags));
+  packet.position = position;
+  return true;
+}
+
 bool PlayerChat::StartCapture() {
-  if (!captureOpen || !captureRead || !captureOpen(true)) return false;
-  mCapture.SetRead(captureRead);
+  if (!OpenCapture(true)) return false;
   mCapture.node.Request(Snd::SourceTransport::kPlaying);
   mHeadsetWatch = true;
   mReopenTimer = 1.0f;  // just opened: the watch waits for its first read
@@ -232,6 +293,7 @@ void PlayerChat::ReceivePacket(Snd::StreamPacket& packet, int source) {
     ring.PacketComplete(out, n, n * 720 / 27, final && (packet.flags & Snd::StreamPacket::kLast),
                         final && (packet.flags & Snd::StreamPacket::kEndOfSegment), packet.position);
     mFlowing.Add(source);
+    ++sFrame.delivered;
   }
   packet.Release();
 }
@@ -329,7 +391,7 @@ void PlayerChat::WatchHeadset(float dt) {
       mReopenTimer -= dt;
       if (mReopenTimer <= 0.0f) {
         mReopenTimer = 1.0f;
-        if (captureOpen && captureOpen(true)) mCapture.node.Request(Snd::SourceTransport::kPlaying);
+        if (OpenCapture(true)) mCapture.node.Request(Snd::SourceTransport::kPlaying);
       }
     }
     const bool connected = mCapture.node.GetState() != Snd::SourceTransport::kStopped;
@@ -414,6 +476,12 @@ void PlayerChat::Update(float dt) {
     if (ValidSlot(local)) SetID(local);
   }
   if (mSlot < 0) return;
+  if (mCaptureOnJoin) {
+    // The microphone opens once the session is joined: inside the recorded frames, so that a
+    // replay takes the recorded answer.
+    mCaptureOnJoin = false;
+    StartCapture();
+  }
   if (characterTeam) {
     const int team = characterTeam(mSlot);
     if (team >= 0) SetTeam(team, -1, false);
@@ -427,6 +495,10 @@ void PlayerChat::Update(float dt) {
   // The encoder's packets go to the players this one talks to who agreed to listen; to itself
   // only with local echo, or without network play.
   while (Snd::StreamPacket* packet = mEncoder.GetPacket(0)) {
+    if (!JournalEncoded(*packet)) {
+      packet->Release();
+      continue;
+    }
     Chat::PlayerArray targets;
     ForEachSlot(mSendTargets, [&](int slot) {
       if (mAccepted.Exists(slot)) targets.Add(slot);
@@ -474,6 +546,7 @@ void PlayerChat::SendStreamPacket(Snd::StreamPacket& packet, int source, Chat::P
     out->Write(reinterpret_cast<const char*>(packet.data + offset), int(n));
     NetPacket::EndWrite(out);
     offset += n;
+    ++sFrame.sent;
     SendNetPacketClients(out, kPktVoice, nullptr);
   }
 }
@@ -487,10 +560,14 @@ void PlayerChat::SendNetPacketClients(NetPacket* packet, int kind, const Chat::P
     return;
   }
   const Chat::PlayerArray to = targets ? *targets : header.GetTargetPlayerArray();
+  VekValues::Check(kValuesFull, int32_t(kind));
+  VekValues::Check(kValuesFull, int32_t(to.GetNumPlayers()));
+  int32_t copies = 0;
   ForEachSlot(to, [&](int slot) {
     if (!NetComm::IsConnected(slot)) return;
     NetPacket* copy = NetPacket::Copy(packet);
     if (!copy) return;
+    ++copies;
     // The copy's header names this target alone, with its own number.
     copy->pos = copy->payloadStart;
     Chat::NetPacketHeader(header.GetSourcePlayerID(), slot, header.GetSequenceNumber(slot)).Write(*copy);
@@ -501,6 +578,7 @@ void PlayerChat::SendNetPacketClients(NetPacket* packet, int kind, const Chat::P
       NetComm::Send(slot, kind, copy);
     }
   });
+  VekValues::Check(kValuesFull, copies);
   NetPacket::Free(packet);
 }
 
@@ -545,13 +623,15 @@ void PlayerChat::UpdateConnections() {
 void PlayerChat::ReceiveConfig() {
   while (NetPacket* packet = NetComm::Recv(kPktVoiceConfig)) {
     ++sDrained;
+    ++sFrame.drained;
     NetPacket::BeginRead(packet);
     Chat::Config config;
     const bool ok = config.Read(*packet);
     NetPacket::Free(packet);
     if (!ok) {
       ++sRefused;
-      VEK_WARN("voice chat: a configuration packet with a short header, a bad source or team; dropped");
+      ++sFrame.refused;
+      VEK_WARN("voice chat: a configuration packet with a short header, a bad source, team or type; dropped");
       continue;
     }
     Chat::PlayerArray targets = config.GetTargetPlayerArray();
@@ -564,11 +644,20 @@ void PlayerChat::ReceiveConfig() {
 void PlayerChat::ReceiveVoice(float dt) {
   while (NetPacket* packet = NetComm::Recv(kPktVoice)) {
     ++sDrained;
+    ++sFrame.drained;
     NetPacket::BeginRead(packet);
     Chat::NetStreamPacketHeader header;
-    if (!header.Read(*packet)) {
+    const bool ok = header.Read(*packet);
+    const int voiceBytes = packet->end - packet->pos;
+    if (!ok || voiceBytes > int(kDeliverBytes)) {
       ++sRefused;
-      VEK_WARN("voice chat: a voice packet with a short header or a bad source; dropped");
+      ++sFrame.refused;
+      if (ok) {
+        VEK_WARN("voice chat: a voice packet of %d bytes from player %d where one delivery takes %u; dropped",
+                 voiceBytes, header.GetSourcePlayerID(), kDeliverBytes);
+      } else {
+        VEK_WARN("voice chat: a voice packet with a short header, a bad source or bad flags; dropped");
+      }
       NetPacket::Free(packet);
       continue;
     }
@@ -653,6 +742,7 @@ void PlayerChat::ReorderVoicePackets(float dt) {
 }
 
 void PlayerChat::UpdateAll(float dt) {
+  sFrame = FrameCounts{};
   UpdateConnections();
   const bool participants = Snd::FirstObject<PlayerChat>(GetList()) != nullptr;
   for (float& t : sTimeSinceLastVoicePacket) t += dt;
@@ -667,6 +757,7 @@ void PlayerChat::UpdateAll(float dt) {
     ReorderVoicePackets(dt);
   }
   ForEachParticipant([&](PlayerChat* chat) {
+    ++sFrame.participants;
     chat->Update(dt);
     chat->Playback(dt);
   });
@@ -675,8 +766,9 @@ void PlayerChat::UpdateAll(float dt) {
 void PlayerChat::Destroy() {
   sNetGameEnabled = false;
   Chat::NetStreamPacket::FreeAll();
-  // The next session numbers its voice afresh.
+  // The next session numbers its voice afresh and hears nobody's silence yet.
   for (ClientStatus& status : sClientStatus) status = ClientStatus{};
+  std::fill(std::begin(sTimeSinceLastVoicePacket), std::end(sTimeSinceLastVoicePacket), 0.0f);
 }
 
 // ---- the front ----
@@ -691,7 +783,13 @@ void GameChat::Create(bool) {
   chat->FollowLocalPlayer();
   chat->SetSendPreset(PlayerChat::kEveryone);
   chat->SetReceivePreset(PlayerChat::kEveryone);
-  chat->StartCapture();
+}
+
+void GameChat::Update(float dt) {
+  PlayerChat::UpdateAll(dt);
+  const PlayerChat::FrameCounts& f = PlayerChat::GetFrameCounts();
+  const std::array<uint32_t, 5> counts = {f.participants, f.drained, f.refused, f.delivered, f.sent};
+  VekValues::Check(kValuesFull, counts);
 }
 
 void GameChat::Destroy() {

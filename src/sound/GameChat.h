@@ -17,9 +17,17 @@
 // rings, they keep the received bytes). The headset watch follows the capture device: gone for
 // over 1.6 s, listening is suspended until it returns.
 //
-// A packet too short for its header or naming a slot or team outside the tables is dropped
-// with a warning. Game thread only: the participant's nodes are its own, not the update
-// thread's.
+// A packet too short for its header, naming a slot, team or message type outside the tables,
+// with flags the format never sets or with more voice bytes than one delivery takes is dropped
+// with a warning, as if it never came.
+//
+// Record and playback: what voice chat takes from outside passes through the frame journal
+// (core/VekJournal.h). The received packets do so in the transport; the microphone's answers
+// (whether it opened, each read's count and samples) and each encoded packet's size, flags and
+// position do so here, so a replay never touches the device and sends and hears what the
+// recording did. Value checks follow each frame of voice chat, the sends to clients and the
+// configuration messages' timer. Game thread only: the participant's nodes are its own, not
+// the update thread's.
 
 #include <cstdint>
 
@@ -123,8 +131,12 @@ class PlayerChat {
   // Starts the capture chain on the microphone (captureOpen); false without one. The headset
   // watch follows it from then on.
   bool StartCapture();
-  // Binds the participant to the local player's slot as soon as the session gives one.
-  void FollowLocalPlayer() { mFollowLocalPlayer = true; }
+  // Binds the participant to the local player's slot as soon as the session gives one, and
+  // then starts its capture (StartCapture).
+  void FollowLocalPlayer() {
+    mFollowLocalPlayer = true;
+    mCaptureOnJoin = true;
+  }
   bool IsHeadsetConnected() const { return mHeadsetConnected; }
   bool IsListening() const { return mListening; }
   const Snd::StreamCapture& GetCapture() const { return mCapture; }
@@ -164,6 +176,20 @@ class PlayerChat {
   // Chat packets taken off the queue and those refused as malformed, since the program began.
   static uint32_t GetDrainedCount() { return sDrained; }
   static uint32_t GetRefusedCount() { return sRefused; }
+  // What one frame of voice chat did (UpdateAll's last): the value its checkpoint records.
+  struct FrameCounts {
+    uint32_t participants = 0;
+    uint32_t drained = 0;    // chat packets taken off the queue
+    uint32_t refused = 0;    // of those, malformed
+    uint32_t delivered = 0;  // voice packets that reached a participant's ring
+    uint32_t sent = 0;       // voice network packets made
+  };
+  static const FrameCounts& GetFrameCounts() { return sFrame; }
+  // The microphone through the frame journal: the device's answers are recorded, or, in a
+  // replay, taken from the recording without touching the device. Open(false) closes it (never
+  // in a replay, which opened nothing).
+  static bool OpenCapture(bool on);
+  static int32_t ReadCapture(int16_t* out, uint32_t max);
 
  private:
   static bool ValidSlot(int slot) { return slot >= 0 && slot < Chat::kPlayers; }
@@ -179,6 +205,9 @@ class PlayerChat {
   void WatchHeadset(float dt);
   void Playback(float dt);
   void Answer(int to, int sequence, Chat::Config::Msg type) const;
+  // An encoded packet's size, flags and position through the frame journal; false (with a
+  // warning) when a recording gives a size the packet cannot hold.
+  static bool JournalEncoded(Snd::StreamPacket& packet);
   void AddSendTarget(int slot);
   void ApplyPresets(int source, int sourceTeam);
   void RebuildTeams();
@@ -195,6 +224,7 @@ class PlayerChat {
   Chat::PlayerArray mFlowing;  // talkers whose input is unbroken
   bool mLocalEcho = false;
   bool mFollowLocalPlayer = false;  // takes the local player's slot once it is known
+  bool mCaptureOnJoin = false;      // then starts the capture
   bool mHeadsetWatch = false;
   bool mHeadsetConnected = false;
   bool mListening = true;
@@ -250,6 +280,7 @@ class PlayerChat {
   static Snd::ListSorted sHeld[Chat::kPlayers];  // per talker: early packets held for their turn
   static uint32_t sDrained;
   static uint32_t sRefused;
+  static FrameCounts sFrame;
 };
 
 class GameChat {
@@ -262,5 +293,6 @@ class GameChat {
   static uint32_t GetCount();
   // Participant i in list order; null past the count.
   static PlayerChat* GetByIndex(uint32_t index);
-  static void Update(float dt) { PlayerChat::UpdateAll(dt); }
+  // One frame of voice chat, then its value checkpoint.
+  static void Update(float dt);
 };

@@ -3,13 +3,17 @@
 // two participants exchanging voice over the wire (the first one's machine sends through the
 // transport to a test socket, whose datagrams then arrive at the second one's machine) with a
 // stub encoder filling the first one's encoder output, speech captured by one participant and
-// heard by another with its pitch, and the headset watch.
+// heard by another with its pitch, the headset watch, malformed configuration packets, and a
+// recorded run of voice chat played back from its journal.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "core/VekJournal.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "sound/ChatMessages.h"
@@ -18,6 +22,7 @@
 #include "tests/net/NetFixture.h"
 #include "tests/net/WireImage.h"
 #include "tests/sound/VoiceSignals.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -131,8 +136,9 @@ TEST_F(GameChatTest, ChatVoiceFromAPeerIsTakenInTurnByItsNumbers) {
   EXPECT_EQ(PlayerChat::GetHeldCount(), 0);
 }
 
-// Voice packets from a peer that are too short, name a slot outside the table or carry more
-// than one delivery holds are dropped; nothing is heard, nothing is held, nothing is read past
+// Voice packets from a peer that are too short, name a slot outside the table, carry flags the
+// format never sets or more voice than one delivery holds are dropped as if they never came:
+// nothing is heard, nothing is held, the numbers expected are not moved, nothing is read past
 // the packet (the address checks would catch it).
 TEST_F(GameChatTest, ChatMalformedVoicePacketsAreDropped) {
   const sockaddr_in peer = NetMakeAddr(kLocalHost, 5012);
@@ -149,15 +155,21 @@ TEST_F(GameChatTest, ChatMalformedVoicePacketsAreDropped) {
   big.resize(37 + 82, 1);
   std::vector<uint8_t> badSource = VoicePayload(3, 0, 0, 1);
   badSource[6] = 60;
-  std::vector<uint8_t> empty = VoicePayload(3, 0, 1, 1);
+  std::vector<uint8_t> empty = VoicePayload(3, 0, 0, 1);  // in turn: nothing before it was taken
   empty.resize(37);
   std::vector<uint8_t> cut = VoicePayload(3, 0, 0, 1);
   cut.resize(34);
+  std::vector<uint8_t> noAlways = VoicePayload(3, 0, 0, 1);
+  noAlways[36] = 1;  // last, without bit 2
+  std::vector<uint8_t> highFlag = VoicePayload(3, 0, 0, 1);
+  highFlag[36] = 4 | 8;
   const Case cases[] = {
       {"no header", {1, 2, 3}, true},
       {"a header without the position and flags", cut, true},
       {"a source outside the table", badSource, true},
-      {"82 bytes of voice", big, false},
+      {"82 bytes of voice", big, true},
+      {"flags without bit 2", noAlways, true},
+      {"flags with a bit above bit 2", highFlag, true},
       {"no voice bytes", empty, false},
   };
   for (const Case& c : cases) {
@@ -166,8 +178,60 @@ TEST_F(GameChatTest, ChatMalformedVoicePacketsAreDropped) {
     Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, c.payload), peer);
     GameChat::Update(0.05f);
     EXPECT_EQ(PlayerChat::GetRefusedCount() - refused, c.refused ? 1u : 0u);
+    EXPECT_EQ(PlayerChat::GetFrameCounts().refused, c.refused ? 1u : 0u);
     EXPECT_EQ(Heard(*listener, 3), std::vector<int>{});
     EXPECT_EQ(PlayerChat::GetHeldCount(), 0);
+    if (c.refused) {
+      EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 0);
+    }
+  }
+}
+
+// Configuration packets from a peer that are too short, name a team outside the three sets or a
+// message type outside the table are dropped: the peer's team and headset are not taken, and
+// nothing is answered. A good one after them is taken.
+TEST_F(GameChatTest, ChatMalformedConfigurationPacketsAreDropped) {
+  PeerSocket machine;
+  ASSERT_TRUE(machine.Bound());
+  ASSERT_GT(NetSocket::OpenDirectSocket(true), 0);
+  NetCommP::Connect(3, machine.Addr());
+  auto* listener = new PlayerChat();
+  listener->SetID(0);
+  // From 3 to 0 numbered 0: 32 header bytes by the test's own offsets, then the word (most
+  // significant byte first): team + 1, then headset (bit 4) and type (bits 0 to 3).
+  auto config = [](uint8_t teamByte, uint8_t typeByte) {
+    std::vector<uint8_t> b(34, 0);
+    b[0] = 1;  // player 0
+    b[6] = 3;
+    b[32] = teamByte;
+    b[33] = typeByte;
+    return b;
+  };
+  std::vector<uint8_t> shortWord = config(2, 0x13);
+  shortWord.resize(33);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"no word", shortWord, true},
+      {"team 3", config(4, 0x13), true},
+      {"type 0", config(2, 0x10), true},
+      {"type 4", config(2, 0x14), true},
+      {"type 15", config(2, 0x1F), true},
+      {"team 1, headset, type 3", config(2, 0x13), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t refused = PlayerChat::GetRefusedCount();
+    Receive(wire::Plain(kPktVoiceConfig, 0xFFFF, 0, 0, c.payload), machine.Addr());
+    GameChat::Update(0.05f);
+    NetComm::Update();  // what was answered goes out
+    EXPECT_EQ(PlayerChat::GetRefusedCount() - refused, c.refused ? 1u : 0u);
+    EXPECT_EQ(PlayerChat::GetTeamSet(1).Exists(3), !c.refused);
+    EXPECT_EQ(PlayerChat::GetHasHeadset().Exists(3), !c.refused);
+    EXPECT_EQ(machine.Drain(c.refused ? 0 : 50).size(), c.refused ? 0u : 1u);  // the team's answer
   }
 }
 
@@ -266,18 +330,21 @@ struct Microphone {
   static inline double budget = 0.0;
   static inline bool plugged = true;
   static inline int opens = 0;
+  static inline int reads = 0;
   static void Reset(std::vector<int16_t> s) {
     speech = std::move(s);
     read = 0;
     budget = 0.0;
     plugged = true;
     opens = 0;
+    reads = 0;
   }
   static bool Open(bool on) {
     if (on) ++opens;
     return on && plugged;
   }
   static int32_t Read(int16_t* out, uint32_t max) {
+    ++reads;
     if (!plugged) return -1;
     uint32_t n = 0;
     while (n < max && budget >= 1.0) {
@@ -386,4 +453,88 @@ TEST_F(GameChatCaptureTest, ChatTheHeadsetWatchSuspendsAndResumesListening) {
   EXPECT_TRUE(chat->ReceivePlayerEnabled(4));
   EXPECT_TRUE(chat->ReceivePlayerEnabled(7));
   EXPECT_EQ(chat->GetReceivePreset(), PlayerChat::kEveryone);
+}
+
+// A run of voice chat is recorded: participant A (slot 1) captures a second of speech and talks
+// to B (slot 2) on this machine, and player 3 across the network talks to B too. Played back
+// from its journal, the microphone is never touched (it is unplugged now) and nothing arrives
+// from the network, yet B plays exactly what it played in the recorded run and every value
+// check equals its recording. A replay in which B does not listen to player 3 parts from its
+// recording, and the value checks say so.
+TEST_F(GameChatCaptureTest, ChatARecordedRunPlaysBackTheSameVoice) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  const sockaddr_in peer = NetMakeAddr(kLocalHost, 5014);
+  std::vector<int16_t> speech = voice_test::Buzz(8000, 125.0, 6000.0);
+  speech.resize(16000, 0);  // then a second of silence
+  struct Run {
+    const char* what;
+    VekJournalMode journal;
+    VekValuesMode values;
+    bool listensToPeer;
+  };
+  const Run runs[] = {
+      {"recorded", kJournalRecord, kValuesWrite, true},
+      {"played back", kJournalPlayback, kValuesCompare, true},
+      {"played back, not listening to player 3", kJournalPlayback, kValuesCompare, false},
+  };
+  std::vector<float> played[3];
+  int mismatches[3] = {};
+  int checks[3] = {};
+  for (int r = 0; r < 3; ++r) {
+    const Run& run = runs[r];
+    SCOPED_TRACE(run.what);
+    const bool recording = run.journal == kJournalRecord;
+    VekJournal::Reset();
+    VekValues::Reset();
+    VekJournal::Begin(run.journal, kJournalOff);
+    VekValues::Begin(run.values, kValuesOff, kValuesOff);
+    ASSERT_EQ(VekJournal::Get(kJournalFrame)->Mode(), run.journal);
+    Microphone::Reset(speech);
+    Microphone::plugged = recording;
+    Speaker::left.clear();
+    NetCommP::Connect(3, peer);
+    auto* a = new PlayerChat();
+    auto* b = new PlayerChat();
+    a->SetID(1);
+    b->SetID(2);
+    b->ReceivePlayerAdd(1);
+    if (run.listensToPeer) b->ReceivePlayerAdd(3);
+    a->ReceiveConfigMsg(Chat::Config(2, 1, 0, Chat::Config::kTeam, true, 0));
+    EXPECT_TRUE(a->StartCapture());
+    uint32_t delivered = 0;
+    for (int frame = 0; frame < 150; ++frame) {  // 3 s
+      if (recording && frame % 10 == 5 && frame < 100) {
+        Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 2, frame / 10, uint8_t(0x35 + frame))), peer);
+      }
+      NetComm::Update();  // the receive pass: recorded, or taken from the recording
+      Microphone::budget += 8000.0 * 0.02;
+      GameChat::Update(0.02f);
+      delivered += PlayerChat::GetFrameCounts().delivered;
+    }
+    EXPECT_GT(delivered, run.listensToPeer ? 12u : 3u);  // A's packets, and player 3's ten
+    GameChat::Destroy();
+    played[r] = Speaker::left;
+    mismatches[r] = VekValues::Get(kValuesFull)->MismatchCount();
+    checks[r] = VekValues::Get(kValuesFull)->RecordCount();
+    VekValues::End();
+    VekJournal::End();
+    if (!recording) {
+      EXPECT_EQ(Microphone::opens, 0);
+      EXPECT_EQ(Microphone::reads, 0);
+    }
+    NetComm::Disconnect(3);
+  }
+  VekJournal::Reset();
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+  // A's second of speech and player 3's voice, over the detector's hangover and the padding.
+  EXPECT_GT(played[0].size(), size_t(PlayerChat::kOutputRate));
+  EXPECT_EQ(played[1], played[0]);
+  EXPECT_EQ(mismatches[0], 0);
+  EXPECT_EQ(mismatches[1], 0);
+  EXPECT_GT(checks[1], 150);
+  EXPECT_EQ(mismatches[2], 1);
+  EXPECT_NE(played[2], played[0]);
 }

@@ -1,8 +1,8 @@
 // Stream sounds: queued requests played strongest first as the slot comes free, the queue's
 // limit with and without dropping the new request, play only on a stopped slot, inheritance of
 // entries, the handle of a stream set, the slot GetOpenStream picks, no stream after the match,
-// a queued 3D request that can no longer be heard, and a trigger region that does not restart its
-// playing stream.
+// a queued 3D request that can no longer be heard, a trigger region that does not restart its
+// playing stream, and a set's Doppler flag on its slot and object beside their centre peak.
 
 #include <gtest/gtest.h>
 
@@ -390,4 +390,43 @@ TEST_F(SndSoundStream, SndSoundStreamAnObjectEndsWithItsSegmentAndOutlivesItsHea
   out.Frames(3);
   EXPECT_EQ(object.voice.GetVirtualManager(), &slot->GetMainInfo()->manager);
   EXPECT_EQ(Playing(slot), Id("blip"));
+}
+
+// A stream set passes its Doppler flag on to the slot it plays on and to its object's voice, and
+// each keeps the centre-peak shaping the engine gave it (the output's centre-peak mode marks the
+// real voices, slots among them; a set's play must not undo it).
+TEST_F(SndSoundStream, SndSoundStreamASetsDopplerFlagReachesItsSlotAndObjectBesideTheirCentrePeak) {
+  using P = Snd::Source3D::Properties;
+  WriteStream("amb", {"seg"}, 0.5f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{.name = "amb_set", .stream = "amb", .segments = {"seg"}}});
+  struct Case {
+    bool onSlot;  // else on an object
+    bool doppler;
+  };
+  for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
+    SCOPED_TRACE(std::string(c.onSlot ? "slot" : "object") + (c.doppler ? ", Doppler" : ", no Doppler"));
+    uint8_t& setFlags = SoundStream::Properties::FindByHashID(Id("amb_set"))->values.properties3D.flags;
+    setFlags = uint8_t(c.doppler ? setFlags | P::kDoppler : setFlags & ~P::kDoppler);
+    SoundStream object;
+    uint8_t& flags = c.onSlot ? slot->values.properties3D.flags : object.voice.values.properties3D.flags;
+    flags = uint8_t((c.doppler ? flags & ~P::kDoppler : flags | P::kDoppler) | P::kCentrePeak);
+    if (c.onSlot) {
+      SoundStream::Play(Set("amb_set"), false);
+      out.Frames(2);
+      ASSERT_EQ(Playing(slot), Id("seg"));
+    } else {
+      Set("amb_set")->SetupSoundStream(&object);
+    }
+    EXPECT_EQ((flags & P::kDoppler) != 0, c.doppler);
+    EXPECT_NE(flags & P::kCentrePeak, 0);
+    EXPECT_EQ(flags & 0x3F, 0x3F);  // the six distance values marked changed
+    if (c.onSlot) {
+      slot->bus.Stop(slot->transport);
+      slot->transport.RequestPlayState(Snd::SourceTransport::kStopped);
+      out.Frames(3);
+      ASSERT_EQ(Playing(slot), 0u);
+    }
+  }
 }

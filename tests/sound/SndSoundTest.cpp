@@ -1,5 +1,6 @@
 // Sounds: property sets from configuration, the fire-and-forget pool with its stealing and
-// handles, the trigger parameter, and a released voice outliving its owner's vectors.
+// handles, the trigger parameter, a released voice outliving its owner's vectors, and the
+// Doppler shift of a moving source or listener as a set and the sets inheriting it pass it on.
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,73 @@ TEST_F(SndSoundTest, AReleasedVoiceKeepsSoundingWhereItsOwnerLastWas) {
   EXPECT_EQ(*v->source3D.position, VekVector3(6.0f, 0.0f, 8.0f));
   EXPECT_EQ(v->transport.GetPlayState(), PlayState::kPlaying);
   EXPECT_NEAR(v->source3D.distance, 10.0f, 1e-4f);
+}
+
+// A set's Doppler flag reaches the voice it plays (directly or through a set inheriting it):
+// with it, a source or listener closing in at a tenth of the speed of sound plays a tenth
+// higher, one moving apart a tenth lower, two moving together unshifted; without it, nothing
+// shifts. The pitch is the one the voice plays its sample at.
+TEST_F(SndSoundTest, ADopplerSetShiftsAMovingSourcesPitchThroughEveryCopyOfItsValues) {
+  Load([&](SoundConfigWriter& w) {
+    for (const char* name : {"doppler", "still"}) {
+      w.BeginObject(K::kTypeSound);
+      w.Word(K::kName, VekHash(name).Get());
+      w.Float(K::kMode3D, 1.0f);
+      w.Float(K::kMuteDistance, 1000.0f);
+      w.Float(K::kMaxDistance, 1000.0f);
+      w.Float(K::kDoppler, name[0] == 'd' ? 1.0f : 0.0f);
+      w.EndObject();
+    }
+    for (const char* name : {"doppler", "still"}) {
+      w.BeginObject(K::kTypeSound);
+      w.Word(K::kName, VekHash((std::string("inherits ") + name).c_str()).Get());
+      w.Word(K::kInherit, VekHash(name).Get());
+      w.EndObject();
+    }
+  });
+  const VekVector3 origin{0.0f, 0.0f, 0.0f};
+  const VekVector3 at{100.0f, 0.0f, 0.0f};  // the source, 100 m to the listener's right
+  struct Case {
+    const char* set;
+    float sourceSpeed;    // along x, m/s
+    float listenerSpeed;  // along x, m/s
+    float pitch;
+  };
+  const Case cases[] = {
+      {"doppler", -34.4f, 0.0f, 1.1f},           // the source closes in
+      {"doppler", 34.4f, 0.0f, 0.9f},            // the source moves away
+      {"doppler", 0.0f, 34.4f, 1.1f},            // the listener closes in
+      {"doppler", 34.4f, 34.4f, 1.0f},           // together
+      {"still", -34.4f, 0.0f, 1.0f},
+      {"inherits doppler", 34.4f, 0.0f, 0.9f},
+      {"inherits doppler", 0.0f, -34.4f, 0.9f},  // the listener moves away
+      {"inherits still", 0.0f, 34.4f, 1.0f},
+  };
+  for (const char* name : {"doppler", "still"}) {  // the inheriting sets play their samples
+    ASSERT_NE(Find(name), nullptr);
+    Find(name)->samples.Add(reinterpret_cast<uintptr_t>(&sample), 1.0f, 0, 0);
+    Find(name)->samples.Finish();
+  }
+  Snd::Listener& listener = Snd::EngineBase::smListeners[0];
+  listener.SetInUse(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.set) + " " + std::to_string(c.sourceSpeed) + " " + std::to_string(c.listenerSpeed));
+    Snd::Sound::Properties* set = Find(c.set);
+    ASSERT_NE(set, nullptr);
+    const VekVector3 sourceVelocity{c.sourceSpeed, 0.0f, 0.0f};
+    const VekVector3 listenerVelocity{c.listenerSpeed, 0.0f, 0.0f};
+    listener.position = &origin;
+    listener.velocity = &listenerVelocity;
+    Snd::Source3D source;
+    source.position = &at;
+    source.velocity = &sourceVelocity;
+    Snd::VoiceVirtual* v = Snd::Sound::Play(&source, set, &Note, nullptr, false);
+    ASSERT_NE(v, nullptr);
+    v->source3D.DetermineClosestListener();
+    EXPECT_NEAR(v->values.CalculatePitch(&v->source3D), c.pitch, 1e-4f);
+    v->Stop();
+  }
+  listener.velocity = &Snd::Globals::smNullVector;
 }
 
 }  // namespace

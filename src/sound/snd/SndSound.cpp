@@ -151,17 +151,8 @@ void Sound::Properties::SetupVoiceVirtual(VoiceVirtualBus* voice, Source3D* sour
   s.flags |= Source::kReverbGainChanged;
   voice->values.source2D.pan = values.source2D.pan;
   voice->values.source2D.flags |= Source2D::kPanChanged;
-  Source3D::Properties& p = voice->values.properties3D;
-  const Source3D::Properties& q = values.properties3D;
-  p.rollIn = q.rollIn;
-  p.rollInDistance = q.rollInDistance;
-  p.minDistance = q.minDistance;
-  p.muteDistance = q.muteDistance;
-  p.maxDistance = q.maxDistance;
-  p.rollOff = q.rollOff;
-  p.flags |= 0x3F;
+  voice->values.properties3D.CopyDistances(values.properties3D);
   voice->Set3DMode(values.Is3D());
-  p.flags = uint8_t((p.flags & ~Source3D::Properties::kDoppler) | (q.flags & Source3D::Properties::kDoppler));
   voice->virtualValues.priority = virtualValues.priority;
   voice->virtualValues.weight = virtualValues.weight;
   voice->virtualValues.flags |= SourceVirtual::kPriorityChanged | SourceVirtual::kWeightChanged;

@@ -48,15 +48,7 @@ void InheritPlayValues(Set& to, const Set& from) {
   to.bus = from.bus;
   to.values.source2D.pan = from.values.source2D.pan;
   to.values.source2D.flags |= Source2D::kPanChanged;
-  Source3D::Properties& p = to.values.properties3D;
-  const Source3D::Properties& q = from.values.properties3D;
-  p.rollIn = q.rollIn;
-  p.rollInDistance = q.rollInDistance;
-  p.minDistance = q.minDistance;
-  p.muteDistance = q.muteDistance;
-  p.maxDistance = q.maxDistance;
-  p.rollOff = q.rollOff;
-  p.flags = uint8_t((p.flags & ~Source3D::Properties::kDoppler) | (q.flags & Source3D::Properties::kDoppler) | 0x3F);
+  to.values.properties3D.CopyDistances(from.values.properties3D);
   to.values.Set3D(from.values.Is3D());
   to.virtualValues.priority = from.virtualValues.priority;
   to.virtualValues.weight = from.virtualValues.weight;

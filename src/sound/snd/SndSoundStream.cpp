@@ -30,15 +30,7 @@ void CopySetValues(const SoundStream::Properties& set, Source2D3D& to, SourceBus
   s.flags |= Source::kReverbGainChanged;
   to.source2D.pan = set.values.source2D.pan;
   to.source2D.flags |= Source2D::kPanChanged;
-  Source3D::Properties& p = to.properties3D;
-  const Source3D::Properties& q = set.values.properties3D;
-  p.rollIn = q.rollIn;
-  p.rollInDistance = q.rollInDistance;
-  p.minDistance = q.minDistance;
-  p.muteDistance = q.muteDistance;
-  p.maxDistance = q.maxDistance;
-  p.rollOff = q.rollOff;
-  p.flags = uint8_t((q.flags & Source3D::Properties::kDoppler) | 0x3F);
+  to.properties3D.CopyDistances(set.values.properties3D);
 }
 }  // namespace
 

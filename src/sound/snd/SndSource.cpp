@@ -88,6 +88,16 @@ bool Source3D::Properties::Read(const PropertyRecord& r) {
   return true;
 }
 
+void Source3D::Properties::CopyDistances(const Properties& from) {
+  rollIn = from.rollIn;
+  rollInDistance = from.rollInDistance;
+  minDistance = from.minDistance;
+  muteDistance = from.muteDistance;
+  maxDistance = from.maxDistance;
+  rollOff = from.rollOff;
+  flags = uint8_t((flags & ~kDoppler) | (from.flags & kDoppler) | 0x3F);
+}
+
 bool Source2D3D::Read(const PropertyRecord& r) {
   if (r.key == Key::kMode3D) {
     if (r.Has(1)) Set3D(r.Float(0) > 0.0f);

@@ -75,6 +75,10 @@ class Source3D {
     float centrePeakFloor = 0.6f;
     uint8_t flags = kDoppler;  // bits 0-5 the six values changed, in order
     bool Read(const PropertyRecord& r);
+    // Takes over another set's six distance values, each marked changed, and its Doppler flag;
+    // this set's centre-peak flag stays its own. Every set that passes its 3D values on (an
+    // inherited set, a played voice, a stream slot or object) does so through this.
+    void CopyDistances(const Properties& from);
   };
   enum : uint8_t {
     kPositionLink = 1,
