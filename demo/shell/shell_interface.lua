@@ -251,8 +251,9 @@ function ifs_start:Update(dt)
   if not self.remaining then return end
   self.remaining = self.remaining - dt
   local seconds = math.max(0, math.ceil(self.remaining))
-  ScriptCB_IFText_SetUString(countdown, ScriptCB_usprintf("shell.countdown",
-                                                          ScriptCB_FormatTimeString(seconds)))
+  -- The line says what the countdown will choose: the mission, or the end of the demo.
+  local line = firstVisit and "shell.countdown" or "shell.quitcountdown"
+  ScriptCB_IFText_SetUString(countdown, ScriptCB_usprintf(line, ScriptCB_FormatTimeString(seconds)))
   if self.remaining <= 0 then self:Choose(firstVisit and 1 or 2) end
 end
 

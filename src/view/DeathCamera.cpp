@@ -29,33 +29,47 @@ void DeathCamera::SetInfo(Trackable* object, Character* killer, const VekMatrix&
   if (killer != nullptr && killer != own) mKiller = killer;
 }
 
+// How far behind the pivot the camera may stand, looking along dir: a metre short of what the
+// two rays, above and below the pivot, meet within the camera's distance. The rays pass over the
+// body itself: from a pivot inside it they would stop at once.
+float DeathCamera::Behind(const VekVector3& pivot, const VekVector3& dir, const GameObject* body) {
+  const VekVector3 lift{0.0f, kRayHeight, 0.0f};
+  const float f =
+      std::min(CameraHooks::RayHit(pivot + lift, pivot + lift - dir * kDistance, body),
+               CameraHooks::RayHit(pivot - lift, pivot - lift - dir * kDistance, body));
+  return f * kDistance - 1.0f;
+}
+
 void DeathCamera::Update(float t) {
   mTime += t;
   const GameObject* body = mFollowed ? mFollowed->GetGameObject() : nullptr;
   if (CameraHooks::HasBody(body)) {
     mLook = CameraHooks::ObjectMatrix(body).GetTranslation() + VekVector3{0.0f, kLookHeight, 0.0f};
   }
-  VekVector3 pivot = mStart;
-  VekVector3 target = mLook;
   float k = 1.0f;
   if (mTime < kZoomOutTime) {
     k = mTime / kZoomOutTime;
   } else if (mTime > kTargetViewTime && mKiller != nullptr) {
     k = std::min(0.5f * (mTime - kTargetViewTime), 1.0f);
-    VekVector3 eye;
-    if (sKillerEyePoint && sKillerEyePoint(mKiller, eye)) {
-      pivot = mLook;
-      target = eye;
+  }
+  // The first framing: from above and behind the body toward it. Something close behind its
+  // pivot holds the camera at the pivot, which stands clear of the body; a wall less than a
+  // metre behind would otherwise put it a metre forward, inside the body it looks at.
+  VekVector3 dir = Normalize(mLook - mStart);
+  VekVector3 goal = mStart - dir * std::max(Behind(mStart, dir, body), 0.0f);
+  VekVector3 eye;
+  if (mTime > kTargetViewTime && mKiller != nullptr && sKillerEyePoint &&
+      sKillerEyePoint(mKiller, eye)) {
+    // The swing toward the killer turns about the body itself, so it needs room behind the
+    // body: with less the camera would stand in it, and it keeps the first framing. So it does
+    // for a killer straight over or under the body, which gives no side to look from.
+    const VekVector3 toKiller = Normalize(eye - mLook);
+    const float behind = SquaredLengthXZ(toKiller) > 0.01f ? Behind(mLook, toKiller, body) : 0.0f;
+    if (behind >= kBodyClearance) {
+      dir = toKiller;
+      goal = mLook - dir * behind;
     }
   }
-  const VekVector3 dir = Normalize(target - pivot);
-  const VekVector3 lift{0.0f, kRayHeight, 0.0f};
-  // The rays pass over the body itself: from a pivot inside it they would stop at once and put
-  // the camera a metre past the pivot, inside the body.
-  const float f =
-      std::min(CameraHooks::RayHit(pivot + lift, pivot + lift - dir * kDistance, body),
-               CameraHooks::RayHit(pivot - lift, pivot - lift - dir * kDistance, body));
-  const VekVector3 goal = pivot - dir * (f * kDistance - 1.0f);
   const VekVector3 z = Normalize(-dir);
   const VekVector3 x = Normalize(CrossProduct(VekVector3{0.0f, 1.0f, 0.0f}, -dir));
   const VekVector3 y = CrossProduct(z, x);

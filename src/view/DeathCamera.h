@@ -1,12 +1,14 @@
 #pragma once
 // DeathCamera: shows a player's death. It rises from the chase camera's view to look at the body
 // from behind over a second, holds, and from 1.5 s swings over two seconds to look from the body
-// toward the killer (not for a suicide). Walls behind the pivot pull it in.
+// toward the killer (not for a suicide). Walls behind the pivot pull it in, never past its pivot;
+// without a metre's room behind the body it does not swing, so it never stands inside the body.
 
 #include "core/VekMatrix.h"
 #include "view/GameCamera.h"
 
 class Character;
+class GameObject;
 
 class DeathCamera : public GameCamera {
  public:
@@ -15,6 +17,8 @@ class DeathCamera : public GameCamera {
   static constexpr float kDistance = 6.0f;
   static constexpr float kLookHeight = 0.8f;
   static constexpr float kRayHeight = 0.75f;
+  // The least room behind the body for the swing toward the killer, which turns about it.
+  static constexpr float kBodyClearance = 1.0f;
 
   DeathCamera(CameraManager* manager, int view) : GameCamera(manager, view) {}
 
@@ -34,6 +38,8 @@ class DeathCamera : public GameCamera {
   static const Character* (*sOwnCharacter)(const Trackable* object);
 
  private:
+  static float Behind(const VekVector3& pivot, const VekVector3& dir, const GameObject* body);
+
   VekMatrix mMatrix;
   VekVector3 mStart{0.0f, 0.0f, 0.0f};
   VekVector3 mLook{0.0f, 0.0f, 0.0f};

@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "DemoMissionFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
+#include "platform/PlatformEvents.h"
 #include "render/InterfaceScreenArea.h"
 #include "render/SKRenderer.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvTexture.h"
 #include "sound/snd/SndFile.h"
 #include "ui/VuvMovie.h"
@@ -109,6 +115,58 @@ TEST_F(AppDemoShellMovie, HeadlessOrWithoutMoviesNothingOpens) {
     GameState::SetState(0);
     GameState::Update();
   }
+}
+
+
+using AppDemoShellMovieDrawn = DrawnDemo<AppDemoShellMovie>;
+
+// The shell's title stays readable where the movie's bar passes under it: the title is drawn
+// over the movie, and the bar's colour is not the white of the texts (a white bar made the
+// letters it crossed vanish).
+TEST_F(AppDemoShellMovieDrawn, TheTitleStaysReadableWhereTheBarPassesUnderIt) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  ASSERT_NO_FATAL_FAILURE(RunShell(true, true));
+  const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+  const int w = int(back->GetWidth()), h = int(back->GetHeight());
+  // The header's title line, and a row just above its letters that only the movie covers.
+  const int titleTop = h / 5, titleBottom = h / 5 + 35, above = h / 5 - 10;
+  bool crossed = false;
+  for (int i = 0; i < 1500 && !crossed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NO_FATAL_FAILURE(Frames(1));
+    if (!gVuvMovie->GetCurrentFrame()) continue;
+    const std::vector<Rgba> pixels = D3DDeviceFixture::ReadSurface(back);
+    const auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(w) + size_t(x)]; };
+    // The bar on a row below every element of the screen: the columns brighter than the dark
+    // blue field.
+    int first = -1, last = -1;
+    for (int x = 0; x < w; ++x) {
+      const Rgba p = at(x, h - 4);
+      if (std::max({p[0], p[1], p[2]}) > 150) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first < w / 2 - 60 || last > w / 2 + 60) continue;  // not under the title's middle
+    crossed = true;
+    // White letters in the bar's columns (its soft edges left out), unlike the movie there
+    // (read in the same column above the title): a white bar makes them indistinguishable.
+    int letters = 0;
+    for (int x = first + 4; x <= last - 4; ++x) {
+      const Rgba movie = at(x, above);
+      for (int y = titleTop; y < titleBottom; ++y) {
+        const Rgba p = at(x, y);
+        const int apart =
+            std::abs(p[0] - movie[0]) + std::abs(p[1] - movie[1]) + std::abs(p[2] - movie[2]);
+        letters += p[0] > 200 && p[1] > 200 && p[2] > 200 && apart > 100;
+      }
+    }
+    const Rgba bar = at((first + last) / 2, above);
+    EXPECT_GT(letters, 20) << "the title's letters over the bar (" << int(bar[0]) << ", "
+                           << int(bar[1]) << ", " << int(bar[2]) << ") at x " << first << "-" << last;
+  }
+  EXPECT_TRUE(crossed) << "the bar never passed under the title";
 }
 
 }  // namespace

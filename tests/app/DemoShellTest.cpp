@@ -302,6 +302,10 @@ TEST_F(AppDemoShell, TheFirstVisitSavesANewProfileAndTheNextLoadsItFromItsFile) 
   GameState::SetState(GameState::kShellHash);
   Frames(5);
   ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  // Back from the mission the countdown ends the demo, and its line says so.
+  EXPECT_EQ(Text("ifs_start.footer.countdown").rfind(u"Closing in 00:", 0), 0u)
+      << std::string(Text("ifs_start.footer.countdown").begin(),
+                     Text("ifs_start.footer.countdown").end());
   profile = PlayerProfile::GetCurProfile();
   ASSERT_NE(profile, nullptr);
   EXPECT_EQ(PlayerProfile::GetCurProfileIndex(), 0);

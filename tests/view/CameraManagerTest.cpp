@@ -275,6 +275,61 @@ TEST_F(CameraTest, TheDeathCameraShowsTheBodyThenTheKiller) {
   sWall = 1.0f;
 }
 
+// Whatever stands close behind the death camera, it never comes within a metre of the body it
+// shows: a wall just behind its first pivot holds it at that pivot (not a metre past it), and
+// without a metre's room behind the body it does not swing round to the killer.
+TEST_F(CameraTest, TheDeathCameraStaysOutOfTheBody) {
+  // The walls behind the first pivot (whose rays start at z = 1) and behind the body (z = 0),
+  // as fractions of the camera's 6 units.
+  static float sStartWall = 1.0f, sBodyWall = 1.0f;
+  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3&, const GameObject*) {
+    return from.z > 0.5f ? sStartWall : sBodyWall;
+  };
+  static int killerTag = 0;
+  Character* killer = reinterpret_cast<Character*>(&killerTag);
+  DeathCamera::sOwnCharacter = nullptr;
+  DeathCamera::sKillerEyePoint = [](const Character*, VekVector3& eye) {
+    eye = {0.0f, 1.6f, -10.0f};  // ahead of the body: the swing looks back over it
+    return true;
+  };
+  CameraManager& m = Manager();
+  Target body;
+  body.setting.trackOffset = {0.0f, 0.0f, 5.0f};
+  Rigid(body);
+  body.Track(0);
+  m.Update(0.05f);
+  const VekVector3 start{0.0f, 1.5f, 1.0f};
+  const VekVector3 look{0.0f, 0.8f, 0.0f};
+  const VekVector3 dir = Normalize(look - start);
+  const VekVector3 toKiller = Normalize(VekVector3{0.0f, 1.6f, -10.0f} - look);
+
+  struct Case {
+    float startWall, bodyWall;
+    VekVector3 end;  // where the camera stands at 3.5 s
+  };
+  const Case cases[] = {
+      {0.0f, 1.0f, look - toKiller * 5.0f},  // a wall at the first pivot; room behind the body
+      {0.1f, 1.0f, look - toKiller * 5.0f},  // 0.6 units behind the first pivot
+      {1.0f, 0.2f, start - dir * 5.0f},      // 1.2 units behind the body: no swing
+      {0.1f, 0.0f, start},                   // hemmed in both ways
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startWall << " " << c.bodyWall);
+    sStartWall = c.startWall;
+    sBodyWall = c.bodyWall;
+    m.ChaseMode(0);
+    body.TrackDeath(0, killer);
+    ASSERT_TRUE(m.IsDeathMode(0));
+    for (int i = 0; i < 14; ++i) {  // 3.5 s
+      m.Update(0.25f);
+      const VekVector3 at = m.GetViewCamera(0).GetMatrix().GetTranslation();
+      EXPECT_GE(Length(at - look), 1.0f) << "at " << (i + 1) * 0.25f << " s";
+    }
+    EXPECT_NEAR(Length(m.GetViewCamera(0).GetMatrix().GetTranslation() - c.end), 0.0f, 1e-3f);
+    m.Chase(&body, 0);
+  }
+}
+
 // A death is shown only from the chase camera; destroying the body a death camera shows returns
 // the view to an empty chase camera.
 TEST_F(CameraTest, DestroyingTheShownBodyReturnsToAnEmptyChaseCamera) {

@@ -13,7 +13,8 @@ std::vector<uint8_t> DemoShellMovie() {
   spec.frames = 60;
   spec.fps = 30;
   spec.codec = Codec::kMpeg4;
-  spec.paint = MovingBar(20, 30, 90);
+  // The bar is a lighter blue, never the white of the shell's texts, which it passes under.
+  spec.paint = MovingBar(20, 30, 90, 80, 110, 190);
   return WriteMovie("shell", {{"shell_loop", EncodeClip(spec)}});
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The demo's shell movie: a short looping clip (a bar moving over a dark blue field, MPEG-4,
+// The demo's shell movie: a short looping clip (a light blue bar moving over a dark blue field, MPEG-4,
 // 160 x 120) in one segment "shell_loop", and the "mcfg" record "shell_background" that plays it.
 
 #include <cstdint>

@@ -29,7 +29,7 @@ Painter SolidColour(uint8_t r, uint8_t g, uint8_t b) {
   };
 }
 
-Painter MovingBar(uint8_t r, uint8_t g, uint8_t b) {
+Painter MovingBar(uint8_t r, uint8_t g, uint8_t b, uint8_t barR, uint8_t barG, uint8_t barB) {
   Painter background = SolidColour(r, g, b);
   return [=](uint32_t frame, uint8_t* p, uint32_t pitch, uint32_t w, uint32_t h) {
     background(frame, p, pitch, w, h);
@@ -37,7 +37,7 @@ Painter MovingBar(uint8_t r, uint8_t g, uint8_t b) {
     for (uint32_t y = 0; y < h; ++y) {
       for (uint32_t x = x0; x < x0 + 8 && x < w; ++x) {
         uint8_t* px = p + y * pitch + x * 4;
-        px[0] = px[1] = px[2] = 255;
+        px[0] = barB, px[1] = barG, px[2] = barR;
       }
     }
   };

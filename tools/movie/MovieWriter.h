@@ -42,8 +42,9 @@ enum class Codec {
 
 using Painter = std::function<void(uint32_t frame, uint8_t* bgr0, uint32_t pitch, uint32_t width, uint32_t height)>;
 Painter SolidColour(uint8_t r, uint8_t g, uint8_t b);
-// A vertical white bar moving right by 4 pixels a frame over the given background.
-Painter MovingBar(uint8_t r, uint8_t g, uint8_t b);
+// A vertical bar (white unless given) moving right by 4 pixels a frame over the given background.
+Painter MovingBar(uint8_t r, uint8_t g, uint8_t b, uint8_t barR = 255, uint8_t barG = 255,
+                  uint8_t barB = 255);
 
 struct ClipSpec {
   uint32_t width = 32;
