@@ -1,12 +1,12 @@
 #include "platform/PlatformAlert.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/detail/SdlLibrary.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ void PlatformAlert::SetHeadless(bool headless) { sHeadless.store(headless); }
 
 bool PlatformAlert::DisplayAvailable() {
   if (sHeadless.load()) return false;
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return !IsNullDriver(SDL_GetCurrentVideoDriver());
+  const platform_detail::SdlLibrary* sdl = platform_detail::LoadedSdl();
+  if (sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO)) return !IsNullDriver(sdl->SDL_GetCurrentVideoDriver());
   // No video system open: the message box opens its own connection to the display, so go
   // by what the environment names.
   if (IsNullDriver(std::getenv("SDL_VIDEODRIVER"))) return false;
@@ -43,6 +44,9 @@ int PlatformAlert::ShowOnStandardError(const char* title, const char* text, int 
 int PlatformAlert::Show(const char* title, const char* text, const PlatformAlertButton* buttons,
                         int count, int defaultId, int escapeId) {
   if (!DisplayAvailable()) return ShowOnStandardError(title, text, defaultId);
+  // The message box's library is opened now if nothing opened it before; without it, the text.
+  const platform_detail::SdlLibrary* sdl = platform_detail::LoadSdl();
+  if (!sdl) return ShowOnStandardError(title, text, defaultId);
 
   std::vector<SDL_MessageBoxButtonData> data;
   if (count <= 0 || !buttons) {
@@ -64,7 +68,7 @@ int PlatformAlert::Show(const char* title, const char* text, const PlatformAlert
   box.numbuttons = static_cast<int>(data.size());
   box.buttons = data.data();
   int pressed = defaultId;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+  if (sdl->SDL_ShowMessageBox(&box, &pressed) != 0) {
     // The display refused the box after all: fall back to the text.
     return ShowOnStandardError(title, text, defaultId);
   }

@@ -1,7 +1,7 @@
 #pragma once
 // PlatformAlert: modal alerts. With a display the alert is a system message box; without one
-// (no display, a dummy or off-screen video driver, or a headless run) the title and text go
-// to standard error and the default button is taken as pressed.
+// (no display, a dummy or off-screen video driver, a headless run, or no window library to
+// open) the title and text go to standard error and the default button is taken as pressed.
 //
 // Threads: Show belongs to the main thread (message boxes must be run there); other threads
 // hand their alerts to it (PlatformEvents::HandToMainThread). ShowOnStandardError is safe

@@ -1,14 +1,16 @@
 #include "platform/PlatformAudio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "core/VekError.h"
 #include "platform/PlatformClock.h"
+#include "platform/detail/SdlLibrary.h"
+
+using platform_detail::Sdl;
 
 struct PlatformAudio::Impl {
   SDL_AudioDeviceID device = 0;
@@ -40,8 +42,12 @@ std::unique_ptr<PlatformAudio> PlatformAudio::Open(RenderProc render, void* user
     impl->user = user;
     return std::unique_ptr<PlatformAudio>(new PlatformAudio(std::move(impl)));
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    VEK_WARN("no audio system: %s", SDL_GetError());
+  if (!platform_detail::LoadSdl()) {
+    VEK_WARN("no audio system: its library cannot be opened");
+    return nullptr;
+  }
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    VEK_WARN("no audio system: %s", Sdl().SDL_GetError());
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -58,23 +64,23 @@ std::unique_ptr<PlatformAudio> PlatformAudio::Open(RenderProc render, void* user
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the hardware takes, so the callback always
   // sees 44100 Hz float stereo.
-  impl->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  impl->device = Sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (impl->device == 0) {
-    VEK_WARN("cannot open the audio output: %s", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    VEK_WARN("cannot open the audio output: %s", Sdl().SDL_GetError());
+    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   impl->blockFrames = have.samples;
-  SDL_PauseAudioDevice(impl->device, 0);
+  Sdl().SDL_PauseAudioDevice(impl->device, 0);
   return std::unique_ptr<PlatformAudio>(new PlatformAudio(std::move(impl)));
 }
 
 PlatformAudio::~PlatformAudio() {
   if (mImpl->device == 0) return;  // deviceless: nothing was started
   // Closing waits for the callback thread to end.
-  SDL_CloseAudioDevice(mImpl->device);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  Sdl().SDL_CloseAudioDevice(mImpl->device);
+  Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (Sdl().SDL_WasInit(SDL_INIT_EVERYTHING) == 0) Sdl().SDL_Quit();
 }
 
 uint32_t PlatformAudio::BlockFrames() const { return mImpl->blockFrames; }
@@ -98,7 +104,7 @@ struct PlatformAudioCapture::Impl {
     const uint32_t size = uint32_t(impl->ring.size());
     for (uint32_t i = 0; i < n; ++i) {
       int16_t s;
-      SDL_memcpy(&s, stream + size_t(i) * 2, 2);
+      std::memcpy(&s, stream + size_t(i) * 2, 2);
       if (impl->count == size) {  // full: the oldest sample goes
         impl->start = (impl->start + 1) % size;
         --impl->count;
@@ -112,8 +118,12 @@ struct PlatformAudioCapture::Impl {
 PlatformAudioCapture::PlatformAudioCapture(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
 
 std::unique_ptr<PlatformAudioCapture> PlatformAudioCapture::OpenDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    VEK_WARN("voice chat: no audio system for the microphone: %s", SDL_GetError());
+  if (!platform_detail::LoadSdl()) {
+    VEK_WARN("voice chat: no audio system for the microphone: its library cannot be opened");
+    return nullptr;
+  }
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    VEK_WARN("voice chat: no audio system for the microphone: %s", Sdl().SDL_GetError());
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -125,13 +135,13 @@ std::unique_ptr<PlatformAudioCapture> PlatformAudioCapture::OpenDevice() {
   want.callback = Impl::Callback;
   want.userdata = impl.get();
   SDL_AudioSpec have{};
-  impl->device = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+  impl->device = Sdl().SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
   if (impl->device == 0) {
-    VEK_WARN("voice chat: no microphone: %s", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    VEK_WARN("voice chat: no microphone: %s", Sdl().SDL_GetError());
+    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SDL_PauseAudioDevice(impl->device, 0);
+  Sdl().SDL_PauseAudioDevice(impl->device, 0);
   return std::unique_ptr<PlatformAudioCapture>(new PlatformAudioCapture(std::move(impl)));
 }
 
@@ -162,8 +172,8 @@ std::unique_ptr<PlatformAudioCapture> PlatformAudioCapture::OpenFile(const std::
 
 PlatformAudioCapture::~PlatformAudioCapture() {
   if (mImpl->device == 0) return;
-  SDL_CloseAudioDevice(mImpl->device);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  Sdl().SDL_CloseAudioDevice(mImpl->device);
+  Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 int32_t PlatformAudioCapture::Read(int16_t* out, uint32_t max) {
@@ -177,7 +187,7 @@ int32_t PlatformAudioCapture::Read(int16_t* out, uint32_t max) {
     }
     return int32_t(n);
   }
-  if (SDL_GetAudioDeviceStatus(mImpl->device) == SDL_AUDIO_STOPPED) return -1;
+  if (Sdl().SDL_GetAudioDeviceStatus(mImpl->device) == SDL_AUDIO_STOPPED) return -1;
   std::lock_guard<std::mutex> guard(mImpl->lock);
   const uint32_t size = uint32_t(mImpl->ring.size());
   const uint32_t n = std::min(max, mImpl->count);

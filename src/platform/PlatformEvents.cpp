@@ -3,17 +3,20 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <SDL.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
 #include "platform/PlatformKey.h"
+#include "platform/detail/SdlLibrary.h"
 
 namespace {
+
+using platform_detail::LoadedSdl;
+using platform_detail::SdlLibrary;
 
 // One hand-off request. It lives on the asking thread's stack until `done` is set under its
 // own mutex; the main thread touches it only before that.
@@ -25,13 +28,22 @@ struct HandOff {
   bool done = false;
 };
 
-// Guards the open state against posting, so that Shutdown sees every hand-off that was
-// queued before it closed the queue.
+// One record of the queue: an event as Poll will hand it out (its effects on the key map, caps
+// lock and pointer are applied there, in queue order), or a hand-off to run.
+struct Queued {
+  PlatformEvent event;
+  HandOff* handOff = nullptr;
+};
+
+// A queue this long is one that nobody drains: further posts are refused.
+constexpr size_t kMaxQueued = 65535;
+
+// Guards the open state and the queue, so that Shutdown sees every hand-off that was queued
+// before it closed the queue.
 std::mutex sQueueMutex;
 bool sOpen = false;
 int sInitCount = 0;
-Uint32 sQuitEvent = 0;     // private event kinds, registered once per process
-Uint32 sHandOffEvent = 0;
+std::deque<Queued> sQueue;
 std::atomic<std::thread::id> sMainThread{};
 std::atomic<bool> sAppActive{true};
 uint8_t sKeyMap[16] = {};
@@ -43,14 +55,27 @@ bool sCapsLock = false;
 // motion moves it by its distance, so synthetic and real motion agree.
 int32_t sPointerX = 0;
 int32_t sPointerY = 0;
-// Posted relative motion carries no position of the pointer: marked by this device id.
-constexpr Uint32 kRelativeOnlyMouse = 0xFFFFFFFEu;
 
 void RunHandOff(HandOff* request) {
   request->call(request->user);
   std::lock_guard<std::mutex> lock(request->mutex);
   request->done = true;
   request->wake.notify_all();
+}
+
+bool Push(const Queued& record) {
+  std::lock_guard<std::mutex> lock(sQueueMutex);
+  if (!sOpen || sQueue.size() >= kMaxQueued) return false;
+  sQueue.push_back(record);
+  return true;
+}
+
+bool PushEvent(const PlatformEvent& event) { return Push(Queued{event, nullptr}); }
+
+// Whether a window holds the mouse captured; false while no window's video system is open.
+bool RelativeMouseMode() {
+  const SdlLibrary* sdl = LoadedSdl();
+  return sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO) && sdl->SDL_GetRelativeMouseMode();
 }
 
 uint8_t MouseButton(Uint8 sdlButton) {
@@ -73,7 +98,42 @@ void SetKeyBit(uint16_t key, bool down) {
   }
 }
 
-// Translates one SDL event; false for events the engine does not use.
+// What an event leaves behind as Poll hands it out: keys set the key map and toggle caps lock,
+// motion moves the pointer (and reports where it is now), the foreground's change is recorded.
+void Apply(PlatformEvent* e) {
+  switch (e->type) {
+    case PlatformEventType::kKeyDown:
+    case PlatformEventType::kKeyUp: {
+      const bool down = e->type == PlatformEventType::kKeyDown;
+      if (down && !e->repeat && e->key == kKeyCapsLock) sCapsLock = !sCapsLock;
+      SetKeyBit(e->key, down);
+      break;
+    }
+    case PlatformEventType::kMouseMotion:
+      // A captured (relative) mouse holds the pointer still: only its movement is news.
+      if (e->absolute) {
+        sPointerX = e->x;
+        sPointerY = e->y;
+      } else {
+        sPointerX += e->dx;
+        sPointerY += e->dy;
+      }
+      e->x = sPointerX;
+      e->y = sPointerY;
+      break;
+    case PlatformEventType::kActivate:
+      sAppActive.store(e->active);
+      if (!e->active) {  // key-ups go elsewhere now
+        std::memset(sKeyMap, 0, sizeof sKeyMap);
+        std::memset(sPressedSinceRead, 0, sizeof sPressedSinceRead);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Translates one event of the window's system; false for events the engine does not use.
 bool Translate(const SDL_Event& e, PlatformEvent* out) {
   *out = PlatformEvent{};
   switch (e.type) {
@@ -81,32 +141,20 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
       out->type = PlatformEventType::kQuit;
       return true;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      bool down = e.type == SDL_KEYDOWN;
-      out->type = down ? PlatformEventType::kKeyDown : PlatformEventType::kKeyUp;
+    case SDL_KEYUP:
+      out->type = e.type == SDL_KEYDOWN ? PlatformEventType::kKeyDown : PlatformEventType::kKeyUp;
       out->windowId = e.key.windowID;
       out->key = PlatformKeyFromHidUsage(static_cast<int>(e.key.keysym.scancode));
       out->repeat = e.key.repeat != 0;
-      if (down && !out->repeat && out->key == kKeyCapsLock) sCapsLock = !sCapsLock;
-      SetKeyBit(out->key, down);
       return true;
-    }
     case SDL_MOUSEMOTION:
       out->type = PlatformEventType::kMouseMotion;
       out->windowId = e.motion.windowID;
       out->dx = e.motion.xrel;
       out->dy = e.motion.yrel;
-      // A captured (relative) mouse holds the pointer still: only its movement is news.
-      if (e.motion.which == kRelativeOnlyMouse || SDL_GetRelativeMouseMode()) {
-        sPointerX += e.motion.xrel;
-        sPointerY += e.motion.yrel;
-      } else {
-        sPointerX = e.motion.x;
-        sPointerY = e.motion.y;
-        out->absolute = true;
-      }
-      out->x = sPointerX;
-      out->y = sPointerY;
+      out->x = e.motion.x;
+      out->y = e.motion.y;
+      out->absolute = !RelativeMouseMode();
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -126,17 +174,10 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
       out->windowId = e.window.windowID;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-          bool active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-          sAppActive.store(active);
-          if (!active) {  // key-ups go elsewhere now
-            std::memset(sKeyMap, 0, sizeof sKeyMap);
-            std::memset(sPressedSinceRead, 0, sizeof sPressedSinceRead);
-          }
+        case SDL_WINDOWEVENT_FOCUS_LOST:
           out->type = PlatformEventType::kActivate;
-          out->active = active;
+          out->active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
           return true;
-        }
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           out->type = PlatformEventType::kWindowResized;
           out->x = e.window.data1;
@@ -165,6 +206,7 @@ void OnQuitSignal(int signal) {
   sSignalQuit.store(true);
 }
 
+// Installed before a window's system opens: that system then leaves these signals to us.
 void InstallQuitSignals() {
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
@@ -176,24 +218,17 @@ void InstallQuitSignals() {
 }  // namespace
 
 bool PlatformEvents::Init() {
-  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
   std::lock_guard<std::mutex> lock(sQueueMutex);
-  if (sQuitEvent == 0) {
-    Uint32 first = SDL_RegisterEvents(2);
-    if (first == static_cast<Uint32>(-1)) {
-      SDL_QuitSubSystem(SDL_INIT_EVENTS);
-      return false;
-    }
-    sQuitEvent = first;
-    sHandOffEvent = first + 1;
-  }
   if (sInitCount++ == 0) {
     sMainThread.store(std::this_thread::get_id());
     sAppActive.store(true);
     std::memset(sKeyMap, 0, sizeof sKeyMap);
     std::memset(sPressedSinceRead, 0, sizeof sPressedSinceRead);
     sPointerX = sPointerY = 0;
-    sCapsLock = (SDL_GetModState() & KMOD_CAPS) != 0;
+    // Only a window's system knows the keyboard's lock state; before one opens, caps lock is off.
+    const SdlLibrary* sdl = LoadedSdl();
+    sCapsLock = sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO) && (sdl->SDL_GetModState() & KMOD_CAPS) != 0;
+    sQueue.clear();
     sOpen = true;
     sSignalQuit.store(false);
     sQuitSignals.store(0);
@@ -203,22 +238,18 @@ bool PlatformEvents::Init() {
 }
 
 void PlatformEvents::Shutdown() {
+  std::deque<Queued> left;
   {
     std::lock_guard<std::mutex> lock(sQueueMutex);
-    if (sInitCount == 0) return;
-    if (--sInitCount > 0) {
-      SDL_QuitSubSystem(SDL_INIT_EVENTS);
-      return;
-    }
+    if (sInitCount == 0 || --sInitCount > 0) return;
     sOpen = false;
+    left.swap(sQueue);
   }
-  // Nothing can be queued any more: answer what is already waiting.
-  SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, sHandOffEvent, sHandOffEvent) > 0) {
-    RunHandOff(static_cast<HandOff*>(e.user.data1));
+  // Nothing can be queued any more: answer what is already waiting; the events go.
+  for (const Queued& record : left) {
+    if (record.handOff) RunHandOff(record.handOff);
   }
   sMainThread.store(std::thread::id{});
-  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 bool PlatformEvents::IsOpen() {
@@ -242,78 +273,85 @@ bool PlatformEvents::Poll(PlatformEvent* out) {
     sLastQuitWasSignal = true;
     return true;
   }
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    if (e.type == sHandOffEvent) {
-      RunHandOff(static_cast<HandOff*>(e.user.data1));
+  // The queue's own records first: quit requests, hand-offs and posted input, in their order.
+  for (;;) {
+    Queued next;
+    {
+      std::lock_guard<std::mutex> lock(sQueueMutex);
+      if (sQueue.empty()) break;
+      next = sQueue.front();
+      sQueue.pop_front();
+    }
+    if (next.handOff) {
+      RunHandOff(next.handOff);
       continue;
     }
-    if (e.type == sQuitEvent) {
-      *out = PlatformEvent{};
-      out->type = PlatformEventType::kQuit;
-      sLastQuitWasSignal = false;
-      return true;
+    *out = next.event;
+    // A posted position of a free pointer, met by a captured mouse, moves nothing.
+    if (out->type == PlatformEventType::kMouseMotion && out->absolute && RelativeMouseMode()) {
+      out->absolute = false;
     }
-    if (Translate(e, out)) return true;
+    if (out->type == PlatformEventType::kQuit) sLastQuitWasSignal = false;
+    Apply(out);
+    return true;
+  }
+  // Then what a window's system sent, once something (a window, a device) opened it.
+  const SdlLibrary* sdl = LoadedSdl();
+  if (!sdl || !sdl->SDL_WasInit(SDL_INIT_EVENTS)) return false;
+  SDL_Event e;
+  while (sdl->SDL_PollEvent(&e)) {
+    if (!Translate(e, out)) continue;
+    if (out->type == PlatformEventType::kQuit) sLastQuitWasSignal = false;  // the window closed
+    Apply(out);
+    return true;
   }
   return false;
 }
 
 bool PlatformEvents::PostQuit() {
-  std::lock_guard<std::mutex> lock(sQueueMutex);
-  if (!sOpen) return false;
-  SDL_Event e{};
-  e.type = sQuitEvent;
-  return SDL_PushEvent(&e) == 1;
+  PlatformEvent e;
+  e.type = PlatformEventType::kQuit;
+  return PushEvent(e);
 }
 
 bool PlatformEvents::PostKey(uint16_t key, bool down) {
-  int usage = PlatformKeyHidUsage(static_cast<PlatformKey>(key));
-  if (usage == 0 || !IsOpen()) return false;
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
-  return SDL_PushEvent(&e) == 1;
+  if (PlatformKeyHidUsage(static_cast<PlatformKey>(key)) == 0) return false;
+  PlatformEvent e;
+  e.type = down ? PlatformEventType::kKeyDown : PlatformEventType::kKeyUp;
+  e.key = key;
+  return PushEvent(e);
 }
 
 bool PlatformEvents::PostMouseMotion(int32_t dx, int32_t dy) {
-  if (!IsOpen()) return false;
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.which = kRelativeOnlyMouse;
-  e.motion.xrel = dx;
-  e.motion.yrel = dy;
-  return SDL_PushEvent(&e) == 1;
+  PlatformEvent e;
+  e.type = PlatformEventType::kMouseMotion;
+  e.dx = dx;
+  e.dy = dy;
+  return PushEvent(e);
 }
 
 bool PlatformEvents::PostMousePosition(int32_t x, int32_t y) {
-  if (!IsOpen()) return false;
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.x = x;
-  e.motion.y = y;
-  return SDL_PushEvent(&e) == 1;
+  PlatformEvent e;
+  e.type = PlatformEventType::kMouseMotion;
+  e.x = x;
+  e.y = y;
+  e.absolute = true;
+  return PushEvent(e);
 }
 
 bool PlatformEvents::PostMouseButton(uint8_t button, bool down) {
-  static constexpr Uint8 kSdlButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
-  if (button < 1 || button > 8 || !IsOpen()) return false;
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.button = button <= 3 ? kSdlButtons[button - 1] : button;
-  e.button.clicks = 1;
-  return SDL_PushEvent(&e) == 1;
+  if (button < 1 || button > 8) return false;
+  PlatformEvent e;
+  e.type = down ? PlatformEventType::kMouseButtonDown : PlatformEventType::kMouseButtonUp;
+  e.button = button;
+  return PushEvent(e);
 }
 
 bool PlatformEvents::PostMouseWheel(int32_t notches) {
-  if (!IsOpen()) return false;
-  SDL_Event e{};
-  e.type = SDL_MOUSEWHEEL;
-  e.wheel.y = notches;
-  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-  return SDL_PushEvent(&e) == 1;
+  PlatformEvent e;
+  e.type = PlatformEventType::kMouseWheel;
+  e.wheel = notches;
+  return PushEvent(e);
 }
 
 bool PlatformEvents::IsCapsLockOn() { return sCapsLock; }
@@ -324,14 +362,7 @@ bool PlatformEvents::HandToMainThread(MainThreadCall call, void* user) {
     return true;
   }
   HandOff request{call, user, {}, {}, false};
-  {
-    std::lock_guard<std::mutex> lock(sQueueMutex);
-    if (!sOpen) return false;
-    SDL_Event e{};
-    e.type = sHandOffEvent;
-    e.user.data1 = &request;
-    if (SDL_PushEvent(&e) != 1) return false;
-  }
+  if (!Push(Queued{PlatformEvent{}, &request})) return false;
   std::unique_lock<std::mutex> lock(request.mutex);
   request.wake.wait(lock, [&request] { return request.done; });
   return true;

@@ -6,6 +6,10 @@
 // Threads: Init, Shutdown, Poll and the key map belong to the main thread (the thread that
 // called Init). PostQuit and HandToMainThread may be called from any thread.
 //
+// The queue is the layer's own: quit requests, hand-offs and posted input never need the window
+// library, so a headless run does not load it. Once a window or device has opened that library,
+// Poll hands out what the window's system sends after the queue's own records.
+//
 // Hand-off: a thread other than the main thread that needs something done on the main
 // thread (an alert) calls HandToMainThread; the call is queued as a private event, run by
 // the main thread inside its next Poll, and the asking thread sleeps until it has run. Each
@@ -21,7 +25,7 @@ class PlatformEvents {
   using MainThreadCall = void (*)(void* user);
 
   // Opens the event queue and records the calling thread as the main thread. Opens no
-  // window and needs no display. False when the queue cannot be opened. Calls nest: each
+  // window and needs neither a display nor the window library. Always true. Calls nest: each
   // Init needs one Shutdown.
   static bool Init();
   // Closes the queue. Hand-offs still queued are run first, so no asking thread is left

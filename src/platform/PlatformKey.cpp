@@ -1,6 +1,6 @@
 #include "platform/PlatformKey.h"
 
-#include <SDL.h>
+#include "platform/detail/SdlLibrary.h"
 
 namespace {
 
@@ -70,8 +70,9 @@ char PlatformKeyCharacter(PlatformKey key) {
   const int usage = PlatformKeyHidUsage(key);
   if (usage == 0) return '\0';
   // The layout is known once the video system has read it; before that, the US layout.
-  SDL_Keycode code = SDL_WasInit(SDL_INIT_VIDEO)
-                         ? SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))
+  const platform_detail::SdlLibrary* sdl = platform_detail::LoadedSdl();
+  SDL_Keycode code = sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO)
+                         ? sdl->SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))
                          : UsCharacter(usage);
   return code > 0 && code < 128 ? static_cast<char>(code) : '\0';
 }

@@ -1,8 +1,12 @@
 #include "platform/PlatformPads.h"
 
-#include <SDL.h>
-
+#include <algorithm>
+#include <cstring>
 #include <map>
+
+#include "platform/detail/SdlLibrary.h"
+
+using platform_detail::Sdl;
 
 namespace {
 
@@ -34,8 +38,8 @@ uint32_t Hash32(const void* data, size_t size) {
 }
 
 int IndexOfInstance(SDL_JoystickID id) {
-  for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) {
-    if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
+  for (int i = 0, n = Sdl().SDL_NumJoysticks(); i < n; ++i) {
+    if (Sdl().SDL_JoystickGetDeviceInstanceID(i) == id) return i;
   }
   return -1;
 }
@@ -63,7 +67,7 @@ PlatformPad::PlatformPad(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
 
 PlatformPad::~PlatformPad() {
   CloseForceFeedback();
-  SDL_JoystickClose(mImpl->joystick);
+  Sdl().SDL_JoystickClose(mImpl->joystick);
 }
 
 const PlatformPadKey& PlatformPad::Key() const { return mImpl->key; }
@@ -72,52 +76,52 @@ int PlatformPad::AxisCount() const { return mImpl->axes; }
 int PlatformPad::HatCount() const { return mImpl->hats; }
 int PlatformPad::ButtonCount() const { return mImpl->buttons; }
 bool PlatformPad::IsAttached() const {
-  return SDL_JoystickGetAttached(mImpl->joystick) == SDL_TRUE;
+  return Sdl().SDL_JoystickGetAttached(mImpl->joystick) == SDL_TRUE;
 }
 
 int PlatformPad::AxisValue(int axis) const {
   if (axis < 0 || axis >= mImpl->axes) return 0;
-  return (SDL_JoystickGetAxis(mImpl->joystick, axis) + 32768) >> 8;
+  return (Sdl().SDL_JoystickGetAxis(mImpl->joystick, axis) + 32768) >> 8;
 }
 
 int PlatformPad::HatValue(int hat) const {
   if (hat < 0 || hat >= mImpl->hats) return kHatCentred;
-  return HatDirection(SDL_JoystickGetHat(mImpl->joystick, hat));
+  return HatDirection(Sdl().SDL_JoystickGetHat(mImpl->joystick, hat));
 }
 
 int PlatformPad::ButtonValue(int button) const {
   if (button < 0 || button >= mImpl->buttons) return 0;
-  return SDL_JoystickGetButton(mImpl->joystick, button) ? 1 : 0;
+  return Sdl().SDL_JoystickGetButton(mImpl->joystick, button) ? 1 : 0;
 }
 
 bool PlatformPad::OpenForceFeedback() {
   CloseForceFeedback();
-  if (sHaptic && SDL_JoystickIsHaptic(mImpl->joystick) == 1) {
-    SDL_Haptic* haptic = SDL_HapticOpenFromJoystick(mImpl->joystick);
-    if (haptic && SDL_HapticNumAxes(haptic) > 0 && (SDL_HapticQuery(haptic) & SDL_HAPTIC_SINE)) {
+  if (sHaptic && Sdl().SDL_JoystickIsHaptic(mImpl->joystick) == 1) {
+    SDL_Haptic* haptic = Sdl().SDL_HapticOpenFromJoystick(mImpl->joystick);
+    if (haptic && Sdl().SDL_HapticNumAxes(haptic) > 0 && (Sdl().SDL_HapticQuery(haptic) & SDL_HAPTIC_SINE)) {
       SDL_HapticEffect effect{};
       effect.type = SDL_HAPTIC_SINE;
       effect.periodic.direction.type = SDL_HAPTIC_CARTESIAN;  // (0, 0): no particular way
       effect.periodic.length = SDL_HAPTIC_INFINITY;
       effect.periodic.period = 200;  // ms
       effect.periodic.magnitude = 32767;
-      int id = SDL_HapticNewEffect(haptic, &effect);  // made and uploaded to the device
+      int id = Sdl().SDL_HapticNewEffect(haptic, &effect);  // made and uploaded to the device
       if (id >= 0) {
         mImpl->haptic = haptic;
         mImpl->effect = id;
         return true;
       }
     }
-    if (haptic) SDL_HapticClose(haptic);
+    if (haptic) Sdl().SDL_HapticClose(haptic);
   }
-  mImpl->rumble = SDL_JoystickHasRumble(mImpl->joystick) == SDL_TRUE;
+  mImpl->rumble = Sdl().SDL_JoystickHasRumble(mImpl->joystick) == SDL_TRUE;
   return mImpl->rumble;
 }
 
 void PlatformPad::CloseForceFeedback() {
   if (mImpl->haptic) {
-    if (mImpl->effect >= 0) SDL_HapticDestroyEffect(mImpl->haptic, mImpl->effect);
-    SDL_HapticClose(mImpl->haptic);
+    if (mImpl->effect >= 0) Sdl().SDL_HapticDestroyEffect(mImpl->haptic, mImpl->effect);
+    Sdl().SDL_HapticClose(mImpl->haptic);
   }
   mImpl->haptic = nullptr;
   mImpl->effect = -1;
@@ -131,43 +135,43 @@ bool PlatformPads::Init() {
     ++sInitCount;
     return true;
   }
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
-  sHaptic = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+  if (!platform_detail::LoadSdl() || Sdl().SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+  sHaptic = Sdl().SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   // Pads are read by polling; their events would only pile up in the queue.
-  SDL_JoystickEventState(SDL_IGNORE);
+  Sdl().SDL_JoystickEventState(SDL_IGNORE);
   sInitCount = 1;
   return true;
 }
 
 void PlatformPads::Shutdown() {
   if (sInitCount == 0 || --sInitCount > 0) return;
-  for (auto& [id, joystick] : sVirtual) SDL_JoystickClose(joystick);
+  for (auto& [id, joystick] : sVirtual) Sdl().SDL_JoystickClose(joystick);
   sVirtual.clear();  // the joystick system removes virtual pads when it closes
-  if (sHaptic) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+  if (sHaptic) Sdl().SDL_QuitSubSystem(SDL_INIT_HAPTIC);
   sHaptic = false;
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  Sdl().SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 bool PlatformPads::IsOpen() { return sInitCount > 0; }
 
 void PlatformPads::Update() {
-  if (sInitCount > 0) SDL_JoystickUpdate();
+  if (sInitCount > 0) Sdl().SDL_JoystickUpdate();
 }
 
-int PlatformPads::Count() { return sInitCount > 0 ? SDL_NumJoysticks() : 0; }
+int PlatformPads::Count() { return sInitCount > 0 ? Sdl().SDL_NumJoysticks() : 0; }
 
 bool PlatformPads::GetKey(int index, PlatformPadKey* out) {
   if (index < 0 || index >= Count()) return false;
   PlatformPadKey key;
-  if (const char* path = SDL_JoystickPathForIndex(index); path && *path) {
-    key.location = Hash32(path, SDL_strlen(path));
+  if (const char* path = Sdl().SDL_JoystickPathForIndex(index); path && *path) {
+    key.location = Hash32(path, std::strlen(path));
   } else {
-    SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
+    SDL_JoystickGUID guid = Sdl().SDL_JoystickGetDeviceGUID(index);
     key.location = Hash32(guid.data, sizeof guid.data);
   }
-  key.vendor = SDL_JoystickGetDeviceVendor(index);
-  key.product = SDL_JoystickGetDeviceProduct(index);
-  key.version = SDL_JoystickGetDeviceProductVersion(index);
+  key.vendor = Sdl().SDL_JoystickGetDeviceVendor(index);
+  key.product = Sdl().SDL_JoystickGetDeviceProduct(index);
+  key.version = Sdl().SDL_JoystickGetDeviceProductVersion(index);
   *out = key;
   return true;
 }
@@ -175,16 +179,16 @@ bool PlatformPads::GetKey(int index, PlatformPadKey* out) {
 std::unique_ptr<PlatformPad> PlatformPads::Open(int index) {
   PlatformPadKey key;
   if (!GetKey(index, &key)) return nullptr;
-  SDL_Joystick* joystick = SDL_JoystickOpen(index);
+  SDL_Joystick* joystick = Sdl().SDL_JoystickOpen(index);
   if (!joystick) return nullptr;
   auto impl = std::make_unique<PlatformPad::Impl>();
   impl->joystick = joystick;
   impl->key = key;
-  const char* name = SDL_JoystickName(joystick);
+  const char* name = Sdl().SDL_JoystickName(joystick);
   impl->name = name ? name : "";
-  impl->axes = SDL_max(SDL_JoystickNumAxes(joystick), 0);
-  impl->hats = SDL_max(SDL_JoystickNumHats(joystick), 0);
-  impl->buttons = SDL_max(SDL_JoystickNumButtons(joystick), 0);
+  impl->axes = std::max(Sdl().SDL_JoystickNumAxes(joystick), 0);
+  impl->hats = std::max(Sdl().SDL_JoystickNumHats(joystick), 0);
+  impl->buttons = std::max(Sdl().SDL_JoystickNumButtons(joystick), 0);
   return std::unique_ptr<PlatformPad>(new PlatformPad(std::move(impl)));
 }
 
@@ -200,14 +204,14 @@ int PlatformPads::AttachVirtual(const VirtualPad& pad) {
   desc.product_id = pad.product;
   desc.name = pad.name;
   if (pad.rumble) desc.Rumble = [](void*, Uint16, Uint16) { return 0; };
-  int index = SDL_JoystickAttachVirtualEx(&desc);
+  int index = Sdl().SDL_JoystickAttachVirtualEx(&desc);
   if (index < 0) return -1;
-  SDL_Joystick* joystick = SDL_JoystickOpen(index);
+  SDL_Joystick* joystick = Sdl().SDL_JoystickOpen(index);
   if (!joystick) {
-    SDL_JoystickDetachVirtual(index);
+    Sdl().SDL_JoystickDetachVirtual(index);
     return -1;
   }
-  int id = SDL_JoystickInstanceID(joystick);
+  int id = Sdl().SDL_JoystickInstanceID(joystick);
   sVirtual[id] = joystick;
   return id;
 }
@@ -215,25 +219,25 @@ int PlatformPads::AttachVirtual(const VirtualPad& pad) {
 bool PlatformPads::DetachVirtual(int id) {
   SDL_Joystick* joystick = VirtualHandle(id);
   if (!joystick) return false;
-  SDL_JoystickClose(joystick);
+  Sdl().SDL_JoystickClose(joystick);
   sVirtual.erase(id);
   int index = IndexOfInstance(id);
-  return index >= 0 && SDL_JoystickDetachVirtual(index) == 0;
+  return index >= 0 && Sdl().SDL_JoystickDetachVirtual(index) == 0;
 }
 
 bool PlatformPads::SetVirtualAxis(int id, int axis, int16_t value) {
   SDL_Joystick* joystick = VirtualHandle(id);
-  return joystick && SDL_JoystickSetVirtualAxis(joystick, axis, value) == 0;
+  return joystick && Sdl().SDL_JoystickSetVirtualAxis(joystick, axis, value) == 0;
 }
 
 bool PlatformPads::SetVirtualHat(int id, int hat, int value) {
   SDL_Joystick* joystick = VirtualHandle(id);
   Uint8 bits = value >= 0 && value <= 8 ? kHatBits[value] : SDL_HAT_CENTERED;
-  return joystick && SDL_JoystickSetVirtualHat(joystick, hat, bits) == 0;
+  return joystick && Sdl().SDL_JoystickSetVirtualHat(joystick, hat, bits) == 0;
 }
 
 bool PlatformPads::SetVirtualButton(int id, int button, bool down) {
   SDL_Joystick* joystick = VirtualHandle(id);
   return joystick &&
-         SDL_JoystickSetVirtualButton(joystick, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
+         Sdl().SDL_JoystickSetVirtualButton(joystick, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
 }

@@ -220,15 +220,17 @@ std::vector<std::string> NeededLibraries(const char* path) {
   return needed;
 }
 
-// The movie decoder's libraries bring a hundred others with them: the program opens them when
-// a movie first opens (the shell's movie test plays one through them), never at its start.
-TEST(AppGameMainProgram, TheProgramFileNeedsNoMovieLibraryAtItsStart) {
+// The movie decoder's libraries bring a hundred others with them, the window library some fifty:
+// the program opens them when a movie first opens (the shell's movie test plays one through
+// them) or a window, sound device, pad or message box is first needed, never at its start.
+TEST(AppGameMainProgram, TheProgramFileNeedsNoMovieOrWindowLibraryAtItsStart) {
   const std::vector<std::string> needed = NeededLibraries(KORVALEN_PROGRAM);
   ASSERT_FALSE(needed.empty()) << "no dynamic section read from " << KORVALEN_PROGRAM;
   bool libc = false;
   for (const std::string& name : needed) {
     libc = libc || name.rfind("libc.so", 0) == 0;
-    for (const char* movie : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample"}) {
+    for (const char* movie :
+         {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample", "libSDL2"}) {
       EXPECT_NE(name.rfind(movie, 0), 0u) << name;
     }
   }

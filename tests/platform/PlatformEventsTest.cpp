@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -13,6 +15,13 @@
 #include "platform/PlatformKey.h"
 
 namespace {
+
+// Whether the window library is mapped into this process, asked without opening it.
+bool WindowLibraryMapped() {
+  void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
 
 class PlatformEventsTest : public ::testing::Test {
  protected:
@@ -129,6 +138,53 @@ TEST(PlatformEvents, ClosedQueueRefusesPostsAndHandOffs) {
   EXPECT_EQ(runs, 0);
   PlatformEvent e;
   EXPECT_FALSE(PlatformEvents::Poll(&e));
+}
+
+// A headless run drains the queue, serves hand-offs and takes its quit signals without ever
+// mapping the window library. Run in a fresh process (the death test's child), since other
+// tests of this program open windows.
+TEST(PlatformEvents, AHeadlessQueueWorksWithoutTheWindowLibrary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto fail = [](const char* what) {
+          std::fprintf(stderr, "failed: %s\n", what);
+          std::_Exit(1);
+        };
+        if (WindowLibraryMapped()) fail("mapped before the queue opened");
+        if (!PlatformEvents::Init()) fail("init");
+        int runs = 0;
+        std::thread asker([&runs, &fail] {
+          if (!PlatformEvents::HandToMainThread([](void* user) { ++*static_cast<int*>(user); }, &runs)) {
+            fail("hand-off refused");
+          }
+        });
+        if (!PlatformEvents::PostKey(kKeyA, true) || !PlatformEvents::PostMouseMotion(3, 4)) fail("post");
+        std::vector<PlatformEventType> seen;
+        for (int i = 0; i < 20000 && runs == 0; ++i) {
+          PlatformEvent e;
+          while (PlatformEvents::Poll(&e)) seen.push_back(e.type);
+          std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        asker.join();
+        if (runs != 1) fail("hand-off not run once");
+        if (seen != std::vector<PlatformEventType>{PlatformEventType::kKeyDown, PlatformEventType::kMouseMotion}) {
+          fail("posted input");
+        }
+        uint8_t keys[16];
+        PlatformEvents::GetKeyMap(keys);
+        if (!(keys[kKeyA / 8] & (1u << (kKeyA % 8)))) fail("key map");
+        raise(SIGTERM);
+        PlatformEvent e;
+        if (!PlatformEvents::Poll(&e) || e.type != PlatformEventType::kQuit || !PlatformEvents::LastQuitWasSignal()) {
+          fail("quit signal");
+        }
+        PlatformEvents::Shutdown();
+        if (WindowLibraryMapped()) fail("mapped by the queue");
+        std::fprintf(stderr, "headless queue served\n");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "headless queue served");
 }
 
 TEST_F(PlatformEventsTest, ForegroundAndKeyMapStartCleared) {
