@@ -15,6 +15,15 @@ struct Counter : Snd::ThreadUpdate::Object {
   std::atomic<int> passes{0};
 };
 
+// Counts passes and asks its thread for a deferred pause during the pass numbered pauseOnPass.
+struct PausingCounter : Counter {
+  void UpdateObject() override {
+    Counter::UpdateObject();
+    if (passes == pauseOnPass) GetThreadUpdate()->Pause(true);
+  }
+  int pauseOnPass = 0;
+};
+
 // Waits (bounded) until the condition holds; a synchronisation, not a timing check.
 template <typename Fn>
 bool WaitFor(Fn condition) {
@@ -65,21 +74,30 @@ TEST(SndThreadUpdate, APlainPauseHoldsEveryPassUntilResume) {
   thread.Exit();
 }
 
+// A deferred pause is seen after the pass it was asked in or, asked between two passes, after
+// the next one. Both places are made by the test, not by timing: the object asks during its
+// own pass, and the plain pause holds the thread between two passes while the test asks.
 TEST(SndThreadUpdate, ADeferredPauseLetsAtMostOneMorePassRun) {
   Snd::ThreadUpdate thread(0, 8192);
   thread.SetSleepTimeMs(1);
-  Counter a;
+  PausingCounter a;
+  a.pauseOnPass = 3;
   thread.AddObject(a);
-  ASSERT_TRUE(WaitFor([&] { return a.passes > 0; }));
-  const int before = a.passes;
-  thread.Pause(true);
+  ASSERT_TRUE(WaitFor([&] { return a.passes >= 3; }));
   Settle();
-  const int stopped = a.passes;
-  EXPECT_LE(stopped, before + 1);
-  Settle();
-  EXPECT_EQ(a.passes, stopped);
+  EXPECT_EQ(a.passes, 3) << "asked during a pass: that pass is the last";
   thread.Resume();
-  ASSERT_TRUE(WaitFor([&] { return a.passes > stopped; }));
+  ASSERT_TRUE(WaitFor([&] { return a.passes > 3; }));
+
+  thread.Pause(false);
+  const int held = a.passes;
+  thread.Pause(true);
+  thread.Resume();
+  ASSERT_TRUE(WaitFor([&] { return a.passes > held; }));
+  Settle();
+  EXPECT_EQ(a.passes, held + 1) << "asked between two passes: one more pass runs";
+  thread.Resume();
+  ASSERT_TRUE(WaitFor([&] { return a.passes > held + 1; }));
   thread.Exit();
 }
 
