@@ -14,6 +14,8 @@
 #include "sound/GameSound.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngine.h"
+#include "sound/snd/SndSoftOutput.h"
+#include "tests/sound/OfflineSound.h"
 #include "support/LogCapture.h"
 #include "view/input/SKInputManager.h"
 
@@ -391,6 +393,32 @@ TEST_F(AppProfile, OnlyARecordInUseReachesTheSoundEngine) {
   GameSoundHooks::Reset();
   giCoreAudioMixerConfig = savedCore;
   giNextCoreAudioMixerConfig = savedNext;
+}
+
+// A player who chose 5.1 speakers and bass management: applying his options turns the sound
+// output's bass path on, its device buffer feeding the centre and low-frequency speakers; the
+// same options on stereo speakers leave it off.
+TEST_F(AppProfile, TheProfilesBassManagementReachesTheSoundOutput) {
+  struct Case {
+    uint8_t speakers;
+    bool on;
+  };
+  const Case cases[] = {{6, true}, {3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.speakers));
+    OfflineSound out;
+    ASSERT_TRUE(out.Open());
+    Profile& player = *PlayerProfile::GetProfile(1);
+    player.InitProfile(U16("Rumble").data());
+    player.sound.mixerConfig = uint8_t(giCoreAudioMixerConfig);  // no reopen
+    player.sound.speakerConfig = c.speakers;
+    player.sound.bassManagement = 1;
+    player.sound.ApplySettings();
+    EXPECT_EQ(Snd::Engine::GetBassManagement(), c.on);
+    ASSERT_NE(Snd::Engine::GetSoftOutput(), nullptr);
+    EXPECT_EQ(Snd::Engine::GetSoftOutput()->GetRenderer().GetDSBuffer().GetChannelMask(), c.on ? 0xCu : 0x3u);
+    Snd::Engine::SetBassManagement(false);
+  }
 }
 
 TEST_F(AppProfile, CurrentProfileAndNames) {
