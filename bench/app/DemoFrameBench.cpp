@@ -30,7 +30,10 @@
 // BM_DemoFramePipeline/0 and /2 draw the plain frame on the pipeline a capability file of the
 // demo's data names: the fixed-function one and the second programmable generation (the lit
 // models lit per pixel by the demo's programs); the second argument 0 draws the programs'
-// terrain a draw a patch instead of joined (the ratio of the two /2 rows is what joining saves). Each enters the mission again on its own view of
+// terrain a draw a patch instead of joined (the ratio of the two /2 rows is what joining saves);
+// a third argument 1 draws with the render options detected for the device, as a new profile
+// takes them (on Mesa's software rasteriser: no shadow map and depth pre-pass, sky-only
+// reflections, no screen copies) instead of the full ones. Each enters the mission again on its own view of
 // the data folder, then goes back to the shipped one. Besides the frame rate, "engine_ms" is the
 // time of a frame of an untimed block drawn after the measured one with the GL draws made empty
 // (the engine's own work and the device calls, without Mesa's vertex processing and
@@ -76,6 +79,7 @@
 #include "port/d3d/BXGLCallCount.h"
 #include "render/SKRenderer.h"
 #include "render/SkarnelSceneManager.h"
+#include "render/VuvAutoSettings.h"
 #include "render/VuvRenderer.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "entity/GameHooks.h"
@@ -462,6 +466,8 @@ void BM_DemoFramePipeline(benchmark::State& state) {
   if (!gSession->entered || VuvRenderer::pcGetPipelineLevel() != level) {
     state.SkipWithError("the demo mission was not entered on the pipeline asked for");
   }
+  const RenderOptionsT fullOptions = VuvRenderer::pcGetRenderOptions();
+  if (state.range(2) != 0) VuvRenderer::pcSetRenderOptions(VuvAutoSettings::GetRenderOptions());
   int64_t frames = 0, glCalls = 0, draws = 0;
   double wall = 0.0;
   auto block = [&] {
@@ -497,18 +503,21 @@ void BM_DemoFramePipeline(benchmark::State& state) {
     state.counters["draws"] = double(draws) / double(frames);
   }
   // Back to the shipped data before this view of it goes.
+  VuvRenderer::pcSetRenderOptions(fullOptions);
   std::filesystem::current_path(KORVALEN_DEMO_DATA);
   TerrainRenderable::sJoinPatches = true;
   gSession->Enter("demo");
 }
 BENCHMARK(BM_DemoFramePipeline)
-    ->Args({0, 1})
-    ->Args({2, 1})
-    ->Args({2, 0})
+    ->Args({0, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({2, 0, 0})
+    ->Args({2, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-const bench::Ratio sPipeline("BM_DemoFramePipeline/2", "BM_DemoFramePipeline/0");
+const bench::Ratio sPipeline("BM_DemoFramePipeline/2/1/0", "BM_DemoFramePipeline/0");
+const bench::Ratio sDetectedOptions("BM_DemoFramePipeline/2/1/1", "BM_DemoFramePipeline/2/1/0");
 
 // ---- one view's HUD ----
 

@@ -79,6 +79,7 @@
 #include "props/EntityMine.h"
 #include "render/SKRenderer.h"
 #include "render/VuvAnimation.h"
+#include "render/VuvAutoSettings.h"
 #include "render/VuvDebug.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvParticleRenderer.h"
@@ -809,7 +810,9 @@ const Step kPreStateInitSteps[] = {
     {"LuaHelper::CallProc ScriptPreInit", MissionScriptOpen, CallScriptPreInit},
     {"VuvTexture::Init", nullptr, [](bool) { VuvTexture::Init(); }},
     {"VuvRenderer::Init", nullptr, [](bool) { VuvRenderer::Init(); }},
-    {"VuvAutoSettings::GetRenderOptions", ProfileNotInUse, nullptr},
+    // A profile slot not yet in use starts from what the renderer's set-up just detected.
+    {"VuvAutoSettings::GetRenderOptions", ProfileNotInUse,
+     [](bool) { PlayerProfile::GetCurProfile()->pc.renderOptions = VuvAutoSettings::GetRenderOptions(); }},
     {"GameSoundEngine::Create", nullptr, [](bool) { GameSoundEngine::Create(); }},
     {"VuvFont::Init", nullptr, [](bool) { VuvFont::Init(); }},
     {"VuvGlyphCacheElement::InitPool", nullptr,

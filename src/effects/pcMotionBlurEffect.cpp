@@ -26,6 +26,10 @@ void MotionBlurEffect::PlatformRender() const {
   const uint32_t v = SKRenderer::GetCurrentViewport();
   if (v >= uint32_t(kViews) || !(m_curBlurAmount[v] > 0.0f) || s_pClearShader == nullptr) return;
   if (!SKRenderer::pcCopiesPreviousFrame()) return;
+  // The frame is copied for the next while the blur runs; its first frame has no copy of the
+  // frame before to show.
+  SKRenderer::pcWantPreviousFrame();
+  if (!SKRenderer::pcHoldsPreviousFrame()) return;
   const VuvTexture* previous = SKRenderer::pcGetPreviousFrameTexture();
   if (previous == nullptr) return;
   if (s_pClearShader->GetRenderTypeHash() == pcClearShader::s_uiRenderTypeHash) {

@@ -1,6 +1,7 @@
 #include "render/SKRenderer.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 #include "core/VekError.h"
@@ -73,6 +74,11 @@ struct FrontEnd {
   uint32_t numPotentialReflections = 0;
 
   VuvTexture* previousFrame = nullptr;
+  // Per view: a reader of the previous-frame copy asked for it while the view was drawn, and
+  // the copy holds the view's last picture (cleared by every drawing of the view that ends
+  // without a copy).
+  bool previousFrameWanted[SKRenderer::kMaxViews] = {};
+  bool previousFrameHeld[SKRenderer::kMaxViews] = {};
   BXIDirect3DSurface* farSceneDepth = nullptr;  // one reference; made on the first far pass
   VuvTexture* reflectionTarget = nullptr;         // owned; made on the first reflection pass
   BXIDirect3DSurface* reflectionDepth = nullptr;  // one reference, the target's size
@@ -225,6 +231,7 @@ void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
   const RECT to{int32_t(v.x * w), int32_t(v.y * h), int32_t((v.x + v.width) * w),
                 int32_t((v.y + v.height) * h)};
   pcCopyViewport(static_cast<IDirect3DTexture9*>(tex->GetDeviceTexture()), &to);
+  if (F().view < kMaxViews) F().previousFrameHeld[F().view] = true;
 }
 
 uint32_t SKRenderer::FrameDevice::GetDeviceCaps() { return VuvRenderer::pcGetDeviceCaps(); }
@@ -320,6 +327,8 @@ void SKRenderer::Init() {
   }
   delete f.previousFrame;  // a state entered without the last one's Cleanup
   f.previousFrame = nullptr;
+  std::fill(std::begin(f.previousFrameWanted), std::end(f.previousFrameWanted), false);
+  std::fill(std::begin(f.previousFrameHeld), std::end(f.previousFrameHeld), false);
   BXSafeRelease(f.farSceneDepth);
   ReleaseReflectionTarget();
   if (!sNoRender && VuvRenderer::pcGetDevice()) {
@@ -522,6 +531,16 @@ uint32_t SKRenderer::GetPotentialReflectionCount() { return F().numPotentialRefl
 
 VuvTexture* SKRenderer::pcGetPreviousFrameTexture() { return F().previousFrame; }
 
+void SKRenderer::pcWantPreviousFrame() {
+  FrontEnd& f = F();
+  if (f.view < kMaxViews) f.previousFrameWanted[f.view] = true;
+}
+
+bool SKRenderer::pcHoldsPreviousFrame() {
+  const FrontEnd& f = F();
+  return f.view < kMaxViews && f.previousFrameHeld[f.view];
+}
+
 bool SKRenderer::pcCopiesScene() {
   return (Device().GetDeviceCaps() & kCapsScreenCopy) != 0 &&
          VuvRenderer::pcGetRenderOptions().flags[kOptionDistortion] != 0;
@@ -549,6 +568,8 @@ void SKRenderer::Render() {
   for (f.view = 0; f.view < f.viewCount; ++f.view) {
     const uint32_t v = f.view;
     VuvCamera* cam = f.camera[v];
+    // A view drawn without its scene keeps no picture for the next frame's readers.
+    if (!cam || !f.sceneEnable[v]) f.previousFrameHeld[v] = f.previousFrameWanted[v] = false;
     if (!cam) continue;
     if (!f.sceneEnable[v]) {
       d.SetViewport(f.viewport[v]);
@@ -635,8 +656,13 @@ void SKRenderer::Render() {
       DrawList(RENDERABLE_PHASE_SCREEN);
       d.FlushAll();
       d.SetNearScene(false);
-      if (screenCopies && options.flags[kOptionMotionBlur] != 0) {
+      // The copy of the view is read the frame after, and only by a reader that asked for it
+      // in this frame: without one it would only make the frame wait for the rasteriser.
+      const bool previousFrameWanted = std::exchange(f.previousFrameWanted[v], false);
+      f.previousFrameHeld[v] = false;
+      if (screenCopies && options.flags[kOptionMotionBlur] != 0 && previousFrameWanted) {
         d.CopyToPreviousFrame(f.viewport[v]);
+        f.previousFrameHeld[v] = true;
       }
       d.FlushAll();
     }
@@ -648,6 +674,7 @@ void SKRenderer::Render() {
       d.SetNearScene(false);
     }
   }
+  for (uint32_t v = f.viewCount; v < kMaxViews; ++v) f.previousFrameHeld[v] = f.previousFrameWanted[v] = false;
   d.SetViewport({0.0f, 0.0f, 1.0f, 1.0f});
   const RenderInterfaceHooks& ui = RenderInterfaceHooks::Get();
   // The movie's frames ride on the full-screen interface, behind its screens.

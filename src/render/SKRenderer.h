@@ -181,6 +181,12 @@ class SKRenderer {
   // and every view into the previous-frame texture (the motion-blur option).
   static bool pcCopiesScene();
   static bool pcCopiesPreviousFrame();
+  // The previous-frame copy is taken at the end of a view only when a reader asked for it while
+  // the view was drawn (it reads the copy in the view's next frame). HoldsPreviousFrame tells
+  // whether the copy holds the current view's last picture: false once a drawing of the view
+  // ended without the copy, whose picture would then be stale.
+  static void pcWantPreviousFrame();
+  static bool pcHoldsPreviousFrame();
   // The far scene of a view: lists 0 and 1 and the scene manager's far objects drawn into
   // buffer 1 with their own depth, fog and far plane. Nothing at all while list 0 is empty.
   static void RenderFarScene(uint32_t view);

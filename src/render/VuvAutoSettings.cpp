@@ -57,6 +57,20 @@ void Lower(uint32_t& level, uint32_t from, uint32_t to) {
   if (level == from) level = to;
 }
 
+// A device that rasterises on the processor pays for every pixel of every pass with the
+// frame's time, so the passes that add pixels beyond the scene's own go: shadows drop to drop
+// shadows only (no depth pre-pass, no shadow map, no stencil volumes), water reflects the sky
+// alone, and neither screen copy is taken (motion blur and distortion off). What the scene
+// itself draws (detail, textures, lighting, distances) stays. The capability file, read next,
+// may name other settings for such a device; a "generation" line there presets them all again.
+void LowerForSoftwareRasterizer() {
+  RenderOptionsT& o = Options();
+  Lower(o.values[kShadows], 2, 1);
+  Lower(o.values[kWater], 2, 1);
+  o.flags[kMotionBlur] = 0;
+  o.flags[kDistortion] = 0;
+}
+
 bool ExtensionFound(const char* name) {
   for (const BXGLExtensions::Record& r : BXGLExtensions::sGLExtensionTable) {
     if (std::strcmp(r.name, name) == 0) return r.found != 0;
@@ -168,6 +182,7 @@ void VuvAutoSettings::DoAutoDetection() {
   if (BXGLExtensions::IsExtensionAvailable(BXGL_EXT_texture_compression_s3tc)) {
     o.values[kTextureFormat] = 2;
   }
+  if (BXGLExtensions::IsSoftwareRasterizer()) LowerForSoftwareRasterizer();
   _LoadVendorDeviceOverrides();
 
   _ProcessorSpeed = static_cast<int>(gClock ? gClock() : BXSystemInfo::GetCPUClockSpeed());

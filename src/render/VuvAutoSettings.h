@@ -1,9 +1,9 @@
 #pragma once
 // VuvAutoSettings: the render options and the screen resolution that suit this machine,
 // chosen at every renderer initialisation from a hardware generation (by the GL extensions
-// the device found), the device-capability file and the processor clock. The options are
-// offered as defaults and as the detected settings; nothing here applies them. Main thread
-// only.
+// the device found), whether the device rasterises on the processor, the device-capability
+// file and the processor clock. The options are offered as defaults and as the detected
+// settings; nothing here applies them. Main thread only.
 
 #include <cstdint>
 

@@ -202,7 +202,9 @@ struct DemoWindow {
 
 // A fixture drawn as the program draws: the steps of the headless fixture Base, with rendering
 // on a window of the test's own X server (DemoWindow) opened after Base's hooks and closed
-// before Base resets them. Skipped where no X server is installed.
+// before Base resets them, on the demo's data whose capability file keeps every pass (a
+// profile made by "Play" takes the options detected for the device). Skipped where no X
+// server is installed.
 template <class Base>
 class DrawnDemo : public Base {
  protected:
@@ -211,6 +213,7 @@ class DrawnDemo : public Base {
     ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
     mStarted = true;
     Base::SetUp();
+    std::filesystem::current_path(demo_program::DemoDataAllPasses());
   }
   void TearDown() override {
     if (mStarted) Base::TearDown();

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "DemoCapabilityFolder.h"
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
 #include "support/TempFolder.h"
@@ -163,6 +164,19 @@ inline int QuitFrameFor(int screenshotFrame, int shellFrames = kShellFrames) {
 // The wall-clock reading the demo runs take their random seed from.
 constexpr long kDemoSeed = 1000;
 
+// The demo's data with its capability file plus a "generation" line: the tests' display draws
+// with Mesa's software rasteriser, on which the program would detect fewer passes (no shadow
+// map, no screen copies); the pictures these runs look at are those of a device drawing all of
+// them. Made once for the test program.
+inline const std::string& DemoDataAllPasses() {
+  static const DemoCapabilityFolder folder(KORVALEN_DEMO_DATA, [] {
+    std::ifstream in(std::string(KORVALEN_DEMO_DATA) + "/data/_lvl_pc/device.def");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text + "\ngeneration:3\n";
+  }());
+  return folder.Folder();
+}
+
 inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
                           int screenshotFrame = 20, int quitFrame = kQuitSoonAfterUse,
                           const std::string& hooks = "") {
@@ -176,7 +190,7 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
   const std::string command =
       "KORVALEN_CAMERA_SHOT=" + std::to_string(kFloorShot) + " KORVALEN_SEED_TIME=" + std::to_string(kDemoSeed) +
       " " + hooks +
-      "KORVALEN_PLAYER_WAITS=1 KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      "KORVALEN_PLAYER_WAITS=1 KORVALEN_DATA=" + DemoDataAllPasses() + " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
       std::to_string(screenshotFrame) +

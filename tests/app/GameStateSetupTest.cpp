@@ -39,6 +39,8 @@
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "tools/level/LevelWriter.h"
+#include "port/d3d/BXGLExtensions.h"
+#include "render/VuvAutoSettings.h"
 #include "render/VuvRegionFactory.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
@@ -299,6 +301,43 @@ TEST_F(AppGameStateSetup, OneTimeInitRunsOnceAndSetsTheAdvanceTicks) {
   GameState::PreStateInit(false);
   EXPECT_EQ(std::count(gSteps.begin(), gSteps.end(), "tick rate"), 0);
   GameState::PostStateCleanup(false);
+}
+
+// A current profile whose slot is not yet in use takes the render options that the renderer's
+// set-up detected for this device, here one that rasterises on the processor (no shadow map,
+// no screen copies); a profile in use keeps the player's own.
+TEST_F(AppGameStateSetup, AProfileNotInUseTakesTheDetectedRenderOptions) {
+  const struct Case {
+    uint8_t inUse;
+    bool takesDetected;
+  } cases[] = {{0, true}, {1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "in use " << int(c.inUse));
+    PlayerProfile::tProfile& profile = PlayerProfile::mProfiles[0];
+    profile = PlayerProfile::tProfile{};
+    profile.inUse = c.inUse;
+    RenderOptionsT own{};
+    for (uint32_t& v : own.values) v = 7;
+    for (uint8_t& f : own.flags) f = 9;
+    for (float& l : own.levels) l = 0.25f;
+    profile.pc.renderOptions = own;
+    PlayerProfile::SetCurProfile(0);  // a made-up record: its check sum does not matter here
+    BXGLExtensions::InitFromStrings("4.5", "GL_ARB_fragment_program", "Mesa", "llvmpipe");
+    GameState::PreStateInit(false);
+    const RenderOptionsT expected = c.takesDetected ? VuvAutoSettings::GetRenderOptions() : own;
+    const RenderOptionsT& got = profile.pc.renderOptions;
+    EXPECT_TRUE(std::equal(std::begin(got.values), std::end(got.values), std::begin(expected.values)));
+    EXPECT_TRUE(std::equal(std::begin(got.flags), std::end(got.flags), std::begin(expected.flags)));
+    EXPECT_TRUE(std::equal(std::begin(got.levels), std::end(got.levels), std::begin(expected.levels)));
+    if (c.takesDetected) {
+      EXPECT_EQ(got.values[5], 1u);  // drop shadows only
+      EXPECT_EQ(got.flags[1], 0);    // no motion blur
+    }
+    GameState::PostStateCleanup(false);
+    BXGLExtensions::Reset();
+    PlayerProfile::SetCurProfile(-1);
+    profile = PlayerProfile::tProfile{};
+  }
 }
 
 TEST_F(AppGameStateSetup, RootClassesComeOncePerEntry) {

@@ -74,16 +74,21 @@ class EffectMotionBlurOnDevice : public RendererWindowFixture {
 }  // namespace
 
 // Start (0, 0.4, 1): view 1 shows the previous frame at alpha 102 through its part of the
-// texture until the stop; view 0 nothing; nothing without the previous-frame copy.
+// texture until the stop, once the view was copied: its first blurred drawing has no copy of
+// the picture before it and shows none; view 0 nothing; nothing without the previous-frame
+// copy.
 TEST_F(EffectMotionBlurOnDevice, ARunningViewShowsThePreviousFrame) {
   if (!RendererUp()) return;
   PreviousFrameCopy(true);
   ScreenQuadRecorder recorder;
   VuvRenderer::BeginFrame();
-  VuvRenderer::pcSetViewport({0.5f, 0.0f, 0.5f, 1.0f});
+  const VuvRenderer::VuvViewport right{0.5f, 0.0f, 0.5f, 1.0f};
+  VuvRenderer::pcSetViewport(right);
   EXPECT_EQ(Draws(1), 0u);
   MotionBlurEffect::Start(0, 0.4f, 1);
   EXPECT_EQ(Draws(0), 0u);
+  EXPECT_EQ(Draws(1), 0u);  // the copy holds no picture of view 1 yet
+  SKRenderer::FrameDevice().CopyToPreviousFrame(right);
   ASSERT_EQ(Draws(1), 1u);
   const ScreenQuad& q = ScreenQuadRecorder::quads()[0];
   EXPECT_EQ(q.format, ScreenQuad::kScreenFormat2);
@@ -124,11 +129,11 @@ TEST_F(EffectMotionBlurOnDevice, ThePreviousFrameComesBackWhereItWas) {
   ASSERT_EQ(device->ColorFill(back, &lower, 0xFF00FF00u), D3D_OK);
   const VuvRenderer::VuvViewport view{0.0f, 0.5f, 1.0f, 0.5f};
   VuvRenderer::pcSetViewport(view);
+  SKRenderer::SetCurrentViewport(1);
   SKRenderer::FrameDevice().CopyToPreviousFrame(view);
   const RECT both{0, 32, 64, 64};
   ASSERT_EQ(device->ColorFill(back, &both, 0xFF0000FFu), D3D_OK);
   MotionBlurEffect::Start(0, 1.0f, 1);
-  SKRenderer::SetCurrentViewport(1);
   MotionBlurEffect::s_pInstance->Render(0);
   VuvRenderer::pcFlush(63);
   const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};

@@ -446,9 +446,25 @@ TEST_F(RenderFrontEnd, ImmediateModeCommands) {
   EXPECT_EQ(out.last, "ImmediateMode.FarScene = 32");
 }
 
+// A screen-phase reader of the previous-frame copy, as the motion blur is: while it runs it asks
+// for the copy, and it notes whether the copy held the view's last frame when it was drawn.
+class PreviousFrameReader : public Renderable {
+ public:
+  PreviousFrameReader() : Renderable(RENDERABLE_PHASE_SCREEN) {}
+  bool running = true;
+  mutable std::vector<bool> held;
+  void Render(uint32_t) const override {
+    if (!running) return;
+    SKRenderer::pcWantPreviousFrame();
+    held.push_back(SKRenderer::pcHoldsPreviousFrame());
+  }
+};
+
 // One view's frame, call by call: clears, lists between the flushes, terrain and scene
 // manager, the first-person pass and the interface; the screen copies only with the device's
-// copy bit and their option switches on (the refraction copy only when an item asked for it).
+// copy bit and their option switches on, and only when a reader asked for them (an item for
+// the refraction copy, the running blur for the previous frame's). A reader finds the previous
+// frame held only after a frame that copied it: never in the first frame it runs.
 // A view whose scene is off is only cleared.
 TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
   std::vector<std::unique_ptr<Logged>> lists;
@@ -456,6 +472,8 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
     lists.push_back(std::make_unique<Logged>(RENDERABLE_PHASE(p), int(p)));
     lists.back()->Activate(0);
   }
+  PreviousFrameReader blur;
+  blur.Activate(0);
   SKRenderer::AddView(kFull, &camera);
   char start[64], end[64], scene[96], first[96];
   const float n = SKRenderer::GetNearPlane(), fs = SKRenderer::GetNearSceneFadeStart(),
@@ -468,7 +486,7 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
   std::snprintf(farCamera, sizeof farCamera, "SetCamera %.3f %.3f z %.3f", 2.0f,
                 SKRenderer::GetFarSceneRange(), 0.0f);
   bool firstFrame = true;
-  auto frame = [&](bool copies) {
+  auto frame = [&](bool refraction, bool previous) {
     std::vector<std::string> f = {"BeginFrame", "Clear 1 alpha 0", start, end,
                                   "SetViewport 1.000000", scene};
     if (firstFrame) f.push_back("CreateDepth");  // kept for the next frames
@@ -487,7 +505,7 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
         "ImmediateMode 0", "Flush 3", "list 4 4", "Flush 4", "list 5 5"}) {
       f.push_back(s);
     }
-    if (copies) f.push_back("CopyRefraction");
+    if (refraction) f.push_back("CopyRefraction");
     for (const char* s : {"Flush 8", "Flush 16", "list 6 6", "list 7 7", "FlushAll",
                           "Clear 6 alpha 255"}) {
       f.push_back(s);
@@ -497,7 +515,7 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
     f.push_back(start);
     f.push_back(end);
     for (const char* s : {"list 9 9", "FlushAll", "NearScene off"}) f.push_back(s);
-    if (copies) f.push_back("CopyPreviousFrame");
+    if (previous) f.push_back("CopyPreviousFrame");
     for (const char* s : {"FlushAll", "EndScene", "NearScene on", "NearScene off",
                           "SetViewport 1.000000", "NearScene on", "NearScene off", "EndFrame"}) {
       f.push_back(s);
@@ -508,29 +526,39 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
   RenderOptionsT options = savedOptions;
   options.flags[1] = options.flags[2] = 1;  // motion blur, distortion
   VuvRenderer::pcSetRenderOptions(options);
-  Calls().clear();
-  SKRenderer::Render();
-  EXPECT_EQ(Calls(), frame(false));  // no copy bit in the device's caps
-
-  device.caps = 0x10;
-  Calls().clear();
-  SKRenderer::Render();
-  EXPECT_EQ(Calls(), frame(true));
-
-  // No item asked for the refraction copy: only the previous frame is copied.
-  device.refractionWanted = false;
-  Calls().clear();
-  SKRenderer::Render();
-  std::vector<std::string> withoutRefraction = frame(true);
-  withoutRefraction.erase(std::find(withoutRefraction.begin(), withoutRefraction.end(), "CopyRefraction"));
-  EXPECT_EQ(Calls(), withoutRefraction);
+  // Frame by frame: the device's copy bit, whether an item asks for the refraction copy,
+  // whether the blur runs; the copies the frame takes and whether the blur found its last frame.
+  const struct Step {
+    uint32_t caps;
+    bool refractionWanted, blurRuns;
+    bool refraction, previous, blurHeld;
+  } steps[] = {
+      {0, true, true, false, false, false},      // no copy bit in the device's caps
+      {0x10, true, true, true, true, false},     // the blur's first copied frame: none before it
+      {0x10, true, true, true, true, true},
+      {0x10, false, true, false, true, true},    // no item asked for the refraction copy
+      {0x10, true, false, true, false, false},   // the blur stopped: nothing to copy for
+      {0x10, true, true, true, true, false},     // it starts again: the old copy is stale
+      {0x10, true, true, true, true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << (&step - steps));
+    device.caps = step.caps;
+    device.refractionWanted = step.refractionWanted;
+    blur.running = step.blurRuns;
+    blur.held.clear();
+    Calls().clear();
+    SKRenderer::Render();
+    EXPECT_EQ(Calls(), frame(step.refraction, step.previous));
+    if (step.blurRuns) EXPECT_EQ(blur.held, std::vector<bool>{step.blurHeld});
+  }
   device.refractionWanted = true;
 
   options.flags[1] = options.flags[2] = 0;
   VuvRenderer::pcSetRenderOptions(options);
   Calls().clear();
   SKRenderer::Render();
-  EXPECT_EQ(Calls(), frame(false));
+  EXPECT_EQ(Calls(), frame(false, false));
 
   SKRenderer::SetSceneEnable(0, false);
   Calls().clear();

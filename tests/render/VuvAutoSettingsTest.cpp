@@ -162,12 +162,13 @@ TEST(RenderDeviceDef, NoFileNoOverrides) {
   vuv::detail::SetDeviceDefPath(nullptr);
 }
 
-// The extension table with GL_ARB_fragment_program and s3tc compression found or not.
-void SetExtensions(bool fragmentProgram, bool s3tc) {
+// The extension table with GL_ARB_fragment_program and s3tc compression found or not, for a
+// device with that renderer string.
+void SetExtensions(bool fragmentProgram, bool s3tc, const char* renderer = "") {
   std::string list;
   if (fragmentProgram) list += "GL_ARB_fragment_program ";
   if (s3tc) list += "GL_EXT_texture_compression_s3tc ";
-  BXGLExtensions::InitFromStrings("2.1", list.c_str(), "", "");
+  BXGLExtensions::InitFromStrings("2.1", list.c_str(), "", renderer);
 }
 
 uint32_t gClock = 0;
@@ -248,6 +249,57 @@ TEST_F(RenderAutoSettings, GenerationsAndExtensions) {
   EXPECT_EQ(Options().values[1], 0u);
 }
 
+// A device that rasterises on the processor draws no depth pre-pass or shadow map (shadows at
+// 1), reflects only the sky (water at 1) and takes no screen copy (motion blur and distortion
+// off); a hardware chip keeps its generation's settings, and so does everything the scene
+// itself draws on either. The capability file has the last word before the speed rules: a
+// "generation" line presets the generation's settings again, a single key raises only itself.
+TEST_F(RenderAutoSettings, SoftwareRasterizersDrawNoExtraPasses) {
+  constexpr const char* kLlvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  constexpr const char* kChip = "NVIDIA GeForce GTX 1080/PCIe/SSE2";
+  const struct Case {
+    const char* renderer;
+    bool fragmentProgram;
+    uint32_t mhz;
+    const char* deviceDef;  // null: no capability file
+    uint32_t shadows, water;
+    bool blur, distortion, bump;
+    uint32_t terrain;
+    float nearRange;
+  } cases[] = {
+      {kLlvmpipe, true, 3000, nullptr, 1, 1, false, false, true, 2, 0.7f},
+      {kChip, true, 3000, nullptr, 2, 2, true, true, true, 2, 0.7f},
+      // Generation 2 already draws shadows and water at 1; the copies still go.
+      {"softpipe", false, 3000, nullptr, 1, 1, false, false, false, 1, 0.5f},
+      {kChip, false, 3000, nullptr, 1, 1, true, true, false, 1, 0.5f},
+      {kLlvmpipe, true, 3000, "pipeline:2.0\ngeneration:3\n", 2, 2, true, true, true, 2, 0.7f},
+      {kLlvmpipe, true, 3000, "shadowquality:high\n", 2, 1, false, false, true, 2, 0.7f},
+      {kChip, true, 3000, "generation:3\n", 2, 2, true, true, true, 2, 0.7f},
+      // The slow processor's rules come on top (near range 0.25 + 0.25 * 2/7).
+      {kLlvmpipe, true, 1000, nullptr, 1, 1, false, false, false, 2, 0.25f + 0.25f * (200.0f / 700.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.renderer << ", " << c.mhz << " MHz, file "
+                                    << (c.deviceDef ? c.deviceDef : "(none)"));
+    std::unique_ptr<DeviceDefFile> file;
+    if (c.deviceDef) file = std::make_unique<DeviceDefFile>(c.deviceDef);
+    SetExtensions(c.fragmentProgram, true, c.renderer);
+    gClock = c.mhz;
+    VuvAutoSettings::DoAutoDetection();
+    file.reset();
+    vuv::detail::SetDeviceDefPath("/nonexistent/device.def");
+    EXPECT_EQ(Options().values[5], c.shadows);
+    EXPECT_EQ(Options().values[3], c.water);
+    EXPECT_EQ(Options().flags[1] != 0, c.blur);
+    EXPECT_EQ(Options().flags[2] != 0, c.distortion);
+    EXPECT_EQ(Options().flags[0] != 0, c.bump);
+    EXPECT_EQ(Options().values[2], c.terrain);
+    EXPECT_EQ(Options().values[0], 2u);
+    EXPECT_FLOAT_EQ(Options().levels[2], c.nearRange);
+  }
+  BXGLExtensions::Reset();
+}
+
 TEST_F(RenderAutoSettings, TheMachinesExtensionsGiveGeneration3) {
   // The renderer's initialisation detects the settings from the device's own extension table:
   // this machine's Mesa driver has GL_ARB_fragment_program.
@@ -262,6 +314,11 @@ TEST_F(RenderAutoSettings, TheMachinesExtensionsGiveGeneration3) {
   EXPECT_TRUE(BXGLExtensions::IsExtensionAvailable(BXGL_ARB_fragment_program));
   EXPECT_EQ(Options().values[2], 2u);  // generation 3 terrain detail
   EXPECT_EQ(Options().flags[0], 1);
+  // The tests' display draws with Mesa's software rasteriser: no extra passes.
+  EXPECT_TRUE(BXGLExtensions::IsSoftwareRasterizer());
+  EXPECT_EQ(Options().values[5], 1u);
+  EXPECT_EQ(Options().flags[1], 0);
+  EXPECT_EQ(Options().flags[2], 0);
   EXPECT_FALSE(VuvAutoSettings::IsAthlonProcessor());
   EXPECT_EQ(VuvAutoSettings::GetEffectiveProcessorSpeed(), 3000);
   // The inventory was taken from the same device.

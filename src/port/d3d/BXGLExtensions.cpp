@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "port/d3d/BXGL.h"
 
@@ -31,6 +32,7 @@ BXGLExtensions::Record BXGLExtensions::sGLExtensionTable[BXGL_EXTENSION_COUNT] =
 int16_t BXGLExtensions::swOpenGLVersionMajor = 1;
 int16_t BXGLExtensions::swOpenGLVersionMinor = 0;
 uint32_t BXGLExtensions::sChipMaker = BXGLExtensions::kMakerNone;
+bool BXGLExtensions::sSoftwareRasterizer = false;
 
 namespace {
 
@@ -51,6 +53,20 @@ uint32_t MakerOf(const char* text) {
   return BXGLExtensions::kMakerNone;
 }
 
+// Whether a renderer string names a rasteriser that runs on the processor: a case-blind search
+// for the names such drivers give themselves.
+bool NamesSoftwareRasterizer(const char* renderer) {
+  if (!renderer) return false;
+  static constexpr const char* kNames[] = {"llvmpipe", "softpipe", "software rasterizer",
+                                           "swiftshader", "software renderer", "gdi generic"};
+  std::string lower(renderer);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* name : kNames) {
+    if (lower.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The decimal number at the start of text; 0 when there is none.
 int16_t LeadingNumber(const char* text) {
   if (!text || *text < '0' || *text > '9') return 0;
@@ -68,6 +84,7 @@ void BXGLExtensions::InitFromStrings(const char* version, const char* extensions
   for (Record& record : sGLExtensionTable) {
     record.found = extensions && std::strstr(extensions, record.name) ? 1 : 0;
   }
+  sSoftwareRasterizer = NamesSoftwareRasterizer(renderer);
   sChipMaker = kMakerNone;
   for (const char* text : {vendor, version, renderer}) {
     if (sChipMaker != kMakerNone) break;
@@ -80,6 +97,7 @@ void BXGLExtensions::Reset() {
   swOpenGLVersionMajor = 1;
   swOpenGLVersionMinor = 0;
   sChipMaker = kMakerNone;
+  sSoftwareRasterizer = false;
 }
 
 bool BXGLExtensions::Init() {

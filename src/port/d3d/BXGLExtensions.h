@@ -1,7 +1,7 @@
 #pragma once
 // BXGLExtensions: what the device found out about the GL driver when it was created: the
-// 20 extension records the engine asks about (found or not), the GL version and the maker
-// of the graphics chip. Filled by Init with the device's context current, read only
+// 20 extension records the engine asks about (found or not), the GL version, the maker
+// of the graphics chip and whether the driver draws on the processor. Filled by Init with the device's context current, read only
 // afterwards, and cleared when that device goes. Main thread only.
 
 #include <cstdint>
@@ -58,6 +58,10 @@ class BXGLExtensions {
     return extension < BXGL_EXTENSION_COUNT && sGLExtensionTable[extension].found != 0;
   }
   static uint32_t GetChipMaker() { return sChipMaker; }
+  // True when the renderer string names a driver that rasterises on the processor (Mesa's
+  // llvmpipe, softpipe and classic software rasteriser, and the like): every pixel of such a
+  // device costs processor time, so the automatic settings draw less on it.
+  static bool IsSoftwareRasterizer() { return sSoftwareRasterizer; }
   // Tests force a maker after the strings were read.
   static void SetChipMaker(uint32_t maker) { sChipMaker = maker; }
 
@@ -67,4 +71,5 @@ class BXGLExtensions {
 
  private:
   static uint32_t sChipMaker;
+  static bool sSoftwareRasterizer;
 };

@@ -56,6 +56,38 @@ TEST(PortGLExtensions, VersionAndChipMakerFromTheStrings) {
   }
 }
 
+// Drivers that rasterise on the processor are known by their renderer string, whatever its
+// case; a hardware chip's string, a missing one, or a maker's name alone are not.
+TEST(PortGLExtensions, SoftwareRasterizerFromTheRendererString) {
+  struct Case {
+    const char* vendor;
+    const char* renderer;
+    bool software;
+  };
+  const Case cases[] = {
+      {"Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"Mesa/X.org", "LLVMPIPE", true},
+      {"VMware, Inc.", "softpipe", true},
+      {"Mesa Project", "Software Rasterizer", true},
+      {"Google Inc.", "Google SwiftShader", true},
+      {"Apple", "Apple Software Renderer", true},
+      {"Microsoft Corporation", "GDI Generic", true},
+      {"NVIDIA Corporation", "NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+      {"AMD", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", false},
+      {"Intel", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      // The vendor string is not consulted: Mesa's own name says nothing of the rasteriser.
+      {"llvmpipe", "Mesa DRI Intel(R) HD Graphics", false},
+      {"Mesa", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer ? c.renderer : "(no renderer string)");
+    BXGLExtensions::InitFromStrings("4.5", "", c.vendor, c.renderer);
+    EXPECT_EQ(BXGLExtensions::IsSoftwareRasterizer(), c.software);
+  }
+  BXGLExtensions::Reset();
+  EXPECT_FALSE(BXGLExtensions::IsSoftwareRasterizer());
+}
+
 using PortGLExtensionsOnMesa = D3DDeviceFixture;
 
 TEST_F(PortGLExtensionsOnMesa, DeviceCreationFindsMesasSet) {
@@ -63,6 +95,7 @@ TEST_F(PortGLExtensionsOnMesa, DeviceCreationFindsMesasSet) {
   EXPECT_EQ(FoundRecords(), (std::set<int>{4, 5, 6, 7, 8, 9, 10, 11, 14}));
   EXPECT_GE(BXGLExtensions::swOpenGLVersionMajor, 3);
   EXPECT_EQ(BXGLExtensions::GetChipMaker(), BXGLExtensions::kMakerATI);
+  EXPECT_TRUE(BXGLExtensions::IsSoftwareRasterizer());  // the tests' Xvfb runs llvmpipe
   EXPECT_EQ(std::string(BXGLExtensions::sGLExtensionTable[12].name),
             "GL_ATI_array_rev_comps_in_4_bytes");
 }
@@ -77,6 +110,7 @@ TEST_F(PortGLExtensionsOnMesa, TheDevicesReleaseForgetsTheDriver) {
   EXPECT_EQ(BXGLExtensions::swOpenGLVersionMajor, 1);
   EXPECT_EQ(BXGLExtensions::swOpenGLVersionMinor, 0);
   EXPECT_EQ(BXGLExtensions::GetChipMaker(), BXGLExtensions::kMakerNone);
+  EXPECT_FALSE(BXGLExtensions::IsSoftwareRasterizer());
 }
 
 }  // namespace
