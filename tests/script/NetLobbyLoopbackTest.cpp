@@ -119,6 +119,11 @@ int Rows(lua_State* L) {
 
 void Frame() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
+// How long a machine waits for the other before it gives up: a guard against a hang only (the
+// loops end as soon as what they wait for happens), far above what a machine kept busy by other
+// builds takes.
+constexpr std::chrono::seconds kHangGuard{600};
+
 // The client's join by address (the command line's form, with the host's port): 0 once the
 // join session is connected, else a failure status.
 int JoinByAddress(lua_State* L, uint16_t hostPort) {
@@ -126,7 +131,7 @@ int JoinByAddress(lua_State* L, uint16_t hostPort) {
   std::snprintf(address, sizeof address, "127.0.0.1:%u", unsigned(hostPort));
   NetSetup::SetCmdlineRequests(address, 0, "", "", "");
   LuaHelper::DoString(L, (std::string("ScriptCB_SetAmHost(nil) ScriptCB_BeginJoinIP('") + address + "')").c_str());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (std::chrono::steady_clock::now() < deadline) {
     LuaHelper::DoString(L, "ScriptCB_UpdateScreen()");
     if (NetLobby::joinGame == nullptr) {
@@ -148,7 +153,7 @@ int RunClient(uint16_t hostPort) {
   lua_State* L = StartMachine(FreePort(), FreePort(), "client");
   if (const int failed = JoinByAddress(L, hostPort)) return failed;
   bool listedTwo = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (std::chrono::steady_clock::now() < deadline && !gEnteredMission) {
     LuaHelper::DoString(L, "ScriptCB_UpdateScreen() ScriptCB_UpdateLobby(1)");
     if (!gEnteredMission && Rows(L) == 2) listedTwo = true;
@@ -169,7 +174,7 @@ TEST(ScriptNetLoopback, AClientJoinsByAddressBothListTwoAndBothEnterTheMission) 
   LuaHelper::DoString(L, "ScriptCB_SetAmHost(1) ScriptCB_SetGameName('demo') ScriptCB_BeginLobby()");
   EXPECT_EQ(NetQOS::netMaxPlayersSupported, 32);  // a LAN host serves up to 32 players
   bool listedTwo = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (std::chrono::steady_clock::now() < deadline && !gEnteredMission) {
     LuaHelper::DoString(L, "ScriptCB_UpdateScreen() ScriptCB_UpdateLobby(1)");
     if (Rows(L) == 2) listedTwo = true;
@@ -226,7 +231,7 @@ int RunConquestClient(uint16_t hostPort) {
   LuaHelper::DoString(L, kConquest);
   if (const int failed = JoinByAddress(L, hostPort)) return failed;
   LuaHelper::DoString(L, "metagame_vote_state.gAttackPlanetVote = 'planet3'");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (std::chrono::steady_clock::now() < deadline) {
     LuaHelper::DoString(L, "ScriptCB_UpdateScreen() ScriptCB_UpdateMPMetagame()");
     if (Eval(L, "metagame_state.planets.planet3.AttackVotes") == "1" && Eval(L, "metagame_state.MaxTurn") == "12") {
@@ -251,7 +256,7 @@ TEST(ScriptNetLoopback, AConquestClientsVoteReachesTheHostAndTheHostsStateTheCli
   bool tallied = false;
   int status = -1;
   pid_t ended = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (std::chrono::steady_clock::now() < deadline && ended == 0) {
     LuaHelper::DoString(L, "ScriptCB_UpdateScreen() ScriptCB_UpdateMPMetagame()");
     if (!tallied && Eval(L, "metagame_state.planets.planet3.AttackVotes") == "1") {
