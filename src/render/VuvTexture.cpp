@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/VekError.h"
 #include "core/VuvWarning.h"
@@ -508,14 +509,16 @@ void VuvTexture::ReadLevel(Chunk& chunk, uint32_t face, uint32_t skip) {
     VEK_FAIL_COND(child.GetSize() < size,
                   "texture 0x%08x: level %u data of %u bytes is short of %u; skipped", mName, index,
                   child.GetSize(), size);
-    std::vector<uint8_t> texels(size);
-    VEK_FAIL_COND(!child.ReadData(texels.data(), size), "texture 0x%08x: level %u unreadable",
+    // Not cleared first: the read fills every byte (or clears them when it fails).
+    const std::unique_ptr<uint8_t[]> texels = std::make_unique_for_overwrite<uint8_t[]>(size);
+    VEK_FAIL_COND(!child.ReadData(texels.get(), size), "texture 0x%08x: level %u unreadable",
                   mName, index);
+    // Without a device the level was only checked.
+    if (!mTexture) return;
     // The device takes Direct3D's layouts unchanged, but for the signed pairs of V8U8.
     if (mFormat == D3DFMT_V8U8) {
-      for (uint8_t& b : texels) b ^= 0x80;
+      for (uint32_t i = 0; i < size; ++i) texels[i] ^= 0x80;
     }
-    if (!mTexture) return;
     const uint32_t slice = layout.rowBytes * layout.rows;
     if (mType == kTypeVolume) {
       IDirect3DVolume* volume = static_cast<IDirect3DVolumeTexture9*>(mTexture)->GetLevel(level);
@@ -523,7 +526,7 @@ void VuvTexture::ReadLevel(Chunk& chunk, uint32_t face, uint32_t skip) {
                     mName, level);
       for (uint32_t s = 0; s < layout.slices; ++s) {
         CopyRows(volume->Data() + size_t(s) * volume->GetSlicePitch(), volume->GetRowPitch(),
-                 texels.data() + size_t(s) * slice, layout.rowBytes, layout.rows);
+                 texels.get() + size_t(s) * slice, layout.rowBytes, layout.rows);
       }
       volume->UploadData();
     } else {
@@ -534,7 +537,7 @@ void VuvTexture::ReadLevel(Chunk& chunk, uint32_t face, uint32_t skip) {
                                           face, level, &locked, nullptr, 0);
       VEK_FAIL_COND(hr != D3D_OK || !locked.pBits || locked.Pitch < int32_t(layout.rowBytes),
                     "texture 0x%08x: level %u cannot be locked", mName, level);
-      CopyRows(static_cast<uint8_t*>(locked.pBits), uint32_t(locked.Pitch), texels.data(),
+      CopyRows(static_cast<uint8_t*>(locked.pBits), uint32_t(locked.Pitch), texels.get(),
                layout.rowBytes, layout.rows);
       if (mType == kType2D) {
         static_cast<IDirect3DTexture9*>(mTexture)->UnlockRect(level);
