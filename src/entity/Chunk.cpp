@@ -57,7 +57,10 @@ Chunk::Chunk() : CollisionObject(kCollisionSoft, nullptr) {
   GetGridEntry().SetCollisionRadius(1.0f);
 }
 
+int Chunk::sLiveCount = 0;
+
 Chunk::~Chunk() {
+  if (mLive) --sLiveCount;
   mRollingVoice.Stop();
   mOwnModel.ClearAll(false);  // the body is a member, not the model's to delete
 }
@@ -88,6 +91,7 @@ void Chunk::SetData(const ChunkDescriptor& d) {
   VekValues::Check(kValuesHigh, d.matrix.GetTranslation().x);
   if (!d.primitive) return;
   mResponded = false;
+  if (!mLive) ++sLiveCount;
   mLive = true;
   mMoving = true;
   mRestTimer = 0.0f;
@@ -173,6 +177,7 @@ void Chunk::SetData(const ChunkDescriptor& d) {
 }
 
 void Chunk::ClearAll() {
+  if (mLive) --sLiveCount;
   mLive = false;
   mMoving = false;
   mBounceAllowance = 0;

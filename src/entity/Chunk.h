@@ -67,6 +67,8 @@ class Chunk : public CollisionObject {
   const VekVector3& GetOmega() const { return mOmega; }
 
   bool IsLive() const { return mLive; }
+  // Pieces live now, over every piece there is (both worlds').
+  static int LiveCount() { return sLiveCount; }
   bool IsMoving() const { return mMoving; }
   int GetKind() const { return mKind; }
   const GameModel* GetModel() const { return mModel; }
@@ -95,6 +97,8 @@ class Chunk : public CollisionObject {
   // Builds the named effects into the handles, each following the piece matrix with its
   // joint's matrix as offset when the joint is set and found.
   void CreateEmitters(const uint32_t* names, const uint32_t* joints, SKEffectHandle* handles);
+
+  static int sLiveCount;
 
   ChunkCluster* mCluster = nullptr;
   int mIndex = 0;

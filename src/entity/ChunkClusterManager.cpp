@@ -91,11 +91,13 @@ ChunkCluster* ChunkClusterManager::GetClusterByID(uint8_t id, bool claim) {
 
 bool ChunkClusterManager::Update(float dt) {
   gChunkTimer.Start();
+  // With no piece live anywhere (the usual turn) no cluster has one to look for.
+  const bool anyLive = Chunk::LiveCount() > 0;
   for (int i = 0; i < kClusterCount; ++i) {
     VekValues::Check(kValuesHigh, static_cast<uint8_t>(i));
     ChunkCluster& cluster = mClusters[i];
     // A cluster without a live chunk has nothing to update (a chunk that is not live stays so).
-    if (!cluster.HasLiveChunk()) {
+    if (!anyLive || !cluster.HasLiveChunk()) {
       cluster.SetID(-1);
       continue;
     }

@@ -78,6 +78,9 @@ void VuvCamera::SetNearFarPlane(float nearDist, float farDist) {
 }
 
 void VuvCamera::SetZoom(float zoom) {
+  // As with the matrix: the zoom held already has its slopes and frustum worked out (a chase
+  // camera sets its settled zoom every frame).
+  if (std::memcmp(&zoom, &m_fZoom, sizeof zoom) == 0) return;
   m_fZoom = zoom;
   UpdateSlopes();
   UpdateMatrixAndFrustumDependents();

@@ -363,7 +363,8 @@ CommandPost* SpawnManager::RequestSpawnPoint(CommandPost* post,
 
 bool SpawnManager::Update(float dt) {
   mLocalsAllowance = 0;
-  for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
+  // Slots past the highest in use hold no post.
+  for (int i = 0; i < CommandPost::GetSlotCount(); ++i) {
     const CommandPost* post = CommandPost::GetActive(i);
     if (!CarrierAlive(post)) continue;
     const Team* owner = GetTeamPtr(post->GetTeam());

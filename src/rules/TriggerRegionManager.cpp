@@ -100,8 +100,10 @@ void TriggerRegionManager::ApplyTempDeathRegion(const VuvRegion* region) {
 }
 
 bool TriggerRegionManager::Update(float) {
+  // Entries are taken from the front and never given back: the first free one ends the used.
   for (const Entry& e : mRegions) {
-    if (e.region != nullptr) KillInside(e.region);
+    if (e.region == nullptr) break;
+    KillInside(e.region);
   }
   return true;
 }

@@ -43,7 +43,12 @@ FallingLeafParticle::FallingLeafParticle() : VuvSceneObject(&kNoLodData) {
   PlatformInit();
 }
 
-FallingLeafParticle::~FallingLeafParticle() { PlatformCleanup(); }
+int FallingLeafParticle::sInFlight = 0;
+
+FallingLeafParticle::~FallingLeafParticle() {
+  if (mActive) --sInFlight;
+  PlatformCleanup();
+}
 
 void FallingLeafParticle::RespawnLeaf(const VekVector3& position, LeafSpawner* spawner,
                                       LeafState state) {
@@ -58,6 +63,7 @@ void FallingLeafParticle::RespawnLeaf(const VekVector3& position, LeafSpawner* s
   RotateByVector(q, VekVector3(0.0f, kTwoPi * VekRandom::GetGlobalFloat(), 0.0f));
   mMatrix = VekMatrix(q, position);
   mBaseMatrix = mMatrix;
+  if (!mActive) ++sInFlight;
   mActive = true;
   SetRenderRadius(0.125f);
   SetRenderPos(position);
@@ -142,6 +148,7 @@ bool FallingLeafParticle::Update(float dt) {
 
 void FallingLeafParticle::End() {
   Deactivate();
+  if (mActive) --sInFlight;
   mActive = false;
   if (mSpawner != nullptr) mSpawner->DeactivateLeaf();
 }

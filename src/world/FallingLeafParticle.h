@@ -53,6 +53,8 @@ class FallingLeafParticle : public VuvSceneObject {
   static uint8_t GreyOf(float variation);
 
   bool IsActive() const { return mActive; }
+  // Leaves in flight now, over every leaf there is.
+  static int InFlight() { return sInFlight; }
   LeafState GetState() const { return mState; }
   const VekMatrix& GetMatrix() const { return mMatrix; }
   const VekMatrix& GetBaseMatrix() const { return mBaseMatrix; }
@@ -75,6 +77,8 @@ class FallingLeafParticle : public VuvSceneObject {
   void PlatformInit();
   void PlatformCleanup();
   void End();
+
+  static int sInFlight;
 
   LeafState mState = kFlutter;
   VekMatrix mMatrix;

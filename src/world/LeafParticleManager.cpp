@@ -60,9 +60,14 @@ FallingLeafParticle* LeafParticleManager::GetFreeLeaf() {
 void LeafParticleManager::AddWind(const VekVector3&, const VekVector3&, float, float) {}
 
 bool LeafParticleManager::Update(float dt) {
-  for (FallingLeafParticle& leaf : mLeaves) {
-    if (leaf.IsActive()) leaf.Update(dt);  // a leaf at rest has nothing to update
-    if (!leaf.IsActive()) mNextFree = &leaf;
+  if (FallingLeafParticle::InFlight() == 0) {
+    // No leaf flies (the usual frame): the walk would only leave the cursor on the last leaf.
+    mNextFree = &mLeaves[kPoolSize - 1];
+  } else {
+    for (FallingLeafParticle& leaf : mLeaves) {
+      if (leaf.IsActive()) leaf.Update(dt);  // a leaf at rest has nothing to update
+      if (!leaf.IsActive()) mNextFree = &leaf;
+    }
   }
   mGustTimer += dt;
   if (mGustTimer > kGustInterval) {

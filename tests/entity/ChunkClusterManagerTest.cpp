@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
 #include "tests/entity/GeometryTestKind.h"
@@ -108,6 +110,57 @@ TEST_F(DebrisFixture, AClusterWithoutLivePiecesLosesItsId) {
   Manager().Update(0.25f);
   EXPECT_FALSE(cluster->HasLiveChunk());
   EXPECT_EQ(cluster->GetID(), -1);
+}
+
+// The manager passes clusters by while no piece lives anywhere. However pieces came and went
+// before (cleared far from their cluster, a busy cluster reused, the manager gone with live
+// pieces), a new piece is still moved in the next turn and its cluster keeps its id while it
+// lives.
+TEST_F(DebrisFixture, APieceStartedAfterOthersWentIsStillUpdated) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+  };
+  const Case cases[] = {
+      {"nothingBefore", [] {}},
+      {"farPieceCleared",
+       [this] {
+         Manager().GetFreeCluster(true)->AddChunk(Piece(ChunkDescriptor::kStatic, {0, 0, 0}));
+         Manager().GetFreeCluster(true)->AddChunk(Piece(ChunkDescriptor::kStatic, {0, 0, 0}));
+         Manager().GetCluster(1).AddChunk(Piece(ChunkDescriptor::kStatic, {0, 0, 195}));
+         Manager().GetCluster(0).ClearChunks();
+         Manager().GetCluster(1).ClearChunks();
+       }},
+      {"busyClustersReused",
+       [this] {
+         for (int i = 0; i <= ChunkClusterManager::kClusterCount; ++i) {
+           Manager().GetFreeCluster(false)->AddChunk(Piece(ChunkDescriptor::kStatic, {0, 0, 0}));
+         }
+         for (int i = 0; i < ChunkClusterManager::kClusterCount; ++i) Manager().GetCluster(i).ClearChunks();
+       }},
+      {"managerGoneWithLivePieces",
+       [this] {
+         Manager().GetFreeCluster(true)->AddChunk(Piece(ChunkDescriptor::kStatic, {0, 0, 0}));
+         ChunkClusterManager::Destroy();
+         ChunkClusterManager::Create();
+       }},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    EXPECT_EQ(Chunk::LiveCount(), 0) << c.name;
+    ChunkCluster* cluster = &Manager().GetCluster(3);
+    cluster->SetID(3);
+    ChunkDescriptor d = Piece(ChunkDescriptor::kStatic, {0, 0, 0});
+    d.restLifetime = 0.5f;
+    cluster->AddChunk(d);
+    const float rested = cluster->GetChunk(0).GetRestTimer();
+    Manager().Update(0.25f);
+    EXPECT_EQ(cluster->GetID(), 3) << c.name;
+    EXPECT_FLOAT_EQ(cluster->GetChunk(0).GetRestTimer(), rested + 0.25f) << c.name;
+    Manager().Update(0.25f);
+    EXPECT_EQ(cluster->GetID(), -1) << c.name;
+    EXPECT_EQ(Chunk::LiveCount(), 0) << c.name;
+  }
 }
 
 TEST_F(DebrisFixture, APieceFarFromItsClusterIsCleared) {

@@ -312,6 +312,36 @@ TEST_F(NetCommLayer, DisconnectResetsTheRecordAndFreesItsPackets) {
   EXPECT_EQ(down, 65536);
 }
 
+// Whether anyone among the first n destinations is connected: every destination counts, the
+// first, the last asked, one in the middle of the words read, none past n, however
+// connected (a connect, the record's flag set directly, cleared by a disconnect).
+TEST_F(NetCommLayer, AnyConnectedSeesEachDestinationUpToTheCountAsked) {
+  NetComm::Disconnect(3);
+  EXPECT_FALSE(NetComm::AnyConnected(NetComm::kDestCount));
+  struct Case {
+    int dest;
+    int count;
+    bool expected;
+  };
+  const Case cases[] = {
+      {0, 1, true},   {0, 0, false},  {7, 8, true},   {7, 7, false},  {8, 9, true},
+      {12, 50, true}, {49, 50, true}, {50, 50, false}, {58, 59, true}, {58, 100, true},
+      {20, -1, false},
+  };
+  for (const Case& c : cases) {
+    for (bool direct : {false, true}) {
+      if (direct) {
+        NetCommP::GetConnected(c.dest) = true;
+      } else {
+        NetCommP::Connect(c.dest, NetMakeAddr(kLocalHost, uint16_t(6000 + c.dest)));
+      }
+      EXPECT_EQ(NetComm::AnyConnected(c.count), c.expected) << c.dest << " of " << c.count;
+      NetComm::Disconnect(c.dest);
+      EXPECT_FALSE(NetComm::AnyConnected(NetComm::kDestCount)) << c.dest;
+    }
+  }
+}
+
 // Bad datagrams are each dropped: nothing queued, nothing pending, every packet back in the
 // pool; the sanitizers watch that nothing outside the datagram is read.
 TEST_F(NetCommLayer, BadDatagramsAreDropped) {

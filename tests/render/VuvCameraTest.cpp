@@ -179,8 +179,8 @@ void ExpectSameState(const VuvCamera& a, const VuvCamera& b, const char* name) {
 
 }  // namespace
 
-// A camera handed the matrix it already holds (one that stays put) skips the work, and what
-// it reports is what a camera set once with that matrix and the same lens reports.
+// A camera handed the matrix or the zoom it already holds (one that stays put) skips the work,
+// and what it reports is what a camera set once with that matrix and the same lens reports.
 TEST(RenderCamera, TheMatrixSetAgainLeavesTheCameraAsAFreshSetWould) {
   struct Case {
     const char* name;
@@ -190,6 +190,9 @@ TEST(RenderCamera, TheMatrixSetAgainLeavesTheCameraAsAFreshSetWould) {
       {"nothing", [](VuvCamera&) {}},
       {"fov", [](VuvCamera& c) { c.SetFOV(1.0f, 0.6f); }},
       {"zoom", [](VuvCamera& c) { c.SetZoom(3.0f); }},
+      {"zoomHeld", [](VuvCamera& c) { c.SetZoom(1.0f); }},
+      {"zoomTwice", [](VuvCamera& c) { c.SetZoom(3.0f); c.SetZoom(3.0f); }},
+      {"fovThenZoomHeld", [](VuvCamera& c) { c.SetFOV(1.0f, 0.6f); c.SetZoom(1.0f); }},
       {"far", [](VuvCamera& c) { c.SetNearFarPlane(0.5f, 40.0f); }},
       {"otherMatrix", [](VuvCamera& c) { c.SetMatrix(LevelMatrix()); }},
   };

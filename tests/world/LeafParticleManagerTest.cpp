@@ -93,6 +93,54 @@ TEST_F(WorldFallingLeaves, FreeLeavesComeFromTheEndOfThePool) {
   EXPECT_EQ(handed, (std::vector<int>{100, 99, 98, 97, 96}));
 }
 
+// Whatever flies, an update leaves the cursor on the last free leaf of the pool and moves every
+// leaf in flight: with none flying (the update's short way) as with some (the walk), and after
+// restarts of a leaf in flight and leaves outside the pool, which fly and end as well.
+TEST_F(WorldFallingLeaves, AnUpdateMovesEveryLeafInFlightAndLeavesTheCursorOnTheLastFreeOne) {
+  struct Case {
+    const char* name;
+    std::vector<int> started;  // pool leaves started, in order (a repeat restarts one in flight)
+    bool outsider;             // a leaf outside the pool flies too
+    float dt;                  // the update's frame time: 3.5 s unseen ends every leaf
+    int cursor;                // the leaf handed out next
+  };
+  const Case cases[] = {
+      {"none", {}, false, 0.1f, 99},
+      {"lastFlies", {99}, false, 0.1f, 98},
+      {"twoEnd", {99, 20}, false, 3.5f, 99},
+      {"restartedThenEnds", {99, 99}, false, 3.5f, 99},
+      {"outsiderOnly", {}, true, 0.1f, 99},
+      {"outsiderAndLastFly", {99}, true, 0.1f, 98},
+  };
+  for (const Case& c : cases) {
+    LeafParticleManager::Destroy();
+    ASSERT_TRUE(LeafParticleManager::Create());
+    manager = LeafParticleManager::GetInstance();
+    for (int i : c.started) manager->GetLeaf(i).RespawnLeaf(VekVector3(0, 10, 0), nullptr, FallingLeafParticle::kSpin);
+    auto outsider = std::make_unique<FallingLeafParticle>();
+    if (c.outsider) outsider->RespawnLeaf(VekVector3(0, 10, 0), nullptr, FallingLeafParticle::kSpin);
+    manager->Update(c.dt);
+    for (int i : c.started) {
+      const FallingLeafParticle& leaf = manager->GetLeaf(i);
+      if (leaf.IsActive()) {
+        EXPECT_LT(leaf.GetMatrix().GetTranslation().y, 10.0f) << c.name << " leaf " << i;
+      }
+      EXPECT_EQ(leaf.IsActive(), c.dt < 3.0f) << c.name << " leaf " << i;
+    }
+    EXPECT_EQ(Index(LeafParticleManager::GetFreeLeaf()), c.cursor) << c.name;
+    // A second frame: a leaf started now flies in it whatever ended or was restarted before.
+    FallingLeafParticle& late = manager->GetLeaf(50);
+    late.RespawnLeaf(VekVector3(0, 10, 0), nullptr, FallingLeafParticle::kSpin);
+    outsider.reset();  // one that goes while flying counts no more
+    manager->Update(0.1f);
+    EXPECT_LT(late.GetMatrix().GetTranslation().y, 10.0f) << c.name;
+    late.RespawnLeaf(VekVector3(0, 10, 0), nullptr, FallingLeafParticle::kSpin);
+    manager->Update(3.5f);
+    EXPECT_FALSE(late.IsActive()) << c.name;
+    EXPECT_EQ(FallingLeafParticle::InFlight(), 0) << c.name;
+  }
+}
+
 TEST_F(WorldFallingLeaves, LastFreeLeafIsTakenOverAndItsSpawnerToldEachTime) {
   // All but leaf 41 busy.
   for (int i = 0; i < LeafParticleManager::kPoolSize; ++i) {

@@ -30,7 +30,6 @@ NetComm::SessionHooks NetComm::sSessionHooks;
 namespace {
 
 struct NetDest {
-  bool connected = false;
   NetPktGroup sendQueue;
   int socket = 0;
   sockaddr_in address{};
@@ -62,6 +61,9 @@ constexpr int kReclaimReceived = 50;
 constexpr int kDefaultBps[2] = {10485760, 307200};
 
 NetDest gDests[NetComm::kDestCount];
+// Whether each destination is connected, apart from its record and packed, so that asking
+// whether anyone is (every single-player turn) reads a few words.
+bool gConnected[NetComm::kDestCount] = {};
 JoinSlot gJoinSlots[NetComm::kJoinSlots];
 NetPktGroup gInQueue;
 PendingGroup gPending[NetComm::kPendingSlots];
@@ -152,8 +154,9 @@ bool SameIpPort(const sockaddr_in& a, const sockaddr_in& b) {
   return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
-void ResetRecordCounters(NetDest& d) {
-  d.connected = false;
+void ResetRecordCounters(int dest) {
+  gConnected[dest] = false;
+  NetDest& d = gDests[dest];
   d.lastHeard = 0.0f;
   d.ping = 250;
   d.kills = 0;
@@ -167,7 +170,7 @@ void ResetRecordCounters(NetDest& d) {
 int FindPeer(int kind, const sockaddr_in& source) {
   const int first = IsHostKind(kind) ? NetComm::kHostBase : 0;
   for (int d = first; d < NetComm::kDestCount; ++d) {
-    if (gDests[d].connected && SameIpPort(gDests[d].address, source)) return d;
+    if (gConnected[d] && SameIpPort(gDests[d].address, source)) return d;
   }
   return -1;
 }
@@ -229,7 +232,7 @@ void PutOut(NetPacket* p) {
 void Flush() {
   auto flushRange = [](int from, int to) {
     for (int d = std::max(from, 0); d < std::min(to, NetComm::kDestCount); ++d) {
-      if (!gDests[d].connected) continue;
+      if (!gConnected[d]) continue;
       while (NetPacket* p = gDests[d].sendQueue.PopFront()) PutOut(p);
     }
   };
@@ -411,9 +414,9 @@ void NetComm::Create(bool mission) {
   netTime = 0.0f;
   if (!mission) {
     gLocalIndex[0] = gLocalIndex[1] = -1;
-    for (NetDest& d : gDests) {
+    for (int d = 0; d < kDestCount; ++d) {
       ResetRecordCounters(d);
-      d.arch = 1;
+      gDests[d].arch = 1;
     }
   } else {
     for (NetDest& d : gDests) d.nextGroupId = 0;
@@ -512,8 +515,8 @@ void NetComm::Disconnect(int dest) {
   if (!ValidDest(dest)) return;
   RemovePeerPackets(gInQueue, dest);
   for (PendingGroup& slot : gPending) RemovePeerPackets(slot.packets, dest);
+  ResetRecordCounters(dest);
   NetDest& d = gDests[dest];
-  ResetRecordCounters(d);
   // The next occupant of the slot must not inherit what was queued for this one.
   d.sendQueue.Free();
   if (d.socket != 0) close(d.socket);
@@ -521,12 +524,19 @@ void NetComm::Disconnect(int dest) {
   d.address = NetMakeAddr(0, 0);
 }
 
-bool NetComm::IsConnected(int dest) { return ValidDest(dest) && gDests[dest].connected; }
+bool NetComm::IsConnected(int dest) { return ValidDest(dest) && gConnected[dest]; }
 bool NetComm::AnyConnected(int count) {
-  const int n = std::min(count, int(kDestCount));
-  bool any = false;
-  for (int d = 0; d < n; ++d) any |= gDests[d].connected;
-  return any;
+  const size_t n = size_t(std::clamp(count, 0, int(kDestCount)));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(gConnected);
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    any |= word;
+  }
+  for (; i < n; ++i) any |= bytes[i];
+  return any != 0;
 }
 float NetComm::GetLastRecv(int dest) { return ValidDest(dest) ? gDests[dest].lastHeard : 0.0f; }
 int NetComm::GetLocalIndex(int i) { return i == 0 || i == 1 ? gLocalIndex[i] : -1; }
@@ -644,7 +654,7 @@ void NetComm::AddBytesSent(uint32_t bytes) { gOutBytes += bytes; }
 void NetCommP::Connect(int dest, const sockaddr_in& address) {
   if (!ValidDest(dest)) return;
   gDests[dest].address = address;
-  gDests[dest].connected = true;
+  gConnected[dest] = true;
   gDests[dest].lastHeard = netTime;
 }
 
@@ -676,7 +686,7 @@ void NetCommP::FreeJoinSlot(int dest) {
   gJoinSlots[slot] = JoinSlot{};
 }
 
-bool& NetCommP::GetConnected(int dest) { return ValidDest(dest) ? gDests[dest].connected : gDummyBool; }
+bool& NetCommP::GetConnected(int dest) { return ValidDest(dest) ? gConnected[dest] : gDummyBool; }
 
 sockaddr_in* NetCommP::GetAddr(int dest) {
   if (ValidDest(dest)) return &gDests[dest].address;
