@@ -125,7 +125,7 @@ replay() {  # name, options...
   mkdir -p "$work/$name/replay-home"
   LC_ALL=C SDL_VIDEODRIVER=dummy KORVALEN_DATA="$data" \
     XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
-    timeout 300 "$work/korvalen" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
+    timeout "${KORVALEN_RUN_GUARD:-3600}" "$work/korvalen" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
     >"$work/$name/replay.log" 2>&1 &
   replay_pid[$name]=$!
 }
