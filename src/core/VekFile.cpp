@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -19,9 +20,14 @@ namespace {
 
 VekFile::BlockCallback sBlockCallback = nullptr;
 
-// Set by the worker when the outstanding asynchronous operation has finished; polled by
-// the waiting thread.
+// Set by the worker when the outstanding asynchronous operation has finished; the waiting
+// thread sleeps on sCompleteWake until it is set.
 std::atomic<bool> sComplete{true};
+std::mutex sCompleteMutex;
+std::condition_variable sCompleteWake;
+// How long the waiting thread sleeps between two calls of the block callback: the loading
+// display it keeps running draws far less often than this.
+constexpr auto kBlockCallbackPeriod = std::chrono::milliseconds(1);
 
 // The core library's file thread: runs one job at a time, then sets the completion flag.
 // Started by the first asynchronous operation, stopped and joined at program exit.
@@ -63,7 +69,11 @@ class FileWorker {
         mJob = nullptr;
       }
       job();
-      sComplete.store(true, std::memory_order_release);
+      {
+        std::lock_guard<std::mutex> lock(sCompleteMutex);
+        sComplete.store(true, std::memory_order_release);
+      }
+      sCompleteWake.notify_all();
     }
   }
 
@@ -75,17 +85,20 @@ class FileWorker {
 };
 
 // Runs job on the file thread and waits for it, calling the block callback at least once
-// and yielding the processor between polls. One operation at a time: a second thread that
-// waits here queues behind the first.
+// and then once per period while it sleeps: a waiting loader gives the processor to the file
+// thread (and everyone else) instead of spinning. One operation at a time: a second thread
+// that waits here queues behind the first.
 void RunOnWorker(std::function<void()> job) {
   static std::mutex sOutstanding;
   std::lock_guard<std::mutex> lock(sOutstanding);
   sComplete.store(false, std::memory_order_relaxed);
   FileWorker::Get().Submit(std::move(job));
+  const auto done = [] { return sComplete.load(std::memory_order_acquire); };
   do {
     if (sBlockCallback) sBlockCallback();
-    std::this_thread::yield();
-  } while (!sComplete.load(std::memory_order_acquire));
+    std::unique_lock<std::mutex> wait(sCompleteMutex);
+    sCompleteWake.wait_for(wait, kBlockCallbackPeriod, done);
+  } while (!done());
 }
 
 // Reads up to n bytes at offset; fewer only at the end of the file or on an error.
