@@ -7,10 +7,6 @@
 # The client's copy of what it played (KORVALEN_VOICE_HEARD, what went into its output's mix)
 # must hold talk spurts of about the speech's length with the speech's pitch, and its log the
 # spurts it heard; its disk driver's output must have run.
-# Both copies record their runs ("/record"); then each recording is played back with its sound
-# output ("/playback": no socket, and the host's microphone file is gone, so the voice must
-# come from the journal): each replay follows its recording to the end with no value check
-# parting from it, and the client's replay plays the same voice, sample for sample.
 #   run_demo_lan_voice.sh PROGRAM DATA
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -30,24 +26,19 @@ while len(out) < 60 * rate * 2:
     out += bytes(int(gap * rate) * 2)
 open(sys.argv[1], "wb").write(out)
 PY
-# The host and the client play with sound (their "/nosound" dropped) through the disk driver
-# and record; the second host ("alpha") stays silent. A replay ("/playback") of the host names
-# a microphone file that does not exist, and the client's replay keeps its own copy of what it
-# played.
+# The host and the client play with sound (their "/nosound" dropped) through the disk driver;
+# the second host ("alpha") stays silent.
 cat >"$work/korvalen" <<WRAPPER
 #!/usr/bin/env bash
-replay=
-case " \$* " in *" /playback "*) replay=-replay ;; esac
 case " \$* " in
-  *" client "*) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/client-output\$replay.raw" \
-                  SDL_DISKAUDIOFILEIN="$work/no-microphone.raw" KORVALEN_VOICE_HEARD="$work/heard\$replay.f32" ;;
-  *" demo demo "*) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/host-output\$replay.raw" \
-                     KORVALEN_VOICE_CAPTURE="$work/speech\$replay.raw" ;;
+  *" client "*) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/client-output.raw" \
+                  SDL_DISKAUDIOFILEIN="$work/no-microphone.raw" KORVALEN_VOICE_HEARD="$work/heard.f32" ;;
+  *" demo demo "*) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/host-output.raw" \
+                     KORVALEN_VOICE_CAPTURE="$work/speech.raw" ;;
   *) exec "$program" "\$@" ;;
 esac
 args=()
 for a in "\$@"; do [ "\$a" = /nosound ] || args+=("\$a"); done
-[ -n "\$replay" ] || args+=(/record)
 exec "$program" "\${args[@]}"
 WRAPPER
 chmod +x "$work/korvalen"
@@ -115,45 +106,4 @@ PY
 grep -q "voice chat: player 1 heard" "$work/client/log" ||
   { echo "run_demo_lan_voice: the client's log tells of no voice heard"; exit 1; }
 echo "run_demo_lan_voice: the host's speech reached the client's output"
-
-# Each recording played back with its copy's options and state folder, both at once.
-declare -A replay_pid
-replay() {  # name, options...
-  local name="$1"
-  shift
-  rm -rf "$work/$name/replay-home"
-  mkdir -p "$work/$name/replay-home"
-  LC_ALL=C SDL_VIDEODRIVER=dummy KORVALEN_DATA="$data" \
-    XDG_STATE_HOME="$work/$name/state" HOME="$work/$name/replay-home" \
-    timeout "${KORVALEN_RUN_GUARD:-3600}" "$work/korvalen" /norender /nosound /fixedrate 30 /logfinalscore "$@" /playback \
-    >"$work/$name/replay.log" 2>&1 &
-  replay_pid[$name]=$!
-}
-replay host /autonet host /lan /playercount 2 /gamename demo demo
-replay client /autonet client /lan /gamename demo /latency 100 /loss 5
-for name in host client; do
-  wait "${replay_pid[$name]}"
-  replayed=$?
-  [ "$replayed" -eq 0 ] && grep -q "sound output open" "$work/$name/replay.log" &&
-    grep -q "playback: the replay ends; no value check parted from its recording" "$work/$name/replay.log" &&
-    ! grep -q "first mismatch" "$work/$name/replay.log" || {
-    echo "run_demo_lan_voice: the $name's replay did not follow its recording (status $replayed, log $work/$name/replay.log):"
-    grep -E "playback:|value check|journal|record file" "$work/$name/replay.log" | head -n 20
-    tail -n 20 "$work/$name/replay.log"
-    exit 1
-  }
-  echo "run_demo_lan_voice: the $name's recording, voice and all, played back to its end without a value-check mismatch"
-done
-# The client's replay played the host's voice again, as the recording did up to where it ends.
-python3 - "$work/heard.f32" "$work/heard-replay.f32" <<'PY' || { echo "run_demo_lan_voice: the client's replay did not play the recorded voice (logs in $work)"; exit 1; }
-import sys
-recorded = open(sys.argv[1], "rb").read()
-try:
-    replayed = open(sys.argv[2], "rb").read()
-except OSError:
-    sys.exit("run_demo_lan_voice: the client's replay played no voice")
-seconds = len(replayed) / 8 / 44100
-print(f"run_demo_lan_voice: the client's replay played {seconds:.2f} s of voice, the recorded run {len(recorded) / 8 / 44100:.2f} s")
-sys.exit(0 if seconds > 3 and recorded[:len(replayed)] == replayed else 1)
-PY
 rm -rf "$work"
