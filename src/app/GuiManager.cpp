@@ -196,6 +196,9 @@ void GuiManager::UpdateAll(float dt) {
     }
   }
   for (GuiManager& instance : mInstances) {
+    // Alone in the queue, the update would run on a screen not entered and call nothing: it is
+    // not queued. Behind other events it is, as one of them may enter the screen.
+    if (instance.mQueue.IsEmpty() && instance.mScreenState != kStateEntered) continue;
     const int32_t saved = mCurViewport;
     mCurViewport = instance.mViewport;
     instance.QueueUpdate(dt);

@@ -196,6 +196,47 @@ TEST_F(AppGuiManager, UpdateRunsOnlyOnAnEnteredScreen) {
   EXPECT_STREQ(gui().GetCurrentScreenName(), "");
 }
 
+// A frame's update reaches an entered screen, and a screen entered by an event still waiting
+// in the queue, on either instance; an instance with nothing queued and no entered screen is
+// left with an empty queue and calls nothing.
+TEST_F(AppGuiManager, TheFrameUpdateReachesEveryScreenEnteredByTheEndOfTheQueue) {
+  enum Setup { kNothing, kEnterWaiting, kEntered, kChangeWaiting };
+  struct Case {
+    const char* name;
+    int instance;
+    Setup setup;
+    Strings log;
+  };
+  const Case cases[] = {
+      {"nothing on the first", 0, kNothing, {}},
+      {"nothing on the second", 1, kNothing, {}},
+      {"enter waiting", 0, kEnterWaiting, {"ifs_a:Enter(1)", "ifs_a:Update(0.25)"}},
+      {"enter waiting on the second", 1, kEnterWaiting, {"ifs_a:Enter(1)", "ifs_a:Update(0.25)"}},
+      {"entered", 0, kEntered, {"ifs_a:Update(0.25)"}},
+      {"entered on the second", 1, kEntered, {"ifs_a:Update(0.25)"}},
+      {"change waiting", 0, kChangeWaiting, {"ifs_a:Exit(1)", "ifs_b:Enter(1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuiManager::ResetAll();
+    GuiManager::InitAll(L);
+    GuiManager& instance = GuiManager::Get(c.instance);
+    if (c.setup != kNothing) instance.SetCurrentScreen("ifs_a", true);
+    if (c.setup == kEntered || c.setup == kChangeWaiting) instance.HandleEvents();
+    if (c.setup == kChangeWaiting) instance.ChangeToScreen("ifs_b", true);
+    TakeLog();
+    GuiManager::UpdateAll(0.25f);
+    EXPECT_EQ(TakeLog(), c.log);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(GuiManager::Get(i).GetQueuedCount(), 0);
+    // The next frame updates whatever screen is entered by then.
+    GuiManager::UpdateAll(0.5f);
+    const Strings next = c.setup == kNothing        ? Strings{}
+                         : c.setup == kChangeWaiting ? Strings{"ifs_b:Update(0.5)"}
+                                                     : Strings{"ifs_a:Update(0.5)"};
+    EXPECT_EQ(TakeLog(), next);
+  }
+}
+
 TEST_F(AppGuiManager, PopScreenByNameReturnsToThatScreen) {
   for (const char* name : {"ifs_a", "ifs_b", "ifs_c"}) {
     gui().PushScreen(name, -1, 0);

@@ -144,6 +144,55 @@ TEST(SndVoice, SndVoiceWithoutSoundAPlayingVoiceRequestsStop) {
   EXPECT_EQ(v.transport.GetCurrentPlayState(), PS::kStopped);
 }
 
+// The engine's walk passes a voice at rest by. Connected without an output, a voice rests when
+// nothing is asked of it, it is not playing, and nothing of its position or 3D mode changed; a
+// voice never connected rests on the first two alone; with an output none rests.
+TEST(SndVoice, SndVoiceRestsOnlyWhenAnUpdateWouldChangeNothing) {
+  using T = Snd::SourceTransport;
+  struct Case {
+    uint16_t flags;
+    uint32_t position;
+    uint8_t mode3D;
+    bool connected, unconnected;
+  };
+  const Case cases[] = {
+      {T::kCurrentStopped, 0, 0, true, true},
+      {0, 0, 0, true, true},
+      {T::kCurrentPaused, 0, 0, true, true},
+      {T::kCurrentPausing, 0, 0, true, true},
+      {T::kCurrentStopped | T::kReportCurrent, 0, 0, true, true},
+      {T::kCurrentPlaying, 0, 0, false, false},
+      {T::kCurrentStopped | T::kRequestPlay, 0, 0, false, false},
+      {T::kCurrentStopped | T::kRequestStop, 0, 0, false, false},
+      {T::kCurrentPaused | T::kRequestPause, 0, 0, false, false},
+      {T::kCurrentStopped | T::kPositionSet, 0, 0, false, true},
+      {T::kCurrentStopped, 5, 0, false, true},
+      {T::kCurrentStopped, 0, Snd::Source2D3D::k3DChanged, false, true},
+      {T::kCurrentStopped, 0, Snd::Source2D3D::k3D | Snd::Source2D3D::kPrevious3D, true, true},
+  };
+  OfflineSound out;
+  ASSERT_TRUE(out.Open(Snd::Engine::kMixNoOutput));
+  Snd::Voice& connected = Snd::EngineBase::smVoices[0];
+  ASSERT_TRUE(connected.IsInitialized());
+  Snd::Voice unconnected;
+  ASSERT_FALSE(unconnected.IsInitialized());
+  const T savedTransport = connected.transport;
+  const uint8_t savedMode = connected.values.mode3D;
+  for (const Case& c : cases) {
+    for (Snd::Voice* v : {&connected, &unconnected}) {
+      v->transport.flags = c.flags;
+      v->transport.position = c.position;
+      v->values.mode3D = c.mode3D;
+    }
+    EXPECT_EQ(connected.IsAtRest(true), c.connected) << c.flags << " " << c.position << " " << int(c.mode3D);
+    EXPECT_FALSE(connected.IsAtRest(false)) << c.flags;
+    EXPECT_EQ(unconnected.IsAtRest(true), c.unconnected) << c.flags << " " << c.position << " " << int(c.mode3D);
+    EXPECT_EQ(unconnected.IsAtRest(false), c.unconnected) << c.flags;
+  }
+  connected.transport = savedTransport;
+  connected.values.mode3D = savedMode;
+}
+
 TEST_P(SndVoiceRenderTest, SndVoiceASampleChangeStopsThePlayingVoice) {
   Snd::Sample a = Tone(1000.0, 44100, 1), b = Tone(500.0, 44100, 2);
   Play(a);

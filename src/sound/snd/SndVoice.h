@@ -55,12 +55,13 @@ class Voice : public VoiceHardware {
   // Whether an update would change nothing: the voice is idle (no request, not playing) and
   // either runs without an output connection, or is connected to no output (no node runs)
   // with nothing changed and at its start. The engine's walk passes such voices by.
+  // Asked of all 32 voices every tick, so each part is one mask test: no request pending
+  // (the desired state is none) and not playing, then the rest.
   bool IsAtRest(bool noOutput) const {
-    const bool idle = transport.QueryDesiredPlayState() == SourceTransport::kNone &&
-                      transport.GetCurrentPlayState() != SourceTransport::kPlaying;
-    if (!mInitialized) return idle;
-    return noOutput && idle && !(transport.flags & SourceTransport::kPositionSet) && transport.position == 0 &&
-           !mStarting && !(values.mode3D & Source2D3D::k3DChanged) && !(mFlags & kSampleChanged);
+    constexpr uint16_t kBusy = SourceTransport::kRequestMask | SourceTransport::kCurrentPlaying;
+    if (!mInitialized) return (transport.flags & kBusy) == 0;
+    return noOutput && (transport.flags & (kBusy | SourceTransport::kPositionSet)) == 0 && transport.position == 0 &&
+           !mStarting && ((values.mode3D & Source2D3D::k3DChanged) | (mFlags & kSampleChanged)) == 0;
   }
   StreamRenderer& GetRenderer() { return mRenderer; }
   const StreamResampler& GetResampler() const { return mMain.resampler; }
