@@ -42,6 +42,7 @@
 #include "port/d3d/BXGLExtensions.h"
 #include "render/VuvAutoSettings.h"
 #include "render/VuvRegionFactory.h"
+#include "render/VuvRenderer.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
 #include "tests/script/ScriptChunkFixture.h"
@@ -311,6 +312,9 @@ TEST_F(AppGameStateSetup, AProfileNotInUseTakesTheDetectedRenderOptions) {
     uint8_t inUse;
     bool takesDetected;
   } cases[] = {{0, true}, {1, false}};
+  // The set-up hands the profile's options to the renderer; later tests read levels with the
+  // renderer's own options as they were.
+  const RenderOptionsT before = VuvRenderer::pcGetRenderOptions();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "in use " << int(c.inUse));
     PlayerProfile::tProfile& profile = PlayerProfile::mProfiles[0];
@@ -338,6 +342,7 @@ TEST_F(AppGameStateSetup, AProfileNotInUseTakesTheDetectedRenderOptions) {
     PlayerProfile::SetCurProfile(-1);
     profile = PlayerProfile::tProfile{};
   }
+  VuvRenderer::pcSetRenderOptions(before);
 }
 
 TEST_F(AppGameStateSetup, RootClassesComeOncePerEntry) {

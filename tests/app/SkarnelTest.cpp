@@ -463,6 +463,12 @@ struct Expect {
     V(uint32_t{0}).V(uint32_t{0}).V(int32_t{0}).V(int32_t{0}).V(int32_t{0}).V(uint32_t{0});
     return *this;
   }
+  // Voice chat's counts of one frame (participants, packets drained, refused, delivered and
+  // sent), all 0 in a headless run, which has no participant.
+  Expect& VoiceChat() {
+    for (int i = 0; i < 5; ++i) V(uint32_t{0});
+    return *this;
+  }
 };
 
 // The state machine frames every mission frame with "d", the journalled clock reading (8
@@ -487,7 +493,9 @@ TEST_F(AppSkarnel, FrameCheckpointsReachTheValueStreamInOrder) {
   VekValues::End();
 
   Expect mission;
-  mission.L("bcd").V(global).V(global);  // after the sound update, after the frame's start
+  mission.L("bcd").V(global);  // after the sound update
+  mission.VoiceChat();         // voice chat's frame counts: nobody in a headless run
+  mission.V(global);           // after the frame's start
   mission.Input();                       // the local input of the frame's move
   mission.V(global).V(global);           // after the host's turns, after the client world
   // The save machine's own X and Y around the interface update, then at the end.
@@ -558,7 +566,7 @@ TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   // The last frame of the end display: the world stands still, the end timer runs out; the
   // end display's finished flag passes through the journal.
   Expect last;
-  last.L("bcd").V(global).V(global).Input().L("XY").V(global).L("XY");
+  last.L("bcd").V(global).VoiceChat().V(global).Input().L("XY").V(global).L("XY");
   last.V(systemDt).V(false).L("yz").V(global);
   const std::string bytes = ReadValues(folder, 'f', cycle);
   const size_t first = MissionFrameStart(bytes, 0, dt);
