@@ -97,7 +97,12 @@ for slot in 0 1; do
   name=host
   [ "$slot" = 1 ] && name=client
   shots=$(sed -n "s/.*player stats: player $slot: shots \([0-9]*\),.*/\1/p" "$work/host/log" | head -n 1)
-  [ -n "$shots" ] && [ "$shots" = "$(said $name fire)" ] ||
+  # A player killed while firing did his fire step over: the rounds he fired in the turns before
+  # his death whose clip the host had not yet sent him back are counted by the host but never
+  # seen leave his own clip, so the host may count more than his copy said, never fewer.
+  same=eq
+  grep -q "player moves: fire: the player was killed" "$work/$name/log" && same=ge
+  [ -n "$shots" ] && [ "$shots" -$same "$(said $name fire)" ] ||
     { echo "run_demo_lan: the host counted \"${shots:-no}\" shots of the $name's player, who fired $(said $name fire):"; grep "player stats" "$work/host/log"; exit 1; }
   echo "run_demo_lan: the host's statistics hold the $shots shots of the $name's player"
 done
