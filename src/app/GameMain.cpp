@@ -58,6 +58,9 @@ constexpr int kWindowHeight = 600;
 constexpr const char* kProductName = "Korvalen";
 
 bool gQuitRequested = false;
+// The foreground as the game last acted on it (ActivateSkarnel): the pump compares it with the
+// platform's each frame.
+bool gActivatedAs = true;
 
 // Test hook: KORVALEN_QUIT_AFTER_FRAMES=n requests the state 0 after n frames, so that a
 // headless run ends by the ordinary path (the state's Exit runs, then the loop ends).
@@ -142,9 +145,11 @@ bool KeepRunning(bool running) {
 
 // The system's pointer is free while a screen that takes clicks is open, so the game's cursor
 // follows it there (its next move places the cursor); in play the mouse is captured and only
-// its motion counts.
+// its motion counts. Kept current while another application has the focus too (the mouse then
+// only notes it), so that the focus's return frees or captures the pointer as the screen open
+// by then (the pause menu that the loss opened) asks.
 void FollowPointerMode() {
-  if (!BXMouse::m_EventHandler || !PlatformEvents::IsAppActive()) return;
+  if (!BXMouse::m_EventHandler) return;
   const GuiManager& gui = GuiManager::Get(0);
   BXMouse::SetPointerFree(GameState::GetState() == GameState::kShellHash ||
                           gui.GetCurrentScreenName()[0] != '\0' || gui.GetPopupName()[0] != '\0');
@@ -166,9 +171,18 @@ bool bxProcessEvents() {
     // Keys reach the input layer through the platform's key map; the foreground flag
     // follows the platform's focus tracking.
     BXMouse::EventHandler(event);
+    // The pointer's mode is settled before the regained focus applies it: the mouse would
+    // else capture a pointer the open menu frees and warp it to the middle of the window,
+    // over the position the system's pointer moved to, and read the moves that came with
+    // the focus as captured motion.
+    if (event.type == PlatformEventType::kActivate && event.active) FollowPointerMode();
     BXMouse::WindowEventHandler(event);
   }
   gAppActive = PlatformEvents::IsAppActive();
+  if (gAppActive != gActivatedAs) {
+    gActivatedAs = gAppActive;
+    ActivateSkarnel(gAppActive);
+  }
   FollowPointerMode();
   return true;
 }
@@ -282,14 +296,10 @@ int bxGameMain(int argc, const char* const* argv) {
                                gCommandLine.pcWindowed);
   const long quitAfter = QuitAfterFrames();
   long frames = 0;
-  bool active = true;
+  gActivatedAs = true;
   gQuitRequested = false;
   gLeavingMission = false;
   while (KeepRunning(bxProcessEvents())) {
-    if (gAppActive != active) {
-      active = gAppActive;
-      ActivateSkarnel(active);
-    }
     if (quitAfter >= 0 && frames++ == quitAfter) GameState::SetState(0);
     if (!GameState::Update()) bxRequestQuit();
     if (NetGame::HasReplayEnded()) bxRequestQuit();

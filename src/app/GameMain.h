@@ -1,7 +1,7 @@
 #pragma once
 // The program's life: bxGameMain creates the few start-up objects, reads the command line,
 // requests the first state ("shell", whatever the command line holds) and runs one pass of
-// the main loop per iteration (event pump, activation changes, one GameState::Update) until
+// the main loop per iteration (event pump with its activation changes, one GameState::Update) until
 // the program is asked to quit. Everything that lives for one game state is built by the
 // state machine, not here. Main thread only.
 
@@ -16,7 +16,8 @@ extern bool gAppActive;       // the application has the foreground
 // Fatal start-up errors end the process from where they occur with a non-zero status.
 int bxGameMain(int argc, const char* const* argv);
 
-// Drains the event queue without waiting; false once the program is to quit.
+// Drains the event queue without waiting; false once the program is to quit. A change of the
+// foreground since the last pass is acted on here (ActivateSkarnel), after the events.
 bool bxProcessEvents();
 
 // Reaction to losing (false) or regaining (true) the foreground.

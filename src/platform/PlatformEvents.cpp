@@ -354,6 +354,13 @@ bool PlatformEvents::PostMouseWheel(int32_t notches) {
   return PushEvent(e);
 }
 
+bool PlatformEvents::PostActivate(bool active) {
+  PlatformEvent e;
+  e.type = PlatformEventType::kActivate;
+  e.active = active;
+  return PushEvent(e);
+}
+
 bool PlatformEvents::IsCapsLockOn() { return sCapsLock; }
 
 bool PlatformEvents::HandToMainThread(MainThreadCall call, void* user) {

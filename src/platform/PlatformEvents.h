@@ -55,6 +55,10 @@ class PlatformEvents {
   static bool PostMousePosition(int32_t x, int32_t y);
   static bool PostMouseButton(uint8_t button, bool down);
   static bool PostMouseWheel(int32_t notches);
+  // Queues the window's loss (false) or gain (true) of the input focus, as the window's
+  // system sends it; IsAppActive follows when Poll returns it. False when the queue is closed
+  // or full. Main thread only.
+  static bool PostActivate(bool active);
   // The caps lock state: the system's when the queue opened, toggled by every caps lock key
   // press drained since. Main thread only.
   static bool IsCapsLockOn();

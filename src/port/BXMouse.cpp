@@ -70,6 +70,7 @@ bool BXMouse::buttonPressed[8] = {};
 BXMouse::State BXMouse::m_WorkingState = {};
 BXMouse::State BXMouse::m_CurrentState = {};
 bool BXMouse::m_PointerFree = false;
+bool BXMouse::m_Focused = true;
 bool BXMouse::m_CurrentButtons[8] = {};
 BXMouse::Pointer BXMouse::m_WorkingPointer = {};
 BXMouse::Pointer BXMouse::m_CurrentPointer = {};
@@ -102,8 +103,8 @@ void BXMouse::SetMode(BXMouseMode mode) {
     if (BoundFrame(&frame)) sSystem->setRelative(false);
   } else if (mode == kBXMouseRelative) {
     // The cursor waits in the middle of the window while the movement keeps arriving; a free
-    // pointer stays where it is.
-    if (m_PointerFree) {
+    // pointer stays where it is, and so does the pointer of another application's focus.
+    if (m_PointerFree || !m_Focused) {
       if (BoundFrame(&frame)) sSystem->setRelative(false);
     } else if (BoundFrame(&frame)) {
       sSystem->warp(m_WindowBindRef, frame.x + frame.width / 2, frame.y + frame.height / 2);
@@ -153,6 +154,7 @@ void BXMouse::WindowDestroyed(BXWindow* window) {
   if (!window || window != m_WindowBindRef) return;
   m_WindowBindRef = nullptr;
   m_WindowEventHandler = false;
+  m_Focused = true;  // the focus was that window's; the next one's events will tell
 }
 
 void BXMouse::EventHandler(const PlatformEvent& event) {
@@ -194,6 +196,7 @@ void BXMouse::EventHandler(const PlatformEvent& event) {
 
 void BXMouse::WindowEventHandler(const PlatformEvent& event) {
   if (!m_WindowEventHandler || event.type != PlatformEventType::kActivate) return;
+  m_Focused = event.active;
   if (event.active) {
     if (m_Mode == kBXMouseRelative) SetMode(kBXMouseRelative);
     if (m_Hidden) ShowCursor(false);

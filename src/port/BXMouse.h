@@ -16,6 +16,9 @@
 // that it moves as the system moves it (a touchpad, a remote desktop) and its positions reach
 // the game, while the state still collects the movement.
 //
+// While another application has the input focus the mouse is never captured nor warped: a
+// mode or free-pointer change made meanwhile is only kept, and the focus's return applies it.
+//
 // The cursor is the window's: without a bound, open window (a headless run) the cursor is
 // never shown, hidden, warped or captured; the modes and states still work. The window is
 // bound once (by the start-up code after creating it); later binds are ignored until the
@@ -60,6 +63,7 @@ class BXMouse {
   static State m_CurrentState;      // taken at each poll
   static bool m_PointerFree;        // relative mode leaves the system's pointer free
   static bool m_CurrentButtons[8];  // taken at each poll: down now, or went down since the last
+  static bool m_Focused;            // the window has the input focus, as its events said (from true)
 
   // Where the free system pointer is, in pixels of the bound window's content area, with the
   // area's size (0 by 0 without an open window).
@@ -78,7 +82,8 @@ class BXMouse {
   static void SetMode(BXMouseMode mode);
   static void SetWindow(BXWindow* window);
   // Frees the system's pointer (not captured, not held in the middle) or takes it again; in
-  // relative mode it acts at once, in absolute mode the pointer is free anyway.
+  // relative mode it acts at once (once the focus is back, without it), in absolute mode the
+  // pointer is free anyway.
   static void SetPointerFree(bool free);
   // Absolute mode, the cursor shown again when this layer hid it, both handlers removed.
   static void Close();

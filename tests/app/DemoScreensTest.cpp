@@ -27,6 +27,9 @@
 #include "entity/GameObject.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformKey.h"
+#include "platform/PlatformWindow.h"
+#include "port/BXMouse.h"
+#include "port/BXWindow.h"
 #include "render/VuvRenderer.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
@@ -517,4 +520,33 @@ TEST_F(AppDemoScreensDrawn, PressesWithinOneSlowFrameTakeEffectOnce) {
   ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, false));
   Frames(2);
   EXPECT_TRUE(PauseMenu::IsShowing());
+
+  // Back in play, the window loses the focus: the pause menu opens. The focus comes back with
+  // the system pointer moved onto "Resume" in the same slow frame (a remote desktop, a
+  // scripted pointer): the menu's cursor goes there, and a click closes the menu. The mouse
+  // holds the test's window, as the program's holds its own, so play captures the pointer.
+  BXMouse::SetWindow(drawn.window.get());
+  Press(kKeyEscape);
+  ASSERT_FALSE(PauseMenu::IsShowing());
+  ASSERT_TRUE(PlatformEvents::PostActivate(false));
+  Frames(4, kSlowFrame);  // past the frames in which a pushed screen takes no input
+  ASSERT_TRUE(PauseMenu::IsShowing());
+  ASSERT_TRUE(PointOn(VuvInterfaceElement::Find("ifs_pausemenu.resume.back"), x, y));
+  // The pointer's positions are pixels of the window's content area, which the server may have
+  // made larger than the picture.
+  const PlatformWindow* system = drawn.window->GetWindowPtr();
+  const int windowWidth = int(system->Width()), windowHeight = int(system->Height());
+  const int screenWidth = int(VuvInterfaceScreen::GetScreenWidth());
+  const int screenHeight = int(VuvInterfaceScreen::GetScreenHeight());
+  const int wx = x * windowWidth / screenWidth, wy = y * windowHeight / screenHeight;
+  ASSERT_TRUE(PlatformEvents::PostActivate(true));
+  ASSERT_TRUE(PlatformEvents::PostMousePosition(wx, wy));
+  Frames(1, kSlowFrame);
+  EXPECT_EQ(gui->mouseX, wx * screenWidth / windowWidth);
+  EXPECT_EQ(gui->mouseY, wy * screenHeight / windowHeight);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frames(3, kSlowFrame);
+  EXPECT_FALSE(PauseMenu::IsShowing());
+  BXMouse::SetMode(kBXMouseAbsolute);  // the pointer is the X server's again
 }

@@ -195,6 +195,28 @@ TEST_F(PlatformEventsTest, ForegroundAndKeyMapStartCleared) {
   for (uint8_t b : keys) EXPECT_EQ(b, 0);
 }
 
+// A posted focus change takes effect as Poll hands it out; a loss forgets the keys held down,
+// whose releases go to the other application.
+TEST_F(PlatformEventsTest, APostedFocusChangeSetsTheForeground) {
+  PlatformEvent e;
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyA, true));
+  ASSERT_TRUE(PlatformEvents::PostActivate(false));
+  EXPECT_TRUE(PlatformEvents::IsAppActive()) << "not before it is polled";
+  ASSERT_TRUE(PlatformEvents::Poll(&e));
+  ASSERT_TRUE(PlatformEvents::Poll(&e));
+  EXPECT_EQ(e.type, PlatformEventType::kActivate);
+  EXPECT_FALSE(e.active);
+  EXPECT_FALSE(PlatformEvents::IsAppActive());
+  uint8_t keys[16];
+  PlatformEvents::GetKeyMap(keys);
+  EXPECT_EQ(keys[kKeyA / 8] & (1u << (kKeyA % 8)), 0u);
+  ASSERT_TRUE(PlatformEvents::PostActivate(true));
+  ASSERT_TRUE(PlatformEvents::Poll(&e));
+  EXPECT_TRUE(e.active);
+  EXPECT_TRUE(PlatformEvents::IsAppActive());
+  EXPECT_FALSE(PlatformEvents::Poll(&e));
+}
+
 TEST_F(PlatformEventsTest, PostedMouseEventsComeOutAsTheMouseSendsThem) {
   struct Case {
     bool (*post)();

@@ -166,6 +166,29 @@ TEST_F(BXMouseTest, AFreePointerIsNotCapturedAndItsPositionsReachThePoll) {
   EXPECT_EQ(Take(), (Calls{"warp 500,350", "capture"}));
 }
 
+// Another application's focus: nothing captures or warps the pointer it uses. A free pointer
+// chosen meanwhile (the pause menu the loss opened) stays free when the focus returns; a
+// capture chosen meanwhile waits for that return.
+TEST_F(BXMouseTest, ChoicesMadeWithoutTheFocusWaitForItsReturn) {
+  BXMouse::SetWindow(&mWindow);
+  BXMouse::Init(kBXMouseRelative, true, nullptr, true);
+  Take();
+  Focus(false);
+  EXPECT_EQ(Take(), (Calls{"free", "show"}));
+  BXMouse::SetPointerFree(true);
+  BXMouse::SetMode(kBXMouseRelative);
+  EXPECT_EQ(Take(), (Calls{"free", "free"}));
+  Focus(true);
+  EXPECT_EQ(Take(), (Calls{"free", "hide"})) << "no warp over the system pointer's position";
+
+  Focus(false);
+  Take();
+  BXMouse::SetPointerFree(false);
+  EXPECT_EQ(Take(), (Calls{"free"}));
+  Focus(true);
+  EXPECT_EQ(Take(), (Calls{"warp 500,350", "capture", "hide"}));
+}
+
 TEST_F(BXMouseTest, WithoutAnOpenWindowTheCursorIsLeftAlone) {
   mRecorder.open = false;  // headless: the window is never opened
   BXMouse::SetWindow(&mWindow);

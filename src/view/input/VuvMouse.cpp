@@ -103,16 +103,20 @@ void VuvMouse::IgnoreHeld() {
 void VuvMouse::Update(float) {
   if (!mDevice) return;
   const bool replaying = VuvInputManager::isReadingJournal;
-  uint32_t result = 0;
-  if (!replaying) result = mDevice->Poll();
-  result = Pass(result);
-  if (result == kInputLost || result == kNotAcquired) {
+  const auto lost = [](uint32_t code) { return code == kInputLost || code == kNotAcquired; };
+  const auto reacquire = [&] {
     if (!replaying) {
       mDevice->Unacquire();
       mDevice->SetCooperativeLevel(kCooperativeExclusiveForeground);
     }
     mAcquired = false;
     Insert();
+  };
+  uint32_t result = 0;
+  if (!replaying) result = mDevice->Poll();
+  result = Pass(result);
+  if (lost(result)) {
+    reacquire();
     result = 0;
     if (!replaying) result = mDevice->Poll();
     result = Pass(result);
@@ -121,6 +125,15 @@ void VuvMouse::Update(float) {
   result = 0;
   if (!replaying) result = mDevice->GetDeviceState(sizeof mState, mState);
   result = Pass(result);
+  // The system mouse polls without looking at its acquisition, so the mouse that the loss of
+  // the foreground released (Remove) learns it from the state it reads: it is taken again and
+  // read once more, or it would stay deaf to its buttons and the pointer for the rest of the run.
+  if (lost(result)) {
+    reacquire();
+    result = 0;
+    if (!replaying) result = mDevice->GetDeviceState(sizeof mState, mState);
+    result = Pass(result);
+  }
   if (Failed(result)) return;
 
   DIMOUSESTATE2 state;

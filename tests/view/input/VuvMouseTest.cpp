@@ -107,6 +107,28 @@ TEST_F(InputMouse, AnAbsolutePointerMovePlacesTheCursor) {
   EXPECT_EQ(Mouse().mCursorY, 0);
 }
 
+// The loss of the foreground releases the mouse (Remove); the next frame takes it again, so
+// that a position, motion and a click after the focus's return all reach the game.
+TEST_F(InputMouse, AReleasedMouseIsTakenAgainByItsNextFrame) {
+  StartDevices();
+  Mouse().SetCursorPos(10, 10);
+  Frame();
+  Mouse().Remove();
+  ASSERT_TRUE(PlatformEvents::PostMousePosition(300, 200));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, 300);
+  EXPECT_EQ(Mouse().mCursorY, 200);
+  EXPECT_EQ(Mouse().mPressed & 1u, 1u);
+  Mouse().Remove();
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(4, 6));
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, 304);
+  EXPECT_EQ(Mouse().mCursorY, 206);
+  EXPECT_EQ(Mouse().mReleased & 1u, 1u);
+}
+
 TEST_F(InputMouse, StickMovesTheCursorAboutTwoHundredFiftySixPixelsASecond) {
   const int id = AttachPad("Stick");
   StartDevices();
