@@ -210,14 +210,20 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
 }
 
 // The windowed run at the floor's picture shot: its 20th mission frame serves every test of the
-// program that looks at that picture, so the program draws it once. The shell's Return on
-// "Play" starts the mission at once: the start screen's countdown, drawn in software, is
-// nobody's picture here.
+// program that looks at that picture, so the program draws it once; the player's screenshot
+// key (P), pressed after the 49th, saves a second picture a second later
+// ("screenshot_0001.tga"), which the material panel's scroll test compares with the first. The
+// shell's Return on "Play" starts the mission at once: the start screen's countdown, drawn in
+// software, is nobody's picture here.
 inline const std::string kFloorPictureHook = "KORVALEN_CAMERA_SHOT=" + std::to_string(kFloorPictureShot) + " ";
+constexpr int kFloorShotFrame = 20;
+constexpr int kFloorShotKeyAfter = kFloorShotFrame + 29;
 struct FloorShot {
   TempFolder work;
-  ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20,
-                           QuitFrameFor(20, kShellFramesAtOnce), kFloorPictureHook + kPlayAtOnce);
+  ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", kFloorShotFrame,
+                           kShellFramesAtOnce + kFloorShotKeyAfter + 1 + 20,
+                           kFloorPictureHook + kPlayAtOnce + "KORVALEN_KEY_AFTER_FRAMES=" +
+                               std::to_string(kFloorShotKeyAfter) + " KORVALEN_KEY=35 ");
 };
 inline const FloorShot& FloorShotRun() {
   static const FloorShot shot;

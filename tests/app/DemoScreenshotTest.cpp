@@ -453,19 +453,26 @@ TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
 // on the selected "Play" starts the demo mission long before the countdown would; in the
 // mission, P after the 601st frame reaches the move as the screenshot action, and that frame's
 // picture is saved, one picture for one press however many frames the key is held (here 5).
+// The run has "/profile" on too, for the frame reports' test below: the reports count the GL
+// calls and draw nothing.
+struct FightShot {
+  TempFolder work;
+  ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30 /profile", 600,
+                           demo_program::kShellFramesAtOnce + 602 + 20,
+                           "KORVALEN_CAMERA_SHOT=0 KORVALEN_KEY_AFTER_FRAMES=601 KORVALEN_KEY=35 "
+                           "KORVALEN_KEY_HOLD_FRAMES=5 " +
+                               demo_program::kPlayAtOnce);
+};
+const FightShot& FightRun() {
+  static const FightShot shot;
+  return shot;
+}
+
 TEST(AppDemoScreenshot, TheFightAtFrame600AndThePlayersScreenshotKey) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-  TempFolder work;
-  setenv("KORVALEN_KEY_AFTER_FRAMES", "601", 1);
-  setenv("KORVALEN_KEY", "35", 1);  // P
-  setenv("KORVALEN_KEY_HOLD_FRAMES", "5", 1);
-  const ProgramRun run =
-      RunDemo(work, "/win /nosound /fixedrate 30", 600, demo_program::QuitFrameFor(600, demo_program::kShellFramesAtOnce),
-              "KORVALEN_CAMERA_SHOT=0 " + demo_program::kPlayAtOnce);
-  unsetenv("KORVALEN_KEY_AFTER_FRAMES");
-  unsetenv("KORVALEN_KEY");
-  unsetenv("KORVALEN_KEY_HOLD_FRAMES");
+  const TempFolder& work = FightRun().work;
+  const ProgramRun& run = FightRun().run;
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("shell: entering the demo mission"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("renderer: pipeline 2 (second programmable generation)"), std::string::npos) << run.err;
@@ -579,13 +586,13 @@ TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
 
 // "/profile" makes the drawing program report its frames once a second: the frame rate, the
 // frame time that is its inverse, and the GL calls and draws of a frame, each a measured
-// figure; the log names the pipeline the renderer chose. Eight seconds of the shell's drawn
-// start screen give a few reports.
+// figure; the log names the pipeline the renderer chose. The fight's run, with "/profile" on,
+// draws for well over a second (a shell's start and 662 frames, in software), so it gives
+// reports; without "/profile" the shell's run gives none (above).
 TEST(AppDemoScreenshot, TheProfileOptionReportsTheFrameRateOnceASecond) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-  TempFolder work;
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30 /profile", demo_program::kNoScreenshot, 250);
+  const ProgramRun& run = FightRun().run;
   ASSERT_EQ(run.status, 0) << run.err;
   // The demo's capability file asks for the second programmable generation, which Mesa's
   // software GL runs.
@@ -628,23 +635,15 @@ VekVector3 PanelPoint(int quad, float u, float height = 1.0f) {
 
 // The panel drawn by the bump, specular-map, detail, scroll and foliage kinds: each quad shows
 // its texture's hue, the floor shows through the foliage card's cut-out half, and between the
-// 30th and the 60th frame only the scroll quad changes (its halves swap at 0.5 per second).
+// 20th and the 50th frame only the scroll quad changes (its halves swap at 0.5 per second).
 TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-  // Both pictures come from one run: the 30th frame, then the player's screenshot key pressed
-  // after the 59th. (Each run is another match, its seed taken from the clock: the soldiers'
-  // poses and the lights of their shots differ from run to run.)
+  // Both pictures come from the floor's run: its 20th frame, then the player's screenshot key
+  // pressed after the 49th, a second later.
   Image frames[2];
-  TempFolder work;
-  setenv("KORVALEN_KEY_AFTER_FRAMES", "59", 1);
-  setenv("KORVALEN_KEY", "35", 1);  // P
-  // The mission starts at once: the shell's countdown is nobody's picture here.
-  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 30,
-                                 demo_program::QuitFrameFor(30, demo_program::kShellFramesAtOnce),
-                                 demo_program::kFloorPictureHook + demo_program::kPlayAtOnce);
-  unsetenv("KORVALEN_KEY_AFTER_FRAMES");
-  unsetenv("KORVALEN_KEY");
+  const TempFolder& work = FloorShotRun().work;
+  const ProgramRun& run = FloorShotRun().run;
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("no shader for rendertype"), std::string::npos) << run.err;
   for (int i = 0; i < 2; ++i) {

@@ -6,6 +6,7 @@
 
 #include "NetFixture.h"
 #include "WireImage.h"
+#include "net/transport/detail/ReceiveBudget.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -115,6 +116,74 @@ TEST_F(NetSocketUdp, TheEnvironmentOverridesPortsAndAddresses) {
   for (const char* name : {"KORVALEN_NET_DIRECT_PORT", "KORVALEN_NET_BROADCAST_PORT",
                            "KORVALEN_NET_BROADCAST_ADDR", "KORVALEN_NET_OWN_ADDR"})
     unsetenv(name);
+}
+
+// A clock that moves on by a step at every reading: each datagram the drain reads takes time.
+class SteppingClock final : public VekClock {
+ public:
+  explicit SteppingClock(uint64_t step) : mStep(step) {}
+  uint64_t Microseconds() override { return mNow += mStep; }
+
+ private:
+  uint64_t mNow = 1000000;
+  uint64_t mStep;
+};
+
+// Datagrams of kind 16 from the peer, `count` of them, waiting on the direct socket.
+void SendBacklog(const PeerSocket& peer, uint16_t port, int count) {
+  const std::vector<uint8_t> image = wire::Plain(16, 0xFFFF, 0, 0, {7});
+  for (int i = 0; i < count; ++i) peer.SendTo(port, image);
+  usleep(20000);  // a moment for loopback delivery
+}
+
+int TakeKind16() {
+  int n = 0;
+  while (NetPacket* p = NetComm::Recv(16)) {
+    NetPacket::Free(p);
+    ++n;
+  }
+  return n;
+}
+
+// A copy starved of the processor finds a backlog on its socket: one receive pass reads all of
+// it, so the copy is current again; nothing is left to be read later while newer datagrams
+// queue up behind.
+TEST_F(NetSocketUdp, OnePassReadsTheWholeBacklog) {
+  const int port = NetSocket::OpenDirectSocket(false);
+  ASSERT_GT(port, 0);
+  PeerSocket peer;
+  NetCommP::Connect(4, peer.Addr());
+  LogCapture log;
+  SendBacklog(peer, uint16_t(port), 200);
+  NetComm::Update();
+  EXPECT_EQ(TakeKind16(), 200);
+  EXPECT_FALSE(log.Contains("a flood"));
+}
+
+// A flood is cut short: a frame's passes stop once they have read the floor's datagrams and
+// spent the frame's time (each read here takes a tenth of a millisecond), warn once that more
+// wait, and the next frame reads the rest.
+TEST_F(NetSocketUdp, AFloodWaitsForTheNextFrame) {
+  const int port = NetSocket::OpenDirectSocket(false);
+  ASSERT_GT(port, 0);
+  PeerSocket peer;
+  NetCommP::Connect(4, peer.Addr());
+  SteppingClock clock(100);
+  VekClock::Install(&clock);
+  LogCapture log;
+  SendBacklog(peer, uint16_t(port), 200);
+  NetSocket::UpdateSockets(false, true);
+  NetComm::Update();
+  const int first = TakeKind16();
+  EXPECT_GE(first, ReceiveBudget::kFloor);
+  EXPECT_LT(first, 200);
+  EXPECT_TRUE(log.Contains("network: a flood"));
+  NetComm::Update();
+  EXPECT_EQ(TakeKind16(), 0) << "a second pass of the same frame";
+  NetSocket::UpdateSockets(false, true);
+  NetComm::Update();
+  EXPECT_EQ(first + TakeKind16(), 200);
+  VekClock::Install(&mClock);
 }
 
 }  // namespace

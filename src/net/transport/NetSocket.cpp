@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "core/VekJournal.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
+#include "net/transport/detail/ReceiveBudget.h"
 
 namespace {
 
@@ -92,33 +92,15 @@ void CloseFd(int& fd, int closed) {
   fd = closed;
 }
 
-// A flood must not keep the main thread receiving: a receive pass reads at most
-// kDatagramsPerPass datagrams, and a frame (from one UpdateSockets to the next, or 1/30 s of the
-// engine's clock where no frame calls it: the launch and leave-taking loops) at most
-// kDatagramsPerFrame. What is left waits in the socket's buffer (32 KB), whose overflow the
-// system drops.
-constexpr int kDatagramsPerPass = 64;
-constexpr int kDatagramsPerFrame = 512;
-constexpr uint64_t kFrameFallbackMicros = 33333;
-int gFrameBudget = kDatagramsPerFrame;
-uint64_t gFrameStart = 0;
+// What a frame's passes may read: every datagram waiting, a flood cut short (see the class).
+ReceiveBudget gBudget;
 bool gWarnedBudget = false;
 
-// Datagrams the coming pass may read.
-int PassBudget() {
-  const uint64_t now = VekClock::Now();
-  if (now < gFrameStart || now - gFrameStart >= kFrameFallbackMicros) {
-    gFrameStart = now;
-    gFrameBudget = kDatagramsPerFrame;
-  }
-  return std::min(kDatagramsPerPass, gFrameBudget);
-}
-
-// Drains one socket: each datagram into a pool packet from offset 3, at most budget of them
-// (budget counts down). A datagram longer than 1009 bytes would arrive cut: it is dropped whole.
-void Drain(int fd, int& budget) {
+// Drains one socket while the frame's budget lets the pass read: each datagram into a pool
+// packet from offset 3. A datagram longer than 1009 bytes would arrive cut: it is dropped whole.
+void Drain(int fd) {
   if (fd <= 0) return;
-  for (; budget > 0; --budget) {
+  while (gBudget.MayRead(VekClock::Now())) {
     NetPacket* p = NetPacket::Alloc();
     sockaddr_in source{};
     socklen_t size = sizeof source;
@@ -128,6 +110,7 @@ void Drain(int fd, int& budget) {
       NetPacket::Free(p);
       return;
     }
+    gBudget.Counted();
     if (n == 0 || n > NetPacket::kMaxRecv) {
       NetPacket::Free(p);
       continue;
@@ -137,6 +120,12 @@ void Drain(int fd, int& budget) {
     p->pos = p->wireStart;
     NetCommP::RecvPacket(p, source);
   }
+}
+
+// Whether a datagram waits on the socket (it stays there).
+bool Waiting(int fd) {
+  uint8_t byte = 0;
+  return fd > 0 && recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
 }
 
 }  // namespace
@@ -181,12 +170,16 @@ int OpenDirect(bool fixed) {
     const sockaddr_in any = NetMakeAddr(INADDR_ANY, uint16_t(port));
     if (bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0) break;
   }
-  int receive = 32768;
+  // The receive buffer holds what a copy starved of the processor for a second or two is sent
+  // meanwhile (a full session's moves, a client's updates and voice), so that it is read late
+  // rather than dropped; the system may cap it lower (net.core.rmem_max).
+  int receive = 262144;
   int send = 65536;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive);
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send, sizeof send);
   SetNonBlocking(fd);
   gDirect = fd;
+  gWarnedBudget = false;
   return port;
 }
 }  // namespace
@@ -261,21 +254,19 @@ int NetSocket::SendVoiceSocket(int dest, const uint8_t* bytes, int length, uint1
   return SendSocket(dest, bytes, length);
 }
 
-void NetSocket::UpdateSockets(bool, bool) {
-  gFrameStart = VekClock::Now();
-  gFrameBudget = kDatagramsPerFrame;
-}
+void NetSocket::UpdateSockets(bool, bool) { gBudget.StartFrame(VekClock::Now()); }
 
 void NetSocket::RecvSockets() {
-  const int start = PassBudget();
-  int budget = start;
-  Drain(gDirect, budget);
-  if (gBroadcastSend > 0) Drain(gBroadcastListen, budget);
-  gFrameBudget -= start - budget;
-  if (budget == 0 && !gWarnedBudget) {
+  gBudget.BeginPass(VekClock::Now());
+  Drain(gDirect);
+  if (gBroadcastSend > 0) Drain(gBroadcastListen);
+  const uint64_t now = VekClock::Now();
+  const bool cut = !gBudget.MayRead(now);
+  gBudget.EndPass(now);
+  if (cut && !gWarnedBudget && (Waiting(gDirect) || (gBroadcastSend > 0 && Waiting(gBroadcastListen)))) {
     gWarnedBudget = true;
-    VEK_WARN("network: more datagrams waiting than a receive pass reads (%d a pass, %d a frame); the rest "
-             "wait (warned once)",
-             kDatagramsPerPass, kDatagramsPerFrame);
+    VEK_WARN("network: a flood: the frame read %d datagrams in %.1f ms and more are waiting; they wait "
+             "for the next frame (warned once a socket)",
+             gBudget.ReadThisFrame(), double(gBudget.SpentThisFrame()) / 1000.0);
   }
 }

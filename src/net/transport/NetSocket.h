@@ -35,6 +35,7 @@ class NetSocket {
 
   static void StartSockets();
   // Once a frame (the mission frame's network step): a new frame's receive budget (RecvSockets).
+  // Reads VekClock.
   static void UpdateSockets(bool, bool);
   // Opens the direct socket; returns its port, 0 when no port up to 65535 could be bound.
   // fixed: the base port; otherwise the base plus the last octet of this machine's address.
@@ -52,8 +53,10 @@ class NetSocket {
   // Bytes sent, or -1.
   static int SendSocket(int dest, const uint8_t* bytes, int length);
   static int SendVoiceSocket(int dest, const uint8_t* bytes, int length, uint16_t value);
-  // Drains both sockets into pool packets and hands each to the connection layer: at most 64
-  // datagrams a call and 512 a frame (UpdateSockets starts a frame; so does 1/30 s of VekClock).
+  // Drains both sockets into pool packets and hands each to the connection layer: every
+  // datagram waiting, unless a flood has used the frame's budget (detail/ReceiveBudget.h: 128
+  // datagrams and 10 ms of VekClock a frame); UpdateSockets starts a frame, so does 1/30 s of
+  // VekClock without one.
   static void RecvSockets();
   // This machine's first IPv4 address (the override, or the host-name lookup); 0 unknown.
   // Journalled: a replay takes the recorded address.
