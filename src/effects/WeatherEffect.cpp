@@ -32,7 +32,7 @@ bool HasValues(const VekConfig& config, uint32_t n, const char* manager) {
 }
 
 // A colour item: three or four values clamped to bytes, alpha 255 when only three.
-VuvColor ReadColor(const VekConfig& config) {
+VuvColor ReadWeatherColor(const VekConfig& config) {
   const uint32_t n = config.GetCount();
   return VuvColor(ColorByte(config.GetFloat(0)), ColorByte(config.GetFloat(1)), ColorByte(config.GetFloat(2)),
                   n > 3 ? ColorByte(config.GetFloat(3)) : uint8_t(255));
