@@ -6,8 +6,10 @@ Two files of a target go into one batch only when they declare no file-scope nam
 brings in. An alias that two files declare alike ("using C = EntityPropClass;") is no clash: a
 scope may declare the same alias again. `using namespace N;` brings in every name that the
 tree's files declare in N, as if each were brought in alone, so files that open different
-namespaces of the tree share a batch when none of those names meets another's; namespaces from
-outside the tree (std, testing) must be the same in every file of a batch. The names are found
+namespaces of the tree share a batch when none of those names meets another's, and a file whose
+own "namespace N { ... }" declares a name may share one with a file that brings that name in with
+`using namespace N;`, since both mean the one declaration; namespaces from outside the tree
+(std, testing) must be the same in every file of a batch. The names are found
 by reading the lines that start at the first column, where this tree's file-scope declarations
 stand; a name found that is not one only keeps two files apart, it never puts clashing files
 together.
