@@ -42,6 +42,10 @@ SKIP_START = ("#", "/", "*", "}", "{", ")", "namespace", "extern \"C\"", "templa
 
 NAMESPACE_OPEN = re.compile(r"^namespace\s+([\w:]+)\s*\{")
 STRIP = re.compile(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|//.*|/\*.*?\*/')
+# Bracketed parts of a line (arguments, initialisers, template arguments), innermost first, and
+# a further declarator after a comma outside them.
+NESTED = re.compile(r"\([^()]*\)|\{[^{}]*\}|\[[^\[\]]*\]|<[^<>]*>")
+LATER_DECLARATOR = re.compile(r",\s*([A-Za-z_]\w*)\s*(?==|;|,|\{|\[)")
 
 
 def namespace_blocks(lines):
@@ -155,6 +159,13 @@ def names_of_lines(lines):
             name = re.sub(r"\s+", "", m.group(2))
             if name not in KEYWORDS and not line[:m.start(2)].rstrip().endswith("operator"):
                 names.add(name)
+                # "constexpr int kWidth = 128, kHeight = 64;" declares both.
+                rest, before = STRIP.sub("", line[m.end(2):]), None
+                while rest != before:
+                    rest, before = NESTED.sub("", rest), rest
+                # What follows a bracket left open continues on the next lines: no declarator.
+                rest = re.split(r"[({\[<]", rest, maxsplit=1)[0]
+                names.update(LATER_DECLARATOR.findall(rest))
     return names, usings, namespaces
 
 

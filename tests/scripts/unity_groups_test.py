@@ -44,6 +44,13 @@ CASES = [
      "using namespace shared;\nint B() { return gCount; }\n", True),
     ("one name defined in one namespace by both", "namespace shared {\nconstexpr int kMax = 1;\n}\n",
      "namespace shared {\nconstexpr int kMax = 2;\n}\n", False),
+    ("a second name of one declaration", "namespace {\nconstexpr int kW = 1, kH = 2;\n}\n",
+     "namespace {\nconstexpr int kH = 3;\n}\n", False),
+    ("commas inside a declaration's arguments", "namespace {\nint F(int a, int b) { return a; }\n}\n",
+     "namespace {\nint b = 3;\n}\n", True),
+    ("names in an initialiser left open on its line",
+     "namespace {\nconstexpr Rule kPass{kIncr, kDecr,\n                    kBack};\n}\n",
+     "namespace {\nconstexpr int kDecr = 3;\n}\n", True),
     ("a namespace's variable and a helper of that name", "namespace shared {\nint gCount = 0;\n}\n",
      "namespace {\nint gCount = 1;\n}\n", False),
 ]

@@ -25,7 +25,7 @@ namespace {
 namespace mw = movie_writer;
 using W = MovieConfigWriter;
 
-constexpr int kMovieWidth = 128, kHeight = 64;
+constexpr int kMovieWidth = 128, kMovieHeight = 64;
 // The movie's rectangle on the full screen.
 constexpr int kX = 24, kY = 12, kW = 64, kH = 32;
 constexpr float kMovieStep = 0.03125f;  // one frame of the 32 fps clips
@@ -44,7 +44,7 @@ std::vector<uint8_t> Flat(uint8_t r, uint8_t g, uint8_t b, uint32_t frames) {
 class MoviePixels : public ::testing::Test {
  protected:
   void SetUp() override {
-    hud.Open(kMovieWidth, kHeight);
+    hud.Open(kMovieWidth, kMovieHeight);
     if (!hud.IsOpen() || HasFatalFailure()) return;
     gPixelMovieNow = 1000000;
     BinkSetClock([] { return gPixelMovieNow; });
