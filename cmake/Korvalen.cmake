@@ -119,13 +119,21 @@ function(korvalen_shared_pch target kind)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
   string(REGEX REPLACE "/.*" "" top "${rel}")
   set(key korvalen_pch_${kind}_${top})
-  # Imported packages bring macros the standard headers do read (SDL's _REENTRANT): a target
-  # that links one directly keeps a header of its own.
+  # Some imported packages bring macros or options the standard headers do read (SDL's
+  # _REENTRANT): a target that links such a package directly keeps a header of its own. Those
+  # that bring only include folders (Lua, spandsp, the movie libraries) share the folder's.
   get_target_property(libs ${target} LINK_LIBRARIES)
-  if(libs MATCHES "PkgConfig::")
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-    return()
-  endif()
+  foreach(lib IN LISTS libs)
+    if(TARGET ${lib})
+      get_target_property(imported ${lib} IMPORTED)
+      get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+      get_target_property(definitions ${lib} INTERFACE_COMPILE_DEFINITIONS)
+      if(imported AND (options OR definitions))
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+        return()
+      endif()
+    endif()
+  endforeach()
   get_property(owner GLOBAL PROPERTY ${key})
   if(owner)
     target_precompile_headers(${target} REUSE_FROM ${owner})

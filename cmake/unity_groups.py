@@ -6,8 +6,10 @@ Two files of a target go into one batch only when they declare no file-scope nam
 brings in. An alias that two files declare alike ("using C = EntityPropClass;") is no clash: a
 scope may declare the same alias again. `using namespace N;` brings in every name that the
 tree's files declare in N, as if each were brought in alone, so files that open different
-namespaces of the tree share a batch when none of those names meets another's; namespaces from
-outside the tree (std, testing) must be the same in every file of a batch. The names are found
+namespaces of the tree share a batch when none of those names meets another's, and a file whose
+own "namespace N { ... }" declares a name may share one with a file that brings that name in with
+`using namespace N;`, since both mean the one declaration; namespaces from outside the tree
+(std, testing) must be the same in every file of a batch. The names are found
 by reading the lines that start at the first column, where this tree's file-scope declarations
 stand; a name found that is not one only keeps two files apart, it never puts clashing files
 together.
@@ -40,6 +42,30 @@ SKIP_START = ("#", "/", "*", "}", "{", ")", "namespace", "extern \"C\"", "templa
 
 NAMESPACE_OPEN = re.compile(r"^namespace\s+([\w:]+)\s*\{")
 STRIP = re.compile(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|//.*|/\*.*?\*/')
+# Bracketed parts of a line (arguments, initialisers, template arguments), innermost first, and
+# a further declarator after a comma outside them.
+NESTED = re.compile(r"\([^()]*\)|\{[^{}]*\}|\[[^\[\]]*\]|<[^<>]*>")
+LATER_DECLARATOR = re.compile(r",\s*([A-Za-z_]\w*)\s*(?==|;|,|\{|\[)")
+
+
+def namespace_blocks(lines):
+    """(namespace, first line, end line) of each first-column "namespace N {" block: the block
+    ends where its braces balance (literals and comments aside)."""
+    i = 0
+    while i < len(lines):
+        m = NAMESPACE_OPEN.match(lines[i])
+        if not m or lines[i].rstrip().endswith("}"):
+            i += 1
+            continue
+        depth, end = 0, i
+        while end < len(lines):
+            code = STRIP.sub("", lines[end])
+            depth += code.count("{") - code.count("}")
+            if depth <= 0:
+                break
+            end += 1
+        yield m.group(1), i + 1, end
+        i = end + 1
 
 
 def tree_namespaces(root):
@@ -57,36 +83,26 @@ def tree_namespaces(root):
                                  errors="replace").read().splitlines()
                 except OSError:
                     continue
-                i = 0
-                while i < len(lines):
-                    m = NAMESPACE_OPEN.match(lines[i])
-                    if not m or lines[i].rstrip().endswith("}"):
-                        i += 1
-                        continue
-                    # The block ends where its braces balance (literals and comments aside).
-                    depth, end = 0, i
-                    while end < len(lines):
-                        code = STRIP.sub("", lines[end])
-                        depth += code.count("{") - code.count("}")
-                        if depth <= 0:
-                            break
-                        end += 1
-                    names, usings, _ = names_of_lines(lines[i + 1:end])
-                    entry = found.setdefault(m.group(1), set())
-                    entry |= names | set(usings)
-                    i = end + 1
+                for ns, first, end in namespace_blocks(lines):
+                    names, usings, _ = names_of_lines(lines[first:end])
+                    found.setdefault(ns, set()).update(names | set(usings))
     return found
 
 
 def file_names(path, namespaces_of=None):
     """The file-scope names a file declares, the names it brings in with `using a::b;` (name to
-    its full name) or declares as one-line aliases (name to "= " and the type, spaces removed), and
-    the namespaces it opens with `using namespace`."""
+    its full name) or declares as one-line aliases (name to "= " and the type, spaces removed),
+    the namespaces it opens with `using namespace`, and the full names ("N::name") of what it
+    declares inside a named namespace of its own."""
     try:
         text = open(path, encoding="utf-8", errors="replace").read()
     except OSError:
-        return set(), {}, set()
-    names, usings, namespaces = names_of_lines(text.splitlines())
+        return set(), {}, frozenset(), frozenset()
+    lines = text.splitlines()
+    names, usings, namespaces = names_of_lines(lines)
+    members = set()
+    for ns, first, end in namespace_blocks(lines):
+        members.update(ns + "::" + name for name in names_of_lines(lines[first:end])[0])
     if namespaces_of is not None:
         for ns in sorted(namespaces):
             if ns in namespaces_of:
@@ -95,7 +111,7 @@ def file_names(path, namespaces_of=None):
                     # A name the file declares itself is its own; the rest come from the namespace.
                     if name not in names and name not in usings:
                         usings[name] = ns + "::" + name
-    return names, usings, frozenset(namespaces)
+    return names, usings, frozenset(namespaces), frozenset(members)
 
 
 def names_of_lines(lines):
@@ -143,28 +159,42 @@ def names_of_lines(lines):
             name = re.sub(r"\s+", "", m.group(2))
             if name not in KEYWORDS and not line[:m.start(2)].rstrip().endswith("operator"):
                 names.add(name)
+                # "constexpr int kWidth = 128, kHeight = 64;" declares both.
+                rest, before = STRIP.sub("", line[m.end(2):]), None
+                while rest != before:
+                    rest, before = NESTED.sub("", rest), rest
+                # What follows a bracket left open continues on the next lines: no declarator.
+                rest = re.split(r"[({\[<]", rest, maxsplit=1)[0]
+                names.update(LATER_DECLARATOR.findall(rest))
     return names, usings, namespaces
 
 
 class Batch:
     def __init__(self):
         self.names, self.usings, self.namespaces, self.count = set(), {}, None, 0
+        self.members = set()
 
-    def admits(self, names, usings, namespaces):
+    def admits(self, names, usings, namespaces, members):
         # The same `using a::b;` or alias in two files is harmless; a name declared in one file
-        # and declared or brought in by another is not.
+        # and declared or brought in by another is not, unless what the other brings in is the
+        # very declaration: "namespace N { int gCount; }" in one file and `using namespace N;`
+        # in the other name one variable. (Names stay unique in a batch, so the declaring file
+        # has no second gCount of its own that the other could meet.)
         if self.count == 0:
             return True
         if self.namespaces != namespaces or self.names & names:
             return False
-        if any(n in self.usings for n in names) or any(n in self.names for n in usings):
+        if any(n in self.usings and self.usings[n] not in members for n in names):
+            return False
+        if any(n in self.names and full not in self.members for n, full in usings.items()):
             return False
         return all(self.usings.get(n, full) == full for n, full in usings.items())
 
-    def add(self, names, usings, namespaces):
+    def add(self, names, usings, namespaces, members):
         self.names |= names
         self.usings.update(usings)
         self.namespaces = namespaces
+        self.members |= members
         self.count += 1
 
 

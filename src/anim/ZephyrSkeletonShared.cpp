@@ -13,7 +13,7 @@ using zephyr::format::Tag;
 
 constexpr size_t kReservedPerJoint = 16;  // an area per joint that nothing reads
 
-constexpr size_t AlignUp(size_t value, size_t alignment) {
+constexpr size_t AlignSkeletonUp(size_t value, size_t alignment) {
   return (value + alignment - 1) & ~(alignment - 1);
 }
 
@@ -25,7 +25,7 @@ size_t ZephyrSkeletonShared::GetRequiredMemSize(int jointCount, DataOffsets& off
   if (jointCount <= 0 || jointCount > zephyr::format::kMaxJoints) return 0;
   offsets.headerSize = sizeof(ZephyrSkeletonShared);
   offsets.jointsOffset =
-      AlignUp(offsets.headerSize + kReservedPerJoint * size_t(jointCount), alignof(Joint));
+      AlignSkeletonUp(offsets.headerSize + kReservedPerJoint * size_t(jointCount), alignof(Joint));
   return offsets.jointsOffset + sizeof(Joint) * size_t(jointCount);
 }
 

@@ -13,7 +13,7 @@ constexpr size_t kSkeletonAlignment = 16;
 constexpr size_t kRegionAlignment = 4;
 constexpr size_t kReservedPerSkin = 4;  // a word per skin that nothing reads
 
-constexpr size_t AlignUp(size_t value, size_t alignment) {
+constexpr size_t AlignSkinUp(size_t value, size_t alignment) {
   return (value + alignment - 1) & ~(alignment - 1);
 }
 
@@ -92,14 +92,15 @@ size_t ZephyrSkinShared::GetRequiredMemSize(VekMemChunk& zaff, DataOffsets& offs
   if (!PassOverChildren(zaff, 2)) return 0;
 
   ZephyrSkeletonShared::DataOffsets skeleton;
-  offsets.skeletonOffset = AlignUp(sizeof(ZephyrSkinShared), kSkeletonAlignment);
+  offsets.skeletonOffset = AlignSkinUp(sizeof(ZephyrSkinShared), kSkeletonAlignment);
   offsets.skeletonSize = ZephyrSkeletonShared::GetRequiredMemSize(counts.joints, skeleton);
   if (offsets.skeletonSize == 0) return 0;
   offsets.skeletonHeaderSize = skeleton.headerSize;
   offsets.skeletonJointsOffset = skeleton.jointsOffset;
-  offsets.jointSetsOffset = AlignUp(offsets.skeletonOffset + offsets.skeletonSize, kRegionAlignment);
+  offsets.jointSetsOffset =
+      AlignSkinUp(offsets.skeletonOffset + offsets.skeletonSize, kRegionAlignment);
   const size_t total =
-      AlignUp(offsets.jointSetsOffset + sizeof(JointSet) * size_t(counts.jointSets),
+      AlignSkinUp(offsets.jointSetsOffset + sizeof(JointSet) * size_t(counts.jointSets),
               kRegionAlignment) +
       kReservedPerSkin * size_t(counts.skins);
 

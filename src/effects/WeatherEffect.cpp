@@ -32,7 +32,7 @@ bool HasValues(const VekConfig& config, uint32_t n, const char* manager) {
 }
 
 // A colour item: three or four values clamped to bytes, alpha 255 when only three.
-VuvColor ReadColor(const VekConfig& config) {
+VuvColor ReadWeatherColor(const VekConfig& config) {
   const uint32_t n = config.GetCount();
   return VuvColor(ColorByte(config.GetFloat(0)), ColorByte(config.GetFloat(1)), ColorByte(config.GetFloat(2)),
                   n > 3 ? ColorByte(config.GetFloat(3)) : uint8_t(255));
@@ -183,7 +183,7 @@ void PrecipitationEffect::ReadConfig(VekConfig& config) {
       case k::kType: mType = VekHash(config.GetString(0)).Get() == k::kStreaks ? 1 : 0; break;
       case k::kParticleSize: mParticleSize = config.GetFloat(0); break;
       case k::kRange: mRange = config.GetFloat(0); break;
-      case k::kColor: mColor = weather_detail::ReadColor(config); break;
+      case k::kColor: mColor = weather_detail::ReadWeatherColor(config); break;
       case k::kAlphaMinMax:
         mAlphaMin = config.GetFloat(0);
         mAlphaMax = config.GetCount() > 1 ? config.GetFloat(1) : config.GetFloat(0);
@@ -428,7 +428,7 @@ void FogCloudEffect::ReadConfig(VekConfig& config) {
         }
         break;
       case k::kColor:
-        if (HasValues(config, 3, kName)) mColor = weather_detail::ReadColor(config);
+        if (HasValues(config, 3, kName)) mColor = weather_detail::ReadWeatherColor(config);
         break;
       default:
         break;

@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr uint32_t kDrawNow = 0x200;
+constexpr uint32_t kFlareDrawNow = 0x200;
 constexpr uint32_t kScreenFormat = 0x203;  // x, y, z, w, u, v
-constexpr uint32_t kSampleFormat = 0x202;
+constexpr uint32_t kFlareSampleFormat = 0x202;
 constexpr int kFlareSide = 256;
-constexpr int kSampleSide = 64;
-constexpr float kDistanceScale = 0.00833f;
+constexpr int kFlareSampleSide = 64;
+constexpr float kFlareDistanceScale = 0.00833f;
 
 VekBox SunBox() { return VekBox(-3000, -3000, -3000, 3000, 3000, 3000); }
 
@@ -54,7 +54,7 @@ void DrawNow(pcVuvPrimitive::Type type, uint32_t format, uint32_t stride, const 
   if (out != nullptr) std::memcpy(out, bytes, size_t(count) * stride);
   prim->EndVertexData();
   prim->SetBoundingBox(SunBox());
-  if (out != nullptr) VuvRenderer::pcRenderPrimitive(prim, shader, matrix, color, kDrawNow, nullptr, 0, nullptr, false);
+  if (out != nullptr) VuvRenderer::pcRenderPrimitive(prim, shader, matrix, color, kFlareDrawNow, nullptr, 0, nullptr, false);
   prim->Release();
 }
 
@@ -177,16 +177,16 @@ bool SunFlare::CreateTextures(const VekVector3& P, float R, Rect& rect, bool sky
   IDirect3DTexture9* sample = DeviceTexture(m->mSampleTex);
   IDirect3DTexture9* intensity = DeviceTexture(m->mIntensityTex);
   if (sample == nullptr || intensity == nullptr) return true;
-  const RECT whole{0, 0, kSampleSide, kSampleSide};
+  const RECT whole{0, 0, kFlareSampleSide, kFlareSampleSide};
   device->StretchRect(frame, &from, sample->GetLevel(0), &whole, D3DTEXF_NONE);
   // The one texel goes where the rings' texture coordinate (0, 0) reads it.
   if (m->mSampleShader != nullptr && m->mSampleShader->GetRenderTypeHash() == pcSampleShader::s_uiRenderTypeHash) {
     static_cast<pcSampleShader*>(m->mSampleShader)->m_fScreenY =
-        SampledBottomUp(m->mIntensityTex) ? float(kSampleSide - 1) : 0.0f;
+        SampledBottomUp(m->mIntensityTex) ? float(kFlareSampleSide - 1) : 0.0f;
   }
   // The points lie in the sample texture's own space: no world placement moves them.
   IntoTarget(intensity, nullptr, [m] {
-    VuvRenderer::pcRenderPrimitive(m->mSamplePoints, m->mSampleShader, gMatrixIdentity, VuvColor::WHITE, kDrawNow,
+    VuvRenderer::pcRenderPrimitive(m->mSamplePoints, m->mSampleShader, gMatrixIdentity, VuvColor::WHITE, kFlareDrawNow,
                                    nullptr, 0, nullptr, false);
   });
   return true;
@@ -248,8 +248,8 @@ void SunFlare::RenderFinished() const {
   const float D = SunDistance();
   const VekVector3 P = camera->GetViewMatrix().ApplyTransform(camera->GetMatrix().GetTranslation() + mSunDirection * D);
   const float zoom = camera->GetZoom() > 0.0f ? camera->GetZoom() : 1.0f;
-  const float R = mDiscSize * D * kDistanceScale / zoom;
-  const float F = mFlareOutMaxSize * D * kDistanceScale;
+  const float R = mDiscSize * D * kFlareDistanceScale / zoom;
+  const float F = mFlareOutMaxSize * D * kFlareDistanceScale;
   if (VuvRenderer::pcGetGeometryMode() == 0) {
     DrawFinished<FlareVertex>(P, R, F);
   } else {
@@ -263,7 +263,7 @@ void SunFlare::RenderSunAndHalo(uint32_t flags) const {
   if (DotProduct(mSunDirection, camera->GetMatrix().GetZAxis()) > 0.0f) return;
   const float D = SunDistance();
   const VekVector3 P = camera->GetViewMatrix().ApplyTransform(camera->GetMatrix().GetTranslation() + mSunDirection * D);
-  const float s = kDistanceScale * D;
+  const float s = kFlareDistanceScale * D;
   const float zoom = camera->GetZoom() > 0.0f ? camera->GetZoom() : 1.0f;
   const float R = mDiscSize * s / zoom;
   const bool plain = VuvRenderer::pcGetGeometryMode() == 0;
@@ -289,8 +289,8 @@ void SunFlareEffect::Init() {
   mHaloRingFactor = 0.0f;
   const uint32_t flare = VuvRenderer::pcGetGeometryMode() == 0 ? FlareVertex::kFormat : FlareCompressedVertex::kFormat;
   const VuvColor black = VuvColor::BLACK;
-  mSampleTex = RenderTarget(kSampleSide);
-  mIntensityTex = RenderTarget(kSampleSide);
+  mSampleTex = RenderTarget(kFlareSampleSide);
+  mIntensityTex = RenderTarget(kFlareSampleSide);
   mClearShader =
       pcVuvShader::Create(pcClearShader::s_uiRenderTypeHash, kScreenFormat, nullptr, 0, 0x80000, VuvColor::WHITE, black);
   if (mClearShader && mClearShader->GetRenderTypeHash() != pcClearShader::s_uiRenderTypeHash) {
@@ -302,11 +302,11 @@ void SunFlareEffect::Init() {
     float x, y, z, u, v;
   };
   std::vector<Point> points;
-  points.reserve(kSampleSide * kSampleSide);
-  for (int i = 0; i < kSampleSide; ++i) {
-    for (int j = 0; j < kSampleSide; ++j) points.push_back({float(i), float(j), 0.5f, float(i), float(j)});
+  points.reserve(kFlareSampleSide * kFlareSampleSide);
+  for (int i = 0; i < kFlareSampleSide; ++i) {
+    for (int j = 0; j < kFlareSampleSide; ++j) points.push_back({float(i), float(j), 0.5f, float(i), float(j)});
   }
-  mSamplePoints = pcVuvPrimitive::Create(pcVuvPrimitive::kPointList, kSampleFormat, sizeof(Point),
+  mSamplePoints = pcVuvPrimitive::Create(pcVuvPrimitive::kPointList, kFlareSampleFormat, sizeof(Point),
                                          uint32_t(points.size()), 0, true);
   if (mSamplePoints != nullptr) {
     if (void* out = mSamplePoints->BeginVertexData()) std::memcpy(out, points.data(), points.size() * sizeof(Point));
@@ -316,7 +316,7 @@ void SunFlareEffect::Init() {
   mFlareOutShader =
       pcVuvShader::Create(pcFlareShader::s_uiRenderTypeHash, flare, nullptr, 0, 0x30000, VuvColor::WHITE, black);
   mSampleShader =
-      pcVuvShader::Create(pcSampleShader::s_uiRenderTypeHash, kSampleFormat, nullptr, 0, 0, VuvColor::WHITE, black);
+      pcVuvShader::Create(pcSampleShader::s_uiRenderTypeHash, kFlareSampleFormat, nullptr, 0, 0, VuvColor::WHITE, black);
   if (mSampleShader && mSampleShader->GetRenderTypeHash() == pcSampleShader::s_uiRenderTypeHash) {
     auto* sampler = static_cast<pcSampleShader*>(mSampleShader);
     sampler->m_pTexture = mSampleTex;

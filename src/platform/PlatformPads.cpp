@@ -10,7 +10,7 @@ using platform_detail::Sdl;
 
 namespace {
 
-int sInitCount = 0;
+int sPadInitCount = 0;
 bool sHaptic = false;                    // the haptic system opened with the joysticks
 std::map<int, SDL_Joystick*> sVirtual;   // virtual pads by instance id, held open to set values
 
@@ -131,20 +131,20 @@ void PlatformPad::CloseForceFeedback() {
 bool PlatformPad::HasVibration() const { return mImpl->haptic != nullptr || mImpl->rumble; }
 
 bool PlatformPads::Init() {
-  if (sInitCount > 0) {
-    ++sInitCount;
+  if (sPadInitCount > 0) {
+    ++sPadInitCount;
     return true;
   }
   if (!platform_detail::LoadSdl() || Sdl().SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
   sHaptic = Sdl().SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   // Pads are read by polling; their events would only pile up in the queue.
   Sdl().SDL_JoystickEventState(SDL_IGNORE);
-  sInitCount = 1;
+  sPadInitCount = 1;
   return true;
 }
 
 void PlatformPads::Shutdown() {
-  if (sInitCount == 0 || --sInitCount > 0) return;
+  if (sPadInitCount == 0 || --sPadInitCount > 0) return;
   for (auto& [id, joystick] : sVirtual) Sdl().SDL_JoystickClose(joystick);
   sVirtual.clear();  // the joystick system removes virtual pads when it closes
   if (sHaptic) Sdl().SDL_QuitSubSystem(SDL_INIT_HAPTIC);
@@ -152,13 +152,13 @@ void PlatformPads::Shutdown() {
   Sdl().SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
-bool PlatformPads::IsOpen() { return sInitCount > 0; }
+bool PlatformPads::IsOpen() { return sPadInitCount > 0; }
 
 void PlatformPads::Update() {
-  if (sInitCount > 0) Sdl().SDL_JoystickUpdate();
+  if (sPadInitCount > 0) Sdl().SDL_JoystickUpdate();
 }
 
-int PlatformPads::Count() { return sInitCount > 0 ? Sdl().SDL_NumJoysticks() : 0; }
+int PlatformPads::Count() { return sPadInitCount > 0 ? Sdl().SDL_NumJoysticks() : 0; }
 
 bool PlatformPads::GetKey(int index, PlatformPadKey* out) {
   if (index < 0 || index >= Count()) return false;
@@ -193,7 +193,7 @@ std::unique_ptr<PlatformPad> PlatformPads::Open(int index) {
 }
 
 int PlatformPads::AttachVirtual(const VirtualPad& pad) {
-  if (sInitCount == 0) return -1;
+  if (sPadInitCount == 0) return -1;
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;

@@ -39,7 +39,7 @@ void FreeBoost(VehicleEngineClass::Boost* b) {
   gBoostFreeList.Free(b);
 }
 
-bool Ask(bool (*hook)(), bool otherwise) { return hook ? hook() : otherwise; }
+bool AskOr(bool (*hook)(), bool otherwise) { return hook ? hook() : otherwise; }
 
 }  // namespace
 
@@ -179,10 +179,11 @@ uint32_t VehicleEngineClass::Boost::GetCount() { return gBoosts.GetCount(); }
 // --- VehicleEngine -----------------------------------------------------------------------------
 
 bool VehicleEngine::LocalSoundRule() {
-  if (!Ask(GameSoundHooks::networkActive, false)) return true;
-  if (Ask(GameSoundHooks::isDedicated, false)) return false;
-  return Ask(GameSoundHooks::networkEnabled, false) && Ask(GameSoundHooks::inClientWorld, false) &&
-         Ask(GameSoundHooks::isLocalTurn, false);
+  if (!AskOr(GameSoundHooks::networkActive, false)) return true;
+  if (AskOr(GameSoundHooks::isDedicated, false)) return false;
+  return AskOr(GameSoundHooks::networkEnabled, false) &&
+         AskOr(GameSoundHooks::inClientWorld, false) &&
+         AskOr(GameSoundHooks::isLocalTurn, false);
 }
 
 VehicleEngine::VehicleEngine(const VehicleEngineClass* cls) : mClass(cls), mTimer(FLT_MAX) {

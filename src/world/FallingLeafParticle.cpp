@@ -21,12 +21,12 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
-constexpr uint32_t kDrawNow = 0x200;
+constexpr float kLeafTwoPi = 6.2831853f;
+constexpr uint32_t kLeafDrawNow = 0x200;
 const VekVector3 kGravityVelocity(0.0f, -0.5f, 0.0f);
 const VekBox kCompressedBox(-0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f);
 // Falling leaves are budgeted by no level-of-detail class.
-const VuvLodData kNoLodData{};
+const VuvLodData kLeafNoLodData{};
 PerformanceTimer sLeafEffectRender("LeafEffectRender", 0, -1.0f, VuvColor::BLACK);
 
 // The corners of the square: position signs along X and Z, u, v.
@@ -37,7 +37,7 @@ constexpr SquareCorner kSquare[4] = {{-1, -1, 0, 0}, {-1, 1, 1, 0}, {1, -1, 0, 1
 
 }  // namespace
 
-FallingLeafParticle::FallingLeafParticle() : VuvSceneObject(&kNoLodData) {
+FallingLeafParticle::FallingLeafParticle() : VuvSceneObject(&kLeafNoLodData) {
   std::memset(static_cast<void*>(&mMatrix), 0, sizeof mMatrix);
   std::memset(static_cast<void*>(&mBaseMatrix), 0, sizeof mBaseMatrix);
   PlatformInit();
@@ -60,7 +60,7 @@ void FallingLeafParticle::RespawnLeaf(const VekVector3& position, LeafSpawner* s
   mVelocity = VekVector3(0.0f, 0.0f, 0.0f);
   mWind = VekVector3(0.0f, 0.0f, 0.0f);
   VekQuaternion q;
-  RotateByVector(q, VekVector3(0.0f, kTwoPi * VekRandom::GetGlobalFloat(), 0.0f));
+  RotateByVector(q, VekVector3(0.0f, kLeafTwoPi * VekRandom::GetGlobalFloat(), 0.0f));
   mMatrix = VekMatrix(q, position);
   mBaseMatrix = mMatrix;
   if (!mActive) ++sInFlight;
@@ -68,7 +68,7 @@ void FallingLeafParticle::RespawnLeaf(const VekVector3& position, LeafSpawner* s
   SetRenderRadius(0.125f);
   SetRenderPos(position);
   if (!IsSceneActive()) Activate();
-  mPhase = kTwoPi * VekRandom::GetGlobalFloat();
+  mPhase = kLeafTwoPi * VekRandom::GetGlobalFloat();
   mVariation = VekRandom::GetGlobalFloat();
   mState = state;
   if (state == kRandom) mState = VekRandom::GetGlobalFloat() < 0.2f ? kSpin : kFlutter;
@@ -113,19 +113,19 @@ bool FallingLeafParticle::Update(float dt) {
   } else if (mState == kSpin) {
     VekVector3 p = mMatrix.GetTranslation();
     VekQuaternion q(mBaseMatrix);
-    RotateByVector(q, VekVector3(mPhase * kTwoPi * (2.0f + r), 0.0f, 0.0f));
+    RotateByVector(q, VekVector3(mPhase * kLeafTwoPi * (2.0f + r), 0.0f, 0.0f));
     mMatrix = VekMatrix(q, p);
     p -= VekVector3(0.0f, (1.0f + r) * dt, 0.0f);
     p += mBaseMatrix.GetZAxis() * ((0.3f + 0.3f * r) * dt);
     mMatrix.SetTranslation(p);
   }
   mPhase += dt;
-  if (mPhase > kTwoPi) mPhase -= kTwoPi;
+  if (mPhase > kLeafTwoPi) mPhase -= kLeafTwoPi;
   VekVector3 pos = mMatrix.GetTranslation();
   const VekVector3 carry = mVelocity + mWind;
   if (Length(carry) > 0.1f) {
-    const VekVector3 c = mVelocity + mWind * (16.0f * (1.0f - mPhase / kTwoPi));
-    const VekVector3 axis = CrossProduct(c * kTwoPi, VekVector3(0.0f, 1.0f, 0.0f));
+    const VekVector3 c = mVelocity + mWind * (16.0f * (1.0f - mPhase / kLeafTwoPi));
+    const VekVector3 axis = CrossProduct(c * kLeafTwoPi, VekVector3(0.0f, 1.0f, 0.0f));
     VekQuaternion q(mMatrix);
     RotateByVector(q, mMatrix.GetInverseFast().ApplyRotation(axis));
     pos += carry * dt;
@@ -167,7 +167,7 @@ void FallingLeafParticle::Render(uint8_t, float, uint32_t) {
                              ? CreateGeometry(kHalfSize, color)
                              : CreateCompressedGeometry(kHalfSize, color);
   if (prim != nullptr) {
-    VuvRenderer::pcRenderPrimitive(prim, mShader, mMatrix, VuvColor::WHITE, kDrawNow, nullptr, 0,
+    VuvRenderer::pcRenderPrimitive(prim, mShader, mMatrix, VuvColor::WHITE, kLeafDrawNow, nullptr, 0,
                                    nullptr, false);
     prim->Release();
   }

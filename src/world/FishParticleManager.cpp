@@ -23,13 +23,13 @@ int FishParticleManager::sNumFishTypes = 0;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kFishPi = 3.14159265f;
+constexpr float kFishTwoPi = 6.2831853f;
 constexpr uint32_t kParticleShader = VekHash("Particle").Get();
 constexpr uint32_t kFloatFormat = 0x282;
 constexpr uint32_t kCompressedFormat = 0x9282;
 // Fish are budgeted by no level-of-detail class.
-const VuvLodData kNoLodData{};
+const VuvLodData kFishNoLodData{};
 PerformanceTimer sFishies("Fishies", 0, -1.0f, VuvColor::BLACK);
 
 // The orientation of the matrix turned by v, at the position.
@@ -42,14 +42,14 @@ VekMatrix Turned(const VekMatrix& m, const VekVector3& v, const VekVector3& posi
 float Ground(const VekVector3& p) { return VuvTerrain::GetInterpolatedHeight(p.x, p.z); }
 
 void WrapPhase(float& phase) {
-  if (phase > kTwoPi) phase -= kTwoPi;
+  if (phase > kFishTwoPi) phase -= kFishTwoPi;
 }
 
 }  // namespace
 
 // --- FishParticle -----------------------------------------------------------------------------
 
-FishParticle::FishParticle() : VuvSceneObject(&kNoLodData) {
+FishParticle::FishParticle() : VuvSceneObject(&kFishNoLodData) {
   std::memset(static_cast<void*>(&mMatrix), 0, sizeof mMatrix);
   std::memset(static_cast<void*>(&mSwimMatrix), 0, sizeof mSwimMatrix);
 }
@@ -63,14 +63,14 @@ void FishParticle::RespawnFish(const VekVector3& position, const FishParticleTyp
                                FishState state) {
   mType = type;
   VekQuaternion q;
-  RotateByVector(q, VekVector3(0.0f, kTwoPi * VekRandom::GetGlobalFloat(), 0.0f));
+  RotateByVector(q, VekVector3(0.0f, kFishTwoPi * VekRandom::GetGlobalFloat(), 0.0f));
   mMatrix = VekMatrix(q, position);
   mSwimMatrix = mMatrix;
   mState = state;
-  mPhase = kTwoPi * VekRandom::GetGlobalFloat();
+  mPhase = kFishTwoPi * VekRandom::GetGlobalFloat();
   if (state == kFloating) {
     // A quarter roll onto the side.
-    mMatrix = Turned(mMatrix, VekVector3(0.0f, 0.0f, kPi / 2.0f), position);
+    mMatrix = Turned(mMatrix, VekVector3(0.0f, 0.0f, kFishPi / 2.0f), position);
     mSwimMatrix = mMatrix;
     mVelocity = VekVector3(0.0f, 0.15f + 0.15f * VekRandom::GetGlobalFloat(), 0.0f);
   } else {
@@ -103,7 +103,7 @@ bool FishParticle::UpdateSwimmingFish(float dt) {
     const float g0 = Ground(pos);
     if (g0 < g || !water) {
       if (mTurnTimer > 2.0f) {
-        mTurnAngle = kPi / 16.0f + 0.375f * (kPi / 2.0f) * VekRandom::GetGlobalFloat();
+        mTurnAngle = kFishPi / 16.0f + 0.375f * (kFishPi / 2.0f) * VekRandom::GetGlobalFloat();
         if (VekRandom::GetGlobalFloat() < 0.5f) mTurnAngle = -mTurnAngle;
       }
       mSwimMatrix = Turned(mSwimMatrix, VekVector3(0.0f, mTurnAngle, 0.0f), pos);
@@ -117,7 +117,7 @@ bool FishParticle::UpdateSwimmingFish(float dt) {
   mSwimMatrix.SetTranslation(pos);
   const float wiggle = VekMath::Sin(mPhase);
   const VekVector3 swayed = pos + mSwimMatrix.GetXAxis() * (0.07f * s * wiggle);
-  mMatrix = Turned(mSwimMatrix, VekVector3(0.0f, (kPi / 8.0f) * wiggle, 0.0f), swayed);
+  mMatrix = Turned(mSwimMatrix, VekVector3(0.0f, (kFishPi / 8.0f) * wiggle, 0.0f), swayed);
   SetRenderPos(swayed);
   return true;
 }

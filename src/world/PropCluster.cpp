@@ -17,7 +17,7 @@
 namespace {
 
 // The record of a cluster that holds no cell: no levels of detail.
-const VuvLodData kNoLodData = [] {
+const VuvLodData kClusterNoLodData = [] {
   VuvLodData record;
   record.costs[0] = record.costs[1] = record.costs[2] = record.costs[3] = 0;
   record.mask = 7;
@@ -38,7 +38,7 @@ void ReleaseAll(PropCluster::Layer& layer) {
 
 }  // namespace
 
-PropCluster::PropCluster() : VuvSceneObject(&kNoLodData) {}
+PropCluster::PropCluster() : VuvSceneObject(&kClusterNoLodData) {}
 
 PropCluster::~PropCluster() {
   Deactivate();

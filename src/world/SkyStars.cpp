@@ -20,7 +20,7 @@
 namespace {
 
 constexpr uint32_t kLightBeamShader = VekHash("LightBeam").Get();
-constexpr float kDegree = 0.017453292f;
+constexpr float kStarDegree = 0.017453292f;
 constexpr float kEighthPi = 0.3926991f;
 constexpr float kHalfPi = 1.5707964f;
 const float kSin60 = std::sqrt(0.75f);
@@ -82,10 +82,10 @@ void SkyStars::Read(VekConfig& scope) {
         mTwinkleRate = f;
         break;
       case kFadeBottomAngle:
-        mFadeBottom = VekMath::Sin(f * kDegree);
+        mFadeBottom = VekMath::Sin(f * kStarDegree);
         break;
       case kFadeTopAngle:
-        mFadeTop = VekMath::Sin(f * kDegree);
+        mFadeTop = VekMath::Sin(f * kStarDegree);
         break;
       case kColor:
         if (n >= 3) {

@@ -37,12 +37,12 @@ void SetOption(pcVuvShader* shader, uint8_t bits, bool on) {
   if (pcTerrainShader* t = AsTerrain(shader)) t->m_ucFlags = uint8_t(on ? (t->m_ucFlags | bits) : (t->m_ucFlags & ~bits));
 }
 
-void Release(auto*& object) {
+void ReleaseTerrainObject(auto*& object) {
   if (object != nullptr) object->Release();
   object = nullptr;
 }
 
-void Draw(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, uint32_t flags) {
+void DrawTerrainPrimitive(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, uint32_t flags) {
   if (TerrainRenderable::sDraw != nullptr) {
     TerrainRenderable::sDraw(prim, shader, world, VuvColor::WHITE, flags);
   } else {
@@ -280,9 +280,9 @@ bool SameLights(const VuvLightingState& a, const VuvLightingState& b) {
 }
 
 // Columns or rows from first to last inclusive, walked in the given direction.
-struct Walk {
+struct TerrainWalk {
   int first, last, step;
-  Walk(int lo, int hi, bool descending) : first(descending ? hi : lo), last(descending ? lo : hi), step(descending ? -1 : 1) {}
+  TerrainWalk(int lo, int hi, bool descending) : first(descending ? hi : lo), last(descending ? lo : hi), step(descending ? -1 : 1) {}
   template <typename F>
   void Each(F&& f) const {
     for (int i = first;; i += step) {
@@ -333,23 +333,23 @@ void TerrainRenderable::Init() {
 void TerrainRenderable::Deinit() {
   for (Patch& p : mPatches) {
     for (uint32_t i = 0; i < 3; ++i) {
-      Release(p.prims[i]);
-      Release(p.shaders[i]);
+      ReleaseTerrainObject(p.prims[i]);
+      ReleaseTerrainObject(p.shaders[i]);
     }
   }
   mPatches.clear();
-  for (LowResPatch& l : mLowRes) Release(l.prim);
+  for (LowResPatch& l : mLowRes) ReleaseTerrainObject(l.prim);
   mLowRes.clear();
-  Release(mCommonIndices);
+  ReleaseTerrainObject(mCommonIndices);
   mCommonData.clear();
-  Release(mLowResShader);
-  Release(mPixelLitShader);
-  for (pcVuvPrimitive*& p : mJoined) Release(p);
+  ReleaseTerrainObject(mLowResShader);
+  ReleaseTerrainObject(mPixelLitShader);
+  for (pcVuvPrimitive*& p : mJoined) ReleaseTerrainObject(p);
   mJoined.clear();
   mVisible.clear();
-  for (pcVuvVertexBuffer*& b : mBlocks) Release(b);
+  for (pcVuvVertexBuffer*& b : mBlocks) ReleaseTerrainObject(b);
   mBlocks.clear();
-  Release(mJoinedIndices);
+  ReleaseTerrainObject(mJoinedIndices);
 }
 
 void TerrainRenderable::Read(VekMemChunk& chunk) {
@@ -398,7 +398,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
         std::vector<uint16_t> indices;
         if (!ReadIndices(ib, 0x10000u, indices)) continue;
         mCommonData = std::move(indices);
-        Release(mCommonIndices);
+        ReleaseTerrainObject(mCommonIndices);
         if (make) mCommonIndices = MakeIndexBuffer(mCommonData, mCommonStart);
       }
     } else if (c.GetId() == tf::kTagPatch) {
@@ -551,7 +551,7 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
         VEK_WARN("terrain: LOWR INFO (%u per side) refused", l);
         continue;
       }
-      for (LowResPatch& r : mLowRes) Release(r.prim);
+      for (LowResPatch& r : mLowRes) ReleaseTerrainObject(r.prim);
       mLowResPerSide = l;
       mLowResSecond = second;
       mLowResSize = size;
@@ -577,7 +577,7 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
             VekMemChunk ib = part.ReadNextChild();
             if (!ib.IsValid()) break;
             if (ib.GetId() != tf::kTagIndices || !ReadIndices(ib, 0x10000u, common)) continue;
-            Release(commonBuffer);
+            ReleaseTerrainObject(commonBuffer);
             if (make) commonBuffer = MakeIndexBuffer(common, commonStart);
           }
           continue;
@@ -625,7 +625,7 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
         leaning += (v.ownIndices || !common.empty()) ? 0 : 1;
         if (make) record.prim = MakePassStrip(v, commonBuffer, commonStart, common, box);
       }
-      Release(commonBuffer);
+      ReleaseTerrainObject(commonBuffer);
       read = next;
     }
   }
@@ -750,7 +750,7 @@ void TerrainRenderable::Render(uint32_t flags) const {
   if (!programmable) flags |= kFlagFixedFunction;
   // The strips joined last frame are drawn by now.
   if (mJoinedFrame != VuvRenderer::GetFrameNumber()) {
-    for (pcVuvPrimitive*& p : mJoined) Release(p);
+    for (pcVuvPrimitive*& p : mJoined) ReleaseTerrainObject(p);
     mJoined.clear();
     mJoinedFrame = VuvRenderer::GetFrameNumber();
   }
@@ -774,7 +774,7 @@ void TerrainRenderable::Render(uint32_t flags) const {
   const float r = 0.5f * side;
   const float scale = VuvTerrain::_fHeightScale;
   const VekVector3 view3 = back;
-  Walk(r0, r1, view3.z < 0.0f).Each([&](int row) {
+  TerrainWalk(r0, r1, view3.z < 0.0f).Each([&](int row) {
     const float zc = (float(VuvTerrain::_iPatchPointsPerDimension / 2) + float(row) * float(VuvTerrain::_iPatchPointsPerDimension)) * mpp -
                      VuvTerrain::_fTerrainCenterZ;
     float e[5];
@@ -782,7 +782,7 @@ void TerrainRenderable::Render(uint32_t flags) const {
       e[k] = d[k] - (normal[k].z * zc - std::fabs(r * normal[k].z) - std::fabs(r * normal[k].x));
     }
     int first = 0;
-    Walk(c0, c1, view3.x < 0.0f).Each([&](int col) {
+    TerrainWalk(c0, c1, view3.x < 0.0f).Each([&](int col) {
       const Patch& patch = mPatches[size_t(col + row * per)];
       const float xc = (float(VuvTerrain::_iPatchPointsPerDimension / 2) + float(col) * float(VuvTerrain::_iPatchPointsPerDimension)) * mpp -
                        VuvTerrain::_fTerrainCenterX;
@@ -828,7 +828,7 @@ bool TerrainRenderable::DrawPatch(const Patch& patch, uint32_t flags, bool detai
     world.SetTranslation(VekVector3(box.min.x, 0.0f, box.min.z));
     for (uint32_t p = 0; p < patch.numPasses && p < 3; ++p) {
       if (patch.prims[p] == nullptr || patch.shaders[p] == nullptr) continue;
-      Draw(patch.prims[p], patch.shaders[p], world, flags);
+      DrawTerrainPrimitive(patch.prims[p], patch.shaders[p], world, flags);
     }
     return false;
   }
@@ -838,8 +838,8 @@ bool TerrainRenderable::DrawPatch(const Patch& patch, uint32_t flags, bool detai
     *visible = Visible{&patch, patch.shaders[0], state != nullptr ? *state : VuvLightingState{}, lightPass};
     return true;
   }
-  if (lightPass) Draw(first, mPixelLitShader, gMatrixIdentity, flags | kFlagStaticMatrix);
-  if (patch.shaders[0] != nullptr) Draw(first, patch.shaders[0], gMatrixIdentity, flags | kFlagStaticMatrix);
+  if (lightPass) DrawTerrainPrimitive(first, mPixelLitShader, gMatrixIdentity, flags | kFlagStaticMatrix);
+  if (patch.shaders[0] != nullptr) DrawTerrainPrimitive(first, patch.shaders[0], gMatrixIdentity, flags | kFlagStaticMatrix);
   return false;
 }
 
@@ -883,7 +883,7 @@ void TerrainRenderable::DrawJoined(uint32_t flags) const {
           VuvRenderer::SetDynamicLightingState(v.lights);
           VuvRenderer::SetStaticLightingState(v.lights);
         }
-        Draw(v.patch->prims[0], lightPass ? mPixelLitShader : v.shader, gMatrixIdentity, flags);
+        DrawTerrainPrimitive(v.patch->prims[0], lightPass ? mPixelLitShader : v.shader, gMatrixIdentity, flags);
       }
     }
   }
@@ -926,7 +926,7 @@ bool TerrainRenderable::DrawJoinedStrip(const std::vector<size_t>& members, pcVu
       first->GetFormatFlags(), end, 0, first->GetVertexBuffer(), start, mJoinedIndices);
   prim->SetBoundingBox(box);
   mJoined.push_back(prim);
-  Draw(prim, shader, gMatrixIdentity, flags);
+  DrawTerrainPrimitive(prim, shader, gMatrixIdentity, flags);
   return true;
 }
 
@@ -941,8 +941,8 @@ void TerrainRenderable::RenderLowRes(uint32_t flags) const {
   camera.SetNearFarPlane(zoom * nearDist, zoom * mFarDistance);
   const VekVector3 back = -current->GetMatrix().GetZAxis();
   const int l = int(mLowResPerSide);
-  Walk(0, l - 1, back.z < 0.0f).Each([&](int row) {
-    Walk(0, l - 1, back.x < 0.0f).Each([&](int col) {
+  TerrainWalk(0, l - 1, back.z < 0.0f).Each([&](int row) {
+    TerrainWalk(0, l - 1, back.x < 0.0f).Each([&](int col) {
       const LowResPatch& record = mLowRes[size_t(col + row * l)];
       if (record.prim == nullptr) return;
       VekVector3 corners[8];
@@ -951,7 +951,7 @@ void TerrainRenderable::RenderLowRes(uint32_t flags) const {
                                 (i & 4) ? record.max.z : record.min.z);
       }
       if (camera.ClassifyPoints(corners, 8) < 0) return;
-      Draw(record.prim, mLowResShader, gMatrixIdentity, flags | kFlagStaticMatrix);
+      DrawTerrainPrimitive(record.prim, mLowResShader, gMatrixIdentity, flags | kFlagStaticMatrix);
     });
   });
 }

@@ -23,9 +23,9 @@
 
 namespace {
 
-class ProbeAgent : public UnitAgent {
+class VisionProbeAgent : public UnitAgent {
  public:
-  explicit ProbeAgent(UnitController* c) : UnitAgent(c) {}
+  explicit VisionProbeAgent(UnitController* c) : UnitAgent(c) {}
   void EnterState() override {}
   void ExitState() override {}
   void UpdateStatePostVision(float) override {}
@@ -123,7 +123,7 @@ TEST_F(AiVision, ManyCandidatesAreThinnedButNeverTheActiveObject) {
     for (int trial = 0; trial < 8; ++trial) {
       VisionManager::Initialize();
       AIUnit unit;
-      ProbeAgent agent(unit.controller.get());
+      VisionProbeAgent agent(unit.controller.get());
       std::vector<std::unique_ptr<TestGameObject>> objects;
       for (int i = 0; i < candidates; ++i) {
         unit.controller->AddPVEnemy(Alive(objects), 100 + i);
@@ -274,7 +274,7 @@ TEST(AiTargetInfo, TheConeRankAcceptsItsEdgeAndRefusesWhatLiesOutside) {
 namespace {
 
 // A bot whose position's definition asks (or not) for vehicle notices.
-class NoticeBot : public TestGameObject {
+class VisionNoticeBot : public TestGameObject {
  public:
   class Seat : public TestPosition {
    public:
@@ -287,10 +287,10 @@ class NoticeBot : public TestGameObject {
    private:
     ControllableClass settings;
   };
-  explicit NoticeBot(bool asks) : seat(this, asks) {
+  explicit VisionNoticeBot(bool asks) : seat(this, asks) {
     GetControllables().Add(&seat.mPositionLink, &seat);
   }
-  ~NoticeBot() override { GetControllables().Remove(&seat.mPositionLink); }
+  ~VisionNoticeBot() override { GetControllables().Remove(&seat.mPositionLink); }
   const Controllable* GetControllable() const override { return &seat; }
   Controllable* GetControllable() override { return &seat; }
   Seat seat;
@@ -315,7 +315,7 @@ TEST_F(AiVision, AStandingVehicleIsAnnouncedOnceARound) {
     VehicleManager::SetRound(-1);
     AIUnit vehicle("EntityHover");
     vehicle.velocity = VekVector3{c.speed, 0, 0};
-    NoticeBot bot(c.asks);
+    VisionNoticeBot bot(c.asks);
     bot.SetTeam(1);
     bot.SetPerceivedTeam(1);
     bot.matrix.SetTranslation(VekVector3{5, 0, 0});

@@ -14,7 +14,7 @@ namespace {
 
 using zephyr_test::Load;
 
-uint32_t H(const char* name) { return VekTEMPHash(name); }
+uint32_t SkinKey(const char* name) { return VekTEMPHash(name); }
 
 // root -> hip -> (leg, spine); the joint set names hip and spine.
 SkinDesc SmallSkin() {
@@ -44,9 +44,9 @@ TEST(ZephyrSkin, AcceptsAndRefusesFiles) {
       {"SIZE joints above the JONTs", [](SkinDesc& s) { s.sizeOverride[3] = 5; }, false},
       {"SIZE joint sets above the JSETs", [](SkinDesc& s) { s.sizeOverride[1] = 2; }, false},
       {"two roots", [](SkinDesc& s) { s.joints[3].parent = 0; s.joints[2].nextSibling = 0; }, false},
-      {"no root", [](SkinDesc& s) { s.joints[0].parent = H("spine"); }, false},
-      {"a sibling naming no joint", [](SkinDesc& s) { s.joints[3].nextSibling = H("tail"); }, false},
-      {"a parent naming no joint", [](SkinDesc& s) { s.joints[2].parent = H("tail"); }, false},
+      {"no root", [](SkinDesc& s) { s.joints[0].parent = SkinKey("spine"); }, false},
+      {"a sibling naming no joint", [](SkinDesc& s) { s.joints[3].nextSibling = SkinKey("tail"); }, false},
+      {"a parent naming no joint", [](SkinDesc& s) { s.joints[2].parent = SkinKey("tail"); }, false},
       {"a JSET of 32 primary indices",
        [](SkinDesc& s) { s.jointSets[0].primary.assign(32, 3); }, true},
       {"a JSET of 33 primary indices",
@@ -57,14 +57,14 @@ TEST(ZephyrSkin, AcceptsAndRefusesFiles) {
        [](SkinDesc& s) { s.jointSets[0].secondary.assign(17, 2); }, false},
       {"a JSET index at the joint count", [](SkinDesc& s) { s.jointSets[0].primary = {4}; }, false},
       {"a cycle of siblings",
-       [](SkinDesc& s) { s.joints[3].nextSibling = H("leg"); }, false},
+       [](SkinDesc& s) { s.joints[3].nextSibling = SkinKey("leg"); }, false},
       {"a child that is its own parent's ancestor",
-       [](SkinDesc& s) { s.joints[2].firstChild = H("hip"); }, false},
+       [](SkinDesc& s) { s.joints[2].firstChild = SkinKey("hip"); }, false},
       {"a child shared by two parents",
-       [](SkinDesc& s) { s.joints[3].firstChild = H("leg"); }, false},
+       [](SkinDesc& s) { s.joints[3].firstChild = SkinKey("leg"); }, false},
       {"a first child naming another parent",
-       [](SkinDesc& s) { s.joints[0].firstChild = H("leg"); }, false},
-      {"a root with a sibling", [](SkinDesc& s) { s.joints[0].nextSibling = H("leg"); }, false},
+       [](SkinDesc& s) { s.joints[0].firstChild = SkinKey("leg"); }, false},
+      {"a root with a sibling", [](SkinDesc& s) { s.joints[0].nextSibling = SkinKey("leg"); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,8 +85,8 @@ TEST(ZephyrSkin, SixtyFourJointsLoadAndSixtyFiveAreRefused) {
     if (!loaded) continue;
     const ZephyrSkeletonShared& skeleton = *reader.GetSkin()->GetSkeleton();
     // With all 64 slots in use a lookup of an absent name still ends.
-    EXPECT_EQ(skeleton.FindJoint(H("joint63")), 63);
-    EXPECT_EQ(skeleton.FindJoint(H("absent")), -1);
+    EXPECT_EQ(skeleton.FindJoint(SkinKey("joint63")), 63);
+    EXPECT_EQ(skeleton.FindJoint(SkinKey("absent")), -1);
   }
 }
 
@@ -97,11 +97,11 @@ TEST(ZephyrSkin, RootReadThirdMovesToIndexZeroAndJointSetsStayAsStored) {
   ASSERT_TRUE(Load(reader, WriteSkin(skin)));
   const ZephyrSkinShared& loaded = *reader.GetSkin();
   const ZephyrSkeletonShared& skeleton = *loaded.GetSkeleton();
-  EXPECT_EQ(skeleton.GetJoint(0).nameHash, H("root"));
-  EXPECT_EQ(skeleton.GetJoint(2).nameHash, H("leg"));  // the first JONT took the root's place
-  EXPECT_EQ(skeleton.FindJoint(H("root")), 0);
-  EXPECT_EQ(skeleton.FindJoint(H("leg")), 2);
-  EXPECT_EQ(skeleton.FindJoint(H("hip")), 1);
+  EXPECT_EQ(skeleton.GetJoint(0).nameHash, SkinKey("root"));
+  EXPECT_EQ(skeleton.GetJoint(2).nameHash, SkinKey("leg"));  // the first JONT took the root's place
+  EXPECT_EQ(skeleton.FindJoint(SkinKey("root")), 0);
+  EXPECT_EQ(skeleton.FindJoint(SkinKey("leg")), 2);
+  EXPECT_EQ(skeleton.FindJoint(SkinKey("hip")), 1);
   EXPECT_EQ(skeleton.GetJoint(2).parent, 1);
   EXPECT_EQ(skeleton.GetJoint(1).firstChild, 2);
   EXPECT_EQ(skeleton.GetJoint(0).parent, -1);
@@ -157,26 +157,26 @@ TEST(ZephyrSkin, JointScaleAndTransformFlag) {
   ZephyrSkinReader reader;
   ASSERT_TRUE(Load(reader, WriteSkin(SmallSkin())));
   ZephyrSkeletonShared& skeleton = *reader.GetSkin()->GetSkeleton();
-  const int hip = skeleton.FindJoint(H("hip"));
+  const int hip = skeleton.FindJoint(SkinKey("hip"));
   EXPECT_EQ(skeleton.GetJoint(hip).flags, ZephyrSkeletonShared::_HAS_TRANSFORM_ANIMATION);
 
-  skeleton.SetJointScale(H("hip"), 1.2f);
+  skeleton.SetJointScale(SkinKey("hip"), 1.2f);
   EXPECT_EQ(skeleton.GetJoint(hip).scale, 1.2f);
   EXPECT_TRUE(skeleton.GetJoint(hip).flags & ZephyrSkeletonShared::_HAS_SCALE);
-  skeleton.SetJointScale(H("hip"), 1.0f);
+  skeleton.SetJointScale(SkinKey("hip"), 1.0f);
   EXPECT_EQ(skeleton.GetJoint(hip).scale, 1.0f);
   EXPECT_FALSE(skeleton.GetJoint(hip).flags & ZephyrSkeletonShared::_HAS_SCALE);
 
-  skeleton.SetJointTransformAnimationFlag(H("hip"), false);
+  skeleton.SetJointTransformAnimationFlag(SkinKey("hip"), false);
   EXPECT_EQ(skeleton.GetJoint(hip).flags, 0);
-  skeleton.SetJointTransformAnimationFlag(H("hip"), true);
+  skeleton.SetJointTransformAnimationFlag(SkinKey("hip"), true);
   EXPECT_EQ(skeleton.GetJoint(hip).flags, ZephyrSkeletonShared::_HAS_TRANSFORM_ANIMATION);
 
   // A name of no joint changes nothing.
   std::vector<uint8_t> before(reinterpret_cast<const uint8_t*>(skeleton.GetJoints()),
                               reinterpret_cast<const uint8_t*>(skeleton.GetJoints() + 4));
-  skeleton.SetJointScale(H("tail"), 1.2f);
-  skeleton.SetJointTransformAnimationFlag(H("tail"), false);
+  skeleton.SetJointScale(SkinKey("tail"), 1.2f);
+  skeleton.SetJointTransformAnimationFlag(SkinKey("tail"), false);
   std::vector<uint8_t> after(reinterpret_cast<const uint8_t*>(skeleton.GetJoints()),
                              reinterpret_cast<const uint8_t*>(skeleton.GetJoints() + 4));
   EXPECT_EQ(before, after);

@@ -27,7 +27,7 @@ using collision_test::At;
 using collision_test::TestObject;
 using collision_test::VectorNear;
 
-CollisionPrimitive Sphere(float r) {
+CollisionPrimitive SpherePrimitive(float r) {
   CollisionPrimitive p;
   p.SetSphere(r);
   return p;
@@ -41,9 +41,9 @@ TEST(CollisionBody, LocalMatrixFollowsTheParentJointOnlyWhenThePoseHasIt) {
   VuvPose pose;
   ASSERT_TRUE(pose.SetJointMatrix(VekTEMPHash("head"), &joint));
 
-  const CollisionBodyPrimitive onHead(Sphere(1.0f), "helmet", own, VekTEMPHash("head"));
-  const CollisionBodyPrimitive onHand(Sphere(1.0f), "glove", own, VekTEMPHash("hand"));
-  const CollisionBodyPrimitive free(Sphere(1.0f), "belly", own, 0);
+  const CollisionBodyPrimitive onHead(SpherePrimitive(1.0f), "helmet", own, VekTEMPHash("head"));
+  const CollisionBodyPrimitive onHand(SpherePrimitive(1.0f), "glove", own, VekTEMPHash("hand"));
+  const CollisionBodyPrimitive free(SpherePrimitive(1.0f), "belly", own, 0);
   EXPECT_TRUE(VectorNear(onHead.GetLocalMatrix(&pose).GetTranslation(), VekVector3(0, 1, 5)));
   EXPECT_TRUE(VectorNear(onHead.GetLocalMatrix(nullptr).GetTranslation(), VekVector3(0, 1, 0)));
   EXPECT_TRUE(VectorNear(onHand.GetLocalMatrix(&pose).GetTranslation(), VekVector3(0, 1, 0)));
@@ -119,9 +119,9 @@ TEST_F(CollisionBodyContact, SpheresOnTwoObjectsReportOneContactEach) {
   // overlaps self's (centres 1.5 apart on X, radii 1 each: depth 0.5).
   CollisionModel selfModel;
   CollisionModel otherModel;
-  selfModel.AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "a", At(0, 1, 0), 0));
-  otherModel.AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "far", At(0, 1, 50), 0));
-  otherModel.AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "near", At(0, 1, 0), 0));
+  selfModel.AddBody(new CollisionBodyPrimitive(SpherePrimitive(1.0f), "a", At(0, 1, 0), 0));
+  otherModel.AddBody(new CollisionBodyPrimitive(SpherePrimitive(1.0f), "far", At(0, 1, 50), 0));
+  otherModel.AddBody(new CollisionBodyPrimitive(SpherePrimitive(1.0f), "near", At(0, 1, 0), 0));
   TestObject self(kCollisionSoft, &selfModel, At(0, 0, 0));
   TestObject other(kCollisionSoft, &otherModel, At(1.5f, 0, 0));
   self.SetStepPosition(self.GetPosition());
@@ -144,8 +144,8 @@ TEST_F(CollisionBodyContact, BodyOnAJointCollidesWhereThePosePutsIt) {
   CollisionModel selfModel;
   CollisionModel otherModel;
   selfModel.AddBody(
-      new CollisionBodyPrimitive(Sphere(0.5f), "fist", At(0, 0, 0), VekTEMPHash("hand")));
-  otherModel.AddBody(new CollisionBodyPrimitive(Sphere(0.5f), "target", At(0, 0, 0), 0));
+      new CollisionBodyPrimitive(SpherePrimitive(0.5f), "fist", At(0, 0, 0), VekTEMPHash("hand")));
+  otherModel.AddBody(new CollisionBodyPrimitive(SpherePrimitive(0.5f), "target", At(0, 0, 0), 0));
   TestObject self(kCollisionSoft, &selfModel, At(0, 0, 0));
   TestObject other(kCollisionSoft, &otherModel, At(0, 0, 3));
   EXPECT_FALSE(self.CheckForCollision(&other, nullptr));
@@ -163,7 +163,7 @@ TEST_F(CollisionBodyContact, RaysHitThePrimitiveAtItsPlacement) {
   CollisionModel model;
   CollisionPrimitive box;
   box.SetBox(1.0f, 1.0f, 1.0f, -1.0f);
-  model.AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "nose", At(0, 0, 4), 0));
+  model.AddBody(new CollisionBodyPrimitive(SpherePrimitive(1.0f), "nose", At(0, 0, 4), 0));
   model.AddBody(new CollisionBodyPrimitive(box, "tail", At(0, 0, -4), 0));
   // The object stands at x = 10, turned a quarter about Y: its +Z is world +X.
   TestObject object(kCollisionRigid, &model,

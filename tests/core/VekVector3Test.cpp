@@ -8,7 +8,7 @@
 
 namespace {
 
-void ExpectNear(const VekVector3& got, const VekVector3& want, float tolerance) {
+void ExpectVectorNear(const VekVector3& got, const VekVector3& want, float tolerance) {
   EXPECT_NEAR(got.x, want.x, tolerance);
   EXPECT_NEAR(got.y, want.y, tolerance);
   EXPECT_NEAR(got.z, want.z, tolerance);
@@ -86,8 +86,8 @@ TEST(CoreVector, LengthsAndNormalize) {
   EXPECT_EQ(SquaredLengthXZ(v), 25.0f);
   EXPECT_EQ(LengthXZ(v), 5.0f);
 
-  ExpectNear(Normalize(VekVector3(3, 0, 4)), VekVector3(0.6f, 0, 0.8f), 1e-7f);
-  ExpectNear(Normalize(VekVector3(0, -1e-18f, 0)), VekVector3(0, -1, 0), 1e-7f);  // tiny but normal
+  ExpectVectorNear(Normalize(VekVector3(3, 0, 4)), VekVector3(0.6f, 0, 0.8f), 1e-7f);
+  ExpectVectorNear(Normalize(VekVector3(0, -1e-18f, 0)), VekVector3(0, -1, 0), 1e-7f);  // tiny but normal
   // A zero vector, or one whose squared length underflows, gives the zero vector.
   EXPECT_EQ(Normalize(VekVector3(0, 0, 0)), gVectorZero);
   EXPECT_EQ(Normalize(VekVector3(1e-30f, 0, -1e-30f)), gVectorZero);
@@ -101,9 +101,9 @@ TEST(CoreVector, InterpolateAndRotateY) {
   EXPECT_EQ(Interpolate(a, b, 1.0f), b);
 
   const float halfPi = std::numbers::pi_v<float> / 2.0f;
-  ExpectNear(RotateY(VekVector3(1, 0, 0), halfPi), VekVector3(0, 0, 1), 1e-6f);
-  ExpectNear(RotateY(VekVector3(0, 5, 1), halfPi), VekVector3(-1, 5, 0), 1e-6f);
-  ExpectNear(RotateY(VekVector3(2, 0, 0), -halfPi), VekVector3(0, 0, -2), 2e-5f);
+  ExpectVectorNear(RotateY(VekVector3(1, 0, 0), halfPi), VekVector3(0, 0, 1), 1e-6f);
+  ExpectVectorNear(RotateY(VekVector3(0, 5, 1), halfPi), VekVector3(-1, 5, 0), 1e-6f);
+  ExpectVectorNear(RotateY(VekVector3(2, 0, 0), -halfPi), VekVector3(0, 0, -2), 2e-5f);
 }
 
 TEST(CoreVector, AccessAndConversion) {

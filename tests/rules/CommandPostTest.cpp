@@ -41,7 +41,7 @@ struct Raised {
   friend bool operator==(const Raised&, const Raised&) = default;
 };
 std::vector<Raised> gRaised;
-void Record(int type, int player, int team, const CommandPost*) {
+void RecordPostEvent(int type, int player, int team, const CommandPost*) {
   gRaised.push_back({type, player, team});
 }
 
@@ -101,7 +101,7 @@ class RulesCommandPost : public ::testing::Test {
   void SetUp() override {
     TeamManager::Init();
     CommandPost::Create();
-    CommandPost::sMessageHook = Record;
+    CommandPost::sMessageHook = RecordPostEvent;
     gRaised.clear();
   }
   void TearDown() override {
@@ -595,7 +595,7 @@ TEST_F(RulesCommandPost, SpawnPathsSettleUnderARoofAndAdmitAllies) {
 namespace {
 
 std::vector<uint32_t> gHeard;   // voice-overs played
-std::vector<uint32_t> gPlayed;  // sounds played fire-and-forget
+std::vector<uint32_t> gPostSoundsPlayed;  // sounds played fire-and-forget
 
 uint32_t H(const char* name) { return VekHash(name).Get(); }
 
@@ -620,10 +620,10 @@ TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
   TeamManager::GetTeam(1)->SetName("tam");
   TeamManager::GetTeam(2)->SetName("dru");
   gHeard.clear();
-  gPlayed.clear();
+  gPostSoundsPlayed.clear();
   VoiceOverManager::sVoiceOverPlayed = [](uint32_t id) { gHeard.push_back(id); };
   GameSound::sPlayObserver = [](const GameSound& s, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
-    gPlayed.push_back(s.GetID());
+    gPostSoundsPlayed.push_back(s.GetID());
   };
 
   TestGameObject carrier;
@@ -652,7 +652,7 @@ TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
   EXPECT_GT(TurnsToChange(post, Units(1, 1)), 0);
   EXPECT_EQ(progress(), 0u);
   EXPECT_EQ(gHeard, std::vector<uint32_t>{H("tam_hears_tam_captured")});
-  EXPECT_EQ(gPlayed, (std::vector<uint32_t>{H("tam_hears_tam_captured"), H("cp_captured")}));
+  EXPECT_EQ(gPostSoundsPlayed, (std::vector<uint32_t>{H("tam_hears_tam_captured"), H("cp_captured")}));
 
   // The carrier's change of team reaches the post.
   post.SetTeam(0, 1);
@@ -663,14 +663,14 @@ TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
 
   // Team 2 neutralizes it: the neutralize sound, then "lost" for team 1's side.
   gHeard.clear();
-  gPlayed.clear();
+  gPostSoundsPlayed.clear();
   post.Advance(0.5f, Units(2, 1));
   EXPECT_EQ(progress(), H("cp_neutralize"));
   EXPECT_GT(TurnsToChange(post, Units(2, 1)), 0);
   EXPECT_EQ(post.GetTeam(), 0);
   EXPECT_EQ(progress(), 0u);
   EXPECT_EQ(gHeard, std::vector<uint32_t>{});  // tam hears no "tam lost" entry: none was set
-  EXPECT_EQ(gPlayed, std::vector<uint32_t>{H("cp_lost")});
+  EXPECT_EQ(gPostSoundsPlayed, std::vector<uint32_t>{H("cp_lost")});
   post.SetTeam(1, 0);
   EXPECT_FALSE(post.GetOwnerLoop().IsPlaying());
   EXPECT_EQ(post.GetOwnerLoopSound(), H("tam_loop"));  // kept for the next update

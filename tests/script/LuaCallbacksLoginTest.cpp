@@ -29,25 +29,25 @@ using script_rows::ArgSpec;
 using script_rows::Required;
 using script_rows::RowSpec;
 
-struct Record {
+struct LoginRecord {
   std::u16string name;
   uint8_t dirty = 0;
   uint32_t unlockables = 0;
   int sanity = 0;
 };
-Record gRecords[2];
+LoginRecord gRecords[2];
 int gCurrent = -1;
 int gUsers[2] = {-1, -1};  // the record each local user's preferences point at
 bool gMemoryMode = false;
 int gMemoryProfiles = 0;
 std::vector<std::u16string> gFiles[4];  // by file type
 size_t gNext = 0;
-std::vector<std::string> gCalls;
+std::vector<std::string> gLoginCalls;
 bool gOpSucceeds = true;
-uint32_t gState = Lua_Callbacks::kShellHash;
+uint32_t gLoginState = Lua_Callbacks::kShellHash;
 
-void Note(const std::string& call) {
-  gCalls.push_back(call);
+void NoteLoginCall(const std::string& call) {
+  gLoginCalls.push_back(call);
   ++script_rows::EffectCount();
 }
 
@@ -57,11 +57,11 @@ std::u16string Text(const uint16_t* p) {
   return text;
 }
 
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+std::string NarrowLogin(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 Lua_Callbacks::Services LoginServices() {
   Lua_Callbacks::Services s;
-  s.currentState = [] { return gState; };
+  s.currentState = [] { return gLoginState; };
   s.profileName = [](int index) -> const uint16_t* {
     if (index < 0 || index > 1 || gRecords[index].name.empty()) return nullptr;
     return reinterpret_cast<const uint16_t*>(gRecords[index].name.c_str());
@@ -70,28 +70,28 @@ Lua_Callbacks::Services LoginServices() {
   s.selectProfile = [](int index, int user) {
     gCurrent = index;
     if (user >= 0) gUsers[user] = index;
-    Note("select " + std::to_string(index) + " " + std::to_string(user));
+    NoteLoginCall("select " + std::to_string(index) + " " + std::to_string(user));
   };
   s.profileDirty = [](int index) -> uint8_t* {
     return index >= 0 && index < 2 ? &gRecords[index].dirty : nullptr;
   };
-  s.refreshProfileCRC = [](int index) { Note("crc " + std::to_string(index)); };
+  s.refreshProfileCRC = [](int index) { NoteLoginCall("crc " + std::to_string(index)); };
   s.copyProfile = [](int from, int to) {
     gRecords[to] = gRecords[from];
-    Note("copy " + std::to_string(from) + " " + std::to_string(to));
+    NoteLoginCall("copy " + std::to_string(from) + " " + std::to_string(to));
   };
   s.swapProfiles = [] {
     std::swap(gRecords[0], gRecords[1]);
-    Note("swap");
+    NoteLoginCall("swap");
   };
   s.resetAllProfiles = [] {
-    gRecords[0] = gRecords[1] = Record{};
+    gRecords[0] = gRecords[1] = LoginRecord{};
     gCurrent = 0;
-    Note("reset all");
+    NoteLoginCall("reset all");
   };
   s.newProfile = [](int index, const uint16_t* name) {
-    gRecords[index] = Record{Text(name), 1};
-    Note("new " + std::to_string(index) + " " + Narrow(Text(name)));
+    gRecords[index] = LoginRecord{Text(name), 1};
+    NoteLoginCall("new " + std::to_string(index) + " " + NarrowLogin(Text(name)));
   };
   s.setProfileName = [](int index, const uint16_t* name) { gRecords[index].name = Text(name); };
   s.sanityCheckProfile = [](int index) { ++gRecords[index].sanity; };
@@ -102,7 +102,7 @@ Lua_Callbacks::Services LoginServices() {
   s.memoryMode = [] { return gMemoryMode; };
   s.setMemoryMode = [](bool on) {
     gMemoryMode = on;
-    Note("memory mode");
+    NoteLoginCall("memory mode");
   };
   s.memoryProfiles = [] { return gMemoryProfiles; };
   s.setMemoryProfiles = [](int count) { gMemoryProfiles = count; };
@@ -128,27 +128,27 @@ Lua_Callbacks::Services LoginServices() {
   s.startProfileOp = [](Lua_Callbacks::ProfileOp op, const uint16_t* name0,
                         const uint16_t* name1, int index, void (*done)(bool)) {
     const char* kinds[] = {"save", "load", "delete"};
-    Note(std::string(kinds[int(op)]) + " " + (name0 ? Narrow(Text(name0)) : "-") + " " +
-         (name1 ? Narrow(Text(name1)) : "-") + " " + std::to_string(index));
+    NoteLoginCall(std::string(kinds[int(op)]) + " " + (name0 ? NarrowLogin(Text(name0)) : "-") + " " +
+         (name1 ? NarrowLogin(Text(name1)) : "-") + " " + std::to_string(index));
     if (op == Lua_Callbacks::ProfileOp::kLoad && gOpSucceeds) {
-      if (name0) gRecords[0] = Record{Text(name0), 1};
-      if (name1) gRecords[1] = Record{Text(name1), 1};
+      if (name0) gRecords[0] = LoginRecord{Text(name0), 1};
+      if (name1) gRecords[1] = LoginRecord{Text(name1), 1};
     }
     done(gOpSucceeds);
   };
   s.startInitialMemcardCheck = [](void (*done)(bool)) {
-    Note("memcard check");
+    NoteLoginCall("memcard check");
     done(true);
   };
   s.startPreOp = [](void (*done)(bool), bool allowFormat, unsigned bytes, unsigned files,
                     const uint16_t*, bool, bool, bool) {
-    Note("preop " + std::to_string(allowFormat) + " " + std::to_string(bytes) + " " +
+    NoteLoginCall("preop " + std::to_string(allowFormat) + " " + std::to_string(bytes) + " " +
          std::to_string(files));
     done(true);
   };
-  s.setNextMission = [](const char* name) { Note(std::string("next ") + name); };
-  s.startAttractDemo = [] { Note("attract"); };
-  s.requestState = [](uint32_t hash) { Note("state " + std::to_string(hash)); };
+  s.setNextMission = [](const char* name) { NoteLoginCall(std::string("next ") + name); };
+  s.startAttractDemo = [] { NoteLoginCall("attract"); };
+  s.requestState = [](uint32_t hash) { NoteLoginCall("state " + std::to_string(hash)); };
   return s;
 }
 
@@ -224,15 +224,15 @@ const std::vector<RowSpec>& LoginRows() {
 class ScriptLoginRows : public ::testing::Test {
  protected:
   void SetUp() override {
-    gRecords[0] = gRecords[1] = Record{};
+    gRecords[0] = gRecords[1] = LoginRecord{};
     gCurrent = -1;
     gUsers[0] = gUsers[1] = -1;
     gMemoryMode = false;
     gMemoryProfiles = 0;
     for (auto& files : gFiles) files.clear();
-    gCalls.clear();
+    gLoginCalls.clear();
     gOpSucceeds = true;
-    gState = Lua_Callbacks::kShellHash;
+    gLoginState = Lua_Callbacks::kShellHash;
     MetagameCallbacks::Reset();
     Lua_Callbacks::SetServices(LoginServices());
     L = LuaHelper::NewState();
@@ -293,7 +293,7 @@ TEST_F(ScriptLoginRows, TheNameTemplateTakesOneNumberAndOtherwiseText) {
     uint16_t out[16] = {};
     Lua_Callbacks::FormatNameTemplate(reinterpret_cast<const uint16_t*>(c.format.c_str()), 7, out,
                                       16);
-    EXPECT_EQ(Text(out), c.expected) << Narrow(c.format);
+    EXPECT_EQ(Text(out), c.expected) << NarrowLogin(c.format);
   }
   uint16_t small[4] = {};
   Lua_Callbacks::FormatNameTemplate(reinterpret_cast<const uint16_t*>(u"Player %d"), 7, small, 4);
@@ -313,13 +313,13 @@ TEST_F(ScriptLoginRows, MemoryProfilesNameAddAndDelete) {
   gMemoryProfiles = 0;
   EXPECT_EQ(Eval("ScriptCB_AddProfile(ScriptCB_tounicode('Ann'))"), "1");
   EXPECT_EQ(gMemoryProfiles, 1);
-  EXPECT_EQ(Narrow(gRecords[0].name), "Ann");
+  EXPECT_EQ(NarrowLogin(gRecords[0].name), "Ann");
   EXPECT_EQ(gCurrent, 0);
   EXPECT_EQ(gUsers[0], 0);
   EXPECT_EQ(Eval("ScriptCB_AddProfile(ScriptCB_tounicode('Bob'))"), "1");
   EXPECT_EQ(gMemoryProfiles, 2);
-  EXPECT_EQ(Narrow(gRecords[0].name), "Bob");
-  EXPECT_EQ(Narrow(gRecords[1].name), "Ann");
+  EXPECT_EQ(NarrowLogin(gRecords[0].name), "Bob");
+  EXPECT_EQ(NarrowLogin(gRecords[1].name), "Ann");
   EXPECT_EQ(Eval("ScriptCB_ununicode(ScriptCB_GetCurrentProfileName())"), "Bob");
   EXPECT_EQ(Eval("ScriptCB_IsPlayerLoggedIn()"), "1");
 
@@ -327,16 +327,16 @@ TEST_F(ScriptLoginRows, MemoryProfilesNameAddAndDelete) {
   ASSERT_TRUE(Run("ScriptCB_StartDeleteProfile(ScriptCB_tounicode('Bob'))"));
   EXPECT_EQ(Done(), "delete 1;");
   EXPECT_EQ(gMemoryProfiles, 1);
-  EXPECT_EQ(Narrow(gRecords[0].name), "Ann") << "slot 1 moved to slot 0";
+  EXPECT_EQ(NarrowLogin(gRecords[0].name), "Ann") << "slot 1 moved to slot 0";
   EXPECT_EQ(Eval("ScriptCB_GetLoginList('rows', 1)"), "2") << "memory mode shows two rows";
 }
 
 TEST_F(ScriptLoginRows, LoadsSavesAndLogoutsReachTheirCompletions) {
   ASSERT_TRUE(Run("ScriptCB_StartLoadProfile(nil, ScriptCB_tounicode('Cy'))"));
-  EXPECT_EQ(gCalls.front(), "load - Cy -1");
+  EXPECT_EQ(gLoginCalls.front(), "load - Cy -1");
   EXPECT_EQ(Done(), "load 1;");
   EXPECT_TRUE(gRecords[0].name.empty()) << "only the second profile was loaded";
-  EXPECT_EQ(Narrow(gRecords[1].name), "Cy");
+  EXPECT_EQ(NarrowLogin(gRecords[1].name), "Cy");
   EXPECT_EQ(gRecords[1].dirty, 0);
   EXPECT_EQ(gRecords[1].sanity, 1);
   EXPECT_EQ(gUsers[1], 1);
@@ -347,11 +347,11 @@ TEST_F(ScriptLoginRows, LoadsSavesAndLogoutsReachTheirCompletions) {
   ASSERT_TRUE(Run("done = {} ScriptCB_StartLoadProfile(ScriptCB_tounicode('Dee'))"));
   EXPECT_EQ(Done(), "load nil;");
   EXPECT_TRUE(gRecords[1].name.empty());
-  EXPECT_EQ(gCalls.back(), "reset all");
+  EXPECT_EQ(gLoginCalls.back(), "reset all");
 
   // Saving clears the saved profile's dirty byte and ends memory mode.
   gOpSucceeds = true;
-  gRecords[1] = Record{u"Cy", 1};
+  gRecords[1] = LoginRecord{u"Cy", 1};
   gMemoryMode = true;
   ASSERT_TRUE(Run("done = {} ScriptCB_StartSaveProfile(2) ScriptCB_StartSaveProfile(3)"));
   EXPECT_EQ(Done(), "save 1;");
@@ -390,7 +390,7 @@ TEST_F(ScriptLoginRows, TheLoginListOffersNewProfilesOnlyWhileFew) {
   EXPECT_EQ(Eval("getn(rows)"), "2");
   EXPECT_EQ(Eval("ScriptCB_ununicode(rows[1].showstr) .. rows[1].memslot"), "Eve1");
   EXPECT_EQ(Eval("ScriptCB_ununicode(rows[2].showstr) .. rows[2].memslot"), "Player 22");
-  EXPECT_EQ(Narrow(gRecords[1].name), "Player 2") << "a copy of the current profile";
+  EXPECT_EQ(NarrowLogin(gRecords[1].name), "Player 2") << "a copy of the current profile";
   EXPECT_EQ(gCurrent, 0);
   EXPECT_EQ(gUsers[1], 1);
 
@@ -406,12 +406,12 @@ TEST_F(ScriptLoginRows, TheLoginListOffersNewProfilesOnlyWhileFew) {
 
   // Without a current profile the offer is a new profile.
   gFiles[1].clear();
-  gRecords[0] = gRecords[1] = Record{};
+  gRecords[0] = gRecords[1] = LoginRecord{};
   gCurrent = -1;
-  gCalls.clear();
+  gLoginCalls.clear();
   EXPECT_EQ(Eval("ScriptCB_GetLoginList('rows', 1)"), "6");
   EXPECT_EQ(Eval("ScriptCB_ununicode(rows[1].showstr) .. rows[1].memslot"), "Player 22");
-  EXPECT_EQ(gCalls[0], "new 1 Player 2");
+  EXPECT_EQ(gLoginCalls[0], "new 1 Player 2");
 }
 
 TEST_F(ScriptLoginRows, TheSavedConquestListOffersANewSaveBelowTen) {
@@ -447,12 +447,12 @@ TEST_F(ScriptLoginRows, UnlockablesOutsideTheProfilesBitsAreRefused) {
 
 TEST_F(ScriptLoginRows, TheAttractDemoStartsFromTheShellOnly) {
   ASSERT_TRUE(Run("ScriptCB_LaunchDemo()"));
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"next demo", "attract",
+  EXPECT_EQ(gLoginCalls, (std::vector<std::string>{"next demo", "attract",
                                               "state " + std::to_string(Lua_Callbacks::kMissionHash)}));
-  gCalls.clear();
-  gState = Lua_Callbacks::kMissionHash;
+  gLoginCalls.clear();
+  gLoginState = Lua_Callbacks::kMissionHash;
   ASSERT_TRUE(Run("ScriptCB_LaunchDemo() ScriptCB_LaunchDemo('storm')"));
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(gLoginCalls.empty());
 }
 
 }  // namespace login_rows_test

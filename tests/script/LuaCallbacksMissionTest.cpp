@@ -112,17 +112,17 @@ const std::vector<RowSpec>& AmbientLifeRows() {
 }
 
 // What the services saw, one line per call.
-std::vector<std::string> gCalls;
-uint32_t gState = Lua_Callbacks::kMissionHash;
+std::vector<std::string> gMissionCalls;
+uint32_t gMissionState = Lua_Callbacks::kMissionHash;
 int gPreference = 2;
 int gSkill[2] = {10, 10};  // enemy, player
 bool gOverride = false;
 int gOverrideCounts[2] = {0, 0};
 
-void Record(const char* format, auto... values) {
+void MissionLog(const char* format, auto... values) {
   char line[160];
   std::snprintf(line, sizeof line, format, values...);
-  gCalls.emplace_back(line);
+  gMissionCalls.emplace_back(line);
   ++script_rows::EffectCount();
 }
 
@@ -133,73 +133,73 @@ const char* ValueName(AIValue which) {
   return kNames[int(which)];
 }
 
-Lua_Callbacks::Services RecordingServices() {
+Lua_Callbacks::Services MissionRecordingServices() {
   Lua_Callbacks::Services h;
   h.readDataFile = [](const char* name, const uint32_t*, uint32_t count) {
-    Record("read %s %u", name, count);
+    MissionLog("read %s %u", name, count);
   };
-  h.currentState = [] { return gState; };
-  h.requestState = [](uint32_t hash) { Record("state %08X", hash); };
-  h.setReinforcementCount = [](int t, int c) { Record("reinforcements %d %d", t, c); };
-  h.setTeamName = [](int t, const char* n) { Record("name %d %s", t, n); };
-  h.setUnitCount = [](int t, int c) { Record("units %d %d", t, c); };
-  h.addUnitClass = [](int t, const char* n, int c) { Record("class %d %s %d", t, n, c); };
-  h.addBleedThreshold = [](int t, int th, float r) { Record("bleed %d %d %g", t, th, double(r)); };
-  h.setCarrierClass = [](int t, const char* n) { Record("carrier %d %s", t, n); };
-  h.setHistorical = [] { Record("historical"); };
-  h.setSpawnDelay = [](float p, float s) { Record("delay %g %g", double(p), double(s)); };
+  h.currentState = [] { return gMissionState; };
+  h.requestState = [](uint32_t hash) { MissionLog("state %08X", hash); };
+  h.setReinforcementCount = [](int t, int c) { MissionLog("reinforcements %d %d", t, c); };
+  h.setTeamName = [](int t, const char* n) { MissionLog("name %d %s", t, n); };
+  h.setUnitCount = [](int t, int c) { MissionLog("units %d %d", t, c); };
+  h.addUnitClass = [](int t, const char* n, int c) { MissionLog("class %d %s %d", t, n, c); };
+  h.addBleedThreshold = [](int t, int th, float r) { MissionLog("bleed %d %d %g", t, th, double(r)); };
+  h.setCarrierClass = [](int t, const char* n) { MissionLog("carrier %d %s", t, n); };
+  h.setHistorical = [] { MissionLog("historical"); };
+  h.setSpawnDelay = [](float p, float s) { MissionLog("delay %g %g", double(p), double(s)); };
   h.setCameraPosition = [](float x, float y, float z) {
-    Record("camera at %g %g %g", double(x), double(y), double(z));
+    MissionLog("camera at %g %g %g", double(x), double(y), double(z));
   };
   h.setCameraRotation = [](float w, float x, float y, float z) {
-    Record("camera turned %g %g %g %g", double(w), double(x), double(y), double(z));
+    MissionLog("camera turned %g %g %g %g", double(w), double(x), double(y), double(z));
   };
   h.addCameraShot = [](float w, float x, float y, float z, float px, float py, float pz) {
-    Record("shot %g %g %g %g at %g %g %g", double(w), double(x), double(y), double(z), double(px),
+    MissionLog("shot %g %g %g %g at %g %g %g", double(w), double(x), double(y), double(z), double(px),
            double(py), double(pz));
   };
-  h.readDataFileInGame = [](const char* name) { Record("read in game %s", name); };
-  h.setTeamIcon = [](int t, uint32_t icon) { Record("icon %d %08X", t, icon); };
-  h.setTeamRelation = [](int t, int o, int r) { Record("relation %d %d %d", t, o, r); };
-  h.setTeamAggressiveness = [](int t, float a) { Record("aggressiveness %d %g", t, double(a)); };
-  h.setHeroClass = [](int t, const char* n) { Record("hero %d %s", t, n); };
-  h.activateBonus = [](int t, uint32_t bit) { Record("bonus %d %u", t, bit); };
+  h.readDataFileInGame = [](const char* name) { MissionLog("read in game %s", name); };
+  h.setTeamIcon = [](int t, uint32_t icon) { MissionLog("icon %d %08X", t, icon); };
+  h.setTeamRelation = [](int t, int o, int r) { MissionLog("relation %d %d %d", t, o, r); };
+  h.setTeamAggressiveness = [](int t, float a) { MissionLog("aggressiveness %d %g", t, double(a)); };
+  h.setHeroClass = [](int t, const char* n) { MissionLog("hero %d %s", t, n); };
+  h.activateBonus = [](int t, uint32_t bit) { MissionLog("bonus %d %u", t, bit); };
   h.autoNetReinforcements = [](int counts[2]) {
     counts[0] = gOverrideCounts[0];
     counts[1] = gOverrideCounts[1];
     return gOverride;
   };
-  h.addDeathRegion = [](const char* n) { Record("death region %s", n); };
+  h.addDeathRegion = [](const char* n) { MissionLog("death region %s", n); };
   h.addMissionObjective = [](int t, const char* c, const char* k) {
-    Record("objective %d %s %s", t, c, k);
+    MissionLog("objective %d %s %s", t, c, k);
     return true;
   };
-  h.playerSuicide = [](int p) { Record("suicide %d", p); };
+  h.playerSuicide = [](int p) { MissionLog("suicide %d", p); };
   h.difficultyPreference = [] { return gPreference; };
   h.skillLevel = [](bool player) { return gSkill[player]; };
   h.setSkillLevel = [](bool player, int level) {
     gSkill[player] = level;
-    Record("%s skill %d", player ? "player" : "enemy", level);
+    MissionLog("%s skill %d", player ? "player" : "enemy", level);
   };
-  h.setAIValue = [](AIValue which, double v) { Record("%s %g", ValueName(which), v); };
-  h.setFormationRadius = [](float m, float s) { Record("formation %g %g", double(m), double(s)); };
-  h.setNumBirdTypes = [](int n) { Record("bird types %d", n); };
-  h.setBirdType = [](int i, float size, const char* t) { Record("bird %d %g %s", i, double(size), t); };
-  h.setBirdFlockMinHeight = [](float y) { Record("flock height %g", double(y)); };
-  h.setNumFishTypes = [](int n) { Record("fish types %d", n); };
-  h.setFishType = [](int i, float size, const char* t) { Record("fish %d %g %s", i, double(size), t); };
+  h.setAIValue = [](AIValue which, double v) { MissionLog("%s %g", ValueName(which), v); };
+  h.setFormationRadius = [](float m, float s) { MissionLog("formation %g %g", double(m), double(s)); };
+  h.setNumBirdTypes = [](int n) { MissionLog("bird types %d", n); };
+  h.setBirdType = [](int i, float size, const char* t) { MissionLog("bird %d %g %s", i, double(size), t); };
+  h.setBirdFlockMinHeight = [](float y) { MissionLog("flock height %g", double(y)); };
+  h.setNumFishTypes = [](int n) { MissionLog("fish types %d", n); };
+  h.setFishType = [](int i, float size, const char* t) { MissionLog("fish %d %g %s", i, double(size), t); };
   return h;
 }
 
 class ScriptMissionRows : public ::testing::Test {
  protected:
   void SetUp() override {
-    gCalls.clear();
-    gState = Lua_Callbacks::kMissionHash;
+    gMissionCalls.clear();
+    gMissionState = Lua_Callbacks::kMissionHash;
     gPreference = 2;
     gSkill[0] = gSkill[1] = 10;
     gOverride = false;
-    Lua_Callbacks::SetServices(RecordingServices());
+    Lua_Callbacks::SetServices(MissionRecordingServices());
     L = LuaHelper::NewState();
     ASSERT_NE(L, nullptr);
     Lua_Callbacks::InitMission(L);
@@ -216,9 +216,9 @@ class ScriptMissionRows : public ::testing::Test {
   }
   // The calls that source made, cleared first.
   std::vector<std::string> Calls(const std::string& text) {
-    gCalls.clear();
+    gMissionCalls.clear();
     EXPECT_TRUE(Run(text)) << text;
-    return gCalls;
+    return gMissionCalls;
   }
 
   lua_State* L = nullptr;
@@ -391,7 +391,7 @@ TEST_F(ScriptMissionRows, PlayerSuicideOnlyInTheMissionForPlayerZeroOrOne) {
                   "ScriptCB_PlayerSuicide(2) ScriptCB_PlayerSuicide(-1) "
                   "ScriptCB_PlayerSuicide('x') ScriptCB_PlayerSuicide()"),
             (std::vector<std::string>{"suicide 0", "suicide 1"}));
-  gState = Lua_Callbacks::kShellHash;
+  gMissionState = Lua_Callbacks::kShellHash;
   EXPECT_TRUE(Calls("ScriptCB_PlayerSuicide(0)").empty());
 }
 

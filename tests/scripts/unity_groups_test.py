@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Shows which files the unity grouping lets share a batch: clashing file-scope names keep
 files apart, alike aliases do not, and `using namespace` brings in what the tree declares in
-that namespace.
+that namespace, the names its files declare inside it among them.
 
 usage: unity_groups_test.py UNITY_GROUPS_PY
 """
@@ -38,6 +38,21 @@ CASES = [
     # struct Pass above is indented, so only lit::Rs counts.
     ("a member name is not the namespace's", "using namespace fx;\n",
      "namespace {\nint Pass2;\n}\n", True),
+    # What a file declares inside a named namespace is the very thing another file's
+    # `using namespace` brings in; two files defining it in that namespace still clash.
+    ("a namespace's variable and a file using it", "namespace shared {\nint gCount = 0;\n}\n",
+     "using namespace shared;\nint B() { return gCount; }\n", True),
+    ("one name defined in one namespace by both", "namespace shared {\nconstexpr int kMax = 1;\n}\n",
+     "namespace shared {\nconstexpr int kMax = 2;\n}\n", False),
+    ("a second name of one declaration", "namespace {\nconstexpr int kW = 1, kH = 2;\n}\n",
+     "namespace {\nconstexpr int kH = 3;\n}\n", False),
+    ("commas inside a declaration's arguments", "namespace {\nint F(int a, int b) { return a; }\n}\n",
+     "namespace {\nint b = 3;\n}\n", True),
+    ("names in an initialiser left open on its line",
+     "namespace {\nconstexpr Rule kPass{kIncr, kDecr,\n                    kBack};\n}\n",
+     "namespace {\nconstexpr int kDecr = 3;\n}\n", True),
+    ("a namespace's variable and a helper of that name", "namespace shared {\nint gCount = 0;\n}\n",
+     "namespace {\nint gCount = 1;\n}\n", False),
 ]
 
 

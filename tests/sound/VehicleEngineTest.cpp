@@ -22,7 +22,7 @@ namespace vehicle_engine_test {
 
 namespace K = Snd::Key;
 
-uint32_t H(const char* name) { return VekHash(name).Get(); }
+uint32_t EngineKey(const char* name) { return VekHash(name).Get(); }
 
 // The class keys.
 constexpr uint32_t kEngineSound = 0x84BBEF6Au;
@@ -41,7 +41,7 @@ std::vector<std::string> gPlayed;  // one-shot names, in play order
 
 const char* NameOf(uint32_t id) {
   for (const char* n : {"on", "up", "off", "down", "shut", "rise", "fall"}) {
-    if (H(n) == id) return n;
+    if (EngineKey(n) == id) return n;
   }
   return "?";
 }
@@ -66,28 +66,28 @@ class VehicleEngineTest : public SoundEngineFixture {
     SoundConfigWriter w(out);
     w.BeginConfig();
     w.BeginObject(K::kTypeSound);
-    w.Word(K::kName, H("hum"));
+    w.Word(K::kName, EngineKey("hum"));
     w.EndObject();
     w.BeginObject(K::kTypeSoundLayered);
-    w.Word(K::kName, H("engine"));
-    w.Layer(H("body"), H("hum"), 0.0f);
+    w.Word(K::kName, EngineKey("engine"));
+    w.Layer(EngineKey("body"), EngineKey("hum"), 0.0f);
     w.EndObject();
     w.BeginObject(K::kTypeParameterGraph);
-    w.Word(K::kName, H("line"));
+    w.Word(K::kName, EngineKey("line"));
     w.Point(0.0f, 0.0f);
     w.Point(1.0f, 1.0f);
     w.EndObject();
     w.BeginObject(K::kTypeSoundParameterized);
-    w.Word(K::kName, H("drive"));
-    w.Word(K::kLayeredSet, H("engine"));
-    w.BeginLayerControl(H("body"));
-    w.Controller(VehicleEngine::sParamIDs[0], H("line"), K::kGain);
-    w.Controller(VehicleEngine::sParamIDs[6], H("line"), K::kPitch);
+    w.Word(K::kName, EngineKey("drive"));
+    w.Word(K::kLayeredSet, EngineKey("engine"));
+    w.BeginLayerControl(EngineKey("body"));
+    w.Controller(VehicleEngine::sParamIDs[0], EngineKey("line"), K::kGain);
+    w.Controller(VehicleEngine::sParamIDs[6], EngineKey("line"), K::kPitch);
     w.EndLayerControl();
     w.EndObject();
     w.EndConfig();
     WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
-    Snd::Sound::Properties* hum = Snd::Sound::Properties::FindByHashID(H("hum"));
+    Snd::Sound::Properties* hum = Snd::Sound::Properties::FindByHashID(EngineKey("hum"));
     ASSERT_NE(hum, nullptr);
     hum->samples.Add(reinterpret_cast<uintptr_t>(&sample), 1.0f, 0, 0);
     hum->samples.Finish();
@@ -97,7 +97,7 @@ class VehicleEngineTest : public SoundEngineFixture {
              {kTurnOff, "off"}, {kShutDown, "shut"}, {kTurnOffTime, "1.0"}}) {
       EXPECT_TRUE(cls.SetProperty(key, value)) << std::hex << key;
     }
-    EXPECT_FALSE(cls.SetProperty(H("not an engine key"), "x"));
+    EXPECT_FALSE(cls.SetProperty(EngineKey("not an engine key"), "x"));
   }
   void TearDown() override {
     GameSoundControllable::sPlayObserver = nullptr;
@@ -148,7 +148,7 @@ TEST_F(VehicleEngineTest, StatesAndOneShotsFollowTheCalls) {
   e.TurnOff(&cls, at, still);
   EXPECT_EQ(gPlayed, (std::vector<std::string>{"on", "off", "shut"}));
   EXPECT_FALSE(e.IsOn());
-  EXPECT_EQ(e.GetEffect().GetPlayingID(), H("shut"));
+  EXPECT_EQ(e.GetEffect().GetPlayingID(), EngineKey("shut"));
 }
 
 TEST_F(VehicleEngineTest, TheLoopPlaysWhileOnAndFollowsValueOne) {
@@ -236,7 +236,7 @@ TEST_F(VehicleEngineTest, ADerivedClassOwnsCopiesOfItsBasesBoosts) {
     EXPECT_NE(derived.GetFirstBoost(), cls.GetFirstBoost());
     EXPECT_TRUE(derived.GetFirstBoost()->rising);
     EXPECT_FLOAT_EQ(derived.GetFirstBoost()->threshold, 0.25f);
-    EXPECT_EQ(derived.GetFirstBoost()->sound.GetID(), H("rise"));
+    EXPECT_EQ(derived.GetFirstBoost()->sound.GetID(), EngineKey("rise"));
     EXPECT_EQ(VehicleEngineClass::Boost::GetCount(), 2u);
   }
   EXPECT_EQ(VehicleEngineClass::Boost::GetCount(), 1u);

@@ -25,10 +25,10 @@ namespace {
 namespace mw = movie_writer;
 using W = MovieConfigWriter;
 
-constexpr int kWidth = 128, kHeight = 64;
+constexpr int kMovieWidth = 128, kMovieHeight = 64;
 // The movie's rectangle on the full screen.
 constexpr int kX = 24, kY = 12, kW = 64, kH = 32;
-constexpr float kStep = 0.03125f;  // one frame of the 32 fps clips
+constexpr float kMovieStep = 0.03125f;  // one frame of the 32 fps clips
 uint64_t gPixelMovieNow = 0;
 
 std::vector<uint8_t> Flat(uint8_t r, uint8_t g, uint8_t b, uint32_t frames) {
@@ -44,7 +44,7 @@ std::vector<uint8_t> Flat(uint8_t r, uint8_t g, uint8_t b, uint32_t frames) {
 class MoviePixels : public ::testing::Test {
  protected:
   void SetUp() override {
-    hud.Open(kWidth, kHeight);
+    hud.Open(kMovieWidth, kMovieHeight);
     if (!hud.IsOpen() || HasFatalFailure()) return;
     gPixelMovieNow = 1000000;
     BinkSetClock([] { return gPixelMovieNow; });
@@ -78,8 +78,8 @@ class MoviePixels : public ::testing::Test {
   // One program frame: the clock moves, the movie updates, and the renderer's frame draws the
   // full-screen interface with the movie's hook.
   void Frame() {
-    gPixelMovieNow += uint64_t(kStep * 1000000.0f);
-    movie->Update(kStep);
+    gPixelMovieNow += uint64_t(kMovieStep * 1000000.0f);
+    movie->Update(kMovieStep);
     VuvRenderer::pcSetClearColor(VuvColor::BLACK);
     VuvRenderer::BeginFrame();
     RenderInterfaceHooks::Get().renderMovie(RenderInterfaceHooks::kFullScreen);

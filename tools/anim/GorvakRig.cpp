@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kGorvakPi = 3.14159265f;
 constexpr int kFirstHip = 5;
 constexpr int kFirstFoot = 8;
 constexpr int kFirstFiller = 11;
 
-std::vector<GorvakRigClip> MakeClips() {
+std::vector<GorvakRigClip> MakeGorvakClips() {
   return {
       {"idle", 30, 0.0f, -1},
       {"turnl", 30, 0.0f, 0},
@@ -34,7 +34,7 @@ std::vector<GorvakRigClip> MakeClips() {
 }  // namespace
 
 const std::vector<GorvakRigClip>& GorvakRigClips() {
-  static const std::vector<GorvakRigClip> clips = MakeClips();
+  static const std::vector<GorvakRigClip> clips = MakeGorvakClips();
   return clips;
 }
 
@@ -58,7 +58,7 @@ SkinDesc MakeGorvakSkin() {
   add(SkinJoint::Named("bone_spine2", {0.0f, 0.3f, 0.0f}), 2);
   add(SkinJoint::Named("bone_spine3", {0.0f, 0.3f, 0.0f}), 3);
   for (int i = 0; i < 3; ++i) {
-    const float a = 2.0f * kPi * float(i) / 3.0f;
+    const float a = 2.0f * kGorvakPi * float(i) / 3.0f;
     add(SkinJoint::Named("hip_" + std::to_string(i), {std::sin(a), 0.0f, std::cos(a)}), 1);
   }
   for (int i = 0; i < 3; ++i) {
@@ -99,7 +99,7 @@ ClipSamples MakeGorvakClip(const GorvakRigClip& clip, const SkinDesc& skin) {
       if (j == 1) rotation = AxisAngle({0, 1, 0}, own);
       joint.rotations.push_back(rotation);
       if (j == 0) joint.translations.push_back(VekVector3(0.0f, 0.0f, clip.dz * s));
-      if (lifted) joint.translations.push_back(bind.translation + VekVector3(0.0f, kGorvakRigLift * std::sin(kPi * s), 0.0f));
+      if (lifted) joint.translations.push_back(bind.translation + VekVector3(0.0f, kGorvakRigLift * std::sin(kGorvakPi * s), 0.0f));
     }
     out.joints.push_back(joint);
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kSoldierPi = 3.14159265f;
 
 struct RigJoint {
   const char* name;
@@ -22,7 +22,7 @@ struct RigJoint {
 };
 
 // The skeleton: the root "DummyRoot" carries root motion and the legs' twist.
-const RigJoint kJoints[kRigJointCount] = {
+const RigJoint kSoldierJoints[kRigJointCount] = {
     {"DummyRoot", -1, {0, 0, 0}},          {"bone_root", 0, {0, 1.0f, 0}},
     {"bone_pelvis", 1, {0, 0.05f, 0}},     {"bone_a_spine", 2, {0, 0.1f, 0}},
     {"bone_b_spine", 3, {0, 0.15f, 0}},    {"bone_ribcage", 4, {0, 0.15f, 0}},
@@ -45,7 +45,7 @@ const char* const kBankNames[kRigBankCount] = {
     "human_animation_0", "human_animation_1", "human_animation_2",    "human_animation_3",
     "human_animation_4", "human_animation_alert", "human_animation_lowrez"};
 
-VekVector3 JointAxis(int joint) {
+VekVector3 SoldierJointAxis(int joint) {
   const VekVector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   return axes[joint % 3];
 }
@@ -55,7 +55,7 @@ VekVector3 JointAxis(int joint) {
 const std::vector<std::string>& RigJointNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n;
-    for (const RigJoint& j : kJoints) n.push_back(j.name);
+    for (const RigJoint& j : kSoldierJoints) n.push_back(j.name);
     return n;
   }();
   return names;
@@ -166,7 +166,7 @@ const std::vector<RigClip>& RigClips() {
 SkinDesc MakeRigSkin() {
   SkinDesc skin;
   std::vector<int> parents;
-  for (const RigJoint& j : kJoints) {
+  for (const RigJoint& j : kSoldierJoints) {
     skin.joints.push_back(SkinJoint::Named(j.name, j.offset));
     parents.push_back(j.parent);
   }
@@ -197,8 +197,8 @@ ClipSamples MakeRigClip(const RigClip& rig, const SkinDesc& skin) {
         }
         continue;
       }
-      const float angle = signature + 0.3f * std::sin(2.0f * kPi * u + 0.2f * float(j));
-      joint.rotations.push_back(bind.rotation * AxisAngle(JointAxis(int(j)), angle));
+      const float angle = signature + 0.3f * std::sin(2.0f * kSoldierPi * u + 0.2f * float(j));
+      joint.rotations.push_back(bind.rotation * AxisAngle(SoldierJointAxis(int(j)), angle));
     }
     clip.joints.push_back(joint);
   }
@@ -230,13 +230,13 @@ namespace {
 // A joint's bind position in model space: its offsets down from the root added up.
 VekVector3 RigJointPosition(int joint) {
   VekVector3 at{0, 0, 0};
-  for (int j = joint; j >= 0; j = kJoints[j].parent) at = at + kJoints[j].offset;
+  for (int j = joint; j >= 0; j = kSoldierJoints[j].parent) at = at + kSoldierJoints[j].offset;
   return at;
 }
 
 int JointIndex(const char* name) {
   for (int j = 0; j < kRigJointCount; ++j) {
-    if (std::string(kJoints[j].name) == name) return j;
+    if (std::string(kSoldierJoints[j].name) == name) return j;
   }
   return 0;
 }
@@ -255,8 +255,8 @@ ModelBox Limb(const char* from, const char* to, float thick) {
 
 void WriteSoldierRigModel(ChunkWriter& w) {
   SkeletonDesc skeleton{kRigModelName, {}};
-  for (const RigJoint& j : kJoints) {
-    skeleton.bones.push_back({j.name, j.parent < 0 ? "" : kJoints[j.parent].name,
+  for (const RigJoint& j : kSoldierJoints) {
+    skeleton.bones.push_back({j.name, j.parent < 0 ? "" : kSoldierJoints[j.parent].name,
                               BoneAt(j.offset.x, j.offset.y, j.offset.z)});
   }
   WriteSkeleton(w, skeleton);

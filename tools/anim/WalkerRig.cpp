@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kWalkerPi = 3.14159265f;
 
-std::vector<WalkerRigClip> MakeClips() {
+std::vector<WalkerRigClip> MakeWalkerClips() {
   std::vector<WalkerRigClip> clips;
   auto set = [&](const std::string& main, int frames, float dz, int lift, bool variants) {
     clips.push_back({main, frames, dz, lift});
@@ -43,7 +43,7 @@ const std::vector<std::string>& WalkerRigJointNames() {
 }
 
 const std::vector<WalkerRigClip>& WalkerRigClips() {
-  static const std::vector<WalkerRigClip> clips = MakeClips();
+  static const std::vector<WalkerRigClip> clips = MakeWalkerClips();
   return clips;
 }
 
@@ -108,7 +108,8 @@ ClipSamples MakeWalkerClip(const WalkerRigClip& clip, const SkinDesc& skin) {
       joint.rotations.push_back(rotation);
       if (j == 0) joint.translations.push_back(VekVector3(0.0f, 0.0f, clip.dz * s));
       if (foot && clip.liftFoot == side) {
-        joint.translations.push_back(bind.translation + VekVector3(0.0f, kWalkerRigLift * std::sin(kPi * s), 0.0f));
+        joint.translations.push_back(bind.translation +
+                                     VekVector3(0.0f, kWalkerRigLift * std::sin(kWalkerPi * s), 0.0f));
       }
     }
     out.joints.push_back(joint);

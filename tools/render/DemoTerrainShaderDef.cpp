@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& id) { return {id.begin(), id.end()}; }
+std::vector<uint8_t> IdBytes(const std::string& id) { return {id.begin(), id.end()}; }
 
 const char* const kHead = "*****arb*****\n";
 
@@ -306,11 +306,11 @@ ShaderDef DemoTerrainShaderDef() {
   ShaderDefPipe pipe;
   pipe.pipeline = 1;
   auto vertex = [&pipe](const std::string& id, std::string text) {
-    pipe.vertexPrograms.push_back({Bytes("terrain vs " + id), std::move(text)});
+    pipe.vertexPrograms.push_back({IdBytes("terrain vs " + id), std::move(text)});
     return uint32_t(pipe.vertexPrograms.size() - 1);
   };
   auto pixel = [&pipe](const std::string& id, std::string text) {
-    pipe.pixelPrograms.push_back({Bytes("terrain ps " + id), std::move(text)});
+    pipe.pixelPrograms.push_back({IdBytes("terrain ps " + id), std::move(text)});
     return int64_t(pipe.pixelPrograms.size() - 1);
   };
   // Every pass takes lighting variant 0 (its programs light by the constants, not the device's

@@ -57,7 +57,7 @@ void AppendBox(Geometry& g, const ModelBox& b, uint8_t slot) {
   }
 }
 
-std::vector<uint8_t> Bytes(const std::vector<Vertex>& vertices) {
+std::vector<uint8_t> VertexBytes(const std::vector<Vertex>& vertices) {
   std::vector<uint8_t> bytes(vertices.size() * sizeof(Vertex));
   if (!bytes.empty()) std::memcpy(bytes.data(), vertices.data(), bytes.size());
   return bytes;
@@ -93,7 +93,7 @@ void WriteBoxVertices(ChunkWriter& w, const char (&tag)[5], const Geometry& g,
                          CompressedBytes(g.vertices, *vertexBox));
   } else {
     WriteSegmentVertices(w, tag, uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
-                         Bytes(g.vertices));
+                         VertexBytes(g.vertices));
   }
 }
 

@@ -33,7 +33,9 @@ constexpr uint32_t kMusicFadeOut = 0x798DC484u;
 constexpr uint32_t kMusicMinPlay = 0x6813BE83u;
 constexpr uint32_t kMusicMinInactive = 0x35724887u;
 
-uint32_t OwnSize(const StreamSegmentDesc& s) { return s.size.value_or(uint32_t(s.data.size())); }
+uint32_t SegmentOwnSize(const StreamSegmentDesc& s) {
+  return s.size.value_or(uint32_t(s.data.size()));
+}
 
 }  // namespace
 
@@ -52,7 +54,7 @@ std::vector<uint32_t> StreamInfoWords(const StreamDesc& stream) {
     if (s.sharedWith) {
       w.insert(w.end(), {kKeyShared, *s.sharedWith});
     } else {
-      w.insert(w.end(), {kKeySize, OwnSize(s), kKeyFrames, s.frames, kKeyPadding, s.padding});
+      w.insert(w.end(), {kKeySize, SegmentOwnSize(s), kKeyFrames, s.frames, kKeyPadding, s.padding});
     }
     w.push_back(kKeyEnd);
   }

@@ -7,7 +7,7 @@
 
 namespace {
 
-void Record(ChunkWriter& out, uint32_t key, uint32_t value) {
+void RecordValue(ChunkWriter& out, uint32_t key, uint32_t value) {
   out.Begin("PROP");
   out.U32(key);
   out.U8(1);
@@ -30,22 +30,23 @@ void WriteTriggerSounds(ChunkWriter& out, const std::vector<TriggerGroupDesc>& g
   for (const TriggerGroupDesc& g : groups) {
     Header(out, TriggerSoundRegion::kTypeGroup);
     out.Begin("PROP");
-    Record(out, TriggerSoundRegion::kKeyName, VekHash(g.name.c_str()).Get());
+    RecordValue(out, TriggerSoundRegion::kKeyName, VekHash(g.name.c_str()).Get());
     uint32_t threshold = 0;
     std::memcpy(&threshold, &g.threshold, sizeof threshold);
-    Record(out, TriggerSoundRegion::kKeyThreshold, threshold);
+    RecordValue(out, TriggerSoundRegion::kKeyThreshold, threshold);
     for (const auto& [side, sound] : g.sounds) {
       const uint32_t key = side >= 1 && side <= 4 ? TriggerSoundRegion::SideKey(side) : uint32_t(side);
-      Record(out, key, VekHash(sound.c_str()).Get());
+      RecordValue(out, key, VekHash(sound.c_str()).Get());
     }
-    for (const auto& [key, value] : g.extra) Record(out, key, value);
+    for (const auto& [key, value] : g.extra) RecordValue(out, key, value);
     out.End();
   }
   for (const TriggerSetDesc& s : sets) {
     Header(out, TriggerSoundRegion::kTypeProperties);
     out.Begin("PROP");
-    Record(out, TriggerSoundRegion::kKeyName, VekHash(s.name.c_str()).Get());
-    for (const std::string& g : s.groups) Record(out, TriggerSoundRegion::kKeyGroup, VekHash(g.c_str()).Get());
+    RecordValue(out, TriggerSoundRegion::kKeyName, VekHash(s.name.c_str()).Get());
+    for (const std::string& g : s.groups)
+      RecordValue(out, TriggerSoundRegion::kKeyGroup, VekHash(g.c_str()).Get());
     out.End();
   }
   out.End();

@@ -39,9 +39,9 @@ using namespace NetEvents;
 namespace {
 
 constexpr uint32_t kNoSlot = 63;
-constexpr uint32_t kNoTurn = UINT32_MAX;
+constexpr uint32_t kEventNoTurn = UINT32_MAX;
 constexpr uint32_t kNoClassIndex = 255;
-constexpr uint32_t kCommandBuildingType = 11;
+constexpr uint32_t kEventCommandBuildingType = 11;
 
 ReliableEvent gReliable[kReliableRing];
 int gHead = 0;
@@ -84,9 +84,9 @@ void DropStalledPlayers() {
 uint32_t ConfirmedTurn(int d, const NetPlayer& player) {
   if (netgame::IsRelayClient(d)) {
     const uint32_t reported = netgame::gHosts[player.mClientOf].reportedTurn;
-    return reported != 0 ? reported : kNoTurn;
+    return reported != 0 ? reported : kEventNoTurn;
   }
-  return player.mAckedStates != nullptr ? player.mAckedStates->mTurn : kNoTurn;
+  return player.mAckedStates != nullptr ? player.mAckedStates->mTurn : kEventNoTurn;
 }
 
 uint64_t CurrentPlayingMask() {
@@ -429,7 +429,7 @@ void HandleChangeCommandPostTeams(const ReliableEvent& e) {
   for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
     CommandPost* post = CommandPost::GetSlot(i);
     GameObject* carrier = post ? post->GetCarrier() : nullptr;
-    if (carrier == nullptr || uint32_t(carrier->GetEntityType()) != kCommandBuildingType) continue;
+    if (carrier == nullptr || uint32_t(carrier->GetEntityType()) != kEventCommandBuildingType) continue;
     const int team = int((e.teamBits >> (2 * i)) & 3u);
     ApplyCarrierState(carrier, team, ((e.aliveBits >> i) & 1u) != 0);
   }
@@ -681,7 +681,7 @@ void NetEvents::AddPlayer(int slot) {
   if (player == nullptr) return;
   player->mReliableCursor = gTail;
   player->mReliableBatchEnd = gTail;
-  player->mReliableBatchTurn = kNoTurn;
+  player->mReliableBatchTurn = kEventNoTurn;
   player->mEventCursor = gShotHead;
 }
 
@@ -697,16 +697,17 @@ void NetEvents::SendReliable(NetPktGroup& group, int d) {
   }
   const uint64_t bit = uint64_t{1} << d;
   const uint32_t confirmed = ConfirmedTurn(d, *player);
-  if (confirmed != kNoTurn && player->mReliableBatchTurn != kNoTurn && player->mReliableBatchTurn <= confirmed) {
+  if (confirmed != kEventNoTurn && player->mReliableBatchTurn != kEventNoTurn &&
+      player->mReliableBatchTurn <= confirmed) {
     for (int i = player->mReliableCursor; i != player->mReliableBatchEnd; i = Next(i)) {
       gReliable[i].destMask &= ~bit;
     }
     player->mReliableCursor = player->mReliableBatchEnd;
     AdvanceTail();
-    player->mReliableBatchTurn = kNoTurn;
+    player->mReliableBatchTurn = kEventNoTurn;
     player->mReliableBatchNumber += 1;
   }
-  if (player->mReliableBatchTurn == kNoTurn) {
+  if (player->mReliableBatchTurn == kEventNoTurn) {
     // A cursor the tail has passed (entries never meant for this player) restarts at the tail.
     if (Distance(gTail, player->mReliableCursor) > Distance(gTail, gHead)) player->mReliableCursor = gTail;
     if (player->mReliableCursor != gHead) {
@@ -714,7 +715,7 @@ void NetEvents::SendReliable(NetPktGroup& group, int d) {
       player->mReliableBatchEnd = gHead;
     }
   }
-  if (player->mReliableBatchTurn == kNoTurn || player->mReliableCursor == player->mReliableBatchEnd) {
+  if (player->mReliableBatchTurn == kEventNoTurn || player->mReliableCursor == player->mReliableBatchEnd) {
     group.WriteBits(0, 1);
     return;
   }

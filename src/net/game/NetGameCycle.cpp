@@ -36,7 +36,7 @@ using namespace netgame;
 
 namespace {
 
-constexpr uint32_t kNoTurn = UINT32_MAX;
+constexpr uint32_t kCycleNoTurn = UINT32_MAX;
 constexpr float kQuitSilentSeconds = 5.0f;
 constexpr float kNoTimeOutSeconds = 1000000.0f;
 constexpr float kBadLinkSeconds = 0.5f;
@@ -50,7 +50,7 @@ uint32_t gNewestUpdateSent[NetGame::kMaxPlayers] = {};
 
 // The game's end by a lost host, as the set-up's game error shows it.
 constexpr const char* kConnectLost = "ifs.mp.joinerrors.connectlost";
-constexpr int kGameErrorLevel = 6;
+constexpr int kCycleErrorLevel = 6;
 
 constexpr int kMalformedStrikes = 8;
 constexpr float kMalformedSeconds = 3.0f;
@@ -117,7 +117,7 @@ void EndLoad() {
 void LoseGame(int hostDest) {
   NetTurns().inGame = false;
   netInGame = false;
-  NetSetup::SetGameError(kConnectLost, kGameErrorLevel);
+  NetSetup::SetGameError(kConnectLost, kCycleErrorLevel);
   NetComm::Disconnect(hostDest);
 }
 
@@ -162,12 +162,12 @@ bool Presses(const ProcessedInputs& move, const ProcessedInputs& before) {
 }
 
 // The oldest client turn whose move presses an action (of either local player) that the host
-// has not confirmed yet (its newest acknowledged client turn is older), or kNoTurn. A press
+// has not confirmed yet (its newest acknowledged client turn is older), or kCycleNoTurn. A press
 // lasts a turn or two: sent only in mini moves, which carry no actions, it would never reach
 // the host. Only the turns a move list can still carry count.
 uint32_t OldestUnconfirmedPress(int players) {
   const NetTurnState& s = NetTurns();
-  if (s.clientTurnNumber < 2) return kNoTurn;
+  if (s.clientTurnNumber < 2) return kCycleNoTurn;
   const uint32_t newest = s.clientTurnNumber - 1;
   const uint32_t reach = newest >= NetGame::kRingTurns - 1 ? newest - (NetGame::kRingTurns - 1) : 0;
   const uint32_t first = std::max({reach + 1, s.clientAckedTurnNumber + 1, 1u});
@@ -176,7 +176,7 @@ uint32_t OldestUnconfirmedPress(int players) {
       if (Presses(NetLocalClientTurn(turn, player), NetLocalClientTurn(turn - 1, player))) return turn;
     }
   }
-  return kNoTurn;
+  return kCycleNoTurn;
 }
 
 int LocalPlayersSent() {
@@ -184,17 +184,17 @@ int LocalPlayersSent() {
   return second >= 0 && second < 32 ? 2 : 1;
 }
 
-// The move packet; its move lists reach back to the turn `press` (kNoTurn: none) when that is
+// The move packet; its move lists reach back to the turn `press` (kCycleNoTurn: none) when that is
 // older than the usual four turns before the last packet, so that an unconfirmed press rides
 // in every packet until the host confirms it.
 void WriteMovePacket(NetPktGroup& group, uint32_t press) {
   const NetTurnState& s = NetTurns();
   group.WriteBits(0, 1);
-  NetGame::WriteTurnLowBits(group, s.clientTurnNumber == 0 ? kNoTurn : s.clientTurnNumber - 1);
+  NetGame::WriteTurnLowBits(group, s.clientTurnNumber == 0 ? kCycleNoTurn : s.clientTurnNumber - 1);
   const bool quit = NetGame::sFrameHooks.quitRequested && NetGame::sFrameHooks.quitRequested();
   group.WriteBits(quit ? 1 : 0, 1);
   if (RunsRelayOrReplica()) NetGame::WriteTurnLowBits(group, s.hostTurnNumber);
-  NetGame::WriteTurnLowBits(group, s.clientHostTurnNumber == 0 ? kNoTurn : s.clientHostTurnNumber);
+  NetGame::WriteTurnLowBits(group, s.clientHostTurnNumber == 0 ? kCycleNoTurn : s.clientHostTurnNumber);
   NetUpdate::WriteSwitchAnswer(group);
   NetGame::WriteSpawnSelect(group);
   NetGame::WriteBootVote(group);
@@ -278,20 +278,20 @@ bool ReadMoves(NetPktGroup& group, int source) {
     FileMiniMove(source, axes);
     return WellFormed(source, true);
   }
-  uint32_t newest = kNoTurn;
+  uint32_t newest = kCycleNoTurn;
   NetGame::ReadTurnLowBits(group, newest);
-  if (newest != kNoTurn && newest > p.mLastMoveTurn) p.mLastMoveTurn = newest;
+  if (newest != kCycleNoTurn && newest > p.mLastMoveTurn) p.mLastMoveTurn = newest;
   NoteNewestTurn(source, newest);
   const bool quit = group.ReadBits(1) == 1;
   if (quit && !IsLocalSlot(source)) p.mQuitRequested = 1;
   if (SenderRunsHost(source)) {
-    uint32_t reported = kNoTurn;
+    uint32_t reported = kCycleNoTurn;
     NetGame::ReadTurnLowBits(group, reported);
     NetGameP::ReportHostTurn(p.mOwnHost, reported);
   }
-  uint32_t acked = kNoTurn;
+  uint32_t acked = kCycleNoTurn;
   NetGame::ReadTurnLowBits(group, acked);
-  if (acked == kNoTurn) acked = 0;
+  if (acked == kCycleNoTurn) acked = 0;
   if (acked > NewestUpdateFor(source)) return Malformed(source);
   p.mAckedUpdateTurn = std::max(p.mAckedUpdateTurn, acked);
   NetGame::ReceivedUpdateAck(source, acked);
@@ -440,9 +440,9 @@ void NetGame::ReceiveClient() {
   uint32_t best = 0;
   NetPktGroup newest;
   while (NetComm::Recv(group, kPktUpdate)) {
-    uint32_t turn = kNoTurn;
+    uint32_t turn = kCycleNoTurn;
     ReadTurnLowBits(group, turn);
-    if (!group.Failed() && turn != kNoTurn && (!any || turn > best)) {
+    if (!group.Failed() && turn != kCycleNoTurn && (!any || turn > best)) {
       best = turn;
       any = true;
       newest.Free();
@@ -546,7 +546,7 @@ void NetGame::SendClient() {
   // press the host has not confirmed: the mini move carries no actions.
   const bool quitting = sFrameHooks.quitRequested && sFrameHooks.quitRequested();
   const uint32_t press = OldestUnconfirmedPress(LocalPlayersSent());
-  if (!quitting && press == kNoTurn &&
+  if (!quitting && press == kCycleNoTurn &&
       (NetComm::GetLastRecv(WatchedHostDest()) < now - kBadLinkSeconds || s.clientHostCommProblems)) {
     if (now < s.miniMoveTime) return;
     s.miniMoveTime = now + kMiniMoveSeconds;

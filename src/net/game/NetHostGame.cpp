@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr int kSlots = NetComm::kMaxPlayers;
-constexpr float kSilentSeconds = 15.0f;
+constexpr int kHostSlots = NetComm::kMaxPlayers;
+constexpr float kHostSilentSeconds = 15.0f;
 constexpr float kLeftSilentSeconds = 5.0f;
 constexpr float kBootSeconds = 5.0f;
 
-uint64_t Bit(int slot) { return uint64_t{1} << slot; }
+uint64_t HostBit(int slot) { return uint64_t{1} << slot; }
 
 class CNetHostGame final : public NetHostGame {
  public:
@@ -59,7 +59,7 @@ class CNetHostGame final : public NetHostGame {
   ShellState mState;
   bool mFailed = false;
   uint64_t mBootMask = 0;
-  float mBootDeadline[kSlots] = {};
+  float mBootDeadline[kHostSlots] = {};
   uint64_t mPendingUpdates = 0;
   uint64_t mJoinedMask = 0;
 };
@@ -99,7 +99,7 @@ CNetHostGame::CNetHostGame() {
       NetGameP::SetPlayerName(1, "Guest");
       NetGameP::GetClientOfIndex(1) = 0;
       NetGameP::SetGuestOf(1, 0);
-      UpdateCurMaxPlayers(Bit(1), true);
+      UpdateCurMaxPlayers(HostBit(1), true);
     } else {
       NetCommP::GetLocalIndex(1) = -1;
     }
@@ -119,13 +119,13 @@ CNetHostGame::CNetHostGame() {
 CNetHostGame::~CNetHostGame() {
   if (!mState.cancelling) {
     // Launched: the same players keep their keys in the next game.
-    for (int p = 0; p < kSlots; ++p) {
+    for (int p = 0; p < kHostSlots; ++p) {
       if (NetComm::IsConnected(p)) NetSetupP::IntraSessionPlayer(p) = mState.players[p].key;
     }
   } else {
     netInGame = false;
     isInSession = false;
-    for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
       if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
     }
     NetComm::Disconnect(NetComm::kHostBase);
@@ -142,19 +142,19 @@ void CNetHostGame::ReadJoins() {
   NetPktGroup g;
   while (NetComm::Recv(g, kPktJoin)) {
     const int s = g.GetFront()->GetPeer();
-    if (s < kSlots) {
+    if (s < kHostSlots) {
       g.Free();
       if (mState.players[s].left) {
         netlobby::FreeSlot(s, mState);
-        mBootMask &= ~Bit(s);
+        mBootMask &= ~HostBit(s);
         ++mChangeCount;
         return;  // no more join requests this step
       }
-      mPendingUpdates |= Bit(s);
+      mPendingUpdates |= HostBit(s);
       continue;
     }
     bool known = false;
-    for (int p = 0; p < std::min(netCurMaxPlayers, kSlots) && !known; ++p) {
+    for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots) && !known; ++p) {
       known = NetComm::IsConnected(p) && NetCommP::SameAddr(p, s);
     }
     if (!known) {
@@ -172,7 +172,7 @@ void CNetHostGame::ReadMoves() {
   NetPktGroup g;
   while (NetComm::Recv(g, kPktShellMove)) {
     const int f = g.GetFront()->GetPeer();
-    if (f >= kSlots || !NetComm::IsConnected(f)) {
+    if (f >= kHostSlots || !NetComm::IsConnected(f)) {
       g.Free();
       continue;
     }
@@ -182,7 +182,7 @@ void CNetHostGame::ReadMoves() {
     g.Free();
     if (!ok) {
       netlobby::FreeSlot(f, mState);  // dropped as a silent player is
-      mBootMask &= ~Bit(f);
+      mBootMask &= ~HostBit(f);
       ++mChangeCount;
       continue;
     }
@@ -190,7 +190,7 @@ void CNetHostGame::ReadMoves() {
     ShellPlayer& p = mState.players[f];
     if (p.nextHostCount != move.nextHost) p.nextHostCount = move.nextHost;
     p.moveSequence = move.sequence;
-    mPendingUpdates |= Bit(f);
+    mPendingUpdates |= HostBit(f);
   }
 }
 
@@ -209,14 +209,14 @@ void CNetHostGame::SendOwnMove() {
 }
 
 void CNetHostGame::DropSilent() {
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
     if (!NetComm::IsConnected(p) || NetComm::GetJoystickIndex(p) >= 0) continue;
-    const float limit = mState.players[p].left ? kLeftSilentSeconds : kSilentSeconds;
+    const float limit = mState.players[p].left ? kLeftSilentSeconds : kHostSilentSeconds;
     const bool silent = netTime - NetComm::GetLastRecv(p) > limit;
     const bool booted = ((mBootMask >> p) & 1u) && netTime > mBootDeadline[p];
     if (silent || booted) {
       netlobby::FreeSlot(p, mState);
-      mBootMask &= ~Bit(p);
+      mBootMask &= ~HostBit(p);
       ++mChangeCount;
     }
   }
@@ -236,10 +236,10 @@ void CNetHostGame::Update() {
   SendOwnMove();
   uint32_t count = 0;
   uint64_t joined = 0;
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
     if (NetComm::IsConnected(p) && mState.players[p].joined) {
       ++count;
-      joined |= Bit(p);
+      joined |= HostBit(p);
     }
   }
   if (count != mPlayerCount) ++mChangeCount;
@@ -252,7 +252,7 @@ void CNetHostGame::Update() {
 }
 
 int CNetHostGame::GetPlayerIndex(int n) {
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
     if (NetComm::IsConnected(p) && mState.players[p].joined && n-- == 0) return p;
   }
   return -1;
@@ -267,7 +267,7 @@ const char* CNetHostGame::GetPlayerName(int slot) {
 
 bool CNetHostGame::IsLaunchReady() {
   if (!mSettled || !NetQOS::IsDone()) return false;
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
     if (NetComm::IsConnected(p) && !mState.players[p].joined) return false;
   }
   return true;
@@ -277,14 +277,14 @@ void CNetHostGame::Cancel() {
   if (mState.cancelling) return;
   mState.cancelling = 1;
   mPendingUpdates = 0;
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
-    if (NetComm::IsConnected(p) && mState.players[p].joined) mPendingUpdates |= Bit(p);
+  for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
+    if (NetComm::IsConnected(p) && mState.players[p].joined) mPendingUpdates |= HostBit(p);
   }
 }
 
 bool CNetHostGame::IsCancelled() {
   if (!mState.cancelling) return false;
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
     if (NetComm::IsConnected(p) && NetGame::GetJoystickIndex(p) < 0 && !mState.players[p].left) {
       return false;
     }
@@ -296,9 +296,9 @@ void CNetHostGame::BootPlayer(const char* text) {
   char name[64];
   std::snprintf(name, sizeof name, "%s", text ? text : "");
   if (char* bar = std::strchr(name, '|')) *bar = '\0';
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
     if (NetComm::IsConnected(p) && std::strcmp(NetGame::GetPlayerName(p), name) == 0) {
-      mBootMask |= Bit(p);
+      mBootMask |= HostBit(p);
       mBootDeadline[p] = netTime + kBootSeconds;
       return;
     }

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kSlots = NetComm::kMaxPlayers;
-constexpr int kHost = NetComm::kHostBase;
+constexpr int kJoinSlots = NetComm::kMaxPlayers;
+constexpr int kJoinHost = NetComm::kHostBase;
 
 class CNetJoinGame final : public NetJoinGame {
  public:
@@ -84,7 +84,7 @@ CNetJoinGame::CNetJoinGame(NetFindGame* browser) : mBrowser(browser) {
   mConnecting = true;
   hostPlayer = -1;
   NetMatch::StartJoinGame(mHostAddress);
-  mConnected = NetMatch::StartConnect(mHostAddress, kHost) != 0;
+  mConnected = NetMatch::StartConnect(mHostAddress, kJoinHost) != 0;
   std::snprintf(mName, sizeof mName, "%s", browser->GetName());
   NetSetup::SetGameName(mName);
   std::snprintf(mEra, sizeof mEra, "%s", browser->GetEra());
@@ -106,7 +106,7 @@ CNetJoinGame::~CNetJoinGame() {
 
 void CNetJoinGame::Fail(uint32_t reason, bool teardown) {
   if (teardown) {
-    NetComm::Disconnect(kHost);
+    NetComm::Disconnect(kJoinHost);
     ++mChangeCount;
     const int own = NetComm::GetLocalIndex(0);
     mUpdate.players = own >= 0 ? uint64_t{1} << own : 0;
@@ -128,7 +128,7 @@ void CNetJoinGame::SendJoin() {
   g.BeginWrite();
   netlobby::WriteJoin(g, netIsSplit || cameras > 1);
   NetPacket* p = netlobby::TakeLonePacket(g);
-  NetComm::Send(kHost, kPktJoin, p);
+  NetComm::Send(kJoinHost, kPktJoin, p);
 }
 
 void CNetJoinGame::SendMove() {
@@ -142,7 +142,7 @@ void CNetJoinGame::SendMove() {
   g.BeginWrite();
   netlobby::WriteShellMove(g, mMove);
   NetPacket* p = netlobby::TakeLonePacket(g);
-  NetComm::Send(kHost, kPktShellMove, p);
+  NetComm::Send(kJoinHost, kPktShellMove, p);
 }
 
 void CNetJoinGame::Send() {
@@ -164,7 +164,7 @@ void CNetJoinGame::Update() {
   if (mConnecting) {
     if (!mConnected) {
       bool ok = false;
-      if (NetMatch::UpdateConnect(mHostAddress, kHost, ok)) {
+      if (NetMatch::UpdateConnect(mHostAddress, kJoinHost, ok)) {
         if (ok) {
           mConnected = true;
         } else {
@@ -177,7 +177,7 @@ void CNetJoinGame::Update() {
       mConnecting = false;
       NetSetup::SetJoinResult(0.0f);
       NetSetupP::HostAddr(0) = mHostAddress;
-      NetCommP::Connect(kHost, mHostAddress.GetAddr(netlobby::OwnPublicIp()));
+      NetCommP::Connect(kJoinHost, mHostAddress.GetAddr(netlobby::OwnPublicIp()));
       NetCommP::GetLocalIndex(0) = -1;
       NetCommP::GetLocalIndex(1) = -1;
       if (NetLobby::findGame == mBrowser) NetLobby::findGame = nullptr;
@@ -240,10 +240,10 @@ void CNetJoinGame::Update() {
       NetPacket::Free(p);
       stray = true;
     }
-    if (stray) NetComm::Disconnect(kHost);
-    if (!mFailed && NetComm::IsConnected(kHost)) {
+    if (stray) NetComm::Disconnect(kJoinHost);
+    if (!mFailed && NetComm::IsConnected(kJoinHost)) {
       const float limit = NetComm::GetLocalIndex(0) >= 0 ? 15.0f : 60.0f;
-      if (netTime - NetComm::GetLastRecv(kHost) >= limit) Fail(kJoinConnectLost, true);
+      if (netTime - NetComm::GetLastRecv(kJoinHost) >= limit) Fail(kJoinConnectLost, true);
     }
     if (!mFailed && netJoinFailedMissingDC) Fail(kJoinMissingDC, true);
   }
@@ -252,12 +252,12 @@ void CNetJoinGame::Update() {
 
 int CNetJoinGame::GetPlayerCount() {
   int n = 0;
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) n += (mUpdate.players >> p) & 1u;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kJoinSlots); ++p) n += (mUpdate.players >> p) & 1u;
   return n;
 }
 
 int CNetJoinGame::GetPlayerIndex(int n) {
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kJoinSlots); ++p) {
     if (((mUpdate.players >> p) & 1u) && n-- == 0) return p;
   }
   return -1;
@@ -275,7 +275,7 @@ void CNetJoinGame::Cancel() {
   mMove.leaving = 1;
   mNextSend = 0.0f;
   const int own = NetComm::GetLocalIndex(0);
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kJoinSlots); ++p) {
     if (p != own && NetComm::IsConnected(p)) NetComm::Disconnect(p);
   }
 }
@@ -284,7 +284,7 @@ bool CNetJoinGame::IsCancelled() {
   if (mConnecting) return true;
   const int own = NetComm::GetLocalIndex(0);
   if (own < 0) {
-    if (NetComm::IsConnected(kHost)) NetComm::Disconnect(kHost);
+    if (NetComm::IsConnected(kJoinHost)) NetComm::Disconnect(kJoinHost);
     return true;
   }
   return ((mUpdate.leftAck >> own) & 1u) != 0 || netTime > mCancelDeadline;

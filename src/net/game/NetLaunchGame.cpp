@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr int kSlots = NetComm::kMaxPlayers;
-constexpr int kHost = NetComm::kHostBase;
+constexpr int kLaunchSlots = NetComm::kMaxPlayers;
+constexpr int kLaunchHost = NetComm::kHostBase;
 constexpr float kLoadLimit = 60.0f;  // network time since the mission's start
 
-uint64_t Bit(int slot) { return uint64_t{1} << slot; }
-int MaxSlots() { return std::min(netCurMaxPlayers, kSlots); }
+uint64_t LaunchBit(int slot) { return uint64_t{1} << slot; }
+int MaxSlots() { return std::min(netCurMaxPlayers, kLaunchSlots); }
 
 void DropKinds(int low, int high) {
   while (NetPacket* p = NetComm::RecvRange(low, high)) NetPacket::Free(p);
@@ -60,7 +60,7 @@ void SendLaunch(int dest, bool acknowledged, bool usePlaying) {
 uint64_t PlayingMask() {
   uint64_t mask = 0;
   for (int p = 0; p < MaxSlots(); ++p) {
-    if (NetGame::IsPlaying(p, false)) mask |= Bit(p);
+    if (NetGame::IsPlaying(p, false)) mask |= LaunchBit(p);
   }
   return mask;
 }
@@ -87,12 +87,12 @@ class CNetLaunchGame final : public NetLaunchGame {
 
  private:
   bool mIsHost;
-  bool mAcknowledged[kSlots] = {};
+  bool mAcknowledged[kLaunchSlots] = {};
   bool mFinishing = false;
   float mFinishTime = 0.0f;
   bool mDone = false;
   float mStartTime = 0.0f;
-  float mLastSent[kSlots] = {};
+  float mLastSent[kLaunchSlots] = {};
 };
 
 void CNetLaunchGame::Update() {
@@ -130,10 +130,10 @@ void CNetLaunchGame::Update() {
   while (NetPacket* p = NetComm::Recv(kPktLaunchAck)) {
     const int s = p->GetPeer();
     NetPacket::Free(p);
-    if (s >= kSlots) continue;
+    if (s >= kLaunchSlots) continue;
     mAcknowledged[s] = true;
     const int guest = NetGame::GetMyGuest(s);
-    if (guest >= 0 && guest < kSlots) mAcknowledged[guest] = true;
+    if (guest >= 0 && guest < kLaunchSlots) mAcknowledged[guest] = true;
   }
   if (mFinishing) {
     if (netTime > mFinishTime) mDone = true;
@@ -164,7 +164,7 @@ class CNetLoadGame final : public NetLoadGame {
   uint64_t mLoaded = 0;
   bool mAllLoaded = false;
   float mDoneTime = 0.0f;
-  float mLastSent[kSlots] = {};
+  float mLastSent[kLaunchSlots] = {};
 };
 
 void CNetLoadGame::Update() {
@@ -188,10 +188,10 @@ void CNetLoadGame::Update() {
     while (NetPacket* p = NetComm::Recv(kPktLoadAck)) {
       const int s = p->GetPeer();
       NetPacket::Free(p);
-      if (s >= kSlots) continue;
-      mLoaded |= Bit(s);
+      if (s >= kLaunchSlots) continue;
+      mLoaded |= LaunchBit(s);
       const int guest = NetGame::GetMyGuest(s);
-      if (guest >= 0 && guest < kSlots) mLoaded |= Bit(guest);
+      if (guest >= 0 && guest < kLaunchSlots) mLoaded |= LaunchBit(guest);
     }
     DropKinds(kPktLoad, kPktLoad);
     if (mAllLoaded) {
@@ -221,7 +221,7 @@ void CNetLoadGame::Update() {
       bool done = false;
       if (!netlobby::ReadLoad(g, done)) {
         g.Free();
-        NetComm::Disconnect(kHost);
+        NetComm::Disconnect(kLaunchHost);
         mDone = true;
         break;
       }
@@ -232,7 +232,7 @@ void CNetLoadGame::Update() {
   if (!mDone && netTime > kLoadLimit) {
     VEK_WARN("network: the host never finished the load; the game is left");
     mDone = true;
-    NetComm::Disconnect(kHost);
+    NetComm::Disconnect(kLaunchHost);
   }
 }
 
@@ -244,12 +244,12 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
     netlobby::ResetJoinBounds();  // a mission's clock starts again
     NetMatch::ChangeRegisterGame();
     mState.Reset();
-    for (int p = 0; p < kSlots; ++p) {
+    for (int p = 0; p < kLaunchSlots; ++p) {
       if (NetGame::IsPlaying(p, false)) {
         mState.players[p].joined = 1;
         mState.players[p].key = NetGame::GetKey(p);
       } else if (NetComm::IsConnected(p)) {
-        mPending |= Bit(p);
+        mPending |= LaunchBit(p);
       }
     }
   }
@@ -272,7 +272,7 @@ CNetPostLoadHostGame::~CNetPostLoadHostGame() {
     for (int p = 0; p < MaxSlots(); ++p) {
       if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
     }
-    NetComm::Disconnect(kHost);
+    NetComm::Disconnect(kLaunchHost);
     netCurMaxPlayers = 1;
     netPrevSessionId = netSessionId;
     NetMatch::EndRegisterGame();
@@ -290,15 +290,15 @@ void CNetPostLoadHostGame::ReadJoins() {
   NetPktGroup g;
   while (NetComm::Recv(g, kPktJoin)) {
     const int s = g.GetFront()->GetPeer();
-    if (s < kSlots) {
+    if (s < kLaunchSlots) {
       g.Free();
       if (NetGame::IsPlaying(s, false)) {
         // A playing player's machine that joins again has lost its game: it has stopped
         // sending moves. While his moves still come, the Join (its kind is not scrambled, so
         // anybody may send it from his address) is refused, with one line per player.
         if (!netgame::MovesStopped(s)) {
-          if (!(mRejoinWarned & Bit(s))) {
-            mRejoinWarned |= Bit(s);
+          if (!(mRejoinWarned & LaunchBit(s))) {
+            mRejoinWarned |= LaunchBit(s);
             VEK_WARN("network: a join request from the address of playing player %d (%s) refused: "
                      "his moves still arrive",
                      s, NetGame::GetPlayer(s) ? NetGame::GetPlayer(s)->mName : "");
@@ -309,7 +309,7 @@ void CNetPostLoadHostGame::ReadJoins() {
         NetGameP::SetNotPlaying(s);
         return;
       }
-      mPending |= Bit(s);
+      mPending |= LaunchBit(s);
       continue;
     }
     const bool over = NetGame::sFrameHooks.isGameOver && NetGame::sFrameHooks.isGameOver();
@@ -319,7 +319,7 @@ void CNetPostLoadHostGame::ReadJoins() {
         known = NetComm::IsConnected(p) && NetCommP::SameAddr(p, s);
       }
       int slot = -1;
-      if (!known && netlobby::Admit(g, s, mState, true, slot) == kJoinNone) mPending |= Bit(slot);
+      if (!known && netlobby::Admit(g, s, mState, true, slot) == kJoinNone) mPending |= LaunchBit(slot);
     } else {
       JoinHead head;
       netlobby::ReadJoinHead(g, head);
@@ -345,7 +345,7 @@ void CNetPostLoadHostGame::Update() {
   NetPktGroup g;
   while (NetComm::Recv(g, kPktShellMove)) {
     const int f = g.GetFront()->GetPeer();
-    if (f >= kSlots || !NetComm::IsConnected(f)) {
+    if (f >= kLaunchSlots || !NetComm::IsConnected(f)) {
       g.Free();
       continue;
     }
@@ -364,9 +364,9 @@ void CNetPostLoadHostGame::Update() {
   while (NetPacket* p = NetComm::Recv(kPktLaunchAck)) {
     const int s = p->GetPeer();
     NetPacket::Free(p);
-    if (s >= kSlots || NetGame::IsPlaying(s, false)) continue;
+    if (s >= kLaunchSlots || NetGame::IsPlaying(s, false)) continue;
     SendLaunch(s, true, true);
-    mLaunching |= Bit(s);
+    mLaunching |= LaunchBit(s);
   }
   while (NetPacket* p = NetComm::Recv(kPktLoadAck)) {
     const int s = p->GetPeer();
@@ -375,15 +375,15 @@ void CNetPostLoadHostGame::Update() {
     // the rotation's next one (a later mission starts with the host's own slot alone): both
     // play from here, and the Load that confirms it is sent again for every acknowledgement
     // until the player stops asking. Slots nobody admitted, and this machine's own, have none.
-    if (s >= kSlots || !NetComm::IsConnected(s) || NetComm::GetJoystickIndex(s) >= 0) continue;
-    mLaunching &= ~Bit(s);
+    if (s >= kLaunchSlots || !NetComm::IsConnected(s) || NetComm::GetJoystickIndex(s) >= 0) continue;
+    mLaunching &= ~LaunchBit(s);
     if (!NetGame::IsPlayingNext(s)) {
       VEK_WARNING(VuvWarning::kInform, "network: player %d (%s) has loaded the mission; he plays from the next turn",
                   s, NetGame::GetPlayerName(s));
     }
-    uint64_t next = Bit(s);
+    uint64_t next = LaunchBit(s);
     for (int q = 0; q < MaxSlots(); ++q) {
-      if (NetGame::IsPlayingNext(q)) next |= Bit(q);
+      if (NetGame::IsPlayingNext(q)) next |= LaunchBit(q);
     }
     NetGameP::SetPlaying(next, true);
     mState.players[s].joined = 1;
@@ -397,7 +397,7 @@ void CNetPostLoadHostGame::Update() {
     const float limit = mState.players[p].left ? 5.0f : ((mLaunching >> p) & 1u) ? 60.0f : 15.0f;
     if (netTime - NetComm::GetLastRecv(p) > limit) {
       netlobby::FreeSlot(p, mState);
-      mLaunching &= ~Bit(p);
+      mLaunching &= ~LaunchBit(p);
     }
   }
   netlobby::SendUpdates(mPending, mState, true, 0, false);
@@ -431,7 +431,7 @@ CNetPostLoadJoinGame::~CNetPostLoadJoinGame() {
       if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
     }
     netCurMaxPlayers = 1;
-    NetComm::Disconnect(kHost);
+    NetComm::Disconnect(kLaunchHost);
     netlobby::ForgetPlayers();
     return;
   }
@@ -450,7 +450,7 @@ CNetPostLoadJoinGame::~CNetPostLoadJoinGame() {
       g.BeginWrite();
       g.WriteBits(0, 1);
       NetPacket* p = netlobby::TakeLonePacket(g);
-      NetComm::Send(kHost, kPktEndReport, p);
+      NetComm::Send(kLaunchHost, kPktEndReport, p);
     }
     if (t > deadline || t > start + 10.0f) break;
     NetComm::Update();

@@ -22,16 +22,16 @@ void (*NetLobby::sWaitHook)(uint64_t micros) = [](uint64_t micros) { usleep(usec
 
 namespace {
 
-constexpr int kSlots = NetComm::kMaxPlayers;
+constexpr int kLobbySlots = NetComm::kMaxPlayers;
 
 uint64_t gPlayerChangedSendMask = 0;
-uint64_t gPlayerChangedMask[kSlots] = {};
-uint32_t gPlayerChangeTurn[kSlots] = {};
+uint64_t gPlayerChangedMask[kLobbySlots] = {};
+uint32_t gPlayerChangeTurn[kLobbySlots] = {};
 
-bool IsHostLike() { return netIsHost || netHostIndex >= 0; }
-uint64_t Bit(int slot) { return uint64_t{1} << slot; }
+bool LobbyHostLike() { return netIsHost || netHostIndex >= 0; }
+uint64_t LobbyBit(int slot) { return uint64_t{1} << slot; }
 
-void WriteBytes32(NetPktGroup& g, uint32_t v) {
+void WriteLobbyBytes32(NetPktGroup& g, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
   g.WriteBytes(b, 4);
 }
@@ -57,31 +57,31 @@ void NetLobby::ClearPlayerChanges() {
 }
 
 void NetLobby::AddGamePlayer(int s) {
-  if (s < 0 || s >= kSlots || !IsHostLike() || NetGame::IsInClient()) return;
-  for (int d = 0; d < std::min(netCurMaxPlayers, kSlots); ++d) {
+  if (s < 0 || s >= kLobbySlots || !LobbyHostLike() || NetGame::IsInClient()) return;
+  for (int d = 0; d < std::min(netCurMaxPlayers, kLobbySlots); ++d) {
     if (!NetComm::IsConnected(d) || NetGame::GetJoystickIndex(d) >= 0) continue;
-    gPlayerChangedSendMask |= Bit(d);
+    gPlayerChangedSendMask |= LobbyBit(d);
     gPlayerChangeTurn[d] = NetGame::GetTurnNumber();
-    gPlayerChangedMask[d] |= Bit(s);
+    gPlayerChangedMask[d] |= LobbyBit(s);
   }
 }
 
 void NetLobby::RemoveGamePlayer(int s) {
-  if (s < 0 || s >= kSlots || !IsHostLike() || NetGame::IsInClient()) return;
-  gPlayerChangedSendMask &= ~Bit(s);
+  if (s < 0 || s >= kLobbySlots || !LobbyHostLike() || NetGame::IsInClient()) return;
+  gPlayerChangedSendMask &= ~LobbyBit(s);
   gPlayerChangeTurn[s] = 0;
   gPlayerChangedMask[s] = 0;
-  for (int d = 0; d < std::min(netCurMaxPlayers, kSlots); ++d) gPlayerChangedMask[d] &= ~Bit(s);
+  for (int d = 0; d < std::min(netCurMaxPlayers, kLobbySlots); ++d) gPlayerChangedMask[d] &= ~LobbyBit(s);
 }
 
 void NetLobby::WriteGameUpdate(NetPktGroup& g, int d) {
-  if (d < 0 || d >= kSlots || NetGame::GetJoystickIndex(d) >= 0) return;
+  if (d < 0 || d >= kLobbySlots || NetGame::GetJoystickIndex(d) >= 0) return;
   if (!((gPlayerChangedSendMask >> d) & 1u)) {
     g.WriteBits(0, 1);
     return;
   }
   if (NetGame::GetAckedUpdateTurn(d) > gPlayerChangeTurn[d]) {
-    gPlayerChangedSendMask &= ~Bit(d);
+    gPlayerChangedSendMask &= ~LobbyBit(d);
     gPlayerChangedMask[d] = 0;
     g.WriteBits(0, 1);
     return;
@@ -89,12 +89,12 @@ void NetLobby::WriteGameUpdate(NetPktGroup& g, int d) {
   g.WriteBits(1, 1);
   const uint64_t mask = gPlayerChangedMask[d];
   NetGame::WriteDestMask(g, mask);
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kLobbySlots); ++p) {
     if (!((mask >> p) & 1u)) continue;
     g.WriteBits(NetGame::GetStartTeam(p) == 1 ? 1 : 0, 1);
     if (p == d) continue;
     NetCodecs::WriteString(g, NetGame::GetPlayerName(p));
-    WriteBytes32(g, uint32_t(NetGame::GetPlayerGSID(p)));
+    WriteLobbyBytes32(g, uint32_t(NetGame::GetPlayerGSID(p)));
     WriteAddr(g, NetSetupP::ClientAddr(p));
   }
 }
@@ -107,7 +107,7 @@ bool NetLobby::ReadGameUpdate(NetPktGroup& g) {
   if (g.ReadBits(1) == 0) return !g.Failed();
   uint64_t mask = 0;
   NetGame::ReadDestMask(g, mask);
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kLobbySlots); ++p) {
     if (!((mask >> p) & 1u)) continue;
     const int team = g.ReadBits(1) != 0 ? 1 : 2;
     if (p == own) {

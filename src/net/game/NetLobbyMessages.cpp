@@ -23,9 +23,9 @@ NetLobbyHooks gNetLobbyHooks;
 namespace netlobby {
 namespace {
 
-constexpr int kSlots = NetComm::kMaxPlayers;
+constexpr int kMessageSlots = NetComm::kMaxPlayers;
 
-bool ValidSlot(uint32_t slot) { return slot < uint32_t(kSlots); }
+bool ValidSlot(uint32_t slot) { return slot < uint32_t(kMessageSlots); }
 
 void WriteBytes32(NetPktGroup& g, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
@@ -58,7 +58,7 @@ Quality ReadQuality(NetPktGroup& g) {
 
 bool IsPlainClient() { return !netIsHost && netHostIndex < 0; }
 
-uint64_t Bit(int slot) { return uint64_t{1} << slot; }
+uint64_t MessageBit(int slot) { return uint64_t{1} << slot; }
 
 // The key of a new player: two generator steps, or its key of the previous session when the
 // host kept it.
@@ -124,7 +124,7 @@ int HostTurnRate() {
 }
 
 bool IsPreviousKey(uint32_t key, int count) {
-  for (int slot = 0; slot < std::min(count, kSlots); ++slot) {
+  for (int slot = 0; slot < std::min(count, kMessageSlots); ++slot) {
     if (NetSetupP::IntraSessionPlayer(slot) == key) return true;
   }
   return false;
@@ -177,7 +177,7 @@ bool ReadJoin(NetPktGroup& g, int s, bool hasGuest, ShellState& state) {
   NetCommP::SetArch(s, int(arch));
   NetGameP::SetPlayerName(s, name);
   NetGame::SetPlayerGSID(s, int(gsid));
-  state.players[s].key = DrawKey(previousKey, kSlots);
+  state.players[s].key = DrawKey(previousKey, kMessageSlots);
   NetGameP::SetKey(s, state.players[s].key);
   if (hasGuest) state.players[guest].key = DrawKey(previousGuestKey, netCurMaxPlayers);
   HostGetAddr(b, a, s);
@@ -226,7 +226,7 @@ void WriteShellUpdate(NetPktGroup& g, int d, const ShellUpdate& update, const Sh
   g.WriteBits(state.cancelling || left ? 1 : 0, 1);
   if (state.cancelling || left) g.WriteBits(left ? 1 : 0, 1);
   WriteQuality(g, NetComm::kHostBase);
-  for (int p = 0; p < kSlots; ++p) {
+  for (int p = 0; p < kMessageSlots; ++p) {
     const bool connected = NetComm::IsConnected(p);
     g.WriteBits(connected ? 1 : 0, 1);
     if (!connected) continue;
@@ -244,8 +244,8 @@ void WriteShellUpdate(NetPktGroup& g, int d, const ShellUpdate& update, const Sh
   if (guest >= 0 && ValidSlot(uint32_t(guest))) g.WriteBits(state.players[guest].key, 32);
   uint64_t playing = 0;
   if (update.inGame) {
-    for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
-      if (NetGame::IsPlaying(p, false)) playing |= Bit(p);
+    for (int p = 0; p < std::min(netCurMaxPlayers, kMessageSlots); ++p) {
+      if (NetGame::IsPlaying(p, false)) playing |= MessageBit(p);
     }
   }
   NetGame::WriteDestMask(g, playing);
@@ -304,7 +304,7 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
   const bool leavePair = g.ReadBits(1) != 0;
   const bool leftConfirmed = leavePair && g.ReadBits(1) != 0;
   const Quality hostQuality = ReadQuality(g);
-  std::vector<ReadPlayer> players(kSlots);
+  std::vector<ReadPlayer> players(kMessageSlots);
   for (ReadPlayer& p : players) {
     p.present = g.ReadBits(1) != 0;
     if (!p.present) continue;
@@ -357,8 +357,8 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
   if (newSlot) {
     NetCommP::GetLocalIndex(0) = own;
     NetCommP::GetLocalIndex(1) = hasGuest ? int(guest) : -1;
-    uint64_t bits = Bit(own);
-    if (hasGuest) bits |= Bit(int(guest));
+    uint64_t bits = MessageBit(own);
+    if (hasGuest) bits |= MessageBit(int(guest));
     UpdateCurMaxPlayers(bits, true);
     changed = true;
   }
@@ -375,8 +375,8 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
       if (host) NetCommP::Connect(int(hostSlot), *host);
     }
   }
-  update.bootMask = booted ? Bit(own) : 0;
-  update.leftAck = leftConfirmed ? Bit(own) : 0;
+  update.bootMask = booted ? MessageBit(own) : 0;
+  update.leftAck = leftConfirmed ? MessageBit(own) : 0;
   if (leavePair && !leftConfirmed) move.leaving = 1;
   auto applyQuality = [&](int dest, const Quality& q) {
     if (!IsPlainClient()) return;
@@ -388,7 +388,7 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
   };
   applyQuality(NetComm::kHostBase, hostQuality);
   update.players = 0;
-  for (int p = 0; p < kSlots; ++p) {
+  for (int p = 0; p < kMessageSlots; ++p) {
     const ReadPlayer& r = players[size_t(p)];
     if (!r.present) {
       if (NetComm::IsConnected(p) && p != own) {
@@ -398,7 +398,7 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
       }
       continue;
     }
-    update.players |= Bit(p);
+    update.players |= MessageBit(p);
     if (!NetComm::IsConnected(p)) changed = true;
     applyQuality(p, r.quality);
     if (!r.details || !IsPlainClient()) continue;
@@ -521,9 +521,9 @@ bool ReadShellMove(NetPktGroup& g, int f, ShellMove& move, ShellState& state, bo
 void WriteLaunch(NetPktGroup& g, bool acknowledged, int d, bool usePlaying) {
   g.WriteBits(netAutoAssignTeams ? 1 : 0, 1);
   g.WriteBits(acknowledged ? 1 : 0, 1);
-  uint64_t mask = ValidSlot(uint32_t(d)) ? Bit(d) : 0;
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
-    if (usePlaying ? NetGame::IsPlaying(p, false) : NetComm::IsConnected(p)) mask |= Bit(p);
+  uint64_t mask = ValidSlot(uint32_t(d)) ? MessageBit(d) : 0;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kMessageSlots); ++p) {
+    if (usePlaying ? NetGame::IsPlaying(p, false) : NetComm::IsConnected(p)) mask |= MessageBit(p);
   }
   NetGame::WriteDestMask(g, mask);
   NetCodecs::WriteString(g, MissionName());
@@ -541,13 +541,13 @@ void WriteLaunch(NetPktGroup& g, bool acknowledged, int d, bool usePlaying) {
     g.WriteBits(uint32_t(h), 4);
     if (const sockaddr_in* a = NetCommP::GetAddr(d)) NetCommP::Connect(NetComm::kHostBase + h, *a);
     uint64_t served = 0;
-    for (int p = 0; p < kSlots; ++p) {
-      if (NetGameP::GetClientOfIndex(p) == h) served |= Bit(p);
+    for (int p = 0; p < kMessageSlots; ++p) {
+      if (NetGameP::GetClientOfIndex(p) == h) served |= MessageBit(p);
     }
     NetGame::WriteDestMask(g, served);
     // Each address is followed by the key of the link with that machine (the key of the
     // player served on it), so that the host can scramble what it sends there.
-    for (int p = 0; p < kSlots; ++p) {
+    for (int p = 0; p < kMessageSlots; ++p) {
       if (((served >> p) & 1u) && p != d) {
         WriteAddr(g, NetSetupP::ClientAddr(p));
         g.WriteBits(NetGame::GetKey(p), 32);
@@ -592,8 +592,8 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
   bool role = false;
   uint32_t h = 0;
   uint64_t served = 0;
-  std::vector<NetAddr> servedAddrs(kSlots);
-  std::vector<uint32_t> servedKeys(kSlots);
+  std::vector<NetAddr> servedAddrs(kMessageSlots);
+  std::vector<uint32_t> servedKeys(kMessageSlots);
   bool replica = false;
   uint32_t hosts = 0;
   std::vector<NetAddr> hostAddrs(NetGame::kMaxHosts);
@@ -606,7 +606,7 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
     if (role) {
       h = g.ReadBits(4);
       NetGame::ReadDestMask(g, served);
-      for (int p = 0; p < kSlots; ++p) {
+      for (int p = 0; p < kMessageSlots; ++p) {
         if (((served >> p) & 1u) && p != own) {
           ReadAddr(g, servedAddrs[size_t(p)]);
           servedKeys[size_t(p)] = g.ReadBits(32);
@@ -657,7 +657,7 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
     }
     NetGameP::GetHostIndex() = int(h);
     NetCommP::Connect(NetComm::kHostBase + int(h), NetMakeAddr(0, 0));
-    for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    for (int p = 0; p < std::min(netCurMaxPlayers, kMessageSlots); ++p) {
       if ((served >> p) & 1u) {
         NetGameP::GetClientOfIndex(p) = int(h);
         NetCommP::Connect(p, p == own ? NetMakeAddr(0, 0) : SocketOf(servedAddrs[size_t(p)]));

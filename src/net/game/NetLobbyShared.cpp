@@ -14,7 +14,7 @@
 namespace netlobby {
 namespace {
 
-constexpr int kSlots = NetComm::kMaxPlayers;
+constexpr int kSharedSlots = NetComm::kMaxPlayers;
 constexpr int kMaxGuestSlot = 32;  // a guest's slot travels in 5 bits
 
 // Joins are bounded so that replayed or forged Joins cannot fill the session: at most
@@ -51,7 +51,7 @@ bool SlotFree(int slot, bool duringPlay) {
 // Connected machines (guests aside) whose address has the IP address of the source.
 int MachinesFrom(const sockaddr_in& source) {
   int n = 0;
-  for (int p = 0; p < kSlots; ++p) {
+  for (int p = 0; p < kSharedSlots; ++p) {
     if (!NetComm::IsConnected(p) || NetGame::GetGuestOf(p) >= 0 || NetComm::GetJoystickIndex(p) >= 0) continue;
     const sockaddr_in* a = NetCommP::GetAddr(p);
     if (a != nullptr && NetAddrIp(*a) == NetAddrIp(source)) ++n;
@@ -74,7 +74,7 @@ const char* ReasonText(uint32_t reason) {
 
 uint64_t ConnectedMask() {
   uint64_t mask = 0;
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSharedSlots); ++p) {
     if (NetComm::IsConnected(p)) mask |= uint64_t{1} << p;
   }
   return mask;
@@ -82,11 +82,11 @@ uint64_t ConnectedMask() {
 
 void AssignHostSlots() {
   constexpr int kRelaySlot = 1;
-  int remote[kSlots];
+  int remote[kSharedSlots];
   int count = 0;
   int relay = -1;
   int mode = 0;  // of the host slot the chosen machine takes
-  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSharedSlots); ++p) {
     const NetPlayer* player = NetGame::GetPlayer(p);
     if (!NetComm::IsConnected(p) || player == nullptr || player->mGuestOf >= 0) continue;
     if (NetComm::GetJoystickIndex(p) >= 0) continue;  // played on this machine
@@ -128,14 +128,14 @@ void AssignHostSlots() {
 }
 
 void ForgetPlayers() {
-  for (int p = 0; p < kSlots; ++p) {
+  for (int p = 0; p < kSharedSlots; ++p) {
     NetGameP::SetPlayerName(p, "");
     NetGame::SetPlayerGSID(p, 0);
   }
 }
 
 void FreeSlot(int p, ShellState& state) {
-  if (p < 0 || p >= kSlots) return;
+  if (p < 0 || p >= kSharedSlots) return;
   NetGameP::SetPlayerName(p, "");
   NetGame::SetPlayerGSID(p, 0);
   if (NetPlayer* player = NetGame::GetPlayer(p)) {
@@ -184,7 +184,7 @@ void LogRefusal(int source, uint32_t reason, const char* detail) {
 
 uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& slot) {
   slot = -1;
-  const int limit = std::min({netPlayerLimit, netCurMaxPlayers + 2, kSlots});
+  const int limit = std::min({netPlayerLimit, netCurMaxPlayers + 2, kSharedSlots});
   int p = -1;
   for (int i = 0; i < limit && p < 0; ++i) {
     if (SlotFree(i, duringPlay)) p = i;
@@ -261,8 +261,8 @@ void SendShellUpdate(int slot, ShellState& state, bool inGame, uint64_t bootMask
 void SendUpdates(uint64_t& pending, ShellState& state, bool inGame, uint64_t bootMask, bool echoMoves) {
   for (int n = 0; n < 4 && pending != 0; ++n) {
     const uint32_t start = (NetSetup::DrawRandom() & 0xFFFFu) & 255u;
-    for (int j = 0; j < kSlots; ++j) {
-      const int slot = int((start + uint32_t(j)) % uint32_t(kSlots));
+    for (int j = 0; j < kSharedSlots; ++j) {
+      const int slot = int((start + uint32_t(j)) % uint32_t(kSharedSlots));
       if (!((pending >> slot) & 1u)) continue;
       pending &= ~(uint64_t{1} << slot);
       SendShellUpdate(slot, state, inGame, bootMask, echoMoves ? state.players[slot].moveSequence : 0u);

@@ -99,7 +99,7 @@ void AnswerFind(uint32_t nonce) {
   if (NetPacket* p = LonePacket(g)) NetComm::Send(NetComm::kBroadcast, kPktFindAnswer, p);
 }
 
-bool IsPrimaryHost() { return netIsHost && gMatchState == 1; }
+bool IsPrimaryMatchHost() { return netIsHost && gMatchState == 1; }
 
 // One try of a connect attempt: a new cookie and, toward anyone but the primary host, a
 // connect request (kind 26: the destination, the cookie) to the primary host, which answers
@@ -428,7 +428,7 @@ void NetMatch::ReceiveLanRegisterPacket(NetPacket* packet, const sockaddr_in& so
   const int kind = packet->GetKind();
   const std::span<const uint8_t> payload(packet->data + packet->payloadStart,
                                          size_t(std::max(packet->end - packet->payloadStart, 0)));
-  if (kind == kPktFind && IsPrimaryHost()) {
+  if (kind == kPktFind && IsPrimaryMatchHost()) {
     ReadFindRequest(payload);
   } else if (kind == kPktFindAnswer && gMatchState == 2) {
     ReadFindAnswer(payload, source);

@@ -20,7 +20,7 @@ using namespace netgame;
 
 namespace {
 
-constexpr uint32_t kNoTurn = UINT32_MAX;
+constexpr uint32_t kReplicaNoTurn = UINT32_MAX;
 constexpr int kReplicaMode = 2;
 constexpr int kUnusedMode = 3;
 const ProcessedInputs kNoMove{};
@@ -39,7 +39,7 @@ void NetGame::WriteReplicaMessage(NetPktGroup& group, int h) {
     NetGame::WriteTurnLowBits(group, player.mAckedUpdateTurn);
     group.WriteBits(uint32_t(std::clamp(NetGame::GetLag(p) + 128, 0, 255)), 8);
     group.WriteBits(player.mSwitchState == 1 ? 1 : 0, 1);
-    NetGame::WriteTurnLowBits(group, player.mSwitchState == 0 ? kNoTurn : player.mSwitchTurn);
+    NetGame::WriteTurnLowBits(group, player.mSwitchState == 0 ? kReplicaNoTurn : player.mSwitchTurn);
   }
   for (int p = 0; p < top; ++p) {
     if (!((hostPlayingMask >> p) & 1u)) continue;
@@ -58,7 +58,7 @@ void NetGame::WriteReplicaMessage(NetPktGroup& group, int h) {
 }
 
 void NetGameP::ReportHostTurn(int hostSlot, uint32_t turn) {
-  if (hostSlot < 0 || hostSlot >= NetGame::kMaxHosts || turn == kNoTurn) return;
+  if (hostSlot < 0 || hostSlot >= NetGame::kMaxHosts || turn == kReplicaNoTurn) return;
   gHosts[hostSlot].reportedTurn = std::max(gHosts[hostSlot].reportedTurn, turn);
 }
 
@@ -85,20 +85,20 @@ bool NetGame::ReadReplicaMessage(NetPktGroup& group) {
   NetTurnState& s = NetTurns();
   uint64_t mask = 0;
   ReadDestMask(group, mask);
-  uint32_t first = kNoTurn;
+  uint32_t first = kReplicaNoTurn;
   ReadTurnLowBits(group, first);
-  if (group.Failed() || first == kNoTurn) return false;
+  if (group.Failed() || first == kReplicaNoTurn) return false;
   UpdateCurMaxPlayers(mask | hostPlayingMask, true);
   hostNextPlayingMask = mask;
   const int top = std::min(netCurMaxPlayers, int(kMaxPlayers));
   for (int p = 0; p < top; ++p) {
     NetPlayer& player = gPlayers[p];
     if (player.mClientOf != netHostIndex) continue;
-    uint32_t acked = kNoTurn;
+    uint32_t acked = kReplicaNoTurn;
     ReadTurnLowBits(group, acked);
     const int lag = int(group.ReadBits(8)) - 128;
     if (group.Failed()) return false;
-    if (acked != kNoTurn) player.mAckedUpdateTurn = acked;
+    if (acked != kReplicaNoTurn) player.mAckedUpdateTurn = acked;
     player.mLeadHistory[0] = lag;
     NetUpdate::ReadSwitchResponse(group, p);
   }

@@ -18,7 +18,7 @@ struct StaticRecord {
 };
 
 StaticRecord gRecords[NetStaticObjects::kMax];
-int gCount = 0;
+int gStaticCount = 0;
 
 }  // namespace
 
@@ -28,35 +28,35 @@ int NetStaticObjects::Register(GameObject* host, GameObject* copy) {
     VEK_WARN("network: the static object %s is registered twice", host->GetDerivedRttiName());
     return -1;
   }
-  if (gCount >= kMax) {
+  if (gStaticCount >= kMax) {
     VEK_WARN("network: more than %d static replicated objects; %s is not replicated", kMax,
              host->GetDerivedRttiName());
     return -1;
   }
-  gRecords[gCount] = {copy, host, host->GetHandleId()};
-  return gCount++;
+  gRecords[gStaticCount] = {copy, host, host->GetHandleId()};
+  return gStaticCount++;
 }
 
 int NetStaticObjects::IndexOf(uint32_t hostHandleId) {
-  for (int i = 0; i < gCount; ++i) {
+  for (int i = 0; i < gStaticCount; ++i) {
     if (gRecords[i].handle == hostHandleId) return i;
   }
   return -1;
 }
 
 GameObject* NetStaticObjects::Copy(uint32_t index) {
-  return index < uint32_t(gCount) ? gRecords[index].copy : nullptr;
+  return index < uint32_t(gStaticCount) ? gRecords[index].copy : nullptr;
 }
 
 GameObject* NetStaticObjects::Host(uint32_t index) {
-  return index < uint32_t(gCount) ? gRecords[index].host : nullptr;
+  return index < uint32_t(gStaticCount) ? gRecords[index].host : nullptr;
 }
 
-int NetStaticObjects::GetCount() { return gCount; }
+int NetStaticObjects::GetCount() { return gStaticCount; }
 
 void NetStaticObjects::Reset() {
   for (StaticRecord& r : gRecords) r = StaticRecord{};
-  gCount = 0;
+  gStaticCount = 0;
 }
 
 bool NetStaticObjects::IsStaticType(int entityType) {

@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr uint32_t kNoTurn = UINT32_MAX;
+constexpr uint32_t kUpdateNoTurn = UINT32_MAX;
 constexpr uint32_t kEndSlot = 63;      // the end of a slot list, and "no slot"
 constexpr int kMaxSlots = 63;          // dynamic objects per destination
 constexpr int kMaxStatics = 128;       // static replicated objects
@@ -77,7 +77,7 @@ NetSoldierLod gSoldierLod{gCameraFrontPos};
 NetObjStateMap* gClientLast = nullptr;
 NetObjStateMap* gClientNext = nullptr;
 int gClientSwitchObjects = 0;
-uint32_t gClientSwitchTurn = kNoTurn;
+uint32_t gClientSwitchTurn = kUpdateNoTurn;
 // Where each local player's camera was at the end of the last update read.
 VekVector3 gLocalPos[2] = {};
 
@@ -746,7 +746,7 @@ void ReadSwitchObjRequest(uint32_t baselineTurn, uint32_t pendingTurn) {
     return;
   }
   gSaveObjState = false;
-  if (pendingTurn == kNoTurn) {
+  if (pendingTurn == kUpdateNoTurn) {
     gClientSwitchObjects = 0;
   } else if (!(gClientSwitchObjects == 1 && gClientSwitchTurn == pendingTurn)) {
     gClientSwitchObjects = 2;
@@ -885,14 +885,14 @@ NetObjStateMap* NetObjStateMap::Take() {
     map = new NetObjStateMap;
   }
   map->mNextFree = nullptr;
-  map->mTurn = kNoTurn;
+  map->mTurn = kUpdateNoTurn;
   return map;
 }
 
 void NetObjStateMap::Release(NetObjStateMap* map) {
   if (map == nullptr) return;
   map->Clear();
-  map->mTurn = kNoTurn;
+  map->mTurn = kUpdateNoTurn;
   map->mNextFree = gFreeMaps;
   gFreeMaps = map;
 }
@@ -984,7 +984,7 @@ void NetUpdate::ResetClient() {
   NetObjStateMap::Release(gClientNext);
   gClientLast = gClientNext = nullptr;
   gClientSwitchObjects = 0;
-  gClientSwitchTurn = kNoTurn;
+  gClientSwitchTurn = kUpdateNoTurn;
   gSaveObjState = false;
   gCurDst = -1;
   gLocalPos[0] = gLocalPos[1] = VekVector3{0.0f, 0.0f, 0.0f};
@@ -1080,7 +1080,7 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   group.WriteBits(uint32_t(std::clamp(int(s.hostTurnNumber - player->mLastMoveTurn) + 128, 0, 255)), 8);
   NetObjStateMap* acked = GetAckedMap(d);
   NetObjStateMap* pending = GetPendingMap(d);
-  if (pending->mTurn == kNoTurn) pending->mTurn = s.hostTurnNumber;
+  if (pending->mTurn == kUpdateNoTurn) pending->mTurn = s.hostTurnNumber;
   NetGame::WriteTurnLowBits(group, acked->mTurn);
   NetGame::WriteTurnLowBits(group, pending->mTurn);
   gSaveObjState = s.hostTurnNumber == pending->mTurn;
@@ -1135,9 +1135,9 @@ NetUpdate::ReadResult NetUpdate::ReadUpdate(NetPktGroup& group) {
   gAlignCount = 0;
   NetCodecs::BeginNetLOD();
   gCurDst = NetComm::GetLocalIndex(0);
-  uint32_t turn = kNoTurn;
+  uint32_t turn = kUpdateNoTurn;
   NetGame::ReadTurnLowBits(group, turn);
-  if (group.Failed() || turn == kNoTurn) return ReadResult::kMalformed;
+  if (group.Failed() || turn == kUpdateNoTurn) return ReadResult::kMalformed;
   if (s.clientHostTurnNumber != 0 && turn <= s.clientHostTurnNumber) return ReadResult::kIgnored;
   s.clientHostTurnNumber = s.turnHighBits = s.updateTurnNumber = turn;
   s.clientAhead = int32_t(s.clientTurnNumber - turn);
@@ -1161,8 +1161,8 @@ NetUpdate::ReadResult NetUpdate::ReadUpdate(NetPktGroup& group) {
   s.clientLag = int(group.ReadBits(8)) - 128;
   const int moveLag = int(group.ReadBits(8)) - 128;
   s.clientAckedTurnNumber = s.clientHostTurnNumber - uint32_t(moveLag);
-  uint32_t baselineTurn = kNoTurn;
-  uint32_t pendingTurn = kNoTurn;
+  uint32_t baselineTurn = kUpdateNoTurn;
+  uint32_t pendingTurn = kUpdateNoTurn;
   NetGame::ReadTurnLowBits(group, baselineTurn);
   NetGame::ReadTurnLowBits(group, pendingTurn);
   if (group.Failed()) return ReadResult::kMalformed;
@@ -1190,12 +1190,12 @@ NetUpdate::ReadResult NetUpdate::ReadUpdateBytes(std::span<const uint8_t> payloa
 
 void NetUpdate::WriteSwitchAnswer(NetPktGroup& group) {
   group.WriteBits(gClientSwitchObjects == 1 ? 1 : 0, 1);
-  NetGame::WriteTurnLowBits(group, gClientSwitchObjects == 0 ? kNoTurn : gClientSwitchTurn);
+  NetGame::WriteTurnLowBits(group, gClientSwitchObjects == 0 ? kUpdateNoTurn : gClientSwitchTurn);
 }
 
 int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d) {
   const bool saved = group.ReadBits(1) == 1;
-  uint32_t turn = kNoTurn;
+  uint32_t turn = kUpdateNoTurn;
   NetGame::ReadTurnLowBits(group, turn);
   if (group.Failed()) return 0;
   return ApplySwitchAnswer(d, saved, turn);
@@ -1204,9 +1204,9 @@ int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d) {
 int NetUpdate::ApplySwitchAnswer(int d, bool saved, uint32_t turn) {
   NetPlayer* player = NetGame::GetPlayer(d);
   if (player == nullptr) return 0;
-  const uint32_t pendingTurn = player->mPendingStates ? player->mPendingStates->mTurn : kNoTurn;
+  const uint32_t pendingTurn = player->mPendingStates ? player->mPendingStates->mTurn : kUpdateNoTurn;
   int answer = 0;
-  if (turn != kNoTurn && turn == pendingTurn) answer = saved ? 1 : 2;
+  if (turn != kUpdateNoTurn && turn == pendingTurn) answer = saved ? 1 : 2;
   if (answer == 1) {
     NetObjStateMap::Release(player->mAckedStates);
     player->mAckedStates = player->mPendingStates;
@@ -1254,7 +1254,7 @@ void NetUpdate::WriteRelaySection(NetPktGroup& group, int p) {
   group.WriteBits(uint32_t(std::clamp(int(s.hostTurnNumber - player->mLastMoveTurn) + 128, 0, 255)), 8);
   NetGame::WriteTurnLowBits(group, player->mAckedUpdateTurn);
   group.WriteBits(player->mSwitchState == 1 ? 1 : 0, 1);
-  NetGame::WriteTurnLowBits(group, player->mSwitchState == 0 ? kNoTurn : player->mSwitchTurn);
+  NetGame::WriteTurnLowBits(group, player->mSwitchState == 0 ? kUpdateNoTurn : player->mSwitchTurn);
   AtleastOnce::WriteAll(group, p);
   WriteDestinationFields(group, p);
   MarkWriteAlign(group);
@@ -1290,10 +1290,10 @@ NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
   if (player == nullptr) return ReadResult::kMalformed;
   const int lag = int(group.ReadBits(8)) - 128;
   const int moveLag = int(group.ReadBits(8)) - 128;
-  uint32_t acked = kNoTurn;
+  uint32_t acked = kUpdateNoTurn;
   NetGame::ReadTurnLowBits(group, acked);
   const bool saved = group.ReadBits(1) == 1;
-  uint32_t switchTurn = kNoTurn;
+  uint32_t switchTurn = kUpdateNoTurn;
   NetGame::ReadTurnLowBits(group, switchTurn);
   if (group.Failed()) return ReadResult::kMalformed;
   player->mLeadHistory[0] = lag;
@@ -1307,7 +1307,7 @@ NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
     NetGame::ReceivedUpdateAck(p, acked);
     ApplySwitchAnswer(p, saved, switchTurn);
   } else {
-    player->mSwitchState = saved ? 1 : switchTurn == kNoTurn ? 0 : 2;
+    player->mSwitchState = saved ? 1 : switchTurn == kUpdateNoTurn ? 0 : 2;
     player->mSwitchTurn = switchTurn;
   }
   if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;

@@ -38,7 +38,7 @@ struct Arena {
   void* freeLists[kClassCount + 1] = {};
 };
 
-int gCount = 0;
+int gLiveBlockCount = 0;
 Arena gArena;
 
 int ClassOf(size_t need) {
@@ -82,7 +82,7 @@ void CloseArena() {
 
 void* ZAlloc(int32_t size) {
   if (size < 0) return nullptr;
-  if (gCount++ == 0) OpenArena();
+  if (gLiveBlockCount++ == 0) OpenArena();
   const size_t need = size_t(size) + kZHeaderBytes;
   const int cls = ClassOf(need);
   const size_t blockSize = cls >= 0 ? kZClassSizes[cls] : need;
@@ -109,8 +109,8 @@ void* ZAlloc(int32_t size) {
       block = static_cast<char*>(TakeFrom(kVuvNoHeap, blockSize));
     }
     if (block == nullptr) {
-      --gCount;
-      if (gCount == 0) CloseArena();
+      --gLiveBlockCount;
+      if (gLiveBlockCount == 0) CloseArena();
       return nullptr;  // zlib reports the failure
     }
   }
@@ -119,7 +119,7 @@ void* ZAlloc(int32_t size) {
 }
 
 void ZFree(void* p) {
-  if (p == nullptr || gCount <= 0) return;
+  if (p == nullptr || gLiveBlockCount <= 0) return;
   char* block = static_cast<char*>(p) - kZHeaderBytes;
   Header header;
   std::memcpy(&header, block, sizeof header);
@@ -132,10 +132,10 @@ void ZFree(void* p) {
       gArena.freeLists[cls] = p;
     }
   }
-  if (--gCount == 0) CloseArena();
+  if (--gLiveBlockCount == 0) CloseArena();
 }
 
-int ZLiveBlocks() { return gCount; }
+int ZLiveBlocks() { return gLiveBlockCount; }
 const char* ZArenaBase() { return gArena.base; }
 const char* ZArenaTop() { return gArena.top; }
 

@@ -15,7 +15,7 @@ constexpr const char* kFileName = "libSDL2-2.0.so.0";
 
 std::atomic<const SdlLibrary*> sLoaded{nullptr};
 
-bool Open(SdlLibrary& table) {
+bool OpenSdlTable(SdlLibrary& table) {
   void* handle = dlopen(kFileName, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
@@ -41,7 +41,7 @@ bool Open(SdlLibrary& table) {
 
 const SdlLibrary* LoadSdl() {
   static SdlLibrary table;
-  static const bool opened = Open(table);
+  static const bool opened = OpenSdlTable(table);
   if (!opened) return nullptr;
   sLoaded.store(&table, std::memory_order_release);
   return &table;

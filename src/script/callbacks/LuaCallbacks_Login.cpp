@@ -29,45 +29,45 @@ uint8_t Lua_Callbacks::gProfilesLoaded = 0;
 namespace {
 
 using Units = uint16_t[Lua_Callbacks::kProfileNameUnits];
-constexpr size_t kFileNameUnits = 256;
+constexpr size_t kLoginFileNameUnits = 256;
 constexpr const char* kNameTemplateKey = "ifs.profile.nametemplate";
 constexpr int kMaxTemplateNumber = 1000;
 constexpr int kMemoryTemplateNames = 4;
 
 int sSavedWhich = 0;  // the profile the running save writes
 
-const Lua_Callbacks::Services& S() { return Lua_Callbacks::GetServices(); }
+const Lua_Callbacks::Services& LoginSvc() { return Lua_Callbacks::GetServices(); }
 
 // A record's name; null when it holds no profile.
-const uint16_t* Name(int index) {
-  const uint16_t* name = S().profileName ? S().profileName(index) : nullptr;
+const uint16_t* ProfileNameAt(int index) {
+  const uint16_t* name = LoginSvc().profileName ? LoginSvc().profileName(index) : nullptr;
   return name && name[0] ? name : nullptr;
 }
 
-int CurrentIndex() { return S().currentProfile ? S().currentProfile() : -1; }
+int CurrentIndex() { return LoginSvc().currentProfile ? LoginSvc().currentProfile() : -1; }
 
 // The current profile's name; null when none is current.
 const uint16_t* CurrentName() {
   const int current = CurrentIndex();
-  return current >= 0 ? Name(current) : nullptr;
+  return current >= 0 ? ProfileNameAt(current) : nullptr;
 }
 
-bool SameName(const uint16_t* a, const uint16_t* b) {
+bool SameProfileName(const uint16_t* a, const uint16_t* b) {
   return a && b && VekUnicode::ustrcmp(a, b) == 0;
 }
 
-bool MemoryMode() { return S().memoryMode && S().memoryMode(); }
-int MemoryProfiles() { return S().memoryProfiles ? S().memoryProfiles() : 0; }
+bool MemoryMode() { return LoginSvc().memoryMode && LoginSvc().memoryMode(); }
+int MemoryProfiles() { return LoginSvc().memoryProfiles ? LoginSvc().memoryProfiles() : 0; }
 
 void Select(int index, int localUser) {
-  if (S().selectProfile) S().selectProfile(index, localUser);
+  if (LoginSvc().selectProfile) LoginSvc().selectProfile(index, localUser);
 }
 
 void ClearDirty(int index) {
-  if (uint8_t* dirty = S().profileDirty ? S().profileDirty(index) : nullptr) *dirty = 0;
+  if (uint8_t* dirty = LoginSvc().profileDirty ? LoginSvc().profileDirty(index) : nullptr) *dirty = 0;
 }
 
-void CallDone(const char* name, bool success) {
+void CallLoginDone(const char* name, bool success) {
   if (lua_State* L = LuaHelper::GetLuaState()) LuaHelper::CallGlobalProc(L, name, success);
 }
 
@@ -89,13 +89,13 @@ int OneProfileIndex(lua_State* L) {
 // The memory profile of that name (index below the memory count), or -1.
 int MemoryProfileNamed(const uint16_t* name) {
   for (int i = 0; i < MemoryProfiles() && i < 2; ++i) {
-    if (SameName(Name(i), name)) return i;
+    if (SameProfileName(ProfileNameAt(i), name)) return i;
   }
   return -1;
 }
 
 bool UniqueFileName(const uint16_t* name) {
-  return !S().isUniqueSaveName || S().isUniqueSaveName(name, Lua_Callbacks::kProfileSaveType);
+  return !LoginSvc().isUniqueSaveName || LoginSvc().isUniqueSaveName(name, Lua_Callbacks::kProfileSaveType);
 }
 
 // The template made the first name from start on that no profile file (or, in memory mode, no
@@ -113,7 +113,7 @@ int UniqueTemplateName(uint16_t* out, size_t capacity, int start, int last) {
     // A template without a number gives one name whatever n is.
     uint16_t next[Lua_Callbacks::kProfileNameUnits] = {};
     Lua_Callbacks::FormatNameTemplate(format, n + 1, next, Lua_Callbacks::kProfileNameUnits);
-    if (SameName(next, out)) return n;
+    if (SameProfileName(next, out)) return n;
   }
   return last;
 }
@@ -131,33 +131,33 @@ void PushName(lua_State* L, const uint16_t* name) {
 void LoadProfileDone(bool success) {
   const uint8_t loaded = Lua_Callbacks::gProfilesLoaded;
   if (!success) {
-    if (S().resetAllProfiles) S().resetAllProfiles();
+    if (LoginSvc().resetAllProfiles) LoginSvc().resetAllProfiles();
   } else {
     for (int i = 0; i < 2; ++i) {
       if (!(loaded & (1 << i))) continue;
       ClearDirty(i);
-      if (S().sanityCheckProfile) S().sanityCheckProfile(i);
+      if (LoginSvc().sanityCheckProfile) LoginSvc().sanityCheckProfile(i);
     }
     if (loaded & 2) Select(1, 1);
     if (loaded & 1) Select(0, 0);
   }
-  CallDone("ifs_saveop_LoadProfileDone", success);
+  CallLoginDone("ifs_saveop_LoadProfileDone", success);
 }
 
 void SaveProfileDone(bool success) {
   if (success) {
     // A profile on file ends the memory-only mode.
-    if (S().setMemoryProfiles) S().setMemoryProfiles(0);
-    if (S().setMemoryMode) S().setMemoryMode(false);
+    if (LoginSvc().setMemoryProfiles) LoginSvc().setMemoryProfiles(0);
+    if (LoginSvc().setMemoryMode) LoginSvc().setMemoryMode(false);
     ClearDirty(sSavedWhich);
   }
-  CallDone("ifs_saveop_SaveProfileDone", success);
+  CallLoginDone("ifs_saveop_SaveProfileDone", success);
 }
 
-void DeleteProfileDone(bool success) { CallDone("ifs_saveop_DeleteProfileDone", success); }
-void PreOpDone(bool success) { CallDone("ifs_saveop_PreOpDone", success); }
+void DeleteProfileDone(bool success) { CallLoginDone("ifs_saveop_DeleteProfileDone", success); }
+void PreOpDone(bool success) { CallLoginDone("ifs_saveop_PreOpDone", success); }
 void InitialMemcardCheckDone(bool success) {
-  CallDone("ifs_saveop_InitialMemcardCheckDone", success);
+  CallLoginDone("ifs_saveop_InitialMemcardCheckDone", success);
 }
 
 }  // namespace
@@ -228,17 +228,17 @@ int Lua_Callbacks::ScriptCB_GetUniqueLoginName(lua_State* L) {
 int Lua_Callbacks::ScriptCB_AddProfile(lua_State* L) {
   Units name = {};
   if (lua_gettop(L) >= 1 && lua_type(L, 1) == LUA_TSTRING) ReadUnicode(L, 1, name, kProfileNameUnits);
-  if (!name[0] || !S().newProfile) {
+  if (!name[0] || !LoginSvc().newProfile) {
     lua_pushnil(L);
     return 1;
   }
   if (MemoryMode()) {
     const int count = MemoryProfiles();
-    if (count == 1 && S().copyProfile) S().copyProfile(0, 1);
-    if (S().setMemoryProfiles) S().setMemoryProfiles(count == 1 ? 2 : 1);
+    if (count == 1 && LoginSvc().copyProfile) LoginSvc().copyProfile(0, 1);
+    if (LoginSvc().setMemoryProfiles) LoginSvc().setMemoryProfiles(count == 1 ? 2 : 1);
   }
   Select(0, -1);
-  S().newProfile(0, name);
+  LoginSvc().newProfile(0, name);
   Select(0, 0);
   SetLoginName(name);
   lua_pushnumber(L, 1);
@@ -246,7 +246,7 @@ int Lua_Callbacks::ScriptCB_AddProfile(lua_State* L) {
 }
 
 int Lua_Callbacks::ScriptCB_SwapActiveProfileSlots(lua_State*) {
-  if (S().swapProfiles) S().swapProfiles();
+  if (LoginSvc().swapProfiles) LoginSvc().swapProfiles();
   return 0;
 }
 
@@ -266,7 +266,7 @@ int Lua_Callbacks::ScriptCB_GetCurrentProfileNetName(lua_State* L) {
 
 int Lua_Callbacks::ScriptCB_GetProfileName(lua_State* L) {
   const int index = OneProfileIndex(L);
-  PushName(L, index >= 0 ? Name(index) : nullptr);
+  PushName(L, index >= 0 ? ProfileNameAt(index) : nullptr);
   return 1;
 }
 
@@ -282,7 +282,7 @@ int Lua_Callbacks::ScriptCB_IsPlayerLoggedIn(lua_State* L) {
 int Lua_Callbacks::ScriptCB_Logout(lua_State* L) {
   if (lua_gettop(L) > 1) return 0;
   for (int i = 0; i < 2; ++i) {
-    if (S().refreshProfileCRC) S().refreshProfileCRC(i);
+    if (LoginSvc().refreshProfileCRC) LoginSvc().refreshProfileCRC(i);
     ClearDirty(i);
   }
   Select(-1, -1);
@@ -290,13 +290,13 @@ int Lua_Callbacks::ScriptCB_Logout(lua_State* L) {
 }
 
 int Lua_Callbacks::ScriptCB_MarkCurrentProfile(lua_State*) {
-  if (S().markProfile) S().markProfile();
+  if (LoginSvc().markProfile) LoginSvc().markProfile();
   Select(0, 0);
   return 0;
 }
 
 int Lua_Callbacks::ScriptCB_ReloadMarkedProfile(lua_State*) {
-  if (S().reloadMarkedProfile) S().reloadMarkedProfile();
+  if (LoginSvc().reloadMarkedProfile) LoginSvc().reloadMarkedProfile();
   Select(0, 0);
   return 0;
 }
@@ -304,7 +304,7 @@ int Lua_Callbacks::ScriptCB_ReloadMarkedProfile(lua_State*) {
 // ---- memory mode and card marks ----
 
 int Lua_Callbacks::ScriptCB_SetMemoryProfileMode(lua_State* L) {
-  if (S().setMemoryMode) S().setMemoryMode(LuaHelper::GetBool(L, 1));
+  if (LoginSvc().setMemoryMode) LoginSvc().setMemoryMode(LuaHelper::GetBool(L, 1));
   return 0;
 }
 
@@ -314,24 +314,24 @@ int Lua_Callbacks::ScriptCB_InMemoryProfileMode(lua_State* L) {
 }
 
 int Lua_Callbacks::ScriptCB_CheckIfOkToExitMemoryMode(lua_State* L) {
-  LuaHelper::PushBool(L, S().okToExitMemoryMode && S().okToExitMemoryMode());
+  LuaHelper::PushBool(L, LoginSvc().okToExitMemoryMode && LoginSvc().okToExitMemoryMode());
   return 1;
 }
 
 int Lua_Callbacks::ScriptCB_DoesProfileExistOnCard(lua_State* L) {
   const int index = OneProfileIndex(L);
-  const uint16_t* name = index >= 0 ? Name(index) : nullptr;
+  const uint16_t* name = index >= 0 ? ProfileNameAt(index) : nullptr;
   LuaHelper::PushBool(L, name && !UniqueFileName(name));
   return 1;
 }
 
 int Lua_Callbacks::ScriptCB_CheckMemoryCardMark(lua_State* L) {
-  LuaHelper::PushBool(L, S().memoryCardMark && S().memoryCardMark());
+  LuaHelper::PushBool(L, LoginSvc().memoryCardMark && LoginSvc().memoryCardMark());
   return 1;
 }
 
 int Lua_Callbacks::ScriptCB_MarkMemoryCard(lua_State*) {
-  if (S().markMemoryCard) S().markMemoryCard();
+  if (LoginSvc().markMemoryCard) LoginSvc().markMemoryCard();
   return 0;
 }
 
@@ -340,26 +340,26 @@ int Lua_Callbacks::ScriptCB_MarkMemoryCard(lua_State*) {
 // (flag a, text, flags b, c, d, e): a check of the device before an operation.
 int Lua_Callbacks::ScriptCB_StartPreOp(lua_State* L) {
   constexpr unsigned kBytesNeeded = 2048;
-  if (lua_gettop(L) != 6 || !lua_isstring(L, 2) || !S().startPreOp) return 0;
+  if (lua_gettop(L) != 6 || !lua_isstring(L, 2) || !LoginSvc().startPreOp) return 0;
   const bool a = LuaHelper::GetBool(L, 1);
-  uint16_t name[kFileNameUnits] = {};
-  ReadUnicode(L, 2, name, kFileNameUnits);
+  uint16_t name[kLoginFileNameUnits] = {};
+  ReadUnicode(L, 2, name, kLoginFileNameUnits);
   const bool d = LuaHelper::GetBool(L, 5);
-  S().startPreOp(PreOpDone, !a, d || a ? 0 : kBytesNeeded, !a ? 1 : 0, name,
+  LoginSvc().startPreOp(PreOpDone, !a, d || a ? 0 : kBytesNeeded, !a ? 1 : 0, name,
                  LuaHelper::GetBool(L, 3), LuaHelper::GetBool(L, 4), LuaHelper::GetBool(L, 6));
   return 0;
 }
 
 int Lua_Callbacks::ScriptCB_StartInitialMemcardCheck(lua_State*) {
-  if (S().startInitialMemcardCheck) S().startInitialMemcardCheck(InitialMemcardCheckDone);
+  if (LoginSvc().startInitialMemcardCheck) LoginSvc().startInitialMemcardCheck(InitialMemcardCheckDone);
   return 0;
 }
 
 int Lua_Callbacks::ScriptCB_StartSaveProfile(lua_State* L) {
   const int index = OneProfileIndex(L);
-  if (index < 0 || !S().startProfileOp) return 0;
+  if (index < 0 || !LoginSvc().startProfileOp) return 0;
   sSavedWhich = index;
-  S().startProfileOp(ProfileOp::kSave, nullptr, nullptr, index, SaveProfileDone);
+  LoginSvc().startProfileOp(ProfileOp::kSave, nullptr, nullptr, index, SaveProfileDone);
   return 0;
 }
 
@@ -378,42 +378,43 @@ int Lua_Callbacks::ScriptCB_StartLoadProfile(lua_State* L) {
   gProfilesLoaded = uint8_t((given[0] ? 1 : 0) | (given[1] ? 2 : 0));
   if (given[0]) SetLoginName(names[0]);
   if (!MemoryMode()) {
-    if (S().startProfileOp) {
-      S().startProfileOp(ProfileOp::kLoad, given[0] ? names[0] : nullptr,
+    if (LoginSvc().startProfileOp) {
+      LoginSvc().startProfileOp(ProfileOp::kLoad, given[0] ? names[0] : nullptr,
                          given[1] ? names[1] : nullptr, -1, LoadProfileDone);
     }
     return 0;
   }
   // Memory profiles are loaded already: the one named first goes to record 0.
   const bool bit0 = given[0];
-  if (bit0 && !SameName(Name(0), names[0]) && SameName(Name(1), names[0]) && S().swapProfiles) {
-    S().swapProfiles();
+  if (bit0 && !SameProfileName(ProfileNameAt(0), names[0]) &&
+      SameProfileName(ProfileNameAt(1), names[0]) && LoginSvc().swapProfiles) {
+    LoginSvc().swapProfiles();
   }
   gProfilesLoaded = 3;
   Select(1, 1);
   if (bit0) Select(0, 0);
   // The screens wait for the completion as after a load from a file.
-  CallDone("ifs_saveop_LoadProfileDone", true);
+  CallLoginDone("ifs_saveop_LoadProfileDone", true);
   return 0;
 }
 
 int Lua_Callbacks::ScriptCB_StartDeleteProfile(lua_State* L) {
   if (lua_gettop(L) != 1 || lua_type(L, 1) != LUA_TSTRING) return 0;
-  uint16_t name[kFileNameUnits] = {};
-  ReadUnicode(L, 1, name, kFileNameUnits);
+  uint16_t name[kLoginFileNameUnits] = {};
+  ReadUnicode(L, 1, name, kLoginFileNameUnits);
   if (!MemoryMode()) {
-    if (S().startProfileOp) {
-      S().startProfileOp(ProfileOp::kDelete, name, nullptr, -1, DeleteProfileDone);
+    if (LoginSvc().startProfileOp) {
+      LoginSvc().startProfileOp(ProfileOp::kDelete, name, nullptr, -1, DeleteProfileDone);
     }
     return 0;
   }
   const int index = MemoryProfileNamed(name);
-  if (index == 1 && S().setMemoryProfiles) {
-    S().setMemoryProfiles(1);
-  } else if (index == 0 && S().setMemoryProfiles) {
+  if (index == 1 && LoginSvc().setMemoryProfiles) {
+    LoginSvc().setMemoryProfiles(1);
+  } else if (index == 0 && LoginSvc().setMemoryProfiles) {
     const bool two = MemoryProfiles() == 2;
-    if (two && S().copyProfile) S().copyProfile(1, 0);
-    S().setMemoryProfiles(two ? 1 : 0);
+    if (two && LoginSvc().copyProfile) LoginSvc().copyProfile(1, 0);
+    LoginSvc().setMemoryProfiles(two ? 1 : 0);
   }
   DeleteProfileDone(true);
   return 0;
@@ -425,7 +426,7 @@ namespace {
 int SavedMetagameList(lua_State* L, int type) {
   if (lua_gettop(L) < 1 || lua_type(L, 1) != LUA_TSTRING) return 0;
   const bool addNew = LuaHelper::GetBool(L, 2);
-  const auto& s = S();
+  const auto& s = LoginSvc();
   int files = 0;
   if (s.resetSaveFiles && s.nextSaveFile) {
     s.resetSaveFiles();
@@ -444,13 +445,13 @@ int SavedMetagameList(lua_State* L, int type) {
     s.resetSaveFiles();
     const uint16_t* current = MetagameCallbacks::GetLastMetagameFilename();
     while (const uint16_t* file = s.nextSaveFile(type)) {
-      uint16_t base[kFileNameUnits] = {}, date[kFileNameUnits] = {};
+      uint16_t base[kLoginFileNameUnits] = {}, date[kLoginFileNameUnits] = {};
       if (s.splitMetagameName) s.splitMetagameName(file, base, date);
       lua_newtable(L);
       LuaHelper::TableWriteVal(L, "filename", file);
       LuaHelper::TableWriteVal(L, "namestr", base);
       LuaHelper::TableWriteVal(L, "datestr", date);
-      if (SameName(current, file)) LuaHelper::TableWriteVal(L, "isCurrent", 1);
+      if (SameProfileName(current, file)) LuaHelper::TableWriteVal(L, "isCurrent", 1);
       lua_rawseti(L, -2, ++row);
     }
   }
@@ -473,25 +474,25 @@ int Lua_Callbacks::ScriptCB_GetSavedMetagameListSplitScreen(lua_State* L) {
 
 int Lua_Callbacks::ScriptCB_SetProfileNotDirty(lua_State* L) {
   const int index = OneProfileIndex(L);
-  if (index < 0 || !Name(index)) {
+  if (index < 0 || !ProfileNameAt(index)) {
     VEK_WARN("ScriptCB_SetProfileNotDirty: no such profile");
     return 0;
   }
-  if (S().refreshProfileCRC) S().refreshProfileCRC(index);
+  if (LoginSvc().refreshProfileCRC) LoginSvc().refreshProfileCRC(index);
   ClearDirty(index);
   return 0;
 }
 
 int Lua_Callbacks::ScriptCB_IsProfileDirty(lua_State* L) {
   const int index = OneProfileIndex(L);
-  const uint8_t* dirty = index >= 0 && Name(index) && S().profileDirty ? S().profileDirty(index)
+  const uint8_t* dirty = index >= 0 && ProfileNameAt(index) && LoginSvc().profileDirty ? LoginSvc().profileDirty(index)
                                                                        : nullptr;
   LuaHelper::PushBool(L, dirty && *dirty != 0);
   return 1;
 }
 
 int Lua_Callbacks::ScriptCB_IsCurProfileDirty(lua_State* L) {
-  const uint8_t* dirty = CurrentName() && S().profileDirty ? S().profileDirty(CurrentIndex())
+  const uint8_t* dirty = CurrentName() && LoginSvc().profileDirty ? LoginSvc().profileDirty(CurrentIndex())
                                                           : nullptr;
   LuaHelper::PushBool(L, dirty && *dirty != 0);
   return 1;
@@ -503,7 +504,7 @@ int Lua_Callbacks::ScriptCB_IsCurProfileDirty(lua_State* L) {
 int Lua_Callbacks::ScriptCB_GetLoginList(lua_State* L) {
   if (lua_gettop(L) < 1 || lua_type(L, 1) != LUA_TSTRING) return 0;
   const bool offerNew = LuaHelper::GetBool(L, 2);
-  const auto& s = S();
+  const auto& s = LoginSvc();
   lua_newtable(L);
   int rows = 0;
   auto addRow = [&](const uint16_t* name, int memslot) {
@@ -527,7 +528,7 @@ int Lua_Callbacks::ScriptCB_GetLoginList(lua_State* L) {
     int n = 0;
     if (rows + files < 2 && s.newProfile &&
         (n = UniqueTemplateName(name, kProfileNameUnits, 2, kMaxTemplateNumber - 1)) > 0) {
-      if (SameName(name, current)) {
+      if (SameProfileName(name, current)) {
         UniqueTemplateName(name, kProfileNameUnits, n + 1, kMaxTemplateNumber - 1);
       }
       // Record 1 becomes the offer: a copy of the current profile under the new name, or a
@@ -580,16 +581,16 @@ int UnlockableBit(lua_State* L, const char* row) {
 
 int Lua_Callbacks::ScriptCB_UnlockUnlockable(lua_State* L) {
   const int bit = UnlockableBit(L, "ScriptCB_UnlockUnlockable");
-  uint32_t* bits = bit >= 0 && S().profileUnlockables ? S().profileUnlockables() : nullptr;
+  uint32_t* bits = bit >= 0 && LoginSvc().profileUnlockables ? LoginSvc().profileUnlockables() : nullptr;
   if (!bits) return 0;
   *bits |= 1u << bit;
-  if (S().refreshProfileCRC && CurrentIndex() >= 0) S().refreshProfileCRC(CurrentIndex());
+  if (LoginSvc().refreshProfileCRC && CurrentIndex() >= 0) LoginSvc().refreshProfileCRC(CurrentIndex());
   return 0;
 }
 
 int Lua_Callbacks::ScriptCB_UnlockableState(lua_State* L) {
   const int bit = UnlockableBit(L, "ScriptCB_UnlockableState");
-  const uint32_t* bits = bit >= 0 && S().profileUnlockables ? S().profileUnlockables() : nullptr;
+  const uint32_t* bits = bit >= 0 && LoginSvc().profileUnlockables ? LoginSvc().profileUnlockables() : nullptr;
   LuaHelper::PushBool(L, bits && (*bits >> bit & 1u));
   return 1;
 }
@@ -646,9 +647,9 @@ int Lua_Callbacks::ScriptCB_LaunchDemo(lua_State* L) {
     return 0;
   }
   std::printf("Attract mode launching %s\n", mission);
-  if (S().setNextMission) S().setNextMission(mission);
-  if (S().startAttractDemo) S().startAttractDemo();
-  if (S().requestState) S().requestState(kMissionHash);
+  if (LoginSvc().setNextMission) LoginSvc().setNextMission(mission);
+  if (LoginSvc().startAttractDemo) LoginSvc().startAttractDemo();
+  if (LoginSvc().requestState) LoginSvc().requestState(kMissionHash);
   return 0;
 }
 
@@ -661,7 +662,7 @@ int Lua_Callbacks::ScriptCB_SetTeamNames(lua_State* L) {
 }
 
 int Lua_Callbacks::ScriptCB_WasSplitscreen(lua_State* L) {
-  LuaHelper::PushBool(L, S().lastGameWasSplit && S().lastGameWasSplit());
+  LuaHelper::PushBool(L, LoginSvc().lastGameWasSplit && LoginSvc().lastGameWasSplit());
   return 1;
 }
 

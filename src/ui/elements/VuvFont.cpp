@@ -20,9 +20,9 @@ namespace {
 
 constexpr uint32_t kSystemFontName = VekHash("systemfont").Get();
 constexpr uint32_t kJapaneseFontName = VekHash("japanese").Get();
-constexpr uint32_t kTagName = vek::chunk::MakeTag("NAME");
+constexpr uint32_t kFontTagName = vek::chunk::MakeTag("NAME");
 constexpr uint32_t kTagHead = vek::chunk::MakeTag("HEAD");
-constexpr uint32_t kTagBody = vek::chunk::MakeTag("FBOD");
+constexpr uint32_t kFontTagBody = vek::chunk::MakeTag("FBOD");
 constexpr uint32_t kTagTextures = vek::chunk::MakeTag("FTEX");
 constexpr uint32_t kMaxNameBytes = 256;
 
@@ -63,7 +63,7 @@ VuvVariableWidthFont* VuvFontReader::Read(Chunk& chunk) {
     Chunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     const uint32_t id = child.GetId();
-    if (id == kTagName) {
+    if (id == kFontTagName) {
       if (!child.ReadString(name, kMaxNameBytes)) name[0] = 0;
       font->mNameHash = name[0] ? VekHash(name).Get() : 0;
     } else if (id == kTagHead) {
@@ -75,7 +75,7 @@ VuvVariableWidthFont* VuvFontReader::Read(Chunk& chunk) {
       font->mDescent = head.descent;
       font->mAscent = head.ascent;
       haveHead = true;
-    } else if (id == kTagBody) {
+    } else if (id == kFontTagBody) {
       VEK_FAIL_COND_V(!haveHead, nullptr, "font \"%s\": FBOD before HEAD", name);
       const uint64_t need = uint64_t(head.glyphCount) * font_layout::kGlyphRecordSize;
       VEK_FAIL_COND_V(need > child.GetSize(), nullptr,

@@ -25,10 +25,10 @@ struct Pool {
 };
 Pool gPool;
 
-constexpr uint32_t kFormatPosTex = 514;
-constexpr uint32_t kRenderFlags = 0x200;
+constexpr uint32_t kGlyphFormatPosTex = 514;
+constexpr uint32_t kGlyphRenderFlags = 0x200;
 
-bool DrawingOn() { return !SKRenderer::sNoRender && VuvRenderer::pcGetDevice() != nullptr; }
+bool GlyphsDrawingOn() { return !SKRenderer::sNoRender && VuvRenderer::pcGetDevice() != nullptr; }
 
 }  // namespace
 
@@ -89,11 +89,11 @@ void VuvGlyphCacheElement::ReallocateCache() {
   mPages.clear();
   if (!mFont || mFont->GetNumTextures() == 0) return;
   mPages.resize(mFont->GetNumTextures());
-  if (!DrawingOn()) return;
+  if (!GlyphsDrawingOn()) return;
   for (uint32_t i = 0; i < mPages.size(); ++i) {
     const VuvTexture* texture = mFont->GetTexture(uint8_t(i));
     const uint32_t hash = texture ? texture->GetName() : 0;
-    pcVuvShader* shader = pcVuvShader::Create(VekHash("interface").Get(), kFormatPosTex, &hash, 1,
+    pcVuvShader* shader = pcVuvShader::Create(VekHash("interface").Get(), kGlyphFormatPosTex, &hash, 1,
                                               0, VuvColor::WHITE, VuvColor::BLACK);
     mPages[i].shader = static_cast<pcInterfaceShader*>(shader);
     if (mPages[i].shader) mPages[i].shader->m_iMode = pcInterfaceShader::kBitmap;
@@ -189,7 +189,7 @@ void VuvGlyphCacheElement::RenderUsingContext(const VekMatrix& matrix, const Vuv
   for (Page& p : mPages) {
     if (p.quads == 0 || !p.shader) continue;
     const uint32_t count = 6 * p.quads;
-    pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kFormatPosTex,
+    pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kGlyphFormatPosTex,
                                                   sizeof(Vertex), count, 0, false);
     if (!prim) continue;
     if (auto* out = static_cast<Vertex*>(prim->BeginVertexData())) {
@@ -200,7 +200,7 @@ void VuvGlyphCacheElement::RenderUsingContext(const VekMatrix& matrix, const Vuv
       prim->EndVertexData();
       p.shader->SetAdditive(mBlendMode == kBlendAdditive);
       p.shader->m_bDropShadow = mTextStyle == 1;
-      VuvRenderer::pcRenderPrimitive(prim, p.shader, matrix, colour, kRenderFlags, nullptr, 0,
+      VuvRenderer::pcRenderPrimitive(prim, p.shader, matrix, colour, kGlyphRenderFlags, nullptr, 0,
                                      nullptr);
     }
     prim->Release();

@@ -79,12 +79,13 @@ uint8_t VuvKeyboard::sVuvKeyMap[256];
 float VuvKeyboard::s_keyRepeatDelay = VuvKeyboard::kDefaultRepeatDelay;
 float VuvKeyboard::s_keyRepeatSpeed = VuvKeyboard::kDefaultRepeatInterval;
 const uint8_t VuvKeyboard::shiftedKeys[128] = {
-#define ROW(i) kShiftTable.map[i], kShiftTable.map[i + 1], kShiftTable.map[i + 2], \
+#define SHIFT_ROW(i) kShiftTable.map[i], kShiftTable.map[i + 1], kShiftTable.map[i + 2], \
                kShiftTable.map[i + 3], kShiftTable.map[i + 4], kShiftTable.map[i + 5], \
                kShiftTable.map[i + 6], kShiftTable.map[i + 7]
-    ROW(0),  ROW(8),  ROW(16), ROW(24), ROW(32),  ROW(40),  ROW(48),  ROW(56),
-    ROW(64), ROW(72), ROW(80), ROW(88), ROW(96), ROW(104), ROW(112), ROW(120),
-#undef ROW
+    SHIFT_ROW(0),  SHIFT_ROW(8),  SHIFT_ROW(16),  SHIFT_ROW(24),  SHIFT_ROW(32),  SHIFT_ROW(40),
+    SHIFT_ROW(48), SHIFT_ROW(56), SHIFT_ROW(64),  SHIFT_ROW(72),  SHIFT_ROW(80),  SHIFT_ROW(88),
+    SHIFT_ROW(96), SHIFT_ROW(104), SHIFT_ROW(112), SHIFT_ROW(120),
+#undef SHIFT_ROW
 };
 
 VuvKeyboard::VuvKeyboard() {

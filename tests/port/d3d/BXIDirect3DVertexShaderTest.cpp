@@ -24,7 +24,7 @@ const std::string kTriangleShader =
     "MOV result.color, vertex.attrib[3];\n"
     "END\n";
 
-BXIDirect3DVertexShader* MakeShader(const std::string& text, uint32_t key) {
+BXIDirect3DVertexShader* MakeVertexShader(const std::string& text, uint32_t key) {
   std::vector<uint8_t> block = ShaderBlock(key, text);
   auto* shader = BXNew<BXIDirect3DVertexShader>(block);
   return shader;
@@ -32,7 +32,7 @@ BXIDirect3DVertexShader* MakeShader(const std::string& text, uint32_t key) {
 
 TEST_F(PortVertexShader, DeclaredInputsPlaceAndColourATriangle) {
   ProgramNameCount names;
-  BXIDirect3DVertexShader* shader = MakeShader(kTriangleShader, 0x00C0FFEEu);
+  BXIDirect3DVertexShader* shader = MakeVertexShader(kTriangleShader, 0x00C0FFEEu);
   EXPECT_EQ(shader->GetKey(), 0x00C0FFEEu);
   EXPECT_EQ(shader->GetDecls().reg[kPosition][0], 0);
   EXPECT_EQ(shader->GetDecls().reg[kColor][0], 3);
@@ -80,7 +80,7 @@ TEST_F(PortVertexShader, ARejectedProgramGivesZeroAndOneWarning) {
   ProgramNameCount names;
   for (const Case& c : cases) {
     LogCapture log;
-    BXIDirect3DVertexShader* shader = MakeShader(c.text, 0x12345678u);
+    BXIDirect3DVertexShader* shader = MakeVertexShader(c.text, 0x12345678u);
     EXPECT_EQ(shader->GetProgram(), 0u) << c.name;
     EXPECT_TRUE(shader->GetDecls() == BXVSDecls()) << c.name;
     EXPECT_EQ(log.Count(), 1u) << c.name;

@@ -23,7 +23,7 @@ class Named : public VuvInputEventHandler {
   std::function<void()> onEvent;
 };
 
-void Post(uint8_t key = 30) {
+void PostKey(uint8_t key = 30) {
   VuvInputEventHandler::PostKeyboardEvent(kVuvInputKeyPress, nullptr, key, 'a', 0);
 }
 
@@ -36,7 +36,7 @@ TEST(UiInputChain, AddingALinkedHandlerMovesItToTheEnd) {
   VuvInputEventHandler::AddEventHandler(&c);
   VuvInputEventHandler::AddEventHandler(&a);
   EXPECT_EQ(VuvInputEventHandler::HandlerCount(), before + 3);
-  Post();
+  PostKey();
   EXPECT_EQ(log, (std::vector<int>{2, 3, 1}));
 }
 
@@ -53,11 +53,11 @@ TEST(UiInputChain, HandlersLeavingDuringAPostAreSkippedSafely) {
   first->onEvent = [&] { second.reset(); };
   third->onEvent = [&] { third.reset(); };
   const int before = VuvInputEventHandler::HandlerCount();
-  Post();
+  PostKey();
   EXPECT_EQ(log, (std::vector<int>{1, 3, 4}));
   EXPECT_EQ(VuvInputEventHandler::HandlerCount(), before - 2);
   log.clear();
-  Post();
+  PostKey();
   EXPECT_EQ(log, (std::vector<int>{1, 4}));  // later events no longer reach them
 }
 

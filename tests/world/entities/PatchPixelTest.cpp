@@ -19,7 +19,7 @@ namespace {
 
 using namespace lit_test;
 
-constexpr VuvColor kGround{60, 60, 60, 255};
+constexpr VuvColor kGroundColor{60, 60, 60, 255};
 
 class WorldPatchPixels : public LitShaderDraws {
  protected:
@@ -42,7 +42,7 @@ class WorldPatchPixels : public LitShaderDraws {
   // Draws what the lambda queues in a fresh frame on the ground colour.
   template <class F>
   void Frame(F&& queue) {
-    ClearFrame(kGround);
+    ClearFrame(kGroundColor);
     VuvRenderer::BeginScene();
     queue();
     VuvRenderer::pcFlush(0x1F);
@@ -84,8 +84,8 @@ TEST_F(WorldPatchPixels, BladeCoversItsPixelsOnly) {
   EXPECT_EQ(middle[2], 0);
   for (const auto& [x, y] : {std::pair{3, 3}, std::pair{60, 32}, std::pair{32, 60}, std::pair{3, 60}}) {
     const Rgba p = Pixel(x, y);
-    EXPECT_EQ(p[0], kGround.r) << x << "," << y;
-    EXPECT_EQ(p[1], kGround.g) << x << "," << y;
+    EXPECT_EQ(p[0], kGroundColor.r) << x << "," << y;
+    EXPECT_EQ(p[1], kGroundColor.g) << x << "," << y;
   }
 }
 
@@ -119,7 +119,7 @@ TEST_F(WorldPatchPixels, LeafPatchInItsFadeBandIsBlendedIntoTheGround) {
   ASSERT_FALSE(draws.empty());
   const Rgba p = Pixel(32, 32);
   const uint8_t leaf[3] = {180, 220, 40};
-  const uint8_t ground[3] = {kGround.r, kGround.g, kGround.b};
+  const uint8_t ground[3] = {kGroundColor.r, kGroundColor.g, kGroundColor.b};
   for (int c = 0; c < 3; ++c) {
     const float a = 127.0f / 255.0f;
     EXPECT_NEAR(float(p[c]), a * float(leaf[c]) + (1.0f - a) * float(ground[c]), 2.0f) << "channel " << c;
