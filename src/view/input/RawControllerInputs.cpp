@@ -314,8 +314,14 @@ bool RawControllerInputs::ReadMouse(float t) {
 
 void RawControllerInputs::ReadLatest(float t) {
   if (mInputMode < 0 || mInputMode >= kModeCount) mInputMode = kInputModeFoot;
-  std::memcpy(mPrevious, mCurrent, sizeof mCurrent);
-  std::memset(mCurrent, 0, sizeof mCurrent);
+  // The current values become the previous ones and are cleared; when both arrays hold only
+  // zero bits (the idle turn) that changes nothing, and the copies are left out.
+  const uint64_t lastValues = input_detail::OrOfWords(mCurrent);
+  if ((lastValues | input_detail::OrOfWords(mPrevious)) != 0) {
+    std::memcpy(mPrevious, mCurrent, sizeof mCurrent);
+    std::memset(mCurrent, 0, sizeof mCurrent);
+  }
+  const bool previousQuiet = input_detail::FloatsZero(lastValues);
   if (mGuiInputs) mGuiInputs->Clear();
   // The raw values are all 0 unless a device wrote one that is not: known from the devices'
   // readings, without a pass over the values.
@@ -333,7 +339,7 @@ void RawControllerInputs::ReadLatest(float t) {
     if (NetGameNetworkingEnabled()) {
       ChatInputProcess();
     } else {
-      BindingPass(rawQuiet);
+      BindingPass(rawQuiet, previousQuiet);
     }
   }
   if (mProcessed) FlipPitch(*mProcessed, mFlipPitch[mInputMode]);
@@ -364,9 +370,9 @@ bool RawControllerInputs::RawIdle() const {
   return AllZero(mCurrent) && AllZero(mPrevious) && AllZero(mLatch);
 }
 
-void RawControllerInputs::StandardInputProcess() { BindingPass(AllZero(mCurrent)); }
+void RawControllerInputs::StandardInputProcess() { BindingPass(AllZero(mCurrent), AllZero(mPrevious)); }
 
-void RawControllerInputs::BindingPass(bool rawQuiet) {
+void RawControllerInputs::BindingPass(bool rawQuiet, bool previousQuiet) {
   // No key down: none of the bound keys is asked about.
   const bool keys = mKeyboard != nullptr && mKeyboard->IsAnyKeyDown();
   if (mGuiInputs && keys) {
@@ -380,7 +386,7 @@ void RawControllerInputs::BindingPass(bool rawQuiet) {
   if (!mProcessed) return;
   // Nothing held, nothing moved and no latch to release (the usual turn of a headless run, which
   // has no device): no binding could change the move, so none is looked at.
-  if (!keys && rawQuiet && AllZero(mPrevious) && AllZero(mLatch)) return;
+  if (!keys && rawQuiet && previousQuiet && AllZero(mLatch)) return;
   for (int a = 0; a < kProcessedInputCount; ++a) {
     for (uint16_t b : mBindings[mInputMode][a]) {
       if (b > 255) {

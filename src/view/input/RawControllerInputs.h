@@ -157,7 +157,7 @@ class RawControllerInputs {
   // Each writes its device's raw values and says whether one of them is not 0.
   bool ReadPad();
   bool ReadMouse(float t);
-  // StandardInputProcess, told whether every current raw value is 0.
-  void BindingPass(bool rawQuiet);
+  // StandardInputProcess, told whether every current and every previous raw value is 0.
+  void BindingPass(bool rawQuiet, bool previousQuiet);
   void PostChatLine();
 };
