@@ -12,6 +12,7 @@
 #include "effects/BlurEffect.h"
 #include "effects/DecalManager.h"
 #include "effects/EffectManagers.h"
+#include "effects/LensFlare.h"
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterEffect.h"
 #include "effects/SKEffectClass.h"
