@@ -186,13 +186,13 @@ void GuiManager::UpdateAll(float dt) {
       }
       const int controller = instance.mController;
       if (controller < 0 || controller >= controllers || controller >= kMaxControllers) continue;
+      // Inputs that no screen, error box or shared reading would take are not read.
+      const bool wanted = mReadAllControllers || instance.mCurrentScreen[0] || instance.mErrorBox[0];
+      if (!wanted) continue;
       GUIInputs inputs;
       if (!gServices->ReadInputs(controller, &inputs)) continue;
-      if (mReadAllControllers) {
-        mInstances[0].CollectInputs(i, &inputs, controller, dt);
-      } else if (instance.mCurrentScreen[0] || instance.mErrorBox[0]) {
-        instance.CollectInputs(i, &inputs, controller, dt);
-      }
+      GuiManager& collector = mReadAllControllers ? mInstances[0] : instance;
+      collector.CollectInputs(i, &inputs, controller, dt);
     }
   }
   for (GuiManager& instance : mInstances) {

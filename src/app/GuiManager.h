@@ -122,7 +122,8 @@ class GuiManager {
     virtual void StopAllRumble();
     virtual bool AnyControllerMissing();
     virtual int ControllerCount();
-    // The controller's interface inputs; false when it has none.
+    // The controller's interface inputs; false when it has none. Asked only for an instance
+    // that would take them (a screen or error box is up, or every controller is read).
     virtual bool ReadInputs(int controller, GUIInputs* out);
     // The key caught since the last call, cleared as it is read; false when none.
     virtual bool TakeKey(int* keyCode);

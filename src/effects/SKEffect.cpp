@@ -18,18 +18,61 @@ uint32_t SKEffect::s_uiReadingFileHash = 0;
 
 namespace {
 
+// The enabled managers in ascending registry slot, so that the frame task does not walk the
+// registry's empty slots and disabled managers every frame. A registration, a removal or an
+// enable switch marks it stale; the task makes it again before its next walk.
+struct EnabledManagers {
+  struct Entry {
+    int slot;
+    SKEffect* manager;
+  };
+  Entry entries[SKEffect::kManagerSlots] = {};
+  int count = 0;
+  bool stale = true;
+};
+constinit EnabledManagers gEnabled;
+
+void UpdateManager(SKEffect& manager, float dt) {
+  if (SKEffect::sUpdateObserver) SKEffect::sUpdateObserver(manager, dt);
+  manager.Update(dt);
+}
+
+// The registry's slots from the first on, as they stand when each is reached.
+void UpdateSlotsFrom(int first, float dt) {
+  const auto& managers = SKEffect::Managers();
+  for (int slot = first; slot < SKEffect::kManagerSlots; ++slot) {
+    if (managers.KeyAt(slot) == 0) continue;
+    auto* manager = static_cast<SKEffect*>(managers.ValueAt(slot));
+    if (manager->IsEnabled()) UpdateManager(*manager, dt);
+  }
+}
+
+void MakeEnabledList() {
+  const auto& managers = SKEffect::Managers();
+  gEnabled.count = 0;
+  for (int slot = 0; slot < SKEffect::kManagerSlots; ++slot) {
+    if (managers.KeyAt(slot) == 0) continue;
+    auto* manager = static_cast<SKEffect*>(managers.ValueAt(slot));
+    if (manager->IsEnabled()) gEnabled.entries[gEnabled.count++] = {slot, manager};
+  }
+  gEnabled.stale = false;
+}
+
 // The frame task: every enabled manager in ascending registry slot; never asks to be deleted.
 class SKEffectThread final : public Thread {
  public:
   bool Update(float dt) override {
     const effect_random::Scope visual;
-    const auto& managers = SKEffect::Managers();
-    for (int slot = 0; slot < SKEffect::kManagerSlots; ++slot) {
-      if (managers.KeyAt(slot) == 0) continue;
-      auto* manager = static_cast<SKEffect*>(managers.ValueAt(slot));
-      if (!manager->IsEnabled()) continue;
-      if (SKEffect::sUpdateObserver) SKEffect::sUpdateObserver(*manager, dt);
-      manager->Update(dt);
+    if (gEnabled.stale) MakeEnabledList();
+    for (int i = 0; i < gEnabled.count; ++i) {
+      const EnabledManagers::Entry entry = gEnabled.entries[i];
+      UpdateManager(*entry.manager, dt);
+      // An update that registered, removed, enabled or disabled a manager: the rest of the
+      // walk reads the registry as it now stands.
+      if (gEnabled.stale) {
+        UpdateSlotsFrom(entry.slot + 1, dt);
+        break;
+      }
     }
     return true;
   }
@@ -85,9 +128,11 @@ void SKEffect::Enable(bool on) {
     }
   }
   mEnabled = on;
+  gEnabled.stale = true;
 }
 
 void SKEffect::RegisterManager(SKEffect* manager, uint32_t key) {
+  gEnabled.stale = true;
   VEK_FAIL_COND(!s_EffectFactories.Add(key, manager), "effect manager 0x%08x not registered", key);
 }
 
@@ -95,6 +140,7 @@ void SKEffect::UnregisterManager(SKEffect* manager) {
   for (int slot = 0; slot < kManagerSlots; ++slot) {
     if (s_EffectFactories.KeyAt(slot) != 0 && s_EffectFactories.ValueAt(slot) == manager) {
       s_EffectFactories.Remove(s_EffectFactories.KeyAt(slot));
+      gEnabled.stale = true;
       return;
     }
   }
@@ -146,6 +192,7 @@ void SKEffect::CleanupAll() {
   ParticleEmitterEffect::Destroy();
   for (const EffectManagerLife& life : kEffectManagerLives) life.destroy();
   s_EffectFactories.Clear();
+  gEnabled.stale = true;
 }
 
 void SKEffect::Read(VekFileChunk& chunk) {

@@ -45,6 +45,7 @@ class FakeServices : public GuiManager::Services {
   bool AnyControllerMissing() override { return false; }
   int ControllerCount() override { return 1; }
   bool ReadInputs(int controller, GUIInputs* out) override {
+    ++reads;
     if (controller != 0) return false;
     *out = inputs;
     // The next poll's previous readings are this poll's values.
@@ -65,6 +66,7 @@ class FakeServices : public GuiManager::Services {
   bool errorBoxExists = true;
   std::string title;
   GUIInputs inputs;
+  int reads = 0;  // ReadInputs calls
   int key = 0;
 };
 
@@ -290,6 +292,22 @@ TEST_F(AppGuiManager, PushClosesThePopupAndClearsItsLuaMarkers) {
   EXPECT_EQ(services.groups, Strings({"+pop", "-pop"}));
   EXPECT_EQ(LuaHelper::DoString(L, "assert(pop.Open == nil and gCurPopup == nil)"), 0);
   EXPECT_EQ(gui().GetController(), 1);
+}
+
+// A controller's inputs are read only for an instance that takes them: none while no screen
+// is up, one reading for the shared collection, one for the screen once it is entered.
+TEST_F(AppGuiManager, InputsAreReadOnlyWhereTheyAreTaken) {
+  services.inputs.processed[GUIInputs::kAccept] = 1.0f;
+  GuiManager::UpdateAll(0.0f);
+  EXPECT_EQ(services.reads, 0);
+  GuiManager::mReadAllControllers = true;
+  GuiManager::UpdateAll(0.0f);
+  EXPECT_EQ(services.reads, 1);
+  GuiManager::mReadAllControllers = false;
+  EnterFirstScreen("ifs_a");
+  services.reads = 0;
+  GuiManager::UpdateAll(0.0f);
+  EXPECT_EQ(services.reads, 1);
 }
 
 TEST_F(AppGuiManager, InputsWithAControllerGoToThePopupAlone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"
 #include "effects/BlurEffect.h"
+#include "effects/DecalManager.h"
 #include "effects/EffectManagers.h"
+#include "effects/LensFlare.h"
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterEffect.h"
 #include "effects/SKEffectClass.h"
@@ -73,6 +76,50 @@ TEST_F(EffectManagers, EffectManagersUpdateInSlotOrder) {
                                          "ColorControl", "Decal", "Water", "MotionBlur", "WorldShadowMap",
                                          "SunFlare", "Blur", "ParticleEmitter", "LensFlare"};
   EXPECT_EQ(seen, want);
+}
+
+// Managers switched on or off, or taken out of the registry, by an update during the walk: the
+// rest of that walk goes by the registry as it then stands, as the next frame's walk does; a
+// manager switched between frames is updated from the next frame on.
+TEST_F(EffectManagers, EffectManagersSwitchedDuringTheWalkCountAtOnce) {
+  SKEffect::InitAll(false);
+  static std::vector<std::string> seen;
+  static int frame = 0;
+  seen.clear();
+  frame = 0;
+  // The first manager of the walk switches the fog on, the decals off and takes the lens flare
+  // out of the registry, in the first frame only.
+  SKEffect::sUpdateObserver = [](const SKEffect& m, float) {
+    seen.push_back(m.GetRow().name);
+    if (frame == 0 && seen.size() == 1) {
+      FogCloudEffect::s_pInstance->Enable(true);
+      DecalManager::s_pInstance->Enable(false);
+      SKEffect::UnregisterManager(LensFlareEffect::s_pInstance);
+    }
+  };
+  Thread::UpdateAll(0.03f, true, false);
+  const std::vector<std::string> first = seen;
+  seen.clear();
+  frame = 1;
+  Thread::UpdateAll(0.03f, true, false);
+  EXPECT_EQ(first, seen);
+  const auto has = [](const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  EXPECT_TRUE(has(first, "FogCloud"));
+  EXPECT_FALSE(has(first, "Decal"));
+  EXPECT_FALSE(has(first, "LensFlare"));
+  EXPECT_EQ(first.size(), 13u);  // fourteen enabled, one more, two fewer
+
+  // Between frames: the decals come back in their place, the fog goes.
+  DecalManager::s_pInstance->Enable(true);
+  FogCloudEffect::s_pInstance->Enable(false);
+  seen.clear();
+  Thread::UpdateAll(0.03f, true, false);
+  EXPECT_TRUE(has(seen, "Decal"));
+  EXPECT_FALSE(has(seen, "FogCloud"));
+  EXPECT_EQ(seen.size(), 13u);
+  SKEffect::RegisterManager(LensFlareEffect::s_pInstance, LensFlareEffect::s_pInstance->GetRow().key);
 }
 
 // In the shell nothing enters a render list, even when switched on; in the mission the

@@ -302,8 +302,9 @@ void EngineBase::Update(float dt, bool full) {
     }
     // Without an output most real voices rest: only the ones with work are updated.
     const bool noOutput = Engine::GetMixConfig() == Engine::kMixNoOutput;
-    for (uint32_t i = 0; smVoices && i < kVoiceCount; ++i) {
-      if (!smVoices[i].IsAtRest(noOutput)) smVoices[i].Update(dt);
+    Voice* const voices = smVoices;  // a voice's update opens and closes no engine
+    for (uint32_t i = 0; voices && i < kVoiceCount; ++i) {
+      if (!voices[i].IsAtRest(noOutput)) voices[i].Update(dt);
     }
     for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) smStreams[i].Update(dt);
     StreamBase::Info::UpdateManagers(dt);

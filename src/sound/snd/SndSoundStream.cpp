@@ -396,6 +396,7 @@ void SoundStream::UpdateAll() {
     }
   });
   for (uint32_t i = 0; i < kSlots; ++i) {
+    if (smQueue[i] == nullptr) continue;  // no request waits for this slot
     Stream* slot = EngineBase::GetStream(i);
     if (!slot || slot->transport.GetPlayState() != SourceTransport::kStopped) continue;
     FireForget* r = GetFireForget(i);

@@ -60,8 +60,10 @@ class Voice : public VoiceHardware {
   bool IsAtRest(bool noOutput) const {
     constexpr uint16_t kBusy = SourceTransport::kRequestMask | SourceTransport::kCurrentPlaying;
     if (!mInitialized) return (transport.flags & kBusy) == 0;
-    return noOutput && (transport.flags & (kBusy | SourceTransport::kPositionSet)) == 0 && transport.position == 0 &&
-           !mStarting && ((values.mode3D & Source2D3D::k3DChanged) | (mFlags & kSampleChanged)) == 0;
+    // A voice at rest passes every test, so they are ORed together with one branch at the end.
+    const uint32_t work = (transport.flags & (kBusy | SourceTransport::kPositionSet)) | transport.position |
+                          uint32_t{mStarting} | (values.mode3D & Source2D3D::k3DChanged) | (mFlags & kSampleChanged);
+    return noOutput && work == 0;
   }
   StreamRenderer& GetRenderer() { return mRenderer; }
   const StreamResampler& GetResampler() const { return mMain.resampler; }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "view/input/detail/ZeroScan.h"
+
 void GUIInputs::Set(int input, float value) {
   if (input < 0 || input >= kCount) return;
   if (input == kStickVertical || input == kStickHorizontal) {
@@ -10,6 +12,8 @@ void GUIInputs::Set(int input, float value) {
     current[input] = value;
   }
 }
+
+bool GUIInputs::IsIdle() const { return input_detail::AllZero(current); }
 
 void GUIInputs::Clear() {
   for (int i = 0; i < kCount; ++i) {

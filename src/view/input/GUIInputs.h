@@ -52,12 +52,7 @@ struct GUIInputs {
   // or a list box, and accept repeats while held past 0.5.
   void Process(bool dragging);
   // Every current value is 0: Process would change nothing after Clear.
-  bool IsIdle() const {
-    for (float v : current) {
-      if (v != 0.0f) return false;
-    }
-    return true;
-  }
+  bool IsIdle() const;
   bool SticksAtRest() const { return current[kStickVertical] == 0.0f && current[kStickHorizontal] == 0.0f; }
 
   float current[kCount] = {};

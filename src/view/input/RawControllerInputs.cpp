@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 
 #include "net/game/NetGame.h"
 #include "ui/elements/LocalizeDB.h"
@@ -13,28 +12,14 @@
 #include "view/input/VuvJoystick.h"
 #include "view/input/VuvKeyboard.h"
 #include "view/input/VuvMouse.h"
+#include "view/input/detail/ZeroScan.h"
 
 namespace {
 
-constexpr float kPressed = 0.125f;
+using input_detail::AllZero;
+using input_detail::IsZero;
 
-// Whether every value is 0 (bools false, floats +0 or -0, as == 0.0f has it): one pass of
-// 8-byte ORs without a branch, the floats' sign bits masked off.
-template <typename T, size_t N>
-bool AllZero(const T (&values)[N]) {
-  static_assert(std::is_same_v<T, bool> || (std::is_same_v<T, float> && sizeof values % 8 == 0));
-  constexpr uint64_t kMask = std::is_same_v<T, float> ? 0x7FFFFFFF7FFFFFFFull : ~0ull;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(values);
-  constexpr size_t kWords = sizeof values / 8;
-  uint64_t any = 0;
-  for (size_t i = 0; i < kWords; ++i) {
-    uint64_t word;
-    std::memcpy(&word, bytes + 8 * i, 8);
-    any |= word & kMask;
-  }
-  for (size_t i = 8 * kWords; i < sizeof values; ++i) any |= bytes[i];
-  return any == 0;
-}
+constexpr float kPressed = 0.125f;
 
 // The bindable keys: DIK codes in ascending order; every per-key array is indexed by position.
 constexpr uint8_t kBindableKeys[RawControllerInputs::kKeyCount] = {
@@ -290,7 +275,9 @@ void RawControllerInputs::ClearInputsToOff() {
   for (int r = 0; r < kRawCount; ++r) mLatch[r] = std::fabs(mCurrent[r]) >= kPressed;
 }
 
-void RawControllerInputs::ReadPad() {
+bool RawControllerInputs::ReadPad() {
+  constexpr uint64_t kButtonBits = (uint64_t{1} << 48) - 1;
+  bool moved = (mPad->mButtons & kButtonBits) != 0;
   for (int i = 0; i < 48; ++i) {
     if ((mPad->mButtons >> i) & 1u) mCurrent[i] = 1.0f;
   }
@@ -301,10 +288,13 @@ void RawControllerInputs::ReadPad() {
     if (std::fabs(v) < 1.0f) a = std::clamp(v * sensitivity, -1.0f, 1.0f);
     mCurrent[48 + 2 * k] = a;
     mCurrent[49 + 2 * k] = -a;
+    moved = moved || !IsZero(a);
   }
+  return moved;
 }
 
-void RawControllerInputs::ReadMouse(float t) {
+bool RawControllerInputs::ReadMouse(float t) {
+  bool moved = (mMouse->mButtons & 0xFFu) != 0 || mMouse->mDeltaWheel != 0;
   for (int b = 0; b < 8; ++b) {
     if ((mMouse->mButtons >> b) & 1u) mCurrent[kMouseButton0 + b] = 1.0f;
   }
@@ -315,36 +305,47 @@ void RawControllerInputs::ReadMouse(float t) {
     float y = -static_cast<float>(mMouse->mDeltaY) * s;
     if (gInvertMouse) y = -y;
     mCurrent[kMouseY] = y;
+    moved = moved || !IsZero(mCurrent[kMouseX]) || !IsZero(y);
   }
   if (mMouse->mDeltaWheel > 0) mCurrent[kWheelUp] = 1.0f;
   if (mMouse->mDeltaWheel < 0) mCurrent[kWheelDown] = 1.0f;
+  return moved;
 }
 
 void RawControllerInputs::ReadLatest(float t) {
   if (mInputMode < 0 || mInputMode >= kModeCount) mInputMode = kInputModeFoot;
-  std::memcpy(mPrevious, mCurrent, sizeof mCurrent);
-  std::memset(mCurrent, 0, sizeof mCurrent);
+  // The current values become the previous ones and are cleared; when both arrays hold only
+  // zero bits (the idle turn) that changes nothing, and the copies are left out.
+  const uint64_t lastValues = input_detail::OrOfWords(mCurrent);
+  if ((lastValues | input_detail::OrOfWords(mPrevious)) != 0) {
+    std::memcpy(mPrevious, mCurrent, sizeof mCurrent);
+    std::memset(mCurrent, 0, sizeof mCurrent);
+  }
+  const bool previousQuiet = input_detail::FloatsZero(lastValues);
   if (mGuiInputs) mGuiInputs->Clear();
-  if (mPad) ReadPad();
+  // The raw values are all 0 unless a device wrote one that is not: known from the devices'
+  // readings, without a pass over the values.
+  bool moved = false;
+  if (mPad) moved = ReadPad();
   if (mMouse) {
-    ReadMouse(t);
+    moved = ReadMouse(t) || moved;
     if (mProcessed) mProcessed->noMouse = 0;
   } else if (mProcessed) {
     mProcessed->noMouse = 1;
   }
+  const bool rawQuiet = !moved;
   if (mClearProcessed && mProcessed) mProcessed->ClearMove();
   if (mKeyboard && mKeyboard->IsReady()) {
     if (NetGameNetworkingEnabled()) {
       ChatInputProcess();
     } else {
-      StandardInputProcess();
+      BindingPass(rawQuiet, previousQuiet);
     }
   }
   if (mProcessed) FlipPitch(*mProcessed, mFlipPitch[mInputMode]);
   if (mGuiInputs) {
     // Raw values of 0 would change no interface input while the sticks are at 0 too (Clear
     // zeroed the rest, and a larger value always wins).
-    const bool rawQuiet = AllZero(mCurrent);
     if (!rawQuiet || !mGuiInputs->SticksAtRest()) {
       for (int r = 0; r < kRawCount; ++r) {
         for (int8_t gui : s_defUIBindings[r]) {
@@ -369,7 +370,9 @@ bool RawControllerInputs::RawIdle() const {
   return AllZero(mCurrent) && AllZero(mPrevious) && AllZero(mLatch);
 }
 
-void RawControllerInputs::StandardInputProcess() {
+void RawControllerInputs::StandardInputProcess() { BindingPass(AllZero(mCurrent), AllZero(mPrevious)); }
+
+void RawControllerInputs::BindingPass(bool rawQuiet, bool previousQuiet) {
   // No key down: none of the bound keys is asked about.
   const bool keys = mKeyboard != nullptr && mKeyboard->IsAnyKeyDown();
   if (mGuiInputs && keys) {
@@ -383,7 +386,7 @@ void RawControllerInputs::StandardInputProcess() {
   if (!mProcessed) return;
   // Nothing held, nothing moved and no latch to release (the usual turn of a headless run, which
   // has no device): no binding could change the move, so none is looked at.
-  if (!keys && RawIdle()) return;
+  if (!keys && rawQuiet && previousQuiet && AllZero(mLatch)) return;
   for (int a = 0; a < kProcessedInputCount; ++a) {
     for (uint16_t b : mBindings[mInputMode][a]) {
       if (b > 255) {

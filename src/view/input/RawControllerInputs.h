@@ -154,7 +154,10 @@ class RawControllerInputs {
   static constexpr uint8_t chatCursorMaxTime = 10;
 
  private:
-  void ReadPad();
-  void ReadMouse(float t);
+  // Each writes its device's raw values and says whether one of them is not 0.
+  bool ReadPad();
+  bool ReadMouse(float t);
+  // StandardInputProcess, told whether every current and every previous raw value is 0.
+  void BindingPass(bool rawQuiet, bool previousQuiet);
   void PostChatLine();
 };

@@ -96,7 +96,10 @@ void VuvInputManager::Shutdown() {
 
 void VuvInputManager::Update(float seconds) {
   if (!sDevices) return;
-  for (VuvJoystick& pad : sDevices->joysticks) pad.Update(seconds);
+  // An empty slot's update returns at once: it is not called (most of the ten are empty).
+  for (VuvJoystick& pad : sDevices->joysticks) {
+    if (pad.Exists()) pad.Update(seconds);
+  }
   sDevices->keyboard.Update(seconds);
   sDevices->mouse.Update(seconds);
 }

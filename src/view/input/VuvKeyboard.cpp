@@ -167,8 +167,11 @@ void VuvKeyboard::Update(float dt) {
     return;
   }
   VekValues::Check(kValuesFull, kKeyboardCheckpoint);
+  // The last frame's state matters only when a key was down in it (mAnyKeyDown is kept with
+  // the state): otherwise no key was down before, and it is not copied.
+  const bool anyBefore = mAnyKeyDown;
   uint8_t previous[256];
-  std::memcpy(previous, mKeyState, sizeof previous);
+  if (anyBefore) std::memcpy(previous, mKeyState, sizeof previous);
   std::memset(mKeyState, 0, sizeof mKeyState);
   if (!replaying) mDevice->GetDeviceState(sizeof mKeyState, mKeyState);
   PassBytes(mKeyState, sizeof mKeyState);
@@ -191,11 +194,10 @@ void VuvKeyboard::Update(float dt) {
   mCapsLock = Pass<uint8_t>(caps ? 1 : 0) != 0;
 
   // With no key down now or in the last frame, no key went down or up.
-  const bool anyBefore = mAnyKeyDown;
   mAnyKeyDown = AnyDown(mKeyState);
   for (int code = 0; (anyBefore || mAnyKeyDown) && code < 256; ++code) {
     const bool down = (mKeyState[code] & 0x80) != 0;
-    const bool was = (previous[code] & 0x80) != 0;
+    const bool was = anyBefore && (previous[code] & 0x80) != 0;
     if (down && !was) {
       const auto mac = static_cast<uint8_t>(code);
       VuvInputEventHandler::PostKeyboardEvent(kVuvInputKeyPress, this, sVuvKeyMap[mac],

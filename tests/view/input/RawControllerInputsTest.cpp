@@ -175,6 +175,20 @@ TEST_F(InputRaw, BindingPassEdgeCases) {
          EXPECT_FALSE(Flag(o[3], kActionPrimaryFire));
          EXPECT_TRUE(Flag(o[4], kActionPrimaryFire));
        }},
+      {"a frame with every device still after a moved one still runs the binding pass: the "
+       "released pad axis, bound after the mouse's, makes the move the pad's",
+       Bind(40, 48),
+       {{.axisX = 8192}, {.dx = 50, .axisX = 8192}, {}, {}},
+       [](const auto& o) {
+         EXPECT_EQ(o[0].move.word & 3u, kInputSourcePad);
+         EXPECT_EQ(o[1].move.word & 3u, kInputSourceMouse);
+         EXPECT_EQ(o[2].move.word & 3u, kInputSourcePad);
+         EXPECT_EQ(o[3].move.word & 3u, kInputSourcePad);
+         for (const FrameOut& f : {o[2], o[3]}) {
+           for (float axis : f.move.axes) EXPECT_EQ(axis, 0.0f);
+           for (float raw : f.raw) EXPECT_EQ(raw, 0.0f);
+         }
+       }},
       {"mouse up looks up; invert turns it; flip pitch turns it back",
        nullptr,
        {{.dy = -50}, {.dy = -50, .invert = true}, {.dy = -50, .invert = true, .flip = true}},
