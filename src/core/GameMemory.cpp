@@ -87,9 +87,14 @@ void GameMemory::BuildHeaps(bool luaPoolFlag) {
 
   if (s.luaPoolBuilder) s.luaPoolBuilder(luaPoolFlag);
 
-  s.tempBlock = VuvAllocFromHeapOrDie(s.runtime, s.layout.tempBlockBytes);
-  char* const block = static_cast<char*>(s.tempBlock);
-  s.temp = CreateOrDie(block, block + s.layout.tempHeapBytes, kTempAlignment, "Temp");
+  // The block comes from the fresh "Runtime" heap, whose untouched bytes read as zero: the
+  // temp heap does not zero them again.
+  s.temp = VuvCreateHeapInHeap(s.runtime, s.layout.tempBlockBytes, s.layout.tempHeapBytes,
+                               kTempAlignment, "Temp", &s.tempBlock);
+  if (s.temp == kVuvNoHeap) {
+    VekFatal("out of memory: \"Runtime\" cannot give the %zu-byte block of the heap \"Temp\"",
+             size_t(s.layout.tempBlockBytes));
+  }
   VuvSetTempHeap(s.temp);
 }
 

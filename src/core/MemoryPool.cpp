@@ -158,14 +158,12 @@ void MemoryPool::Build() {
   void* array = VuvAllocFromHeap(VuvGetCurrentHeap(), size_t(bytes));
   VEK_FAIL_COND(!array, "pool \"%s\": the heap cannot hold %u blocks of %u bytes", mName,
                 st.count, block);
-  // Chain the blocks in address order; the last one leads on to any blocks the pool already
-  // took from the heap and got back.
-  char* const first = static_cast<char*>(array);
-  for (uint32_t i = 0; i + 1 < st.count; ++i) {
-    StoreLink(first + size_t(i) * block, first + size_t(i + 1) * block);
-  }
-  StoreLink(first + size_t(st.count - 1) * block, st.freeList);
-  st.freeList = first;
+  // The blocks go out in address order as they are asked for; after the last of them, any
+  // blocks the pool already took from the heap and got back.
+  st.fresh = static_cast<char*>(array);
+  st.freshLeft = st.count;
+  st.after = st.freeList;
+  st.freeList = nullptr;
   st.array = array;
   st.blockSize = block;
 }
@@ -193,6 +191,15 @@ void* MemoryPool::Allocate(size_t size) {
   } else if (st.freeList) {
     block = st.freeList;
     st.freeList = LoadLink(block);
+  } else if (st.freshLeft) {
+    // The free list is empty: the next block of the array, and once the array is all out,
+    // the blocks that were free before it was built make the free list.
+    block = st.fresh;
+    st.fresh += st.blockSize;
+    if (--st.freshLeft == 0) {
+      st.freeList = st.after;
+      st.after = nullptr;
+    }
   } else {
     // Empty: serve from the heap and count the shortfall for the next build.
     ++st.count;

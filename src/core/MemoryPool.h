@@ -47,6 +47,13 @@ class MemoryPool {
     void* array = nullptr;    // the block array, null while not built
     void* freeList = nullptr; // first free block
     uint32_t shortfall = 0;   // blocks taken from the heap since the storage was cleared
+    // The array's blocks are handed out in address order as the free list runs dry, not
+    // chained when it is built (which would bring every page of a large array into memory):
+    // the next block never handed out, how many such blocks are left, and the free blocks the
+    // pool held before its array was built, which follow the array's.
+    char* fresh = nullptr;
+    uint32_t freshLeft = 0;
+    void* after = nullptr;
     // Pass-through builds only: whether the pool counts as built, how many blocks it would
     // hold now, and the list of live blocks.
     bool built = false;

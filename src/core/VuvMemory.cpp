@@ -389,7 +389,12 @@ void* VuvInitHeap(void* start, void* end, uint32_t maxHeaps) {
   return reinterpret_cast<void*>(RoundUp(tableEnd, 4));
 }
 
-uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* name) {
+namespace {
+
+// VuvCreateHeap, where the bytes of the range from zeroFrom on are known to read as zero
+// already (UINTPTR_MAX when none are).
+uint32_t CreateHeap(void* start, void* end, uint32_t alignment, const char* name,
+                    uintptr_t zeroFrom) {
   if (!s.initialised) {
     VEK_ERROR("heap \"%s\" created before the heap table exists", name ? name : "");
     return kVuvNoHeap;
@@ -413,7 +418,7 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
   }
   const uint32_t size = uint32_t(limit - base);
   Unpoison(reinterpret_cast<void*>(base), size);
-  ZeroOutsideZeroRange(base, limit);
+  ZeroOutsideZeroRange(base, std::clamp(zeroFrom, base, limit));
   ClipZeroRange(base, limit);
 
   uint32_t heap = 0;
@@ -440,6 +445,36 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
   r->alignment = alignment;
   r->flag = 0;
   BuildIndex(s.indices[heap], offset);
+  return heap;
+}
+
+}  // namespace
+
+uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* name) {
+  return CreateHeap(start, end, alignment, name, UINTPTR_MAX);
+}
+
+uint32_t VuvCreateHeapInHeap(uint32_t parent, size_t blockBytes, size_t heapBytes,
+                             uint32_t alignment, const char* name, void** block) {
+  *block = nullptr;
+  if (heapBytes > blockBytes) {
+    VEK_ERROR("heap \"%s\": %zu bytes do not fit in a block of %zu", name ? name : "", heapBytes,
+              blockBytes);
+    return kVuvNoHeap;
+  }
+  // What the parent has never handed out or written, from its mark up, still reads as zero:
+  // it was zero when the parent was made. A block taken there needs no zeroing again (which
+  // would also bring every page of it into memory before anything uses it).
+  const uint32_t mark = LiveRecord(parent) ? s.indices[parent].touched : 0;
+  char* const p = static_cast<char*>(VuvAllocFromHeap(parent, blockBytes));
+  if (!p) return kVuvNoHeap;
+  const uintptr_t zeroFrom = mark ? reinterpret_cast<uintptr_t>(s.table) + mark : UINTPTR_MAX;
+  const uint32_t heap = CreateHeap(p, p + heapBytes, alignment, name, zeroFrom);
+  if (heap == kVuvNoHeap) {
+    VuvFreeToHeap(parent, p);
+    return kVuvNoHeap;
+  }
+  *block = p;
   return heap;
 }
 

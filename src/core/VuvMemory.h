@@ -48,6 +48,16 @@ void* VuvInitHeap(void* start, void* end, uint32_t maxHeaps);
 // outside the 4 GiB the offsets can reach.
 uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* name);
 
+// A heap inside a block of another heap: takes blockBytes from parent (as VuvAllocFromHeap)
+// and makes a heap of the block's first heapBytes (as VuvCreateHeap), so that the block goes
+// back to the parent with VuvFreeToHeap once the inner heap is destroyed. The part of the
+// block the parent never handed out before reads as zero already and is not written: its
+// pages stay out of memory until the inner heap uses them. *block receives the block. On
+// failure (parent exhausted or not a heap, heapBytes above blockBytes, no free record) the
+// parent is left as it was, *block is null and the result kVuvNoHeap.
+uint32_t VuvCreateHeapInHeap(uint32_t parent, size_t blockBytes, size_t heapBytes,
+                             uint32_t alignment, const char* name, void** block);
+
 // Frees the record; the memory is not touched. The part of the heap it never wrote rejoins the
 // bytes known to be zero when it borders them. Destroying the recorded temp heap clears that
 // record, so later loading falls back to the current heap.

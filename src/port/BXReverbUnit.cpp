@@ -65,11 +65,21 @@ _ReverbParamters BXReverbUnit::Defaults() {
           0.96f,  0.49f, 1.0f,   0.9f,   1.0f,  0.2f};
 }
 
-BXReverbUnit::BXReverbUnit() : mParameters(Defaults()) { SetFormat(44100.0, 2); }
+BXReverbUnit::BXReverbUnit() : mParameters(Defaults()) { Layout(44100.0, 2); }
 
 void BXReverbUnit::SetFormat(double rate, uint32_t channels) {
+  Layout(rate, channels);
+  BuildLines();
+}
+
+void BXReverbUnit::Layout(double rate, uint32_t channels) {
   mRate = std::isfinite(rate) && rate >= 1000.0 ? std::min(rate, 384000.0) : 44100.0;
   mChannels.assign(std::max(channels, 1u), Channel{});
+  mPhase = 0.0;
+  Rebuild();
+}
+
+void BXReverbUnit::BuildLines() {
   const uint32_t spread = kStereoSpread * uint32_t(mChannels.size());
   const uint32_t combCapacity =
       Samples(kMaxSize, mRate) + 2 * Samples(kMaxSweep, mRate) + spread + 4;
@@ -84,8 +94,6 @@ void BXReverbUnit::SetFormat(double rate, uint32_t channels) {
       }
     }
   }
-  mPhase = 0.0;
-  Rebuild();
 }
 
 void BXReverbUnit::SetParameters(const _ReverbParamters& p) {
@@ -127,6 +135,7 @@ void BXReverbUnit::Rebuild() {
 }
 
 void BXReverbUnit::Process(float* interleaved, uint32_t frames) {
+  if (mChannels[0].preDelay.buffer.empty()) BuildLines();
   const _ReverbParamters& p = mParameters;
   const float wet = Clamp(p.dryWetMix, 0, 100) / 100.0f;
   const float largeShare = Clamp(p.smallLargeMix, 0, 100) / 100.0f;

@@ -41,6 +41,8 @@ static_assert(sizeof(_ReverbParamters) == 14 * sizeof(float), "14 floats, nothin
 
 class BXReverbUnit {
  public:
+  // A unit for 44100 Hz stereo. Its delay lines (about half a megabyte) are made by SetFormat
+  // or the first Process, not here: a program without sound output never makes them.
   BXReverbUnit();
 
   // The values a new unit starts with.
@@ -81,6 +83,9 @@ class BXReverbUnit {
   };
 
   void Rebuild();
+  // The rate and the channels, with lines not made yet; then the lines, all silent.
+  void Layout(double rate, uint32_t channels);
+  void BuildLines();
 
   _ReverbParamters mParameters;
   double mRate = 44100.0;

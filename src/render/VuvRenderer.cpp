@@ -4,7 +4,9 @@
 #include "render/VuvRenderer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -200,7 +202,13 @@ void ChoosePipeline(IDirect3DDevice9* device, uint32_t beforeInit, RenderCapsT& 
 
 namespace vuv::detail {
 RendererData& Data() {
-  static RendererData* data = new RendererData;  // lives for the run
+  // Lives for the run. Zeroed memory from the system: the pools left without an initialiser
+  // read as zero and are not written before they are used.
+  static RendererData* data = [] {
+    void* bytes = std::calloc(1, sizeof(RendererData));
+    if (!bytes) VekFatal("out of memory: no room for the renderer's state");
+    return ::new (bytes) RendererData;
+  }();
   return *data;
 }
 }  // namespace vuv::detail

@@ -1,7 +1,10 @@
 #include "core/MemoryPool.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -292,6 +295,60 @@ TEST_F(CorePool, SwappedStorageServesAnotherWorld) {
   pool.SwapStorage(client);
   EXPECT_EQ(pool.GetInUse(), 1u);
   MemoryPool::DestroyAll();
+}
+
+// Blocks the pool got back before its array was built come after the array's blocks, which go
+// out in address order; a block freed meanwhile is reused first. The array's pages are not
+// written by the build: a large pool costs no memory until its blocks are used.
+TEST(CorePoolArray, ArrayBlocksGoOutInOrderThenTheOlderFreeBlocksAndPagesStayUnwritten) {
+  if constexpr (MemoryPool::kPassThrough) GTEST_SKIP() << "no arrays in pass-through builds";
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t bytes = 256 * page;
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  madvise(pages, bytes, MADV_NOHUGEPAGE);  // count small pages
+  char* const arena = static_cast<char*>(pages);
+  VuvDeclareZeroed(arena, arena + bytes);
+  VuvInitHeap(arena, arena + bytes, 8);
+  VuvSetCurrentHeap(VuvCreateHeap(arena + page, arena + bytes, 16, "Runtime"));
+
+  MemoryPool pool("Lazy");
+  void* h0 = pool.Allocate(64);  // before any count: heap blocks
+  void* h1 = pool.Allocate(64);
+  pool.Free(h1);
+  pool.Free(h0);  // the free list: h0, h1
+  ASSERT_TRUE(pool.SetCount(3));
+  MemoryPool::CreateAll();
+  ASSERT_TRUE(pool.IsBuilt());
+  const uintptr_t array = Addr(pool.GetArray());
+  void* a0 = pool.Allocate(64);
+  void* a1 = pool.Allocate(64);
+  EXPECT_EQ(Addr(a0), array);
+  EXPECT_EQ(Addr(a1), array + 64);
+  pool.Free(a0);
+  EXPECT_EQ(pool.Allocate(64), a0) << "a block freed meanwhile comes first";
+  EXPECT_EQ(Addr(pool.Allocate(64)), array + 128);
+  EXPECT_EQ(pool.Allocate(64), h0);
+  EXPECT_EQ(pool.Allocate(64), h1);
+  EXPECT_EQ(pool.GetCount(), 3u);
+  void* more = pool.Allocate(64);
+  EXPECT_NE(more, nullptr);
+  EXPECT_TRUE(Addr(more) < array || Addr(more) >= array + 192);
+  EXPECT_EQ(pool.GetCount(), 4u) << "then the heap, counted";
+
+  MemoryPool large("Large");
+  large.Create(1000, 200);  // 50 pages
+  char* const first = static_cast<char*>(const_cast<void*>(large.GetArray()));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(large.Allocate(200), first);
+  std::vector<unsigned char> in(40);
+  const uintptr_t from = (Addr(first) + 2 * page - 1) & ~(page - 1);  // past the first block
+  ASSERT_EQ(mincore(reinterpret_cast<void*>(from), 40 * page, in.data()), 0);
+  EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }), 0);
+
+  MemoryPool::DestroyAll();
+  VuvForgetHeapTable();
+  munmap(pages, bytes);
 }
 
 }  // namespace

@@ -611,3 +611,81 @@ TEST(CoreHeapZeroedPages, FreshPagesStayUntouchedAndWrittenBytesAreZeroedAgain) 
 }
 
 }  // namespace
+
+// A heap made in a block of another heap reads as zero wherever the block lies: a block taken
+// from the part the parent never wrote is not written again (its pages stay out of memory),
+// one taken from a hole the parent handed out before is zeroed. A request that cannot be met
+// leaves the parent as it was.
+TEST(CoreHeapZeroedPages, HeapInHeapReadsZeroAndLeavesUnwrittenPagesAlone) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t bytes = 64 * page;
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  madvise(pages, bytes, MADV_NOHUGEPAGE);  // count small pages
+  char* const arena = static_cast<char*>(pages);
+  auto resident = [&](const char* from, size_t n) {
+    std::vector<unsigned char> in(n / page);
+    EXPECT_EQ(mincore(const_cast<char*>(from), n, in.data()), 0);
+    return std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; });
+  };
+  auto readsZero = [](const char* p, size_t n) { return std::count(p, p + n, 0) == std::ptrdiff_t(n); };
+
+  VuvDeclareZeroed(arena, arena + bytes);
+  VuvInitHeap(arena, arena + bytes, 8);  // the table: the first page
+  const uint32_t parent = VuvCreateHeap(arena + page, arena + bytes, 16, "Parent");
+  ASSERT_NE(parent, kVuvNoHeap);
+  // The parent hands out and dirties eight pages, then takes one more block above them, so
+  // that freeing the first leaves a hole below its mark.
+  char* const dirty = static_cast<char*>(VuvAllocFromHeap(parent, 8 * page));
+  ASSERT_NE(dirty, nullptr);
+  std::memset(dirty, 0xAB, 8 * page);
+  ASSERT_NE(VuvAllocFromHeap(parent, 16), nullptr);
+  VuvFreeToHeap(parent, dirty);
+
+  struct Case {
+    size_t blockBytes;
+    size_t heapBytes;
+    bool inHole;  // the first fit is the freed hole, else the untouched rest
+  };
+  const Case cases[] = {{16 * page, 16 * page - 256, false}, {4 * page, 4 * page, true}};
+  std::vector<uint32_t> inner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inHole ? "in the hole" : "in the untouched rest");
+    void* block = nullptr;
+    const uint32_t heap = VuvCreateHeapInHeap(parent, c.blockBytes, c.heapBytes, 16, "Inner", &block);
+    ASSERT_NE(heap, kVuvNoHeap);
+    inner.push_back(heap);
+    const char* const p = static_cast<const char*>(block);
+    EXPECT_EQ(p >= dirty && p < dirty + 8 * page, c.inHole);
+    const VuvHeapInfo info = [&] {
+      VuvHeapInfo i;
+      VuvGetHeapInfo(heap, &i);
+      return i;
+    }();
+    EXPECT_GE(static_cast<const char*>(info.base), p);
+    EXPECT_LE(static_cast<const char*>(info.base) + info.size, p + c.heapBytes);
+    if (!c.inHole) {
+      // Whole pages inside the block: at most the first (headers) and the last were written.
+      const char* first = reinterpret_cast<const char*>((Addr(p) + page - 1) & ~(page - 1));
+      EXPECT_LE(resident(first, 14 * page), 1) << "the untouched part stays out of memory";
+    }
+    const size_t n = info.size - VuvHeapHeaderSize(16);
+    const char* all = static_cast<const char*>(VuvAllocFromHeap(heap, n));
+    ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(readsZero(all, n));
+  }
+
+  // Refusals: the inner heap larger than its block, a block the parent cannot give.
+  const uint32_t freeBefore = VuvGetHeapFree(parent);
+  for (const Case& c : {Case{page, 2 * page, false}, Case{bytes, page, false}}) {
+    int stale = 0;
+    void* block = &stale;  // overwritten with null
+    LogCapture log;
+    EXPECT_EQ(VuvCreateHeapInHeap(parent, c.blockBytes, c.heapBytes, 16, "Refused", &block), kVuvNoHeap);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(VuvGetHeapFree(parent), freeBefore);
+  }
+
+  VuvForgetHeapTable();
+  munmap(pages, bytes);
+}

@@ -2,7 +2,9 @@
 // The statics of VuvRenderer that its source files share, and the calls the state cache
 // passes on to the device. Only src/render/VuvRenderer*.cpp include this.
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/VekHeap.h"
 #include "core/VekMatrix.h"
@@ -32,6 +34,7 @@ struct StateTable {
   uint32_t numUndo = 0;
 };
 
+// Made once by Data(), in zeroed memory: members without an initialiser read as zero.
 struct RendererData {
   IDirect3DDevice9* device = nullptr;
   bool renderingOff = false;  // "/norender": nothing touches the device, submissions ignored
@@ -81,13 +84,16 @@ struct RendererData {
   VekVector3 sunDirection{0.0f, -1.0f, 0.0f};
   // Lighting states: the frame pool, then the zero, unlit, default dynamic and default static
   // states.
-  VuvLightingState lightingStates[VuvRenderer::kLightingStatePoolSize + 4] = {};
+  // The two large pools are not cleared here: Data() makes this record in memory that comes
+  // zeroed from the system, so they read as zero until used, and a program that never draws
+  // never brings their half megabyte into memory.
+  VuvLightingState lightingStates[VuvRenderer::kLightingStatePoolSize + 4];
   uint32_t lightingStateCursor = 0;
   const VuvLightingState* staticLighting = nullptr;
   const VuvLightingState* dynamicLighting = nullptr;
 
   // Items and queues.
-  RenderItem items[VuvRenderer::kRenderItemPoolSize] = {};
+  RenderItem items[VuvRenderer::kRenderItemPoolSize];  // zero until used, as above
   uint32_t itemCursor = 0;
   RenderItem* submitting = nullptr;  // the item a running submission holds
   VekMatrix matrices[VuvRenderer::kMatrixPoolSize];
@@ -112,6 +118,11 @@ struct RendererData {
   const VekMatrix* bonesPrev = nullptr;
   const VuvLightingState* lightingPrev = nullptr;
 };
+
+static_assert(std::is_trivially_default_constructible_v<RenderItem> &&
+                  std::is_trivially_default_constructible_v<VuvLightingState>,
+              "the pools are left as the zeroed memory they are made in");
+static_assert(alignof(RendererData) <= alignof(std::max_align_t), "made with calloc");
 
 RendererData& Data();
 

@@ -571,7 +571,9 @@ void Stream::Update(float dt) {
     ForEachNode(SourceTransport::kStopped);
     transport.SetPlayState(SourceTransport::kStopped);
   }
-  if (request != SourceTransport::kNone) {
+  // Without an output nothing is heard: the segment plays on the clock below, and its data is
+  // neither read nor decoded.
+  if (request != SourceTransport::kNone && Engine::GetMixConfig() != Engine::kMixNoOutput) {
     mReader.Update();
     if (n > 1) mSplitter.Update();
     for (uint32_t c = 0; c < n; ++c) mDecoders[c].Update();

@@ -1,6 +1,9 @@
 #include "ui/elements/VuvGlyphCacheElement.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/VekHash.h"
 #include "render/SKRenderer.h"
@@ -16,10 +19,19 @@ struct StagedQuad {
   uint32_t page;
 };
 
+struct FreeBytes {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// The blocks are handed out from the free list, and when it is empty the next block of the
+// storage that was never handed out: the storage comes zeroed from the system and is written
+// only as blocks are used, so a state that draws little text does not bring the whole pool
+// into memory.
 struct Pool {
-  std::vector<VuvGlyphCacheElement::Block> blocks;
+  std::unique_ptr<VuvGlyphCacheElement::Block, FreeBytes> blocks;
+  uint32_t fresh = 0;  // blocks of the storage handed out at least once
   VuvGlyphCacheElement::Block* free = nullptr;
-  uint32_t freeCount = 0;
+  uint32_t freeCount = 0;  // the free list and the blocks never handed out
   StagedQuad quads[VuvGlyphCacheElement::kMaxStagedQuads];
   uint32_t numQuads = 0;
 };
@@ -30,23 +42,32 @@ constexpr uint32_t kGlyphRenderFlags = 0x200;
 
 bool GlyphsDrawingOn() { return !SKRenderer::sNoRender && VuvRenderer::pcGetDevice() != nullptr; }
 
+// A free block; the caller has checked that one is left.
+VuvGlyphCacheElement::Block* TakeBlock() {
+  VuvGlyphCacheElement::Block* block = gPool.free;
+  if (block) {
+    gPool.free = block->next;
+  } else {
+    block = ::new (gPool.blocks.get() + gPool.fresh++) VuvGlyphCacheElement::Block{};
+  }
+  --gPool.freeCount;
+  return block;
+}
+
 }  // namespace
 
 void VuvGlyphCacheElement::InitPool(int quads) {
   gPool.numQuads = 0;
   const size_t n = quads > 0 ? (size_t(quads) + 7) / 8 : 0;
-  gPool.blocks.assign(n, Block());
+  gPool.blocks.reset(n ? static_cast<Block*>(std::calloc(n, sizeof(Block))) : nullptr);
+  gPool.fresh = 0;
   gPool.free = nullptr;
-  for (size_t i = n; i-- > 0;) {
-    gPool.blocks[i].next = gPool.free;
-    gPool.free = &gPool.blocks[i];
-  }
-  gPool.freeCount = uint32_t(n);
+  gPool.freeCount = gPool.blocks ? uint32_t(n) : 0;
 }
 
 void VuvGlyphCacheElement::CleanupPool() {
-  gPool.blocks.clear();
-  gPool.blocks.shrink_to_fit();
+  gPool.blocks.reset();
+  gPool.fresh = 0;
   gPool.free = nullptr;
   gPool.freeCount = 0;
   gPool.numQuads = 0;
@@ -139,9 +160,7 @@ void VuvGlyphCacheElement::End() {
     }
     Block** tail = &p.chain;
     for (uint32_t b = 0; b < blocks; ++b) {
-      Block* block = gPool.free;
-      gPool.free = block->next;
-      --gPool.freeCount;
+      Block* block = TakeBlock();
       block->next = nullptr;
       block->used = b + 1 < blocks ? kBlockVertices : 6 * (n - 8 * (blocks - 1));
       *tail = block;
