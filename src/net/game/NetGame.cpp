@@ -470,7 +470,10 @@ void NetGame::Create(bool mission) {
     NetLobby::hostGame = nullptr;
     delete NetLobby::joinGame;
     NetLobby::joinGame = nullptr;
-    if (mission && netGameCount == 1) NetLobby::RunLaunch(netIsHost || netHostIndex >= 0);
+    // A relay or replica host takes the launch as a client does, from the primary: its own
+    // clients acknowledge the primary's Launches, never its own, so as a launching host it
+    // would wait out the 15 s limit before its load (and the whole session's) could begin.
+    if (mission && netGameCount == 1) NetLobby::RunLaunch(netIsHost);
   }
 
   netIsClient = !(netIsHost && netIsDedicated);

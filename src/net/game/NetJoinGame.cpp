@@ -222,6 +222,11 @@ void CNetJoinGame::Update() {
     }
     if (!mFailed && NetComm::GetLocalIndex(0) >= 0) {
       while (NetComm::Recv(g, kPktLaunch)) {
+        // Only the primary host's Launch counts (see CNetLaunchGame::Update).
+        if (g.GetFront()->GetPeer() != NetComm::kHostBase) {
+          g.Free();
+          continue;
+        }
         if (!mHostLaunched) {
           bool acknowledged = false;
           if (!netlobby::ReadLaunch(g, acknowledged)) {

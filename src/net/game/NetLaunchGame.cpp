@@ -112,6 +112,12 @@ void CNetLaunchGame::Update() {
   }
   NetPktGroup g;
   while (NetComm::Recv(g, kPktLaunch)) {
+    // The primary host alone launches: a Launch from any other machine (a relay's would name
+    // no address for the host that serves this machine) is dropped unread and unanswered.
+    if (g.GetFront()->GetPeer() != kLaunchHost) {
+      g.Free();
+      continue;
+    }
     if (!mIsHost && !mDone) {
       bool confirmed = false;
       if (netlobby::ReadLaunch(g, confirmed) && confirmed) mDone = true;

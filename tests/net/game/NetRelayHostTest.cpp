@@ -174,6 +174,45 @@ TEST_F(NetRelayHosts, ARelaysClientJudgesItsLinkByTheRelayAndGivesItUpAfterFifte
   EXPECT_FALSE(NetComm::IsConnected(kRelayDest));
 }
 
+// The launch is the primary's: a relay's client reads the Launch that names its relay's address
+// from the primary alone. A Launch from the relay itself (the relay knows no address of its own
+// host slot to name) arriving between the primary's must leave the client on its relay, and
+// only the primary's confirmation ends the handshake.
+TEST_F(NetRelayHosts, ARelaysClientTakesItsLaunchFromThePrimaryAlone) {
+  StartRelayClient(4);
+  const sockaddr_in relay = PeerOf(kRelayDest).Addr();
+  const auto launch = [](bool confirmed, uint32_t ip, uint32_t port) {
+    lobbybits::Bits b;
+    b.N(0, 1).N(confirmed ? 1 : 0, 1).Mask(1u << 4).Str("demo").N(0x5E55, 32);
+    b.N(0, 1).N(0, 1).N(0, 1).N(0, 8).N(0, 1);
+    b.N(0, 1).N(kRelaySlot, 4).PublicAddr(ip, port);  // served by host slot 1 at that address
+    return b.Bytes();
+  };
+  const auto relayAddress = [] {
+    const sockaddr_in* a = NetCommP::GetAddr(kRelayDest);
+    return a == nullptr ? std::pair<uint32_t, uint32_t>{} : std::pair<uint32_t, uint32_t>{NetAddrIp(*a), NetAddrPort(*a)};
+  };
+  const std::pair<uint32_t, uint32_t> want{NetAddrIp(relay), NetAddrPort(relay)};
+  NetLaunchGame* game = NetLobby::LaunchGame(false);
+  SendFrom(NetComm::kHostBase, kPktLaunch, launch(false, want.first, want.second));
+  game->Update();
+  EXPECT_EQ(relayAddress(), want);
+  for (bool confirmed : {false, true}) {
+    SendFrom(kRelayDest, kPktLaunch, launch(confirmed, 0, 0));
+    game->Update();
+    EXPECT_EQ(relayAddress(), want) << confirmed;
+    EXPECT_TRUE(NetComm::IsConnected(kRelayDest));
+    EXPECT_FALSE(game->IsDone());
+  }
+  EXPECT_TRUE(Received(kRelayDest, kPktLaunchAck).empty());  // the relay's are not answered
+  SendFrom(NetComm::kHostBase, kPktLaunch, launch(true, want.first, want.second));
+  game->Update();
+  EXPECT_TRUE(game->IsDone());
+  EXPECT_EQ(relayAddress(), want);
+  delete game;
+  netInMultiplayer = netInGame = false;
+}
+
 // The load handshake is the primary's; a relay sends nothing before play. A load that outlasts
 // the 15 s of silence does not lose the relay's client the game: the silence counts from the
 // end of the load, and the first update after it keeps the game.
