@@ -289,7 +289,15 @@ void EntitySoldier::NetReadCharacter(Character* next, bool hasController) {
     }
     old->SetUnit(nullptr);
   }
-  if (next == old) return;
+  if (next == old) {
+    // The player index follows the character the record names, as on the host, where a unit
+    // without a character has no player. A copy made for a player (his create record or a
+    // baseline named him) keeps that index until a character comes, and the host's body of a
+    // player who died has none: read as the player's, its record would be read with the player
+    // fields its writer left out.
+    if (GetPlayerIndex() != (next != nullptr ? next->GetPlayerIndex() : -1)) AssignCharacter(next);
+    return;
+  }
   if (old != nullptr) {
     if (Controllable* vehicle = old->GetVehicle()) {
       old->SetVehicle(nullptr);

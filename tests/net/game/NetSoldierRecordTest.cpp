@@ -295,6 +295,28 @@ TEST_F(NetSoldierRecord, PresenceByClassAndPlayer) {
   NetRecordHooks::fullState = nullptr;
 }
 
+// A copy the client made for a player (his create record or a baseline named him) holds that
+// player until a record names a character. The host's body of a player who died has none, and
+// its record no player fields: the copy reads it as nobody's body, running or stopped, and
+// keeps who last played it.
+TEST_F(NetSoldierRecord, ABodyWithoutACharacterIsNobodysOnBothSides) {
+  NetRecordHooks::curDst = [] { return 5; };
+  GameHooks::joystickIndex = [](int p) { return p == 5 ? 0 : -1; };
+  for (bool running : {false, true}) {
+    SCOPED_TRACE(running);
+    EntitySoldier* host = Place(trooper, {1.0f, 0.0f, 1.0f});
+    EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f}, 3);
+    ASSERT_TRUE(host && copy);
+    if (!running) host->DeactivatePhysics();
+    copy->DeactivatePhysics();
+    ASSERT_EQ(copy->GetPlayerIndex(), 3);
+    EXPECT_TRUE(ReadBack(Record(host), copy));
+    EXPECT_EQ(copy->GetPlayerIndex(), -1);
+    EXPECT_EQ(copy->GetLastPlayerIndex(), 3);
+    EXPECT_EQ(copy->IsThreadActive(), running);
+  }
+}
+
 // The level header: two level-0 records each start with 1; the destination's own soldier after
 // them starts with 0 then 1 in 2 bits and sends its matrix and velocity as 15 raw floats.
 TEST_F(NetSoldierRecord, TheLevelHeaderAndFullPrecision) {
