@@ -41,6 +41,9 @@ void ReadSeat(GameObject& object, Controllable* seat, Character* c) {
   Controllable* const old = seat->GetPilot();
   if (c == nullptr) {
     Release(object, seat);
+    // No character, no player, as on the host: a copy made for a player (his create record
+    // named him) must not read the player fields its record leaves out.
+    if (seat->GetPlayerIndex() >= 0) seat->AssignCharacter(nullptr);
     return;
   }
   Controllable* const next = c->GetUnit();

@@ -70,8 +70,9 @@ class VehicleDroid : public collision_world_test::CollisionWorld {
   struct Deleter {
     void operator()(EntityDroid* d) const { delete d; }
   };
-  EntityDroid* Place(const VekVector3& at, const VekMatrix& rotation = gMatrixIdentity) {
+  EntityDroid* Place(const VekVector3& at, const VekMatrix& rotation = gMatrixIdentity, int player = -1) {
     EntityDesc desc;
+    desc.playerIndex = player;
     desc.matrix = rotation;
     desc.matrix.SetTranslation(at);
     auto* d = static_cast<EntityDroid*>(type->Build(desc));
@@ -384,4 +385,17 @@ TEST_F(VehicleDroid, NetRecordFollowsTheActiveFlag) {
   host->DeactivatePhysics();
   ASSERT_TRUE(roundTrip());
   EXPECT_FALSE(copy->IsThreadActive());
+}
+
+// A copy the client made for a player (his create record named him) whose record names no
+// pilot, as the host's remote droid has once its player let it go: the copy has no player
+// either, and reads none of the player's fields the record leaves out.
+TEST_F(VehicleDroid, ACopyMadeForAPlayerHasNoneWhenItsRecordNamesNoPilot) {
+  type->mControllableClass.pilotType = ControllableClass::kPilotRemote;
+  EntityDroid* host = Place({4.0f, 0.0f, 2.0f});
+  EntityDroid* copy = Place({0.0f, 0.0f, 0.0f}, gMatrixIdentity, 3);
+  ASSERT_TRUE(host && copy);
+  ASSERT_EQ(copy->GetPlayerIndex(), 3);
+  EXPECT_TRUE(net_record_image::Read(net_record_image::Write(*host), *copy));
+  EXPECT_EQ(copy->GetPlayerIndex(), -1);
 }
