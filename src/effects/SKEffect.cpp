@@ -1,5 +1,7 @@
 #include "effects/SKEffect.h"
 
+#include <algorithm>
+
 #include "core/VekConfig.h"
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
@@ -40,7 +42,7 @@ void UpdateManager(SKEffect& manager, float dt) {
 // The registry's slots from the first on, as they stand when each is reached.
 void UpdateSlotsFrom(int first, float dt) {
   const auto& managers = SKEffect::Managers();
-  for (int slot = first; slot < SKEffect::kManagerSlots; ++slot) {
+  for (int slot = std::max(first, 0); slot < SKEffect::kManagerSlots; ++slot) {
     if (managers.KeyAt(slot) == 0) continue;
     auto* manager = static_cast<SKEffect*>(managers.ValueAt(slot));
     if (manager->IsEnabled()) UpdateManager(*manager, dt);
