@@ -48,7 +48,9 @@ function(korvalen_tests folder)
   # the main file, which GCC would warn about for every test of the fixture.
   target_compile_options(${name}_tests PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   korvalen_support_code_checks(${name}_tests)
-  add_test(NAME ${name} COMMAND ${name}_tests)
+  # Every test runs under its hang guard (tests/support/guard.sh, tests/CMakeLists.txt).
+  add_test(NAME ${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/support/guard.sh ${name} $<TARGET_FILE:${name}_tests>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 

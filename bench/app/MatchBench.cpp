@@ -9,8 +9,10 @@
 // respawn delay allows; the demo's 10 s waves left a fifth to a third of the slots dead), and
 // posts that hold whoever stands in them (with neutralizable posts each side soon held none,
 // so its dead could not spawn and the match ended by the countdown). The figure is turns per
-// second of CPU time; "realtime" divides it by the 20 turns of one game second (the goal is
-// 200 on one core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer;
+// second of CPU time; "realtime" is game seconds (20 turns each) per second of wall time over
+// the measured turns (the goal is 200 on one core); "ai_share" is the AI's part of the turn by
+// the profiler's "AI" timer, over 200 more turns after the measured ones (the profiler's timers
+// are off while the figure is measured: they cost a part of the turn of their own);
 // "alive" the bots alive on average over the measured turns and "alive_share" that against the
 // bot slots (how much of a fight was measured); "deaths" those of the measured turns;
 // "in_vehicles" the most bots seen in vehicle seats at once (sampled each game second). Run
@@ -138,18 +140,13 @@ void BM_BotMatchTurn(benchmark::State& state) {
   const int startTurn = NetGame::GetTurnNumber();
   const int deathsBefore = Deaths();
   double aliveSum = 0.0;
-  // The profiler's timers measure the measured turns only; the frame resets them each frame,
-  // so the AI's time is summed frame by frame.
-  PerformanceTimer::SetTimersEnabled(true);
-  const PerformanceTimer* ai = PerformanceTimer::Find("AI");
-  double aiSeconds = 0.0;
+  PerformanceTimer::SetTimersEnabled(false);
   const auto started = std::chrono::steady_clock::now();
   int aboardMost = 0;
   int frame = 0;
   bool ended = false;
   for (auto _ : state) {
     GameState::Update();
-    if (ai != nullptr) aiSeconds += ai->Seconds();
     aliveSum += double(LiveUnits(1) + LiveUnits(2));
     // A match that ends (a side without posts loses by the countdown) stops simulating turns
     // and may start the next mission: such a window measures no match.
@@ -159,8 +156,7 @@ void BM_BotMatchTurn(benchmark::State& state) {
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (ai != nullptr) state.counters["ai_share"] = wall > 0.0 ? aiSeconds / wall : 0.0;
-  PerformanceTimer::SetTimersEnabled(false);
+  const double turns = double(NetGame::GetTurnNumber() - startTurn);
   state.counters["deaths"] = double(Deaths() - deathsBefore);
   const double alive = frame > 0 ? aliveSum / frame : 0.0;
   const int slots = BotSlots();
@@ -170,10 +166,23 @@ void BM_BotMatchTurn(benchmark::State& state) {
   if (ended || GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
     state.SkipWithError("the mission ended while measured");
   }
-  const double turns = double(NetGame::GetTurnNumber() - startTurn);
   state.counters["turns_per_s"] = benchmark::Counter(turns, benchmark::Counter::kIsRate);
-  state.counters["realtime"] =
-      benchmark::Counter(turns / kTurnsPerSecond, benchmark::Counter::kIsRate);
+  state.counters["realtime"] = wall > 0.0 ? turns / kTurnsPerSecond / wall : 0.0;
+
+  // The AI's share, outside the measurement: the profiler's timers on for 200 more turns. The
+  // frame resets them each frame, so the AI's time is summed frame by frame.
+  PerformanceTimer::SetTimersEnabled(true);
+  if (const PerformanceTimer* ai = PerformanceTimer::Find("AI")) {
+    double aiSeconds = 0.0;
+    const auto from = std::chrono::steady_clock::now();
+    for (int turn = 0; turn < 200 && GameState::GetState() == GameState::kMissionHash; ++turn) {
+      GameState::Update();
+      aiSeconds += ai->Seconds();
+    }
+    const double aiWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    state.counters["ai_share"] = aiWall > 0.0 ? aiSeconds / aiWall : 0.0;
+  }
+  PerformanceTimer::SetTimersEnabled(false);
 
   GameState::SetState(0);
   GameState::Update();

@@ -4,8 +4,9 @@
 // is fresh as at a real launch; the figure is the process's wall time from the spawn to its
 // exit, which adds the shell's tear-down and the exit to the launch and the first frame
 // (goal: at most 50 ms on an idle machine); "cpu_ms" is the child's processor time, which a busy
-// machine disturbs less. "peak_rss_mb" is the largest resident size of a run
-// and "shared_libraries" the lines `ldd` gives for the program (goal: at most 60 before a movie
+// machine disturbs less. "peak_rss_mb" is the program's own peak resident size (its VmHWM,
+// read as it exits in one more run under ptrace: the rusage of a spawned child also counts the
+// pages of the benchmark process it was spawned from) and "shared_libraries" the lines `ldd` gives for the program (goal: at most 60 before a movie
 // plays; the movie decoder's libraries are opened when the first movie opens).
 //
 // BM_LobbyHostWaiting starts the program as a headless automatic host ("/autonet host /lan") on
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,12 +48,11 @@ extern char** environ;
 
 namespace {
 
-// One run of the program to its exit: wall and processor seconds, peak resident size.
+// One run of the program to its exit: wall and processor seconds.
 struct Run {
   bool ok = false;
   double wall = 0.0;
   double cpu = 0.0;
-  double peakRssMb = 0.0;
 };
 
 // A scratch folder for the program's own files (log, state), removed with the object.
@@ -93,9 +94,64 @@ Run RunProgram(const std::vector<std::string>& arguments, std::vector<std::strin
   run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  run.peakRssMb = double(usage.ru_maxrss) / 1024.0;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+// The "VmHWM" line of a process's status in megabytes; -1 without one.
+double PeakResidentMb(pid_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return -1.0;
+  double mb = -1.0;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned long kb = 0;
+    if (std::sscanf(line, "VmHWM: %lu kB", &kb) == 1) mb = double(kb) / 1024.0;
+  }
+  std::fclose(f);
+  return mb;
+}
+
+// The program's own peak resident size over one run: it runs traced, and its main thread is
+// stopped as it exits, while its memory still stands, to read it. -1 when it cannot be read
+// (tracing refused, the program failed).
+double ProgramPeakRssMb(const std::vector<std::string>& arguments, std::vector<std::string> env) {
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv = {const_cast<char*>(KORVALEN_PROGRAM)};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1.0;
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execve(KORVALEN_PROGRAM, argv.data(), envp.data());
+    _exit(127);
+  }
+  double peak = -1.0;
+  int status = 0;
+  // The first stop is the exec's.
+  if (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT)));
+    ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    while (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+      int signal = WSTOPSIG(status);
+      if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        peak = PeakResidentMb(child);
+        signal = 0;
+      }
+      ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(long(signal)));
+    }
+  }
+  if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? peak : -1.0;
 }
 
 std::vector<std::string> Environment(const char* work, int frames) {
@@ -125,21 +181,20 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
     return;
   }
   const std::vector<std::string> env = Environment(work.path, 1);
-  double peak = 0.0;
+  const std::vector<std::string> options = {"/norender", "/nosound", "/fixedrate", "30"};
   double cpu = 0.0;
   int runs = 0;
   for (auto _ : state) {
-    const Run run = RunProgram({"/norender", "/nosound", "/fixedrate", "30"}, env);
+    const Run run = RunProgram(options, env);
     if (!run.ok) {
       state.SkipWithError("the program failed");
       break;
     }
-    peak = std::max(peak, run.peakRssMb);
     cpu += run.cpu;
     ++runs;
     state.SetIterationTime(run.wall);
   }
-  state.counters["peak_rss_mb"] = peak;
+  state.counters["peak_rss_mb"] = ProgramPeakRssMb(options, env);
   state.counters["cpu_ms"] = runs > 0 ? cpu / runs * 1e3 : 0.0;  // the child's own, less noisy
   state.counters["shared_libraries"] = SharedLibraries();
 }

@@ -241,6 +241,7 @@ function ifs_start:Enter()
 end
 
 function ifs_start:Update(dt)
+  Popup_Error.under = self
   if autoNet then
     ScriptCB_UpdateScreen()
     if firstVisit then self:Take() end

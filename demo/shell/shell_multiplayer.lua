@@ -42,9 +42,14 @@ local function ShowSelection(lines, count, selected)
   end
 end
 
--- The error box the screen manager opens by name ("Popup_Error" with its ".title" text).
+-- The error box the screen manager opens by name ("Popup_Error" with its ".title" text): its
+-- text on a panel, as the shell's popups are drawn, so that it reads over the screen's buttons.
 ScriptCB_AddIFContainer("Popup_Error")
 ScriptCB_IFObj_SetScreenPosition(0.5, 0.5)
+ScriptCB_EndIFObj()
+ScriptCB_AddIFImage("Popup_Error.back")
+ScriptCB_IFImage_SetTexture("shell_box")
+ScriptCB_IFImage_SetRect(-210, -24, 210, 24)
 ScriptCB_EndIFObj()
 ScriptCB_AddIFText("Popup_Error.title")
 ScriptCB_IFText_SetFont("gamefont_medium")
@@ -53,7 +58,14 @@ ScriptCB_IFText_SetTextBox(400, 40)
 ScriptCB_IFObj_SetPos(-200, -20)
 ScriptCB_EndIFObj()
 
+-- While the box is up the screen manager updates the box alone. The screen it stands over (the
+-- last whose update ran: each update names itself in "under") goes on under it: the start
+-- screen's countdown runs out and ends the demo, the network screens keep the network going.
 Popup_Error = {}
+
+function Popup_Error:Update(dt)
+  if self.under then self.under:Update(dt) end
+end
 
 function Popup_Error:Input_Accept()
   ScriptCB_CloseErrorBox(1)
@@ -79,6 +91,7 @@ function ifs_mp_main:Enter()
 end
 
 function ifs_mp_main:Update(dt)
+  Popup_Error.under = self
   ScriptCB_UpdateScreen()
 end
 
@@ -128,6 +141,7 @@ function ifs_mp_gameopts:Enter()
 end
 
 function ifs_mp_gameopts:Update(dt)
+  Popup_Error.under = self
   ScriptCB_UpdateScreen()
 end
 
@@ -245,6 +259,7 @@ function ShowLatestError()
 end
 
 function ifs_mp_sessionlist:Update(dt)
+  Popup_Error.under = self
   ScriptCB_UpdateScreen()
   ShowLatestError()
   if self.joining then
@@ -374,6 +389,7 @@ function ifs_mp_lobby:Enter()
 end
 
 function ifs_mp_lobby:Update(dt)
+  Popup_Error.under = self
   ScriptCB_UpdateScreen()
   ShowLatestError()
   ScriptCB_UpdateLobby(self.force)

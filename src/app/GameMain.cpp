@@ -1,5 +1,6 @@
 #include "app/GameMain.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +41,7 @@
 #include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngine.h"
+#include "sound/FoleyFX.h"
 #include "ui/LoadDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/elements/LocalizeDB.h"
@@ -77,6 +79,15 @@ const char* LauncherName() {
 }  // namespace
 
 void bxRequestQuit() { gQuitRequested = true; }
+
+namespace {
+int gExitStatus = 0;
+}  // namespace
+
+void bxEndRun(int status) {
+  gExitStatus = std::max(gExitStatus, status);
+  bxRequestQuit();
+}
 
 namespace {
 
@@ -220,11 +231,17 @@ int bxGameMain(int argc, const char* const* argv) {
     VuvWarning::Init();  // picks the log file's name in it
   }
   // A fatal error ends the process from anywhere, mission included: its lights are unlinked
-  // first, as at the normal exit below, and the stream-sound sets the core level loaded (the
-  // shell's music) are freed, whose blocks the exit would otherwise lose.
+  // first, as at the normal exit below, the stream-sound sets the core level loaded (the
+  // shell's music) are freed, whose blocks the exit would otherwise lose; of a mission found
+  // unplayable once its levels are read, the foley tables are freed as well (groups first, as
+  // the sound engine's end does) and the ground props' collision objects leave the collision
+  // manager while it still stands.
   VekSetFatalExitHook([] {
     VuvLight::DeinitSysLists();
     Snd::SoundStream::Properties::DestroyAll();
+    FoleyFXGroup::DestroyAll();
+    FoleyFX::DestroyAll();
+    PropGenerator::Cleanup();
   });
 
   InstallProgramHooks();
@@ -265,6 +282,7 @@ int bxGameMain(int argc, const char* const* argv) {
     VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestTrace);
   }
   NoteUnbuiltOptions();
+  GameStateSetup::ChooseLanguageWithData();
   PerformanceTimer::SetTimersEnabled(gCommandLine.PerformanceTimer._bEnabled);
   VuvRenderer::pcSetFrameReport(gCommandLine.PerformanceTimer._bEnabled);
 
@@ -298,6 +316,7 @@ int bxGameMain(int argc, const char* const* argv) {
   long frames = 0;
   gActivatedAs = true;
   gQuitRequested = false;
+  gExitStatus = 0;
   gLeavingMission = false;
   while (KeepRunning(bxProcessEvents())) {
     if (quitAfter >= 0 && frames++ == quitAfter) GameState::SetState(0);
@@ -350,5 +369,5 @@ int bxGameMain(int argc, const char* const* argv) {
                 "%d operations of subsystems that are not built yet were skipped%s",
                 VekNotBuiltCount(), where.c_str());
   }
-  return journalMode == 2 ? EndReplay() : 0;
+  return std::max(journalMode == 2 ? EndReplay() : 0, gExitStatus);
 }

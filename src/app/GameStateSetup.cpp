@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_set>
 
+#include <unistd.h>
+
 #include "ai/AIUtil.h"
 #include "ai/path/ConnectivityGraphManager.h"
 #include "ai/ControllerManager.h"
@@ -641,7 +643,7 @@ void JournalSystemClock(bool) { GameState::_SystemTimeBase.VekJournal_Record(); 
 void JournalPerfCount(bool) { VekJournal::PassThrough(GameState::oldPerfCount); }
 
 void TakeSeed(bool) {
-  uint32_t seed = gWallClock ? gWallClock() : static_cast<uint32_t>(std::time(nullptr));
+  uint32_t seed = gWallClock ? gWallClock() : GameStateSetup::ClockSeed();
   // A played-back run takes the recorded run's seed.
   if (FrameJournalActive()) VekJournal::PassThrough(seed);
   VekRandom::_Global.SetState(seed);
@@ -707,11 +709,40 @@ void BeginLoadDisplay(bool) {
   if (LoadDisplay* display = LoadDisplay::GetInstance()) display->Begin();
 }
 
+// Whether the data folder holds the common level of a language (any case of its path).
+bool HasCommonLevel(const char* language) {
+  char name[64] = {};
+  char path[LoadUtil::kPathSize] = {};
+  if (!language || !GameStateSetup::CommonLevelName(language, name, sizeof name) ||
+      !LoadUtil::MakeFullName(name, LoadUtil::kFilePlain, path, sizeof path, false)) {
+    return false;
+  }
+  VekFile file;
+  if (!file.Open(path)) return false;
+  file.Close();
+  return true;
+}
+
+// The first language whose common level the data folder holds (English first); -1 when none.
+int LanguageWithData() {
+  for (int id = 0; id < LocalizeDB::kLanguageCount; ++id) {
+    if (HasCommonLevel(LocalizeDB::GetLanguageName(id))) return id;
+  }
+  return -1;
+}
+
 void ReadCommonLevel(bool) {
   char name[64] = {};
   const char* language = gCommandLine.gUseEnglishLVLs ? "eng" : LocalizeDB::GetLanguageStr();
   if (!GameStateSetup::CommonLevelName(language, name, sizeof name)) {
     GameStateSetup::Fatal("There is no common level for the language \"%s\".", language);
+  }
+  // A language asked for with "/lang" that the data does not hold: say which one it holds.
+  const int other = HasCommonLevel(language) ? -1 : LanguageWithData();
+  if (other >= 0) {
+    GameStateSetup::Fatal("The level file \"%s\" is missing: the data folder has no level files of the "
+                          "language \"%s\" (\"/lang %d\" chooses \"%s\", which it has).",
+                          name, language, other, LocalizeDB::GetLanguageName(other));
   }
   GameStateSetup::ReadRequiredLevel(name);
 }
@@ -1067,6 +1098,18 @@ void GameStateSetup::Run(std::span<const Step> steps, bool mission) {
 void GameStateSetup::SetObserver(Observer observer) { gObserver = observer; }
 void GameStateSetup::SetLevelReader(LevelReader reader) { gLevelReader = reader; }
 void GameStateSetup::SetWallClock(WallClock clock) { gWallClock = clock; }
+
+uint32_t GameStateSetup::MixSeed(uint32_t seconds, uint32_t microseconds, uint32_t process) {
+  // Each part is spread over the word by an odd multiplier (a one-to-one map), so that two
+  // seeds of one second differ whenever the microseconds or the process ids do.
+  return seconds ^ (microseconds * 0x9E3779B1u) ^ (process * 0x85EBCA77u);
+}
+
+uint32_t GameStateSetup::ClockSeed() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return MixSeed(uint32_t(now.tv_sec), uint32_t(now.tv_nsec / 1000), uint32_t(getpid()));
+}
 bool GameStateSetup::MissionScriptOpened() { return gProgress.scriptOpened; }
 
 void GameStateSetup::RequireMissionScript() {
@@ -1130,6 +1173,22 @@ GameStateSetup::LevelRead GameStateSetup::ReadLevel(const char* name, const uint
       break;
   }
   return LevelRead::kNotOpened;
+}
+
+void GameStateSetup::ChooseLanguageWithData() {
+  if (gCommandLine.gUseEnglishLVLs ||
+      gCommandLine.LocalizeDB.forcedLanguageID != CommandLineSettings::kNoForcedLanguage) {
+    return;
+  }
+  const char* language = LocalizeDB::GetLanguageStr();
+  if (HasCommonLevel(language)) return;
+  const int other = LanguageWithData();
+  if (other < 0) return;
+  VEK_WARN("the data folder has no level files of the locale's language \"%s\"; the program uses "
+           "\"%s\" (\"/lang N\" chooses a language)",
+           language, LocalizeDB::GetLanguageName(other));
+  LocalizeDB::ResetLanguage();
+  LocalizeDB::ForceLanguageID(other);
 }
 
 bool GameStateSetup::CommonLevelName(const char* language, char* out, size_t size) {

@@ -60,14 +60,23 @@ class GameStateSetup {
   // The failure of a level file that is empty, cut short or not a level file.
   [[noreturn]] static void FatalDamagedLevel(const char* name);
 
-  // The wall clock in seconds from which each state takes its random seed (null: time()).
+  // The wall clock in seconds from which each state takes its random seed (null: ClockSeed).
   using WallClock = uint32_t (*)();
   static void SetWallClock(WallClock clock);
+  // The seed of a state without a wall clock set: the second, its microseconds and the process
+  // id mixed (MixSeed), so that copies started in the same second play different matches.
+  static uint32_t ClockSeed();
+  static uint32_t MixSeed(uint32_t seconds, uint32_t microseconds, uint32_t process);
 
   // The common level's file name for a language: "common/<code>/common.lvl", the code being
   // the language text's first three characters at most ("english" gives "eng"). False when
   // it does not fit in out or the language text is not a plain name.
   static bool CommonLevelName(const char* language, char* out, size_t size);
+  // As the program starts: without "/lang", a locale whose language has no common level in the
+  // data folder (the working directory) gives way to the first language that has one (English
+  // first), with a warning naming both, so that a machine in any locale plays the data it has.
+  // Nothing changes when no language has one: the common level's read then ends the program.
+  static void ChooseLanguageWithData();
 
   // Whether the mission's script opened during this state's set-up.
   static bool MissionScriptOpened();

@@ -128,7 +128,9 @@ class LoadUtil {
 
   // --- World instances ("wrld") --------------------------------------------------------------
   // fileName names the level file in warnings (null: none). An instance of a class that no
-  // definition gives is dropped with one warning per class and world.
+  // definition gives is dropped with one warning per class and world. An instance, region, hint
+  // or barrier whose place ("XFRM") or size ("SIZE") holds a value that is not a finite number
+  // is dropped with one warning naming it.
   static void ProcessWorld(VekFileChunk& chunk, const char* fileName = nullptr);
   // An "inst": builds the instance, sets its properties, runs its Init; false when nothing
   // was built or Init failed.

@@ -59,23 +59,32 @@ void CopyField(char* field, size_t size, const char* text, const char* what) {
   field[kept] = 0;
 }
 
-// "XFRM": the X, Y and Z axes and the translation, twelve floats; the fourth column is
-// (0, 0, 0, 1). A short record leaves matrix as it was.
-void ReadTransform(VekFileChunk& chunk, VekMatrix& matrix) {
-  float v[12];
-  for (float& f : v) f = chunk.ReadFloat();
-  VEK_FAIL_COND(chunk.Failed(), "transform record of %u bytes is too short", chunk.GetSize());
-  matrix = VekMatrix(VekVector3(v[0], v[1], v[2]), VekVector3(v[3], v[4], v[5]),
-                     VekVector3(v[6], v[7], v[8]), VekVector3(v[9], v[10], v[11]));
+bool AllFinite(const float* v, size_t n) {
+  return std::all_of(v, v + n, [](float f) { return std::isfinite(f); });
 }
 
-// "SIZE": three floats, the fourth component their length.
-void ReadSize(VekFileChunk& chunk, VekVector4& size) {
-  const float x = chunk.ReadFloat();
-  const float y = chunk.ReadFloat();
-  const float z = chunk.ReadFloat();
-  VEK_FAIL_COND(chunk.Failed(), "size record of %u bytes is too short", chunk.GetSize());
-  size = VekVector4(x, y, z, std::sqrt(x * x + y * y + z * z));
+// "XFRM": the X, Y and Z axes and the translation, twelve floats; the fourth column is
+// (0, 0, 0, 1). A short record leaves matrix as it was. False, with matrix as it was, when a
+// value is not a finite number: the caller drops what it places.
+bool ReadTransform(VekFileChunk& chunk, VekMatrix& matrix) {
+  float v[12];
+  for (float& f : v) f = chunk.ReadFloat();
+  VEK_FAIL_COND_V(chunk.Failed(), true, "transform record of %u bytes is too short", chunk.GetSize());
+  if (!AllFinite(v, 12)) return false;
+  matrix = VekMatrix(VekVector3(v[0], v[1], v[2]), VekVector3(v[3], v[4], v[5]),
+                     VekVector3(v[6], v[7], v[8]), VekVector3(v[9], v[10], v[11]));
+  return true;
+}
+
+// "SIZE": three floats, the fourth component their length. False, with size as it was, when
+// one is not a finite number.
+bool ReadSize(VekFileChunk& chunk, VekVector4& size) {
+  float v[3];
+  for (float& f : v) f = chunk.ReadFloat();
+  VEK_FAIL_COND_V(chunk.Failed(), true, "size record of %u bytes is too short", chunk.GetSize());
+  if (!AllFinite(v, 3)) return false;
+  size = VekVector4(v[0], v[1], v[2], std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+  return true;
 }
 
 // "PROP": a property name key and its value as text. False when the record is broken.
@@ -152,6 +161,13 @@ void FinishHint(WorldBuilder& builder, BaseHint* hint) {
 // was (at the origin, of no size), and said so.
 void WarnMissing(const char* what, const char* name, const char* piece) {
   VEK_WARN("\"wrld\" \"%s\": %s \"%s\" without %s", sWorldFileName, what, name, piece);
+}
+
+// A thing whose place or size holds a value that is not a finite number is dropped, and said
+// so: the game cannot handle a thing at no place.
+void WarnNotFinite(const char* what, const char* name, const char* piece) {
+  VEK_WARN("\"wrld\" \"%s\": %s \"%s\" is dropped: its %s holds a value that is not a finite number",
+           sWorldFileName, what, name, piece);
 }
 
 // A world piece without its description is dropped, and said so.
@@ -266,6 +282,7 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
   char instanceName[kMaxText] = {};
   bool named = false;   // a "NAME" child was met
   bool placed = false;  // an "XFRM" child was met
+  bool finite = true;   // and its values were finite numbers
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
@@ -280,8 +297,12 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
       if (!readable) instanceName[0] = 0;
     } else if (child.GetId() == kTagXfrm) {
       placed = true;
-      ReadTransform(child, desc.matrix);
+      finite = ReadTransform(child, desc.matrix) && finite;
     }
+  }
+  if (typed && !finite) {
+    WarnNotFinite("instance", instanceName, "place (\"XFRM\")");
+    return nullptr;
   }
   if (typed && !named) {
     WarnMissing("instance of the class", className, "a name (\"NAME\")");
@@ -314,6 +335,7 @@ int LoadUtil::ProcessRegionInfo(VekFileChunk& chunk) {
   char type[kMaxText] = {};
   char name[kMaxText] = {};
   bool typed = false, named = false, sized = false, placed = false;
+  bool finite = true;  // the size and the place were finite numbers
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
@@ -326,11 +348,15 @@ int LoadUtil::ProcessRegionInfo(VekFileChunk& chunk) {
       if (desc.nameHash == 0) name[0] = 0;
     } else if (child.GetId() == kTagSize) {
       sized = true;
-      ReadSize(child, desc.size);
+      finite = ReadSize(child, desc.size) && finite;
     } else if (child.GetId() == kTagXfrm) {
       placed = true;
-      ReadTransform(child, desc.matrix);
+      finite = ReadTransform(child, desc.matrix) && finite;
     }
+  }
+  if (!finite) {
+    WarnNotFinite("region", name, "size (\"SIZE\") or place (\"XFRM\")");
+    return 0;
   }
   // Said once, the first piece missing.
   if (!typed) {
@@ -381,6 +407,7 @@ BaseHint* LoadUtil::ProcessHintInfo(VekFileChunk& chunk) {
   char type[kMaxText] = "";
   char name[kMaxText] = "";
   bool named = false, placed = false;
+  bool finite = true;  // the place was finite numbers
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
@@ -393,8 +420,12 @@ BaseHint* LoadUtil::ProcessHintInfo(VekFileChunk& chunk) {
       nameHash = ReadText(child, name, sizeof name, "hint name") ? VekHash(name).Get() : 0;
     } else if (child.GetId() == kTagXfrm) {
       placed = true;
-      ReadTransform(child, matrix);
+      finite = ReadTransform(child, matrix) && finite;
     }
+  }
+  if (kind >= 0 && !finite) {
+    WarnNotFinite("hint", name, "place (\"XFRM\")");
+    return nullptr;
   }
   if (kind >= 0 && !named) {
     WarnMissing("hint", name, "a name (\"NAME\")");
@@ -419,6 +450,7 @@ void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
   uint32_t flags = 0;  // a barrier without flags prohibits nothing
   char name[kMaxText] = "";
   bool named = false, placed = false, sized = false, flagged = false;
+  bool finite = true;  // the place and the size were finite numbers
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
@@ -429,10 +461,10 @@ void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
       named = true;
     } else if (child.GetId() == kTagXfrm) {
       placed = true;
-      ReadTransform(child, matrix);
+      finite = ReadTransform(child, matrix) && finite;
     } else if (child.GetId() == kTagSize) {
       sized = true;
-      ReadSize(child, size);
+      finite = ReadSize(child, size) && finite;
     } else if (child.GetId() == kTagFlag) {
       flagged = true;
       const uint32_t value = child.Read32();
@@ -442,6 +474,10 @@ void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
         flags = value;
       }
     }
+  }
+  if (!finite) {
+    WarnNotFinite("barrier", name, "place (\"XFRM\") or size (\"SIZE\")");
+    return;
   }
   if (!named) {
     WarnMissing("barrier", name, "a name (\"NAME\")");

@@ -403,6 +403,23 @@ void ShowMineOnDisplay(const EntityMine* mine, bool add) {
   }
 }
 
+// A side that takes soldiers, whose script named its unit classes and none of them is known
+// (the level that defines them is damaged, or lacks them), has nothing to spawn: its match
+// could never end. The mission cannot be played. A side that keeps one of its classes plays
+// without the others (said by the warnings).
+void RequireUnitClasses() {
+  for (int index = 1; index < Team::kTeamCount; ++index) {
+    const Team* team = TeamManager::GetTeam(index);
+    if (!team || team->GetUnitCount() <= 0 || !team->GetUnknownClass() || team->GetOrdinaryClassCount() > 0) {
+      continue;
+    }
+    GameStateSetup::Fatal("The mission \"%s\" cannot be played: side %d (\"%s\") has none of the unit classes "
+                          "its script names; \"%s\" is not known (a level file is damaged or lacks its "
+                          "definition).",
+                          Skarnel::mMissionScript, index, team->GetName(), team->GetUnknownClass());
+  }
+}
+
 }  // namespace
 
 void Skarnel::Init() {
@@ -446,6 +463,7 @@ void Skarnel::Init() {
                           LuaHelper::LastError());
   }
   LuaHelper::CloseScript();
+  RequireUnitClasses();
   // The bird and fish shaders, for the types the script has just set.
   BirdParticleManager::PlatformInit();
   FishParticleManager::PlatformInit();
@@ -772,9 +790,12 @@ void Skarnel::Update(float gameDt, float systemDt) {
   }
 
   // 15. A quit request waits until the network layer lets us go (a host that quit ends the
-  // session as an error does).
+  // session as an error does). A client's player who quits leaves the session with the
+  // mission: his machine goes without the leave-taking of a mission's end, which would keep
+  // talking to a host that plays on (and holds his slot while it is talked to); the host
+  // frees the slot once his packets have stopped.
   if (sQuitRequested && NetGame::CanQuit()) {
-    if (networkError) NetLobby::CancelPostLoad();
+    if (networkError || !netIsHost) NetLobby::CancelPostLoad();
     RunPostLoadAction();
     GameState::SetState(GameState::kShellHash);
     if (mbMetagameRules && !mLastGameResultsValid) {

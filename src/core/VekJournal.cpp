@@ -25,7 +25,20 @@ void VekJournal::Open(char letter, VekJournalMode mode) {
   char path[1024];
   const bool havePath = VekStateFolder::MakePath(name, path, sizeof path, mode == kJournalRecord);
   const bool opened = havePath && mFile.Open(path, mode == kJournalPlayback);
-  if (opened) return;
+  if (opened) {
+    uint32_t format = kFormat;
+    if (mode == kJournalRecord) {
+      mFile.WriteData(&format, sizeof format);
+      return;
+    }
+    const bool read = mFile.ReadData(&format, sizeof format);
+    if (read && format == kFormat) return;
+    // Nothing of a recording of another layout can be trusted: none of it is replayed.
+    mFile.Close();
+    mMode = kJournalOff;
+    VekReplayReport::Add(read ? VekReplayReport::Kind::kOtherFormat : VekReplayReport::Kind::kCut, path, 0);
+    return;
+  }
   mMode = kJournalOff;
   if (mode == kJournalPlayback) {
     VekReplayReport::Add(VekReplayReport::Kind::kMissing, havePath ? path : name, 0);

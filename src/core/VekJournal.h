@@ -9,7 +9,10 @@
 //
 // Streams: frame data (letter f) and moves (m), files "journal_%c_%d.dat" in the state
 // folder (core/VekStateFolder.h) with the journal cycle number, which starts at 0 and
-// increases at every End. A stream whose file cannot be opened is off. Main thread only.
+// increases at every End. A stream whose file cannot be opened is off. Each file starts with
+// the format word kFormat: a recording whose first word differs (one made by a build whose
+// records had another layout) is refused whole, added to the replay report and its stream is
+// off, rather than read out of step. Main thread only.
 
 #include <cstdint>
 #include <type_traits>
@@ -31,6 +34,9 @@ enum VekJournalType : int {
 class VekJournal {
  public:
   static constexpr int kTypeCount = 2;
+  // The first word of every journal file: the bytes 'K', 'J', then the layout's number (2: the
+  // mouse's records carry the free pointer's position).
+  static constexpr uint32_t kFormat = 0x00024A4Bu;
 
   static void Begin(VekJournalMode frame, VekJournalMode moves);
   // Closes both streams (flushing recordings), switches them off, next cycle.

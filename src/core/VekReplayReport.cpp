@@ -38,6 +38,9 @@ std::string VekReplayReport::Describe(const Entry& entry) {
     }
     case Kind::kMissing:
       return "the recording " + entry.file + " is missing: nothing to compare" + where;
+    case Kind::kOtherFormat:
+      return "the recording " + entry.file +
+             " was written by another build of the program, in another layout: it is not replayed" + where;
     case Kind::kCut:
       std::snprintf(text, sizeof text, " ends at record %d, before the replay does: it is cut short",
                     entry.record);

@@ -1,9 +1,9 @@
 #pragma once
 // VekReplayReport: what a playback found wrong with its recording. The journal and the value
 // checks add an entry when a value check parts from the recording, when a recording file a
-// playback asks for is missing, and when one ends before the replay does (cut short: a
-// played-back run reads exactly what its recording wrote, so running out is never the
-// ordinary end). The program reads the entries when the replay ends and says each, naming
+// playback asks for is missing or written in another layout, and when one ends before the
+// replay does (cut short: a played-back run reads exactly what its recording wrote, so running
+// out is never the ordinary end). The program reads the entries when the replay ends and says each, naming
 // the file and the game state it happened in; a replay with any entry has failed.
 //
 // The game state's name ("shell", "mission demo") is set by the program at each state's
@@ -18,6 +18,7 @@ class VekReplayReport {
     kMismatch,  // a value check differed from the recorded value
     kMissing,   // the recording file could not be opened
     kCut,       // the recording file ended before the replay
+    kOtherFormat,  // the recording file was written in another layout (another build's)
   };
   struct Entry {
     Kind kind;

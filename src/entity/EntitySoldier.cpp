@@ -14,6 +14,7 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "effects/MotionBlurEffect.h"
+#include "effects/WaterEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
@@ -30,6 +31,7 @@
 #include "rules/PlayerStats.h"
 #include "rules/TriggerRegionManager.h"
 #include "sound/FoleyFX.h"
+#include "sound/FoleyFXCollider.h"
 #include "sound/GameSoundEngine.h"
 #include "weapon/Aimer.h"
 #include "weapon/ExplosionClass.h"
@@ -44,11 +46,18 @@ constexpr VekVector3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kTinyLengthSquared = 1e-12f;
 constexpr float kFoliageInterval = 0.2f;  // seconds between foliage tests
 PerformanceTimer gFoliageTimer("FoliageCollision");
+PerformanceTimer gSoldierTimer("EntitySoldier");
 
 // The posture tables of movement (stand, crouch, prone).
 constexpr float kCollisionRadius[3] = {0.72f, 0.45f, 0.8f};
 constexpr float kCollisionHeight[3] = {1.9f, 1.6f, 0.55f};
 constexpr float kCollisionOffset[3] = {0.9f, 0.65f, 0.25f};
+
+// A push out of a vehicle or flagged model longer than this (metres) crushes the soldier when
+// the other body presses into him faster than the speed (metres per second along the contact
+// normal); a parked one pushes him out by this much at most.
+constexpr float kCrushPush = 2.0f;
+constexpr float kCrushSpeed = 1.0f;
 
 // Bounding-sphere radius per posture.
 float SphereRadius(int posture) {
@@ -93,22 +102,24 @@ bool Pressed(const Controllable::Button& b) { return b.counter == 1; }
 bool TapReleased(const Controllable::Button& b) { return b.counter == -1 && b.tap == 1; }
 bool DoubleTapped(const Controllable::Button& b) { return b.counter == 1 && b.tap == 2; }
 
-// A human's squad buttons: the first (squad up) calls nearby bots to follow him, the second
-// (squad down) stands them down; at most one order a turn, on the turn the button goes down.
+// A human's four squad buttons (squad up, down, right, left: the status display's arrow of each
+// order points the button's way): dismiss the bots following or holding for him, have them
+// hold, call them to follow him, stand them down. At most one order a turn, the first button
+// that went down this turn.
 void ShoutSquadOrder(EntitySoldier& soldier) {
-  constexpr int kFollowButton = 8, kStandDownButton = 9;
-  SquadCommands::SquadCommandType type;
-  if (soldier.GetButton(kFollowButton).counter == 1) {
-    type = SquadCommands::kFollow;
-  } else if (soldier.GetButton(kStandDownButton).counter == 1) {
-    type = SquadCommands::kStandDown;
-  } else {
+  constexpr int kFirstButton = 8;
+  constexpr SquadCommands::SquadCommandType kOrders[4] = {
+      SquadCommands::kDismissed, SquadCommands::kHold, SquadCommands::kFollow,
+      SquadCommands::kStandDown};
+  for (int i = 0; i < 4; ++i) {
+    if (soldier.GetButton(kFirstButton + i).counter != 1) continue;
+    const SquadCommands::SquadCommandType type = kOrders[i];
+    SquadCommands::SquadCommandOrder order(
+        type, soldier.GetCharacter(),
+        type == SquadCommands::kFollow ? VekHandle<GameObject>(&soldier) : VekHandle<GameObject>());
+    SquadCommands::ShoutOrder(order);
     return;
   }
-  SquadCommands::SquadCommandOrder order(
-      type, soldier.GetCharacter(),
-      type == SquadCommands::kFollow ? VekHandle<GameObject>(&soldier) : VekHandle<GameObject>());
-  SquadCommands::ShoutOrder(order);
 }
 
 }  // namespace
@@ -256,10 +267,18 @@ bool EntitySoldier::SetState(SoldierState::SoldierState state) {
   return true;
 }
 
-void EntitySoldier::Crouch() { SetState(SoldierState::Crouch); }
+void EntitySoldier::PlayActionFoley(int groundSound, unsigned weaponSound) {
+  PlayGroundFoley(groundSound);
+  if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(weaponSound);
+}
+
+void EntitySoldier::Crouch() {
+  if (SetState(SoldierState::Crouch)) PlayActionFoley(FoleyFXSoldier::kCrouch, kWeaponFoleyCrouch);
+}
 
 void EntitySoldier::Prone() {
   if (mState == SoldierState::Prone) return;
+  PlayActionFoley(FoleyFXSoldier::kProne, kWeaponFoleyProne);
   const int view = LocalView(*this);
   if (mState == SoldierState::Crouch) {
     mRecoverTime = ClipTime(kClipCrouchGetDownProne);
@@ -296,12 +315,16 @@ void EntitySoldier::Stand(bool) {
       // flight a short lock of the controls.
       if (mState == SoldierState::Jump) mRecoverTime = 10.6f;
       if (mStateTime > 2.0f) mRecoverTime = 0.5f;
-      PlayGroundFoley(FoleyFXSoldier::kLand);
+      PlayActionFoley(FoleyFXSoldier::kLand, kWeaponFoleyLand);
       mFoleyFlags |= kFoleyLanded;
       camera(FirstPerson::Land);
       break;
-    case SoldierState::Crouch: camera(FirstPerson::CrouchToStand); break;
+    case SoldierState::Crouch:
+      PlayActionFoley(FoleyFXSoldier::kStand, kWeaponFoleyStand);
+      camera(FirstPerson::CrouchToStand);
+      break;
     case SoldierState::Prone:
+      PlayActionFoley(FoleyFXSoldier::kStand, kWeaponFoleyStand);
       mRecoverTime = ClipTime(kClipProneGetUpStand);
       camera(FirstPerson::ProneToStand);
       break;
@@ -328,14 +351,14 @@ void EntitySoldier::Jump() {
   if (!SetState(SoldierState::Jump)) return;
   mVelocity.y = mClass->mJumpHeight;
   mVelocity += GetMatrix().GetZAxis() * (mClass->mJumpHeight * 0.25f * GetAxis(kAxisForward));
-  PlayGroundFoley(FoleyFXSoldier::kJump);
+  PlayActionSound(FoleyFXSoldier::kJump);
   if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(kWeaponFoleyJump);
   mFoleyFlags |= kFoleyJumped;
 }
 
 void EntitySoldier::Roll(SoldierState::SoldierState side) {
   if (SetState(side)) {
-    PlayGroundFoley(FoleyFXSoldier::kRoll);
+    PlayActionSound(FoleyFXSoldier::kRoll);
     if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(kWeaponFoleyRoll);
     mFoleyFlags |= kFoleyRolled;
   }
@@ -356,9 +379,12 @@ bool EntitySoldier::JetJump() {
   if (mJetFuel < mClass->mJetFuelMinimum) return false;
   mJetFuel = std::max(mJetFuel - mClass->mJetFuelInitialCost, 0.0f);
   const VekMatrix& m = GetMatrix();
-  const VekVector3 direction =
+  VekVector3 direction =
       Normalize(m.GetZAxis() * std::max(GetAxis(kAxisForward), -0.1f) +
                 m.GetXAxis() * (-0.1f * GetAxis(kAxisStrafe)) + VekVector3{0.0f, 1.1f, 0.0f});
+  // A bot jets where its AI asks.
+  const VekVector3& wanted = aiRequests.jetJumpVector;
+  if (GetPlayerIndex() < 0 && SquaredLength(wanted) > kTinyLengthSquared) direction = Normalize(wanted);
   mVelocity += direction * mClass->mJetJumpSpeed;
   SetState(SoldierState::Jet);
   if (!mJetEngine.IsOn()) {
@@ -551,7 +577,7 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
   SetPosition(GetPosition() + mVelocity * dt);
   VekValues::Check(kValuesHigh, GetPosition().x);
 
-  const float angle = -turn * mClass->mMaxTurnSpeed * dt;
+  const float angle = -turn * YawRate() * dt;
   if (angle != 0.0f) {
     const float c = std::cos(angle), sn = std::sin(angle);
     const VekVector3 rx{c, 0.0f, -sn}, rz{sn, 0.0f, c};
@@ -561,6 +587,22 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
     const VekVector3 z = cur.GetXAxis() * rz.x + cur.GetZAxis() * rz.z;
     SetMatrix(VekMatrix(x, cur.GetYAxis(), z, cur.GetTranslation()));
   }
+}
+
+float EntitySoldier::ZoomedTurnRate(float rate) const {
+  const Weapon* weapon = GetWeaponInUse();
+  const float factor = zoomed && weapon != nullptr ? weapon->GetZoomTurnFactor() : 1.0f;
+  return factor > 0.0f ? rate / factor : rate;
+}
+
+float EntitySoldier::YawRate() const {
+  const int player = GetPlayerIndex();
+  if (player < 0) return mClass->mMaxTurnSpeed;
+  float rate = mClass->mMaxTurnSpeed;
+  if (!GameHooks::MouseMode(player)) {
+    rate = mClass->mAimTurnSpeed + GetTurnRamp() * (mClass->mMaxTurnSpeed - mClass->mAimTurnSpeed);
+  }
+  return ZoomedTurnRate(rate);
 }
 
 void EntitySoldier::Move(const VekMatrix& matrix, const VekVector3& velocity) {
@@ -580,6 +622,13 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
   if (type == kCollisionItem) return other->CollisionCallback(result, this, restrictor);
 
   GameObject* otherObject = other->GetGameObject();
+  // A driven object answers for what it does to the soldier.
+  DamageOwner owner;
+  if (const Controllable* driver = otherObject != nullptr ? otherObject->GetControllable() : nullptr) {
+    owner.character = driver->GetCharacter();
+    owner.team = otherObject->GetTeam();
+    owner.objectClass = otherObject->GetGameObjectClass();
+  }
   VekVector3 v = mVelocity;
   if (type == kCollisionRigid) {
     v = VekVector3{0.0f, mVelocity.y, 0.0f};
@@ -588,10 +637,13 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
     v -= otherObject->GetVelocity();
   }
   const float dv = DotProduct(v, N);
+  const VekVector3& position = GetPosition();
+  GetFoleyCollider().CollisionCallback(type, &other->GetFoleyCollidee(), &position);
 
   // Impact damage: closing speed beyond the tolerance hurts by its square.
   const float dvImpact = type == kCollisionStatic ? dv * N.y : dv;
   if (dvImpact < 0.0f && (type != kCollisionSoft || flagged)) {
+    PlayImpactEffects(position, mVelocity);
     const VekMatrix& m = GetMatrix();
     const float a = DotProduct(m.GetYAxis(), N);
     const float b = DotProduct(m.GetZAxis(), N);
@@ -605,14 +657,16 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
       }
       if (damage > 0.0f) {
         DamageDesc desc;
+        desc.owner = owner;
         desc.damage = damage;
         Damageable::ApplyDamage(desc, 0xFFFFFFFFu);
       }
     }
   }
+  // What a bot should walk around pushes it aside: its path follower steps away from the sum.
+  if (AIUtil::ShouldSoldierDodgeThisType(type) && std::fabs(N.y) < 0.3f) aiCollisionPush += N;
 
-  if (type != kCollisionSoft || flagged) {
-    if (type == kCollisionAttached) return true;
+  if ((type != kCollisionSoft || flagged) && type != kCollisionAttached) {
     if (mPosture == kPostureProne && N.y > kNormalMin) mProneRealign = true;
     VekVector3 D = N;
     VekVector3 R = N;
@@ -676,17 +730,26 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
     if (type == kCollisionRigid || flagged) mContactState = 1;
     if (std::fabs(mVelocity.x) < 0.1f) mVelocity.x = 0.0f;
     if (std::fabs(mVelocity.z) < 0.1f) mVelocity.z = 0.0f;
-    // Pushed out too far: crushed against a vehicle or flagged model met this turn, else the
-    // turn's move is undone after the collision pass.
-    if (d > 2.0f) {
-      if (mContactState == 1) {
-        InstantDeath(DamageOwner{}, true);
+    // Surfaces met earlier in this sweep turn the push into a slide along them.
+    if (restrictor) D = restrictor->RestrictMovement(D, d);
+    // Pushed out too far: crushed by a vehicle or flagged model pressing into him; against one
+    // at rest (a parked vehicle over his head, whose push the ground under his feet turns
+    // sideways and lengthens) he is pushed out from under it instead; else the turn's move is
+    // undone after the collision pass.
+    if (d > kCrushPush) {
+      const VekVector3 otherVelocity =
+          otherObject ? otherObject->GetVelocity() : VekVector3{0.0f, 0.0f, 0.0f};
+      if (mContactState == 1 && DotProduct(otherVelocity, N) > kCrushSpeed) {
+        InstantDeath(owner, true);
+        d = 0.0f;
+      } else if (mContactState == 1) {
+        d = kCrushPush;
       } else {
         mContactState = 2;
+        d = 0.0f;
       }
-      d = 0.0f;
     }
-    VekVector3 move = D * d;
+    VekVector3 move = Restrictor::GetRestrictedMovement(D, d);
     if (move.y > 0.0f) move.y = std::max(move.y - 0.02f, 0.0f);
     SetPosition(GetPosition() + move);
     if (restrictor) restrictor->AddNormal(N);
@@ -694,7 +757,7 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
     return true;
   }
 
-  // Another soft body: stand on it without a push, never pulled down.
+  // Another soft body, or an attached one: stand on it without a push, never pulled down.
   if (N.y < 0.0f) return true;
   if (N.y > 0.0f && mVelocity.y <= 0.0f) {
     mVelocity.y = 0.0f;
@@ -710,6 +773,11 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
 }
 
 bool EntitySoldier::PostCollision::Update(float dt) { return mSoldier->PostCollisionUpdate(dt); }
+
+bool EntitySoldier::SkipsClientTurn(float dt) const {
+  if (!GameHooks::ClientWorld()) return false;
+  return (!GameHooks::LocalTurn() && GameHooks::Skipped(this)) || dt == kClientIdleTurn;
+}
 
 bool EntitySoldier::PostCollisionUpdate(float dt) {
   if (mContactState == 2) {
@@ -729,6 +797,7 @@ bool EntitySoldier::PostCollisionUpdate(float dt) {
   }
   mGroundSum = VekVector3{0.0f, 0.0f, 0.0f};
   mGroundSumCount = 0;
+  if (SkipsClientTurn(dt)) return true;
 
   if (mPosture == kPostureProne && mProneRealign) {
     mProneRealign = false;
@@ -803,9 +872,15 @@ bool EntitySoldier::CheckWorldLimits() {
 
 void EntitySoldier::UpdateWater(float dt) {
   float surface = 0.0f;
-  if (!VuvWater::GetWaterHeight(GetPosition(), surface) || !(surface > GetPosition().y)) {
+  const VekVector3& position = GetPosition();
+  if (!VuvWater::GetWaterHeight(position, surface) || !(surface > position.y)) {
     mDrownTime = mClass->mBreathTime;
     return;
+  }
+  // No weapon fires from under the water.
+  const VekVector3& firePoint = mAimer != nullptr ? mAimer->GetFirePos() : mFirePoint;
+  if (firePoint.y < surface) {
+    for (int i = 0; i < kChannelCount; ++i) GetButton(i) = Button{};
   }
   if (IsAlive() && mEyePoint.y < surface) {
     mDrownTime -= dt;
@@ -819,12 +894,20 @@ void EntitySoldier::UpdateWater(float dt) {
     mDrownTime = mClass->mBreathTime;
   }
   // Wakes, paced by one timer that every soldier in the water feeds: the faster the soldier
-  // being updated moves, the sooner he leaves one.
+  // being updated moves, the sooner he leaves one. A wake is a touch of the water: his foley
+  // takes the water's sounds.
   sWakeTimer += dt;
   const float interval = 1.0f / (0.3f * SquaredLength(mVelocity) + 4.0f);
   if (sWakeTimer > interval) {
-    VuvWater::AddWaterWake(GetPosition(), mVelocity, kWakeLifetime, kWakeSize);
+    VuvWater::AddWaterWake(position, mVelocity, kWakeLifetime, kWakeSize);
+    GetFoleyCollider().CollisionCallback(FoleyFXCollider::kTypeWater, nullptr, &position);
     sWakeTimer = std::min(sWakeTimer - interval, interval);
+  }
+  // A fall into the water splashes, at most once a second whoever falls.
+  sSplashTimer += dt;
+  if (mVelocity.y < -kSplashSpeed && sSplashTimer > kSplashInterval) {
+    WaterEffect::AddWaterEffect(mClass->mWaterSplashEffect, position);
+    sSplashTimer = 0.0f;
   }
 }
 
@@ -867,6 +950,7 @@ bool EntitySoldier::Update(float dt) {
   mPrevMatrix = GetMatrix();
   mGroundSumCount = 0;
   if (!IsOnGround()) mGroundNormal = kUp;
+  if (SkipsClientTurn(dt)) return true;
 
   if (GetPlayerIndex() < 0) {
     if (mSkippedTurn) {
@@ -893,6 +977,7 @@ bool EntitySoldier::Update(float dt) {
       GetPosition().y < regions->GetSinkHeight()) {
     InstantDeath(DamageOwner(), false);
   }
+  const PerformanceTimer::Scope timed(gSoldierTimer);
 
   // The animator is a loan: once another soldier has it, it is not ours.
   if (mAnimator && !mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator = nullptr;
@@ -986,9 +1071,7 @@ bool EntitySoldier::Update(float dt) {
   // The aim's turn rate: a mouse turns at full rate, a stick at the aiming rate; a zoomed
   // weapon slows either by its zoom's turn factor.
   const bool mouse = GetPlayerIndex() >= 0 && GameHooks::MouseMode(GetPlayerIndex());
-  float turnRate = mouse ? mClass->mMaxTurnSpeed : mClass->mAimTurnSpeed;
-  const Weapon* aiming = GetWeaponInUse();
-  if (zoomed && aiming != nullptr && aiming->GetZoomTurnFactor() > 0.0f) turnRate /= aiming->GetZoomTurnFactor();
+  const float turnRate = ZoomedTurnRate(mouse ? mClass->mMaxTurnSpeed : mClass->mAimTurnSpeed);
   mAimPitch += dt * pitch * turnRate;
   if (mState == SoldierState::Prone) {
     mAimPitch = std::clamp(mAimPitch, -0.4f, 0.4f);
@@ -998,6 +1081,7 @@ bool EntitySoldier::Update(float dt) {
 
   mJetFuel = std::min(mJetFuel + dt * mClass->mJetFuelRechargeRate, 1.0f);
   mStateTime += dt;
+  mLowHealthSoundHandle.Update(GetPosition(), mVelocity);  // the breathing goes where he goes
   // The jet engine's sound follows the speed while it runs, and finishes turning off.
   if (dt > 0.0f && mJetEngine.IsOn()) {
     const float max = GetMaxHealth();
@@ -1189,6 +1273,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
       } else {
         Move(dt, forward, strafe, turn, traction);
       }
+      PushDownFromCeiling(dt);
       if (IsOnGround()) Stand(false);
       break;
     }
@@ -1198,6 +1283,7 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
       Move(dt, 0.0f, 0.0f, 0.1f * turn, 0.2f);
       if (mStateTime > 0.5f && (HorizontalSpeedSquared() < 16.0f || mStateTime >= 2.5f)) {
         SetState(SoldierState::ThrownLand);
+        PlayGroundFoley(FoleyFXSoldier::kBodyFall);
       }
       break;
     case SoldierState::ThrownLand:
@@ -1223,6 +1309,11 @@ void EntitySoldier::UpdateState(float dt, float forward, float strafe, float tur
   }
 }
 
+void EntitySoldier::PushDownFromCeiling(float dt) {
+  const float below = AIUtil::gMaxFlyHeight - GetPosition().y;
+  if (below < kCeilingMargin) mVelocity.y -= (kCeilingMargin - below) * kCeilingPush * dt;
+}
+
 void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float turn) {
   mPosture = kPostureStand;
   ClearHeldFire();
@@ -1231,6 +1322,7 @@ void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float 
   } else {
     Move(dt, 0.2f * forward, 0.2f * strafe, 0.5f * turn, 0.0f);
   }
+  PushDownFromCeiling(dt);
   if (mStateTime <= 0.3f || !IsOnGround()) {
     if (Pressed(GetButton(kButtonJump)) &&
         (mState == SoldierState::Jump || mState == SoldierState::Fall)) {
@@ -1244,6 +1336,7 @@ void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float 
       SetState(SoldierState::Tumble);
     } else {
       SetState(SoldierState::ThrownLand);
+      PlayGroundFoley(FoleyFXSoldier::kBodyFall);
     }
   } else {
     Stand(false);
@@ -1256,6 +1349,15 @@ void EntitySoldier::PlayGroundFoley(int sound) const {
   const FoleyFXSoldier* foley = GetFoleyCollider().GetFoleyFX<FoleyFXSoldier>();
   if (foley == nullptr) return;
   if (const GameSound* played = foley->GetSound(sound)) played->Play(&GetPosition(), &mVelocity, false, true);
+}
+
+void EntitySoldier::PlayActionSound(int sound) {
+  const FoleyFXSoldier* foley = GetFoleyCollider().GetFoleyFX<FoleyFXSoldier>();
+  const GameSound* played = foley != nullptr ? foley->GetSound(sound) : nullptr;
+  if (played == nullptr) return;
+  // The voice plays the soldier's own copy: the foley record may go before the voice ends.
+  mActionSound = *played;
+  mActionSoundHandle.Play(mActionSound, GetPosition(), mVelocity);
 }
 
 void EntitySoldier::PlayFootstep(float speed, int foot, const VekVector3& position,

@@ -63,9 +63,13 @@ class EntitySoldier : public EntityGeometry,
                             kFoleyRolled = 0x80;
   // The weapon's foley sounds: the four footsteps (walk left, walk right, run left, run right)
   // come first, then these.
-  static constexpr unsigned kWeaponFoleyJump = 4, kWeaponFoleyRoll = 6;
+  static constexpr unsigned kWeaponFoleyJump = 4, kWeaponFoleyLand = 5, kWeaponFoleyRoll = 6,
+                            kWeaponFoleyProne = 7, kWeaponFoleyCrouch = 8,
+                            kWeaponFoleyStand = 9;
   static constexpr int kUpdatePriority = 0;
   static constexpr int kPostCollisionPriority = -15;
+  // The time of the client world's minimal step, which leaves soldiers alone.
+  static constexpr float kClientIdleTurn = 0.0001f;
   // Movement constants.
   static constexpr float kFriction = 0.6f;
   static constexpr float kPush = 0.4f;
@@ -185,6 +189,12 @@ class EntitySoldier : public EntityGeometry,
   // --- Movement and collision ---------------------------------------------------------------
   void Move(float dt, float forward, float strafe, float turn, float traction);
   void Move(const VekMatrix& matrix, const VekVector3& velocity);
+  // The rate (rad/s) at which the turn axis turns the body: a bot and a mouse at the class's
+  // full turn rate, a pad between the aiming rate and the full rate by the controls' turn ramp;
+  // a player's zoomed weapon slows it by its zoom's turn factor, as it slows the aim's pitch.
+  float YawRate() const;
+  // rate divided by the zoom turn factor of the weapon in use while zoomed.
+  float ZoomedTurnRate(float rate) const;
   bool CollisionCallback(const CollisionResult& result, CollisionObject* other,
                          Restrictor* restrictor) override;
   bool PostCollisionUpdate(float dt);
@@ -236,6 +246,11 @@ class EntitySoldier : public EntityGeometry,
   static constexpr float kWakeLifetime = 2.0f;
   static constexpr float kWakeSize = 0.25f;
   static inline float sWakeTimer = 0.0f;
+  // A soldier falling into water faster than kSplashSpeed (m/s) splashes with his class's splash
+  // effect; one timer (seconds) keeps the splashes of all soldiers at least a second apart.
+  static constexpr float kSplashSpeed = 5.0f;
+  static constexpr float kSplashInterval = 1.0f;
+  static inline float sSplashTimer = 0.0f;
   // Tool tip types of boarding: standing at a vehicle or a turret, and just seated in a turret
   // of several weapons, a flyer, or a vehicle of several positions.
   static constexpr int kTipBoardVehicle = 4, kTipBoardTurret = 6;
@@ -281,6 +296,12 @@ class EntitySoldier : public EntityGeometry,
   void PlayFootstep(float speed, int foot, const VekVector3& position, const VekVector3& velocity);
   // Sound `sound` of the ground's soldier foley (FoleyFXSoldier), at the soldier with its velocity.
   void PlayGroundFoley(int sound) const;
+  // A posture change or a landing: the ground's sound and the weapon in hand's rattle.
+  void PlayActionFoley(int groundSound, unsigned weaponSound);
+  // A jump or a roll sound of the ground's foley on the soldier's action voice (a new one cuts
+  // the last).
+  void PlayActionSound(int sound);
+  const GameSoundControllable& GetActionSoundHandle() const { return mActionSoundHandle; }
   float GetStrideDistance() const { return mStrideDistance; }
   int GetFootstepCount() const { return mFootsteps; }
   bool WasLastStepRunning() const { return mLastStepRunning; }
@@ -442,7 +463,16 @@ class EntitySoldier : public EntityGeometry,
   bool IsLocalPlayer() const { return GetPlayerIndex() >= 0; }
   void UpdateState(float dt, float forward, float strafe, float turn, bool locked);
   void UpdateAirborne(float dt, float forward, float strafe, float turn);
+  // In the air within kCeilingMargin of the level's flight ceiling (the AI's highest flight),
+  // the soldier is pushed down the harder the closer he is (kCeilingPush per metre, m/s^2).
+  void PushDownFromCeiling(float dt);
+  static constexpr float kCeilingMargin = 5.0f;
+  static constexpr float kCeilingPush = 10.0f;
   bool CheckWorldLimits();
+  // In the client world a turn leaves the soldier alone when it re-simulates a turn that the
+  // host's last update did not carry him in, or when it is the minimal step the client world
+  // takes after simulating only turns it had shown already (a time of exactly kClientIdleTurn).
+  bool SkipsClientTurn(float dt) const;
   void UpdateWater(float dt);
   // The boarding tool tips of the turn update.
   void UpdateBoardToolTips();
@@ -477,7 +507,6 @@ class EntitySoldier : public EntityGeometry,
   VekVector3 mGroundSum{0.0f, 0.0f, 0.0f};
   uint8_t mGroundSumCount = 0;
   bool mProneRealign = false;
-  VekVector3 mObstacleNormal{0.0f, 0.0f, 0.0f};
   VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
   // Drawing: what animation reads of the soldier, the lent animator, the last decision.
   class AnimView : public SoldierAnimView {
@@ -520,6 +549,8 @@ class EntitySoldier : public EntityGeometry,
   float mPrevFootHeight[2] = {0.0f, 0.0f};  // left and right foot heights of the last pose
   GameSoundControllable mIdleSoundHandle;
   GameSoundControllable mLowHealthSoundHandle;
+  GameSound mActionSound;  // the jump or roll sound the action voice plays
+  GameSoundControllable mActionSoundHandle;
   VekVector3 mEyeDirection{0.0f, 0.0f, 1.0f};
   VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};

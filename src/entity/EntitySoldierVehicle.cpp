@@ -454,13 +454,7 @@ bool EntitySoldier::UpdateIndirect(float dt) {
     if (mRecoverTime <= 0.0f) {
       if (mState == SoldierState::Jump) {
         jetPending = false;
-        if (SquaredLength(r.jetJumpVector) > kTiny && mJetFuel >= mClass->mJetFuelMinimum) {
-          mJetFuel = std::max(mJetFuel - mClass->mJetFuelInitialCost, 0.0f);
-          mVelocity += Normalize(r.jetJumpVector) * mClass->mJetJumpSpeed;
-          SetState(SoldierState::Jet);
-        } else {
-          JetJump();
-        }
+        JetJump();  // along the requested jet direction when there is one
       } else if (jetPending) {
         if (mState != SoldierState::Jet) jetPending = false;
       } else {

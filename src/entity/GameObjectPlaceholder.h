@@ -1,7 +1,7 @@
 #pragma once
 // GameObjectPlaceholder: the least a placeholder of a game-object kind not built yet (walkers,
 // flyers, armed buildings) needs to be a game object: a matrix, a velocity and a collision
-// object that its owner sets. The kinds' own issues replace their placeholders.
+// object that its owner sets. A kind, once built, takes its placeholder's place.
 
 #include "collision/CollisionObject.h"
 #include "core/VekMatrix.h"

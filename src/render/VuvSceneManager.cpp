@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 #include "core/VekError.h"
 #include "core/VekMatrix.h"
@@ -220,16 +221,29 @@ bool VuvSceneAABox::SetupBox() {
   const VekVector3 mean = sum / static_cast<float>(n);
   const float h = std::max({m_vHalfSize.x, m_vHalfSize.y, m_vHalfSize.z});
 
+  // The child each object goes to, or -1 for one that stays here (too large for a child).
+  const auto childOf = [&](const VuvSceneObject* o) {
+    if (o->GetRenderRadius() > 0.75f * h) return -1;
+    const VekVector3 p = o->GetRenderPos();
+    return (p.x < mean.x ? 0 : 2) + (p.z < mean.z ? 0 : 1);
+  };
+  // A split that hands every object to one child makes no progress (objects stacked at one x
+  // and z, or a position that is not a number, which compares "not less" than anything): the
+  // box stays a leaf, or the split would repeat itself without end.
+  int counts[4] = {};
+  for (const VuvSceneObject* o = m_pObjects; o; o = o->m_pNext) {
+    const int index = childOf(o);
+    if (index >= 0) ++counts[index];
+  }
+  if (std::find(std::begin(counts), std::end(counts), n) != std::end(counts)) return true;
+
   VuvSceneManager& manager = *VuvSceneManager::sInstance;
   VuvSceneAABox* children[4];
   for (VuvSceneAABox*& child : children) child = manager.NewBox();
   for (VuvSceneObject* o = m_pObjects; o;) {
     VuvSceneObject* next = o->m_pNext;
-    if (!(o->GetRenderRadius() > 0.75f * h)) {
-      const VekVector3 p = o->GetRenderPos();
-      const int index = (p.x < mean.x ? 0 : 2) + (p.z < mean.z ? 0 : 1);
-      children[index]->Add(o);  // a fresh child has no links yet: the object joins it
-    }
+    const int index = childOf(o);
+    if (index >= 0) children[index]->Add(o);  // a fresh child has no links yet: the object joins it
     o = next;
   }
   for (VuvSceneAABox* child : children) {

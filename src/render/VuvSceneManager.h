@@ -33,7 +33,9 @@ class VuvSceneAABox {
   VuvSceneAABox* m_pSibling = nullptr;
   VuvSceneAABox* m_pParent = nullptr;
 
-  // Builds this box and its subtree from the objects in its list; false when it is empty.
+  // Builds this box and its subtree from the objects in its list; false when it is empty. A box
+  // of more than kSplitCount objects splits at their mean x and z, unless every object would go
+  // to the same child: then it stays a leaf, so the build always ends.
   bool SetupBox();
   // Places an object in this box or below: only the first child is tried from here, later
   // children through the sibling chain once the search is in the first child.

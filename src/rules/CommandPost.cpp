@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "ai/StrategicController.h"
 #include "collision/CollisionManager.h"
@@ -432,6 +433,29 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
         }
       }
       break;
+  }
+}
+
+void CommandPost::CopyFrom(const CommandPost& other) {
+  if (&other == this) return;
+  std::copy(std::begin(other.mStrategicAttack), std::end(other.mStrategicAttack), std::begin(mStrategicAttack));
+  std::copy(std::begin(other.mStrategicDefend), std::end(other.mStrategicDefend), std::begin(mStrategicDefend));
+  mStrategicBan = other.mStrategicBan;
+  mName = other.mName;
+  mNamed = other.mNamed;
+  mBleedWeight = other.mBleedWeight;
+  mPostNumber = other.mPostNumber;
+  mSpawnPath = other.mSpawnPath;
+  mAllySpawnPath = other.mAllySpawnPath;
+  mCaptureRegion = other.mCaptureRegion;
+  mControlRegion = other.mControlRegion;
+  mKillRegion = other.mKillRegion;
+  for (int listener = 0; listener < CommandPostClass::kSideCount; ++listener) {
+    for (int subject = 0; subject < CommandPostClass::kSideCount; ++subject) {
+      for (int stream = 0; stream < kStreamCount; ++stream) {
+        mVoiceOvers[listener][subject][stream] = other.mVoiceOvers[listener][subject][stream];
+      }
+    }
   }
 }
 

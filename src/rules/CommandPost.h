@@ -228,6 +228,10 @@ class CommandPost : public Thread, public VuvHeapObject {
   // destroyed the carrier a post point unless it is the carrier's friend.
   void Kill();
   void SetProperty(uint32_t hash, const char* text);
+  // Takes another post's instance settings (a client world's copy of a level post takes the
+  // host post's): its name, regions, spawn paths, bleed weight and post number, the bots'
+  // values and bans, and its voice-overs. Regions are shared: the copy owns none of them.
+  void CopyFrom(const CommandPost& other);
   // The carrier changed team (after its own SetTeam): the owner loop stops and, for a side,
   // takes that side's loop at the carrier. Nothing when the teams are equal.
   void SetTeam(int oldTeam, int newTeam);

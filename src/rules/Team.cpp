@@ -155,6 +155,8 @@ bool Team::AddClass(const char* className, int count) {
   if (unitClass == nullptr) {
     VEK_WARN("team %d: unit class \"%s\" is not known; not added", mIndex,
              className ? className : "");
+    if (!mClassUnknown) std::snprintf(mUnknownClass, sizeof mUnknownClass, "%s", className ? className : "");
+    mClassUnknown = true;
     return false;
   }
   return AddClass(unitClass, count);

@@ -99,8 +99,13 @@ class Team {
   // Unit classes: appends the class with its slot count; a null class or a full table fails.
   bool AddClass(EntityClass* unitClass, int count);
   // The same by the class name's hash in the entity class registry; an unknown name fails
-  // with a warning.
+  // with a warning, and the first one is kept (GetUnknownClass).
   bool AddClass(const char* className, int count);
+  // The first unit class name AddClass did not know (null when it knew every one): a team with
+  // none of its named classes known has no soldier to spawn.
+  const char* GetUnknownClass() const { return mClassUnknown ? mUnknownClass : nullptr; }
+  // The team's ordinary (not special) classes.
+  int GetOrdinaryClassCount() const { return mClassCount - mSpecialCount; }
   int GetClassCount() const { return mClassCount; }
   // The carrier that flies the team's pad vehicles in ("SetCarrierClass"): the class by the
   // name's hash in the entity class registry; null (and a warning) when the name is unknown.
@@ -205,6 +210,8 @@ class Team {
   uint32_t mNameSeed = 0;
   int mIndex = 0;
   char mName[kNameSize] = {};
+  char mUnknownClass[kNameSize] = {};
+  bool mClassUnknown = false;
   int mCount = -1;  // below 0: unlimited
   int mStartCount = -1;
   int mBleedIndex = -1;

@@ -5,14 +5,19 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
+#include "core/VekClock.h"
 #include "core/VekError.h"
+#include "core/VekLogBound.h"
 #include "core/VekHash.h"
 #include "core/VekUnicode.h"
 #include "platform/PlatformEvents.h"
@@ -31,6 +36,64 @@ char sLastError[512] = "";
 void KeepError(const char* message) {
   std::snprintf(sLastError, sizeof sLastError, "%s",
                 message ? message : "(error object is not a string)");
+}
+
+// The errors whose repeats are being counted: a state and a text, its lines' bound and when
+// it was last raised (a count of raises, for giving way); a free slot has no state.
+struct RepeatedError {
+  lua_State* state = nullptr;
+  std::string text;
+  uint32_t severity = VuvWarning::kError;
+  VekLogBound lines{1, LuaHelper::kRepeatSeconds};
+  uint64_t lastRaised = 0;
+};
+std::array<RepeatedError, LuaHelper::kRepeatTexts> sRepeated;
+uint64_t sRaises = 0;
+constexpr int kSummaryText = 120;  // characters of the error's text in a summary line
+
+void SayUnlogged(const RepeatedError& e) {
+  if (e.state && e.lines.Unlogged() > 0) {
+    VEK_WARNING(e.severity, "Lua: raised %d more times and not logged: %.*s", e.lines.Unlogged(), kSummaryText,
+                e.text.c_str());
+  }
+}
+
+// Says what is left unsaid of a state's errors and forgets them.
+void ForgetErrorsOf(lua_State* L) {
+  for (RepeatedError& e : sRepeated) {
+    if (e.state != L) continue;
+    SayUnlogged(e);
+    e = RepeatedError{};
+  }
+}
+
+// Logs a script error: whole the first time its text is raised, then at most one line a
+// window counting its repeats.
+void LogError(lua_State* L, uint32_t severity, const char* message) {
+  const char* text = message ? message : "(error object is not a string)";
+  const double now = double(VekClock::Now()) * 1e-6;
+  ++sRaises;
+  for (RepeatedError& e : sRepeated) {
+    if (e.state != L || e.text != text) continue;
+    e.lastRaised = sRaises;
+    int unlogged = 0;
+    if (e.lines.Take(now, &unlogged)) {
+      VEK_WARNING(severity, "Lua: raised again (%d times since it was last logged): %.*s", unlogged + 1,
+                  kSummaryText, text);
+    }
+    return;
+  }
+  RepeatedError& slot = *std::min_element(sRepeated.begin(), sRepeated.end(), [](const auto& a, const auto& b) {
+    return a.lastRaised < b.lastRaised;
+  });
+  SayUnlogged(slot);
+  slot.state = L;
+  slot.text = text;
+  slot.severity = severity;
+  slot.lines.Reset();
+  slot.lines.Take(now);
+  slot.lastRaised = sRaises;
+  VEK_WARNING(severity, "Lua: %s", text);
 }
 
 long sBudget = 0;  // a shared budget set by SetInstructionBudget; 0: the per-call one
@@ -67,12 +130,9 @@ class NamedCall {
 int LogScriptError(lua_State* L) {
   const char* message = lua_tostring(L, 1);
   KeepError(message);
-  if (sBudgetErrorRaised) {
-    sBudgetErrorRaised = false;
-    VEK_WARN("Lua: %s", message ? message : "(error object is not a string)");
-  } else {
-    VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
-  }
+  const uint32_t severity = sBudgetErrorRaised ? VuvWarning::kWarning : VuvWarning::kError;
+  sBudgetErrorRaised = false;
+  LogError(L, severity, message);
   return 1;
 }
 
@@ -123,6 +183,8 @@ int Panic(lua_State* L) {
 
 lua_State* LuaHelper::NewState() {
   lua_State* L = lua_newstate(&LuaHelper::Lua_Vuv_Alloc, nullptr);
+  // A state closed without CloseState may have left errors under this address.
+  ForgetErrorsOf(L);
   if (!L) {
     VEK_ERROR("Lua: no memory for a new state: %s", GetOutOfMemoryText());
     return nullptr;
@@ -151,7 +213,7 @@ int LuaHelper::ProtectedCall(lua_State* L, int nargs) {
     if (status != LUA_ERRRUN) {
       const char* message = lua_tostring(L, -1);
       KeepError(message);
-      VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
+      LogError(L, VuvWarning::kError, message);
     }
     lua_pop(L, 1);  // the message
   }
@@ -225,7 +287,7 @@ bool LuaHelper::OpenScript(const char* name) {
 bool LuaHelper::CloseScript() {
   if (m_uiOpenScriptNameHash == 0) return false;
   if (LuaEventManager::_pLuaState == mLuaState) LuaEventManager::_pLuaState = nullptr;
-  lua_close(mLuaState);
+  CloseState(mLuaState);
   mLuaState = nullptr;
   m_uiOpenScriptNameHash = 0;
   return true;
@@ -248,6 +310,12 @@ int LuaHelper::CallProcStatus(const char* name) {
 }
 
 const char* LuaHelper::LastError() { return sLastError; }
+
+void LuaHelper::CloseState(lua_State* L) {
+  if (!L) return;
+  ForgetErrorsOf(L);
+  lua_close(L);
+}
 
 bool LuaHelper::Interrupted() { return PlatformEvents::QuitSignalPending(); }
 

@@ -10,7 +10,10 @@
 // order, the terminating zero unit included: (length + 1) x 2 bytes.
 //
 // Every call from the engine into Lua is protected: a script error is logged as a warning of
-// severity 3 (with where it happened) and the engine goes on; the stack is left as found.
+// severity 3 (with where it happened) and the engine goes on; the stack is left as found. An
+// error raised again with the same text (a per-frame callback that fails every frame) is
+// logged whole the first time; its repeats are counted and summarised in one line at most
+// every kRepeatSeconds, and what is left unsaid when its state closes (CloseState).
 //
 // Memory: every block of every Lua state comes from Lua_Vuv_Alloc. A block whose size in
 // 4-byte words equals a row of the pool table is served by that row's pool while the pool has
@@ -61,6 +64,10 @@ class LuaHelper {
   // The message of the last chunk or protected call that failed ("" when none failed since
   // the program started). Valid until the next failure.
   static const char* LastError();
+  // Seconds of the engine's clock between two lines about one error's repeats, and the error
+  // texts whose repeats are followed at once (the least recently raised one gives way).
+  static constexpr double kRepeatSeconds = 10.0;
+  static constexpr int kRepeatTexts = 8;
 
   static lua_State* GetLuaState() { return mLuaState; }
   // Makes L current, unless a mission script is open (then nothing changes).
@@ -79,6 +86,8 @@ class LuaHelper {
   // hook ends the running call with an error once the program is asked to quit (a SIGINT or
   // SIGTERM, see PlatformEvents::QuitSignalPending) or the instruction budget is spent.
   static lua_State* NewState();
+  // Closes a state made by NewState, first summarising the repeats of its errors not said yet.
+  static void CloseState(lua_State* L);
 
   static constexpr int kHookInterval = 1000;  // instructions between two looks of the hook
   // True when calls into scripts are being ended because the program is asked to quit: a

@@ -76,7 +76,7 @@ LuaScript::~LuaScript() {
   if (!mLuaState) return;
   if (LuaEventManager::_pLuaState == mLuaState) LuaEventManager::_pLuaState = nullptr;
   if (LuaHelper::GetLuaState() == mLuaState) LuaHelper::SetLuaState(nullptr);
-  lua_close(mLuaState);
+  LuaHelper::CloseState(mLuaState);
   mLuaState = nullptr;
 }
 

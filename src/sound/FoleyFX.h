@@ -107,14 +107,15 @@ class FoleyFXWalker : public FoleyFXImpact {
 };
 
 // Thirteen movement sounds of a soldier: the four footsteps (walk left, walk right, run left,
-// run right), two more steps, then jump, land, roll, prone, crouch, stand and one more.
+// run right), two more steps, then jump, land, roll, prone, crouch, stand and the body fall
+// (a thrown soldier hitting the ground).
 class FoleyFXSoldier : public FoleyFXImpact {
  public:
   static constexpr uint32_t kTypeHash = VekHash("FoleyFXSoldier").Get();
   static constexpr int kCount = 13;
   enum Sound : int {
     kWalkLeft = 0, kWalkRight = 1, kRunLeft = 2, kRunRight = 3,
-    kJump = 6, kLand = 7, kRoll = 8, kProne = 9, kCrouch = 10, kStand = 11,
+    kJump = 6, kLand = 7, kRoll = 8, kProne = 9, kCrouch = 10, kStand = 11, kBodyFall = 12,
   };
   static constexpr uint32_t kKeys[kCount] = {
       0x2A9F6673u, 0xE79EB7C2u, 0x640F6EFBu, 0xA4DF1B00u, 0xB59A8702u, 0x54E8AF1Fu, 0xA73F5C0Du,

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "core/VekError.h"
 #include "core/VekJournal.h"
 #include "core/VekValues.h"
 #include "net/transport/NetComm.h"
+#include "core/VekLogBound.h"
 #include "net/transport/NetPacket.h"
 #include "sound/GameSound.h"
 #include "sound/snd/SndEngine.h"
@@ -25,6 +28,7 @@ Snd::ListSorted PlayerChat::sHeld[Chat::kPlayers];
 uint32_t PlayerChat::sDrained = 0;
 uint32_t PlayerChat::sRefused = 0;
 PlayerChat::FrameCounts PlayerChat::sFrame;
+float PlayerChat::sClock = 0.0f;
 
 namespace {
 
@@ -49,6 +53,15 @@ bool Replaying() {
 
 // The most samples one capture read passes through the journal (one record holds 2,048 bytes).
 constexpr uint32_t kMaxCaptureRead = 1024;
+
+VekLogBound gReceiveLines{PlayerChat::kLogLinesPerSecond, 1.0};
+
+// Frees the held packets of a talker's list.
+void FreeHeld(Snd::ListSorted& list) {
+  while (!list.IsEmpty()) {
+    Chat::NetStreamPacket::Free(static_cast<Chat::NetStreamPacket::Link*>(list.GetFirst())->owner);
+  }
+}
 
 }  // namespace
 
@@ -616,8 +629,31 @@ void PlayerChat::UpdateConnections() {
         }
       });
       sConnected.Remove(p);
+      // Whoever takes the slot next numbers his voice afresh.
+      FreeHeld(sHeld[p]);
+      sClientStatus[p] = ClientStatus{};
     }
   }
+}
+
+void PlayerChat::ReceiveWarning(const char* format, ...) {
+  int skipped = 0;
+  if (!gReceiveLines.Take(sClock, &skipped)) return;
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (skipped > 0) {
+    VEK_WARN("voice chat: %s (and %d voice chat lines not logged)", line, skipped);
+  } else {
+    VEK_WARN("voice chat: %s", line);
+  }
+}
+
+bool PlayerChat::IsNewVoice(int source, uint32_t position) {
+  const ClientStatus& status = sClientStatus[source];
+  return !status.heard || int32_t(position - status.lastPosition) > 0;
 }
 
 void PlayerChat::ReceiveConfig() {
@@ -631,7 +667,7 @@ void PlayerChat::ReceiveConfig() {
     if (!ok) {
       ++sRefused;
       ++sFrame.refused;
-      VEK_WARN("voice chat: a configuration packet with a short header, a bad source, team or type; dropped");
+      ReceiveWarning("a configuration packet with a short header, a bad source, team or type; dropped");
       continue;
     }
     Chat::PlayerArray targets = config.GetTargetPlayerArray();
@@ -641,7 +677,7 @@ void PlayerChat::ReceiveConfig() {
   }
 }
 
-void PlayerChat::ReceiveVoice(float dt) {
+void PlayerChat::ReceiveVoice() {
   while (NetPacket* packet = NetComm::Recv(kPktVoice)) {
     ++sDrained;
     ++sFrame.drained;
@@ -653,10 +689,10 @@ void PlayerChat::ReceiveVoice(float dt) {
       ++sRefused;
       ++sFrame.refused;
       if (ok) {
-        VEK_WARN("voice chat: a voice packet of %d bytes from player %d where one delivery takes %u; dropped",
-                 voiceBytes, header.GetSourcePlayerID(), kDeliverBytes);
+        ReceiveWarning("a voice packet of %d bytes from player %d where one delivery takes %u; dropped", voiceBytes,
+                       header.GetSourcePlayerID(), kDeliverBytes);
       } else {
-        VEK_WARN("voice chat: a voice packet with a short header, a bad source or bad flags; dropped");
+        ReceiveWarning("a voice packet with a short header, a bad source or bad flags; dropped");
       }
       NetPacket::Free(packet);
       continue;
@@ -667,6 +703,8 @@ void PlayerChat::ReceiveVoice(float dt) {
     for (int t = targets.GetPlayerID(true); t >= 0; t = targets.GetPlayerID(true)) {
       PlayerChat* local = FindByID(t);
       if (!local) continue;
+      // A duplicate, a replay or a late packet: heard already, or skipped for good.
+      if (!IsNewVoice(source, header.GetPosition())) continue;
       if (local->ReceivePlayerEnabled(source)) {
         ClientStatus& status = sClientStatus[source];
         const int ahead = (number - status.expected + 16) % 16;
@@ -675,8 +713,8 @@ void PlayerChat::ReceiveVoice(float dt) {
           header.BuildStreamPacket(voice, *packet);
           Deliver(*local, source, voice, number);
         } else {
-          // Early (1 to 7 ahead): held for its turn while the pool has room. Late or a
-          // duplicate: dropped.
+          // Early (1 to 7 ahead): held for its turn while the pool has room. Further ahead (a
+          // run of lost packets): dropped, and the wait goes on until a packet is taken.
           Chat::NetStreamPacket* held = nullptr;
           if (ahead <= 7) {
             held = Chat::NetStreamPacket::Make(header, reinterpret_cast<const uint8_t*>(packet->data + packet->pos),
@@ -684,7 +722,7 @@ void PlayerChat::ReceiveVoice(float dt) {
             if (held) sHeld[source].Insert(held->link);
           }
           if (!held) local->Break(source);
-          status.reorderTimer += dt;
+          status.waiting = true;
         }
       }
       sTimeSinceLastVoicePacket[source] = 0.0f;
@@ -696,7 +734,10 @@ void PlayerChat::ReceiveVoice(float dt) {
 void PlayerChat::Deliver(PlayerChat& target, int source, Snd::StreamPacket& voice, int number) {
   ClientStatus& status = sClientStatus[source];
   status.reorderTimer = 0.0f;
+  status.waiting = false;
   status.expected = uint8_t((number + 1) % 16);
+  status.heard = true;
+  status.lastPosition = voice.position;
   voice.AddRef();
   target.ReceivePacket(voice, source);
 }
@@ -705,7 +746,7 @@ void PlayerChat::ReorderVoicePackets(float dt) {
   for (int source = 0; source < Chat::kPlayers; ++source) {
     Snd::ListSorted& list = sHeld[source];
     ClientStatus& status = sClientStatus[source];
-    bool waited = false;
+    bool delivered = false;
     while (!list.IsEmpty()) {
       // The held packet nearest its turn (the list is short: at most 7 per talker matter).
       Chat::NetStreamPacket* next = nullptr;
@@ -718,15 +759,13 @@ void PlayerChat::ReorderVoicePackets(float dt) {
           next = p;
         }
       }
-      if (nearest >= 8) {  // overtaken by what was delivered since: stale
+      // Overtaken by what was delivered since, or a second copy of it: stale.
+      if (nearest >= 8 || !IsNewVoice(source, next->GetHeader().GetPosition())) {
         Chat::NetStreamPacket::Free(next);
         continue;
       }
       const bool timedOut = nearest != 0 && status.reorderTimer >= kReorderTime;
-      if (nearest != 0 && !timedOut) {
-        if (!waited) status.reorderTimer += dt;
-        break;
-      }
+      if (nearest != 0 && !timedOut) break;
       Chat::NetStreamPacketHeader header = next->GetHeader();
       PlayerChat* target = FindByID(header.GetTargetPlayerID(false));
       if (target && target->ReceivePlayerEnabled(source)) {
@@ -736,13 +775,16 @@ void PlayerChat::ReorderVoicePackets(float dt) {
         Deliver(*target, source, voice, header.GetSequenceNumber(-1));
       }
       Chat::NetStreamPacket::Free(next);
-      waited = true;
+      delivered = true;
     }
+    // The wait ages with time, once a frame, while a newer packet waits for its turn.
+    if (!delivered && (status.waiting || !list.IsEmpty())) status.reorderTimer += dt;
   }
 }
 
 void PlayerChat::UpdateAll(float dt) {
   sFrame = FrameCounts{};
+  sClock += dt;
   UpdateConnections();
   const bool participants = Snd::FirstObject<PlayerChat>(GetList()) != nullptr;
   for (float& t : sTimeSinceLastVoicePacket) t += dt;
@@ -753,7 +795,7 @@ void PlayerChat::UpdateAll(float dt) {
   sNetGameEnabled = NetworkEnabled();
   if (sNetGameEnabled) {
     ReceiveConfig();
-    ReceiveVoice(dt);
+    ReceiveVoice();
     ReorderVoicePackets(dt);
   }
   ForEachParticipant([&](PlayerChat* chat) {
@@ -768,6 +810,8 @@ void PlayerChat::Destroy() {
   Chat::NetStreamPacket::FreeAll();
   // The next session numbers its voice afresh and hears nobody's silence yet.
   for (ClientStatus& status : sClientStatus) status = ClientStatus{};
+  gReceiveLines.Reset();
+  sClock = 0.0f;
   std::fill(std::begin(sTimeSinceLastVoicePacket), std::end(sTimeSinceLastVoicePacket), 0.0f);
 }
 

@@ -11,7 +11,10 @@
 // ends with a segment end), the LPC-10 encoder in packets of at most 81 bytes (12 frames). Each
 // remote talker's voice lands in a ring of its own, in order: a packet that comes early is held
 // in the talker's list until its turn or until 0.25 s of waiting (then the gap is skipped and
-// the talker's mixer input made discontinuous); duplicates and late packets are dropped. Each
+// the talker's mixer input made discontinuous). The wait ages with the frames' time, however
+// many packets come meanwhile. A packet whose stream position is not past that of the talker's
+// last one heard (a duplicate, a replay, a late one) is dropped as if it never came: it is never
+// played, and moves neither the numbers expected nor the wait. Each
 // ring feeds an LPC-10 decoder into one input of the participant's mixer, whose output is
 // resampled to the output's rate and handed to the playVoice hook (no hook: nothing pulls the
 // rings, they keep the received bytes). The headset watch follows the capture device: gone for
@@ -19,7 +22,8 @@
 //
 // A packet too short for its header, naming a slot, team or message type outside the tables,
 // with flags the format never sets or with more voice bytes than one delivery takes is dropped
-// with a warning, as if it never came.
+// with a warning, as if it never came. A flood of them writes a few lines a second (with or
+// without a participant): the rest are counted in the next line.
 //
 // Record and playback: what voice chat takes from outside passes through the frame journal
 // (core/VekJournal.h). The received packets do so in the transport; the microphone's answers
@@ -65,10 +69,14 @@ class PlayerChat {
 
   // The per-player record of the sequence numbers.
   struct ClientStatus {
-    float reorderTimer = 0.0f;  // seconds of refused voice since the last accepted packet
+    float reorderTimer = 0.0f;  // seconds a newer packet of the player has waited for its turn
     uint8_t nextSend = 0;       // the next number to send to the player, 0 to 15
     uint8_t expected = 0;       // the number expected from the player next
+    bool waiting = false;       // a newer packet was refused since the last one taken
+    bool heard = false;         // a packet of the player was taken (lastPosition holds)
+    uint32_t lastPosition = 0;  // stream position of the last packet taken
   };
+  static constexpr int kLogLinesPerSecond = 4;  // warnings of the receive path
 
   // The participant's team, set from its player's character when that hook is installed.
   static inline int (*characterTeam)(int slot) = nullptr;
@@ -196,8 +204,12 @@ class PlayerChat {
   static bool NetworkEnabled();
   static void UpdateConnections();
   static void ReceiveConfig();
-  static void ReceiveVoice(float dt);
+  static void ReceiveVoice();
   static void ReorderVoicePackets(float dt);
+  // Whether a packet of the talker is a new one: its position past the last one taken.
+  static bool IsNewVoice(int source, uint32_t position);
+  // A warning of the receive path, while its budget lasts.
+  [[gnu::format(printf, 1, 2)]] static void ReceiveWarning(const char* format, ...);
   // Hands a talker's voice to the target in turn; true when it was accepted.
   static void Deliver(PlayerChat& target, int source, Snd::StreamPacket& voice, int number);
   void Forget(int slot);
@@ -281,6 +293,7 @@ class PlayerChat {
   static uint32_t sDrained;
   static uint32_t sRefused;
   static FrameCounts sFrame;
+  static float sClock;  // seconds of frames since voice chat was last destroyed: the warnings' clock
 };
 
 class GameChat {

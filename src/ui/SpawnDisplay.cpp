@@ -1,5 +1,6 @@
 #include "ui/SpawnDisplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
@@ -430,7 +431,12 @@ void SpawnDisplay::UpdateObjectText(const EntityClass* unitClass, int slot) {
 }
 
 void SpawnDisplay::UpdateSpawnpointText(CommandPost* post) {
-  if (post == nullptr) return;
+  if (post == nullptr) {
+    // No post to spawn at: the window says why instead of naming a post that is gone.
+    if (mPostTitle) mPostTitle->SetText(LocalizeDB::FindKey(kNoPostTitleKey, false));
+    if (mPostText) mPostText->SetText(LocalizeDB::FindKey(kNoPostTextKey, false));
+    return;
+  }
   if (mPostTitle) {
     static const uint16_t kNoName[] = {0};
     const uint16_t* name = post->GetName();
@@ -645,8 +651,55 @@ void SpawnDisplay::UpdateTimer() {
   }
 }
 
+void SpawnDisplay::SelectSlot(int slot) {
+  const Team* team = TeamOf(mSelectedTeam);
+  if (team == nullptr) return;
+  SetSlotAlpha(mSelectedSlot, kDimAlpha);
+  mSelectedSlot = slot;
+  SetEntityElement(team->GetClass(slot));
+  PlaySound(kSelectSound);
+  SetSlotAlpha(slot, kLitAlpha);
+}
+
+void SpawnDisplay::StepSlot(int step) {
+  const int count = std::min(SelectableCount(TeamOf(mSelectedTeam)), int(kSlots));
+  for (int n = 1; n < count; ++n) {
+    const int slot = ((mSelectedSlot + step * n) % count + count) % count;
+    if (mSlotWindow[slot] && mSlotWindow[slot]->mVisible) {
+      SelectSlot(slot);
+      return;
+    }
+  }
+}
+
+void SpawnDisplay::PressOk() {
+  if (Offered(mSelectedPost, mSelectedTeam) == nullptr) {
+    // Nowhere to spawn: the screen stays, its post window saying why.
+    UpdateSpawnpointText(nullptr);
+    return;
+  }
+  mMode = kReady;
+  const SpawnManager* spawns = SpawnManager::Instance();
+  Show(spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(mViewport)) : nullptr);
+  ScreenTransition::SetTransition(mViewport, ScreenTransition::kTransitionFade);
+  SKInputManager::GetPlayerJoystick(mViewport)->ClearInputsToOff();
+}
+
 void SpawnDisplay::UpdateInput() {
   const GUIInputs& gui = *SKInputManager::GetPlayerGuiInputs(mViewport);
+  // The keyboard: a new press of up or down (held, they would run through the classes every
+  // frame), and Return, which the menu inputs tell apart from a click.
+  const auto newPress = [&gui](int input) {
+    return gui.current[input] >= GUIInputs::kPressed && gui.previous[input] < GUIInputs::kPressed;
+  };
+  if (newPress(GUIInputs::kUp) || newPress(GUIInputs::kDown)) {
+    StepSlot(newPress(GUIInputs::kUp) ? -1 : 1);
+    return;
+  }
+  if (gui.processed[GUIInputs::kReturn] >= GUIInputs::kPressed) {
+    PressOk();
+    return;
+  }
   if (gui.processed[GUIInputs::kAccept] < GUIInputs::kPressed) return;
   const float x = float(gui.mouseX);
   const float y = float(gui.mouseY);
@@ -674,21 +727,13 @@ void SpawnDisplay::UpdateInput() {
   const int selectable = SelectableCount(team);
   for (int i = 0; i < kSlots; ++i) {
     if (i < selectable && mSlotWindow[i] && mSlotWindow[i]->mVisible && Hit(mSlotWindow[i], x, y)) {
-      SetSlotAlpha(mSelectedSlot, kDimAlpha);
-      mSelectedSlot = i;
-      SetEntityElement(team->GetClass(i));
-      PlaySound(kSelectSound);
-      SetSlotAlpha(i, kLitAlpha);
+      SelectSlot(i);
       return;
     }
   }
   // "Ok".
   if (Hit(mOk, x, y)) {
-    mMode = kReady;
-    const SpawnManager* spawns = SpawnManager::Instance();
-    Show(spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(mViewport)) : nullptr);
-    ScreenTransition::SetTransition(mViewport, ScreenTransition::kTransitionFade);
-    SKInputManager::GetPlayerJoystick(mViewport)->ClearInputsToOff();
+    PressOk();
     return;
   }
   // The map.

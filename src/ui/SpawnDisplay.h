@@ -36,6 +36,9 @@ class SpawnDisplay : public HudDisplay {
   static constexpr uint32_t kGameBus = 0x985C8F54;
   static constexpr uint32_t kObjectivesTitleKey = 0xAD8B4E8B;
   static constexpr uint32_t kNoVehiclesKey = 0xF9028BE4;
+  // The post window's title and text while the chosen side holds no post to spawn at.
+  static constexpr const char* kNoPostTitleKey = "game.spawn.nopost";
+  static constexpr const char* kNoPostTextKey = "game.spawn.nopost.wait";
   static constexpr uint32_t kSelectSound = 0x7A1089D1;
   static constexpr uint32_t kCloseSound = 0xAF57B9D5;
   static constexpr uint32_t kSoundEffects[kSlots] = {0x80BD2D68, 0x29F3F228, kSelectSound,
@@ -135,7 +138,8 @@ class SpawnDisplay : public HudDisplay {
 
   void SelectTeam(int team);
   void SetupSlots();
-  // One frame of the select mode's mouse: side icons, slots, "Ok", the map.
+  // One frame of the select mode's input: the keyboard's up and down move between the classes
+  // and Return presses "Ok"; a click selects a side icon, a slot, "Ok" or a post on the map.
   void UpdateInput();
 
  private:
@@ -148,6 +152,12 @@ class SpawnDisplay : public HudDisplay {
   void UpdateObjectText(const EntityClass* unitClass, int slot);
   void UpdateSpawnpointText(CommandPost* post);
   void SetSlotAlpha(int slot, uint8_t alpha);
+  void SelectSlot(int slot);
+  // The next shown class slot after (step 1) or before (step -1) the selected one, wrapping.
+  void StepSlot(int step);
+  // "Ok": ready mode when the chosen side has a post to spawn at; without one the screen stays
+  // and its post window says why.
+  void PressOk();
   void PlaySound(uint32_t effectHash) const;
   bool HasLocalPlayer() const;
   void SetHudSpawnMode(bool on, bool messages);

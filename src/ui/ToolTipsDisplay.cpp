@@ -34,6 +34,11 @@ constexpr const char* kTipKeys[ToolTipsDisplay::kTypes] = {
 // Tips the spawn screen reports that this window never shows.
 bool NeverShown(int type) { return type == 11 || type == 13 || type == 14; }
 
+// The tips that offer the use key's boarding (a vehicle, a turret): one of them goes the moment
+// boarding from where the player stands stops working, as a fading tip would still offer it
+// where the key does nothing.
+bool OffersBoarding(int type) { return type == 4 || type == 6; }
+
 ToolTipsDisplay* Enabled() {
   ToolTipsDisplay* display = ToolTipsDisplay::Instance();
   return display != nullptr && !display->IsDisabled() ? display : nullptr;
@@ -173,6 +178,8 @@ void ToolTipsDisplay::Report(int type, bool active) {
           mFadeTime = kFadeInTime - 0.25f * mFadeTime;
         }
       }
+    } else if (OffersBoarding(type)) {
+      Close();
     } else if (mState == kFadingIn) {
       mState = kFadingOut;
       mFadeTime = kFadeOutTime * (1.0f - mFadeTime / kFadeInTime);

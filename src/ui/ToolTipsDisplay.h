@@ -3,7 +3,9 @@
 // first time the player meets it. Game objects and displays report every frame whether a tip's
 // situation applies (UpdateToolTipStatus); the display keeps one current tip, fades it in over
 // 0.5 s, holds it for 4 s or until it is reported inactive, fades it out over 2 s, and marks it
-// seen once it was fully shown for more than 0.5 s. A higher-numbered tip replaces a lower one.
+// seen once it was fully shown for more than 0.5 s; the tips that offer boarding close at once
+// instead, so that the window never offers it where the use key would not board. A
+// higher-numbered tip replaces a lower one.
 // The profile's mode may show every tip always (nothing is marked) or never.
 //
 // The seen flags and the mode live in the first local player's profile, which belongs to the

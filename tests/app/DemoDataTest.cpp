@@ -1083,19 +1083,8 @@ TEST_F(AppDemoGround, AMissionCallingEveryRowLoadsAndEndsByItsRules) {
   // The demo's data folder with the generated mission level in place of its own.
   namespace fs = std::filesystem;
   TempFolder folder;
-  const fs::path from = KORVALEN_DEMO_DATA, to = folder.Path();
-  for (const fs::directory_entry& e : fs::directory_iterator(from)) {
-    if (e.path().filename() != "data") fs::create_symlink(e.path(), to / e.path().filename());
-  }
-  fs::create_directories(to / "data" / "_lvl_pc");
-  for (const fs::directory_entry& e : fs::directory_iterator(from / "data" / "_lvl_pc")) {
-    if (e.path().filename() != "MISSION.lvl") {
-      fs::create_symlink(e.path(), to / "data" / "_lvl_pc" / e.path().filename());
-    }
-  }
-  for (const fs::directory_entry& e : fs::directory_iterator(from / "data")) {
-    if (e.path().filename() != "_lvl_pc") fs::create_symlink(e.path(), to / "data" / e.path().filename());
-  }
+  const fs::path to = folder.Path();
+  LinkDemoDataExcept(to, {"data/_lvl_pc/MISSION.lvl"});
   LevelWriter mission;
   mission.BeginSubLevels();
   mission.BeginSubLevel("gen");
@@ -3702,10 +3691,10 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   step(5);
   EXPECT_GT(LengthXZ(body->GetMatrix().GetTranslation() - start), 1.0f);
 
-  // Aiming: look 0 turns the aim.
+  // Aiming: look 0 turns the aim (a stick short of full deflection turns at the aiming rate).
   const VekVector3 aim = soldier->aimDirection;
   move.axes[2] = 0.5f;
-  step(10);
+  step(20);
   move.axes[2] = 0.0f;
   step(2);
   EXPECT_LT(DotProduct(aim, soldier->aimDirection), 0.99f);
@@ -3721,7 +3710,8 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   EXPECT_LT(rifle->GetTotalNumBullets(), rounds);
   EXPECT_TRUE(soldier->HasFired());
 
-  // The follow order: bots of his side near him follow him (a group of at most three).
+  // The follow order (squad right): bots of his side near him follow him (a group of at most
+  // three).
   auto press = [&](int action) {
     move.SetPressed(action, true);
     step(1);
@@ -3730,7 +3720,7 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   };
   int mostFollowers = 0;
   for (int attempt = 0; attempt < 20 && mostFollowers < 1; ++attempt) {
-    press(ProcessedInputs::kSquadUp);
+    press(ProcessedInputs::kSquadRight);
     for (int i = 0; i < 40; ++i) {
       step(1);
       mostFollowers = std::max(mostFollowers, SquadCommands::GetGroupSize(body) - 1);
@@ -3738,10 +3728,10 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   }
   EXPECT_GE(mostFollowers, 1);
   EXPECT_LE(mostFollowers, 2);
-  // The stand-down order releases them. (A follower busy fighting when it comes keeps
-  // following; the order is given again, as a player would, until the group is his alone.)
+  // The stand-down order (squad left) releases them. (A follower busy fighting when it comes
+  // keeps following; the order is given again, as a player would, until the group is his alone.)
   for (int attempt = 0; attempt < 10 && SquadCommands::GetGroupSize(body) != 1; ++attempt) {
-    press(ProcessedInputs::kSquadDown);
+    press(ProcessedInputs::kSquadLeft);
     step(20);
   }
   EXPECT_EQ(SquadCommands::GetGroupSize(body), 1);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DemoProgramRun.h"
 #include "HeadlessGame.h"
@@ -57,6 +58,33 @@
 #include "view/input/VuvInputManager.h"
 #include "world/ClientWorld.h"
 #include "world/VuvTerrain.h"
+
+// A data folder at `to` of links to the demo's files, except the files named (paths from the
+// data folder, "data/_lvl_pc/MISSION.lvl"), which the test writes itself: the folders that hold
+// them are real folders of links.
+inline void LinkDemoDataExcept(const std::filesystem::path& to, const std::vector<std::string>& own) {
+  namespace fs = std::filesystem;
+  const fs::path from = KORVALEN_DEMO_DATA;
+  std::vector<fs::path> folders{fs::path()};
+  while (!folders.empty()) {
+    const fs::path folder = folders.back();
+    folders.pop_back();
+    fs::create_directories(to / folder);
+    for (const fs::directory_entry& e : fs::directory_iterator(from / folder)) {
+      const fs::path name = folder / e.path().filename();
+      bool isOwn = false, holdsOwn = false;
+      for (const std::string& o : own) {
+        isOwn = isOwn || name.generic_string() == o;
+        holdsOwn = holdsOwn || o.rfind(name.generic_string() + "/", 0) == 0;
+      }
+      if (holdsOwn) {
+        folders.push_back(name);
+      } else if (!isOwn) {
+        fs::create_symlink(e.path(), to / name);
+      }
+    }
+  }
+}
 
 class DemoMissionTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DemoMissionFixture.h"
+#include "DemoNetSession.h"
 #include "ai/AIUtil.h"
 #include "app/GameState.h"
 #include "app/detail/GameHooksSetup.h"
@@ -23,8 +24,6 @@
 #include "entity/GameObject.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
-#include "net/transport/NetDrag.h"
-#include "net/transport/NetSocket.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
@@ -55,23 +54,7 @@ class AppDemoNetShots : public DemoMissionTest {
   // The session as the lobby leaves a host with its own player in slot 0 and the client in
   // slot 1 (on the first side), both playing the next mission.
   void HostSession() {
-    GameState::OneTimeInit();
-    NetSocket::Settings& settings = NetSocket::GetSettings();
-    settings = NetSocket::Settings{};
-    settings.loopbackOnly = true;
-    settings.ownAddr = netsession::kLoopback;
-    NetDrag::SetSettings(false, 3000, 0, 0);
-    // The test's clock moves only when the test moves it: no frame waits for the wall clock.
-    netFrameLock = false;
-    NetGame::Init();
-    netInShell = true;
-    NetGame::Create(false);
-    netsession::Peer probe;  // a free port for this machine's direct socket
-    settings.directPort = probe.Port();
-    NetSocket::CloseDirectSocket();
-    NetGameP::SetTurnRate(20, 1);
-    NetComm::SetConnectType(2);
-    netEnabledNext = true;
+    DemoNetLobby();
     netIsHost = true;
     netIsDedicated = false;
     netHostIndex = 0;

@@ -155,7 +155,9 @@ class AppDemoScreensDrawn : public DrawnDemo<AppDemoScreens> {
     for (const VuvInterfaceScreen* screen : screens) {
       for (const VuvInterfaceElement* group : screen->GetGroups()) CollectShownTexts(*group, texts);
     }
-    if (someText) EXPECT_FALSE(texts.empty()) << where;
+    if (someText) {
+      EXPECT_FALSE(texts.empty()) << where;
+    }
     for (const std::u16string& text : texts) {
       const std::string narrow(text.begin(), text.end());
       EXPECT_EQ(text.find(u"[NULL]"), std::u16string::npos) << where << ": \"" << narrow << "\"";

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -567,6 +570,40 @@ TEST_F(AppGameStateSetup, PlaybackTakesTheRecordedSeed) {
   GameState::PreStateInit(false);
   EXPECT_EQ(VekRandom::_Global.GetState(), 7654321u);
   GameState::PostStateCleanup(false);
+}
+
+// Without a wall clock set, copies started in one second (a LAN test's, a series side by side)
+// play different matches: the seed mixes the second with its microseconds and the process id.
+TEST_F(AppGameStateSetup, CopiesStartedInOneSecondTakeDifferentSeeds) {
+  struct Case {
+    uint32_t seconds, microseconds, process;
+  };
+  const Case cases[] = {
+      {1700000000u, 0, 4100},      {1700000000u, 1, 4100},      {1700000000u, 999999, 4100},
+      {1700000000u, 0, 4101},      {1700000000u, 1, 4101},      {1700000000u, 250000, 4194303},
+      {1700000001u, 0, 4100},      {1700000001u, 1, 4101},      {0u, 0, 1},
+  };
+  std::set<uint32_t> seeds;
+  for (const Case& c : cases) seeds.insert(GameStateSetup::MixSeed(c.seconds, c.microseconds, c.process));
+  EXPECT_EQ(seeds.size(), std::size(cases));
+  EXPECT_EQ(GameStateSetup::MixSeed(1700000000u, 7, 4100), GameStateSetup::MixSeed(1700000000u, 7, 4100));
+  // Two processes asking at once.
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const uint32_t seed = GameStateSetup::ClockSeed();
+    _exit(write(pipeEnds[1], &seed, sizeof seed) == sizeof seed ? 0 : 1);
+  }
+  const uint32_t own = GameStateSetup::ClockSeed();
+  uint32_t other = own;
+  EXPECT_EQ(read(pipeEnds[0], &other, sizeof other), ssize_t(sizeof other));
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  EXPECT_NE(own, other);
 }
 
 TEST_F(AppGameStateSetup, CommonLevelNameTakesThreeLettersOfTheLanguage) {

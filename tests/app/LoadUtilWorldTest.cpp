@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,6 +338,51 @@ TEST(AppWorld, BrokenRecordsAreSkipped) {
   ASSERT_EQ(read.builder.obstacles.size(), 1u);
   EXPECT_FLOAT_EQ(read.builder.obstacles[0].matrix.GetXAxis().x, 1);
   EXPECT_TRUE(log.Contains("too short"));
+}
+
+// A place or a size that holds a value that is not a finite number drops its thing with one
+// warning naming it; the instance beside it is placed as usual.
+TEST(AppWorld, PlacesAndSizesThatAreNotNumbersDropTheirThing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Transform nowhere = Transform::At(nan, nan, nan);
+  Transform turned = Transform::At(1, 2, 3);
+  turned.values[4] = inf;  // the Y axis
+  struct Case {
+    const char* what;
+    std::function<void(LevelWriter&)> write;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"a post at no number", [&](LevelWriter& w) { w.Instance("com_bldg_crate", "post", nowhere, {{7, "x"}}); },
+       "instance \"post\" is dropped: its place (\"XFRM\") holds a value that is not a finite number"},
+      {"an instance turned by infinity", [&](LevelWriter& w) { w.Instance("com_bldg_crate", "tilted", turned); },
+       "instance \"tilted\" is dropped"},
+      {"a hint at no number", [&](LevelWriter& w) { w.Hint("2", "cover", nowhere); }, "hint \"cover\" is dropped"},
+      {"a region of no size", [&](LevelWriter& w) { w.Region("soundstream", "r1", Transform::At(0, 0, 0), nan, 1, 1); },
+       "region \"r1\" is dropped"},
+      {"a barrier turned by infinity", [&](LevelWriter& w) { w.Barrier("wall", turned, 1, 1, 1, 0x1u); },
+       "barrier \"wall\" is dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldRead read;
+    LevelWriter w;
+    w.BeginWorld("w");
+    c.write(w);
+    w.Instance("com_bldg_crate", "beside", Transform::At(4, 5, 6));
+    w.EndWorld();
+    LogCapture log;
+    read.Read(w);
+    ASSERT_EQ(read.builder.descs.size(), 1u);  // only the instance beside it
+    EXPECT_EQ(read.builder.descs[0].nameHash, VekHash("beside").Get());
+    EXPECT_EQ(read.builder.log, (std::vector<std::string>{"build 1", "init"}));
+    EXPECT_TRUE(read.builder.kinds.empty());
+    EXPECT_TRUE(read.builder.regions.empty());
+    EXPECT_TRUE(read.builder.obstacles.empty());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains(std::string("\"wrld\" \"w\": ") + c.warning)) << log.Entries()[0].line;
+  }
 }
 
 // A level's danger regions reach the AI flyers' list through the default builder: boxes (a

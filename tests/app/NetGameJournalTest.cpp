@@ -117,7 +117,7 @@ TEST(AppNetGameJournal, ARecordedDemoRunWithAScriptedPlayerPlaysBackExactly) {
   };
   EXPECT_NE(recorded.err.find("player moves: spawned at ("), std::string::npos) << recorded.err;
   EXPECT_GT(said("walk: "), 3.0) << recorded.err;       // 1.5 s forward
-  EXPECT_GT(said("turn: "), 20.0) << recorded.err;      // 0.5 s of look right
+  EXPECT_GT(said("turn: "), 10.0) << recorded.err;      // 0.5 s of look right, a stick's ramp
   EXPECT_GT(said("jump: "), 0.5) << recorded.err;
   EXPECT_GE(said("fire: "), 1.0) << recorded.err;       // rounds out of his rifle's clip
   // Each round is a shot in his statistics, said at the mission's end.

@@ -455,12 +455,15 @@ struct Expect {
   }
   // The input devices' values of one frame as a headless run's silent devices give them: the
   // keyboard's poll result, its checkpoint word, its key state and caps lock, then the mouse's
-  // poll and read results, its motion (x, y, wheel) and its buttons.
+  // poll and read results, its motion (x, y, wheel), its free pointer (none: five zero words)
+  // and its buttons.
   Expect& Input() {
     V(uint32_t{0}).V(uint32_t{321});
     bytes.append(256, '\0');
     V(uint8_t{0});
-    V(uint32_t{0}).V(uint32_t{0}).V(int32_t{0}).V(int32_t{0}).V(int32_t{0}).V(uint32_t{0});
+    V(uint32_t{0}).V(uint32_t{0}).V(int32_t{0}).V(int32_t{0}).V(int32_t{0});
+    for (int i = 0; i < 5; ++i) V(int32_t{0});
+    V(uint32_t{0});
     return *this;
   }
   // Voice chat's counts of one frame (participants, packets drained, refused, delivered and

@@ -6,9 +6,9 @@
 # ("menu", his scripted moves). Each time the client's player sees the error in the mission's
 # error box, comes back to the shell, which shows it again, and the client ends by itself with
 # status 0; its log says why, in order. The run says how long the way back took.
-# With "boot" a third copy plays too, and the host's player votes it out (his scripted moves):
-# the host drops it, its player sees why in its box and its shell, and the host and the client
-# play on, shown the booted player's leave and losing nothing.
+# With "boot" a third copy plays too, and the host's and the client's players vote it out (their
+# scripted moves): the host drops it, its player sees why in its box and its shell, and the host
+# and the client play on, shown the booted player's leave and losing nothing.
 #   run_demo_lan_ends.sh MODE PROGRAM DATA
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -17,15 +17,17 @@ program="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 data="$3"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan-ends.XXXXXX")"
 # The host's player of "menu" leaves 15 s (300 turns) into the mission; with "boot" he votes
-# the third player (slot 2) out 15 s into it, and the client's player votes yes 5 s later (the
-# vote asks for half of the booted player's side, whichever side that is). The client's
+# the third player (slot 2) out 15 s into it, and the client's player votes yes 5 s later. A
+# boot takes two yes votes and more than half of the other players of the booted player's side,
+# so the three (whose host lets them choose their sides) all spawn on side one. The client's
 # message displays go to its log (KORVALEN_CHAT).
 cat >"$work/korvalen" <<WRAPPER
 #!/usr/bin/env bash
 case " \$* " in
   *"/autonet host "*"/gamename demo "*) [ "$mode" = menu ] && export KORVALEN_PLAYER_MOVES="quit:300"
-    [ "$mode" = boot ] && export KORVALEN_PLAYER_MOVES="boot:2@300" ;;
-  *" /latency "*) [ "$mode" = boot ] && export KORVALEN_PLAYER_MOVES="boot:2@400" KORVALEN_CHAT="60:hello" ;;
+    [ "$mode" = boot ] && export KORVALEN_PLAYER_MOVES="spawn:1,boot:2@300" ;;
+  *" /latency "*) [ "$mode" = boot ] && export KORVALEN_PLAYER_MOVES="spawn:1,boot:2@400" KORVALEN_CHAT="60:hello" ;;
+  *"/autonet client "*) [ "$mode" = boot ] && export KORVALEN_PLAYER_MOVES="spawn:1" ;;
 esac
 exec "$program" "\$@"
 WRAPPER

@@ -2,11 +2,14 @@
 # Runs the real program headless on the demo data and on broken copies of it:
 #   run_program.sh PROGRAM DEMO_DATA LEVEL_TOOL
 # The demo data runs 100 frames and ends with status 0, and so does a run that SIGTERM or
-# SIGINT asks to quit (an orderly quit, as the quit event); a missing or empty data folder,
-# no display without "/norender", a level file that is missing, empty, cut short or random,
-# a mission or shell script that is missing or does not load, and a script that fails or
-# runs past its budget while it sets up each end the program with status 1 and one message
-# on standard error that names what was wrong. No run leaves its files in the data folder.
+# SIGINT asks to quit (an orderly quit, as the quit event), and a recorded run and its replay
+# on a locale whose language the data does not hold; a missing or empty data folder, no
+# display without "/norender", a level file that is missing, empty, cut short or random, a
+# level whose damage leaves a side without its unit classes, a language asked for that the
+# data does not hold, a mission or shell script that is missing or does not load, and a script
+# that fails or runs past its budget while it sets up each end the program with status 1 and
+# one message on standard error that names what was wrong; so does an automatic client that
+# finds no session. No run leaves its files in the data folder.
 set -u
 program="$1"
 demo="$2"
@@ -60,6 +63,20 @@ if grep -q '"/record" has no effect yet' "$work/err"; then fail "/record is said
 ls "$work/state/Korvalen/" | grep -q '^journal_f_' || fail "/record wrote no frame journal"
 KORVALEN_QUIT_AFTER_FRAMES=10 run /verbose
 [ "$status" -eq 0 ] || fail "/verbose run ended with status $status"
+
+# An automatic client that finds no session gives up after its bounded search (500 looks at
+# the session list, 50 s or more): status 1 and the reason, never a run that waits for ever.
+fresh
+ports=$("$(dirname "$0")/../../scripts/free-ports" 4) || fail "no free ports for the client"
+(export KORVALEN_NET_LOOPBACK_ONLY=1 KORVALEN_NET_OWN_ADDR=127.0.0.1 \
+   KORVALEN_NET_BROADCAST_ADDR=127.255.255.255 KORVALEN_NET_BROADCAST_PORT="$ports" \
+   KORVALEN_NET_DIRECT_PORT=$((ports + 1)) HOME="$work/home" XDG_DATA_HOME="$work/save"
+ run /autonet client /lan /gamename nobody; exit "$status")
+status=$?
+[ "$status" -eq 1 ] || fail "a client without a session: status $status instead of 1"
+grep -qF 'autonet: no session named "nobody" was found' "$work/err" ||
+  fail "a client without a session does not say why it ends"
+if grep -q "Sanitizer" "$work/err"; then fail "a client without a session: the sanitizer found a fault"; fi
 
 # A state folder that cannot be written (a file) gives way to the home folder's; the data
 # folder, the working directory, is never written.
@@ -141,6 +158,26 @@ rm "$lvl/common/eng/common.lvl"
 run
 expect_fatal "missing common level" '"common/eng/common.lvl" is missing'
 
+# A locale whose language the data holds no level files of: the program takes the language it
+# has, with a warning, and the README's record and playback lines (which give no "/lang") run
+# there, the replay ending where the recording did (both quit at one frame, in the mission).
+# Asked for with "/lang", such a language ends the program with a message naming one it has.
+fresh
+for mode in record playback; do
+  (unset LC_ALL LC_MESSAGES LANGUAGE
+   export LANG=de_DE.UTF-8 XDG_STATE_HOME="$work/locale" KORVALEN_QUIT_AFTER_FRAMES=400
+   run /logfinalscore "/$mode"; exit "$status")
+  status=$?
+  [ "$status" -eq 0 ] || fail "a German locale: /$mode ended with status $status"
+  grep -q "no level files of the locale's language \"german\"; the program uses \"english\"" "$work/err" ||
+    fail "a German locale: /$mode does not say which language it uses"
+  grep -q "demo: init" "$work/err" || fail "a German locale: /$mode did not reach the mission"
+done
+grep -q "playback: the replay ends; no value check parted from its recording" "$work/err" ||
+  fail "a German locale: the replay parted from its recording"
+run /lang 4
+expect_fatal '"/lang 4"' 'The level file "common/ger/common.lvl" is missing' '"/lang 0" chooses "english"'
+
 fresh
 head -c 20 "$demo/data/_lvl_pc/MISSION.lvl" >"$lvl/MISSION.lvl"
 run
@@ -167,6 +204,43 @@ fresh
 rm "$lvl/demo/demo.lvl"
 run
 expect_fatal "missing mission level" 'demo.lvl" is missing or cannot be opened'
+
+# A level whose chunk claims the chunks after it as its own reads whole, as the file's walk
+# sees it, but the classes in those chunks are never defined. A side whose unit classes are all
+# lost cannot spawn a soldier and its match could never end: the mission is refused at load.
+# A side that keeps one of its classes plays without the others (a medic lost is warned about).
+chunks() {  # the top-level chunks of a level file, one a line: byte offset, tag and size
+  total=$(stat -c %s "$1")
+  pos=8
+  while [ $((pos + 8)) -le "$total" ]; do
+    pos=$(( (pos + 3) / 4 * 4 ))
+    size=$(od -An -tu4 -j $((pos + 4)) -N4 "$1" | tr -d ' ')
+    echo "$pos $(dd if="$1" bs=1 skip="$pos" count=4 2>/dev/null) $size"
+    pos=$((pos + 8 + size))
+  done
+}
+swallow() {  # FILE AT UNTIL: the chunk at byte AT claims every byte up to UNTIL as its data
+  size=$(($3 - $2 - 8))
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((size & 255)) $((size >> 8 & 255)) $((size >> 16 & 255)) \
+    $((size >> 24 & 255)))" | dd of="$1" bs=1 seek=$(($2 + 4)) conv=notrunc 2>/dev/null
+}
+chunks "$demo/data/_lvl_pc/demo/demo.lvl" >"$work/chunks"
+fresh
+# The rifle's class chunk, the first weapon class, claims everything up to the last chunk.
+swallow "$lvl/demo/demo.lvl" "$(grep -m1 ' wpnc ' "$work/chunks" | cut -d' ' -f1)" \
+  "$(tail -n1 "$work/chunks" | cut -d' ' -f1)"
+run
+expect_fatal "a weapon class claiming the chunks after it" \
+  'The mission "demo" cannot be played: side 1 ("tam") has none of the unit classes its script names; "demo_trooper" is not known'
+fresh
+# The repair tool's class chunk, the last weapon class, claims the first medic's class after it.
+at="$(grep ' wpnc ' "$work/chunks" | tail -n1 | cut -d' ' -f1)"
+swallow "$lvl/demo/demo.lvl" "$at" "$(awk -v at="$at" 'f == 2 {print $1; exit} f == 1 {f = 2} $1 == at {f = 1}' \
+  "$work/chunks")"
+KORVALEN_QUIT_AFTER_FRAMES=600 run
+[ "$status" -eq 0 ] || fail "a lost medic class: status $status"
+grep -q "demo: init" "$work/err" || fail "a lost medic class: the mission did not start"
+grep -q 'unit class "demo_tam_medic" is not known' "$work/err" || fail "a lost medic class is not said"
 
 # A mission whose script does not load, or is not in its sub-level, has nothing to play.
 printf 'x = = 1\n' >"$work/demo.lua"

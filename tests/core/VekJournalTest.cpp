@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/VekClock.h"
+#include "core/VekFileZ.h"
 #include "core/VekReplayReport.h"
 #include "core/VekStateFolder.h"
 #include "core/VekTimeBase.h"
@@ -140,6 +141,64 @@ TEST_F(CoreJournal, UnknownTypeHasNoStream) {
   EXPECT_EQ(VekJournal::Get(-1), nullptr);
   EXPECT_EQ(VekJournal::Get(2), nullptr);
   EXPECT_NE(VekJournal::Get(kJournalMoves), nullptr);
+}
+
+// A recording written before the journal had its format word (its records of another layout:
+// the mouse's without the pointer) is refused whole: its stream is off, the replay report names
+// it, and nothing of it is read out of step. An empty file is cut short at once.
+TEST_F(CoreJournal, ARecordingOfAnotherLayoutIsRefusedWhole) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> words;  // the file's payload
+    VekReplayReport::Kind kind;
+  };
+  const Case cases[] = {
+      {"an older recording", {16667u, 16667u, 0u, 1u}, VekReplayReport::Kind::kOtherFormat},
+      {"another layout's number", {0x00014A4Bu, 16667u}, VekReplayReport::Kind::kOtherFormat},
+      {"an empty file", {}, VekReplayReport::Kind::kCut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewRun();
+    {
+      VekFileZ file;
+      ASSERT_TRUE(file.Open(mFolder.File("journal_f_0.dat").c_str(), false));
+      for (uint32_t w : c.words) file.WriteData(&w, sizeof w);
+      file.Close();
+    }
+    VekJournal::Begin(kJournalPlayback, kJournalOff);
+    EXPECT_FALSE(VekJournal::Get(kJournalFrame)->IsActive());
+    uint32_t live = 42;
+    VekJournal::PassThrough(live);
+    EXPECT_EQ(live, 42u);
+    ASSERT_EQ(VekReplayReport::Entries().size(), 1u);
+    const VekReplayReport::Entry& entry = VekReplayReport::Entries()[0];
+    EXPECT_EQ(entry.kind, c.kind);
+    EXPECT_EQ(entry.file, mFolder.File("journal_f_0.dat"));
+    VekJournal::End();
+  }
+  EXPECT_EQ(VekReplayReport::Describe({VekReplayReport::Kind::kOtherFormat, "/s/journal_f_1.dat", "shell", 0}),
+            "the recording /s/journal_f_1.dat was written by another build of the program, in another layout: "
+            "it is not replayed (in the shell)");
+  // A recording of this build starts with the format word, and replays.
+  NewRun();
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  uint32_t value = 7;
+  VekJournal::PassThrough(value);
+  VekJournal::End();
+  {
+    VekFileZ file;
+    ASSERT_TRUE(file.Open(mFolder.File("journal_f_0.dat").c_str(), true));
+    uint32_t first = 0;
+    ASSERT_TRUE(file.ReadData(&first, sizeof first));
+    EXPECT_EQ(first, VekJournal::kFormat);
+  }
+  NewRun();
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  value = 0;
+  VekJournal::PassThrough(value);
+  EXPECT_EQ(value, 7u);
+  EXPECT_TRUE(VekReplayReport::Entries().empty());
 }
 
 // A recording folder that cannot be made (a file stands in its way) leaves the stream off.

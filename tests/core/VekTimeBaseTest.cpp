@@ -127,10 +127,13 @@ class CoreTimeBaseJournal : public ::testing::Test {
     VekTimeBase::ResetRate();
   }
 
-  // A frame journal as a run on another machine would have left it: rate, shift, counter.
+  // A frame journal as a run on another machine would have left it: the journal's format word,
+  // rate, shift, counter.
   void WriteJournal(uint64_t ticksPerSecond, uint32_t tickShift, uint64_t counter) {
     VekFileZ file;
     ASSERT_TRUE(file.Open(mFolder.File("journal_f_0.dat").c_str(), false));
+    const uint32_t format = VekJournal::kFormat;
+    file.WriteData(&format, sizeof format);
     file.WriteData(&ticksPerSecond, sizeof ticksPerSecond);
     file.WriteData(&tickShift, sizeof tickShift);
     file.WriteData(&counter, sizeof counter);

@@ -41,7 +41,13 @@
 #include "weapon/ExplosionClass.h"
 #include "support/ExactBuffer.h"
 #include "support/StatsSlots.h"
+#include "support/TestGameObject.h"
 #include "SoldierRigFixture.h"
+#include "SoldierFoleyFixture.h"
+#include "ai/AIUtil.h"
+#include "collision/Restrictor.h"
+#include "core/PerformanceTimer.h"
+#include "effects/WaterEffect.h"
 #include "entity/AnimationClock.h"
 #include "entity/SoldierAnimator.h"
 #include "render/VuvAnimation.h"
@@ -90,6 +96,11 @@ class SoldierWorld : public collision_world_test::CollisionWorld {
   }
   void TearDown() override {
     soldiers.clear();
+    soldier_foley::Unload();
+    GameSound::sPlayObserver = nullptr;
+    WaterEffect::sAddObserver = nullptr;
+    GameSoundHooks::Reset();
+    UnloadWater();
     ground.reset();
     groundModel.reset();
     type.reset();
@@ -142,6 +153,16 @@ class SoldierWorld : public collision_world_test::CollisionWorld {
     Hold(s, button, false);
   }
   static float Speed(const EntitySoldier* s) { return LengthXZ(s->GetVelocity()); }
+  // A 4 m square slab, 0.5 m thick, lying on the floor around (-4, -12) and made of the
+  // material (a loaded foley group, which `material` takes).
+  void Slab(const char* group, FoleyFXCollideeClass& material) {
+    ASSERT_TRUE(material.SetProperty(FoleyFXCollideeClass::kKeyGroup, group));
+    ASSERT_NE(material.GetFoleyFXGroup(), nullptr);
+    collision_world_test::WorldObject* slab =
+        Make(kCollisionStatic, Box(2.0f, 0.25f, 2.0f), VekVector3{-4.0f, 0.25f, -12.0f}, 3.0f);
+    slab->GetFoleyCollidee() = FoleyFXCollidee(&material);
+    ASSERT_TRUE(slab->AddStaticToCollisionManager());
+  }
 
   std::unique_ptr<CollisionModel> groundModel;
   std::unique_ptr<collision_world_test::WorldObject> ground;
@@ -384,11 +405,11 @@ TEST_F(SoldierWorld, StandsOnTheTerrainAndSlidesDownItsSteepSlopes) {
   }
 }
 
-// A contact handed straight to the soldier's callback.
+// A contact handed straight to the soldier's callback, of a game object when one is given.
 class Contact : public collision_world_test::WorldObject {
  public:
-  Contact(CollisionObjectType type, CollisionModel* model)
-      : WorldObject(type, model, VekVector3{0.0f, 0.0f, 0.0f}, 1.0f) {}
+  Contact(CollisionObjectType type, CollisionModel* model, GameObject* object = nullptr)
+      : WorldObject(type, model, VekVector3{0.0f, 0.0f, 0.0f}, 1.0f, object) {}
 };
 
 TEST_F(SoldierWorld, LandingsHurtAboveTheToleranceBySquare) {
@@ -415,6 +436,9 @@ TEST_F(SoldierWorld, LandingsHurtAboveTheToleranceBySquare) {
 TEST_F(SoldierWorld, DeepPushOutsUndoTheMoveAndFlaggedRigidBodiesCrush) {
   EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
   Turns(5);
+  // A vehicle made more than a second before its contact pushes with its full depth.
+  TestGameObject car;
+  GameHooks::missionTime = [] { return 10.0f; };
   const VekVector3 before = s->GetPosition();
   Contact wall(kCollisionStatic, Model(Box(1, 1, 1)));
   CollisionResult hit;
@@ -426,11 +450,27 @@ TEST_F(SoldierWorld, DeepPushOutsUndoTheMoveAndFlaggedRigidBodiesCrush) {
   s->PostCollisionUpdate(kSoldierTurn);
   EXPECT_TRUE(s->IsAlive());
 
+  // A flagged rigid vehicle: at rest it pushes him out by the limit (2 m) and he lives; pressing
+  // into him (faster than 1 m/s along the normal) it crushes him, its driver the killer.
   CollisionModel* flagged = Model(Box(1, 1, 1));
   flagged->mCountsAsStatic = true;
-  Contact vehicle(kCollisionRigid, flagged);
+  TestPosition& driver = car.AddDriver();
+  Character driverCharacter;
+  driver.SetCharacter(&driverCharacter);
+  Contact vehicle(kCollisionRigid, flagged, &car);
+  s->CollisionCallback(hit, &vehicle, nullptr);
+  EXPECT_TRUE(s->IsAlive());
+  EXPECT_NEAR(s->GetPosition().x, before.x + 2.0f, 1e-4f);
+  s->PostCollisionUpdate(kSoldierTurn);
+  car.SetVelocity(VekVector3{0.9f, 0.0f, 0.0f});
+  s->CollisionCallback(hit, &vehicle, nullptr);
+  EXPECT_TRUE(s->IsAlive());
+  s->PostCollisionUpdate(kSoldierTurn);
+  car.SetVelocity(VekVector3{1.5f, 0.0f, 0.0f});
   s->CollisionCallback(hit, &vehicle, nullptr);
   EXPECT_FALSE(s->IsAlive());
+  EXPECT_EQ(s->GetLastDamageOwner().character, &driverCharacter);
+  GameHooks::missionTime = nullptr;
 }
 
 TEST_F(SoldierWorld, LeavingTheWorldOrANumberThatIsNotOneKills) {
@@ -1225,6 +1265,357 @@ TEST_F(SoldierWorld, ADrawnSoldierWalkingIntoPropsPlaysEachCollisionSoundOnce) {
   PropGenerator::Cleanup();
   AnimationClock::Reset();
   VuvAnimation::ClearTable();
+}
+
+// A thrown soldier hits the ground with the body fall of his ground's foley: once when he lies
+// down at once, and once when he has tumbled first (at the end of the tumble, not its start).
+TEST_F(SoldierWorld, AThrownSoldierHitsTheGroundWithTheBodyFall) {
+  soldier_foley::Load({"terrain"});
+  type->SetProperty(soldier_foley::kFoleyClassKey, soldier_foley::kFoleyClass);
+  static std::vector<uint32_t> played;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) { played.push_back(sound.GetID()); };
+  const uint32_t bodyFall = soldier_foley::Sound("terrain", FoleyFXSoldier::kBodyFall);
+  struct Case {
+    VekVector3 push;  // velocity given by the blast (m/s)
+    bool tumbles;
+  };
+  float x = -12.0f;
+  for (const Case& c : {Case{{0.0f, 3.0f, 0.0f}, false}, Case{{0.0f, 3.2f, 8.0f}, true}}) {
+    SCOPED_TRACE(c.tumbles);
+    EntitySoldier* s = Place(VekVector3{x, 0.0f, -15.0f});
+    x += 4.0f;
+    Turns(3);
+    played.clear();
+    s->ApplyPush(Normalize(c.push), Length(c.push));
+    ASSERT_EQ(s->GetState(), SoldierState::Thrown);
+    bool tumbled = false;
+    int fallsBeforeLying = 0;
+    for (int i = 0; i < 100 && s->GetState() != SoldierState::Stand; ++i) {
+      if (s->GetState() != SoldierState::ThrownLand) {
+        fallsBeforeLying = static_cast<int>(std::count(played.begin(), played.end(), bodyFall));
+      }
+      Turns(1);
+      tumbled = tumbled || s->GetState() == SoldierState::Tumble;
+    }
+    EXPECT_EQ(s->GetState(), SoldierState::Stand);
+    EXPECT_EQ(tumbled, c.tumbles);
+    EXPECT_EQ(fallsBeforeLying, 0);  // nothing while thrown or tumbling
+    EXPECT_EQ(std::count(played.begin(), played.end(), bodyFall), 1);
+  }
+}
+
+// A soldier falling into the water faster than 5 m/s splashes with his class's splash effect
+// where he is. Falling as fast onto dry ground, or too slowly into the water, splashes nothing;
+// two soldiers falling in together splash once, the splashes of all soldiers being a second apart.
+TEST_F(SoldierWorld, AFallIntoTheWaterSplashes) {
+  type->mImpactThreshold[0] = 100.0f;  // the landings do not hurt
+  type->SetProperty(0xDEA64CFA, "test_splash");
+  static std::vector<VekVector3> splashes;
+  WaterEffect::sAddObserver = [](uint32_t effect, const VekVector3& at, const VekVector3&) {
+    if (effect == VekHash("test_splash").Get()) splashes.push_back(at);
+  };
+  struct Case {
+    float water;   // surface height; below -100: no water
+    float height;  // the drop
+    int soldiers;
+    size_t splashes;
+  };
+  float x = -16.0f;
+  for (const Case& c : {Case{-1000.0f, 12.0f, 1, 0}, Case{3.0f, 12.0f, 1, 1},
+                        Case{0.5f, 0.6f, 1, 0}, Case{3.0f, 12.0f, 2, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.water << " " << c.height << " " << c.soldiers);
+    if (c.water < -100.0f) {
+      UnloadWater();
+    } else {
+      LoadWater(WaterPlane(c.water));
+    }
+    std::vector<EntitySoldier*> dropped;
+    for (int i = 0; i < c.soldiers; ++i) {
+      dropped.push_back(Place(VekVector3{x, c.height, -12.0f}));
+      x += 3.0f;
+    }
+    EntitySoldier::sSplashTimer = EntitySoldier::kSplashInterval;  // none in the last second
+    splashes.clear();
+    Turns(40);
+    for (EntitySoldier* s : dropped) EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.05f);  // landed
+    ASSERT_EQ(splashes.size(), c.splashes);
+    if (!splashes.empty()) {
+      EXPECT_LT(splashes[0].y, c.water);  // where the soldier was: under the surface
+      EXPECT_GT(splashes[0].y, 0.0f);
+      EXPECT_NEAR(splashes[0].x, dropped[0]->GetPosition().x, 1e-3f);
+    }
+  }
+}
+
+// Moving through the water a soldier leaves wakes, and they give his foley the water's record:
+// even sinking through it, touching nothing, he sounds like water from then on.
+TEST_F(SoldierWorld, WakesGiveTheSoldiersFoleyTheWatersRecord) {
+  soldier_foley::Load({"terrain", "water"});
+  type->SetProperty(soldier_foley::kFoleyClassKey, soldier_foley::kFoleyClass);
+  type->mImpactThreshold[0] = 100.0f;
+  EntitySoldier* s = Place(VekVector3{-10.0f, 25.0f, -12.0f});
+  ASSERT_EQ(s->GetFoleyCollider().GetCurrentGroup(), FoleyFXGroup::GetTerrainFX());
+  Turns(4);  // falling through dry air
+  EXPECT_EQ(s->GetFoleyCollider().GetCurrentGroup(), FoleyFXGroup::GetTerrainFX());
+  LoadWater(WaterPlane(30.0f));
+  EntitySoldier::sWakeTimer = 0.0f;
+  Turns(6);
+  ASSERT_FALSE(s->IsOnGround());
+  ASSERT_GT(s->GetPosition().y, 10.0f);
+  EXPECT_EQ(s->GetFoleyCollider().GetCurrentGroup(), FoleyFXGroup::GetWaterFX());
+}
+
+// Each contact tells the soldier's foley what he touches: he jumps with the sound of the bare
+// ground (the terrain's record), of a stone slab's material, or of the water he stands in.
+TEST_F(SoldierWorld, ContactsChooseTheGroundsFoley) {
+  soldier_foley::Load({"terrain", "water", "stone"});
+  type->SetProperty(soldier_foley::kFoleyClassKey, soldier_foley::kFoleyClass);
+  GameSoundHooks::waterHeight = VuvWater::GetWaterHeight;  // as the program installs it
+  FoleyFXCollideeClass stone;
+  Slab("stone", stone);
+  struct Case {
+    const char* material;
+    VekVector3 at;
+    float water;  // below -100: none
+  };
+  for (const Case& c : {Case{"terrain", {-12.0f, 0.0f, -12.0f}, -1000.0f},
+                        Case{"stone", {-4.0f, 0.5f, -12.0f}, -1000.0f},
+                        Case{"water", {-12.0f, 0.0f, -4.0f}, 0.6f}}) {
+    SCOPED_TRACE(c.material);
+    if (c.water > -100.0f) LoadWater(WaterPlane(c.water));
+    EntitySoldier* s = Place(c.at);
+    Turns(15);
+    Tap(s, EntitySoldier::kButtonJump);
+    ASSERT_EQ(s->GetState(), SoldierState::Jump);
+    EXPECT_EQ(s->GetActionSoundHandle().GetPlayingID(),
+              soldier_foley::Sound(c.material, FoleyFXSoldier::kJump));
+    Turns(30);
+    soldiers.clear();
+  }
+}
+
+// Where the material's record for soldiers is an impact sound, a soldier landing on it plays it.
+TEST_F(SoldierWorld, LandingOnAMaterialPlaysItsImpactSound) {
+  soldier_foley::Load({"terrain"}, {"metal"});
+  type->SetProperty(soldier_foley::kFoleyClassKey, soldier_foley::kFoleyClass);
+  FoleyFXCollideeClass metal;
+  Slab("metal", metal);
+  static int clangs = 0;
+  clangs = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    if (sound.GetID() == VekHash("metal_impact").Get()) ++clangs;
+  };
+  EntitySoldier* onGround = Place(VekVector3{-12.0f, 2.0f, -12.0f});
+  Turns(20);
+  EXPECT_NEAR(onGround->GetPosition().y, 0.0f, 0.05f);
+  EXPECT_EQ(clangs, 0);  // the bare ground has no impact sound
+  EntitySoldier* onPlate = Place(VekVector3{-4.0f, 2.5f, -12.0f});
+  Turns(20);
+  EXPECT_NEAR(onPlate->GetPosition().y, 0.5f, 0.05f);
+  EXPECT_GE(clangs, 1);
+}
+
+// Landing on or crushed by a driven object charges it to its driver's character.
+TEST_F(SoldierWorld, ADrivenObjectAnswersForItsDamage) {
+  Character driver;
+  EntitySoldier* pilot = Place(VekVector3{10.0f, 0.0f, 10.0f});
+  pilot->SetCharacter(&driver);
+  pilot->SetTeam(2);                                // an enemy's
+  GameHooks::missionTime = [] { return 100.0f; };  // the driven object is no new one
+  CollisionModel* flagged = Model(Box(1, 1, 1));
+  flagged->mCountsAsStatic = true;
+  collision_world_test::WorldObject vehicle(kCollisionRigid, flagged, VekVector3{-10.0f, 0.0f, 0.0f},
+                                            1.0f, pilot);
+  struct Case {
+    float speed;       // the soldier's closing speed
+    float pressSpeed;  // the driven object's speed into him
+    float depth;
+    bool dies;
+  };
+  for (const Case& c : {Case{-15.0f, 0.0f, 0.01f, false}, Case{0.0f, 2.0f, 2.5f, true}}) {
+    pilot->SetVelocity(VekVector3{0.0f, c.pressSpeed, 0.0f});
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
+    s->SetVelocity(VekVector3{0.0f, c.speed, 0.0f});
+    CollisionResult hit;
+    hit.normal = VekVector3{0.0f, 1.0f, 0.0f};
+    hit.depth = c.depth;
+    hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
+    s->CollisionCallback(hit, &vehicle, nullptr);
+    EXPECT_LT(s->GetCurHealth(), 100.0f) << c.speed;
+    EXPECT_EQ(s->IsAlive(), !c.dies) << c.speed;
+    EXPECT_EQ(s->GetLastDamageOwner().character, &driver) << c.speed;
+    EXPECT_EQ(s->GetLastDamageOwner().objectClass, type.get()) << c.speed;
+  }
+  pilot->SetCharacter(nullptr);
+  GameHooks::missionTime = nullptr;
+}
+
+// Walking into a wall sums its normal for the AI's side-step; the floor under him adds nothing.
+TEST_F(SoldierWorld, WallsPushTheSoldierAsideForTheAI) {
+  Make(kCollisionStatic, Box(4.0f, 2.0f, 0.5f), VekVector3{-10.0f, 2.0f, -8.0f}, 5.0f)
+      ->AddStaticToCollisionManager();
+  EntitySoldier* walker = Place(VekVector3{-10.0f, 0.0f, -12.0f});
+  EntitySoldier* idle = Place(VekVector3{-10.0f, 0.0f, 10.0f});
+  walker->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+  Turns(30);
+  EXPECT_GT(walker->GetPosition().z, -10.0f);  // at the wall
+  EXPECT_LT(walker->GetPosition().z, -8.5f);
+  ASSERT_GT(Length(walker->aiCollisionPush), 0.5f);
+  EXPECT_NEAR(Normalize(walker->aiCollisionPush).z, -1.0f, 1e-3f);
+  EXPECT_EQ(idle->aiCollisionPush, gVectorZero);
+}
+
+// A soldier on an attached body (a seated pilot, a stuck mine) stands on it as on another
+// soldier: held up and set on it, never pulled down.
+TEST_F(SoldierWorld, AnAttachedBodyHoldsTheSoldierUp) {
+  struct Case {
+    float normalY;
+    bool heldUp;
+  };
+  for (const Case& c : {Case{1.0f, true}, Case{-1.0f, false}}) {
+    EntitySoldier* s = Place(VekVector3{-10.0f, 3.0f, 3.0f * soldiers.size()});
+    Contact attached(kCollisionAttached, Model(Box(1, 1, 1)));
+    s->SetVelocity(VekVector3{0.0f, -3.0f, 0.0f});
+    const VekVector3 before = s->GetPosition();
+    CollisionResult hit;
+    hit.normal = VekVector3{0.0f, c.normalY, 0.0f};
+    hit.depth = 0.05f;
+    hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
+    EXPECT_TRUE(s->CollisionCallback(hit, &attached, nullptr));
+    EXPECT_EQ(s->IsOnGround(), c.heldUp) << c.normalY;
+    EXPECT_EQ(s->GetVelocity().y, c.heldUp ? 0.0f : -3.0f) << c.normalY;
+    EXPECT_NEAR(s->GetPosition().y - before.y, c.heldUp ? 0.05f : 0.0f, 1e-6f) << c.normalY;
+  }
+}
+
+// Within one collision sweep, a push out of a contact no longer drives into a surface met before
+// in it: pushed off a slope against a wall already touched, the soldier rises along the wall.
+TEST_F(SoldierWorld, APushSlidesAlongTheSurfacesAlreadyMet) {
+  struct Case {
+    bool wallMet;
+    float dx;  // the push's sideways part
+  };
+  for (const Case& c : {Case{false, -0.06f}, Case{true, 0.0f}}) {
+    EntitySoldier* s = Place(VekVector3{-10.0f, 3.0f, 3.0f * soldiers.size()});
+    Contact slope(kCollisionStatic, Model(Box(1, 1, 1)));
+    Restrictor restrictor;
+    if (c.wallMet) restrictor.AddNormal(VekVector3{1.0f, 0.0f, 0.0f});
+    const VekVector3 before = s->GetPosition();
+    CollisionResult hit;
+    hit.normal = VekVector3{-0.6f, 0.8f, 0.0f};
+    hit.depth = 0.1f;
+    hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
+    s->CollisionCallback(hit, &slope, &restrictor);
+    const VekVector3 moved = s->GetPosition() - before;
+    EXPECT_NEAR(moved.x, c.dx, 1e-5f) << c.wallMet;
+    EXPECT_GT(moved.y, 0.0f) << c.wallMet;
+  }
+}
+
+// The client world leaves a soldier alone on a turn that re-simulates what the host's update did
+// not carry him in, and on its minimal step (0.0001 s): neither his turn (he does not speed up)
+// nor his post-collision task (a tilted prone body is not realigned) runs.
+TEST_F(SoldierWorld, TheClientWorldLeavesSkippedSoldiersAlone) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -12.0f});
+  Turns(5);
+  Controllable* unit = s;
+  unit->Prone();
+  Turns(5);
+  ASSERT_EQ(s->GetState(), SoldierState::Prone);
+  static bool localTurn = false, skipped = false;
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  GameHooks::isLocalTurn = [] { return localTurn; };
+  GameHooks::isSkipped = [](const GameObject*) { return skipped; };
+  struct Case {
+    bool localTurn, skipped;
+    float dt;
+    bool leftAlone;
+  };
+  for (const Case& c : {Case{false, true, kSoldierTurn, true}, Case{true, true, kSoldierTurn, false},
+                        Case{false, false, kSoldierTurn, false},
+                        Case{true, false, EntitySoldier::kClientIdleTurn, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.localTurn << c.skipped << c.dt);
+    localTurn = c.localTurn;
+    skipped = c.skipped;
+    // Tilted 0.2 rad nose-up, crawling forward from a stop.
+    const VekMatrix& m = s->GetMatrix();
+    const VekVector3 z = Normalize(VekVector3{m.GetZAxis().x, 0.0f, m.GetZAxis().z} * std::cos(0.2f) +
+                                   VekVector3{0.0f, std::sin(0.2f), 0.0f});
+    const VekVector3 x = Normalize(CrossProduct(gVectorUnitY, z));
+    // Pressed a little into the floor: the collision step meets it this turn.
+    const VekVector3 at{m.GetTranslation().x, -0.05f, m.GetTranslation().z};
+    s->SetMatrix(VekMatrix(x, CrossProduct(z, x), z, at));
+    s->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
+    s->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+    const VekVector3 tilt = s->GetMatrix().GetZAxis();
+    Thread::UpdateAll(c.dt, false, false);
+    s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
+    EXPECT_EQ(SquaredLength(s->GetVelocity()) == 0.0f, c.leftAlone);
+    EXPECT_EQ(s->GetMatrix().GetZAxis() == tilt, c.leftAlone);
+  }
+  GameHooks::Reset();
+}
+
+// The "EntitySoldier" timer measures each turn a soldier is updated, not a bot's skipped one.
+TEST_F(SoldierWorld, TheSoldierTimerMeasuresItsTurns) {
+  const PerformanceTimer* timer = PerformanceTimer::Find("EntitySoldier");
+  ASSERT_NE(timer, nullptr);
+  Place(VekVector3{-10.0f, 0.0f, -12.0f});
+  Place(VekVector3{-6.0f, 0.0f, -12.0f}, -1);  // a bot: every other turn
+  const int before = timer->CallCount();
+  Turns(4);
+  EXPECT_EQ(timer->CallCount() - before, 4 + 2);
+}
+
+// The low-health sound is heard where the soldier is as he moves (where each turn finds him),
+// not where it started.
+TEST_F(SoldierWorld, TheLowHealthSoundFollowsTheSoldier) {
+  type->SetProperty(0xF8D3E5D2, "soldier_lowhealth");
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -15.0f});
+  s->SetCurHealth(10.0f, true, nullptr);
+  Turns(2);
+  ASSERT_TRUE(s->GetLowHealthSoundHandle().IsPlaying());
+  s->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+  Turns(20);
+  const VekVector3 turnStart = s->GetPosition();
+  Turns(1);
+  EXPECT_GT(s->GetPosition().z, -10.0f);
+  EXPECT_NEAR(Length(s->GetLowHealthSoundHandle().GetPosition() - turnStart), 0.0f, 1e-4f);
+}
+
+// Within 5 m below the level's flight ceiling a soldier in the air is pushed down, the harder
+// the closer he is: a jump stays lower, and a thrust jet that climbs for ever under a high
+// ceiling is held about a low one.
+TEST_F(SoldierWorld, TheFlightCeilingPushesAirborneSoldiersDown) {
+  type->mJetAcceleration = 30.0f;  // more than gravity: the jet climbs
+  struct Case {
+    bool jet;
+    float ceiling;
+    float highest, below;  // the highest point reached lies above `highest` and below `below`
+  };
+  for (const Case& c : {Case{false, 200.0f, 1.7f, 2.1f}, Case{false, 3.0f, 0.0f, 1.2f},
+                        Case{true, 200.0f, 20.0f, 1000.0f}, Case{true, 10.0f, 6.0f, 14.0f}}) {
+    SCOPED_TRACE(::testing::Message() << c.jet << " " << c.ceiling);
+    AIUtil::gMaxFlyHeight = c.ceiling;
+    EntitySoldier* s = Place(VekVector3{-12.0f + 4.0f * soldiers.size(), 0.0f, -12.0f});
+    s->SetJetFuel(1.0f);
+    Turns(12);
+    Tap(s, EntitySoldier::kButtonJump);
+    if (c.jet) Tap(s, EntitySoldier::kButtonJump);
+    ASSERT_EQ(s->GetState(), c.jet ? SoldierState::Jet : SoldierState::Jump);
+    float highest = s->GetPosition().y;
+    for (int i = 0; i < 60; ++i) {
+      Turns(1);
+      highest = std::max(highest, s->GetPosition().y);
+    }
+    EXPECT_GT(highest, c.highest);
+    EXPECT_LT(highest, c.below);
+    soldiers.clear();
+  }
+  AIUtil::gMaxFlyHeight = 200.0f;
 }
 
 }  // namespace

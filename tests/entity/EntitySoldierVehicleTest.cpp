@@ -579,6 +579,24 @@ TEST_F(SoldierVehicles, BotTurnJumpsThenJetsAndTakesTheWantedPosture) {
   EXPECT_EQ(other->GetState(), SoldierState::Crouch);
 }
 
+// A bot's jet follows the direction its AI asks for, and its jet pack sounds as a player's does.
+TEST_F(SoldierVehicles, ABotJetsWhereItsAIAsksWithTheEngineSound) {
+  Floor();
+  EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  for (int i = 0; i < 10; ++i) Thread::UpdateAll(0.05f, false, false);
+  bot->SetJetFuel(1.0f);
+  bot->aiRequests.jetJump = true;
+  Think(bot, 0.05f);
+  ASSERT_EQ(bot->GetState(), SoldierState::Jump);
+  const VekVector3 before = bot->GetVelocity();
+  bot->aiRequests.jetJumpVector = VekVector3{3.0f, 4.0f, 0.0f};
+  Think(bot, 0.05f);
+  ASSERT_EQ(bot->GetState(), SoldierState::Jet);
+  const VekVector3 gained = bot->GetVelocity() - before;
+  EXPECT_NEAR(Length(gained - VekVector3{0.6f, 0.8f, 0.0f} * type->mJetJumpSpeed), 0.0f, 1e-4f);
+  EXPECT_TRUE(bot->IsJetEngineOn());
+}
+
 // A bot whose state timer runs (here a grappling hook's hold, which sets it to 1 s every turn)
 // drops its roll requests, while a bot at rest rolls.
 TEST_F(SoldierVehicles, BotDropsRollsWhileItRecovers) {

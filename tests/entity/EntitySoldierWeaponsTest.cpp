@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "tests/collision/CollisionWorldFixture.h"
@@ -25,6 +29,7 @@
 #include "view/Tracker.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
@@ -33,6 +38,8 @@
 #include "weapon/PowerupUtility.h"
 #include "support/RecordingEffect.h"
 #include "SoldierRigFixture.h"
+#include "SoldierFoleyFixture.h"
+#include "support/WaterFile.h"
 
 namespace {
 
@@ -715,3 +722,182 @@ TEST_F(SoldierWeapons, AGainOfAmmunitionOrHealthShowsItsEffectOnce) {
   SKEffect::s_EffectClasses.Remove(VekHash("test_ammo_fx").Get());
   SKEffect::s_EffectClasses.Remove(VekHash("test_health_fx").Get());
 }
+
+// Each posture change and landing sounds the ground's foley and rattles the weapon in hand:
+// crouching (the ground's squat sound, the weapon's 8), lying down (prone, 7), standing up from
+// either (stand, 9) and landing (land, 5); a jump and a roll play the ground's sound on the
+// soldier's action voice (the weapon's 4 and 6).
+TEST_F(SoldierWeapons, PosturesAndLandingsSoundTheGroundAndRattleTheWeapon) {
+  soldier_foley::Load({"terrain"});
+  type->SetProperty(soldier_foley::kFoleyClassKey, soldier_foley::kFoleyClass);
+  for (int i = 0; i < WeaponClass::kFoleyCount; ++i) {
+    rifle->foleySounds[i].SetID(("rattle_" + std::to_string(i)).c_str());
+  }
+  static std::vector<uint32_t> ground, voices;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    if (sound.GetID() != 0) ground.push_back(sound.GetID());  // the class sets no foot-lift sound
+  };
+  GameSoundControllable::sPlayObserver = [](const GameSoundControllable& voice) {
+    voices.push_back(voice.GetPlayingID());
+  };
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  // The jump and crouch buttons step every turn, as the player controller steps them.
+  std::set<int> held;
+  const auto turns = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      for (int b : {EntitySoldier::kButtonJump, EntitySoldier::kButtonCrouch}) {
+        s->GetButton(b).Update(held.count(b) != 0);
+      }
+      Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
+    }
+  };
+  const auto tap = [&](int b) {
+    held.insert(b);
+    turns(1);
+    held.erase(b);
+    turns(1);
+  };
+  const auto terrain = [](int i) { return soldier_foley::Sound("terrain", i); };
+  const auto rattle = [](int i) { return VekHash(("rattle_" + std::to_string(i)).c_str()).Get(); };
+  using F = FoleyFXSoldier;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    SoldierState::SoldierState state;  // afterwards
+    std::vector<uint32_t> ground, voices;
+  };
+  const int crouch = EntitySoldier::kButtonCrouch, jump = EntitySoldier::kButtonJump;
+  const Step steps[] = {
+      {"crouch", [&] { tap(crouch); }, SoldierState::Crouch, {terrain(F::kCrouch)}, {rattle(8)}},
+      {"stand up", [&] { tap(crouch); }, SoldierState::Stand, {terrain(F::kStand)}, {rattle(9)}},
+      {"lie down",
+       [&] {
+         tap(crouch);
+         held.insert(crouch);  // pressed again at once, and held: its release is no tap
+         turns(20);
+         held.erase(crouch);
+         turns(1);
+       },
+       SoldierState::Prone,
+       {terrain(F::kCrouch), terrain(F::kProne)},
+       {rattle(8), rattle(7)}},
+      {"get up", [&] { tap(crouch); }, SoldierState::Stand, {terrain(F::kStand)}, {rattle(9)}},
+      {"jump and land",
+       [&] {
+         tap(jump);
+         for (int i = 0; i < 60 && s->GetState() != SoldierState::Stand; ++i) turns(1);
+       },
+       SoldierState::Stand,
+       {terrain(F::kLand)},
+       {terrain(F::kJump), rattle(4), rattle(5)}},
+      {"roll",
+       [&] {
+         s->SetAxis(EntitySoldier::kAxisStrafe, 1.0f);
+         tap(jump);  // the roll is over in a turn (no dive clip here)
+         s->SetAxis(EntitySoldier::kAxisStrafe, 0.0f);
+       },
+       SoldierState::Stand,
+       {},
+       {terrain(F::kRoll), rattle(6)}},
+  };
+  turns(12);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ground.clear();
+    voices.clear();
+    step.act();
+    EXPECT_EQ(s->GetState(), step.state);
+    EXPECT_EQ(ground, step.ground);
+    EXPECT_EQ(voices, step.voices);
+    turns(30);  // past the double-tap window and the landing's recovery
+  }
+  GameSound::sPlayObserver = nullptr;
+  GameSoundControllable::sPlayObserver = nullptr;
+  soldiers.clear();
+  soldier_foley::Unload();
+}
+
+// No weapon fires from under the water: held down, the fire button of a soldier whose fire
+// point is below the surface fires nothing; with the surface below the fire point (wading) or
+// no water at all, it fires.
+TEST_F(SoldierWeapons, AFirePointUnderTheWaterFiresNothing) {
+  struct Case {
+    float water;  // surface height; below -100: none
+    bool fires;
+  };
+  for (const Case& c : {Case{-1000.0f, true}, Case{1.0f, true}, Case{3.0f, false}}) {
+    SCOPED_TRACE(c.water);
+    if (c.water > -100.0f) LoadWater(WaterPlane(c.water));
+    EntitySoldier* s = PlacePlayer();
+    ASSERT_NE(s, nullptr);
+    Turns(s, 2, false, false);
+    ASSERT_GT(s->GetFirePoint().y, 1.0f);  // above the wading surface ...
+    ASSERT_LT(s->GetFirePoint().y, 3.0f);  // ... and below the deep one
+    rifleShots.shots.clear();
+    Turns(s, 10, true, false);
+    EXPECT_EQ(!rifleShots.shots.empty(), c.fires);
+    Turns(s, 1, false, false);
+    soldiers.clear();
+    UnloadWater();
+  }
+}
+
+// The turn axis turns a bot and a mouse at the full turn rate (2 rad/s) and a pad between the
+// aiming rate (0.5) and the full rate by the controls' turn ramp. A player's zoomed weapon
+// divides the rate by its zoom's turn factor, as it divides the aim's pitch rate: under a scope
+// the view turns no faster sideways than it tilts.
+TEST_F(SoldierWeapons, TheTurnRateFollowsThePadRampAndTheZoom) {
+  rifle->SetProperty(kZoomMin, "2");  // the first zoom level turns at half the rate
+  rifle->SetProperty(kZoomMax, "4");  // the second at a quarter
+  static bool mouse = false;
+  GameHooks::isMouseMode = [](int) { return mouse; };
+  const auto heading = [](const EntitySoldier* s) {
+    const VekVector3 z = s->GetMatrix().GetZAxis();
+    return std::atan2(z.x, z.z);
+  };
+  struct Case {
+    bool bot;
+    bool mouse;
+    float ramp;
+    int zoomPresses;
+    float yawRate, pitchRate;  // rad/s
+  };
+  for (const Case& c : {Case{true, false, 0.0f, 0, 2.0f, 0.0f},
+                        Case{false, true, 0.0f, 0, 2.0f, 2.0f},
+                        Case{false, false, 0.0f, 0, 0.5f, 0.5f},
+                        Case{false, false, 0.5f, 0, 1.25f, 0.5f},
+                        Case{false, false, 1.0f, 0, 2.0f, 0.5f},
+                        Case{false, true, 0.0f, 1, 1.0f, 1.0f},
+                        Case{false, false, 0.0f, 2, 0.125f, 0.125f},
+                        Case{false, false, 1.0f, 2, 0.5f, 0.125f}}) {
+    SCOPED_TRACE(::testing::Message() << c.bot << c.mouse << " ramp " << c.ramp << " zoom "
+                                      << c.zoomPresses);
+    mouse = c.mouse;
+    EntitySoldier* s = c.bot ? Place(VekVector3{0, 0, 0}) : PlacePlayer();
+    ASSERT_NE(s, nullptr);
+    if (c.bot) s->ReleaseController();
+    Turns(s, 12, false, false);
+    for (int press = 0; press < c.zoomPresses; ++press) Press(s, EntitySoldier::kButtonZoom);
+    ASSERT_EQ(s->zoomed, c.zoomPresses > 0);
+    s->SetAimPitch(0.0f);
+    s->SetAxis(EntitySoldier::kAxisTurn, -1.0f);
+    if (!c.bot) s->SetAxis(EntitySoldier::kAxisPitch, 1.0f);
+    const float before = heading(s);
+    // A bot skips every other turn and makes up the time on the next: two turns for one.
+    const int n = c.bot ? 2 : 1;
+    for (int i = 0; i < n; ++i) {
+      s->SetTurnRamp(c.ramp);
+      Turns(s, 1, false, false);
+    }
+    const float elapsed = n * kSoldierWeaponsTurn;
+    EXPECT_NEAR(heading(s) - before, c.yawRate * elapsed, 1e-5f);
+    if (!c.bot) {
+      EXPECT_NEAR(s->GetAimPitch(), c.pitchRate * elapsed, 1e-5f);
+    }
+    soldiers.clear();
+  }
+  GameHooks::isMouseMode = nullptr;
+}
+

@@ -217,6 +217,49 @@ TEST_F(NetCommLayer, JoinSlotsAreKeptWhileTheSenderTalks) {
   EXPECT_EQ(NetCommP::FindJoinSource(NetMakeAddr(0x7F000008u, 6000)), 61);  // x's slot, reused
 }
 
+// Senders from more addresses than there are join slots (a flood of Joins from forged
+// addresses) cannot keep a new sender from being heard: with every slot held, the busiest
+// sender's (of equals, the one heard from least recently) is taken over, and what it had queued
+// is dropped, never read as the newcomer's. A sender that asks now and then keeps its slot.
+TEST_F(NetCommLayer, ANewSenderTakesTheJoinSlotOfTheBusiestSender) {
+  const auto join = [](uint32_t n) { return NetMakeAddr(0x7F000100u + n, uint16_t(4000 + n)); };
+  struct Case {
+    const char* what;
+    int busy;   // this sender sends three times (-1: everybody once)
+    int taken;  // the sender whose slot the newcomer takes
+  };
+  const Case cases[] = {
+      {"everybody once: the one heard from least recently", -1, 0},
+      {"one of them floods", 7, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t n = 0; n < uint32_t(NetComm::kJoinSlots); ++n) {
+      if (n == 1) Advance(0.1);  // sender 0 heard before all the others
+      for (int i = 0; i < (int(n) == c.busy ? 3 : 1); ++i) Receive(wire::Plain(4, 0xFFFF, 0, 0, {uint8_t(n)}), join(n));
+    }
+    Advance(0.1);
+    const sockaddr_in newcomer = join(1000);
+    Receive(wire::Plain(4, 0xFFFF, 0, 0, {0xEE}), newcomer);
+    int read = 0;
+    int newcomers = 0;
+    while (NetPacket* p = NetComm::RecvRange(4, 4)) {
+      ++read;
+      const sockaddr_in* a = NetCommP::GetAddr(p->GetPeer());
+      ASSERT_NE(a, nullptr);
+      if (NetAddrPort(*a) == NetAddrPort(newcomer)) {
+        EXPECT_EQ(Payload(p), Bytes{0xEE});  // not what the slot's sender had queued
+        ++newcomers;
+      }
+      EXPECT_NE(NetAddrPort(*a), NetAddrPort(join(uint32_t(c.taken))));
+      NetPacket::Free(p);
+    }
+    EXPECT_EQ(newcomers, 1);
+    EXPECT_EQ(read, NetComm::kJoinSlots);  // the taken sender's Joins went with its slot
+    for (int d = NetComm::kJoinBase; d < NetComm::kJoinBase + NetComm::kJoinSlots; ++d) NetCommP::FreeJoinSlot(d);
+  }
+}
+
 TEST_F(NetCommLayer, PipesFillAgainstTheirRate) {
   struct Case {
     int pipe;

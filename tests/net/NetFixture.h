@@ -18,6 +18,7 @@
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetSocket.h"
+#include "support/TestPorts.h"
 
 constexpr uint32_t kLocalHost = 0x7F000001u;  // 127.0.0.1
 
@@ -67,15 +68,9 @@ class PeerSocket {
   sockaddr_in mAddr{};
 };
 
-// A port with the next one free as well (for the port-search tests).
-inline uint16_t FreePortPair() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    PeerSocket a;
-    PeerSocket b(uint16_t(a.Port() + 1), INADDR_ANY);
-    if (a.Port() < 65000 && b.Bound()) return a.Port();
-  }
-  return 0;
-}
+// A free port with the next one free as well (for the port-search tests), outside the
+// system's ephemeral range.
+inline uint16_t FreePortPair() { return TestPortBlock(2); }
 
 class NetFixture : public ::testing::Test {
  protected:

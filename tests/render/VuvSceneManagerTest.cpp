@@ -119,6 +119,46 @@ TEST_F(RenderScene, SplitRules) {
   EXPECT_FLOAT_EQ(manager->GetRoot().m_vHalfSize.x, 46.0f);
 }
 
+// Objects that no split at the mean can part (stacked at one x and z, or at a position that is
+// not a number, which compares "not less" than anything) end the build as a leaf: it returns,
+// with every object in the tree; objects beside them are still split off.
+TEST_F(RenderScene, ASplitThatPartsNothingLeavesALeaf) {
+  const float nan = std::nanf("");
+  struct Case {
+    const char* what;
+    int tower;       // objects stacked 3 m apart over x = z = 5
+    int spread;      // objects along a row elsewhere
+    int nowhere;     // objects at (NaN, NaN, NaN)
+    bool rootSplit;  // the root has children
+  };
+  const Case cases[] = {
+      {"a tower of eleven", 11, 0, 0, false},
+      {"a tower beside a row", 11, 11, 0, true},
+      {"one object at no number among eleven", 0, 11, 1, false},
+      {"eleven at no number", 0, 0, 11, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TestObject*> tower;
+    for (int i = 0; i < c.tower; ++i) tower.push_back(Make({5, 3.0f * float(i), 5}, 0.5f));
+    for (int i = 0; i < c.spread; ++i) Make({-100.0f + 8.0f * float(i), 0, -100.0f + 3.0f * float(i % 3)}, 0.5f);
+    for (int i = 0; i < c.nowhere; ++i) Make({nan, nan, nan}, 0.5f);
+    manager->_SetupStaticWorld();
+    EXPECT_EQ(manager->GetRoot().m_pChild != nullptr, c.rootSplit);
+    EXPECT_EQ(manager->CountObjects(), c.tower + c.spread + c.nowhere);
+    for (const auto& o : objects) {
+      EXPECT_NE(o->GetBox(), nullptr);
+    }
+    // The tower shares one box, a leaf.
+    for (TestObject* o : tower) {
+      EXPECT_EQ(o->GetBox(), tower[0]->GetBox());
+      EXPECT_EQ(o->GetBox()->m_pChild, nullptr);
+    }
+    manager->_Cleanup();
+    objects.clear();
+  }
+}
+
 TEST_F(RenderScene, ObjectsAtTheMeanGoToTheLargerSide) {
   // Eleven objects at x 0..10 and z 0..10; mean (5, 0, 5) taken exactly by one object.
   std::vector<TestObject*> made;

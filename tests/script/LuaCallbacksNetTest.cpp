@@ -1080,7 +1080,9 @@ TEST_F(ScriptNetLobby, LeaderBoardPlayerIsTheNamedLobbyPlayerOrTheLocalOne) {
     }
     uint32_t id = 99;
     EXPECT_EQ(Lua_Callbacks::LeaderBoardPlayerId(L, id), c.found);
-    if (c.found) EXPECT_EQ(id, c.id);
+    if (c.found) {
+      EXPECT_EQ(id, c.id);
+    }
     lua_settop(L, 0);
   }
   NetGame::SetPlayerGSID(3, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "script/LuaEventManager.h"
 #include "script/LuaScriptFactory.h"
+#include "core/VekClock.h"
 #include "core/VekHash.h"
 #include "support/LogCapture.h"
 #include "ScriptChunkFixture.h"
@@ -327,6 +329,63 @@ TEST_F(ScriptLuaHelper, AScriptErrorIsLoggedAndTheProgramGoesOn) {
   EXPECT_EQ(log.Count(), 2u);
   EXPECT_EQ(LuaHelper::DoString(L, "x = 1"), 0);
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The errors a line reports: 1 for a whole one, N for "raised again (N times" and "raised N
+// more times".
+int ErrorsReported(const std::string& line) {
+  int n = 0;
+  if (const size_t at = line.find("raised again ("); at != std::string::npos) {
+    return std::sscanf(line.c_str() + at, "raised again (%d times", &n) == 1 ? n : -1;
+  }
+  if (const size_t at = line.find("Lua: raised "); at != std::string::npos) {
+    return std::sscanf(line.c_str() + at, "Lua: raised %d more times", &n) == 1 ? n : -1;
+  }
+  return 1;
+}
+
+// A callback that fails at every frame (and another that fails at every third, between its
+// calls) for 25 s at 30 frames a second: each error is logged whole once, then at most one line
+// every 10 s counts its repeats, and closing the state says the rest. Every raise is counted.
+TEST_F(ScriptLuaHelper, AnErrorRaisedEveryFrameIsLoggedOnceAndItsRepeatsCounted) {
+  VekManualClock clock(1000000);
+  VekClock::Install(&clock);
+  ASSERT_NE(NewState(), nullptr);
+  ASSERT_EQ(LuaHelper::DoString(L, "screen = {}\n"
+                                   "function screen:Update(dt) error('no such widget') end\n"
+                                   "function Other() error('no such sound') end\n"),
+            0);
+  constexpr int kFrames = 750;
+  for (int f = 0; f < kFrames; ++f) {
+    EXPECT_TRUE(LuaHelper::CallTableProcWThis(L, "screen", "Update", 1.0f / 30.0f));
+    if (f % 3 == 0) {
+      EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Other"));
+    }
+    clock.Advance(33333);
+  }
+  LuaHelper::CloseState(L);
+  L = nullptr;
+  VekClock::Install(nullptr);
+
+  struct Case {
+    const char* text;
+    int raised;
+  };
+  for (const Case& c : {Case{"no such widget", kFrames}, Case{"no such sound", kFrames / 3}}) {
+    SCOPED_TRACE(c.text);
+    int lines = 0, whole = 0, reported = 0;
+    for (const LogCapture::Entry& e : log.Entries()) {
+      if (e.line.find(c.text) == std::string::npos) continue;
+      ++lines;
+      EXPECT_EQ(e.severity, uint32_t(VuvWarning::kError)) << e.line;
+      whole += ErrorsReported(e.line) == 1 && e.line.find("raised") == std::string::npos;
+      reported += ErrorsReported(e.line);
+    }
+    EXPECT_EQ(whole, 1);
+    EXPECT_LE(lines, 4);  // the first, one a window of 10 s, and what was left at the close
+    EXPECT_EQ(reported, c.raised);
+  }
+  EXPECT_TRUE(log.Contains("Lua: [string \"screen = {}...\"]:2: no such widget"));
 }
 
 // A call that never returns is ended by its budget with a warning naming the script and the

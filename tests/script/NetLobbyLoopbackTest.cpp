@@ -23,6 +23,7 @@
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
 #include "net/transport/NetSocket.h"
+#include "support/TestPorts.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/MetagameCallbacks.h"
@@ -33,17 +34,8 @@ namespace netloopbacktest {
 constexpr uint32_t kLoopback = 0x7F000001u;
 bool gEnteredMission = false;
 
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(kLoopback);
-  bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
-  socklen_t size = sizeof any;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&any), &size);
-  close(fd);
-  return ntohs(any.sin_port);
-}
+// A port of its own for one socket of a machine, outside the system's ephemeral range.
+uint16_t FreePort() { return TestPortBlock(1); }
 
 // This process as one machine in the shell: its own ports, a LAN session next.
 lua_State* StartMachine(uint16_t directPort, uint16_t broadcastPort, const char* name) {

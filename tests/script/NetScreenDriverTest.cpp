@@ -15,6 +15,7 @@
 #include "net/transport/NetSetup.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/NetScreenDriver.h"
+#include "support/LogCapture.h"
 
 extern "C" {
 #include <lua.h>
@@ -120,8 +121,13 @@ TEST_F(NetScreenDriverTest, AfterTheFirstMissionNothingIsPressed) {
 }
 
 // A list without the wanted session is walked down one entry a second, back to the top at its
-// end, and left after 50 s on the screen, the count starting again at 90.
+// end, and left after 50 s on the screen, the count starting again at 90: the client gives up
+// then, saying so, and the program is asked to end with status 1 (once).
 TEST_F(NetScreenDriverTest, TheSessionListIsWalkedAndLeftAfterFiftySeconds) {
+  static std::vector<int> ended;
+  ended.clear();
+  NetScreenDriver::sHooks.endRun = [](int status) { ended.push_back(status); };
+  LogCapture log;
   gScreen = "ifs_mp_sessionlist";
   std::snprintf(autoNetSession, sizeof autoNetSession, "%s", "wanted");
   ASSERT_EQ(LuaHelper::DoString(L, "mpsessionlist_listbox_layout = { SelectedIdx = 1 }\n"
@@ -137,7 +143,11 @@ TEST_F(NetScreenDriverTest, TheSessionListIsWalkedAndLeftAfterFiftySeconds) {
             0);
   Run(3.05);
   EXPECT_EQ(Presses(), (std::vector<std::string>{"down@10", "up@20", "down@30"}));
-  Run(47.1);
+  Run(46.9);
+  EXPECT_TRUE(ended.empty());
+  Run(0.2);
+  EXPECT_EQ(ended, std::vector<int>{1});
+  EXPECT_TRUE(log.Contains("autonet: no session named \"wanted\" was found")) << log.Count();
   const std::vector<std::string> all = Presses();
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back(), "ifs_mp_sessionlist:Input_Back@501");

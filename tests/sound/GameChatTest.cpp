@@ -22,6 +22,7 @@
 #include "tests/net/NetFixture.h"
 #include "tests/net/WireImage.h"
 #include "tests/sound/VoiceSignals.h"
+#include "support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -82,10 +83,10 @@ class GameChatTest : public NetFixture {
 }  // namespace
 
 // Packets in turn are taken at once; an early one (1 to 7 ahead) is held until the gap before it
-// is filled, or until 0.25 s of waiting skip the gap (breaking the talker's input); late ones
-// and duplicates are dropped and break it; a player this one does not listen to is not heard.
+// is filled, or until 0.25 s of waiting skip the gap (breaking the talker's input); a duplicate
+// is dropped as if it never came; a player this one does not listen to is not heard.
 TEST_F(GameChatTest, ChatVoiceFromAPeerIsTakenInTurnByItsNumbers) {
-  constexpr float kFrame = 0.0625f;  // a waiting packet's time counts twice in its first frame
+  constexpr float kFrame = 0.0625f;  // four frames of waiting make 0.25 s
   const sockaddr_in peer = NetMakeAddr(kLocalHost, 5011);
   NetCommP::Connect(3, peer);
   auto* listener = new PlayerChat();
@@ -106,8 +107,9 @@ TEST_F(GameChatTest, ChatVoiceFromAPeerIsTakenInTurnByItsNumbers) {
       {6, {}, 4, 1, 0},            // 4 and 5 never come
       {-1, {}, 4, 1, 0},
       {-1, {}, 4, 1, 0},
+      {-1, {}, 4, 1, 0},
       {-1, {16}, 7, 0, 1},         // 0.25 s waited: the gap is skipped
-      {6, {}, 7, 0, 2},            // a duplicate
+      {6, {}, 7, 0, 2},            // a duplicate (his voice silent for 0.31 s: his input breaks)
       {7, {17}, 8, 0, 2},
   };
   for (const Step& s : steps) {
@@ -184,6 +186,95 @@ TEST_F(GameChatTest, ChatMalformedVoicePacketsAreDropped) {
     if (c.refused) {
       EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 0);
     }
+  }
+}
+
+// A captured voice packet replayed many times is heard once: neither a flood of copies in one
+// frame nor copies after the talker fell silent play it again, and no copy ages the wait of a
+// packet held for its turn (which waits its frames' time, then the gap is skipped). A talker's
+// slot taken by another player starts afresh: his voice from position 0 is heard.
+TEST_F(GameChatTest, ChatAReplayedVoicePacketIsHeardOnceAndNeverAgesTheWait) {
+  constexpr float kFrame = 0.0625f;
+  const sockaddr_in peer = NetMakeAddr(kLocalHost, 5013);
+  NetCommP::Connect(3, peer);
+  auto* listener = new PlayerChat();
+  listener->SetID(0);
+  listener->ReceivePlayerAdd(3);
+  const auto voice = [&peer](int sequence, uint8_t position) {
+    Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 0, sequence, position)), peer);
+  };
+  voice(0, 10);
+  GameChat::Update(kFrame);
+  ASSERT_EQ(Heard(*listener, 3), std::vector<int>{10});
+  struct Step {
+    const char* what;
+    int copies;      // of packet 0 (position 10), this frame
+    int sequence;    // another packet this frame (-1: none), at position 10 + sequence
+    std::vector<int> heard;
+    float wait;      // the reorder wait after the frame
+  };
+  const Step steps[] = {
+      {"sixty copies in one frame", 60, -1, {}, 0.0f},
+      {"one copy a frame", 1, -1, {}, 0.0f},
+      {"packet 2 comes early: held, it waits a frame", 60, 2, {}, kFrame},
+      {"copies meanwhile add nothing to its wait", 60, -1, {}, 2 * kFrame},
+      {"packet 1 fills the gap", 60, 1, {11, 12}, 0.0f},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    for (int i = 0; i < s.copies; ++i) voice(0, 10);
+    if (s.sequence >= 0) voice(s.sequence, uint8_t(10 + s.sequence));
+    GameChat::Update(kFrame);
+    EXPECT_EQ(Heard(*listener, 3), s.heard);
+    EXPECT_EQ(PlayerChat::GetClientStatus(3).reorderTimer, s.wait);
+  }
+  // Silent for a second, then the copies again: any number is taken after 0.25 s, but not a
+  // packet heard before.
+  for (int i = 0; i < 16; ++i) GameChat::Update(kFrame);
+  for (int i = 0; i < 60; ++i) {
+    voice(0, 10);
+    voice(1, 11);
+    GameChat::Update(kFrame);
+  }
+  EXPECT_EQ(Heard(*listener, 3), std::vector<int>{});
+  EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 3);
+  EXPECT_EQ(listener->GetBreakCount(3), 1u);  // the silence, once
+  // The player leaves; the next one in his slot numbers his voice from the start.
+  NetComm::Disconnect(3);
+  GameChat::Update(kFrame);
+  NetCommP::Connect(3, peer);
+  GameChat::Update(kFrame);
+  listener->ReceivePlayerAdd(3);
+  voice(0, 1);
+  GameChat::Update(kFrame);
+  EXPECT_EQ(Heard(*listener, 3), std::vector<int>{1});
+}
+
+// A flood of malformed voice and configuration packets, with no participant (a host without
+// sound) or with one, writes at most four lines a second; the first line of each new second says
+// how many were left out.
+TEST_F(GameChatTest, ChatAFloodOfMalformedPacketsWritesAFewLinesASecond) {
+  const sockaddr_in peer = NetMakeAddr(kLocalHost, 5014);
+  NetCommP::Connect(3, peer);
+  std::vector<uint8_t> big = VoicePayload(3, 0, 0, 1);
+  big.resize(37 + 82, 1);
+  const std::vector<uint8_t> shortConfig(20, 0);
+  for (bool participant : {false, true}) {
+    SCOPED_TRACE(participant);
+    if (participant) (new PlayerChat())->SetID(0);
+    LogCapture log;
+    const uint32_t refused = PlayerChat::GetRefusedCount();
+    for (int frame = 0; frame < 16; ++frame) {  // two seconds
+      for (int i = 0; i < 50; ++i) {
+        Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, big), peer);
+        Receive(wire::Plain(kPktVoiceConfig, 0xFFFF, 0, 0, shortConfig), peer);
+      }
+      GameChat::Update(0.125f);
+    }
+    EXPECT_EQ(PlayerChat::GetRefusedCount() - refused, 1600u);
+    EXPECT_EQ(log.CountOf("voice chat: "), 8);
+    EXPECT_EQ(log.CountOf("voice chat lines not logged)"), 1);
+    GameChat::Destroy();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "OfflineSound.h"
 #include "SoundFixture.h"
@@ -21,6 +22,7 @@
 #include "sound/snd/SndVoice.h"
 #include "tools/sound/SampleBankWriter.h"
 #include "tools/sound/SoundConfigWriter.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -459,6 +461,19 @@ TEST_P(SndVoiceBassTest, SndVoiceWithBassManagementTheBassOfA3DVoiceReachesTheLo
     Snd::Engine::SetBassManagement(false);
     Snd::EngineBase::DestroyAll();
   }
+  Snd::Engine::SetSpeakerConfig(3);
+}
+
+// Bass management whose output cannot be made (the device refuses the buffer) says so and
+// reports itself off: the 3D voices would otherwise look for a bass channel that is not there.
+TEST_P(SndVoiceBassTest, SndVoiceBassManagementWithoutItsOutputStaysOff) {
+  Snd::Engine::SetSpeakerConfig(6);
+  LogCapture log;
+  IDirectSound8* device = std::exchange(Snd::Engine::smDirectSound, nullptr);
+  Snd::Engine::SetBassManagement(true);
+  Snd::Engine::smDirectSound = device;
+  EXPECT_FALSE(Snd::Engine::GetBassManagement());
+  EXPECT_TRUE(log.Contains("bass management stays off")) << log.Count();
   Snd::Engine::SetSpeakerConfig(3);
 }
 

@@ -24,6 +24,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
 #include "net/transport/NetSocket.h"
+#include "support/TestPorts.h"
 #include "tests/net/WireImage.h"
 
 namespace netsession {
@@ -125,6 +126,8 @@ struct MovePacket {
   int spawnTeam = 0;  // 1 or 2: local player 0 asks to spawn there (request 1, class 0, any post)
   uint32_t cancelSpawn = 0;  // local player 0's spawn cancel with this counter (0: none)
   uint32_t suicide = 0;      // local player 0's suicide request with this counter (0: none)
+  int bootNominee = -1;      // a boot nomination of this slot (-1: none)
+  bool bootYes = false;      // a yes vote in the running boot vote
 
   std::vector<uint8_t> Bytes() const {
     NetPktGroup g;
@@ -148,7 +151,13 @@ struct MovePacket {
       g.WriteBits(1, 1);  // no post: the host picks one
     }
     g.WriteBits(0, 1);  // and of local player 1: none
-    g.WriteBits(0, 1);  // boot vote: none
+    g.WriteBits(bootNominee >= 0 || bootYes ? 1 : 0, 1);  // the boot vote
+    if (bootNominee >= 0) {
+      g.WriteBits(1, 1);  // a nomination
+      g.WriteBits(uint32_t(bootNominee), 6);
+    } else if (bootYes) {
+      g.WriteBits(0, 1);  // a yes vote
+    }
     g.WriteBytes(chat.data(), chat.size());
     g.WriteBits(firstPerson ? 1 : 0, 1);
     g.WriteBits(1, 1);  // cockpit camera
@@ -233,8 +242,8 @@ class NetSession : public ::testing::Test {
     NetGame::Init();
     netInShell = true;
     NetGame::Create(false);  // the shell: a session's first mission comes next
-    netsession::Peer probe;  // a free port for this machine's direct socket
-    NetSocket::GetSettings().directPort = probe.Port();
+    // Free ports for this machine's direct socket, outside the system's ephemeral range.
+    NetSocket::GetSettings().directPort = TestPortBlock(2);
     NetSocket::CloseDirectSocket();
     NetGameP::SetTurnRate(20, 1);
     NetComm::SetConnectType(2);

@@ -57,4 +57,25 @@ for bad in "fxmanager:" "fxmanager:Godray:0xzz=1" "fxmanager:Godray:0x74e6240d="
   "$level" bad.lvl "$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
   grep -q "expected fxmanager" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
 done
+# A modder's typo gets a message and status 1, never a crash, a wrapped number or a value that
+# is not a number in the file: items without their fields, sizes out of range or with a sign or
+# a tail, keys that do not fit 32 bits, and coordinates, sizes and angles that are not finite.
+for bad in "wrld:" "wrld::" "font:f:-16" "font:f:0" "font:f:129" "font:f:16px" "font::16" "font:f:" \
+           "tex:t:4294967312" "tex:t:16x" "tex:t:-16:FF0000" "locl:" "locl::k=v" \
+           "prim:m:b/-1/1/1/1/0/0/0" "prim:m:b/nan/1/1/1/0/0/0" "prim:m:b/0/1/1/1/0/inf/0" "prim:m:b/0/x/1/1/0/0/0" \
+           "regn:w:n:t:nan/1/1@0/0/0" "regn:w:n:t:1/1/1@0/inf/0" "wrld:w:prop:a@1/2/3/nan" \
+           "wrld:w:prop:a@1/2/3+1FFFFFFFF=3" "wrld:w:prop:a@1/2/3+-1=3" "wrld:w:barrier:inf/1@0/0/0" \
+           "wrld:w:region:r/1/nan/1@0/0/0" "entc:prop:p:0x1FFFFFFFF=3" "entc:prop:p:-1=3" \
+           "sky:sun:nan" "sky:sun:1/inf" "decal:d:t:inf" "path:p:nan/0/0" "plan:0/0/0/nan:0/0/5/1:0-1" \
+           "coll:c:pad:inf" "modl:m:pad:nan:t" "bonedbox:b:t:1/inf/1" "modl:m:box:0/0/0/inf/1/1:Normal/1/0/0/t" \
+           "mappic:t:0/nan/10:5" "mappic:t:0/0/10:inf" "modl:p:panel:Scroll/11/nan/0/t" \
+           "fxmanager:Godray:0xaf8bb8ce=inf" "fxmanager:Godray:0x1FFFFFFFF=1"; do
+  "$level" bad.lvl "$bad" 2>err
+  status=$?
+  [ "$status" -eq 1 ] || { echo "\"$bad\" ended with status $status"; cat err; exit 1; }
+  grep -q "expected" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
+done
+# The same sizes written right are taken.
+"$level" good.lvl "font:f:16" "tex:t:16" "locl:english:k=v" "prim:m:b/0/1/1/1/0/0.5/0" ||
+  { echo "good sizes were refused"; exit 1; }
 echo "ok"

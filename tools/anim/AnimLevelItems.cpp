@@ -1,6 +1,5 @@
 #include "tools/anim/AnimLevelItems.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "tools/anim/AnimChunkWriter.h"
@@ -9,21 +8,12 @@
 #include "tools/anim/GorvakRig.h"
 #include "tools/anim/SoldierRig.h"
 #include "tools/anim/WalkerRig.h"
+#include "tools/chunk/ItemFields.h"
 #include "tools/render/ModelWriter.h"
 #include "tools/render/SkeletonWriter.h"
 #include "anim/ZephyrFormat.h"
 
 namespace {
-
-// A whole decimal number in [low, high].
-bool ParseCount(const std::string& text, int low, int high, int* out) {
-  if (text.empty() || text.size() > 6) return false;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (*end != 0 || value < low || value > high) return false;
-  *out = int(value);
-  return true;
-}
 
 void WriteDoorRig(ChunkWriter& w, const std::string& name, const std::string& texture) {
   WriteSkeleton(w, SkeletonDesc{name,
@@ -118,8 +108,8 @@ AnimItemResult WriteAnimationItem(ChunkWriter& w, const std::string& item, std::
   int joints = 0;
   int frames = 0;
   const bool ok = fields.size() == (skin ? 2u : 3u) && !fields[0].empty() &&
-                  ParseCount(fields[1], 1, zephyr::format::kMaxJoints, &joints) &&
-                  (skin || ParseCount(fields[2], 1, 65535, &frames));
+                  item_fields::ParseCount(fields[1], 1, zephyr::format::kMaxJoints, &joints) &&
+                  (skin || item_fields::ParseCount(fields[2], 1, 65535, &frames));
   if (!ok) {
     *error = item + (skin ? ": expected skin:NAME:JOINTS with 1 to 64 joints"
                           : ": expected bank:NAME:JOINTS:FRAMES with 1 to 64 joints and 1 to "

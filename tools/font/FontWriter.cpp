@@ -93,6 +93,11 @@ void WriteFont(ChunkWriter& w, const FontDesc& font) {
 
 bool RasterizeFont(const std::string& facePath, const std::string& name, uint32_t pixelSize,
                    const CodeRanges& codes, uint32_t pageSize, FontDesc& out, std::string& error) {
+  if (pixelSize == 0 || pixelSize > kMaxFontPixelSize || pageSize < 16) {
+    error = "a font of " + std::to_string(pixelSize) + " pixels on pages of " + std::to_string(pageSize) +
+            " is out of range (1 to " + std::to_string(kMaxFontPixelSize) + " pixels, pages of 16 or more)";
+    return false;
+  }
   Library ft;
   if (!ft.Open(facePath, pixelSize, error)) return false;
   const FT_Size_Metrics& m = ft.face->size->metrics;

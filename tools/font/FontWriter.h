@@ -38,8 +38,13 @@ void WriteFont(ChunkWriter& w, const FontDesc& font);
 // The codes of a font: inclusive runs.
 using CodeRanges = std::vector<std::pair<uint16_t, uint16_t>>;
 
-// Renders the face at the given pixel size into pages of pageSize x pageSize; false with a
-// message when the face cannot be read.
+// The largest pixel size a font is rendered at: its glyphs fit a page of 256 and its height
+// the head's byte.
+constexpr uint32_t kMaxFontPixelSize = 128;
+
+// Renders the face at the given pixel size (1 to kMaxFontPixelSize) into pages of pageSize x
+// pageSize (at least 16); false with a message when the face cannot be read or a size is out
+// of range.
 bool RasterizeFont(const std::string& facePath, const std::string& name, uint32_t pixelSize,
                    const CodeRanges& codes, uint32_t pageSize, FontDesc& out, std::string& error);
 

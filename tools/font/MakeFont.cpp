@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/chunk/ChunkWriter.h"
+#include "tools/chunk/ItemFields.h"
 #include "tools/font/FontWriter.h"
 
 namespace {
@@ -46,14 +47,16 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string item = argv[i];
     const size_t colon = item.find(':');
-    if (colon == std::string::npos) {
-      std::fprintf(stderr, "korvalen_font: \"%s\" is not name:size\n", item.c_str());
+    int size = 0;
+    if (colon == std::string::npos || colon == 0 ||
+        !item_fields::ParseCount(item.substr(colon + 1), 1, int(kMaxFontPixelSize), &size)) {
+      std::fprintf(stderr, "korvalen_font: \"%s\" is not name:size with a size of 1 to %u pixels\n",
+                   item.c_str(), kMaxFontPixelSize);
       return 2;
     }
     FontDesc font;
     std::string error;
-    const uint32_t size = uint32_t(std::stoul(item.substr(colon + 1)));
-    if (!RasterizeFont(kSansFacePath, item.substr(0, colon), size, {{32, 126}, {160, 255}}, 256,
+    if (!RasterizeFont(kSansFacePath, item.substr(0, colon), uint32_t(size), {{32, 126}, {160, 255}}, 256,
                        font, error)) {
       std::fprintf(stderr, "korvalen_font: %s\n", error.c_str());
       return 1;

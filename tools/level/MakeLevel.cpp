@@ -131,16 +131,19 @@
 //   fxmanager:MANAGER:KEY=V[ V]...[:KEY=V...]
 //                           an "fx__" effect chunk with the settings of the effect manager
 //                           MANAGER ("Godray"), its items written as fxclass's
-//   font:NAME:SIZE          a "font" chunk NAME rendered from DejaVu Sans at SIZE pixels (codes
-//                           32-126 and 160-255, font/FontWriter.h)
+//   font:NAME:SIZE          a "font" chunk NAME rendered from DejaVu Sans at SIZE pixels (1 to
+//                           128; codes 32-126 and 160-255, font/FontWriter.h)
 //   locl:LANGUAGE:KEY=TEXT[:KEY=TEXT]...
 //                           a "Locl" chunk with one block of LANGUAGE's texts (text/LocalizeWriter.h);
 //                           a KEY written 0xHHHHHHHH is that hash (keys known only by hash)
 //   loadscreen:common, loadscreen:demo
 //                           the loading screen's textures and "load" configuration: the common
 //                           file's and the demo map's (ui/LoadScreenWriter.h)
-// Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
-// standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
+// Numbers are read whole: a count or size is a whole number in its range, a coordinate, size
+// or angle a finite number, a key hexadecimal of at most eight digits; any other text is
+// refused with the item's form. Missing folders of OUTPUT are created. Exit status 0 on
+// success, 1 with a message on standard error otherwise; an OUTPUT starting with "-"
+// ("--help") prints the usage.
 
 #include <algorithm>
 #include <cctype>
@@ -150,6 +153,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -157,6 +161,7 @@
 
 #include "tools/ai/PlanWriter.h"
 #include "tools/anim/AnimLevelItems.h"
+#include "tools/chunk/ItemFields.h"
 #include "tools/collision/CollisionMeshWriter.h"
 #include "tools/movie/DemoMovie.h"
 #include "tools/collision/CollisionPrimWriter.h"
@@ -179,6 +184,18 @@
 #include "tools/ui/LoadScreenWriter.h"
 
 namespace {
+
+using item_fields::ParseCount;
+using item_fields::ParseKey;
+using item_fields::ParseNumber;
+
+// Whether every number a pattern read is finite ("nan" and "inf" read as numbers).
+bool AllFinite(std::initializer_list<float> values) {
+  for (float v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
 
 bool ReadText(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -207,11 +224,9 @@ bool AddClassChunk(LevelWriter& writer, const char (&tag)[5], const std::string&
   LevelWriter::Properties properties;
   for (size_t i = 2; i < fields.size(); ++i) {
     const size_t eq = fields[i].find('=');
-    if (eq == std::string::npos || eq == 0) return false;
-    char* end = nullptr;
-    const unsigned long key = std::strtoul(fields[i].c_str(), &end, 16);
-    if (end != fields[i].c_str() + eq || key > 0xFFFFFFFFul) return false;
-    properties.emplace_back(static_cast<uint32_t>(key), fields[i].substr(eq + 1));
+    uint32_t key = 0;
+    if (eq == std::string::npos || !ParseKey(fields[i].substr(0, eq), &key)) return false;
+    properties.emplace_back(key, fields[i].substr(eq + 1));
   }
   writer.ClassChunk(tag, fields[0], fields[1], properties);
   return true;
@@ -273,11 +288,9 @@ bool ParseInstanceProperties(const std::string& text, LevelWriter::Properties& o
     const size_t next = text.find('+', start + 1);
     const std::string item = text.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
     const size_t equals = item.find('=');
-    if (text[start] != '+' || equals == std::string::npos || equals == 0) return false;
-    char* end = nullptr;
-    const unsigned long key = std::strtoul(item.c_str(), &end, 16);
-    if (end != item.c_str() + equals) return false;
-    out.emplace_back(uint32_t(key), item.substr(equals + 1));
+    uint32_t key = 0;
+    if (text[start] != '+' || equals == std::string::npos || !ParseKey(item.substr(0, equals), &key)) return false;
+    out.emplace_back(key, item.substr(equals + 1));
     if (next == std::string::npos) break;
     start = next;
   }
@@ -325,7 +338,7 @@ bool ParsePlacement(const std::string& whole, Placed& p) {
   if (*end != '/') return false;
   const char* cursor = end + 1;
   p.yaw = std::strtof(cursor, &end);
-  if (end == cursor || (*end != '/' && *end != '\0')) return false;
+  if (end == cursor || !std::isfinite(p.yaw) || (*end != '/' && *end != '\0')) return false;
   if (*end == '\0') return true;
   p.team = end + 1;
   return !p.team.empty() && p.team.find('/') == std::string::npos;
@@ -402,8 +415,8 @@ bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::str
     colours.pop_back();
   }
   if (sSpot || sRows) colours.pop_back();
-  const int side = std::atoi(size.c_str());
-  if (side < 4 || side > 1024 || (side & (side - 1)) != 0 || colours.empty() || colours.size() > 2 ||
+  int side = 0;
+  if (!ParseCount(size, 4, 1024, &side) || (side & (side - 1)) != 0 || colours.empty() || colours.size() > 2 ||
       ((sSpot || sRows) && colours.size() != 2) || !ParseColour(colours[0], sHalfTexels[0]) ||
       !ParseColour(colours.back(), sHalfTexels[1]))
     return false;
@@ -437,15 +450,13 @@ bool ParsePanelQuad(const std::string& text, SegmentShading& quad) {
   std::stringstream rest(text);
   for (std::string part; std::getline(rest, part, '/');) parts.push_back(part);
   if (parts.size() < 5 || parts.size() > 8 || parts[0].empty()) return false;
-  char* end = nullptr;
-  const unsigned long flags = std::strtoul(parts[1].c_str(), &end, 16);
-  if (parts[1].empty() || *end != '\0' || flags > 0xFFFFFFFFul) return false;
+  uint32_t flags = 0;
+  if (!ParseKey(parts[1], &flags)) return false;
   float data[2];
   for (int i = 0; i < 2; ++i) {
-    data[i] = std::strtof(parts[size_t(2 + i)].c_str(), &end);
-    if (parts[size_t(2 + i)].empty() || *end != '\0') return false;
+    if (!ParseNumber(parts[size_t(2 + i)], &data[i])) return false;
   }
-  quad = SegmentShading{parts[0], uint32_t(flags), data[0], data[1],
+  quad = SegmentShading{parts[0], flags, data[0], data[1],
                         std::vector<std::string>(parts.begin() + 4, parts.end())};
   for (const std::string& texture : quad.textures) {
     if (texture.empty()) return false;
@@ -462,8 +473,8 @@ bool AddTexture(LevelWriter& writer, const std::string& text) {
     return AddFlatTexture(writer, text.substr(0, colon), text.substr(colon + 1, second - colon - 1),
                           Split(text.substr(second + 1)));
   }
-  const int size = std::atoi(text.c_str() + colon + 1);
-  if (size < 4 || size > 1024 || (size & (size - 1)) != 0) return false;
+  int size = 0;
+  if (!ParseCount(text.substr(colon + 1), 4, 1024, &size) || (size & (size - 1)) != 0) return false;
   int levels = 0;
   for (int s = size; s >= 1; s >>= 1) ++levels;
   const auto side = static_cast<int16_t>(size);
@@ -483,7 +494,8 @@ bool BuildPath(const std::vector<std::string>& fields, PathDesc& path) {
     PathPointDesc point;
     char tail = 0;
     if (std::sscanf(f.c_str(), "%f/%f/%f%c", &point.position[0], &point.position[1], &point.position[2],
-                    &tail) != 3) {
+                    &tail) != 3 ||
+        !AllFinite({point.position[0], point.position[1], point.position[2]})) {
       return false;
     }
     path.points.push_back(point);
@@ -498,7 +510,8 @@ bool BuildPlan(const std::vector<std::string>& fields, PlanWriter& plan) {
     int a = 0, b = 0;
     char tail = 0;
     char* end = nullptr;
-    if (ParsePoint(f.c_str(), v, &end) && std::sscanf(end, "/%f%c", &radius, &tail) == 1) {
+    if (ParsePoint(f.c_str(), v, &end) && std::sscanf(end, "/%f%c", &radius, &tail) == 1 &&
+        std::isfinite(radius)) {
       plan.AddNode(v[0], v[1], v[2], radius);
     } else if (std::sscanf(f.c_str(), "%d-%d%c", &a, &b, &tail) == 2 && a >= 0 && b >= 0 &&
                a < int(plan.nodes.size()) && b < int(plan.nodes.size())) {
@@ -573,11 +586,13 @@ int main(int argc, char** argv) {
       const size_t colon = item.find(':', 5);
       FontDesc font;
       std::string error;
-      if (colon == std::string::npos ||
-          !RasterizeFont(kSansFacePath, item.substr(5, colon - 5),
-                         uint32_t(std::strtoul(item.c_str() + colon + 1, nullptr, 10)),
-                         {{32, 126}, {160, 255}}, 256, font, error)) {
-        std::cerr << "korvalen_level: " << item << ": expected font:NAME:SIZE " << error << "\n";
+      int size = 0;
+      if (colon == std::string::npos || colon == 5 ||
+          !ParseCount(item.substr(colon + 1), 1, int(kMaxFontPixelSize), &size) ||
+          !RasterizeFont(kSansFacePath, item.substr(5, colon - 5), uint32_t(size), {{32, 126}, {160, 255}}, 256,
+                         font, error)) {
+        std::cerr << "korvalen_level: " << item << ": expected font:NAME:SIZE with a SIZE of 1 to "
+                  << kMaxFontPixelSize << " pixels " << error << "\n";
         return 1;
       }
       WriteFont(writer.Raw(), font);
@@ -589,19 +604,22 @@ int main(int argc, char** argv) {
         if (next == std::string::npos) break;
         at = next + 1;
       }
+      if (fields[0].empty()) {
+        std::cerr << "korvalen_level: " << item << ": expected locl:LANGUAGE:KEY=TEXT...\n";
+        return 1;
+      }
       LocalizeBlock block{fields[0], {}};
       for (size_t i = 1; i < fields.size(); ++i) {
         const size_t eq = fields[i].find('=');
-        if (eq == std::string::npos) {
+        if (eq == std::string::npos || eq == 0) {
           std::cerr << "korvalen_level: " << item << ": expected locl:LANGUAGE:KEY=TEXT...\n";
           return 1;
         }
         const std::string key = fields[i].substr(0, eq);
         block.records.push_back(MakeLocalizeRecord(key, fields[i].substr(eq + 1)));
         // A key known only by its hash is written as that hash.
-        char* end = nullptr;
-        const unsigned long hash = key.rfind("0x", 0) == 0 ? std::strtoul(key.c_str() + 2, &end, 16) : 0;
-        if (end != nullptr && *end == '\0' && key.size() > 2) block.records.back().key = uint32_t(hash);
+        uint32_t hash = 0;
+        if (key.rfind("0x", 0) == 0 && ParseKey(key, &hash)) block.records.back().key = hash;
       }
       WriteLocalize(writer.Raw(), {block});
     } else if (item == "loadscreen:common") {
@@ -624,11 +642,11 @@ int main(int argc, char** argv) {
       char end = 0;
       bool good = fields.size() >= 3 && !fields[0].empty() &&
                   std::sscanf(fields[1].c_str(), "%f/%f/%f%c", &cx, &cz, &half, &end) == 3 && half > 0.0f &&
-                  std::sscanf(fields[2].c_str(), "%f%c", &floorHalf, &end) == 1;
+                  ParseNumber(fields[2], &floorHalf) && AllFinite({cx, cz, half});
       std::vector<std::pair<float, float>> posts;
       for (size_t i = 3; good && i < fields.size(); ++i) {
         float x = 0, z = 0;
-        good = std::sscanf(fields[i].c_str(), "%f/%f%c", &x, &z, &end) == 2;
+        good = std::sscanf(fields[i].c_str(), "%f/%f%c", &x, &z, &end) == 2 && AllFinite({x, z});
         posts.emplace_back(x, z);
       }
       if (!good) {
@@ -658,16 +676,17 @@ int main(int argc, char** argv) {
       writer.GameModel(fields[0], levels);
     } else if (item.rfind("coll:", 0) == 0 && item.find(":pad:") != std::string::npos) {
       const std::vector<std::string> fields = Split(item.substr(5));
-      const float half = fields.size() == 3 ? std::strtof(fields[2].c_str(), nullptr) : 0.0f;
-      if (fields.size() != 3 || fields[0].empty() || !(half > 0.0f)) {
+      float half = 0.0f;
+      if (fields.size() != 3 || fields[0].empty() || !ParseNumber(fields[2], &half) || !(half > 0.0f)) {
         std::cerr << "korvalen_level: " << item << ": expected coll:NAME:pad:HALF\n";
         return 1;
       }
       WriteCollisionMesh(writer.Raw(), BuildCollisionMesh(PadMeshSource(fields[0], half)));
     } else if (item.rfind("modl:", 0) == 0 && item.find(":pad:") != std::string::npos) {
       const std::vector<std::string> fields = Split(item.substr(5));
-      const float half = fields.size() == 4 ? std::strtof(fields[2].c_str(), nullptr) : 0.0f;
-      if (fields.size() != 4 || fields[0].empty() || !(half > 0.0f) || fields[3].empty()) {
+      float half = 0.0f;
+      if (fields.size() != 4 || fields[0].empty() || !ParseNumber(fields[2], &half) || !(half > 0.0f) ||
+          fields[3].empty()) {
         std::cerr << "korvalen_level: " << item << ": expected modl:NAME:pad:HALF:TEXTURE\n";
         return 1;
       }
@@ -684,15 +703,19 @@ int main(int argc, char** argv) {
         for (std::string part; std::getline(rest, part, '/');) parts.push_back(part);
         good = parts.size() == 8 && !parts[0].empty();
         if (!good) break;
+        // The kind a whole number, the sizes and the position finite numbers.
+        int kind = 0;
         float v[7];
-        for (int k = 0; k < 7; ++k) v[k] = std::strtof(parts[k + 1].c_str(), nullptr);
+        good = ParseCount(parts[1], 0, 255, &kind);
+        for (int k = 1; good && k < 7; ++k) good = ParseNumber(parts[k + 1], &v[k]);
+        if (!good) break;
         places[i] = VekVector3{v[4], v[5], v[6]};
         const size_t at = parts[0].find('@');
         const std::string body = parts[0].substr(0, at);
         const std::string parent = at == std::string::npos ? "" : parts[0].substr(at + 1);
         good = !body.empty() && (at == std::string::npos || !parent.empty());
         if (!good) break;
-        source.bodies.push_back({body, parent, &places[i], static_cast<uint32_t>(v[0]), v[1], v[2], v[3]});
+        source.bodies.push_back({body, parent, &places[i], static_cast<uint32_t>(kind), v[1], v[2], v[3]});
       }
       if (!good) {
         std::cerr << "korvalen_level: " << item << ": expected prim:MODEL:BODY/KIND/A/B/C/X/Y/Z[:...]\n";
@@ -718,10 +741,7 @@ int main(int argc, char** argv) {
         std::stringstream rest(text);
         int n = 0;
         for (std::string part; std::getline(rest, part, '/');) {
-          char* end = nullptr;
-          if (n == count || part.empty()) return false;
-          out[n++] = std::strtof(part.c_str(), &end);
-          if (*end != '\0') return false;
+          if (n == count || !ParseNumber(part, &out[n++])) return false;
         }
         return n == count;
       };
@@ -762,6 +782,7 @@ int main(int argc, char** argv) {
       const bool good = fields.size() == 4 && !fields[0].empty() && fields[1] == "box" &&
                         std::sscanf(fields[2].c_str(), "%f/%f/%f/%f/%f/%f%c", &corner[0], &corner[1], &corner[2],
                                     &corner[3], &corner[4], &corner[5], &end) == 6 &&
+                        AllFinite({corner[0], corner[1], corner[2], corner[3], corner[4], corner[5]}) &&
                         corner[0] < corner[3] && corner[1] < corner[4] && corner[2] < corner[5] &&
                         ParsePanelQuad(fields[3], shading);
       if (!good) {
@@ -796,7 +817,8 @@ int main(int argc, char** argv) {
       const bool good =
           fields.size() == 4 && !fields[0].empty() && !fields[1].empty() && !fields[2].empty() &&
           std::sscanf(fields[3].c_str(), "%f/%f/%f@%f/%f/%f%c", &size[0], &size[1], &size[2],
-                      &at[0], &at[1], &at[2], &end) == 6;
+                      &at[0], &at[1], &at[2], &end) == 6 &&
+          AllFinite({size[0], size[1], size[2], at[0], at[1], at[2]});
       if (!good) {
         std::cerr << "korvalen_level: " << item << ": expected regn:WORLD:NAME:TYPE:HX/HY/HZ@X/Y/Z\n";
         return 1;
@@ -814,7 +836,7 @@ int main(int argc, char** argv) {
         p.type = fields[i];
         placed.push_back(p);
       }
-      if (fields[0].empty() || placed.empty() || fields.size() != 1 + 2 * placed.size()) {
+      if (fields.empty() || fields[0].empty() || placed.empty() || fields.size() != 1 + 2 * placed.size()) {
         std::cerr << "korvalen_level: " << item
                   << ": expected wrld:WORLD:TYPE:NAME[@X/Y/Z[/YAW[/TEAM]]][+KEY=VALUE...][:TYPE:NAME...]...\n";
         return 1;
@@ -823,7 +845,12 @@ int main(int argc, char** argv) {
       for (const Placed& p : placed) {
         LevelWriter::Transform t = LevelWriter::Transform::At(p.x, p.y, p.z);
         float hx = 0, hz = 0;
-        if (p.type == "barrier" && std::sscanf(p.name.c_str(), "%f/%f", &hx, &hz) == 2) {
+        if (p.type == "barrier") {
+          char tail = 0;
+          if (std::sscanf(p.name.c_str(), "%f/%f%c", &hx, &hz, &tail) != 2 || !AllFinite({hx, hz})) {
+            std::cerr << "korvalen_level: " << item << ": expected barrier:HX/HZ@X/Y/Z\n";
+            return 1;
+          }
           writer.Barrier(p.name, t, hx, 1.0f, hz, 0x1Fu);
           continue;
         }
@@ -831,7 +858,7 @@ int main(int argc, char** argv) {
           const size_t slash = p.name.find('/');
           float hy = 0;
           if (slash == 0 || slash == std::string::npos ||
-              std::sscanf(p.name.c_str() + slash + 1, "%f/%f/%f", &hx, &hy, &hz) != 3) {
+              std::sscanf(p.name.c_str() + slash + 1, "%f/%f/%f", &hx, &hy, &hz) != 3 || !AllFinite({hx, hy, hz})) {
             std::cerr << "korvalen_level: " << item << ": expected region:NAME/HX/HY/HZ\n";
             return 1;
           }
@@ -867,7 +894,7 @@ int main(int argc, char** argv) {
         good = end != text;
         n = 2;
       }
-      if (!good || *end != '\0') {
+      if (!good || *end != '\0' || !AllFinite({a, b})) {
         std::cerr << "korvalen_level: " << item << ": expected sky:sun:A[/B]\n";
         return 1;
       }
@@ -898,9 +925,8 @@ int main(int argc, char** argv) {
       fx.End();
     } else if (item.rfind("decal:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(6));
-      char* end = nullptr;
-      const float life = fields.size() == 3 ? std::strtof(fields[2].c_str(), &end) : 0.0f;
-      if (fields.size() != 3 || fields[0].empty() || fields[1].empty() || end == fields[2].c_str() || *end != '\0') {
+      float life = 0.0f;
+      if (fields.size() != 3 || fields[0].empty() || fields[1].empty() || !ParseNumber(fields[2], &life)) {
         std::cerr << "korvalen_level: " << item << ": expected decal:NAME:TEXTURE:LIFE\n";
         return 1;
       }
@@ -924,14 +950,14 @@ int main(int argc, char** argv) {
       bool good = fields.size() >= first && !fields[0].empty() && (!isClass || !fields[1].empty());
       for (size_t i = first; good && i < fields.size(); ++i) {
         const size_t eq = fields[i].find('=');
-        char* end = nullptr;
-        const unsigned long key = std::strtoul(fields[i].c_str(), &end, 16);
-        good = eq != std::string::npos && end == fields[i].c_str() + eq && key <= 0xFFFFFFFFul;
-        Entry entry{uint32_t(key), {}};
+        uint32_t key = 0;
+        good = eq != std::string::npos && ParseKey(fields[i].substr(0, eq), &key);
+        Entry entry{key, {}};
         const char* cursor = good ? fields[i].c_str() + eq + 1 : "";
+        char* end = nullptr;
         while (good && *cursor != '\0') {
           const float v = std::strtof(cursor, &end);
-          good = end != cursor;
+          good = end != cursor && std::isfinite(v);
           entry.values.emplace_back(v);
           cursor = end;
           while (*cursor == ' ') ++cursor;

@@ -54,9 +54,10 @@ constexpr int kCycleErrorLevel = 6;
 
 constexpr int kMalformedStrikes = 8;
 constexpr float kMalformedSeconds = 3.0f;
-// A playing player's machine that lost its game stops sending moves and joins again: a Join
-// from his address counts once his moves have stopped this long.
-constexpr float kRejoinSilenceSeconds = 1.0f;
+// How long a player's moves must have stopped before what only his machine's leaving explains
+// counts: a Join from his address (a machine that lost its game joins again), or a leave report
+// (its kind is not scrambled, so anybody may send one from his address).
+constexpr float kMovesStoppedSeconds = 1.0f;
 
 // What the host knows of each peer's packets (player slots and host slots).
 struct PeerGuard {
@@ -66,6 +67,7 @@ struct PeerGuard {
   bool warnedMalformed = false;
   bool warnedValues = false;
   bool warnedControl = false;
+  float leaveReport = -1.0f;  // network time of the first leave report since his last moves; -1 none
 };
 PeerGuard gGuards[NetComm::kDestCount];
 
@@ -128,6 +130,13 @@ bool SenderRunsHost(int slot) {
 
 bool GameOverHere() {
   return NetGame::sFrameHooks.isGameOver != nullptr && NetGame::sFrameHooks.isGameOver();
+}
+
+// This machine's player plays the mission: its first update has come, he is in the playing
+// mask, and the game is not over here.
+bool ClientInPlay() {
+  const int own = NetComm::GetLocalIndex(0);
+  return NetGame::IsReadyToPlay() && InTable(own) && ((clientPlayingMask >> own) & 1u) && !GameOverHere();
 }
 
 void WriteWaitRoomList(NetPktGroup& group) {
@@ -260,9 +269,21 @@ bool Malformed(int source) {
 bool WellFormed(int source, bool moves) {
   if (PeerGuard* g = GuardOf(source)) {
     g->strikes = 0;
-    if (moves) g->lastMoves = NetComm::GetTime();
+    if (moves) {
+      g->lastMoves = NetComm::GetTime();
+      g->leaveReport = -1.0f;  // his machine plays: a leave report before was not his
+    }
   }
   return true;
+}
+
+// Whether a player has announced that he quits: his own move packets said so (they are
+// scrambled with his key), or a leave report came from his address and no move of his since,
+// for kMovesStoppedSeconds. A forged report is thus outrun by his next move packet.
+bool QuitAnnounced(int slot) {
+  if (gPlayers[slot].mQuitRequested) return true;
+  const PeerGuard* g = GuardOf(slot);
+  return g != nullptr && g->leaveReport >= 0.0f && NetComm::GetTime() - g->leaveReport >= kMovesStoppedSeconds;
 }
 
 bool ReadMoves(NetPktGroup& group, int source) {
@@ -322,8 +343,12 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
   if (!InTable(source)) return false;
   if (group.ReadBits(1) == 0) {
     // A leave report: the player's machine has left the mission. It says so until the host
-    // falls quiet, so it stands for a quit whose every move packet was lost.
-    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u)) gPlayers[source].mQuitRequested = 1;
+    // falls quiet, so it stands for a quit whose every move packet was lost, once his moves have
+    // stopped after it (QuitAnnounced).
+    PeerGuard* g = GuardOf(source);
+    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u) && g->leaveReport < 0.0f) {
+      g->leaveReport = NetComm::GetTime();
+    }
     return true;
   }
   const uint32_t turn = group.ReadBits(19);
@@ -372,7 +397,7 @@ void netgame::NoteReplacedValues(const NetPktGroup& group, int source) {
 
 bool netgame::MovesStopped(int slot) {
   const PeerGuard* g = GuardOf(slot);
-  return g != nullptr && g->lastMoves >= 0.0f && NetComm::GetTime() - g->lastMoves > kRejoinSilenceSeconds;
+  return g != nullptr && g->lastMoves >= 0.0f && NetComm::GetTime() - g->lastMoves > kMovesStoppedSeconds;
 }
 
 void netgame::ResetCycle() {
@@ -424,6 +449,9 @@ void NetGame::ReceiveClient() {
   NetTurnState& s = NetTurns();
   NetComm::Update();
   if (NetLobby::loadGame != nullptr) return;
+  // Whether this machine's player already played before this step's update: control packets
+  // that waited behind the update that starts his play were sent while he did not.
+  const bool playedBefore = ClientInPlay();
   // The host answers each load acknowledgement: those still in flight when the load ended
   // bring Loads that nothing reads any more.
   while (NetPacket* p = NetComm::Recv(kPktLoad)) NetPacket::Free(p);
@@ -494,9 +522,10 @@ void NetGame::ReceiveClient() {
   }
   // A host sends control packets only to a player who does not play, or whose end of the game
   // it has heard: one that reaches this machine while its player plays comes from no host (the
-  // kind is not scrambled) and is dropped unread, its chat unseen.
-  const int own = NetComm::GetLocalIndex(0);
-  const bool inPlay = IsReadyToPlay() && InTable(own) && ((clientPlayingMask >> own) & 1u) && !GameOverHere();
+  // kind is not scrambled) and is dropped unread, its chat unseen. Those the host sent while
+  // this machine loaded the mission wait through the load and come with its first update: they
+  // are read, as sent, and warn of nothing.
+  const bool inPlay = playedBefore && ClientInPlay();
   while (NetComm::Recv(group, kPktHostControl)) {
     if (inPlay) {
       PeerGuard* g = GuardOf(OwnHostDest());
@@ -610,9 +639,8 @@ void NetGame::ReceiveHost() {
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
       const uint64_t bit = uint64_t{1} << slot;
       if (!(hostPlayingMask & bit) || !NetComm::IsConnected(slot) || IsLocalSlot(slot)) continue;
-      const float limit = gPlayers[slot].mQuitRequested ? kQuitSilentSeconds
-                          : doTimeOut                    ? kSilentSeconds
-                                                         : kNoTimeOutSeconds;
+      const bool quit = QuitAnnounced(slot);
+      const float limit = quit ? kQuitSilentSeconds : doTimeOut ? kSilentSeconds : kNoTimeOutSeconds;
       const float last = NetComm::GetLastRecv(slot);
       if (now - last <= limit) continue;
       // The host's own times: an operator sees why the player went and how long after he last
@@ -620,7 +648,7 @@ void NetGame::ReceiveHost() {
       VEK_WARN("network: player %d (%s) %s; dropped at %.2f s, %.2f s after his last packet at "
                "%.2f s",
                slot, gPlayers[slot].mName,
-               gPlayers[slot].mQuitRequested ? "has quit" : "is silent", double(now),
+               quit ? "has quit" : "is silent", double(now),
                double(now - last), double(last));
       hostNextPlayingMask &= ~bit;
       NetComm::Disconnect(slot);
@@ -629,7 +657,7 @@ void NetGame::ReceiveHost() {
   if (sFrameHooks.quitRequested && sFrameHooks.quitRequested()) {
     bool all = true;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
-      if (((hostPlayingMask >> slot) & 1u) && !IsLocalSlot(slot) && !gPlayers[slot].mQuitRequested) {
+      if (((hostPlayingMask >> slot) & 1u) && !IsLocalSlot(slot) && !QuitAnnounced(slot)) {
         all = false;
       }
     }

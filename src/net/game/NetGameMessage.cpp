@@ -72,7 +72,7 @@ void MessageText(NetGame::MessageType type, const Character* first, const Charac
     case NetGame::kMessageLost: {
       narrow(team && team->GetName() && team->GetName()[0] ? team->GetName() : "Undefined", a);
       const uint16_t* name = post != nullptr ? post->GetName() : nullptr;
-      if (name == nullptr) name = GameHooks::LocalizeOrMarker(kUnnamedPostKey);
+      if (name == nullptr || name[0] == 0) name = GameHooks::LocalizeOrMarker(kUnnamedPostKey);
       if (name) VekUnicode::ustrncpy(b, name, kNameUnits - 1);
       break;
     }

@@ -159,7 +159,13 @@ void CNetHostGame::ReadJoins() {
     }
     if (!known) {
       int slot = -1;
-      if (netlobby::Admit(g, s, mState, false, slot) == kJoinNone) {
+      uint64_t freed = 0;
+      const uint32_t reason = netlobby::Admit(g, s, mState, false, slot, freed);
+      if (freed != 0) {
+        mBootMask &= ~freed;
+        ++mChangeCount;
+      }
+      if (reason == kJoinNone) {
         ++mChangeCount;
         if (netIsDedicated) mLastJoinTime = netTime;
       }
@@ -209,6 +215,11 @@ void CNetHostGame::SendOwnMove() {
 }
 
 void CNetHostGame::DropSilent() {
+  // A machine that never answered its admission goes within seconds, not after the silence.
+  if (const uint64_t freed = netlobby::FreeUnanswered(mState)) {
+    mBootMask &= ~freed;
+    ++mChangeCount;
+  }
   for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
     if (!NetComm::IsConnected(p) || NetComm::GetJoystickIndex(p) >= 0) continue;
     const float limit = mState.players[p].left ? kLeftSilentSeconds : kHostSilentSeconds;

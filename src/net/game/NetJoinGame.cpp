@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kJoinSlots = NetComm::kMaxPlayers;
 constexpr int kJoinHost = NetComm::kHostBase;
+// The connection set-up to the host is given up after this long (its attempt's own tries end
+// sooner; this bounds an attempt that never reports, one that found no free record).
+constexpr float kConnectSeconds = 20.0f;
 
 class CNetJoinGame final : public NetJoinGame {
  public:
@@ -67,6 +70,7 @@ class CNetJoinGame final : public NetJoinGame {
   bool mFailed = false;
   uint32_t mReason = 0;
   float mCancelDeadline = 0.0f;
+  float mConnectDeadline = 0.0f;
   char mName[64] = {};
   char mEra[8] = {};
 };
@@ -82,6 +86,7 @@ CNetJoinGame::CNetJoinGame(NetFindGame* browser) : mBrowser(browser) {
     return;
   }
   mConnecting = true;
+  mConnectDeadline = netTime + kConnectSeconds;
   hostPlayer = -1;
   NetMatch::StartJoinGame(mHostAddress);
   mConnected = NetMatch::StartConnect(mHostAddress, kJoinHost) != 0;
@@ -91,6 +96,7 @@ CNetJoinGame::CNetJoinGame(NetFindGame* browser) : mBrowser(browser) {
 }
 
 CNetJoinGame::~CNetJoinGame() {
+  if (mConnecting && !mConnected) NetMatch::EndConnect(mHostAddress, kJoinHost);
   if (mMove.leaving) {
     delete mBrowser;
     if (NetLobby::findGame == mBrowser) NetLobby::findGame = nullptr;
@@ -164,13 +170,16 @@ void CNetJoinGame::Update() {
   if (mConnecting) {
     if (!mConnected) {
       bool ok = false;
-      if (NetMatch::UpdateConnect(mHostAddress, kJoinHost, ok)) {
-        if (ok) {
-          mConnected = true;
-        } else {
-          mConnecting = false;
-          Fail(kJoinConnectLost, true);
-        }
+      const bool outcome = NetMatch::UpdateConnect(mHostAddress, kJoinHost, ok);
+      // A clock that went back (a new state's) counts as past the limit.
+      const bool late = netTime > mConnectDeadline || netTime < mConnectDeadline - kConnectSeconds;
+      if (outcome && ok) {
+        mConnected = true;
+      } else if (outcome || late) {
+        if (!outcome) NetMatch::EndConnect(mHostAddress, kJoinHost);
+        mConnecting = false;
+        VEK_WARN("network: no connection to the host could be set up; the join has failed");
+        Fail(kJoinConnectLost, true);
       }
     }
     if (mConnected) {

@@ -325,7 +325,9 @@ void CNetPostLoadHostGame::ReadJoins() {
         known = NetComm::IsConnected(p) && NetCommP::SameAddr(p, s);
       }
       int slot = -1;
-      if (!known && netlobby::Admit(g, s, mState, true, slot) == kJoinNone) mPending |= LaunchBit(slot);
+      uint64_t freed = 0;
+      if (!known && netlobby::Admit(g, s, mState, true, slot, freed) == kJoinNone) mPending |= LaunchBit(slot);
+      mLaunching &= ~freed;
     } else {
       JoinHead head;
       netlobby::ReadJoinHead(g, head);
@@ -373,6 +375,7 @@ void CNetPostLoadHostGame::Update() {
     if (s >= kLaunchSlots || NetGame::IsPlaying(s, false)) continue;
     SendLaunch(s, true, true);
     mLaunching |= LaunchBit(s);
+    mState.players[s].admitted = -1.0f;  // its machine heard its admission
   }
   while (NetPacket* p = NetComm::Recv(kPktLoadAck)) {
     const int s = p->GetPeer();
@@ -395,6 +398,7 @@ void CNetPostLoadHostGame::Update() {
     mState.players[s].joined = 1;
     SendLoad(s, next, next);
   }
+  mLaunching &= ~netlobby::FreeUnanswered(mState);
   for (int p = 0; p < MaxSlots(); ++p) {
     if (!NetComm::IsConnected(p) || NetGame::IsPlaying(p, false) || NetGame::IsPlayingNext(p) ||
         NetComm::GetJoystickIndex(p) >= 0) {

@@ -497,6 +497,7 @@ bool ReadShellMove(NetPktGroup& g, int f, ShellMove& move, ShellState& state, bo
   move.nextHost = nextHost;
   move.sequence = sequence;
   move.teamOne = teamOne ? 1 : 0;
+  state.players[f].admitted = -1.0f;  // its machine hears this host: its admission is answered
   for (int i = 0; i < count; ++i) {
     ShellPlayer& p = state.players[locals[i]];
     if (p.joined == 0) {

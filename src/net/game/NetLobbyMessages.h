@@ -24,6 +24,10 @@ struct ShellPlayer {
   uint32_t moveSequence = 0;   // newest 24-bit ShellMove sequence, echoed in ShellUpdates
   uint32_t key = 0;            // the player's scramble key
   uint8_t left = 0;            // the player said it leaves (or was told to)
+  // The host's own: network time of the slot's admission while its machine has not answered
+  // it yet (a ShellMove, or during play a launch acknowledgement); -1 once answered, or for a
+  // slot this lobby did not admit.
+  float admitted = -1.0f;
 };
 
 // The host's lobby table.

@@ -1,9 +1,12 @@
 #include "net/game/detail/NetLobbyShared.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <iterator>
 
 #include "core/VekError.h"
+#include "core/VekLogBound.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetPlayer.h"
@@ -17,35 +20,131 @@ namespace {
 constexpr int kSharedSlots = NetComm::kMaxPlayers;
 constexpr int kMaxGuestSlot = 32;  // a guest's slot travels in 5 bits
 
-// Joins are bounded so that replayed or forged Joins cannot fill the session: at most
-// kMachinesPerAddress machines (a guest rides with its machine) from one IP address, and at
-// most kAdmissionsPerSecond admissions a second in all (the others are told to try again, which
-// a joining lobby does without failing). Refusals are logged, at most kRefusalLinesPerSecond
-// lines a second; the rest are counted in the next second's first line.
+// Joins are bounded so that replayed or forged Joins can neither fill the session nor keep a
+// real joiner out. A forged Join comes from an address that never hears the host: its machine
+// never answers the admission (with a ShellMove in the lobby, a launch acknowledgement during
+// play), while a real one answers within a round trip.
+//  - At most kMachinesPerAddress machines (a guest rides with its machine) from one IP address.
+//  - At most kWaitingMachines admitted machines wait at once: in the lobby those that have not
+//    answered their admission, during play those that have not loaded and played yet.
+//  - A machine that has not answered its admission within kAnswerSeconds loses its slot; when a
+//    Join finds no room, or every waiting place taken, the one that has waited longest loses it
+//    for the newcomer once it has had kAnswerGraceSeconds to answer.
+//  - The address (IP address and port) of a machine that never answered is not admitted again
+//    for kUnansweredSeconds, so a flood from a few dozen forged addresses uses them up within
+//    seconds and a real joiner gets the next place.
+// A Join refused for a waiting place, or from an address that never answered, is told to try
+// again, which a joining lobby does without failing. Every admission, refusal and freed slot is logged with the joining address,
+// at most kJoinLinesPerSecond lines a second; the next line written counts those left out.
 constexpr int kMachinesPerAddress = 8;
-constexpr int kAdmissionsPerSecond = 4;
-constexpr int kRefusalLinesPerSecond = 8;
+constexpr int kWaitingMachines = 16;
+constexpr float kAnswerSeconds = 3.0f;
+constexpr float kAnswerGraceSeconds = 0.5f;
+constexpr float kUnansweredSeconds = 60.0f;
+constexpr int kJoinLinesPerSecond = 8;
 
-struct JoinWindow {
-  float start = -1.0f;  // network time the current second began
-  int admitted = 0;
-  int logged = 0;
-  int unlogged = 0;  // refusals of earlier seconds not logged
+VekLogBound gJoinLines{kJoinLinesPerSecond, 1.0};
+
+// Addresses whose machine did not answer its admission, oldest overwritten.
+struct Unanswered {
+  uint32_t ip = 0;
+  uint16_t port = 0;
+  float time = -1.0f;  // network time its slot was freed; -1 unused
 };
-JoinWindow gJoins;
+Unanswered gUnanswered[64];
+int gUnansweredNext = 0;
 
-// The current second of the join bounds (a new one also when the network clock restarted).
-JoinWindow& JoinSecond() {
-  if (gJoins.start < 0.0f || netTime < gJoins.start || netTime - gJoins.start >= 1.0f) {
-    gJoins.start = netTime;
-    gJoins.admitted = 0;
-    gJoins.logged = 0;
+bool Unheard(const sockaddr_in& a) {
+  for (const Unanswered& u : gUnanswered) {
+    if (u.time >= 0.0f && u.ip == NetAddrIp(a) && u.port == NetAddrPort(a) && netTime >= u.time &&
+        netTime - u.time < kUnansweredSeconds) {
+      return true;
+    }
   }
-  return gJoins;
+  return false;
+}
+
+// One line of the join path, with the joining address, while the budget lasts.
+[[gnu::format(printf, 3, 4)]] void JoinLine(uint32_t severity, const sockaddr_in* a, const char* format, ...) {
+  int skipped = 0;
+  if (!gJoinLines.Take(netTime, &skipped)) return;
+  const uint32_t ip = a != nullptr ? NetAddrIp(*a) : 0;
+  char what[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(what, sizeof what, format, args);
+  va_end(args);
+  char more[48] = "";
+  if (skipped > 0) std::snprintf(more, sizeof more, " (and %d join lines not logged)", skipped);
+  VEK_WARNING(severity, "network: a join from %u.%u.%u.%u:%u %s%s", ip >> 24, (ip >> 16) & 255u, (ip >> 8) & 255u,
+              ip & 255u, a != nullptr ? unsigned(NetAddrPort(*a)) : 0u, what, more);
 }
 
 bool SlotFree(int slot, bool duringPlay) {
   return !NetComm::IsConnected(slot) && !(duringPlay && NetGame::IsPlaying(slot, false));
+}
+
+// The player's slot and, with a guest, the guest's (below 32: the move packet names a guest in
+// 5 bits); false when there is no room.
+bool ChooseSlots(bool duringPlay, bool guest, int& p, int& guestSlot) {
+  const int limit = std::min({netPlayerLimit, netCurMaxPlayers + 2, kSharedSlots});
+  p = -1;
+  guestSlot = -1;
+  for (int i = 0; i < limit && p < 0; ++i) {
+    if (SlotFree(i, duringPlay)) p = i;
+  }
+  for (int i = p + 1; p >= 0 && i < std::min(limit, kMaxGuestSlot) && guestSlot < 0; ++i) {
+    if (SlotFree(i, duringPlay)) guestSlot = i;
+  }
+  return p >= 0 && (!guest || guestSlot >= 0);
+}
+
+// A remote machine's own slot (not a guest's, not one played here).
+bool RemoteMachine(int p) {
+  return NetComm::IsConnected(p) && NetGame::GetGuestOf(p) < 0 && NetComm::GetJoystickIndex(p) < 0;
+}
+
+// Admitted machines that wait (see the bounds above).
+int WaitingMachines(const ShellState& state, bool duringPlay) {
+  int n = 0;
+  for (int p = 0; p < kSharedSlots; ++p) {
+    if (!RemoteMachine(p)) continue;
+    const bool waits = duringPlay ? !NetGame::IsPlaying(p, false) && !NetGame::IsPlayingNext(p)
+                                  : state.players[p].admitted >= 0.0f;
+    if (waits) ++n;
+  }
+  return n;
+}
+
+// The machine that has waited longest for its admission's answer, at least `age` seconds; -1.
+int LongestUnanswered(const ShellState& state, float age) {
+  int found = -1;
+  for (int p = 0; p < kSharedSlots; ++p) {
+    const float admitted = state.players[p].admitted;
+    if (!RemoteMachine(p) || admitted < 0.0f || netTime < admitted || netTime - admitted < age) continue;
+    if (found < 0 || admitted < state.players[found].admitted) found = p;
+  }
+  return found;
+}
+
+// Frees the slot (and its guest's) of a machine that did not answer its admission; its address
+// is not admitted again for a while. Returns the slots freed.
+uint64_t FreeUnansweredSlot(int p, ShellState& state, const char* why) {
+  const sockaddr_in* a = NetCommP::GetAddr(p);
+  if (a != nullptr) {
+    gUnanswered[gUnansweredNext] = {NetAddrIp(*a), NetAddrPort(*a), netTime};
+    gUnansweredNext = (gUnansweredNext + 1) % int(std::size(gUnanswered));
+  }
+  JoinLine(VuvWarning::kWarning, a, "was admitted to slot %d %.1f s ago and never answered; the slot is freed %s", p,
+           double(netTime - state.players[p].admitted), why);
+  uint64_t freed = uint64_t{1} << p;
+  const int guest = NetGame::GetMyGuest(p);
+  if (guest >= 0 && guest < kSharedSlots && NetGame::GetGuestOf(guest) == p) {
+    FreeSlot(guest, state);
+    freed |= uint64_t{1} << guest;
+  }
+  FreeSlot(p, state);
+  return freed;
 }
 
 // Connected machines (guests aside) whose address has the IP address of the source.
@@ -151,7 +250,19 @@ void FreeSlot(int p, ShellState& state) {
   NetGameP::SetKey(p, 0);
 }
 
-void ResetJoinBounds() { gJoins = JoinWindow{}; }
+void ResetJoinBounds() {
+  gJoinLines.Reset();
+  for (Unanswered& u : gUnanswered) u = Unanswered{};
+  gUnansweredNext = 0;
+}
+
+uint64_t FreeUnanswered(ShellState& state) {
+  uint64_t freed = 0;
+  for (int p = LongestUnanswered(state, kAnswerSeconds); p >= 0; p = LongestUnanswered(state, kAnswerSeconds)) {
+    freed |= FreeUnansweredSlot(p, state, "");
+  }
+  return freed;
+}
 
 void SendJoinReply(int dest, uint32_t reason) {
   NetPktGroup g;
@@ -163,36 +274,18 @@ void SendJoinReply(int dest, uint32_t reason) {
 void RefuseJoin(int source, uint32_t reason, const char* detail) {
   LogRefusal(source, reason, detail);
   SendJoinReply(source, reason);
+  // The source's join slot is let go at once (with what else it queued), so that refused
+  // senders do not hold the transport's join slots against the next joiner.
+  NetCommP::FreeJoinSlot(source);
 }
 
 void LogRefusal(int source, uint32_t reason, const char* detail) {
-  JoinWindow& w = JoinSecond();
-  if (w.logged < kRefusalLinesPerSecond) {
-    ++w.logged;
-    const sockaddr_in* a = NetCommP::GetAddr(source);
-    const uint32_t ip = a != nullptr ? NetAddrIp(*a) : 0;
-    char more[48] = "";
-    if (w.unlogged > 0) std::snprintf(more, sizeof more, " (and %d refusals not logged)", w.unlogged);
-    w.unlogged = 0;
-    VEK_WARN("network: a join from %u.%u.%u.%u:%u refused, reason %u (%s): %s%s", ip >> 24, (ip >> 16) & 255u,
-             (ip >> 8) & 255u, ip & 255u, a != nullptr ? unsigned(NetAddrPort(*a)) : 0u, reason,
-             ReasonText(reason), detail, more);
-  } else {
-    ++w.unlogged;
-  }
+  JoinLine(VuvWarning::kWarning, NetCommP::GetAddr(source), "refused, reason %u (%s): %s", reason, ReasonText(reason),
+           detail);
 }
 
-uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& slot) {
+uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& slot, uint64_t& freed) {
   slot = -1;
-  const int limit = std::min({netPlayerLimit, netCurMaxPlayers + 2, kSharedSlots});
-  int p = -1;
-  for (int i = 0; i < limit && p < 0; ++i) {
-    if (SlotFree(i, duringPlay)) p = i;
-  }
-  int guestSlot = -1;
-  for (int i = p + 1; p >= 0 && i < std::min(limit, kMaxGuestSlot) && guestSlot < 0; ++i) {
-    if (SlotFree(i, duringPlay)) guestSlot = i;
-  }
   JoinHead head;
   ReadJoinHead(g, head);
   if (g.Failed()) {
@@ -203,9 +296,20 @@ uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& s
   const sockaddr_in* source = NetCommP::GetAddr(s);
   if (source == nullptr) return kJoinGame;
   const sockaddr_in address = *source;
+  // A machine that has waited too long for its answer makes room (see the bounds above).
+  const auto makeRoom = [&state, &freed]() {
+    const int p = LongestUnanswered(state, kAnswerGraceSeconds);
+    if (p < 0) return false;
+    freed |= FreeUnansweredSlot(p, state, "for a newcomer");
+    return true;
+  };
+  int p = -1;
+  int guestSlot = -1;
+  bool room = ChooseSlots(duringPlay, head.hasGuest, p, guestSlot);
+  if (!room && makeRoom()) room = ChooseSlots(duringPlay, head.hasGuest, p, guestSlot);
   uint32_t reason = kJoinNone;
   const char* detail = "";
-  if (p < 0 || (head.hasGuest && guestSlot < 0)) {
+  if (!room) {
     reason = kJoinFull;
     detail = "every player slot is taken";
   } else if (head.passwordHash != NetSetup::mPasswordHash) {
@@ -217,15 +321,22 @@ uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& s
   } else if (MachinesFrom(address) >= kMachinesPerAddress) {
     reason = kJoinFull;
     detail = "that address has as many machines in the session as one may";
-  } else if (JoinSecond().admitted >= kAdmissionsPerSecond) {
+  } else if (Unheard(address)) {
     reason = kJoinTryAgain;
-    detail = "as many machines were admitted in the last second as may be";
+    detail = "its machine did not answer its last admission";
+  } else if (WaitingMachines(state, duringPlay) >= kWaitingMachines) {
+    if (makeRoom()) {
+      ChooseSlots(duringPlay, head.hasGuest, p, guestSlot);
+    } else {
+      reason = kJoinTryAgain;
+      detail = duringPlay ? "as many admitted machines as may be have yet to load and play"
+                          : "as many admitted machines as may be have yet to answer";
+    }
   }
   if (reason != kJoinNone) {
     RefuseJoin(s, reason, detail);
     return reason;
   }
-  ++JoinSecond().admitted;
   NetCommP::Connect(p, address);
   UpdateCurMaxPlayers(uint64_t{1} << p, true);
   if (head.hasGuest) {
@@ -241,6 +352,11 @@ uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& s
     return kJoinGame;
   }
   NetCommP::FreeJoinSlot(s);
+  state.players[p].admitted = netTime;
+  JoinLine(VuvWarning::kInform, &address, "admitted to slot %d (%s)%s", p, NetGame::GetPlayerName(p),
+           duringPlay ? " in the middle of a mission" : "");
+  // Its first ShellUpdate goes at once: the machine's answer to it is what keeps the slot.
+  SendShellUpdate(p, state, duringPlay, 0, 0);
   slot = p;
   return kJoinNone;
 }

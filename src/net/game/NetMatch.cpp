@@ -35,18 +35,31 @@ int gNoCableCount = 0;    // updates in a row without a cable
 // Find answers are broadcast (the request names no port to answer to, and the searcher reads
 // only the broadcast port), so each costs every machine listening: at most kFindAnswersPerSecond
 // answers a second in all, and a search's nonce (a searcher asks every 0.2 s) is answered at
-// most once in kFindNonceSeconds. What is not answered is counted and logged once a second.
+// most once in kFindNonceSeconds. So is each address that asks, so that one address flooding
+// requests with new nonces takes at most two of the answers a second and a new searcher is
+// answered at its first request. The repeats of a search just answered are the searcher's
+// normal pace and go unanswered silently; what the budget refuses is counted and logged once a
+// second.
 constexpr int kFindAnswersPerSecond = 5;
 constexpr float kFindNonceSeconds = 0.5f;
 struct FindAnswered {
   uint32_t nonce = 0;
+  uint32_t ip = 0;
+  uint16_t port = 0;
   float time = -1.0f;
 };
-FindAnswered gFindAnswered[8];  // the last answers, oldest overwritten
+// The last answers, oldest overwritten: more than the answers of any half second.
+FindAnswered gFindAnswered[8];
 int gFindAnsweredNext = 0;
 float gFindSecond = -1.0f;  // network time the current second began
 int gFindAnswers = 0;       // answers in the current second
-int gFindUnanswered = 0;    // requests not answered since the last log line
+int gFindUnanswered = 0;    // requests the budget refused since the last log line
+
+// A connect attempt's tries. No matchmaking service runs here to negotiate the target's port
+// and finish a try with a result: a try nobody finished in kConnectTrySeconds ends without
+// one, so an attempt reports its failure after its three tries instead of staying pending.
+constexpr float kConnectTrySeconds = 5.0f;
+constexpr int kConnectTries = 3;
 
 struct ConnectRecord {
   bool used = false;
@@ -55,6 +68,7 @@ struct ConnectRecord {
   uint32_t result = 0;
   uint32_t cookie = 0;
   int tries = 0;
+  float tryEnd = 0.0f;  // network time at which the current try ends without a result
 };
 ConnectRecord gConnects[NetMatch::kConnectRecords];
 
@@ -108,6 +122,7 @@ void TryConnect(ConnectRecord& r, int dest) {
   r.finished = false;
   r.result = 0;
   ++r.tries;
+  r.tryEnd = netTime + kConnectTrySeconds;
   r.cookie = NetSetup::DrawRandom();
   if (dest == NetComm::kHostBase) return;
   NetPktGroup g;
@@ -344,13 +359,15 @@ bool NetMatch::UpdateConnect(const NetAddr& addr, int dest, bool& ok) {
   if (r == nullptr) {
     return StartConnect(addr, dest) == 1 && (ok = true);
   }
+  // A clock that went back (a new state's) ends the try as its time would.
+  if (!r->finished && (netTime >= r->tryEnd || netTime < r->tryEnd - kConnectTrySeconds)) r->finished = true;
   if (!r->finished) return false;
   if (r->result != 0) {
     ok = true;
     *r = ConnectRecord{};
     return true;
   }
-  if (r->tries < 3) {
+  if (r->tries < kConnectTries) {
     TryConnect(*r, dest);
     return false;
   }
@@ -363,7 +380,7 @@ void NetMatch::EndConnect(const NetAddr& addr, int) {
   if (ConnectRecord* r = FindRecord(addr)) *r = ConnectRecord{};
 }
 
-bool NetMatch::ReadFindRequest(std::span<const uint8_t> payload) {
+bool NetMatch::ReadFindRequest(std::span<const uint8_t> payload, const sockaddr_in& source) {
   NetPktGroup g(payload);
   g.BeginRead();
   const uint32_t nonce = g.ReadBits(32);
@@ -380,16 +397,21 @@ bool NetMatch::ReadFindRequest(std::span<const uint8_t> payload) {
     gFindAnswers = 0;
     gFindUnanswered = 0;
   }
-  bool recent = false;
+  const uint32_t ip = NetAddrIp(source);
+  const uint16_t port = NetAddrPort(source);
+  bool repeat = false, sameAddress = false;
   for (const FindAnswered& a : gFindAnswered) {
-    recent = recent || (a.time >= 0.0f && a.nonce == nonce && netTime >= a.time && netTime - a.time < kFindNonceSeconds);
+    if (a.time < 0.0f || netTime < a.time || netTime - a.time >= kFindNonceSeconds) continue;
+    repeat = repeat || a.nonce == nonce;
+    sameAddress = sameAddress || (a.ip == ip && a.port == port);
   }
-  if (recent || gFindAnswers >= kFindAnswersPerSecond) {
+  if (repeat) return false;
+  if (sameAddress || gFindAnswers >= kFindAnswersPerSecond) {
     ++gFindUnanswered;
     return false;
   }
   ++gFindAnswers;
-  gFindAnswered[gFindAnsweredNext] = {nonce, netTime};
+  gFindAnswered[gFindAnsweredNext] = {nonce, ip, port, netTime};
   gFindAnsweredNext = (gFindAnsweredNext + 1) % int(std::size(gFindAnswered));
   gAnswering = true;
   AnswerFind(nonce);
@@ -429,7 +451,7 @@ void NetMatch::ReceiveLanRegisterPacket(NetPacket* packet, const sockaddr_in& so
   const std::span<const uint8_t> payload(packet->data + packet->payloadStart,
                                          size_t(std::max(packet->end - packet->payloadStart, 0)));
   if (kind == kPktFind && IsPrimaryMatchHost()) {
-    ReadFindRequest(payload);
+    ReadFindRequest(payload, source);
   } else if (kind == kPktFindAnswer && gMatchState == 2) {
     ReadFindAnswer(payload, source);
   }

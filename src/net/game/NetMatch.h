@@ -59,16 +59,17 @@ class NetMatch {
   static void EndJoinGame();
   // 1 when no attempt is needed, 0 pending.
   static int StartConnect(const NetAddr& addr, int dest);
-  // True when the attempt has an outcome (ok: it succeeded).
+  // True when the attempt has an outcome (ok: it succeeded). Each of its three tries ends
+  // without a result 5 s after it began, so a failure is reported 15 s after the start.
   static bool UpdateConnect(const NetAddr& addr, int dest, bool& ok);
   static void EndConnect(const NetAddr& addr, int dest);
 
   // ---- discovery packets ----
   // A LAN find request or answer from the receive path (the packet is freed).
   static void ReceiveLanRegisterPacket(NetPacket* packet, const sockaddr_in& source);
-  // The readers from bytes (the fuzzing entry): a find request's payload on a host, a find
-  // answer's on a searching machine; false when refused.
-  static bool ReadFindRequest(std::span<const uint8_t> payload);
+  // The readers from bytes (the fuzzing entry): a find request's payload on a host (from the
+  // address that sent it), a find answer's on a searching machine; false when refused.
+  static bool ReadFindRequest(std::span<const uint8_t> payload, const sockaddr_in& source);
   static bool ReadFindAnswer(std::span<const uint8_t> payload, const sockaddr_in& source);
   // The query answer of the hosted session (kind 3) for a query's nonce and number.
   static void WriteQueryAnswer(NetPktGroup& group, uint32_t nonce, uint32_t value);

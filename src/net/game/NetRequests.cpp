@@ -5,6 +5,14 @@
 // slot that does not play is ignored, and a request for a guest the sender does not have is
 // read and ignored.
 //
+// A boot vote can never end the session for anybody but its nominee: a host (this machine's own
+// players, and a player whose machine serves others as a relay or replica host) is never a
+// nominee, and neither the nominee's machine nor the host's own command ever drops a slot played
+// on this machine. The nominee has no say: a nomination of a player on the sender's own machine
+// is ignored, and his machine's yes votes are not counted. A boot takes at least kMinBootVotes
+// yes votes and more than half of the other players of his side, so no single player ever
+// boots another, whatever the sides.
+//
 // What the primary host does to the world between two host turns at a request (a spawn put, a
 // suicide, a spawn cancel, a view change) a replica host must do before the same turn: the
 // primary numbers each in the player's record with that turn and the order of its puts, feeds
@@ -35,6 +43,7 @@ using namespace netgame;
 namespace {
 
 constexpr float kBootNoticeSeconds = 2.0f;
+constexpr int kMinBootVotes = 2;
 constexpr int kLocalPlayers = 2;
 
 // When a client request is due in the move packets. It is stamped with the client turn it was
@@ -121,15 +130,35 @@ void StartNotice(NetPlayer& player) {
   player.mBootDropTime = NetComm::GetTime() + kBootNoticeSeconds;
 }
 
-// True once the booted player is dropped.
+// Whether two slots are played on one machine (the same slot, or a player and his guest).
+bool SameMachine(int a, int b) {
+  if (!InTable(a) || !InTable(b)) return false;
+  return a == b || gPlayers[a].mMyGuest == b || gPlayers[b].mMyGuest == a;
+}
+
+// A host of the session: a player of this machine, or one whose machine runs a relay or replica
+// host for others. Dropping one would take the session from more than him.
+bool IsSessionHost(int slot) {
+  if (NetComm::GetJoystickIndex(slot) >= 0) return true;
+  const int own = gPlayers[slot].mOwnHost;
+  return own >= 0 && own < NetGame::kMaxHosts && (gHosts[own].mode == 1 || gHosts[own].mode == 2);
+}
+
+// True once the booted player is dropped (or cannot be: a host is never dropped). His machine's
+// updates carry the booted bit meanwhile, which ends its session there; his guest goes with him.
 bool DropWhenDue(int slot) {
+  if (IsSessionHost(slot)) return true;
   NetPlayer& player = gPlayers[slot];
   StartNotice(player);
   if (NetComm::GetTime() <= player.mBootDropTime) return false;
   VEK_WARN("network: player %d (%s) is booted; dropped at turn %u", slot, player.mName,
            NetTurns().hostTurnNumber);
-  hostNextPlayingMask &= ~(uint64_t{1} << slot);
-  NetComm::Disconnect(slot);
+  const int guest = player.mMyGuest;
+  for (int dropped : {slot, guest}) {
+    if (!InTable(dropped) || (dropped == guest && gPlayers[guest].mGuestOf != slot)) continue;
+    hostNextPlayingMask &= ~(uint64_t{1} << dropped);
+    NetComm::Disconnect(dropped);
+  }
   player.mBootDropTime = -1.0f;
   player.mBootNotice = 0;
   return true;
@@ -265,7 +294,8 @@ void NetGame::SetClientBootVote(int slot, uint32_t turn, int votes) {
 const NetGame::HostBootVote& NetGame::GetHostBootVote() { return gHostVote; }
 
 void NetGame::WriteBootVote(NetPktGroup& group) {
-  const bool pending = gBoot.slot >= 0 && TakeDue(gBoot.stamp);
+  // A yes vote names nobody: a machine that did not nominate anyone sends it as well.
+  const bool pending = (gBoot.slot >= 0 || gBoot.yes != 0) && TakeDue(gBoot.stamp);
   group.WriteBits(pending ? 1 : 0, 1);
   if (!pending) return;
   const bool nomination = gBoot.yes == 0;
@@ -278,14 +308,17 @@ bool NetGame::ReadBootVote(NetPktGroup& group, int slot) {
   if (group.ReadBits(1) == 1) {
     const int nominee = int(group.ReadBits(6));
     if (group.Failed() || nominee >= kMaxPlayers) return false;
-    if (gHostVote.player < 0 && Playing(nominee) && InTable(slot)) {
+    if (gHostVote.player < 0 && Playing(nominee) && InTable(slot) && !SameMachine(slot, nominee) &&
+        !IsSessionHost(nominee)) {
       gHostVote.player = nominee;
       gHostVote.turn = NetTurns().hostTurnNumber + uint32_t(60 * netTurnsPerSecond);
       gHostVote.agreeMask = uint64_t{1} << slot;
     }
     return true;
   }
-  if (gHostVote.player >= 0 && InTable(slot)) gHostVote.agreeMask |= uint64_t{1} << slot;
+  if (gHostVote.player >= 0 && InTable(slot) && !SameMachine(slot, gHostVote.player)) {
+    gHostVote.agreeMask |= uint64_t{1} << slot;
+  }
   return !group.Failed();
 }
 
@@ -296,15 +329,16 @@ void NetGame::UpdateBootVote() {
       // The nominee left: the vote is over, and later nominations are free again.
       gHostVote.player = -1;
     } else {
+      // The other players of his side vote; he and his guest do not.
       const uint8_t side = gPlayers[nominee].mStartTeamOne;
       int electorate = 0;
       int yes = 0;
       for (int p = 0; p < netCurMaxPlayers && p < kMaxPlayers; ++p) {
-        if (!Playing(p) || gPlayers[p].mStartTeamOne != side) continue;
+        if (!Playing(p) || gPlayers[p].mStartTeamOne != side || SameMachine(p, nominee)) continue;
         ++electorate;
         if ((gHostVote.agreeMask >> p) & 1u) ++yes;
       }
-      if (2 * yes < electorate) {
+      if (yes < kMinBootVotes || 2 * yes <= electorate) {
         if (NetTurns().hostTurnNumber >= gHostVote.turn) gHostVote.player = -1;
       } else if (DropWhenDue(nominee)) {
         gHostVote.player = -1;

@@ -3,9 +3,11 @@
 #include "core/VekError.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
+#include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "net/game/NetGame.h"
 #include "render/VuvSceneObject.h"
+#include "rules/CommandBuilding.h"
 #include "rules/CommandPost.h"
 #include "weapon/PowerupStation.h"
 
@@ -67,11 +69,17 @@ bool NetStaticObjects::IsStaticType(int entityType) {
 GameObject* NetStaticObjects::MakeCopy(GameObject* host) {
   EntityClass* definition = host->GetEntityClass();
   const CommandPost* hostPost = CommandPost::FindPostByObject(host);
+  // The host object leaves the client's scene and map: its copy stands there.
   if (auto* scene = dynamic_cast<VuvSceneObject*>(host)) scene->Deactivate();
+  if (GameHooks::mapRemoveTarget) GameHooks::mapRemoveTarget(host);
   NetGame::EnterClient();
   EntityDesc desc;
   desc.matrix = host->GetMatrix();
   desc.playerIndex = -1;
+  // The armed command buildings' copies keep the host's instance name; the others are unnamed.
+  if (host->IsRtti(CommandBuildingArmed::kRtti) || host->IsRtti(CommandBuildingAnimatedArmed::kRtti)) {
+    desc.nameHash = host->GetInstanceName();
+  }
   // The copy's post takes the host post's slot whatever posts the client world made before.
   if (hostPost != nullptr) CommandPost::ForceIndex(hostPost->GetIndex());
   Entity* built = definition != nullptr ? definition->Build(desc) : nullptr;
@@ -81,6 +89,8 @@ GameObject* NetStaticObjects::MakeCopy(GameObject* host) {
     if (hostPost != nullptr) {
       copy->SetTeam(host->GetTeam());
       copy->SetPerceivedTeam(host->GetPerceivedTeam());
+      // The level gave the host post its settings; the copy's post takes them from it.
+      if (CommandPost* copyPost = CommandPost::FindPostByObject(copy)) copyPost->CopyFrom(*hostPost);
     }
     if (host->IsRtti(PowerupStation::rttiHashPowerupStation)) {
       static_cast<PowerupStation*>(copy)->ShareRegion(*static_cast<PowerupStation*>(host));

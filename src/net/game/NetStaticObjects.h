@@ -30,9 +30,10 @@ class NetStaticObjects {
 
   // The client world's copy of a static host object: a second instance of its class at its
   // matrix, built in the client world and started there (the host object leaves the client's
-  // scene). A command building's copy takes its post in the host post's slot and the host's
-  // teams; a supply station's copy shares the host station's region. Null (with a warning
-  // naming the class) when the class builds nothing. Called in the host world.
+  // scene and map). A command building's copy takes its post in the host post's slot, the
+  // host's teams and the host post's settings (an armed one also the host's instance name); a
+  // supply station's copy shares the host station's region. Null (with a warning naming the
+  // class) when the class builds nothing. Called in the host world.
   static GameObject* MakeCopy(GameObject* host);
   // Whether objects of that entity type are static replicated objects.
   static bool IsStaticType(int entityType);

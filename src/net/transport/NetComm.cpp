@@ -49,6 +49,7 @@ struct JoinSlot {
   bool used = false;
   float lastUsed = 0.0f;
   sockaddr_in address{};
+  uint32_t heard = 0;  // datagrams from its sender since it took the slot
 };
 
 struct PendingGroup {
@@ -663,20 +664,32 @@ int NetCommP::FindJoinSource(const sockaddr_in& address) {
     JoinSlot& slot = gJoinSlots[i];
     if (slot.used && SameIpPort(slot.address, address)) {
       slot.lastUsed = netTime;
+      ++slot.heard;
       return NetComm::kJoinBase + i;
     }
   }
   // A slot is free when nobody took it yet or its sender has been silent for over a second
-  // (a slot taken at time 0.0 still counts as taken).
-  for (int i = 0; i < NetComm::kJoinSlots; ++i) {
-    JoinSlot& slot = gJoinSlots[i];
-    if (slot.used && netTime - slot.lastUsed <= 1.0f) continue;
-    slot.used = true;
-    slot.address = address;
-    slot.lastUsed = netTime;
-    return NetComm::kJoinBase + i;
+  // (a slot taken at time 0.0 still counts as taken). With none free (senders from more
+  // addresses than there are slots: a flood), the busiest sender's is taken over (of equals,
+  // the one heard from least recently) and what it queued dropped: no flood keeps a new sender
+  // from being heard, and a joiner that asks now and then keeps its slot.
+  int taken = -1;
+  for (int i = 0; i < NetComm::kJoinSlots && taken < 0; ++i) {
+    const JoinSlot& slot = gJoinSlots[i];
+    if (!slot.used || netTime - slot.lastUsed > 1.0f) taken = i;
   }
-  return -1;
+  if (taken < 0) {
+    taken = 0;
+    for (int i = 1; i < NetComm::kJoinSlots; ++i) {
+      const JoinSlot& a = gJoinSlots[i];
+      const JoinSlot& b = gJoinSlots[taken];
+      if (a.heard > b.heard || (a.heard == b.heard && a.lastUsed < b.lastUsed)) taken = i;
+    }
+    RemovePeerPackets(gInQueue, NetComm::kJoinBase + taken);
+  }
+  JoinSlot& slot = gJoinSlots[taken];
+  slot = JoinSlot{true, netTime, address, 1};
+  return NetComm::kJoinBase + taken;
 }
 
 void NetCommP::FreeJoinSlot(int dest) {

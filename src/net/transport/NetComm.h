@@ -169,6 +169,8 @@ class NetComm {
 class NetCommP {
  public:
   static void Connect(int dest, const sockaddr_in& address);
+  // The join slot (61..110) of a sender without a destination: its own, a free one, or, when
+  // every slot is held, the busiest sender's (its queued packets dropped).
   static int FindJoinSource(const sockaddr_in& address);
   // Forgets a join slot (61..110) and the packets queued from it; others are ignored.
   static void FreeJoinSlot(int dest);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/VekClock.h"
+#include "core/VekError.h"
 #include "core/VekJournal.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
@@ -179,6 +180,11 @@ void DriveScreen(lua_State* L, const char* s) {
     if (c > 500) {
       gCounter = 90;
       Press(L, s, "Input_Back");
+      // Nothing else would bring the session: the run gives up rather than wait for ever.
+      VEK_ERROR("autonet: no session named \"%s\" was found in 500 looks at the session list "
+                "(50 s or more); the program gives up and ends with status 1",
+                autoNetSession);
+      if (NetScreenDriver::sHooks.endRun) NetScreenDriver::sHooks.endRun(1);
     } else if (c % 10 == 0) {
       bool ok = false;
       const int selected = int(TableNumber(L, "mpsessionlist_listbox_layout", "SelectedIdx", ok));

@@ -5,7 +5,9 @@
 // at the current screen and, after set numbers of ticks, calls that screen's input handlers as
 // if the player had pressed keys, until the session is hosted or joined and a mission starts.
 // A hosting machine launches only once its lobby holds the wanted number of players and the
-// connection-quality test is done. Main thread only.
+// connection-quality test is done. A joining machine that has not found its session after 500
+// ticks (50 s or more) on the session list gives up: it says so, and the program ends with
+// status 1 (the endRun hook). Main thread only.
 
 #include <cstdint>
 
@@ -22,6 +24,8 @@ class NetScreenDriver {
     bool (*popupOpen)() = nullptr;
     const char* (*focusName)() = nullptr;
     bool (*inShell)() = nullptr;
+    // Ends the program by its orderly quit, with the given exit status.
+    void (*endRun)(int status) = nullptr;
   };
   static Hooks sHooks;
 

@@ -426,14 +426,29 @@ void Engine::SetBassManagement(bool on) {
     smBassManagement = false;
     return;
   }
-  if (on && gSoftOutput && gSoftOutput->GetRenderer().GetDSBuffer().GetChannelMask() != kBassChannelMask) {
-    // The software output's two channels become the centre and low-frequency speakers.
-    DSBufferRenderer& r = gSoftOutput->GetRenderer();
-    gThreadUpdate.Pause(false);
-    r.SetFormat(r.format, r.channels, r.rate, false, r.GetBufferSizeMs(), false, nullptr, kBassChannelMask, true);
-    gThreadUpdate.Resume();
+  if (!on || !gSoftOutput) {
+    smBassManagement = false;
+    return;
   }
-  smBassManagement = on;
+  // The software output's two channels become the centre and low-frequency speakers: without
+  // that buffer the bass has nowhere to go, and bass management stays off.
+  DSBufferRenderer& r = gSoftOutput->GetRenderer();
+  bool made = r.GetDSBuffer().GetChannelMask() == kBassChannelMask;
+  if (!made) {
+    const uint32_t format = r.format, channels = r.channels, rate = r.rate;
+    const uint32_t mask = r.GetDSBuffer().GetChannelMask();
+    const float ms = r.GetBufferSizeMs();
+    gThreadUpdate.Pause(false);
+    made = r.SetFormat(format, channels, rate, false, ms, false, nullptr, kBassChannelMask, true);
+    // The output goes on as it was.
+    if (!made) r.SetFormat(format, channels, rate, false, ms, false, nullptr, mask, false);
+    gThreadUpdate.Resume();
+    if (!made) {
+      VEK_WARN("sound: bass management stays off: the output for the centre and low-frequency "
+               "speakers could not be made");
+    }
+  }
+  smBassManagement = made;
 }
 
 void Engine::SetCentrePeakMode(bool on) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <initializer_list>
 #include <vector>
 
@@ -157,7 +158,8 @@ namespace {
 
 constexpr const char* kLanguageNames[] = {"english",  "spanish",    "italian", "french", "german",
                                           "japanese", "uk_english", "thai",    "polish"};
-constexpr int kLanguageCount = static_cast<int>(sizeof kLanguageNames / sizeof kLanguageNames[0]);
+static_assert(std::size(kLanguageNames) == LocalizeDB::kLanguageCount);
+constexpr int kLanguageCount = LocalizeDB::kLanguageCount;
 
 int gForceLang = -1;
 int gUseLang = 0;
@@ -186,6 +188,10 @@ void PickLanguage() {
 const char* LocalizeDB::GetLanguageStr() {
   PickLanguage();
   return gUseLang >= 0 && gUseLang < kLanguageCount ? kLanguageNames[gUseLang] : "english";
+}
+
+const char* LocalizeDB::GetLanguageName(int id) {
+  return id >= 0 && id < kLanguageCount ? kLanguageNames[id] : nullptr;
 }
 
 int LocalizeDB::GetLanguageID() {

@@ -32,6 +32,10 @@ class LocalizeDB {
   // "de" german, "fr" french, anything else english).
   static const char* GetLanguageStr();
   static int GetLanguageID();
+  // The name of a language id, 0 to kLanguageCount - 1 ("english", "spanish", ...); null for
+  // any other id.
+  static constexpr int kLanguageCount = 9;
+  static const char* GetLanguageName(int id);
   // Forces a language id for the choice that follows (-1 undoes it); other ids are ignored.
   // Japanese (5) also restricts the fonts to the Japanese one.
   static void ForceLanguageID(int id);

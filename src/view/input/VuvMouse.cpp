@@ -143,13 +143,14 @@ void VuvMouse::Update(float) {
   mDeltaWheel = Pass(state.lZ);
   MoveCursor(mDeltaX, mDeltaY);
   // A free system pointer (in menus) places the cursor where it is, so the cursor follows a
-  // touchpad, a remote desktop or a tablet, whose moves are positions rather than motion.
-  // Not journalled (the journal's record layout stays as recorded runs have it): a replay's
-  // cursor follows the recorded motion only.
+  // touchpad, a remote desktop or a tablet, whose moves are positions rather than motion. The
+  // position is journalled with the rest of the state (whether the pointer is free, its window
+  // pixels and the window's size), so a replayed click lands where the recorded one did.
   int32_t pointer[5] = {};
   if (!replaying) {
     pointer[0] = mDevice->GetPointer(&pointer[1], &pointer[2], &pointer[3], &pointer[4]) ? 1 : 0;
   }
+  PassBytes(pointer, int(sizeof pointer));
   if (pointer[0] != 0) {
     const int64_t w = VuvInterfaceScreen::GetScreenWidth(), h = VuvInterfaceScreen::GetScreenHeight();
     // Window pixels to interface pixels (a window of another size than the screen's).

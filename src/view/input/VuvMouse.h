@@ -1,8 +1,8 @@
 #pragma once
-// VuvMouse: the mouse device. Every frame it reads the relative motion, the wheel and eight
-// buttons through the journal, moves an absolute cursor in pixels of the full-screen interface
-// screen (clamped to 0 .. width and 0 .. height) and keeps the buttons' pressed and released
-// edges. A game pad's stick moves the same cursor (VuvJoystick), and the renderer's cursor
+// VuvMouse: the mouse device. Every frame it reads the relative motion, the wheel, the free
+// system pointer's position and eight buttons through the journal, moves an absolute cursor
+// in pixels of the full-screen interface screen (clamped to 0 .. width and 0 .. height; a free
+// pointer places it) and keeps the buttons' pressed and released edges. A game pad's stick moves the same cursor (VuvJoystick), and the renderer's cursor
 // picture follows it (SKRenderer::SetCursorPos).
 //
 // Main thread only.

@@ -414,7 +414,8 @@ TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitti
 
 // A leave report says that the player's machine has left the mission: it stands for his quit
 // when every move packet that carried the quit bit was lost, and the host drops him 5 s after
-// his last packet, not 15. A report from a slot that does not play changes nothing.
+// his last packet, not 15, once his moves have stopped for a second after it. A report from a
+// slot that does not play changes nothing.
 TEST_F(NetGameCycle, ALeaveReportCountsAsThePlayersQuit) {
   StartHost({3, 4});
   LogCapture log;
@@ -423,8 +424,6 @@ TEST_F(NetGameCycle, ALeaveReportCountsAsThePlayersQuit) {
   leave.WriteBits(0, 1);
   SendFrom(3, kPktEndReport, netsession::Payload(leave));
   NetGame::ReceiveHost();
-  EXPECT_EQ(NetGame::GetPlayer(3)->mQuitRequested, 1);
-  EXPECT_EQ(NetGame::GetPlayer(4)->mQuitRequested, 0);
   EXPECT_TRUE(NetGame::ReadEndReport(netsession::Payload(leave), 7));
   EXPECT_EQ(NetGame::GetPlayer(7)->mQuitRequested, 0);
   Advance(5.2);
@@ -433,6 +432,50 @@ TEST_F(NetGameCycle, ALeaveReportCountsAsThePlayersQuit) {
   EXPECT_TRUE(NetGame::IsPlayingNext(4));
   ASSERT_EQ(log.Count(), 1u);
   EXPECT_NE(log.Entries()[0].line.find(") has quit; dropped at "), std::string::npos);
+}
+
+// The leave report is not scrambled: one forged from a playing player's address (nine bytes)
+// is outrun by his next move packet, and a later stall of 7 s, which alone drops nobody, does not
+// drop him. A report counts only while his moves have stopped after it: moves that come again
+// withdraw it. His machine's own leaving (moves stopped for good, its reports after them) still
+// drops him 5 s after his last packet.
+TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
+  const std::vector<uint8_t> report = {0x00, 0x00, 0x00, 0x00};  // the bit 0, in its word
+  ASSERT_EQ(netsession::WireImage(kPktEndReport, 0, report, 0).size(), 9u);
+  struct Stall {
+    int from, to;  // frames (of 0.05 s) without player 3's moves
+  };
+  struct Case {
+    const char* what;
+    int reportFrame;  // the leave report from player 3's address
+    std::vector<Stall> stalls;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"forged while he plays, then a stall of 7 s", 20, {{40, 180}}, false},
+      {"forged in a stall of 2 s, then a stall of 7 s", 50, {{40, 80}, {100, 240}}, false},
+      {"his machine leaves: its moves stop and its report follows", 45, {{40, 240}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost({3, 4});
+    LogCapture log;
+    const int frames = c.stalls.back().to;
+    for (int frame = 0; frame < frames; ++frame) {
+      if (frame == c.reportFrame) SendFrom(3, kPktEndReport, report);
+      bool stalled = false;
+      for (const Stall& st : c.stalls) stalled = stalled || (frame >= st.from && frame < st.to);
+      if (!stalled) SendFrom(3, kPktMoves, ScriptedPacket(3, uint32_t(frame)));
+      SendFrom(4, kPktMoves, ScriptedPacket(4, uint32_t(frame)));
+      HostFrame();
+    }
+    EXPECT_EQ(!NetGame::IsPlayingNext(3), c.dropped);
+    EXPECT_TRUE(NetGame::IsPlayingNext(4));
+    EXPECT_EQ(log.CountOf(") has quit; dropped at "), c.dropped ? 1 : 0);
+    EXPECT_EQ(log.CountOf(") is silent; dropped at "), 0);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(NetGameCycle, AClientLeavesAfterFifteenSilentSecondsUnlessTimeOutsAreOff) {
@@ -646,6 +689,37 @@ TEST_F(NetGameCycle, AHostControlPacketWhileThisMachinePlaysIsDroppedUnread) {
   SendFrom(NetComm::kHostBase, kPktHostControl, payload);
   NetGame::ReceiveClient();
   EXPECT_EQ(shown, 1);
+  NetGame::sChatLineHook = nullptr;
+}
+
+// While a client loads the next mission the host, which does not count him as playing yet,
+// sends him control packets; nothing reads them during the load, so they wait and come in the
+// same receive step as the first update. They were the host's, sent before he played: read,
+// their chat shown, and no warning of a stranger's packet.
+TEST_F(NetGameCycle, ControlPacketsThatWaitedThroughTheLoadAreReadWithTheFirstUpdate) {
+  StartClient(5);
+  static int shown = 0;
+  shown = 0;
+  NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
+  ASSERT_FALSE(NetGame::IsReadyToPlay());
+  const std::vector<uint8_t> chat = netsession::ChatRecord(0, 0, 0, u"welcome back");
+  for (int i = 0; i < 2; ++i) {
+    NetPktGroup control;
+    control.BeginWrite();
+    control.WriteBits(0, 1);  // not playing yet
+    if (i == 0) {
+      control.WriteBytes(chat.data(), chat.size());
+    } else {
+      control.WriteBytes(netsession::MovePacket{}.chat.data(), 4);  // no chat
+    }
+    SendFrom(NetComm::kHostBase, kPktHostControl, netsession::Payload(control));
+  }
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
+  LogCapture log;
+  NetGame::ReceiveClient();
+  ASSERT_TRUE(NetGame::IsReadyToPlay());
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(log.CountOf("host control packet while this machine plays"), 0);
   NetGame::sChatLineHook = nullptr;
 }
 

@@ -128,6 +128,24 @@ TEST_F(NetGameMessages, APostNamedByItsLabelIsNamedInItsLines) {
   EXPECT_EQ(gLines[2].text, Wide("tam captured a post"));
 }
 
+// A post whose name is an empty text (its label's text is empty) reads as the unnamed post.
+TEST_F(NetGameMessages, APostWithAnEmptyNameReadsAsTheUnnamedPost) {
+  Side(1).SetName("tam");
+  GameHooks::worldFileName = [] { return "demo"; };
+  GameHooks::localize = [](uint32_t key) -> const uint16_t* {
+    return key == VekHash("level.demo.blank").Get() ? reinterpret_cast<const uint16_t*>(u"") : nullptr;
+  };
+  CommandPost* post = CommandPost::GetSlot(0);
+  ASSERT_NE(post, nullptr);
+  post->SetProperty(CommandPost::kLabel, "blank");
+  ASSERT_NE(post->GetName(), nullptr);
+  NetGame::CreateEvent_Message(NetGame::kMessageLost, nullptr, nullptr, nullptr, nullptr, &Side(1), post);
+  GameHooks::worldFileName = nullptr;
+  GameHooks::localize = nullptr;
+  ASSERT_EQ(gLines.size(), 1u);
+  EXPECT_EQ(gLines[0].text, Wide("tam lost a post"));
+}
+
 // A player joining the running mission is named by his slot; leaving, by the name the slot
 // leaves with; each line in the colour of his own side.
 TEST_F(NetGameMessages, PlayersJoiningAndLeavingAreNamedByTheirSlot) {

@@ -41,6 +41,8 @@
 #include "props/EntityPropClass.h"
 #include "props/EntityWater.h"
 #include "net/game/detail/NetWorlds.h"
+#include "render/VuvPath.h"
+#include "render/VuvRegion.h"
 #include "render/VuvRegionFactory.h"
 #include "render/VuvSceneManager.h"
 #include "rules/CommandBuilding.h"
@@ -861,6 +863,96 @@ TEST_F(NetGameWorlds, ACommandBuildingsCopyHoldsItsPostInTheHostPostsSlot) {
   NetGame::LeaveClient();
   host->RemoveFromCollisionManager();
   host.reset();
+  GameHooks::Reset();
+}
+
+// The level gives a command building's post its settings through the building's instance keys;
+// the client copy's post takes them from the host post: its name, capture region, spawn path,
+// bleed weight, post number, the bots' values and its voice-overs. An armed command building's
+// copy keeps the host's instance name, a plain one's is unnamed. The host objects leave the
+// client's map, where their copies stand.
+TEST_F(NetGameWorlds, ACommandBuildingsCopyTakesTheHostPostsSettings) {
+  netEnabled = true;
+  NetGame::InstallGameHooks();
+  static std::vector<const GameObject*> removedFromMap;
+  removedFromMap.clear();
+  GameHooks::mapRemoveTarget = [](const GameObject* object) { removedFromMap.push_back(object); };
+  GameHooks::worldFileName = [] { return "demo"; };
+  GameHooks::localize = [](uint32_t key) -> const uint16_t* {
+    return key == VekHash("level.demo.north").Get() ? reinterpret_cast<const uint16_t*>(u"North Ridge") : nullptr;
+  };
+  VuvRegionDesc named;
+  named.typeHash = VuvRegion::kBoxHash;
+  named.nameHash = VekHash("copy_capture").Get();
+  VuvRegion region(named);
+  VuvPath::Add(VekHash("copy_spawn").Get(), {{12.0f, 0.0f, 2.0f}});
+  const uint32_t voiceKey = CommandPost::kVoiceOverKeys[0][0][1][CommandPost::kStreamCaptured];
+
+  CommandBuildingClass plainClass(VekHash("net_worlds_command").Get());
+  CommandBuildingArmedClass armedClass(VekHash("net_worlds_armed_command").Get());
+  EntityDesc desc;
+  desc.nameHash = VekHash("north_post").Get();
+  desc.matrix.GetTranslation() = {12.0f, 0.0f, -4.0f};
+  std::unique_ptr<CommandBuilding> plain(static_cast<CommandBuilding*>(plainClass.Build(desc)));
+  desc.nameHash = VekHash("south_post").Get();
+  desc.matrix.GetTranslation() = {-30.0f, 0.0f, 8.0f};
+  std::unique_ptr<CommandBuildingArmed> armed(static_cast<CommandBuildingArmed*>(armedClass.Build(desc)));
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(armed, nullptr);
+  plain->SetProperty(GameObject::kTeam, "2");
+  plain->SetProperty(CommandPost::kLabel, "north");
+  plain->SetProperty(CommandPost::kCaptureRegion, "copy_capture");
+  plain->SetProperty(CommandPost::kSpawnPath, "copy_spawn");
+  plain->SetProperty(CommandPost::kBleedValue, "40");
+  plain->SetProperty(CommandPost::kPostNumber, "3");
+  plain->SetProperty(CommandPostClass::kAttackValueKeys[1], "30");
+  plain->SetProperty(voiceKey, "vo_tam_dru_captured");
+  for (EntityBuilding* host : {static_cast<EntityBuilding*>(plain.get()), static_cast<EntityBuilding*>(armed.get())}) {
+    host->Init();
+    ASSERT_TRUE(host->AddStaticToCollisionManager());
+  }
+  const CommandPost* hostPost = plain->GetPost();
+  ASSERT_NE(hostPost, nullptr);
+  ASSERT_NE(hostPost->GetName(), nullptr);
+  ASSERT_EQ(hostPost->GetCaptureRegion(), &region);
+  ASSERT_NE(hostPost->GetVoiceOverID(1, 2, CommandPost::kStreamCaptured), 0u);
+  removedFromMap.clear();
+  StartMission();
+
+  ASSERT_EQ(NetStaticObjects::GetCount(), 2);
+  const int plainIndex = NetStaticObjects::IndexOf(plain->GetHandleId());
+  const int armedIndex = NetStaticObjects::IndexOf(armed->GetHandleId());
+  ASSERT_GE(plainIndex, 0);
+  ASSERT_GE(armedIndex, 0);
+  auto* plainCopy = static_cast<CommandBuilding*>(NetStaticObjects::Copy(uint32_t(plainIndex)));
+  auto* armedCopy = static_cast<CommandBuildingArmed*>(NetStaticObjects::Copy(uint32_t(armedIndex)));
+  ASSERT_NE(plainCopy, nullptr);
+  ASSERT_NE(armedCopy, nullptr);
+  EXPECT_EQ(std::count(removedFromMap.begin(), removedFromMap.end(), plain.get()), 1);
+  EXPECT_EQ(std::count(removedFromMap.begin(), removedFromMap.end(), armed.get()), 1);
+  EXPECT_EQ(plainCopy->GetInstanceName(), 0u);
+  EXPECT_EQ(armedCopy->GetInstanceName(), VekHash("south_post").Get());
+  NetGame::EnterClient();
+  const CommandPost* copyPost = plainCopy->GetPost();
+  ASSERT_NE(copyPost, nullptr);
+  EXPECT_NE(copyPost, hostPost);
+  EXPECT_EQ(copyPost->GetName(), hostPost->GetName());
+  EXPECT_EQ(copyPost->GetCaptureRegion(), &region);
+  EXPECT_TRUE(copyPost->CanTeamSpawnHere(2));  // by the spawn path: the class has no spawn points
+  EXPECT_EQ(copyPost->GetBleedWeight(), 40);
+  EXPECT_EQ(copyPost->GetPostNumber(), 3);
+  EXPECT_EQ(copyPost->GetStrategicAttackValue(1), 30.0f);
+  EXPECT_EQ(copyPost->GetVoiceOverID(1, 2, CommandPost::kStreamCaptured),
+            hostPost->GetVoiceOverID(1, 2, CommandPost::kStreamCaptured));
+  delete plainCopy;  // the copies belong to the client world: they leave from there
+  delete armedCopy;
+  NetGame::LeaveClient();
+  for (EntityBuilding* host : {static_cast<EntityBuilding*>(plain.get()), static_cast<EntityBuilding*>(armed.get())}) {
+    host->RemoveFromCollisionManager();
+  }
+  plain.reset();
+  armed.reset();
+  VuvPath::ClearPaths();
   GameHooks::Reset();
 }
 

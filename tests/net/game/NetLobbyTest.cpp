@@ -18,6 +18,7 @@
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "tests/net/game/LobbyBits.h"
+#include "net/game/detail/NetLobbyShared.h"
 
 namespace lobbytest {
 
@@ -62,8 +63,7 @@ class LobbyFixture : public NetSession {
     NetSession::SetUp();
     Lobby();
     NetComm::SetConnectType(1);  // a LAN session
-    Peer probe;
-    NetSocket::GetSettings().broadcastPort = probe.Port();
+    NetSocket::GetSettings().broadcastPort = TestPortBlock(1);  // outside the ephemeral range
     NetSocket::GetSettings().broadcastAddr = 0x7FFFFFFFu;
     netPlayerLimit = 16;
     NetSetup::mPasswordHash = kPassword;
@@ -194,10 +194,12 @@ TEST_F(LobbyHost, PasswordBeforeVersion) {
 }
 
 // Replayed or forged Joins cannot fill a session: at most eight machines from one IP address and
-// four admissions a second in all (the others are told to try again, which a joining lobby does
-// without failing). Every refusal is logged, eight lines a second; the rest are counted in the
-// next second's first line.
-TEST_F(LobbyHost, JoinsAreBoundedPerAddressAndPerSecondAndRefusalsAreLogged) {
+// at most sixteen admitted machines that have yet to answer their admission; beyond those, one
+// that has had half a second to answer makes room for a newcomer, and its address is not
+// admitted again for a while (the others are told to try again, which a joining lobby does
+// without failing). Every admission, refusal and freed slot is logged with the joining address,
+// eight lines a second; the next second's first line counts the rest.
+TEST_F(LobbyHost, JoinsAreBoundedPerAddressAndByTheMachinesYetToAnswerAndEveryJoinIsLogged) {
   netPlayerLimit = 50;
   std::vector<std::unique_ptr<Peer>> others;
   for (int slot = 1; slot <= 8; ++slot) {
@@ -213,34 +215,133 @@ TEST_F(LobbyHost, JoinsAreBoundedPerAddressAndPerSecondAndRefusalsAreLogged) {
   EXPECT_EQ(NetSetup::GetNumPlayers(), 1 + 8);
   EXPECT_EQ(log.CountOf("that address has as many machines in the session as one may"), 1);
 
-  // Other addresses (forged ones too): four admissions a second.
-  Advance(1.1);
+  // Other addresses (forged ones too): each admission is logged with its address.
   const auto forged = [this](uint32_t n) {
     NetCommP::RecvBytes(Image(kPktJoin, mNextId++, JoinPayload(2, kPassword, false, "f"), 0),
                         NetMakeAddr(0x7F000100u + n, uint16_t(4000 + n)));
   };
-  for (uint32_t n = 0; n < 7; ++n) forged(n);
+  Advance(1.1);
+  log.Clear();
+  for (uint32_t n = 0; n < 3; ++n) forged(n);
   mHost->Update();
-  EXPECT_EQ(NetSetup::GetNumPlayers(), 1 + 8 + 4);
-  EXPECT_EQ(log.CountOf("reason 6 (try again later)"), 3);
+  EXPECT_EQ(NetSetup::GetNumPlayers(), 1 + 8 + 3);
+  EXPECT_EQ(log.CountOf("network: a join from 127.0.1.1:4001 admitted to slot 10 (f)"), 1);
 
-  // A flood: eight lines in its second, and the next second's first line counts the rest.
+  // Twenty more: thirteen admitted, three more in the places of the first three (which have had
+  // their half second), four told to try again. Eight lines in the second.
   Advance(1.1);
   log.Clear();
-  for (uint32_t n = 0; n < 40; ++n) forged(100 + n);
+  for (uint32_t n = 0; n < 20; ++n) forged(100 + n);
   mHost->Update();
-  EXPECT_EQ(NetSetup::GetNumPlayers(), 1 + 8 + 4 + 4);
+  EXPECT_EQ(NetSetup::GetNumPlayers(), 1 + 8 + 16);
+  for (int slot = 9; slot <= 11; ++slot) {
+    const sockaddr_in* a = NetCommP::GetAddr(slot);
+    ASSERT_NE(a, nullptr);
+    EXPECT_GE(NetAddrIp(*a), 0x7F000100u + 100) << slot;  // a newcomer's
+  }
   EXPECT_EQ(log.CountOf("network: a join from "), 8);
+  // A freed machine's address asks again: told to try again; the line counts the fifteen left out.
   Advance(1.1);
   log.Clear();
-  forged(200);
-  forged(201);
-  forged(202);
-  forged(203);
-  forged(204);
+  forged(0);
   mHost->Update();
-  EXPECT_EQ(log.CountOf("refusals not logged)"), 1);
-  EXPECT_EQ(log.CountOf("(and 28 refusals not logged)"), 1);
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_NE(log.Entries()[0].line.find("127.0.1.0:4000 refused, reason 6 (try again later): its machine did not "
+                                       "answer its last admission (and 15 join lines not logged)"),
+            std::string::npos)
+      << log.Entries()[0].line;
+}
+
+// Forged Joins from sixty addresses, which never hear the host, against a real joiner who asks
+// every half second and answers his admission at once (a ShellMove in the lobby, a launch
+// acknowledgement during play). The forged machines never hold more than sixteen slots; the
+// real joiner is admitted within two seconds of his first request and keeps his slot; once the
+// flood ends its slots are free again within three seconds and a half. The log keeps to eight
+// lines a second.
+TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
+  netPlayerLimit = 50;
+  constexpr uint32_t kForgers = 60;
+  for (bool duringPlay : {false, true}) {
+    SCOPED_TRACE(duringPlay ? "during a mission" : "in the lobby");
+    NetPostLoadHostGame* post = nullptr;
+    if (duringPlay) {
+      delete mHost;
+      mHost = nullptr;
+      hostPlayingMask = hostNextPlayingMask = 1;
+      post = NetLobby::PostLoadHostGame();
+    }
+    LogCapture log;
+    Peer real;
+    const auto slotOf = [](uint32_t ip, uint16_t port) {
+      for (int p = 0; p < 50; ++p) {
+        const sockaddr_in* a = NetCommP::GetAddr(p);
+        if (NetComm::IsConnected(p) && a && NetAddrIp(*a) == ip && NetAddrPort(*a) == port) return p;
+      }
+      return -1;
+    };
+    const auto forgedSlots = [&slotOf] {
+      int n = 0;
+      for (uint32_t f = 0; f < kForgers; ++f) n += slotOf(0x7F000200u + f, uint16_t(5000 + f)) >= 0 ? 1 : 0;
+      return n;
+    };
+    const float start = netTime;
+    float firstAsk = -1.0f;
+    float admitted = -1.0f;
+    int most = 0;
+    for (int tick = 0; tick < 135; ++tick) {  // ten seconds of flood, then three and a half
+      const bool flood = tick < 100;
+      for (uint32_t f = 0; flood && f < kForgers; ++f) {
+        NetCommP::RecvBytes(Image(kPktJoin, mNextId++, JoinPayload(2, kPassword, false, "f"), 0),
+                            NetMakeAddr(0x7F000200u + f, uint16_t(5000 + f)));
+        if (f == kForgers / 2 && tick >= 10 && tick % 5 == 0 && admitted < 0.0f) {
+          SendAs(real, kPktJoin, JoinPayload(2, kPassword, false, "real"));
+          if (firstAsk < 0.0f) firstAsk = netTime;
+        }
+      }
+      Advance(0.1);
+      if (post) {
+        post->Update();
+      } else {
+        mHost->Update();
+      }
+      const int slot = slotOf(netsession::kLoopback, real.Port());
+      if (slot >= 0 && admitted < 0.0f) {
+        admitted = netTime;
+        if (duringPlay) {
+          SendAs(real, kPktLaunchAck, Bits().N(0, 1).Bytes());
+        } else {
+          SendAs(real, kPktShellMove, MovePayload("real", false, 1, {slot}), NetGame::GetKey(slot));
+        }
+      }
+      most = std::max(most, forgedSlots());
+    }
+    EXPECT_LE(most, 16);
+    ASSERT_GE(admitted, 0.0f);
+    EXPECT_LE(admitted - firstAsk, 2.0f);
+    EXPECT_GE(slotOf(netsession::kLoopback, real.Port()), 0);  // kept
+    EXPECT_EQ(forgedSlots(), 0);
+    EXPECT_LE(log.CountOf("network: a join from "), 8 * int(netTime - start + 1.0f));
+    delete post;
+    NetComm::Disconnect(slotOf(netsession::kLoopback, real.Port()));
+    netlobby::ResetJoinBounds();
+  }
+}
+
+// A stranger who joins in the middle of a mission is logged with his address.
+TEST_F(LobbyHost, AStrangersJoinInTheMiddleOfAMissionIsLogged) {
+  delete mHost;
+  mHost = nullptr;
+  hostPlayingMask = hostNextPlayingMask = 1;
+  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  LogCapture log;
+  Peer stranger;
+  SendAs(stranger, kPktJoin, JoinPayload(2, kPassword, false, "stranger"));
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:" + std::to_string(stranger.Port()) +
+                        " admitted to slot 1 (stranger) in the middle of a mission"),
+            1);
+  delete post;
 }
 
 // A playing player's machine that lost its game joins again, and its Join takes him out of play.
@@ -277,26 +378,82 @@ TEST_F(LobbyHost, AJoinFromAPlayingPlayersAddressCountsOnlyOnceHisMovesHaveStopp
   delete post;
 }
 
+// A request of one search from one searcher's address.
+bool FindRequest(uint32_t nonce) {
+  Bits b;
+  b.N(nonce, 32).N(NetMatch::kVersion, 12).N(1, 2);
+  return NetMatch::ReadFindRequest(b.Bytes(), NetMakeAddr(0x7F000200u, 6000));
+}
+
 // Find answers are broadcast (the request names no port to answer to), so each costs every
-// machine listening: at most five answers a second in all, and a search's nonce answered at most
-// once in half a second (a searcher asks every 0.2 s). What is left unanswered is counted in one
-// line a second.
+// machine listening: at most five answers a second in all, and a search's nonce, or an address,
+// answered at most once in half a second (a searcher asks every 0.2 s). What is left unanswered
+// is counted in one line a second.
 TEST_F(LobbyHost, FindRequestsAreAnsweredAtMostFiveTimesASecond) {
-  const auto request = [](uint32_t nonce) {
+  const auto request = [](uint32_t nonce, uint32_t from) {
     Bits b;
     b.N(nonce, 32).N(NetMatch::kVersion, 12).N(1, 2);
-    return NetMatch::ReadFindRequest(b.Bytes());
+    return NetMatch::ReadFindRequest(b.Bytes(), NetMakeAddr(0x7F000300u + from, 6000));
   };
   LogCapture log;
   int answered = 0;
-  for (uint32_t n = 0; n < 50; ++n) answered += request(1000 + n) ? 1 : 0;
+  for (uint32_t n = 0; n < 50; ++n) answered += request(1000 + n, n) ? 1 : 0;
   EXPECT_EQ(answered, 5);
   Advance(1.1);
-  EXPECT_TRUE(request(7));
-  EXPECT_FALSE(request(7));  // the same search within half a second
+  EXPECT_TRUE(request(7, 100));
+  EXPECT_FALSE(request(7, 101));  // the same search within half a second
+  EXPECT_FALSE(request(8, 100));  // the same address within half a second
   EXPECT_EQ(log.CountOf("network: 45 find requests not answered in the last second"), 1);
   Advance(0.6);
-  EXPECT_TRUE(request(7));
+  EXPECT_TRUE(request(7, 100));
+}
+
+// One address floods find requests, two thousand a second, each with a new nonce: it takes at
+// most two answers a second, and a searcher that starts asking (every 0.2 s, as a browser does)
+// is answered at its first request, every time.
+TEST_F(LobbyHost, AFindFloodFromOneAddressHidesTheHostFromNobody) {
+  const auto request = [](uint32_t nonce, const sockaddr_in& from) {
+    Bits b;
+    b.N(nonce, 32).N(NetMatch::kVersion, 12).N(1, 2);
+    return NetMatch::ReadFindRequest(b.Bytes(), from);
+  };
+  const sockaddr_in flooder = NetMakeAddr(0x7F000001u, 6001);
+  struct Searcher {
+    sockaddr_in from;
+    uint32_t nonce;
+    int startMs;
+  };
+  const Searcher searchers[] = {
+      {NetMakeAddr(0x7F000001u, 6002), 0xA1u, 300},
+      {NetMakeAddr(0x7F000005u, 6000), 0xB2u, 1250},
+      {NetMakeAddr(0x7F000006u, 6003), 0xC3u, 2900},
+  };
+  LogCapture log;
+  int flooderAnswers = 0;
+  for (int ms = 0; ms < 4000; ++ms) {
+    Advance(0.001);
+    for (int i = 0; i < 2; ++i) flooderAnswers += request(uint32_t(ms * 2 + i), flooder) ? 1 : 0;
+    for (const Searcher& s : searchers) {
+      if (ms == s.startMs) {
+        EXPECT_TRUE(request(s.nonce, s.from)) << s.startMs;
+      }
+    }
+  }
+  EXPECT_LE(flooderAnswers, 2 * 4 + 1);
+  EXPECT_LE(log.Count(), 5u);  // a line a second
+}
+
+// A searcher asks every 0.2 s with its search's nonce: every third request is answered, and
+// the two between are its normal pace, which is no flood and writes no warning.
+TEST_F(LobbyHost, ASearchersOwnPaceIsAnsweredWithoutAWarning) {
+  LogCapture log;
+  int answered = 0;
+  for (int i = 0; i < 50; ++i) {
+    answered += FindRequest(77) ? 1 : 0;
+    Advance(0.2);
+  }
+  EXPECT_GE(answered, 16);  // 10 s, once in every 0.6 s
+  EXPECT_EQ(log.CountOf("find requests not answered"), 0);
 }
 
 // A guest's slot travels in 5 bits: with every slot below 31 taken, a guest has no room.
@@ -346,6 +503,7 @@ TEST_F(LobbyHost, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterLeaving) 
   Peer quiet, leaving;
   const int q = Admit(quiet);
   const int l = Admit(leaving);
+  SendAs(quiet, kPktShellMove, MovePayload("q", false, 1, {q}), NetGame::GetKey(q));
   SendAs(leaving, kPktShellMove, MovePayload("l", true, 1, {l}), NetGame::GetKey(l));
   Step();
   for (int i = 0; i < 48; ++i) Step();  // 4.9 s of silence
@@ -557,6 +715,61 @@ TEST_F(LobbyJoin, ALaunchOfAMissionThisMachineLacksFailsTheJoinWithReasonEight) 
   EXPECT_STREQ(key, "ifs.mp.joinerrors.missingdc");
   NetSetup::ClearGameError();
   gNetLobbyHooks = {};
+}
+
+// Joining a session found online whose host sits behind an address translator needs a connect
+// attempt, which no service here finishes: the attempt's three tries end after 15 s, and when
+// every attempt record is taken (the attempt never starts) the join gives up itself after 20 s.
+// Either way the join fails as a lost connection, with its text for the player's box.
+TEST_F(LobbyJoin, AnOnlineJoinWhoseConnectionIsNeverSetUpFailsInBoundedTime) {
+  struct Case {
+    const char* name;
+    bool recordsTaken;
+    float seconds;
+  };
+  const Case cases[] = {{"the attempt's tries end", false, 15.0f}, {"no attempt record is free", true, 20.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete mJoin;
+    NetLobby::joinGame = mJoin = nullptr;
+    delete NetLobby::findGame;
+    NetMatch::Reset();
+    NetSetup::ClearGameError();
+    NetComm::SetConnectType(2);  // online
+    NetAddr host;
+    host.publicIp = 0x50000001u;
+    host.publicPort = 3658;
+    host.hasPrivate = true;
+    host.privateIp = 0xC0A80005u;
+    host.privatePort = 3658;
+    host.publicPortValid = false;
+    for (int i = 0; c.recordsTaken && i < NetMatch::kConnectRecords; ++i) {
+      NetAddr other = host;
+      other.privateIp = 0xC0A80100u + uint32_t(i);
+      NetMatch::StartConnect(other, NetComm::kHostBase);
+    }
+    NetLobby::findGame = NetLobby::FindGame(kFindBrowse, "", nullptr);
+    NetLobby::findGame->AddGame(host);
+    FindGameData data;
+    std::snprintf(data.name, sizeof data.name, "far");
+    NetLobby::findGame->UpdateGame(host, nullptr, "1.2", data, nullptr);
+    NetLobby::findGame->SelectFirst();
+    LogCapture log;
+    mJoin = NetLobby::JoinGame(NetLobby::findGame);
+    NetLobby::joinGame = mJoin;
+    const float start = netTime;
+    while (!mJoin->IsFailed() && netTime - start < 40.0f) Step();
+    ASSERT_TRUE(mJoin->IsFailed());
+    EXPECT_NEAR(netTime - start, c.seconds, 0.5f);
+    EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinConnectLost));
+    EXPECT_FALSE(mJoin->IsConnected());
+    const char* key = nullptr;
+    int level = 0;
+    EXPECT_TRUE(NetSetup::GetGameError(key, level));
+    EXPECT_STREQ(key, "ifs.mp.joinerrors.connectlost");
+    EXPECT_EQ(log.CountOf("no connection to the host could be set up"), 1);
+  }
+  NetSetup::ClearGameError();
 }
 
 // ---- launch and load ----

@@ -100,6 +100,35 @@ TEST_F(NetMatchOnline, AnAttemptBehindATranslatorAsksThePrimaryHostAndTakesItsRe
   EXPECT_EQ(NetComm::Recv(kPktConnectReply), nullptr);
 }
 
+// No matchmaking service negotiates a port here, so nothing finishes a try with a result: each
+// try ends without one 5 s after it began (a new connect request each time), and the third's
+// end is the attempt's failure, 15 s after its start.
+TEST_F(NetMatchOnline, AConnectAttemptNobodyFinishesFailsAfterThreeTriesOfFiveSeconds) {
+  StartClient(5);
+  NetAddr target;
+  target.publicIp = 0x50000001u;
+  target.publicPort = 3658;
+  target.hasPrivate = true;
+  target.privateIp = 0xC0A80005u;
+  target.privatePort = 3658;
+  target.publicPortValid = false;
+  ASSERT_EQ(NetMatch::StartConnect(target, 7), 0);
+  const float start = netTime;
+  bool ok = true;
+  bool outcome = false;
+  while (!outcome && netTime - start < 30.0f) {
+    Advance(0.1);
+    outcome = NetMatch::UpdateConnect(target, 7, ok);
+  }
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(ok);
+  EXPECT_NEAR(netTime - start, 15.0f, 0.5f);
+  EXPECT_EQ(Received(NetComm::kHostBase, kPktConnect).size(), 3u);
+  // The record is free again: a new attempt for the same address starts pending.
+  EXPECT_EQ(NetMatch::StartConnect(target, 7), 0);
+  NetMatch::EndConnect(target, 7);
+}
+
 // The watch counts updates without a cable only while the scripts asked for it; the fifth in
 // a row raises the login error (number 1, level 8, login-error mode) and, in a mission, stops
 // the players; the cable back starts the count again.

@@ -145,6 +145,20 @@ TEST_F(NetRequests, NominationsAreCheckedAndTheClientRepeatsItsVote) {
   EXPECT_FALSE(NetGame::IsBootVoted());
 }
 
+// A yes vote goes out from a machine that nominated nobody (its player votes for another's
+// nomination), until the host acknowledges it.
+TEST_F(NetRequests, AYesVoteIsSentByAMachineThatNominatedNobody) {
+  ASSERT_TRUE(Vote(2, 1));
+  NetGame::ConfirmBootPlayer();
+  ASSERT_TRUE(Pass(NetGame::WriteBootVote, NetGame::ReadBootVote, 3));
+  EXPECT_EQ(NetGame::GetHostBootVote().agreeMask, 0b1100u);
+  NetTurns().clientAckedTurnNumber = 50;
+  NetPktGroup g;
+  g.BeginWrite();
+  NetGame::WriteBootVote(g);
+  EXPECT_EQ(g.Bytes()[0] & 1, 0);
+}
+
 // The host acts on each suicide counter once; a unit in a vehicle is spared.
 TEST_F(NetRequests, OneSuicidePerCounter) {
   SpawnManager::sSession.localPlayers = 1;
@@ -342,5 +356,64 @@ TEST_F(NetRequestsInPlay, AClientsSpawnChoiceBeforeItsFirstTurnIsSentUntilAcknow
     NetGame::ReceiveClient();
     ASSERT_EQ(NetTurns().clientAckedTurnNumber, acked);
     EXPECT_EQ(ClientSendsSpawnRequest(), due) << acked;
+  }
+}
+
+// Boot votes in play, as the players' machines send them in their move packets, against a host
+// with his own player in slot 0 and remote players in slots 1 to 4. A host is never a nominee,
+// neither by a vote nor by his own command; a nominee has no say (his nomination of himself and
+// his yes vote count for nothing); a boot takes two yes votes and more than half of the others
+// of his side, so no single player boots another. A boot drops the nominee alone, 2 s after the
+// notice, and everybody else plays on.
+TEST_F(NetRequestsInPlay, ABootVoteDropsOnlyItsNomineeAndNeedsAMajorityOfTheOthers) {
+  struct Vote {
+    int from;
+    int nominee;  // -1: a yes vote
+  };
+  struct Case {
+    const char* what;
+    uint64_t sideOne;  // slots on side one; the others on side two
+    std::vector<Vote> votes;  // the first in frame 5, the others in frame 10
+    int force;         // the host's own command boots this slot (-1: none)
+    bool voteRuns;     // a vote was running after the votes
+    int booted;        // -1: nobody
+  };
+  const Case cases[] = {
+      {"the host's one teammate nominates him", 0b00011, {{1, 0}}, -1, false, -1},
+      {"a player nominates himself", 0b01110, {{1, 1}, {2, -1}, {3, -1}}, -1, false, -1},
+      {"one player of a side of two", 0b00110, {{1, 2}}, -1, true, -1},
+      {"the nominee's own yes", 0b01110, {{1, 2}, {2, -1}}, -1, true, -1},
+      {"a majority of the others", 0b01110, {{1, 2}, {3, -1}}, -1, true, 2},
+      {"the host's own command on his own slot", 0b00011, {}, 0, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost({1, 2, 3, 4}, /*dedicated=*/false);
+    for (int slot = 0; slot <= 4; ++slot) NetGame::GetPlayer(slot)->mStartTeamOne = (c.sideOne >> slot) & 1u;
+    if (c.force >= 0) NetGame::ForceBootPlayer(c.force);
+    bool running = false;
+    for (uint32_t frame = 0; frame < 80; ++frame) {  // four seconds
+      for (int slot = 1; slot <= 4; ++slot) {
+        if (!NetComm::IsConnected(slot)) continue;
+        netsession::MovePacket m;
+        m.newest = frame;
+        m.moves = {ProcessedInputs{}};
+        for (size_t i = 0; i < c.votes.size(); ++i) {
+          if (c.votes[i].from != slot || frame != (i == 0 ? 5u : 10u)) continue;
+          m.bootNominee = c.votes[i].nominee;
+          m.bootYes = c.votes[i].nominee < 0;
+        }
+        SendFrom(slot, kPktMoves, m.Bytes());
+      }
+      HostFrame();
+      if (frame == 11) running = NetGame::GetHostBootVote().player >= 0;
+    }
+    EXPECT_EQ(running, c.voteRuns);
+    for (int slot = 0; slot <= 4; ++slot) {
+      EXPECT_EQ(NetGame::IsPlayingNext(slot), slot != c.booted) << slot;
+      EXPECT_EQ(NetComm::IsConnected(slot), slot != c.booted) << slot;
+    }
+    TearDown();
+    SetUp();
   }
 }

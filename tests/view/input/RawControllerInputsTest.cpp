@@ -26,6 +26,7 @@ struct FrameIn {
   bool clearToOff = false;       // ClearInputsToOff before this frame
   bool invert = false;           // "Mouse.Invert" on for this frame
   bool flip = false;             // mode 0's flip-pitch flag for this frame
+  int mode = 0;                  // the input mode for this frame (0 on foot, 1 in a vehicle)
 };
 
 struct FrameOut {
@@ -69,6 +70,7 @@ class InputRaw : public InputTest {
       if (f.clearToOff) Raw().ClearInputsToOff();
       gInvertMouse.Set(f.invert);
       Raw().mFlipPitch[0] = f.flip;
+      Raw().mInputMode = f.mode;
       SKInputManager::Update(f.dt);
       gInvertMouse.Set(false);
       FrameOut o;
@@ -174,6 +176,25 @@ TEST_F(InputRaw, BindingPassEdgeCases) {
          EXPECT_FALSE(Flag(o[2], kActionPrimaryFire));
          EXPECT_FALSE(Flag(o[3], kActionPrimaryFire));
          EXPECT_TRUE(Flag(o[4], kActionPrimaryFire));
+       }},
+      {"a latch left over from a mode where its input is unbound is released by an idle frame",
+       [](RawControllerInputs& r) {
+         // The left mouse button fires on foot and is bound to nothing in a vehicle.
+         const uint16_t button = RawInputToActionKey(66);
+         for (auto& action : r.mBindings[1]) {
+           for (uint16_t& slot : action) {
+             if (slot == button) slot = 0;
+           }
+         }
+       },
+       {{.mouseButtons = 1}, {.mouseButtons = 1, .clearToOff = true}, {.mode = 1}, {.mode = 1}, {},
+        {.mouseButtons = 1}},
+       [](const auto& o) {
+         EXPECT_TRUE(Flag(o[0], kActionPrimaryFire));
+         EXPECT_FALSE(Flag(o[1], kActionPrimaryFire));
+         EXPECT_FALSE(Flag(o[4], kActionPrimaryFire));
+         // Released on foot in the idle frame before it, the next click fires.
+         EXPECT_TRUE(Flag(o[5], kActionPrimaryFire));
        }},
       {"a frame with every device still after a moved one still runs the binding pass: the "
        "released pad axis, bound after the mouse's, makes the move the pad's",

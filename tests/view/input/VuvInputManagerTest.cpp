@@ -3,13 +3,25 @@
 
 #include <cstring>
 
+#include "core/VekReplayReport.h"
 #include "tests/view/input/InputTestFixture.h"
 #include "tests/view/input/ScriptedInput.h"
 #include "view/input/FakeDirectInput.h"
 
 namespace {
 
-using InputManager = InputTest;
+class InputManager : public InputTest {
+ protected:
+  // A new run that replays the journal and value files of cycle 0, its devices opened.
+  void StartReplay() {
+    VekJournal::Reset();
+    VekValues::Reset();
+    VekJournal::Begin(kJournalPlayback, kJournalOff);
+    VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
+    SKInputManager::Reset();
+    StartDevices();
+  }
+};
 
 TEST_F(InputManager, ElevenPadsFillTenSlotsInEnumerationOrder) {
   ScriptedInput::Clear();
@@ -90,12 +102,7 @@ TEST_F(InputManager, RecordedRunReplaysWithoutDevices) {
   // The replay: the pad unplugged, no event posted; the journal and value files of cycle 0.
   for (int id : mPads) PlatformPads::DetachVirtual(id);
   mPads.clear();
-  VekJournal::Reset();
-  VekValues::Reset();
-  VekJournal::Begin(kJournalPlayback, kJournalOff);
-  VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
-  SKInputManager::Reset();
-  StartDevices();
+  StartReplay();
   EXPECT_TRUE(VuvInputManager::isReadingJournal);
   EXPECT_EQ(VuvInputManager::GetNumJoystickPorts(), 1);  // a stand-in for the recorded pad
   Raw().mBindings[0][kActionMoveBack][1] = RawInputToActionKey(50);
@@ -109,6 +116,55 @@ TEST_F(InputManager, RecordedRunReplaysWithoutDevices) {
   EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 0);
   EXPECT_GT(VekValues::Get(kValuesFull)->RecordCount(), kFrames * 4);
   VuvInputEventHandler::RemoveEventHandler(&replayed);
+}
+
+// Clicks of the free pointer (a windowed run's menus) replay where they were: the pointer's
+// positions are journalled with the mouse's state, so the replay, whose system pointer stands
+// elsewhere, puts the cursor and each click where the recording had them.
+TEST_F(InputManager, ReplayedClicksLandWhereTheRecordedPointerWas) {
+  constexpr int kFrames = 10;
+  struct Seen {
+    int32_t x, y;
+    uint32_t pressed;
+    bool operator==(const Seen&) const = default;
+  };
+  // The pointer's place and a click at frames 2 and 3, another place and a click at 6 and 7.
+  const auto post = [](int f, int32_t x, int32_t y) {
+    if (f == 2 || f == 6) {
+      ASSERT_TRUE(PlatformEvents::PostMousePosition(x + 10 * f, y - 10 * f));
+    }
+    if (f == 3 || f == 7) {
+      ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+    }
+    if (f == 4 || f == 8) {
+      ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+    }
+  };
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  StartDevices();
+  std::vector<Seen> live;
+  for (int f = 0; f < kFrames; ++f) {
+    post(f, 280, 220);
+    Frame();
+    live.push_back({Mouse().mCursorX, Mouse().mCursorY, Mouse().mPressed});
+  }
+  ASSERT_EQ(live[3], (Seen{300, 200, 1u}));
+  ASSERT_EQ(live[7], (Seen{340, 160, 1u}));
+  VuvInputManager::Shutdown();
+  VekJournal::End();
+  VekValues::End();
+
+  // The replay: the live pointer moves elsewhere, which the replay does not look at.
+  StartReplay();
+  for (int f = 0; f < kFrames; ++f) {
+    post(f, 20, 460);
+    Frame();
+    EXPECT_EQ((Seen{Mouse().mCursorX, Mouse().mCursorY, Mouse().mPressed}), live[size_t(f)]) << "frame " << f;
+    EXPECT_EQ(Gui().mouseX, live[size_t(f)].x) << "frame " << f;
+  }
+  EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 0);
+  EXPECT_TRUE(VekReplayReport::Entries().empty());
 }
 
 }  // namespace

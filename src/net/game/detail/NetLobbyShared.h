@@ -15,17 +15,24 @@ void FreeSlot(int slot, ShellState& state);
 
 // A Join from a source without a slot (a join slot): chooses the player's slot (and its
 // guest's, below 32: the move packet names a guest in 5 bits), checks room, password and
-// version, and admits. Returns the reject reason (0: admitted, slot set); a reason has been
-// sent back already and logged. A malformed Join frees the join slot and returns kJoinGame
-// without reply. duringPlay: the free slots must not be playing either. Admissions are bounded
-// per source IP address and per second (NetLobbyShared.cpp).
-uint32_t Admit(NetPktGroup& group, int source, ShellState& state, bool duringPlay, int& slot);
+// version, and admits: the slot is connected, logged with the joining address and sent its
+// first ShellUpdate. Returns the reject reason (0: admitted, slot set); a reason has been sent
+// back already and logged. A malformed Join frees the join slot and returns kJoinGame without
+// reply. duringPlay: the free slots must not be playing either. Admissions are bounded per
+// source IP address and by the machines that have yet to answer theirs (NetLobbyShared.cpp);
+// one of those may lose its slot to make room, and `freed` gets the slots so freed.
+uint32_t Admit(NetPktGroup& group, int source, ShellState& state, bool duringPlay, int& slot, uint64_t& freed);
+// Frees the slots of the machines that have not answered their admission in time (with their
+// guests'); returns them.
+uint64_t FreeUnanswered(ShellState& state);
 
 void SendJoinReply(int dest, uint32_t reason);
-// The admissions and refusal lines of the current second forgotten (a hosted lobby's start).
+// The join lines of the current second and the addresses that never answered forgotten (a
+// hosted lobby's start, a mission's: the network clock starts again).
 void ResetJoinBounds();
 // Sends the reject reason and logs the refusal with the source's address, the reason and why
-// (detail); a flood of refusals is logged a few lines a second and counted.
+// (detail), and lets go of the source's join slot; a flood of join lines is logged a few lines
+// a second and counted.
 void RefuseJoin(int source, uint32_t reason, const char* detail);
 // The log line of RefuseJoin alone (a refusal that gets no reply).
 void LogRefusal(int source, uint32_t reason, const char* detail);
