@@ -12,6 +12,7 @@
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvSkeleton.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/shaders/pcStencilShadowShader.h"
@@ -578,8 +579,10 @@ void VuvStencilShadow::Render(const VekMatrix* world, const VekMatrix** boneMatr
         pose->GetHardSkinMatrices(palette, segment->m_pBoneMap.data(), k);
       } else if (pose) {
         pose->GetSkinMatrices(palette, segment->m_pBoneMap.data(), k);
+      } else if (const VuvSkeleton* skeleton = mModel ? mModel->GetSkeleton() : nullptr) {
+        // Without a pose the volume takes the skeleton's own matrices, as the model's mesh does.
+        skeleton->GetSkinMatrices(palette, segment->m_pBoneMap.data(), k);
       } else {
-        // Without a pose the mesh stays in its bind pose.
         for (uint32_t i = 0; i < k; ++i) palette[i] = gMatrixIdentity;
       }
     } else if (pose) {

@@ -22,6 +22,8 @@
 #include "render/VuvRenderer.h"
 #include "render/VuvSegment.h"
 #include "render/VuvSkeleton.h"
+#include "render/pcVuvStencilShadow.h"
+#include "RecordingShader.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 
@@ -407,6 +409,63 @@ TEST_F(RenderModel, RenderFlagTable) {
       EXPECT_EQ((log[0].flags & VuvModel::kRenderGlobalLit) != 0, c.globalMark) << c.what;
     }
     EXPECT_EQ(!VuvRenderer::GetStencilShadowZFail(), c.shadow) << c.what;
+  }
+}
+
+// A skinned shadow volume drawn without a pose takes the skeleton's matrices through its bone
+// map, as the model's own skinned mesh does: the volume's skinned vertices sit where the mesh
+// is drawn (the elbow's inverse bind moves them by (0, -1, -2)), not at the bind positions.
+TEST_F(RenderModel, UnposedSkinnedShadowFollowsTheMesh) {
+  RecordingKind volumes("stencilshadow");
+  ReadSkeleton({"rig", {{"root", "", BoneAt(0, 1, 0)}, {"elbow", "root", BoneAt(0, 0, 2)}}});
+  ShadowMeshDesc mesh = CubeShadowMesh();
+  mesh.m = 1;
+  mesh.skin.assign(8, 0);  // every vertex wholly on palette slot 0
+  ChunkWriter w;
+  w.Begin("modl");
+  WriteModelInfo(w, Box(1, 1, 1));
+  w.Begin("shdw");
+  w.Begin("BMAP");  // slot 0: the elbow, slot 1: the root
+  w.U32(2);
+  w.U8(1);
+  w.U8(0);
+  w.End();
+  WriteCpuShadow(w, 0, mesh);
+  w.End();
+  w.End();
+  VuvModel* m = ReadWritten(w);
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->GetStencilShadow(), nullptr);
+  ASSERT_EQ(m->GetStencilShadow()->GetSegments().size(), 1u);
+  std::vector<SegmentDraw> log;
+  RecordingSegment skinned(log, false, 0, {1, 0});
+  m->AddSegment(&skinned);
+
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 1000.0f, 1.5f, 1.0f);
+  camera.SetMatrix(gMatrixIdentity);
+  VuvRenderer::SetCamera(&camera);
+  VuvLight::UpdateAllVisibility(&camera, 0);
+  const RenderOptionsT saved = VuvRenderer::pcGetRenderOptions();
+  RenderOptionsT options = saved;
+  options.values[5] = 2;  // stencil shadows
+  VuvRenderer::pcSetRenderOptions(options);
+  VuvRenderer::SetSunlightDirectionVector({0, -1, 0});
+
+  m->Render(Translation(0, 0, -10), nullptr, VuvColor::WHITE, VuvModel::kRenderStencilShadow,
+            nullptr);
+  VuvRenderer::pcSetRenderOptions(saved);
+  ASSERT_EQ(log.size(), 1u);
+  ASSERT_EQ(log[0].palette.size(), 2u);
+  EXPECT_EQ(log[0].palette[0], (VekVector3{0, -1, -2}));
+  const ShadowRenderable& volume = *m->GetStencilShadow()->GetSegments()[0]->m_pShadowRenderable;
+  ASSERT_GT(volume.GetNumSideVertices(), 0);  // the volume was built
+  const ShadowData& data = *volume.GetData();
+  ASSERT_EQ(data.GetNumVertices(), 8u);
+  for (uint32_t v = 0; v < 8; ++v) {
+    const VekVector3 bind{mesh.positions[3 * v], mesh.positions[3 * v + 1],
+                          mesh.positions[3 * v + 2]};
+    EXPECT_EQ(data.GetSkinned(v), bind + log[0].palette[0]) << "vertex " << v;
   }
 }
 

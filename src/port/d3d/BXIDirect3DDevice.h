@@ -95,12 +95,17 @@ class BXIDirect3DDevice : public IUnknown {
   HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
                           uint32_t stride);
   HRESULT SetIndices(IDirect3DIndexBuffer9* indices);
+  // The declaration describes the vertices of the following draws (declaration mode).
   HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+  // The FVF code describes the vertices of the following draws (FVF mode) until a
+  // declaration is set again. The one blend weight of D3DFVF_XYZB1 is skipped: this GL has
+  // no vertex blending.
+  HRESULT SetFVF(uint32_t fvf);
   HRESULT SetVertexShader(BXIDirect3DVertexShader* shader);
   HRESULT SetPixelShader(BXIDirect3DPixelShader* shader);
   // Draws from stream 0 (and the indices). Primitive types outside 1 to 7 draw nothing. A
-  // draw without a stream or declaration, or whose vertices or indices run past their
-  // buffers, is refused with a warning and draws nothing.
+  // draw without a stream (or, in declaration mode, without a declaration), or whose vertices
+  // or indices run past their buffers, is refused with a warning and draws nothing.
   HRESULT DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount);
   HRESULT DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
                                uint32_t numVertices, uint32_t startIndex,
@@ -191,6 +196,11 @@ class BXIDirect3DDevice : public IUnknown {
   void BeginDraw();
   void SetupVertexDeclFixed(uintptr_t base);
   void SetupVertexDeclProg(uintptr_t base);
+  void SetupFVF_Fixed(uintptr_t base);
+  void SetupFVF_Prog(uintptr_t base);
+  void UnsetupFVF_Prog();
+  // The arrays of the current vertex description for a draw from base.
+  void SetupArrays(uintptr_t base);
   void EndDraw();
   void SelectPixelShaderInstance();
   // Makes the program managers the driver can run and logs which; frees them.

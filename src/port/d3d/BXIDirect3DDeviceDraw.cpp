@@ -1,5 +1,5 @@
 // The device's vertex data and draw calls: buffer and declaration creation, stream, index,
-// declaration and shader bindings, and the two draws with the deferred state they apply
+// declaration, FVF and shader bindings, and the two draws with the deferred state they apply
 // before and take back after.
 
 #include <cstring>
@@ -36,6 +36,45 @@ uint32_t DeclarationExtent(const IDirect3DVertexDeclaration9& declaration) {
     extent = std::max(extent, uint32_t{e.Offset} + size);
   }
   return extent;
+}
+
+// One vertex-program attribute array of an FVF code.
+struct FVFAttribute {
+  uint8_t attribute;
+  GLint size;
+  GLenum type;
+  GLboolean normalized;
+  uint32_t offset;  // bytes from the vertex start
+};
+
+// The attribute arrays a vertex program with these declarations reads from an FVF code:
+// position, normal, diffuse, specular, then the coordinate sets below both the set count and
+// units. Components the program does not declare are left out.
+uint32_t FVFAttributes(const BXFVFLayout& layout, const BXVSDecls& decls, uint32_t units,
+                       FVFAttribute (&out)[4 + BXFVFLayout::kMaxSets]) {
+  uint32_t n = 0;
+  auto add = [&](uint8_t usage, uint8_t index, GLint size, GLenum type, bool normalized,
+                 uint32_t offset) {
+    const uint8_t attribute = decls.reg[usage][index];
+    if (attribute == BXVSDecls::kNotDeclared) return;
+    out[n++] = {attribute, size, type, GLboolean(normalized ? GL_TRUE : GL_FALSE), offset};
+  };
+  if (layout.position == D3DFVF_XYZ) add(D3DDECLUSAGE_POSITION, 0, 3, GL_FLOAT, false, 0);
+  if (layout.position == D3DFVF_XYZRHW) add(D3DDECLUSAGE_POSITIONT, 0, 4, GL_FLOAT, false, 0);
+  if (layout.normal != BXFVFLayout::kAbsent) {
+    add(D3DDECLUSAGE_NORMAL, 0, 3, GL_FLOAT, false, layout.normal);
+  }
+  if (layout.diffuse != BXFVFLayout::kAbsent) {
+    add(D3DDECLUSAGE_COLOR, 0, GL_BGRA, GL_UNSIGNED_BYTE, true, layout.diffuse);
+  }
+  if (layout.specular != BXFVFLayout::kAbsent) {
+    add(D3DDECLUSAGE_COLOR, 1, GL_BGRA, GL_UNSIGNED_BYTE, true, layout.specular);
+  }
+  for (uint32_t set = 0; set < layout.setCount && set < units; ++set) {
+    add(D3DDECLUSAGE_TEXCOORD, uint8_t(set), GLint(layout.setComponents[set]), GL_FLOAT, false,
+        layout.setOffset[set]);
+  }
+  return n;
 }
 
 }  // namespace
@@ -97,6 +136,13 @@ HRESULT BXIDirect3DDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
 
 HRESULT BXIDirect3DDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
   Rebind(mDraw.declaration, declaration);
+  mDraw.declarationMode = true;
+  return D3D_OK;
+}
+
+HRESULT BXIDirect3DDevice::SetFVF(uint32_t fvf) {
+  mDraw.fvf = fvf;
+  mDraw.declarationMode = false;
   return D3D_OK;
 }
 
@@ -122,11 +168,12 @@ HRESULT BXIDirect3DDevice::SetPixelShader(BXIDirect3DPixelShader* shader) {
 
 bool BXIDirect3DDevice::DrawAllowed(uint64_t firstVertex, uint32_t vertices,
                                     const char* call) const {
-  if (!mDraw.stream || !mDraw.declaration) {
+  if (!mDraw.stream || (mDraw.declarationMode && !mDraw.declaration)) {
     VEK_WARN("%s: no vertex stream or declaration", call);
     return false;
   }
-  const uint64_t extent = DeclarationExtent(*mDraw.declaration);
+  const uint64_t extent = mDraw.declarationMode ? DeclarationExtent(*mDraw.declaration)
+                                                : BXFVFLayout::Decode(mDraw.fvf).size;
   const uint64_t needed = (firstVertex + vertices - 1) * mDraw.streamStride + extent;
   if (vertices == 0 || needed > mDraw.stream->GetLength()) {
     VEK_WARN("%s: %u vertices from vertex %llu (stride %u) run past the %u-byte buffer", call,
@@ -147,11 +194,7 @@ HRESULT BXIDirect3DDevice::DrawPrimitive(uint32_t type, uint32_t startVertex,
   mDraw.stream->Bind();
   BeginDraw();
   const uintptr_t base = uintptr_t{startVertex} * mDraw.streamStride;
-  if (mDraw.vertexProgramUsed) {
-    SetupVertexDeclProg(base);
-  } else {
-    SetupVertexDeclFixed(base);
-  }
+  SetupArrays(base);
   gGL.DrawArrays(primitive, 0, static_cast<GLsizei>(vertices));
   EndDraw();
   return D3D_OK;
@@ -182,11 +225,7 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
   mDraw.stream->Bind();
   BeginDraw();
   const uintptr_t base = static_cast<uintptr_t>(first) * mDraw.streamStride;
-  if (mDraw.vertexProgramUsed) {
-    SetupVertexDeclProg(base);
-  } else {
-    SetupVertexDeclFixed(base);
-  }
+  SetupArrays(base);
   gGL.DrawRangeElements(primitive, minIndex, minIndex + numVertices - 1,
                         static_cast<GLsizei>(vertices),
                         indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -197,7 +236,9 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
 
 void BXIDirect3DDevice::BeginDraw() {
   BXD3DDrawState& d = mDraw;
-  d.preTransformed = d.declaration->IsPreTransformed();
+  d.preTransformed = d.declarationMode
+                         ? d.declaration->IsPreTransformed()
+                         : (d.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
   // A shader whose program the driver rejected draws through the fixed-function arrays.
   d.vertexProgramUsed = !d.preTransformed && d.vertexShader && mVertexProgramManager &&
                         d.vertexShader->GetProgram() != 0;
@@ -276,6 +317,20 @@ void BXIDirect3DDevice::SelectPixelShaderInstance() {
   mDraw.pixelShaderReselect = false;
 }
 
+void BXIDirect3DDevice::SetupArrays(uintptr_t base) {
+  if (!mDraw.declarationMode) {
+    if (mDraw.vertexProgramUsed) {
+      SetupFVF_Prog(base);
+    } else {
+      SetupFVF_Fixed(base);
+    }
+  } else if (mDraw.vertexProgramUsed) {
+    SetupVertexDeclProg(base);
+  } else {
+    SetupVertexDeclFixed(base);
+  }
+}
+
 void BXIDirect3DDevice::SetupVertexDeclFixed(uintptr_t base) {
   using Decl = IDirect3DVertexDeclaration9;
   const Decl& decl = *mDraw.declaration;
@@ -339,9 +394,85 @@ void BXIDirect3DDevice::SetupVertexDeclProg(uintptr_t base) {
   }
 }
 
+void BXIDirect3DDevice::SetupFVF_Fixed(uintptr_t base) {
+  const BXFVFLayout layout = BXFVFLayout::Decode(mDraw.fvf);
+  const GLsizei stride = static_cast<GLsizei>(mDraw.streamStride);
+  // Arrays the code does not have are switched off: the buffer's vertex array object may
+  // still hold them from a draw of another description.
+  auto array = [&](GLenum array, uint32_t offset) {
+    if (offset == BXFVFLayout::kAbsent) {
+      gGL.DisableClientState(array);
+      return false;
+    }
+    gGL.EnableClientState(array);
+    return true;
+  };
+  if (array(GL_VERTEX_ARRAY, layout.position ? 0 : BXFVFLayout::kAbsent)) {
+    gGL.VertexPointer(static_cast<GLint>(layout.positionComponents), GL_FLOAT, stride,
+                      Offset(base));
+  }
+  if (array(GL_NORMAL_ARRAY, layout.normal)) {
+    gGL.NormalPointer(GL_FLOAT, stride, Offset(base + layout.normal));
+  }
+  if (array(GL_COLOR_ARRAY, layout.diffuse)) {
+    gGL.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, Offset(base + layout.diffuse));
+  }
+  if (array(GL_SECONDARY_COLOR_ARRAY, layout.specular)) {
+    gGL.SecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, Offset(base + layout.specular));
+  }
+  for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
+    const uint32_t set = mDraw.texCoordSet[u];
+    gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+    if (array(GL_TEXTURE_COORD_ARRAY,
+              set < layout.setCount ? layout.setOffset[set] : BXFVFLayout::kAbsent)) {
+      gGL.TexCoordPointer(static_cast<GLint>(layout.setComponents[set]), GL_FLOAT, stride,
+                          Offset(base + layout.setOffset[set]));
+    }
+  }
+}
+
+void BXIDirect3DDevice::SetupFVF_Prog(uintptr_t base) {
+  for (GLenum array :
+       {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY}) {
+    gGL.DisableClientState(array);
+  }
+  FVFAttribute attributes[4 + BXFVFLayout::kMaxSets];
+  const uint32_t n = FVFAttributes(BXFVFLayout::Decode(mDraw.fvf),
+                                   mDraw.vertexShader->GetDecls(), mNumTextureUnits, attributes);
+  for (uint32_t i = 0; i < n; ++i) {
+    const FVFAttribute& a = attributes[i];
+    gGL.EnableVertexAttribArrayARB(a.attribute);
+    gGL.VertexAttribPointerARB(a.attribute, a.size, a.type, a.normalized,
+                               static_cast<GLsizei>(mDraw.streamStride),
+                               Offset(base + a.offset));
+  }
+}
+
+void BXIDirect3DDevice::UnsetupFVF_Prog() {
+  FVFAttribute attributes[4 + BXFVFLayout::kMaxSets];
+  const uint32_t n = FVFAttributes(BXFVFLayout::Decode(mDraw.fvf),
+                                   mDraw.vertexShader->GetDecls(), mNumTextureUnits, attributes);
+  for (uint32_t i = 0; i < n; ++i) gGL.DisableVertexAttribArrayARB(attributes[i].attribute);
+}
+
 void BXIDirect3DDevice::EndDraw() {
   BXD3DDrawState& d = mDraw;
-  if (d.vertexProgramUsed) {
+  if (!d.declarationMode) {
+    if (d.vertexProgramUsed) {
+      UnsetupFVF_Prog();
+    } else {
+      const BXFVFLayout layout = BXFVFLayout::Decode(d.fvf);
+      if (d.fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW)) gGL.DisableClientState(GL_VERTEX_ARRAY);
+      if (d.fvf & D3DFVF_NORMAL) gGL.DisableClientState(GL_NORMAL_ARRAY);
+      if (d.fvf & D3DFVF_DIFFUSE) gGL.DisableClientState(GL_COLOR_ARRAY);
+      if (d.fvf & D3DFVF_SPECULAR) gGL.DisableClientState(GL_SECONDARY_COLOR_ARRAY);
+      for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
+        if (d.texCoordSet[u] >= layout.setCount) continue;
+        gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+        gGL.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+      }
+    }
+  } else if (d.vertexProgramUsed) {
     const BXVSDecls& decls = d.vertexShader->GetDecls();
     for (const D3DVERTEXELEMENT9& e : d.declaration->Elements()) {
       const uint8_t attribute = decls.reg[e.Usage][e.UsageIndex];

@@ -588,3 +588,94 @@ TEST_F(PortDeviceDraw, UserClipPlaneInWorldSpace) {
   EXPECT_EQ(Pixel(48, 32), kBlackPixel);
   device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
 }
+
+// Vertices described by FVF codes: pre-transformed positions with RHW as w; the second of two coordinate sets (2 and 3 floats) eight bytes after the
+// first; the arrays switched off again after each draw; a declaration describing the vertices
+// again once it is set.
+TEST_F(PortDeviceDraw, FVFVerticesOnTheFixedFunctionPath) {
+  // ScreenVertex is XYZRHW, DIFFUSE and one coordinate set of two floats.
+  device->SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
+  ASSERT_EQ(device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | (1u << D3DFVF_TEXCOUNT_SHIFT)),
+            D3D_OK);
+  ASSERT_EQ(ScreenQuad(40, 40, 56, 56, 0xFF336699u), D3D_OK);
+  EXPECT_EQ(Pixel(48, 48), (Rgba{0x33, 0x66, 0x99, 0xFF}));
+  ASSERT_EQ(ScreenQuad(40, 0, 56, 16, 0xFFFF0000u, 0.5f, 2.0f), D3D_OK);
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(48, 8), kBlackPixel);
+  for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY}) {
+    GLint enabled = 1;
+    gGL.ClientActiveTexture(GL_TEXTURE0);
+    gGL.GetIntegerv(array, &enabled);
+    EXPECT_EQ(enabled, 0) << "array " << array;
+  }
+
+  // Object-space quads whose set 0 reads the left (red) texel and set 1 the right (green) one.
+  struct TwoSetVertex {
+    float x, y, z;
+    uint32_t colour;
+    float s0, t0;
+    float s1, t1, r1;
+  };
+  static_assert(sizeof(TwoSetVertex) == 36);
+  IDirect3DTexture9* texture = Texture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+  device->SetTexture(0, texture);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  device->SetStreamSource(0, buffer, 0, sizeof(TwoSetVertex));
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | (2u << D3DFVF_TEXCOUNT_SHIFT) |
+                 D3DFVF_TEXCOORDSIZE(1, 1));
+  const uint32_t c = 0xFFFFFFFFu;
+  for (uint32_t set : {0u, 1u}) {
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, set);
+    const float x0 = set ? -0.5f : -1.0f, x1 = x0 + 0.5f;
+    const uint32_t first = Append<TwoSetVertex>({{x0, -1, 0.5f, c, 0.25f, 0.5f, 0.75f, 0.5f, 9},
+                                                 {x1, -1, 0.5f, c, 0.25f, 0.5f, 0.75f, 0.5f, 9},
+                                                 {x0, -0.5f, 0.5f, c, 0.25f, 0.5f, 0.75f, 0.5f, 9},
+                                                 {x1, -0.5f, 0.5f, c, 0.25f, 0.5f, 0.75f, 0.5f, 9}});
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+  }
+  EXPECT_EQ(Pixel(8, 56), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(24, 56), (Rgba{0, 255, 0, 255}));
+  device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+  device->SetTexture(0, nullptr);
+  texture->Release();
+
+  // A declaration describes the vertices again.
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_DIFFUSE);
+  UseScreen();
+  ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFF0000FFu), D3D_OK);
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 0, 255, 255}));
+}
+
+// A vertex program reads an FVF code's components at their offsets (the diffuse colour after
+// the normal) through the attributes it declares, and only those are switched on and off.
+TEST_F(PortDeviceDraw, FVFVerticesThroughAVertexProgram) {
+  if (!device->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
+  const std::string text =
+      "*****arb*****\ndcl_position0 v0\ndcl_color0 v3\n!!ARBvp1.0\n"
+      "MOV result.position, vertex.attrib[0];\nMOV result.color, vertex.attrib[3];\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x54u, text);
+  auto* shader = BXNew<BXIDirect3DVertexShader>(std::span<const uint8_t>(block));
+  ASSERT_NE(shader->GetProgram(), 0u);
+  device->SetVertexShader(shader);
+  struct NormalColourVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+  };
+  device->SetStreamSource(0, buffer, 0, sizeof(NormalColourVertex));
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+  const uint32_t c = 0xFF336699u;
+  const uint32_t first = Append<NormalColourVertex>({{-1, -1, 0, 0, 0, -1, c},
+                                                     {-0.5f, -1, 0, 0, 0, -1, c},
+                                                     {-1, -0.5f, 0, 0, 0, -1, c},
+                                                     {-0.5f, -0.5f, 0, 0, 0, -1, c}});
+  {
+    GLCallCount calls;
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::EnableVertexAttribArrayARB>(), 2);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::DisableVertexAttribArrayARB>(), 2);
+  }
+  EXPECT_EQ(Pixel(8, 56), (Rgba{0x33, 0x66, 0x99, 0xFF}));
+  device->SetVertexShader(nullptr);
+  shader->Release();
+}

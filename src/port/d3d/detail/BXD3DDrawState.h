@@ -64,6 +64,8 @@ struct BXD3DDrawState {
   IDirect3DIndexBuffer9* indices = nullptr;
   IDirect3DVertexBuffer9* stream = nullptr;
   IDirect3DVertexDeclaration9* declaration = nullptr;
+  bool declarationMode = true;  // false: the FVF code describes the vertices
+  uint32_t fvf = 0;
   BXIDirect3DVertexShader* vertexShader = nullptr;
   BXIDirect3DPixelShader* pixelShader = nullptr;
   bool preTransformed = false;
