@@ -111,7 +111,7 @@ void BXCoreAudioGraph::RenderOutput(void* user, float* interleaved, uint32_t fra
   static_cast<BXCoreAudioGraph*>(user)->Render(interleaved, frames);
 }
 
-void BXCoreAudioGraph::Render(float* out, uint32_t frames) {
+void BXCoreAudioGraph::RenderMix(float* out, uint32_t frames) {
   if (mDry.OutputChannels() == 2) {
     mDry.Render(out, frames);
   } else {
@@ -125,7 +125,12 @@ void BXCoreAudioGraph::Render(float* out, uint32_t frames) {
       left -= block;
     }
   }
+}
+
+void BXCoreAudioGraph::Render(float* out, uint32_t frames) {
+  RenderMix(out, frames);
   MixAdded(out, frames);
+  for (size_t i = 0; i < 2 * size_t(frames); ++i) out[i] *= kMixHeadroom;
   mLimiter.Process(out, frames, 2);
 }
 

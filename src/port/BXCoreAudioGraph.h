@@ -4,7 +4,9 @@
 // returns on the dry mixer's bus 64. The graph renders into the platform's audio output
 // (pulled by its callback thread) or, for tests, offline through Render.
 //
-// Everything rendered passes a limiter last (BXLimiter): the output never exceeds full scale.
+// The output stage: the buses' mix and the sound added after it are scaled down by the mix's
+// headroom, so that the loud moments of a game seldom reach full scale, and pass a limiter last
+// (BXLimiter), which lets the output trail the mix by its look-ahead and never exceed full scale.
 //
 // The engine's threads build, set parameters and close; the output's thread renders. The
 // reverb's parameters are shared with the rendering thread under a lock.
@@ -50,10 +52,20 @@ class BXCoreAudioGraph {
   BXAudioMixer* WetMixer() { return mReverbOn ? &mWet : nullptr; }
   bool ReverbOn() const { return mReverbOn; }
 
+  // The output's gain on the mix: every bus sums in at its own gain, so a battle's shots and
+  // blasts near the listener add up past full scale; this much below it they seldom do, and
+  // the limiter is left for the rare loudest moment.
+  static constexpr float kMixHeadroom = 0.5f;  // linear (-6 dB)
+
   // Renders `frames` frames of the device's format (interleaved stereo, 44100 Hz) into
-  // `out`. A mono graph is heard on both sides. Silence before Build. What is rendered,
-  // the sound added after the mix included, has passed the limiter.
+  // `out`: the mix, the sound added after it, both scaled by kMixHeadroom, through the
+  // limiter, so the output trails the mix by LatencyFrames(). Silence before Build.
   void Render(float* out, uint32_t frames);
+  // The mixers alone, as Render takes them: `frames` frames of interleaved stereo at unity
+  // gain, a mono graph on both sides.
+  void RenderMix(float* out, uint32_t frames);
+  // Frames by which Render's output trails the mix (the limiter's look-ahead).
+  uint32_t LatencyFrames() const { return mLimiter.LookAheadFrames(); }
 
   // Sound added to the output after the mixers (a movie's tracks): interleaved stereo frames
   // queued by the engine's thread wait for the output's thread, which adds them to what it

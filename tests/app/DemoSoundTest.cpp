@@ -29,6 +29,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "port/BXLimiter.h"
 #include "rules/Character.h"
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
@@ -226,6 +227,28 @@ TEST_F(AppDemoSound, ShotsAndBlastsAreHeardInTimeAndFromTheirSide) {
   // ... and louder on its side (overlapping sounds from the other side may mask a few).
   EXPECT_GT(sided, 0);
   EXPECT_GE(onItsSide * 10, sided * 8) << onItsSide << " of " << sided;
+}
+
+// The same battle as a listener hears it through the output: the mix keeps its headroom, so
+// that hardly a frame comes near full scale and the output's limiter seldom acts; no sample sits
+// at full scale, and no waveform is flattened at its tops.
+TEST_F(AppDemoSound, TheBattlesMixKeepsItsHeadroomAndItsWaveformsWhole) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  for (int frame = 0; frame < 60 * 20; ++frame) Frame();
+  size_t nearFullScale = 0;
+  float peak = 0.0f;
+  for (size_t i = 0; i < out->left.size(); ++i) {
+    const float frame = std::max(std::fabs(out->left[i]), std::fabs(out->right[i]));
+    peak = std::max(peak, frame);
+    nearFullScale += frame > 0.9f * BXLimiter::kThreshold;
+  }
+  EXPECT_GT(peak, 0.25f);  // the battle is loud
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_LE(nearFullScale * 1000, out->left.size()) << nearFullScale << " frames near full scale";
+  for (const std::vector<float>* side : {&out->left, &out->right}) {
+    EXPECT_EQ(OfflineSound::AtFullScale(*side), 0u);
+    EXPECT_LT(OfflineSound::LongestFlatTop(*side, 0.5f), 3u);
+  }
 }
 
 // The mission script opens the music stream and sets the ambient music: the calm tune plays

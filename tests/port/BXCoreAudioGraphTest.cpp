@@ -104,7 +104,7 @@ TEST(SoundOutput, SoundAToneComesBackThroughTheDiskDriver) {
   }
   const double seconds = double(end - begin) / 44100.0;
   EXPECT_NEAR(crossings / 2.0 / seconds, 1000.0, 10.0);
-  EXPECT_NEAR(std::sqrt(energy / double(end - begin)), 0.5 / std::sqrt(2.0), 0.01);
+  EXPECT_NEAR(std::sqrt(energy / double(end - begin)), BXCoreAudioGraph::kMixHeadroom * 0.5 / std::sqrt(2.0), 0.01);
 }
 
 TEST(SoundOutput, SoundAWriterRefillsAPlayingBufferWhileTheOutputRendersIt) {
@@ -157,8 +157,9 @@ TEST(SoundOutput, SoundAWriterRefillsAPlayingBufferWhileTheOutputRendersIt) {
 
 namespace {
 
-// Sound added after the mixers joins the output once, frame for frame, on top of the mix; a
-// queue past half a second drops its oldest frames, and an unbuilt graph keeps nothing.
+// Sound added after the mixers joins the output once, frame for frame, on top of the mix and
+// below its headroom, later by the limiter's look-ahead; a queue past half a second drops its
+// oldest frames, and an unbuilt graph keeps nothing.
 TEST(SoundOutputAdded, AddedFramesJoinTheMixOnceAndTheOldestDropWhenFull) {
   BXCoreAudioGraph graph;
   std::vector<float> ramp(2 * 100);
@@ -167,15 +168,18 @@ TEST(SoundOutputAdded, AddedFramesJoinTheMixOnceAndTheOldestDropWhenFull) {
   EXPECT_EQ(graph.AddedFramesWaiting(), 0u);  // not built: dropped
 
   graph.Build(2);
+  const size_t late = 2 * size_t(graph.LatencyFrames());
+  ASSERT_GT(late, 0u);
   graph.AddAfterMix(ramp.data(), 100);
-  std::vector<float> out(2 * 150, -1.0f);
-  graph.Render(out.data(), 150);  // the mixers are silent
-  for (size_t i = 0; i < ramp.size(); ++i) ASSERT_FLOAT_EQ(out[i], ramp[i]) << i;
-  for (size_t i = ramp.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  std::vector<float> out(2 * 150 + late, -1.0f);
+  graph.Render(out.data(), uint32_t(out.size() / 2));  // the mixers are silent
+  for (size_t i = 0; i < late; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  for (size_t i = 0; i < ramp.size(); ++i) ASSERT_EQ(out[late + i], ramp[i] * BXCoreAudioGraph::kMixHeadroom) << i;
+  for (size_t i = late + ramp.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
   EXPECT_EQ(graph.AddedFramesWaiting(), 0u);
 
   // Overfull: a second more than fits, then a marked frame; the newest half second stays.
-  // Each frame carries its number, small enough to stay below the output's ceiling.
+  // Each frame carries its number, small enough to stay below the output's threshold.
   const uint32_t limit = BXCoreAudioGraph::kAddedFrames;
   const auto mark = [](uint32_t f) { return float(f) * 1e-5f; };
   std::vector<float> many(2 * size_t(limit + 10));
@@ -183,9 +187,9 @@ TEST(SoundOutputAdded, AddedFramesJoinTheMixOnceAndTheOldestDropWhenFull) {
   graph.AddAfterMix(many.data(), limit);
   graph.AddAfterMix(many.data() + 2 * size_t(limit), 10);
   EXPECT_EQ(graph.AddedFramesWaiting(), limit);
-  std::vector<float> first(2);
-  graph.Render(first.data(), 1);
-  EXPECT_EQ(first[0], mark(10));  // frames 0 to 9 went
+  std::vector<float> first(2 + late);
+  graph.Render(first.data(), uint32_t(first.size() / 2));
+  EXPECT_EQ(first[late], mark(10) * BXCoreAudioGraph::kMixHeadroom);  // frames 0 to 9 went
   graph.Close();
   EXPECT_EQ(graph.AddedFramesWaiting(), 0u);
 }

@@ -64,10 +64,10 @@ class SoundDevice : public ::testing::Test {
     buffer->Unlock(first, firstBytes, nullptr, 0);
   }
 
-  // `frames` frames of the device's interleaved stereo output.
+  // `frames` frames of the graph's mix, interleaved stereo, as the output stage takes it.
   static std::vector<float> Render(uint32_t frames) {
     std::vector<float> out(size_t(frames) * 2);
-    gGraph.Render(out.data(), frames);
+    gGraph.RenderMix(out.data(), frames);
     return out;
   }
 

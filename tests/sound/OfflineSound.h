@@ -4,6 +4,7 @@
 // of interleaved stereo at 44100 Hz, so that every run renders the same samples. Also the
 // measures the sound tests read from what was rendered.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -88,6 +89,23 @@ class OfflineSound {
       if (std::fabs(s[i]) > level) return i;
     }
     return SIZE_MAX;
+  }
+
+  // How many samples of `s` sit at full scale; and the longest run of one value among its
+  // samples beyond `loud` in magnitude: a waveform whose top was flattened repeats its value
+  // there, a sampled sine never does three times.
+  static size_t AtFullScale(const std::vector<float>& s) {
+    size_t count = 0;
+    for (float v : s) count += std::fabs(v) >= 1.0f;
+    return count;
+  }
+  static size_t LongestFlatTop(const std::vector<float>& s, float loud) {
+    size_t longest = 0, run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      run = std::fabs(s[i]) > loud ? (i > 0 && s[i] == s[i - 1] ? run + 1 : 1) : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
   }
 
   std::vector<float> left, right;

@@ -126,6 +126,6 @@ TEST_F(SndDSBufferRendererTest, SndDSBufferRendererPlaysItsPacketsOutAndStopsAtT
   for (int i = 0; i < 20; ++i) out.Pass();
   EXPECT_EQ(renderer->node.GetState(), PS::kStopped);
   // The tone reached the output, and the output is silent once it ended.
-  EXPECT_GT(OfflineSound::Rms(out.left, 0, 1024), 0.1);
+  EXPECT_GT(OfflineSound::Rms(out.left, 0, 1024), 0.1 * BXCoreAudioGraph::kMixHeadroom);
   EXPECT_LT(OfflineSound::Rms(out.left, out.left.size() - 735, out.left.size()), 1e-6);
 }

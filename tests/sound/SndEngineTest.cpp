@@ -226,7 +226,8 @@ struct ToneSample {
 
 TEST(SndEngine, SndEngineTheLoudestMomentNeverLeavesFullScale) {
   // Every voice at once playing a full-scale blast in phase with the others, as a salvo of
-  // explosions at the listener: the voices sum to many times full scale, the output holds it.
+  // explosions at the listener: the voices sum to many times full scale, the output holds it
+  // below full scale with the blasts' waveform whole, never flattened at its tops.
   OfflineSound out;
   ASSERT_TRUE(out.Open());
   std::vector<std::unique_ptr<ToneSample>> blasts;
@@ -247,6 +248,10 @@ TEST(SndEngine, SndEngineTheLoudestMomentNeverLeavesFullScale) {
   EXPECT_LE(peak, 1.0f);
   EXPECT_GT(peak, 0.9f);  // heard at full scale, not silenced
   EXPECT_GT(OfflineSound::Rms(out.left, 0, out.left.size()), 0.3);
+  for (const std::vector<float>* side : {&out.left, &out.right}) {
+    EXPECT_EQ(OfflineSound::AtFullScale(*side), 0u);
+    EXPECT_LT(OfflineSound::LongestFlatTop(*side, 0.5f), 3u);
+  }
   for (auto& v : voices) v->Stop();
   out.Frame();
 }
@@ -414,12 +419,14 @@ TEST(SndEngine, SndEngineOnSdlsDiskDriverATonePlaysIntoTheDriversFile) {
   }
   const size_t onset = OfflineSound::Onset(left, 0, 0.05f);
   ASSERT_NE(onset, SIZE_MAX) << "the file holds " << left.size() << " silent frames";
-  // The middle 0.3 s of the tone: 1 kHz at the sample's level (0.5 peak) on both sides.
+  // The middle 0.3 s of the tone: 1 kHz at the sample's level (0.5 peak) below the mix's
+  // headroom, on both sides.
   const size_t from = onset + 4410, to = onset + 4410 + 13230;
   ASSERT_LE(to, left.size());
   EXPECT_NEAR(OfflineSound::Frequency(left, from, to), 1000.0, 5.0);
-  EXPECT_NEAR(OfflineSound::Rms(left, from, to), 0.5 / std::sqrt(2.0), 0.02);
-  EXPECT_NEAR(OfflineSound::Rms(right, from, to), 0.5 / std::sqrt(2.0), 0.02);
+  const double level = BXCoreAudioGraph::kMixHeadroom * 0.5 / std::sqrt(2.0);
+  EXPECT_NEAR(OfflineSound::Rms(left, from, to), level, 0.01);
+  EXPECT_NEAR(OfflineSound::Rms(right, from, to), level, 0.01);
   // It ends: the tone lasts 0.5 s.
   EXPECT_LT(OfflineSound::Rms(left, onset + 22050 + 4410, left.size()), 0.01);
 }

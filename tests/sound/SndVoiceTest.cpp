@@ -306,7 +306,7 @@ TEST_P(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoic
   out.Frames(20);
   n = out.left.size();
   EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 3000.0, 30.0);
-  EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.002);
+  EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.002 * BXCoreAudioGraph::kMixHeadroom);
 }
 
 // Two looping tones on buses, their gains set from the buses every frame as the sound layer
@@ -432,8 +432,9 @@ TEST_P(SndVoiceBassTest, SndVoiceWithBassManagementTheBassOfA3DVoiceReachesTheLo
     out.Frames(40);
     ASSERT_NE(v.GetVoice(), nullptr);
     const auto* real = static_cast<const Snd::Voice*>(v.GetVoice());
-    // The voice itself is heard as before, on its side.
-    EXPECT_NEAR(ToneLevel(out.right, out.right.size() / 2, out.right.size(), c.hz), 0.5, 0.1);
+    // The voice itself is heard as before, on its side, below the mix's headroom.
+    EXPECT_NEAR(ToneLevel(out.right, out.right.size() / 2, out.right.size(), c.hz),
+                0.5 * BXCoreAudioGraph::kMixHeadroom, 0.05);
 
     const std::vector<float> centre = ChannelData(device.First());
     const std::vector<float> lfe = ChannelData(device.Second());

@@ -152,8 +152,8 @@ TEST_F(Movie, TheHeadersFirstSegmentIsCutAndTheChosenOnePlaysOnceThenStops) {
 }
 
 // A segment's sound reaches the sound output after its mixers as its frames are decoded: half
-// a second of the clip's tone, and nothing once it has played out. Without a built output the
-// sound is dropped.
+// a second of the clip's tone below the mix's headroom, later by the output's latency, and
+// nothing once it has played out. Without a built output the sound is dropped.
 TEST_F(Movie, TheSegmentsSoundJoinsTheOutputAfterTheMixers) {
   movie->Play(Props::FindByHashID(H("loud")), false);
   Run(200);  // no output built: decoded and dropped
@@ -165,12 +165,13 @@ TEST_F(Movie, TheSegmentsSoundJoinsTheOutputAfterTheMixers) {
   ASSERT_FALSE(movie->IsPlaying());
   const uint32_t waiting = gGraph.AddedFramesWaiting();
   EXPECT_GT(waiting, 44100u / 4);  // 16 frames at 32 per second
-  std::vector<float> out(2 * size_t(waiting + 100));
-  gGraph.Render(out.data(), waiting + 100);
+  const uint32_t played = waiting + gGraph.LatencyFrames();
+  std::vector<float> out(2 * size_t(played + 100));
+  gGraph.Render(out.data(), played + 100);
   float peak = 0.0f;
-  for (uint32_t i = 0; i < 2 * waiting; ++i) peak = std::max(peak, std::fabs(out[i]));
-  EXPECT_GT(peak, 0.3f);
-  for (size_t i = 2 * size_t(waiting); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  for (uint32_t i = 0; i < 2 * played; ++i) peak = std::max(peak, std::fabs(out[i]));
+  EXPECT_GT(peak, 0.3f * BXCoreAudioGraph::kMixHeadroom);
+  for (size_t i = 2 * size_t(played); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
   gGraph.Close();
 }
 
