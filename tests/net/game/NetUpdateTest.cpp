@@ -26,6 +26,7 @@
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetPredict.h"
 #include "net/game/NetStaticObjects.h"
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
@@ -1168,7 +1169,7 @@ struct PlayerBattle {
 // An object built on the client for a player is his character's, as on the host: a vehicle
 // replaces the one he sat in (which he leaves) with his unit as its pilot, a remote unit the
 // one he drove, a unit becomes his unit; each takes his character and player. An object whose
-// player left keeps only his index as its last player.
+// player left keeps only his index as its last player, which its smoothing follows.
 TEST_F(NetGameUpdate, AnObjectBuiltForAPlayerIsHisCharacters) {
   PlayerBattle battle;
   Character& me = *battle.me;
@@ -1215,6 +1216,7 @@ TEST_F(NetGameUpdate, AnObjectBuiltForAPlayerIsHisCharacters) {
     Controllable& seat = copy->seat;
     EXPECT_EQ(seat.GetLastPlayerIndex(), c.lastPlayer);
     EXPECT_EQ(seat.GetPlayerIndex(), c.player);
+    EXPECT_EQ(NetPredict::GetSmoothInfo(0).owner, c.lastPlayer);
     EXPECT_EQ(seat.GetCharacter(), c.taken == kNothing ? nullptr : &me);
     EXPECT_EQ(me.GetVehicle(), c.taken == kVehicle ? &seat : &oldVehicle->seat);
     EXPECT_EQ(oldVehicle->seat.GetPilot(), c.taken == kVehicle ? nullptr : &unit);
