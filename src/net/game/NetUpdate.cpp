@@ -1,6 +1,7 @@
 #include "net/game/NetUpdate.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
 #include "net/game/AtleastOnce.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
@@ -1193,18 +1195,42 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
 int NetUpdate::CollectSendList(int d, GameObject** out) {
   NetEntityTable& table = NetGame::GetNetEntities();
   GameObject* candidates[NetEntityTable::kCapacity];
+  NetSendList list;
   VekVector3 center;
   VekVector3 axis;
+  const auto scoreView = [&] {
+    const int found = table.GetObjectsInCircle(center, NetSendList::kRadius, candidates,
+                                               NetEntityTable::kCapacity, NetTurns().hostTurnNumber,
+                                               netTurnsPerSecond);
+    for (int i = 0; i < found; ++i) list.AddSend(candidates[i]);
+  };
   PointOfInterest(d, center, axis);
-  const int found = table.GetObjectsInCircle(center, NetSendList::kRadius, candidates,
-                                             NetEntityTable::kCapacity, NetTurns().hostTurnNumber,
-                                             netTurnsPerSecond);
   gSendCenter = center;
-  gCameraFrontPos = center + axis * 20.0f;
-  NetSendList list;
   list.BeginView(center, axis);
-  for (int i = 0; i < found; ++i) list.AddSend(candidates[i]);
-  list.Finish(nullptr, 0);
+  scoreView();
+  // A guest playing at the destination's machine sees the world around his own view too.
+  const int guest = NetGame::GetMyGuest(d);
+  if (guest >= 0 && guest != d) {
+    PointOfInterest(guest, center, axis);
+    list.BeginSecondView(center, axis);
+    scoreView();
+  }
+  gCameraFrontPos = center + axis * 20.0f;
+  // Every command post's carrier travels wherever it stands: a command hover or walker, or a
+  // carrier that can be destroyed.
+  const GameObject* carriers[CommandPost::kMaxPosts];
+  int carrierCount = 0;
+  for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
+    const CommandPost* post = CommandPost::GetActive(i);
+    const GameObject* carrier = post ? post->GetCarrier() : nullptr;
+    if (carrier == nullptr) continue;
+    const GameObjectClass* definition = carrier->GetGameObjectClass();
+    if (IsCommandCarrierType(carrier->GetEntityType()) ||
+        (definition != nullptr && definition->GetMaxHealth() < FLT_MAX)) {
+      carriers[carrierCount++] = carrier;
+    }
+  }
+  list.Finish(carriers, carrierCount);
   const int count = std::min(list.Count(), int(NetSendList::kMaxSend));
   for (int i = 0; i < count; ++i) out[i] = list.At(i);
   return count;
