@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -24,6 +26,8 @@
 #include "core/VekError.h"
 #include "core/VekHandled.h"
 #include "core/VekRandom.h"
+#include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
 #include "core/VuvMemory.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
@@ -825,6 +829,64 @@ TEST_F(NetGameWorlds, AnUpdateListsTheGuestsSurroundingsAndThePostCarriers) {
   NetGameP::SetGuestOf(-1, kPlayer);
   Tracker::SetTrackable(nullptr, kGuest);
   for (auto* pair : {&nearPlayer, &nearGuest, &guestUnit}) CollisionManager::RemoveBody(pair->second.get());
+  GameHooks::Reset();
+}
+
+// What a console printed, line by line.
+class ConsoleLines : public VuvConsoleOutput {
+ public:
+  void Print(const char* text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+// The console command "net.nearobjects" makes the next network step list, once, the objects
+// within 100 of the view of the update's destination (the host's send step has none: the
+// identity view), farthest first, each with how many listed objects lie ahead of the view no
+// deeper than it, its angle and its depth; then the view's centre and forward axis.
+TEST_F(NetGameWorlds, TheNearObjectsCommandListsTheObjectsAroundTheViewOnce) {
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  netupdate::ReplicaClass plain(VekHash("net_worlds_listed").Get());
+  std::vector<std::unique_ptr<netupdate::Replica>> objects;
+  std::vector<std::unique_ptr<ReplicaBody>> bodies;
+  for (const VekVector3 at : {VekVector3{0.0f, 1.0f, 20.0f}, VekVector3{0.0f, 1.0f, 50.0f},
+                              VekVector3{30.0f, 1.0f, -10.0f}}) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = at;
+    objects.push_back(std::make_unique<netupdate::Replica>(&plain, desc));
+    bodies.push_back(std::make_unique<ReplicaBody>(*objects.back()));
+    objects.back()->collision = bodies.back().get();
+    ASSERT_TRUE(CollisionManager::AddRigidBody(bodies.back().get()));
+  }
+  ConsoleLines console;
+  NetGame::SendHost();
+  EXPECT_TRUE(console.lines.empty());
+  VuvCommandConsole::Process(&console, "net.nearobjects");
+  EXPECT_TRUE(console.lines.empty());  // the listing waits for the network step
+  NetGame::SendHost();
+  const auto line = [&](int i, int object, int front, double angle, double depth) {
+    const VekVector3& at = objects[object]->GetMatrix().GetTranslation();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d: handleId(%d) type(%s) playerId(-1) pos(%.2f,%.2f,%.2f) frontCount(%d) frontAngle(%.2f) "
+                  "frontDist(%.2f)",
+                  i, int(objects[object]->GetHandleId()), objects[object]->GetDerivedRttiName(), double(at.x),
+                  double(at.y), double(at.z), front, angle, depth);
+    return std::string(text);
+  };
+  const std::vector<std::string> expected = {
+      line(0, 1, 2, 0.0, 50.0),
+      line(1, 2, 0, std::atan2(30.0, -10.0) * 180.0 / 3.14159265358979, -10.0),
+      line(2, 0, 1, 0.0, 20.0),
+      "center(0.00,0.00,0.00)\n",
+      "front(0.00,0.00,1.00)\n",
+  };
+  EXPECT_EQ(console.lines, expected);
+  console.lines.clear();
+  NetGame::SendHost();
+  EXPECT_TRUE(console.lines.empty());  // once per request
+  for (auto& body : bodies) CollisionManager::RemoveBody(body.get());
   GameHooks::Reset();
 }
 
