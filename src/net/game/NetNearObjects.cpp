@@ -87,7 +87,8 @@ void netgame::ListNearObjects() {
     float across = 0.0f;
     float along = 0.0f;
     InView(view, at, across, along);
-    console->Printf("%d: handleId(%d) type(%s) playerId(%d) pos(%.2f,%.2f,%.2f) frontCount(%d) frontAngle(%.2f) frontDist(%.2f)",
+    console->Printf("%d: handleId(%d) type(%s) playerId(%d) pos(%.2f,%.2f,%.2f) frontCount(%d) "
+                    "frontAngle(%.2f) frontDist(%.2f)",
                     i, int(object->GetHandleId()), object->GetDerivedRttiName(),
                     control ? control->GetPlayerIndex() : -1, double(at.x), double(at.y), double(at.z),
                     FrontCount(list, n, i, view), double(AngleInView(across, along)), double(along));
