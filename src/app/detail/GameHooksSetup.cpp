@@ -631,6 +631,10 @@ void InstallGameHooks() {
   frame.showSpawnCountdown = [](uint32_t turn, float seconds) {
     if (SpawnDisplay* screen = SpawnDisplay::Instance(0)) screen->SetCountdown(turn, seconds);
   };
+  frame.profileFirstPerson = [] {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile ? static_cast<int>(profile->game.firstPerson != 0) : -1;
+  };
   NetGame::sFrameHooks = frame;
   // A network error's box, over the current screen (the mission's interface has one, as the
   // shell's does); its close marks the error as seen.

@@ -1,5 +1,7 @@
 #include "net/game/NetClientObjects.h"
 
+#include "collision/CollisionObject.h"
+#include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "net/transport/NetComm.h"
@@ -144,6 +146,12 @@ void NetClientObjects::Remove(NetObj* record) {
   Unlink(record->mObject);
   if (record->mSlot >= 0 && record->mSlot < int(kNoSlot) && gSlots[record->mSlot] == record) {
     gSlots[record->mSlot] = nullptr;
+  }
+  if (const GameObject* object = record->mObject) {
+    VekValues::Check(kValuesFull, object->GetHandleId());
+    if (const CollisionObject* collision = object->GetCollisionObject()) {
+      VekValues::Check(kValuesHigh, collision->GetPosition().x);
+    }
   }
   delete record->mObject;
   delete record;

@@ -36,6 +36,7 @@
 #include "rules/PlayerPrefs.h"
 #include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
+#include "view/Tracker.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "weapon/WeaponCannon.h"
 
@@ -354,6 +355,8 @@ void NetGame::AddPlayer(int slot) {
 
 void NetGame::RemovePlayer(int slot) {
   if (!InTable(slot)) return;
+  // The slot's camera lets go: whoever takes the slot next starts from nothing followed.
+  Tracker::SetTrackable(nullptr, slot);
   NetLobby::RemoveGamePlayer(slot);
   if (SpawnManager* spawns = SpawnManager::Instance()) {
     // The leave message names the slot by the name it leaves with, told while his character

@@ -204,6 +204,9 @@ class NetGame {
     // countdown the host sent, for this machine's spawn screen (the reader).
     void (*spawnCountdown)(const Character* character, uint32_t& turn, float& seconds) = nullptr;
     void (*showSpawnCountdown)(uint32_t turn, float seconds) = nullptr;
+    // The current profile's first-person preference: 1 on, 0 off, -1 without a profile (a copy
+    // built for a local player takes it).
+    int (*profileFirstPerson)() = nullptr;
   };
   static FrameHooks sFrameHooks;
 

@@ -22,6 +22,7 @@
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetNearObjects.h"
 #include "net/transport/NetQOS.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
@@ -542,6 +543,7 @@ void NetGame::ReceiveClient() {
     if (playing && !group.Failed()) s.hostCycleTime = now + 3.0f;
     group.Free();
   }
+  netgame::ListNearObjects();
 }
 
 void NetGame::SendClient() {
@@ -732,6 +734,7 @@ void NetGame::SendHost() {
   }
   if (NetLobby::postLoadHostGame != nullptr) NetLobby::postLoadHostGame->Update();
   NetQOS::Update(false);
+  netgame::ListNearObjects();
 }
 
 void NetGame::Update() {

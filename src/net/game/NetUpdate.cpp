@@ -1,16 +1,20 @@
 #include "net/game/NetUpdate.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "core/VekError.h"
 #include "core/VekMatrix.h"
+#include "core/VekValues.h"
 #include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
 #include "net/game/AtleastOnce.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
@@ -168,12 +172,15 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
   NetObjStateMap* pending = NetUpdate::GetPendingMap(d);
   const uint32_t turn = NetTurns().hostTurnNumber;
   count = std::min(count, kMaxSlots);
+  // Two runs of one recorded session are compared by what each update holds.
+  VekValues::Check(kValuesFull, gSendCenter.x);
   SlotRefs refs;
   for (int s = 0; s < kMaxSlots; ++s) {
     if (const NetObjState* a = acked->mStates[s]) refs.Add(a->mHandleId, uint32_t(s), false);
   }
   bool kept[NetObjStateMap::kSlots] = {};
   for (int i = 0; i < count; ++i) {
+    VekValues::Check(kValuesFull, list[i]->GetHandleId());
     if (const SlotRef* ref = refs.Find(list[i]->GetHandleId())) {
       acked->mStates[ref->slot]->mTurn = turn;
       kept[ref->slot] = true;
@@ -188,6 +195,7 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
       if (!anyRemoval) group.WriteBits(1, 1);
       anyRemoval = true;
       group.WriteBits(uint32_t(s), 6);
+      VekValues::Check(kValuesFull, uint32_t(s));
     }
   }
   if (anyRemoval) {
@@ -208,6 +216,7 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
       if (!anyCreate) group.WriteBits(1, 1);
       anyCreate = true;
       group.WriteBits(uint32_t(next), 6);
+      VekValues::Check(kValuesFull, uint32_t(next));
       refs.Add(object->GetHandleId(), uint32_t(next), true);
       ++next;
       WriteCreateRecord(group, object);
@@ -218,6 +227,8 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
       const NetObjState* a = ref->created ? nullptr : acked->mStates[ref->slot];
       FillFromObject(p, object);
       if (a) p.mTeam = a->mTeam;
+      VekValues::Check(kValuesFull, ref->slot);
+      VekValues::Check(kValuesFull, p.mHandleId);
     }
   }
   if (anyCreate) {
@@ -404,12 +415,64 @@ void WriteDestinationFields(NetPktGroup& group, int d) {
 
 using ReadResult = NetUpdate::ReadResult;
 
+// The player's character takes the new object as its own: his unit, his vehicle (the one he sat
+// in lets him go) or his remote unit (likewise), with his unit as the pilot of the last two.
+void GiveToPlayer(GameObject* object, int player) {
+  Controllable* control = object->GetControllable();
+  const SpawnManager* spawns = SpawnManager::Instance();
+  Character* c = spawns && control && player >= 0 ? spawns->FindPlayer(player) : nullptr;
+  if (c == nullptr) return;
+  switch (control->GetPilotType()) {
+    case ControllableClass::kPilotSelf:
+      c->SetUnit(control);
+      break;
+    case ControllableClass::kPilotVehicle:
+      if (Controllable* old = c->GetVehicle(); old != nullptr && old != control) old->SetPilot(nullptr);
+      c->SetVehicle(control);
+      control->SetPilot(c->GetUnit());
+      break;
+    case ControllableClass::kPilotRemote:
+      if (GameObject* old = c->GetRemote(); old != nullptr && old != object) {
+        if (Controllable* unit = old->GetControllable()) unit->SetPilot(nullptr);
+      }
+      c->SetRemote(object);
+      control->SetPilot(c->GetUnit());
+      break;
+    default:
+      return;
+  }
+  control->AssignCharacter(c);
+}
+
+// A unit built with its character: the seats the character held let him go, and the unit is
+// his, piloting itself.
+void GiveToCharacter(GameObject* object, Character* character) {
+  if (Controllable* vehicle = character->GetVehicle(); vehicle != nullptr && vehicle->GetPilot() != nullptr) {
+    vehicle->SetPilot(nullptr);
+    character->SetVehicle(nullptr);
+  }
+  if (GameObject* remote = character->GetRemote()) {
+    Controllable* unit = remote->GetControllable();
+    if (unit != nullptr && unit->GetPilot() != nullptr) {
+      unit->SetPilot(nullptr);
+      character->SetRemote(nullptr);
+    }
+  }
+  Controllable* control = object->GetControllable();
+  if (control == nullptr || control->GetPilotType() != ControllableClass::kPilotSelf) return;
+  character->SetUnit(control);
+  control->SetPilot(control);
+  control->AssignCharacter(character);
+}
+
 // Builds a replicated object in the client world; null when its class cannot.
 GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer, int player,
                          const VekQuaternion& q, const VekVector3& p, Character* character, int team) {
   EntityDesc desc;
   desc.matrix = VekMatrix(q, p);
   desc.playerIndex = player;
+  // A character that comes with its unit takes its turns again.
+  if (character != nullptr && !character->IsThreadActive()) character->ActivateThread(0, kThreadTurn);
   // The relay feed rebuilds a host-world object under the primary host's handle id; it has
   // no client slot and no smoothing record.
   const uint32_t counter = gFullState ? VekHandled::SetNextHandleId(slot) : 0;
@@ -423,22 +486,31 @@ GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer,
   }
   object->SetTeam(team);
   object->SetPerceivedTeam(team);
+  if (Controllable* control = object->GetControllable(); control != nullptr && lastPlayer != player) {
+    control->SetLastPlayerIndex(lastPlayer);
+  }
+  GiveToPlayer(object, player);
   if (gFullState) {
+    if (character != nullptr) GiveToCharacter(object, character);
     object->Init();
     return object;
   }
   object->SetNetSlot(int(slot));
   if (NetClientObjects::Bind(int(slot), object, NetTurns().clientHostTurnNumber) == nullptr) {
+    NetClientObjects::Unlink(object);
     delete object;
     return nullptr;
   }
+  VekValues::Check(kValuesFull, slot);
+  VekValues::Check(kValuesFull, object->GetHandleId());
+  if (character != nullptr) GiveToCharacter(object, character);
   object->Init();
   // What is drawn starts where the object was made.
   SmoothInfo& smooth = NetPredict::GetSmoothInfo(int(slot));
   const int type = object->GetEntityType();
   smooth.kind = type == 1 ? SmoothInfo::kSoldier : type == 3 || type == 4 || type == 13 ? SmoothInfo::kWalker
                                                                                          : SmoothInfo::kVehicle;
-  smooth.owner = player;
+  smooth.owner = lastPlayer;
   smooth.ResetMat(desc.matrix);
   if (gSaveObjState && gClientNext != nullptr) {
     NetObjState& s = gClientNext->At(int(slot));
@@ -481,6 +553,15 @@ void TakeRoomFromPool(NetObj** pool, int count, const EntityClass* definition, i
   pool[chosen] = nullptr;
 }
 
+// A local player's new object is seen as his profile prefers: in first person or not.
+void TakeProfileView(int player) {
+  if (player < 0 || NetComm::GetJoystickIndex(player) < 0) return;
+  const int wanted = NetGame::sFrameHooks.profileFirstPerson ? NetGame::sFrameHooks.profileFirstPerson() : -1;
+  const Tracker* tracker = Tracker::GetTracker(player);
+  if (wanted < 0 || tracker == nullptr) return;
+  if (tracker->IsFirstPerson() != (wanted == 1)) Tracker::SetFirstPersonView(player, wanted == 1);
+}
+
 // A create record; kStopped when the class is unknown or cannot build.
 ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int poolCount,
                       GameObject** built) {
@@ -496,6 +577,11 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
   VekVector3 p{0.0f, 0.0f, 0.0f};
   NetCodecs::ReadPositionVector(group, p);
   if (group.Failed()) return ReadResult::kMalformed;
+  if (lastPlayer >= NetGame::kMaxPlayers) {
+    VEK_WARN("network: an update creates an object for player %d, beyond the %d a session has", lastPlayer,
+             int(NetGame::kMaxPlayers));
+    return ReadResult::kStopped;
+  }
   EntityClass* definition = EntityClass::FindByIndex(int(classIndex));
   if (definition == nullptr) {
     VEK_WARN("network: an update names class %u, which this client does not have", classIndex);
@@ -511,6 +597,12 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
   uint32_t team = group.ReadBits(3);
   if (team == NetCodecs::kNoTeam) team = 0;
   if (group.Failed()) return ReadResult::kMalformed;
+  // A player's unit comes on the side the host put him on: his start side follows it.
+  if (character != nullptr && lastPlayer >= 0 && (team == 1 || team == 2) &&
+      int(team) != NetGame::GetStartTeam(lastPlayer)) {
+    NetGame::SetStartTeam(lastPlayer, int(team));
+    character->SelectTeam(int(team));
+  }
   TakeRoomFromPool(pool, poolCount, definition, player);
   GameObject* object =
       CreateObject(slot, definition, lastPlayer, player, q, p, character, int(team));
@@ -520,6 +612,7 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
     return ReadResult::kStopped;
   }
   object->ReadCreate(group);
+  TakeProfileView(lastPlayer);
   if (built != nullptr) *built = object;
   return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
 }
@@ -601,6 +694,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
       if (group.Failed()) return ReadResult::kMalformed;
       if (slot == kEndSlot) break;
       if (n >= kMaxSlots) return ReadResult::kMalformed;
+      VekValues::Check(kValuesFull, slot);
       NetClientObjects::Remove(NetClientObjects::Get(slot));
       removed[slot] = true;
     }
@@ -1101,18 +1195,42 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
 int NetUpdate::CollectSendList(int d, GameObject** out) {
   NetEntityTable& table = NetGame::GetNetEntities();
   GameObject* candidates[NetEntityTable::kCapacity];
+  NetSendList list;
   VekVector3 center;
   VekVector3 axis;
+  const auto scoreView = [&] {
+    const int found = table.GetObjectsInCircle(center, NetSendList::kRadius, candidates,
+                                               NetEntityTable::kCapacity, NetTurns().hostTurnNumber,
+                                               netTurnsPerSecond);
+    for (int i = 0; i < found; ++i) list.AddSend(candidates[i]);
+  };
   PointOfInterest(d, center, axis);
-  const int found = table.GetObjectsInCircle(center, NetSendList::kRadius, candidates,
-                                             NetEntityTable::kCapacity, NetTurns().hostTurnNumber,
-                                             netTurnsPerSecond);
   gSendCenter = center;
-  gCameraFrontPos = center + axis * 20.0f;
-  NetSendList list;
   list.BeginView(center, axis);
-  for (int i = 0; i < found; ++i) list.AddSend(candidates[i]);
-  list.Finish(nullptr, 0);
+  scoreView();
+  // A guest playing at the destination's machine sees the world around his own view too.
+  const int guest = NetGame::GetMyGuest(d);
+  if (guest >= 0 && guest != d) {
+    PointOfInterest(guest, center, axis);
+    list.BeginSecondView(center, axis);
+    scoreView();
+  }
+  gCameraFrontPos = center + axis * 20.0f;
+  // Every command post's carrier travels wherever it stands: a command hover or walker, or a
+  // carrier that can be destroyed.
+  const GameObject* carriers[CommandPost::kMaxPosts];
+  int carrierCount = 0;
+  for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
+    const CommandPost* post = CommandPost::GetActive(i);
+    const GameObject* carrier = post ? post->GetCarrier() : nullptr;
+    if (carrier == nullptr) continue;
+    const GameObjectClass* definition = carrier->GetGameObjectClass();
+    if (IsCommandCarrierType(carrier->GetEntityType()) ||
+        (definition != nullptr && definition->GetMaxHealth() < FLT_MAX)) {
+      carriers[carrierCount++] = carrier;
+    }
+  }
+  list.Finish(carriers, carrierCount);
   const int count = std::min(list.Count(), int(NetSendList::kMaxSend));
   for (int i = 0; i < count; ++i) out[i] = list.At(i);
   return count;

@@ -68,7 +68,8 @@ enum class ReadResult {
 // Writes one update to destination d from the objects in send order (at most 63 are taken).
 // budget: bytes allowed for the object records (the send rules' budget).
 void WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendList, int sendCount, int budget);
-// The send list of an update to d: the registry's objects around what d's camera follows, in
+// The send list of an update to d: the registry's objects around what d's camera follows (and
+// what his guest's follows, when one plays at his machine) and every command post's carrier, in
 // send order (at most 63); out holds 63.
 int CollectSendList(int d, GameObject** out);
 // Writes and sends an update to d (packet kind 12), its send list from the host's registry.

@@ -11,6 +11,8 @@
 #include "net/game/NetGame.h"
 #include "rules/CommandPost.h"
 #include "tests/rules/BattleFixture.h"
+#include "view/Trackable.h"
+#include "view/Tracker.h"
 
 namespace {
 
@@ -147,7 +149,7 @@ TEST_F(NetGameMessages, APostWithAnEmptyNameReadsAsTheUnnamedPost) {
 }
 
 // A player joining the running mission is named by his slot; leaving, by the name the slot
-// leaves with; each line in the colour of his own side.
+// leaves with; each line in the colour of his own side. The leaver's camera lets go.
 TEST_F(NetGameMessages, PlayersJoiningAndLeavingAreNamedByTheirSlot) {
   NetGameP::SetPlayerName(3, "Visitor");
   NetGame::AddPlayer(3);
@@ -155,8 +157,11 @@ TEST_F(NetGameMessages, PlayersJoiningAndLeavingAreNamedByTheirSlot) {
   ASSERT_NE(visitor, nullptr);
   ASSERT_EQ(gLines.size(), 1u);
   EXPECT_EQ(gLines[0].text, Wide("Visitor joined"));
+  Trackable seen;  // what his camera followed
+  Tracker::SetTrackable(&seen, 3);
   NetGame::RemovePlayer(3);
   ASSERT_EQ(gLines.size(), 2u);
   EXPECT_EQ(gLines[1].text, Wide("Visitor left"));
   EXPECT_STREQ(NetGame::GetPlayerName(3), "");
+  EXPECT_EQ(Tracker::GetTracker(3)->GetFollowed(), nullptr);  // his camera let go
 }

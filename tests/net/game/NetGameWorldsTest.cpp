@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -24,6 +26,8 @@
 #include "core/VekError.h"
 #include "core/VekHandled.h"
 #include "core/VekRandom.h"
+#include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
 #include "core/VuvMemory.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
@@ -50,6 +54,7 @@
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "view/Trackable.h"
 #include "view/Tracker.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
@@ -739,6 +744,149 @@ TEST_F(NetGameWorlds, AHostObjectAppearsAndMovesInTheClientWorld) {
   update(41);
   EXPECT_EQ(NetClientObjects::GetCount(), 0);
   NetCommP::GetLocalIndex(0) = -1;
+  GameHooks::Reset();
+}
+
+// A point of view a player's camera can follow: the object it stands for.
+class ViewPoint : public Trackable {
+ public:
+  explicit ViewPoint(GameObject& object) : mObject(object) {}
+  GameObject* GetGameObject() override { return &mObject; }
+  const GameObject* GetGameObject() const override { return &mObject; }
+
+ private:
+  GameObject& mObject;
+};
+
+// An update's send list holds what lies around the destination's view and around his guest's,
+// and every command post's carrier that is a command vehicle or can be destroyed, wherever it
+// stands; a carrier that can be neither is left to the circle around the views.
+TEST_F(NetGameWorlds, AnUpdateListsTheGuestsSurroundingsAndThePostCarriers) {
+  constexpr int kPlayer = 0;
+  constexpr int kGuest = 1;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  netCurMaxPlayers = 2;
+  hostPlayingMask = 0b11;
+  netTurnsPerSecond = 20;
+  NetTurns().hostTurnNumber = 1;
+
+  netupdate::ReplicaClass plain(VekHash("net_worlds_sent").Get());
+  netupdate::ReplicaClass destructible(VekHash("net_worlds_destructible").Get());
+  destructible.SetProperty(GameObjectClass::kMaxHealth, "500");
+  const auto make = [](netupdate::ReplicaClass& kind, int type, VekVector3 at, bool bodied) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = at;
+    auto object = std::make_unique<netupdate::Replica>(&kind, desc);
+    object->entityType = type;
+    auto body = std::make_unique<ReplicaBody>(*object);
+    if (bodied) {
+      object->collision = body.get();
+      EXPECT_TRUE(CollisionManager::AddRigidBody(body.get()));
+    }
+    return std::make_pair(std::move(object), std::move(body));
+  };
+  // A power-up travels only within 35 of a view: the guest looks from (60, 1, 60).
+  auto nearPlayer = make(plain, 9, {0.0f, 1.0f, -20.0f}, true);
+  auto nearGuest = make(plain, 9, {60.0f, 1.0f, 70.0f}, true);
+  auto guestUnit = make(plain, 1, {60.0f, 1.0f, 60.0f}, true);
+  // Carriers outside every collision list: the circle query never finds them.
+  auto walker = make(plain, 13, {-80.0f, 1.0f, 80.0f}, false);
+  auto tower = make(destructible, 11, {80.0f, 1.0f, -80.0f}, false);
+  auto monument = make(plain, 11, {-80.0f, 1.0f, -80.0f}, false);
+  CommandPostClass postDefinition;
+  for (netupdate::Replica* carrier : {walker.first.get(), tower.first.get(), monument.first.get()}) {
+    CommandPost* post = CommandPost::BuildPost(carrier, &postDefinition);
+    ASSERT_NE(post, nullptr);
+    post->Respawn();
+  }
+  ViewPoint guestView(*guestUnit.first);
+  Tracker::SetTrackable(&guestView, kGuest);
+
+  const auto listed = [&] {
+    GameObject* list[63];
+    const int count = NetUpdate::CollectSendList(kPlayer, list);
+    return std::vector<GameObject*>(list, list + count);
+  };
+  const auto holds = [](const std::vector<GameObject*>& list, const netupdate::Replica* object) {
+    return std::find(list.begin(), list.end(), object) != list.end();
+  };
+  std::vector<GameObject*> alone = listed();
+  EXPECT_TRUE(holds(alone, nearPlayer.first.get()));
+  EXPECT_FALSE(holds(alone, nearGuest.first.get()));
+  EXPECT_TRUE(holds(alone, walker.first.get()));
+  EXPECT_TRUE(holds(alone, tower.first.get()));
+  EXPECT_FALSE(holds(alone, monument.first.get()));
+
+  NetGameP::SetGuestOf(kGuest, kPlayer);
+  std::vector<GameObject*> shared = listed();
+  EXPECT_TRUE(holds(shared, nearPlayer.first.get()));
+  EXPECT_TRUE(holds(shared, nearGuest.first.get()));
+  EXPECT_TRUE(holds(shared, guestUnit.first.get()));
+  EXPECT_TRUE(holds(shared, walker.first.get()));
+
+  NetGameP::SetGuestOf(-1, kPlayer);
+  Tracker::SetTrackable(nullptr, kGuest);
+  for (auto* pair : {&nearPlayer, &nearGuest, &guestUnit}) CollisionManager::RemoveBody(pair->second.get());
+  GameHooks::Reset();
+}
+
+// What a console printed, line by line.
+class ConsoleLines : public VuvConsoleOutput {
+ public:
+  void Print(const char* text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+// The console command "net.nearobjects" makes the next network step list, once, the objects
+// within 100 of the view of the update's destination (the host's send step has none: the
+// identity view), farthest first, each with how many listed objects lie ahead of the view no
+// deeper than it, its angle and its depth; then the view's centre and forward axis.
+TEST_F(NetGameWorlds, TheNearObjectsCommandListsTheObjectsAroundTheViewOnce) {
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  netupdate::ReplicaClass plain(VekHash("net_worlds_listed").Get());
+  std::vector<std::unique_ptr<netupdate::Replica>> objects;
+  std::vector<std::unique_ptr<ReplicaBody>> bodies;
+  for (const VekVector3 at : {VekVector3{0.0f, 1.0f, 20.0f}, VekVector3{0.0f, 1.0f, 50.0f},
+                              VekVector3{30.0f, 1.0f, -10.0f}}) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = at;
+    objects.push_back(std::make_unique<netupdate::Replica>(&plain, desc));
+    bodies.push_back(std::make_unique<ReplicaBody>(*objects.back()));
+    objects.back()->collision = bodies.back().get();
+    ASSERT_TRUE(CollisionManager::AddRigidBody(bodies.back().get()));
+  }
+  ConsoleLines console;
+  NetGame::SendHost();
+  EXPECT_TRUE(console.lines.empty());
+  VuvCommandConsole::Process(&console, "net.nearobjects");
+  EXPECT_TRUE(console.lines.empty());  // the listing waits for the network step
+  NetGame::SendHost();
+  const auto line = [&](int i, int object, int front, double angle, double depth) {
+    const VekVector3& at = objects[object]->GetMatrix().GetTranslation();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d: handleId(%d) type(%s) playerId(-1) pos(%.2f,%.2f,%.2f) frontCount(%d) frontAngle(%.2f) "
+                  "frontDist(%.2f)",
+                  i, int(objects[object]->GetHandleId()), objects[object]->GetDerivedRttiName(), double(at.x),
+                  double(at.y), double(at.z), front, angle, depth);
+    return std::string(text);
+  };
+  const std::vector<std::string> expected = {
+      line(0, 1, 2, 0.0, 50.0),
+      line(1, 2, 0, std::atan2(30.0, -10.0) * 180.0 / 3.14159265358979, -10.0),
+      line(2, 0, 1, 0.0, 20.0),
+      "center(0.00,0.00,0.00)\n",
+      "front(0.00,0.00,1.00)\n",
+  };
+  EXPECT_EQ(console.lines, expected);
+  console.lines.clear();
+  NetGame::SendHost();
+  EXPECT_TRUE(console.lines.empty());  // once per request
+  for (auto& body : bodies) CollisionManager::RemoveBody(body.get());
   GameHooks::Reset();
 }
 

@@ -764,7 +764,10 @@ TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
     }
     EXPECT_NEAR(hoverCopy->GetMatrix().GetTranslation().z, m.GetTranslation().z, kPositionStep);
     EXPECT_NEAR(hoverCopy->GetCurHealth(), 500.0f, 0.3f);
-    driver->SetVehicle(hover);  // one world here: the host's link back for the next write
+    // One world here: the host's links back for the next write (the driver's copy, built with
+    // its character, took him out of the host's seat).
+    hover->SetPilot(soldier);
+    driver->SetVehicle(hover);
     driver->SetUnit(soldier);
   }
   // The client's links for the removal: the driver's copy leaves the hover's copy as it dies.
@@ -915,7 +918,10 @@ TEST_F(NetSoldierRecord, SeatedSoldiersSitInTheClientsCopyOfTheirVehicle) {
     }
 
     // One process holds both worlds' soldiers under one character table: the host's links
-    // back for the next write.
+    // back for the next write (a copy built with its character takes him out of the seats he
+    // held, here the host's).
+    hover->SetPilot(driver);
+    turret->SetPilot(gunner);
     driverCharacter->SetVehicle(hover);
     driverCharacter->SetUnit(driver);
     gunnerCharacter->SetVehicle(turret);

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/VekHash.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameObject.h"
@@ -22,6 +26,7 @@
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetPredict.h"
 #include "net/game/NetStaticObjects.h"
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
@@ -30,6 +35,8 @@
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
 #include "support/LogCapture.h"
+#include "support/RecordFile.h"
+#include "support/TempFolder.h"
 #include "support/TestGameObject.h"
 #include "tests/net/game/ReplicaObject.h"
 #include "tests/net/game/UpdateImage.h"
@@ -1081,6 +1088,290 @@ TEST_F(NetGameUpdate, AnObjectIsSkippedWhenTheLastUpdateLeftItsStateOut) {
   EXPECT_FALSE(NetGame::IsSkipped(second));
   EXPECT_FALSE(NetGame::IsSkipped(nullptr));
   EXPECT_FALSE(NetGame::IsSkipped(&a));  // a host object, in no slot of the client's map
+}
+
+// A seat of a replicated kind, of the pilot type its class gives, made for the descriptor's player.
+class PilotSeat : public Controllable {
+ public:
+  PilotSeat(GameObject* owner, const ControllableClass* settings, int player)
+      : Controllable(settings, player), mOwner(owner) {
+    owner->GetControllables().Add(&mPositionLink, this);
+  }
+  ~PilotSeat() override { mOwner->GetControllables().Remove(&mPositionLink); }
+  GameObject* GetGameObject() override { return mOwner; }
+  const GameObject* GetGameObject() const override { return mOwner; }
+  const VekMatrix& GetMatrix() const override { return mOwner->GetMatrix(); }
+
+ private:
+  GameObject* mOwner;
+};
+
+class PilotedReplica : public Replica {
+ public:
+  PilotedReplica(GameObjectClass* definition, const ControllableClass* settings, const EntityDesc& desc)
+      : Replica(definition, desc), seat(this, settings, desc.playerIndex) {}
+  Controllable* GetControllable() override { return &seat; }
+  const Controllable* GetControllable() const override { return &seat; }
+  PilotSeat seat;
+};
+
+// Vehicles (type 2), remote units (type 5) and units answering as soldiers' classes.
+class PilotedClass : public ReplicaClass {
+ public:
+  PilotedClass(uint32_t typeId, int pilotType, bool soldier = false)
+      : ReplicaClass(typeId), mSoldier(soldier) {
+    controls.pilotType = pilotType;
+  }
+  bool IsRtti(uint32_t hash) const override {
+    return (mSoldier && hash == EntitySoldierClass::rttiHashEntitySoldierClass) || ReplicaClass::IsRtti(hash);
+  }
+  Entity* Build(const EntityDesc& desc) override {
+    ++built;
+    ++live;
+    auto* copy = new PilotedReplica(this, &controls, desc);
+    copy->pooled = true;
+    copy->entityType = entityType;
+    return copy;
+  }
+  PilotedReplica* Make(const EntityDesc& desc) {
+    auto* object = new PilotedReplica(this, &controls, desc);
+    object->entityType = entityType;
+    return object;
+  }
+  ControllableClass controls;
+  int entityType = 2;
+
+ private:
+  bool mSoldier;
+};
+
+// A battle of two sides with room, the destination's character a player with a unit of his own.
+struct PlayerBattle {
+  PlayerBattle() {
+    SpawnManager::Create();
+    spawns = SpawnManager::Instance();
+    spawns->GetTeamPtr(1)->SetUnitCount(2);
+    spawns->GetTeamPtr(2)->SetUnitCount(2);
+    SpawnManager::InitialUpdate();
+    me = spawns->GetCharacter(kDest);
+    me->SetPlayerIndex(kDest);
+  }
+  ~PlayerBattle() {
+    me->SetUnit(nullptr);
+    me->SetVehicle(nullptr);
+    me->SetRemote(nullptr);
+    SpawnManager::Destroy();
+  }
+  SpawnManager* spawns = nullptr;
+  Character* me = nullptr;
+};
+
+// An object built on the client for a player is his character's, as on the host: a vehicle
+// replaces the one he sat in (which he leaves) with his unit as its pilot, a remote unit the
+// one he drove, a unit becomes his unit; each takes his character and player. An object whose
+// player left keeps only his index as its last player, which its smoothing follows.
+TEST_F(NetGameUpdate, AnObjectBuiltForAPlayerIsHisCharacters) {
+  PlayerBattle battle;
+  Character& me = *battle.me;
+  TestGameObject body;
+  TestPosition& unit = body.AddDriver(kDest);
+  PilotedClass vehicles(VekHash("net_update_vehicle").Get(), ControllableClass::kPilotVehicle);
+  PilotedClass remotes(VekHash("net_update_remote").Get(), ControllableClass::kPilotRemote);
+  PilotedClass units(VekHash("net_update_unit").Get(), ControllableClass::kPilotSelf);
+  remotes.entityType = 5;
+  units.entityType = 9;
+  EntityDesc away;
+  std::unique_ptr<PilotedReplica> oldVehicle(vehicles.Make(away));
+  std::unique_ptr<PilotedReplica> oldRemote(remotes.Make(away));
+  enum Taken { kNothing, kVehicle, kRemote, kUnit };
+  struct Case {
+    const char* name;
+    PilotedClass* kind;
+    int player;
+    int lastPlayer;
+    Taken taken;
+  };
+  const Case cases[] = {
+      {"a vehicle", &vehicles, kDest, kDest, kVehicle},
+      {"a remote unit", &remotes, kDest, kDest, kRemote},
+      {"a unit", &units, kDest, kDest, kUnit},
+      {"a vehicle its player left", &vehicles, -1, kDest, kNothing},
+  };
+  uint32_t turn = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetTurns().hostTurnNumber = ++turn;
+    me.SetUnit(&unit);
+    oldVehicle->seat.SetPilot(&unit);
+    me.SetVehicle(&oldVehicle->seat);
+    oldRemote->seat.SetPilot(&unit);
+    me.SetRemote(oldRemote.get());
+    EntityDesc desc;
+    desc.playerIndex = c.player;
+    std::unique_ptr<PilotedReplica> host(c.kind->Make(desc));
+    host->seat.SetLastPlayerIndex(c.lastPlayer);
+    ASSERT_EQ(Read(Write({host.get()})), NetUpdate::ReadResult::kRead);
+    auto* copy = static_cast<PilotedReplica*>(ClientAt(0));
+    ASSERT_NE(copy, nullptr);
+    Controllable& seat = copy->seat;
+    EXPECT_EQ(seat.GetLastPlayerIndex(), c.lastPlayer);
+    EXPECT_EQ(seat.GetPlayerIndex(), c.player);
+    EXPECT_EQ(NetPredict::GetSmoothInfo(0).owner, c.lastPlayer);
+    EXPECT_EQ(seat.GetCharacter(), c.taken == kNothing ? nullptr : &me);
+    EXPECT_EQ(me.GetVehicle(), c.taken == kVehicle ? &seat : &oldVehicle->seat);
+    EXPECT_EQ(oldVehicle->seat.GetPilot(), c.taken == kVehicle ? nullptr : &unit);
+    EXPECT_EQ(me.GetRemote(), c.taken == kRemote ? copy : oldRemote.get());
+    EXPECT_EQ(oldRemote->seat.GetPilot(), c.taken == kRemote ? nullptr : &unit);
+    EXPECT_EQ(me.GetUnit(), c.taken == kUnit ? &seat : &unit);
+    if (c.taken == kVehicle || c.taken == kRemote) {
+      EXPECT_EQ(seat.GetPilot(), &unit);
+    }
+    NetClientObjects::Remove(NetClientObjects::Get(0));
+    NetUpdate::ResetClient();
+    NetUpdate::ReleasePlayerMaps(kDest);
+    NetTurns().clientHostTurnNumber = 0;
+  }
+  oldVehicle->seat.SetPilot(nullptr);
+  oldRemote->seat.SetPilot(nullptr);
+}
+
+// A soldier's unit built with its character: the character takes his turns again, leaves the
+// seats he held and has the unit, which pilots itself; a player's unit on the other side than
+// his start side moves his start side and his character there.
+TEST_F(NetGameUpdate, ASoldierBuiltWithItsCharacterIsHisUnitOnHisSide) {
+  PlayerBattle battle;
+  Character& me = *battle.me;
+  const int own = me.GetTeamIndex();
+  ASSERT_TRUE(own == 1 || own == 2);
+  const int other = 3 - own;
+  NetGame::SetStartTeam(kDest, own);
+  PilotedClass soldiers(VekHash("net_update_soldier_unit").Get(), ControllableClass::kPilotSelf, true);
+  soldiers.entityType = 1;
+  PilotedClass vehicles(VekHash("net_update_held_vehicle").Get(), ControllableClass::kPilotVehicle);
+  EntityDesc away;
+  std::unique_ptr<PilotedReplica> oldUnit(soldiers.Make(away));
+  std::unique_ptr<PilotedReplica> held(vehicles.Make(away));
+  held->seat.SetPilot(&oldUnit->seat);
+  me.SetVehicle(&held->seat);
+  if (me.IsThreadActive()) me.DeactivateThread();
+
+  EntityDesc desc;
+  desc.playerIndex = kDest;
+  std::unique_ptr<PilotedReplica> host(soldiers.Make(desc));
+  host->seat.SetCharacter(&me);
+  host->SetTeam(other);
+  ASSERT_EQ(Read(Write({host.get()})), NetUpdate::ReadResult::kRead);
+  auto* copy = static_cast<PilotedReplica*>(ClientAt(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(me.IsThreadActive());
+  EXPECT_EQ(held->seat.GetPilot(), nullptr);
+  EXPECT_EQ(me.GetVehicle(), nullptr);
+  EXPECT_EQ(me.GetUnit(), &copy->seat);
+  EXPECT_EQ(copy->seat.GetPilot(), &copy->seat);
+  EXPECT_EQ(copy->seat.GetCharacter(), &me);
+  EXPECT_EQ(copy->GetTeam(), other);
+  EXPECT_EQ(NetGame::GetStartTeam(kDest), other);
+  EXPECT_EQ(me.GetTeamIndex(), other);
+  NetClientObjects::Remove(NetClientObjects::Get(0));
+}
+
+// A local player's new object is seen as his profile prefers; without a profile, or for another
+// machine's player, the view stays as it is.
+TEST_F(NetGameUpdate, ALocalPlayersNewObjectTakesHisProfilesView) {
+  static int preference = -1;
+  NetGame::sFrameHooks.profileFirstPerson = [] { return preference; };
+  constexpr int kOther = kDest + 1;
+  struct Case {
+    const char* name;
+    int player;
+    int preference;
+    bool before;
+    bool after;
+  };
+  const Case cases[] = {
+      {"first person preferred", kDest, 1, false, true},
+      {"third person preferred", kDest, 0, true, false},
+      {"as preferred already", kDest, 1, true, true},
+      {"no profile", kDest, -1, false, false},
+      {"another machine's player", kOther, 1, false, false},
+  };
+  PilotedClass vehicles(VekHash("net_update_viewed_vehicle").Get(), ControllableClass::kPilotVehicle);
+  uint32_t turn = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetTurns().hostTurnNumber = ++turn;
+    preference = c.preference;
+    Tracker::SetFirstPersonView(c.player, c.before);
+    EntityDesc desc;
+    desc.playerIndex = c.player;
+    std::unique_ptr<PilotedReplica> object(vehicles.Make(desc));
+    const std::vector<uint8_t> bytes = Write({object.get()});
+    ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+    ASSERT_NE(ClientAt(0), nullptr);
+    EXPECT_EQ(Tracker::GetTracker(c.player)->GetFirstPersonWish(), c.after);
+    NetClientObjects::Remove(NetClientObjects::Get(0));
+    NetUpdate::ResetClient();
+    NetUpdate::ReleasePlayerMaps(kDest);
+    NetTurns().clientHostTurnNumber = 0;
+    Tracker::SetFirstPersonView(c.player, false);
+  }
+  NetGame::sFrameHooks.profileFirstPerson = nullptr;
+}
+
+// A create record naming a player beyond the session's is refused with one warning: the client
+// builds nothing and stops reading that update.
+TEST_F(NetGameUpdate, ACreateRecordForAPlayerBeyondTheSessionIsRefused) {
+  PilotedClass vehicles(VekHash("net_update_far_vehicle").Get(), ControllableClass::kPilotVehicle);
+  std::unique_ptr<PilotedReplica> object(vehicles.Make(EntityDesc{}));
+  object->seat.SetLastPlayerIndex(NetGame::kMaxPlayers + 5);
+  const std::vector<uint8_t> bytes = Write({object.get()});
+  LogCapture log;
+  EXPECT_EQ(Read(bytes), NetUpdate::ReadResult::kStopped);
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_EQ(NetClientObjects::GetCount(), 0);
+  EXPECT_EQ(vehicles.built, 0);
+}
+
+// With value checks recorded, an update leaves in the full stream what the host wrote (the
+// centre it looked from, every listed object, the removed and created slots, each pending
+// record's slot and object) and what the client did (each removal it read and the object it
+// removed, each object it built), in that order, so that two runs of one session can be compared.
+TEST_F(NetGameUpdate, AnUpdateLeavesItsSlotsAndObjectsInTheValueChecks) {
+  TempFolder temp;
+  VekStateFolder::Set(temp.Path().c_str());
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  Replica& a = AddHostObject(1.0f, 2.0f);
+  Replica& b = AddHostObject(3.0f, 4.0f);
+  NetUpdate::SetSendCenter({12.5f, 0.0f, -3.0f});
+  ASSERT_EQ(Read(Write({&a, &b})), NetUpdate::ReadResult::kRead);
+  ASSERT_NE(ClientAt(0), nullptr);
+  ASSERT_NE(ClientAt(1), nullptr);
+  const uint32_t copyA = ClientAt(0)->GetHandleId();
+  const uint32_t copyB = ClientAt(1)->GetHandleId();
+  ASSERT_EQ(Answer(), 1);
+  NetTurns().hostTurnNumber = 11;
+  ASSERT_EQ(Read(Write({&b})), NetUpdate::ReadResult::kRead);
+  VekValues::End();
+
+  const uint32_t x = std::bit_cast<uint32_t>(12.5f);
+  const uint32_t ha = a.GetHandleId();
+  const uint32_t hb = b.GetHandleId();
+  const std::vector<uint32_t> expected = {
+      // Turn 10: the host's centre and list, its two creates each with its pending record...
+      x, ha, hb, 0, 0, ha, 1, 1, hb,
+      // ...and the client's two objects.
+      0, copyA, 1, copyB,
+      // Turn 11: a leaves (slot 0), b keeps slot 1 in the new pending map; the client removes
+      // its copy of a.
+      x, hb, 0, 1, hb, 0, copyA};
+  const std::string bytes = ReadRecordFile(temp.File("values_f_0.dat"));
+  ASSERT_EQ(bytes.size() % 4, 0u);
+  std::vector<uint32_t> recorded(bytes.size() / 4);
+  for (size_t i = 0; i < recorded.size(); ++i) std::memcpy(&recorded[i], bytes.data() + 4 * i, 4);
+  EXPECT_EQ(recorded, expected);
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
 }
 
 }  // namespace
