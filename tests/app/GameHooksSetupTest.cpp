@@ -435,24 +435,31 @@ TEST_F(AppGameHooksAI, ARandomWalkThatKeepsBumpingTakesANewGoalEveryUpdate) {
   EXPECT_EQ(agent.GetMoveTime(), lastGoal);
 }
 
-// The host's statistics challenge goes out only in a session that is not on the local network.
+// The host's statistics challenge goes out only in a session that is not on the local network,
+// and the client reads it with the update's next field in step.
 TEST(AppGameHooksSetup, OnlineStatisticsRunOutsideALocalNetworkSession) {
   InstallGameHooks();
   PlayerStats::CreateAll(1);
+  StatsManager::Init();
   struct Case {
     int connectType;  // 0 link, 1 LAN, 2 online
-    uint32_t challenged;
+    int challenged;
   };
   for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}}) {
     SCOPED_TRACE(c.connectType);
     NetComm::SetConnectType(c.connectType);
-    NetPktGroup group;
-    group.BeginWrite();
-    StatsManager::WriteStatsChallenge(0, group);  // as the host's update to player 0 writes it
-    group.EndWrite();
-    group.BeginRead();
-    EXPECT_EQ(group.ReadBits(1), c.challenged);
+    NetPktGroup host;
+    host.WriteBits(5, 3);                        // the field before
+    StatsManager::WriteStatsChallenge(0, host);  // as the host's update to player 0 writes it
+    host.WriteBits(0x2D, 7);                     // the field after
+    NetPktGroup client(host.Bytes());
+    EXPECT_EQ(client.ReadBits(3), 5u);
+    ASSERT_TRUE(StatsManager::ReadStatsChallenge(client));
+    EXPECT_EQ(StatsManager::IsChallengePending(), c.challenged == 1);
+    EXPECT_EQ(client.ReadBits(7), 0x2Du);
+    EXPECT_FALSE(client.Failed());
   }
+  StatsManager::Init();
   NetComm::SetConnectType(2);
   PlayerStats::DestroyAll();
   StatsManager::sIsLAN = nullptr;
