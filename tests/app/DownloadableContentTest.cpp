@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "LevelFixture.h"
 #include "app/GameStateSetup.h"
 #include "app/LoadUtil.h"
+#include "app/Skarnel.h"
 #include "core/VekHash.h"
 #include "net/game/NetLobbyMessages.h"
 #include "net/transport/MissionPlayList.h"
@@ -22,7 +24,6 @@
 #include "tests/script/ScriptChunkFixture.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
-#include "tests/net/game/LobbyBits.h"
 #include "tools/level/LevelWriter.h"
 
 namespace {
@@ -320,16 +321,21 @@ TEST_F(AppAddOnLobby, AJoinerHoldingTheAddOnTakesItsMissionAndOneWithoutItFails)
   g.BeginWrite();
   netlobby::WriteShellUpdate(g, 2, update, state);
   const std::vector<uint8_t> lobbyUpdate = g.Bytes();
-  lobbybits::Bits launch;  // the primary host's Launch of the add-on's mission for slot 2
-  launch.N(0, 1).N(1, 1).Mask(1u << 2).Str("xtr1c_con").N(0x5E55, 32);
-  launch.N(0, 1).N(0, 1).N(0, 1).N(0, 8).N(0, 1);  // the session's settings
-  launch.N(0, 1).N(0, 4);                          // served by the primary host
+  // Its Launch of the add-on's mission for slot 2.
+  char savedMission[sizeof Skarnel::mMissionScript];
+  std::memcpy(savedMission, Skarnel::mMissionScript, sizeof savedMission);
+  Skarnel::SetNextMission("xtr1c_con");
+  NetPktGroup launchGroup;
+  launchGroup.BeginWrite();
+  netlobby::WriteLaunch(launchGroup, true, 2, false);
+  const std::vector<uint8_t> launch = launchGroup.Bytes();
   netIsHost = false;
   netIsDedicated = false;
 
   for (bool holdsAddOn : {true, false}) {
     SCOPED_TRACE(holdsAddOn);
     if (!holdsAddOn) DownloadableContent::Reset();
+    Skarnel::SetNextMission("before");
     netJoinFailedMissingDC = false;
     ShellMove move;
     EXPECT_TRUE(netlobby::ReadShellUpdateBytes(lobbyUpdate, update, move));
@@ -337,11 +343,13 @@ TEST_F(AppAddOnLobby, AJoinerHoldingTheAddOnTakesItsMissionAndOneWithoutItFails)
     netJoinFailedMissingDC = false;
     LogCapture log;
     bool acknowledged = false;
-    EXPECT_TRUE(netlobby::ReadLaunchBytes(launch.Bytes(), acknowledged));
+    EXPECT_TRUE(netlobby::ReadLaunchBytes(launch, acknowledged));
     EXPECT_EQ(netJoinFailedMissingDC, !holdsAddOn);
     EXPECT_EQ(log.Contains("which is not on this machine"), !holdsAddOn);
+    EXPECT_STREQ(Skarnel::mMissionScript, holdsAddOn ? "xtr1c_con" : "before");
     EXPECT_FALSE(DownloadableContent::IsDownloadableContent());  // the shell's record is kept
   }
+  Skarnel::SetNextMission(savedMission);
 }
 
 }  // namespace
