@@ -58,6 +58,20 @@ class DownloadableContent {
   static bool AddMission(const char* mapName, const char* missionName, double memoryNumber);
 
   static void SetCurrentMission(uint32_t missionHash);
+  // Makes the first record of that mission current for its lifetime (none when no add-on
+  // declares it) and then restores the record that was current before.
+  class ScopedCurrentMission {
+   public:
+    explicit ScopedCurrentMission(uint32_t missionHash) : mSaved(mCurMissionIndex) {
+      SetCurrentMission(missionHash);
+    }
+    ~ScopedCurrentMission() { mCurMissionIndex = mSaved; }
+    ScopedCurrentMission(const ScopedCurrentMission&) = delete;
+    ScopedCurrentMission& operator=(const ScopedCurrentMission&) = delete;
+
+   private:
+    int mSaved;
+  };
   static void SetCurrentMap(uint32_t mapHash);
   static bool IsMissionDownloaded(uint32_t missionHash);
   static bool IsDownloadableContent();

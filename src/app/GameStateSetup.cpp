@@ -609,6 +609,9 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   gNetLobbyHooks.missionName = [] { return static_cast<const char*>(Skarnel::mMissionScript); };
   gNetLobbyHooks.setNextMission = Skarnel::SetNextMission;
   gNetLobbyHooks.hasMission = GameStateSetup::HasMission;
+  // The add-ons the shell found: a host lists the rotation's add-on missions to joining
+  // machines, which fail the join when they lack one.
+  gNetLobbyHooks.isMissionDownloaded = DownloadableContent::IsMissionDownloaded;
   gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
   gNetLobbyHooks.metagameRules = [] { return Skarnel::mbMetagameRules; };
   gNetLobbyHooks.writeMetagameState = MetagameCallbacks::SendMetaGameState;
@@ -1155,7 +1158,13 @@ bool GameStateSetup::HasMission(const char* name) {
   std::snprintf(path, sizeof path, "MISSION/%s.lvl", name);
   // Its own level first: a mission that has one is not looked for in MISSION.lvl, whose
   // missing sub-level would be warned about.
-  return LoadUtil::HasLevel(path, 0) || LoadUtil::HasLevel("MISSION.lvl", VekHash(name).Get());
+  if (LoadUtil::HasLevel(path, 0)) return true;
+  // An add-on's mission is in its own folder's MISSION.lvl, which the level loader opens only
+  // while the add-on's record is current, as the mission's set-up makes it; the shell may have
+  // none current, or another add-on's.
+  const uint32_t hash = VekHash(name).Get();
+  const DownloadableContent::ScopedCurrentMission current(hash);
+  return LoadUtil::HasLevel("MISSION.lvl", hash);
 }
 
 GameStateSetup::LevelRead GameStateSetup::ReadLevel(const char* name, const uint32_t* subLevels,

@@ -48,7 +48,8 @@ class GameStateSetup {
   static void SetLevelReader(LevelReader reader);  // null: the level loader
   static LevelRead ReadLevel(const char* name, const uint32_t* subLevels, uint32_t count);
   // Whether this machine has the mission name: its own level "MISSION/<name>.lvl" opens, or
-  // "MISSION.lvl" holds its sub-level. Reads no asset. False for an empty or overlong name.
+  // "MISSION.lvl" holds its sub-level (an add-on's own for a mission an add-on declares,
+  // whichever record is current). Reads no asset. False for an empty or overlong name.
   static bool HasMission(const char* name);
   // Reads a level file the state cannot do without ("core.lvl", the common level, the
   // shell's level): one that is missing or cannot be read whole ends the program with a

@@ -29,6 +29,7 @@
 #include "platform/PlatformKey.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
+#include "rules/PlayerPrefs.h"
 #include "script/LuaHelper.h"
 #include "ui/VuvMovie.h"
 #include "script/LuaScript.h"
@@ -175,11 +176,20 @@ void PushTeamNames(uint32_t team1Hash, uint32_t team2Hash) {
   lua_pop(L, 1);
 }
 
+// A rotation entry's side becomes the first local player's side preference, and under the
+// historical rules the second's as well.
+void TakeRotationSide(int team) {
+  if (PlayerPrefs::OnePrefs* first = PlayerPrefs::GetRecord(0)) first->team = team;
+  if (!Skarnel::mbHistoricalRules) return;
+  if (PlayerPrefs::OnePrefs* second = PlayerPrefs::GetRecord(1)) second->team = team;
+}
+
 }  // namespace
 
 void ShellLoop::InstallScriptHooks() {
   AppScriptServices::Install();
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
+  MissionPlayList::SetTeamHook(TakeRotationSide);
   MissionPlayList::SetPushHook(PushTeamNames);
 }
 

@@ -102,7 +102,7 @@ class VuvCommandConsole {
     char line[kLineSize] = {};  // at most 255 characters
   };
 
-  // What "hardware" prints; the renderer installs the query that fills it.
+  // What "hardware" prints; the program installs the query that fills it (null: all 0).
   struct HardwareInfo {
     uint32_t vendorId = 0;
     uint32_t deviceId = 0;
@@ -144,6 +144,7 @@ class VuvCommandConsole {
   static int KeyCount() { return sKeyCount; }
 
   static void SetHardwareQuery(HardwareQuery query);
+  static HardwareQuery GetHardwareQuery() { return sHardwareQuery; }
   friend int DumpHardware(VuvConsoleOutput* console, uint32_t hash, const char* args);
 
   // Swaps in an empty tree, key table and listing position for the object's lifetime and
@@ -177,7 +178,7 @@ class VuvCommandConsole {
   static KeyBinding sKeys[kMaxKeys];
   static int sKeyCount;
   static KeyBinding* sKeyTable[256];
-  static HardwareQuery sHardwareQuery;
+  static void (*sHardwareQuery)(HardwareInfo* info);
 };
 
 // The command "hardware": the display adapter's vendor and device ids and the processor

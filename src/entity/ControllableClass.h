@@ -61,7 +61,9 @@ class ControllableClass {
   // pilot animation is named.
   VekMatrix PilotPlace(const VuvPose* pose, const VekMatrix& vehicle) const;
 
-  bool unnamedFlag = true;
+  // An AI unit of the class breaks off its command for grenades, damage and enemies it sees
+  // or hears; a non-zero class key NoInterrupt clears it.
+  bool reactionFlag = true;
   float cameraScale = 1.0f;  // read by the camera manager and explosions' camera effects
   VekVector3 vectors[4][kIndexedCount] = {};
   float floats[kIndexedCount] = {};

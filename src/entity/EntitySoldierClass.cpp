@@ -202,7 +202,7 @@ EntitySoldierClass::EntitySoldierClass(uint32_t typeId)
   mLodData.flags = 0;
   mLodData.distance = 1000.0f;
   mControllable.pilotType = ControllableClass::kPilotSelf;
-  mControllable.unnamedFlag = true;
+  mControllable.reactionFlag = true;
   mControllable.pilotAnimationFlag = true;
   mUpperBodyMask.bits = ~0ull;
   mLowerBodyMask.bits = ~0ull;
@@ -501,7 +501,7 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
     case kControllableFlag: {
       int n = 0;
       SetDecimal(value, n);
-      mControllable.unnamedFlag = n == 0;
+      mControllable.reactionFlag = n == 0;
       return;
     }
     case kCameraSection: SetCameraSection(value); return;

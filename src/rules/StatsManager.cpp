@@ -97,9 +97,12 @@ void StatsManager::WriteStatsChallenge(int player, NetPktGroup& group) {
     group.WriteBits(0, 1);
     return;
   }
-  // The challenge text comes from a played-back journal only; otherwise it is empty.
+  // The challenge text comes from a played-back journal only; otherwise it is empty. Its bytes
+  // close the bit word in progress, as the reader's do, even when there are none.
+  const char text[1] = {};
   group.WriteBits(1, 1);
   group.WriteBits(0, 8);
+  group.WriteBytes(text, 0);
 }
 
 bool StatsManager::ReadStatsChallenge(NetPktGroup& group) {

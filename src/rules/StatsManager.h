@@ -44,8 +44,8 @@ class StatsManager {
     } blocks[5];
   };
 
-  // Whether the network game is on the local network (no online statistics there); installed
-  // by the network layer, null: a local-network game.
+  // Whether the network game is on the local network (no online statistics there); the program
+  // installs the connection layer's answer (null: a local-network game).
   static inline bool (*sIsLAN)() = nullptr;
 
   static void Init();

@@ -122,7 +122,7 @@ bool EntityDroidClass::SetOwnProperty(uint32_t hash, const char* value) {
     case kCollisionDamage: ReadVector(value, mCollisionDamage); return true;
     case kExplosion:
     case kDeathExplosion: mDeathExplosion = ExplosionClass::Find(VekHash(value).Get()); return true;
-    case kNoInterrupt: mControllableClass.unnamedFlag = std::atoi(value) == 0; return true;
+    case kNoInterrupt: mControllableClass.reactionFlag = std::atoi(value) == 0; return true;
     case kLoopSound1: mLoopSound1.SetID(value); return true;
     case kLoopSound2: mLoopSound2.SetID(value); return true;
     case kGeometryName: SetGeometry(value); return true;

@@ -290,7 +290,7 @@ bool EntityFlyerClass::SetOwnProperty(uint32_t hash, const char* value) {
       vehicle_detail::AddMaskedBody(GetCollisionModel(), value, sOrdnanceCollisionMask,
                                     kCollisionOrdnance);
       return true;
-    case kNoInterrupt: mControllableClass.unnamedFlag = std::atoi(value) == 0; return true;
+    case kNoInterrupt: mControllableClass.reactionFlag = std::atoi(value) == 0; return true;
     default: return false;
   }
 }

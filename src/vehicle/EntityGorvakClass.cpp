@@ -298,7 +298,7 @@ bool EntityGorvakClass::SetOwnProperty(uint32_t hash, const char* value) {
       return true;
     case kFirstPersonGeometry: mFirstPersonGeometry = FirstPerson::AddGeometry(value); return true;
     case kVehicleType: mVehicleType = FindVehicleType(value); return true;
-    case kNoInterrupt: mControllableClass.unnamedFlag = std::atoi(value) == 0; return true;
+    case kNoInterrupt: mControllableClass.reactionFlag = std::atoi(value) == 0; return true;
     case kYawTurnRate:
       ReadFloat(value, mYawTurnRate);
       if (mYawTurnRate < mTurnRate) mYawTurnRate = mTurnRate;

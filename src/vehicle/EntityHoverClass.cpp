@@ -277,7 +277,7 @@ bool EntityHoverClass::SetOwnProperty(uint32_t hash, const char* value) {
     case kCollisionInflict:
     case kIgnoredFlag:
       return true;
-    case kNoInterrupt: mControllableClass.unnamedFlag = std::atoi(value) == 0; return true;
+    case kNoInterrupt: mControllableClass.reactionFlag = std::atoi(value) == 0; return true;
     case kVehicleType: mVehicleType = FindVehicleType(value); return true;
     case kFirstPersonGeometry: mFirstPersonGeometry = FirstPerson::AddGeometry(value); return true;
     case kAIThrottleWhileTurning: mAIThrottleWhileTurning = std::atoi(value) != 0; return true;

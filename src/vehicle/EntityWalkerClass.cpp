@@ -343,7 +343,7 @@ bool EntityWalkerClass::SetOwnProperty(uint32_t hash, const char* value) {
       if (body >= 0 && body < 32) mCollisionBodyMask |= 1u << body;
       return true;
     }
-    case kNoInterrupt: mControllableClass.unnamedFlag = std::atoi(value) == 0; return true;
+    case kNoInterrupt: mControllableClass.reactionFlag = std::atoi(value) == 0; return true;
     case kVehicleType: mVehicleType = FindVehicleType(value); return true;
     case kFirstPersonGeometry: mFirstPersonGeometry = FirstPerson::AddGeometry(value); return true;
     case kFootImpactMode: {

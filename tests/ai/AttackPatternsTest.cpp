@@ -346,7 +346,7 @@ TEST_F(AiPatternWorld, NoInterruptIsTakenDuringAJumpAtAJetJumpHint) {
   ASSERT_NE(hint, nullptr);
   HintManager::AddHint(hint);
   // The soldier counts as armed: a grenade interrupts only armed units.
-  InterruptHelper::Questions armed;
+  InterruptHelper::QuestionHooks armed;
   armed.hasWeapon = [](const Controllable*) { return true; };
   InterruptHelper::SetQuestions(armed);
   for (bool jumping : {true, false}) {

@@ -124,7 +124,7 @@ class AiDangerGate : public PathTestWorld {
     PathTestWorld::SetUp();
     TeamManager::Init();
     FlyGotoHelper::InitPool();
-    InterruptHelper::Questions q;  // no danger question: the regions answer
+    InterruptHelper::QuestionHooks q;  // no danger question: the regions answer
     q.hasWeapon = [](const Controllable*) { return true; };
     q.engageInCombat = [](const Controllable*, const GameObject*) { return true; };
     InterruptHelper::SetQuestions(q);

@@ -41,7 +41,7 @@ class AiInterrupt : public PathTestWorld {
     TeamManager::Init();
     now = 10.0f;
     GameHooks::missionTime = [] { return now; };
-    InterruptHelper::Questions q;
+    InterruptHelper::QuestionHooks q;
     q.hasWeapon = [](const Controllable*) { return true; };
     q.engageInCombat = [](const Controllable*, const GameObject*) { return true; };
     q.canFaceDisturbance = [](const Controllable*, const VekVector3&) { return canFace; };

@@ -129,7 +129,7 @@ TEST_F(AiSnipeHelper, NoHintSuitsASideInItsEndGame) {
 // interrupt it; an enemy seen outside it only within 40 m; being shot only from outside. On its
 // way to the hint every event has the agent's own answer.
 TEST_F(AiSnipeHelper, ASniperInPlaceIgnoresItsFieldOfFire) {
-  InterruptHelper::Questions q;
+  InterruptHelper::QuestionHooks q;
   q.engageInCombat = [](const Controllable*, const GameObject*) { return true; };
   InterruptHelper::SetQuestions(q);
   const BaseHint* hint = Snipe(VekVector3{0, 0, 0});

@@ -195,7 +195,7 @@ TEST_F(AiBoardAgent, SeatsReservedByOthersEndTheCommandUnlessOneIsOurs) {
 // and damage and grenades interrupt. A dead vehicle lets every interrupt through.
 TEST_F(AiBoardAgent, HostilesNearTheWayLetInterruptsThrough) {
   TeamManager::Init();
-  InterruptHelper::Questions q;
+  InterruptHelper::QuestionHooks q;
   q.engageInCombat = [](const Controllable*, const GameObject*) { return true; };
   InterruptHelper::SetQuestions(q);
   TeamManager::AddObject(soldier.get());

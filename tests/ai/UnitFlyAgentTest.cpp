@@ -291,7 +291,7 @@ TEST_F(AiFlyAgent, InterruptAnswers) {
   EntityFlyer* lifter = Flying("lifter", {50.0f, 40.0f, 0.0f});
   ASSERT_NE(jet, nullptr);
   ASSERT_NE(lifter, nullptr);
-  InterruptHelper::Questions q;
+  InterruptHelper::QuestionHooks q;
   q.engageInCombat = [](const Controllable*, const GameObject*) { return true; };
   InterruptHelper::SetQuestions(q);
   UnitFlyAgent* fighter = Agent(Fly(jet));
@@ -307,6 +307,40 @@ TEST_F(AiFlyAgent, InterruptAnswers) {
   EXPECT_FALSE(transport->SeeEnemyInterrupt(jet));
   EXPECT_TRUE(fighter->QueueCurCmd(UnitCmdInfo(CmdInfo::kCombat)));
   InterruptHelper::SetQuestions({});
+}
+
+// A hold order leaves the pilot of a flyer whose class starts it out airborne (it cruises at a
+// positive speed) on its command; a flyer of a class without that speed holds.
+TEST_F(AiFlyAgent, AHoldOrderDoesNotHoldAFlyerThatStartsOutAirborne) {
+  EntityFlyer* jet = Flying("jet", {0.0f, 40.0f, 0.0f});
+  ASSERT_NE(jet, nullptr);
+  UnitFlyController* c = Fly(jet);
+  UnitFlyAgent* agent = Agent(c);
+  ASSERT_NE(agent, nullptr);
+  Character pilot;
+  pilot.SetPlayerIndex(0);
+  pilot.SetVehicle(jet);
+  jet->SetCharacter(&pilot);
+  Character giver;
+  EntityFlyerClass& type = *jet->GetFlyerClass();
+  const float cruise = type.mMinSpeed;
+  ASSERT_GT(cruise, 0.0f);
+  for (float speed : {cruise, 0.0f}) {
+    SCOPED_TRACE(speed);
+    type.mMinSpeed = speed;
+    SquadCommands::SquadCommandOrder order;
+    order.character = &giver;
+    order.type = 2;
+    c->SetSquadCommandEvent(order);
+    const bool held = agent->RunInterruptHelper();
+    EXPECT_EQ(held, speed == 0.0f);
+    if (held) {
+      EXPECT_EQ(c->GetQueued(0).command, CmdInfo::kHold);
+    }
+    EXPECT_EQ(c->GetLastSquadCommand().type, 2);
+  }
+  type.mMinSpeed = cruise;
+  jet->SetCharacter(nullptr);
 }
 
 // A human pilot's transport: the landing arms its cargo, and at touch-down within 75 m of a

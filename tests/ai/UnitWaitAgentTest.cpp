@@ -45,7 +45,7 @@ class AiWaitAgent : public VehicleAgentWorld {
       Shouts().push_back(o);
     };
     // Nobody fights here: seen and heard enemies are not worth a combat command.
-    InterruptHelper::Questions q;
+    InterruptHelper::QuestionHooks q;
     q.engageInCombat = [](const Controllable*, const GameObject*) { return false; };
     q.hasWeapon = [](const Controllable*) { return true; };
     InterruptHelper::SetQuestions(q);

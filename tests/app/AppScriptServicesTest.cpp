@@ -13,6 +13,7 @@
 #include "app/GameState.h"
 #include "app/PlayerProfile.h"
 #include "app/ShellLoop.h"
+#include "app/Skarnel.h"
 #include "core/VekHash.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
@@ -413,6 +414,34 @@ TEST(AppScriptServices, OneMissionPlaysOnTheLocalUsersSide) {
   EXPECT_EQ(LuaHelper::DoString(L, "ScriptCB_SetMissionNames('abck_con', nil)"), 0);
   EXPECT_EQ(MissionPlayList::GetEntry(0)->team, 1);
   lua_close(L);
+  PlayerPrefs::InitAll();
+  MissionPlayList::ClearEntries();
+  Lua_Callbacks::SetServices({});
+}
+
+// The entry the rotation takes sets the first local player's side preference, and under the
+// historical rules the second player's too, through the hooks the shell installs.
+TEST(AppScriptServices, ARotationEntrysSideBecomesTheLocalPlayersSide) {
+  ShellLoop::InstallScriptHooks();
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  Lua_Callbacks::Init(L);
+  struct Case {
+    bool historical;
+    int first, second;  // the two records' sides after the first entry (side 2) is taken
+  };
+  for (const Case& c : {Case{false, 2, 1}, Case{true, 2, 2}}) {
+    PlayerPrefs::InitAll();
+    PlayerPrefs::mAllUserPrefs[1].team = 1;
+    Skarnel::mbHistoricalRules = c.historical;
+    EXPECT_EQ(LuaHelper::DoString(L, "ScriptCB_SetMissionNames({{Map = 'abck_con', Side = 2}, "
+                                     "{Map = 'abct_con', Side = 1}}, nil)"),
+              0);
+    EXPECT_EQ(PlayerPrefs::mAllUserPrefs[0].team, c.first) << c.historical;
+    EXPECT_EQ(PlayerPrefs::mAllUserPrefs[1].team, c.second) << c.historical;
+  }
+  lua_close(L);
+  Skarnel::mbHistoricalRules = false;
   PlayerPrefs::InitAll();
   MissionPlayList::ClearEntries();
   Lua_Callbacks::SetServices({});

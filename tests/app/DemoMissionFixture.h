@@ -17,6 +17,8 @@
 #include "SaveTestFolder.h"
 #include "ai/AIUtil.h"
 #include "ai/SquadCommands.h"
+#include "ai/agents/UnitHoldAgent.h"
+#include "ai/helpers/InterruptHelper.h"
 #include "app/PlayerProfile.h"
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
@@ -41,6 +43,7 @@
 #include "render/VuvSceneManager.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
+#include "rules/StatsManager.h"
 #include "rules/VehicleSpawn.h"
 #include "rules/VoiceOverManager.h"
 #include "script/callbacks/LuaCallbacks.h"
@@ -136,8 +139,9 @@ class DemoMissionTest : public ::testing::Test {
   // What the program's InstallGameHooks leaves that would change a later test of the process
   // (the AI's camera rule and squads, the animation clock, contacts, the teams' object lists,
   // vehicle deliveries, the views' and interface's questions, the game messages, the death
-  // camera's and the voice-overs' questions, the interface's drawing), taken away before and
-  // after each test.
+  // camera's and the voice-overs' questions, the interface's drawing, the AI's interrupt
+  // questions and bump flag, the statistics' network kind), taken away before and after each
+  // test.
   static void ResetGameHooks() {
     FirstPersonHooks::Reset();
     CameraHooks::Reset();
@@ -162,6 +166,9 @@ class DemoMissionTest : public ::testing::Test {
     CommandPost::sMessageHook = nullptr;
     ToolTipsDisplay::sProfileHook = nullptr;
     RenderInterfaceHooks::Install(nullptr);
+    InterruptHelper::SetQuestions({});
+    UnitRandomAgent::sBumped = nullptr;
+    StatsManager::sIsLAN = nullptr;
   }
 
   // Enters the demo mission from the shell: one frame of the state machine.

@@ -4,18 +4,27 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <tuple>
 
 #include "LevelFixture.h"
+#include "app/GameStateSetup.h"
 #include "app/LoadUtil.h"
+#include "app/Skarnel.h"
 #include "core/VekHash.h"
+#include "net/game/NetLobbyMessages.h"
+#include "net/transport/MissionPlayList.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetSetup.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
 #include "tests/script/ScriptChunkFixture.h"
 #include "support/LogCapture.h"
+#include "support/NetSession.h"
+#include "tools/level/LevelWriter.h"
 
 namespace {
 
@@ -261,6 +270,86 @@ TEST_F(AppAddOnScript, RegistrationAfterTheScanIsRefused) {
   EXPECT_FALSE(LoadUtil::ReadDataFile("dc:shell.lvl", nullptr, 0, nullptr, 0));
   char path[256];
   EXPECT_FALSE(LoadUtil::MakeFullName("core.lvl", LoadUtil::kFilePlain, path, sizeof path, true));
+}
+
+// Two machines of a session: the host lists its rotation's add-on missions in its lobby
+// update and launches the add-on's mission. With the program's lobby questions, a joining
+// machine that holds the add-on takes that Launch though its shell has no add-on record current;
+// one without the add-on fails the join as missing a mission.
+class AppAddOnLobby : public NetSession {
+ protected:
+  void SetUp() override {
+    NetSession::SetUp();
+    Lobby();
+    gNetLobbyHooks = {};
+  }
+  void TearDown() override {
+    gNetLobbyHooks = {};
+    MissionPlayList::ClearEntries();
+    netJoinFailedMissingDC = false;
+    LuaScriptFactory::Cleanup();
+    NetSession::TearDown();
+  }
+};
+
+TEST_F(AppAddOnLobby, AJoinerHoldingTheAddOnTakesItsMissionAndOneWithoutItFails) {
+  level_test::DataFolder data({});
+  WriteAddOn(data, "extra", "AddDownloadableContent(\"xtr1\", \"xtr1c_con\", 0)");
+  LevelWriter mission;  // the add-on's MISSION.lvl holds its mission's sub-level
+  mission.BeginSubLevels();
+  mission.BeginSubLevel("xtr1c_con");
+  mission.EndSubLevel();
+  mission.EndSubLevels();
+  data.Write("AddOn/extra/Data/_lvl_pc/MISSION.lvl", mission);
+  {
+    LuaScript script;
+    DownloadableContent::AddMissions(&script);  // the shell's scan
+  }
+  ASSERT_TRUE(DownloadableContent::IsMissionDownloaded(VekHash("xtr1c_con").Get()));
+  ApplyNetSetupSettings(gCommandLine);  // the program's lobby questions
+
+  // The host: a mission of its own data and the add-on's in its rotation.
+  MissionPlayList::ClearEntries();
+  MissionPlayList::AddEntry("base1c_con", 1, nullptr, nullptr, -1);
+  MissionPlayList::AddEntry("xtr1c_con", 2, nullptr, nullptr, -1);
+  netIsHost = true;
+  netIsDedicated = true;
+  NetCommP::Connect(2, NetMakeAddr(0x7F000001u, 5000));
+  ShellState state;
+  ShellUpdate update;
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteShellUpdate(g, 2, update, state);
+  const std::vector<uint8_t> lobbyUpdate = g.Bytes();
+  // Its Launch of the add-on's mission for slot 2.
+  char savedMission[sizeof Skarnel::mMissionScript];
+  std::memcpy(savedMission, Skarnel::mMissionScript, sizeof savedMission);
+  Skarnel::SetNextMission("xtr1c_con");
+  NetPktGroup launchGroup;
+  launchGroup.BeginWrite();
+  netlobby::WriteLaunch(launchGroup, true, 2, false);
+  const std::vector<uint8_t> launch = launchGroup.Bytes();
+  netIsHost = false;
+  netIsDedicated = false;
+
+  for (bool holdsAddOn : {true, false}) {
+    SCOPED_TRACE(holdsAddOn);
+    if (!holdsAddOn) DownloadableContent::Reset();
+    Skarnel::SetNextMission("before");
+    netJoinFailedMissingDC = false;
+    ShellMove move;
+    EXPECT_TRUE(netlobby::ReadShellUpdateBytes(lobbyUpdate, update, move));
+    EXPECT_EQ(netJoinFailedMissingDC, !holdsAddOn);
+    netJoinFailedMissingDC = false;
+    LogCapture log;
+    bool acknowledged = false;
+    EXPECT_TRUE(netlobby::ReadLaunchBytes(launch, acknowledged));
+    EXPECT_EQ(netJoinFailedMissingDC, !holdsAddOn);
+    EXPECT_EQ(log.Contains("which is not on this machine"), !holdsAddOn);
+    EXPECT_STREQ(Skarnel::mMissionScript, holdsAddOn ? "xtr1c_con" : "before");
+    EXPECT_FALSE(DownloadableContent::IsDownloadableContent());  // the shell's record is kept
+  }
+  Skarnel::SetNextMission(savedMission);
 }
 
 }  // namespace

@@ -2,10 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ai/AIUtil.h"
 #include "ai/PlayerController.h"
+#include "ai/ControllerManager.h"
+#include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitHoldAgent.h"
+#include "ai/helpers/InterruptHelper.h"
+#include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
+#include "entity/ControllableClass.h"
+#include "net/transport/NetPktGroup.h"
+#include "port/BXSystemInfo.h"
+#include "render/VuvAutoSettings.h"
+#include "render/pcVuvDeviceEnumerator.h"
+#include "rules/StatsManager.h"
+#include "rules/TeamManager.h"
+#include "script/LuaScript.h"
+#include "tests/ai/AIUnitFixture.h"
+#include "tests/ai/PathTestWorld.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
 #include "rules/PlanetaryBonusManager.h"
@@ -308,3 +328,191 @@ TEST(AppGameHooksSetup, TheProfilesOptionsReachTheGame) {
   PlayerStats::sDifficulty = nullptr;
   PlayerProfile::SetCurProfile(-1);
 }
+
+namespace {
+
+// The AI's questions with the program's hooks: units in a test world of the path finder.
+class AppGameHooksAI : public PathTestWorld {
+ protected:
+  void SetUp() override {
+    PathTestWorld::SetUp();
+    TeamManager::Init();
+    now = 10.0f;
+    InstallGameHooks();
+    GameHooks::missionTime = [] { return now; };
+  }
+  void TearDown() override {
+    gPreVision = false;
+    InterruptHelper::SetQuestions({});
+    UnitRandomAgent::sBumped = nullptr;
+    StatsManager::sIsLAN = nullptr;
+    GameHooks::Reset();
+    UIHooks::Reset();
+    AIUtil::SetHooks({});
+    TeamManager::Init();
+    PathTestWorld::TearDown();
+  }
+  // One AI update: the post-vision pass, then the pre-vision pass.
+  static void Pass(UnitAgent& agent) {
+    gPreVision = false;
+    agent.Update(0.5f, true);
+    gPreVision = true;
+    agent.Update(0.5f, false);
+    gPreVision = false;
+  }
+  static inline float now = 0.0f;
+};
+
+// The class settings of SettledUnit's driver.
+ControllableClass gUnitSettings;
+
+// A driver position whose class settings are gUnitSettings, as a soldier's or a vehicle's are
+// its definition's.
+class SettledPosition : public TestPosition {
+ public:
+  using TestPosition::TestPosition;
+  const ControllableClass* GetControllableClass() const override { return &gUnitSettings; }
+  ControllableClass* GetControllableClass() override { return &gUnitSettings; }
+};
+
+class SettledUnit : public AIUnit {
+ public:
+  SettledUnit()
+      : AIUnit("EntitySoldier", [](GameObject* owner) -> std::unique_ptr<TestPosition> {
+          return std::make_unique<SettledPosition>(owner, &TestGameObject::DefaultClass().controls,
+                                                   -1);
+        }) {}
+};
+
+// An agent that lets every seen enemy interrupt it and runs nothing of its own.
+class OpenAgent : public UnitAgent {
+ public:
+  explicit OpenAgent(UnitController* c) : UnitAgent(c) {}
+  void EnterState() override {}
+  void ExitState() override {}
+  void UpdateStatePostVision(float) override {}
+  bool SeeEnemyInterrupt(const GameObject*) const override { return true; }
+};
+
+// A unit whose class clears the reaction flag keeps its command when it sees an enemy; one whose
+// class keeps the flag engages.
+TEST_F(AppGameHooksAI, TheReactionFlagOfTheUnitsClassGatesItsInterrupts) {
+  for (bool reacts : {true, false}) {
+    SCOPED_TRACE(reacts);
+    gUnitSettings.reactionFlag = reacts;
+    SettledUnit unit;
+    AIUnit enemy;
+    enemy.Place(VekVector3{20, 0, 0});
+    UnitController& ctrl = *unit.controller;
+    ctrl.ForceCommand(UnitCmdInfo(CmdInfo::kWait));
+    ctrl.FSMUpdate(0.0f, false);  // the wait is current
+    OpenAgent agent(&ctrl);
+    ctrl.SetVisibleObject(&enemy, VekVector3{20, 0, 0});
+    EXPECT_EQ(agent.RunInterruptHelper(), reacts);
+    EXPECT_EQ(ctrl.GetQueueCount() > 0 && ctrl.GetQueued(0).command == CmdInfo::kCombat, reacts);
+  }
+  gUnitSettings.reactionFlag = true;
+}
+
+// A random walk whose unit keeps bumping into things (the path follower's sidestep side is set)
+// takes a new goal at every update; once clear, it keeps its goal until 3 s have passed.
+TEST_F(AppGameHooksAI, ARandomWalkThatKeepsBumpingTakesANewGoalEveryUpdate) {
+  AIUnit unit;
+  unit.Place(VekVector3{0, 0, 0});
+  UnitRandomAgent agent(unit.controller.get());
+  Pass(agent);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRandomAgent::kWalk);
+  for (int i = 0; i < 3; ++i) {
+    now += 0.5f;
+    unit.Unit().aiPushSide = int8_t(i % 2 == 0 ? 1 : -1);
+    Pass(agent);
+    EXPECT_EQ(agent.GetMoveTime(), now) << i;
+  }
+  const float lastGoal = now;
+  unit.Unit().aiPushSide = 0;
+  now += 0.5f;
+  Pass(agent);
+  EXPECT_EQ(agent.GetMoveTime(), lastGoal);
+}
+
+// The host's statistics challenge goes out only in a session that is not on the local network,
+// and the client reads it with the update's next field in step.
+TEST(AppGameHooksSetup, OnlineStatisticsRunOutsideALocalNetworkSession) {
+  InstallGameHooks();
+  PlayerStats::CreateAll(1);
+  StatsManager::Init();
+  struct Case {
+    int connectType;  // 0 link, 1 LAN, 2 online
+    int challenged;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}}) {
+    SCOPED_TRACE(c.connectType);
+    NetComm::SetConnectType(c.connectType);
+    NetPktGroup host;
+    host.WriteBits(5, 3);                        // the field before
+    StatsManager::WriteStatsChallenge(0, host);  // as the host's update to player 0 writes it
+    host.WriteBits(0x2D, 7);                     // the field after
+    NetPktGroup client(host.Bytes());
+    EXPECT_EQ(client.ReadBits(3), 5u);
+    ASSERT_TRUE(StatsManager::ReadStatsChallenge(client));
+    EXPECT_EQ(StatsManager::IsChallengePending(), c.challenged == 1);
+    EXPECT_EQ(client.ReadBits(7), 0x2Du);
+    EXPECT_FALSE(client.Failed());
+  }
+  StatsManager::Init();
+  NetComm::SetConnectType(2);
+  PlayerStats::DestroyAll();
+  StatsManager::sIsLAN = nullptr;
+  GameHooks::Reset();
+  UIHooks::Reset();
+  AIUtil::SetHooks({});
+}
+
+// The console's "hardware" tells the display adapter the renderer found and the processor
+// clock the automatic settings measured, or before that the one the system reports.
+TEST(AppGameHooksSetup, TheConsolesHardwareCommandTellsTheMachine) {
+  InstallProgramHooks();
+  struct Output : VuvConsoleOutput {
+    void Print(const char* text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+  };
+  const int savedSpeed = VuvAutoSettings::_ProcessorSpeed;
+  const bool savedAthlon = VuvAutoSettings::_bAthlon;
+  const auto& adapters = pcVuvDeviceEnumerator::GetAdapters();
+  char vendor[32], device[32];
+  std::snprintf(vendor, sizeof vendor, "Vendor Id 0x%X\n",
+                adapters.empty() ? 0u : adapters.front().vendorId);
+  std::snprintf(device, sizeof device, "Device Id 0x%X\n",
+                adapters.empty() ? 0u : adapters.front().deviceId);
+  for (bool athlon : {false, true}) {
+    VuvAutoSettings::_ProcessorSpeed = 2000;
+    VuvAutoSettings::_bAthlon = athlon;
+    char speed[64];
+    if (athlon) {
+      std::snprintf(speed, sizeof speed, "Processor Speed 2000 Mhz (Athlon ~%d Mhz)\n",
+                    VuvAutoSettings::GetEffectiveProcessorSpeed());
+    } else {
+      std::snprintf(speed, sizeof speed, "Processor Speed 2000 Mhz\n");
+    }
+    Output out;
+    EXPECT_EQ(VuvCommandConsole::Process(&out, "hardware"), 1);
+    EXPECT_EQ(out.lines, (std::vector<std::string>{vendor, device, speed}));
+  }
+  VuvAutoSettings::_ProcessorSpeed = 0;
+  VuvAutoSettings::_bAthlon = false;
+  Output out;
+  EXPECT_EQ(VuvCommandConsole::Process(&out, "hardware"), 1);
+  ASSERT_EQ(out.lines.size(), 3u);
+  EXPECT_EQ(out.lines[2],
+            "Processor Speed " + std::to_string(BXSystemInfo::GetCPUClockSpeed()) + " Mhz\n");
+  VuvAutoSettings::_ProcessorSpeed = savedSpeed;
+  VuvAutoSettings::_bAthlon = savedAthlon;
+  VuvCommandConsole::SetHardwareQuery(nullptr);
+  Thread::SetHooks({});
+  LuaScript::SetHooks({});
+  GameHooks::Reset();
+  UIHooks::Reset();
+  AIUtil::SetHooks({});
+}
+
+}  // namespace

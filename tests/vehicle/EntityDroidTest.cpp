@@ -117,9 +117,9 @@ TEST_F(VehicleDroid, DefinitionDefaultsAndKeys) {
   EXPECT_NEAR(d.mAimPitchMin, 0.17453292f, 1e-6f);
   EXPECT_NEAR(d.mAimPitchMax, 0.78539819f, 1e-6f);
   d.SetProperty(kNoInterrupt, "0");
-  EXPECT_TRUE(d.mControllableClass.unnamedFlag);
+  EXPECT_TRUE(d.mControllableClass.reactionFlag);
   d.SetProperty(kNoInterrupt, "1");
-  EXPECT_FALSE(d.mControllableClass.unnamedFlag);
+  EXPECT_FALSE(d.mControllableClass.reactionFlag);
   d.SetProperty(EntityDroidClass::kHoverHeight, "1.25");
   EXPECT_EQ(d.mHoverHeight, 1.25f);
 }

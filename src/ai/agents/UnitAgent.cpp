@@ -103,7 +103,7 @@ bool UnitAgent::RunForVehicle(const GameObject* vehicle) const {
 }
 
 bool UnitAgent::SeeEnemyInterrupt(const GameObject* enemy) const {
-  const InterruptHelper::Questions& q = InterruptHelper::GetQuestions();
+  const InterruptHelper::QuestionHooks& q = InterruptHelper::GetQuestions();
   const Controllable* me = GetMe();
   if (q.engageInCombat != nullptr) return q.engageInCombat(me, enemy);
   return CombatUtil::EngageInCombat(me, enemy);

@@ -76,8 +76,8 @@ class UnitRandomAgent : public UnitAgent {
   const VekVector3& GetStuckPos() const { return mStuckPos; }
   float GetMoveTime() const { return mMoveTime; }
   const VekVector3& GetGoal() const { return mGoal; }
-  // Whether the unit bumped into something since its last turn; the soldiers' bump flag answers
-  // once it exists (null: never).
+  // Whether the unit bumped into something and is stepping round it: the program installs the
+  // path follower's sidestep side (Controllable::aiPushSide) as the answer (null: never).
   static inline bool (*sBumped)(const Controllable* unit) = nullptr;
 
  private:

@@ -11,64 +11,113 @@
 #include "ai/agents/UnitAgent.h"
 #include "core/VekRandom.h"
 #include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityFlyerClass.h"
 
 namespace {
 
-InterruptHelper::Questions gQuestions;
+InterruptHelper::QuestionHooks gQuestions;
 
 constexpr uint32_t kFlyerRtti = VekHash("EntityFlyer").Get();
 constexpr uint32_t kSoldierRtti = VekHash("EntitySoldier").Get();
 constexpr uint32_t kGorvakRtti = VekHash("EntityGorvak").Get();
 
-bool HasWeapon(const Controllable* unit) {
-  if (gQuestions.hasWeapon != nullptr) return gQuestions.hasWeapon(unit);
+// The answers of the game's rules, which the program installs as the questions.
+bool RuleHasWeapon(const Controllable* unit) {
   return unit != nullptr && !CombatUtil::HasNoWeapons(unit);
 }
 
-bool Engage(const Controllable* unit, const GameObject* enemy) {
-  if (gQuestions.engageInCombat != nullptr) return gQuestions.engageInCombat(unit, enemy);
+bool RuleEngage(const Controllable* unit, const GameObject* enemy) {
   return CombatUtil::EngageInCombat(unit, enemy);
 }
 
-bool CanFace(const Controllable* unit, const VekVector3& at) {
-  if (gQuestions.canFaceDisturbance != nullptr) return gQuestions.canFaceDisturbance(unit, at);
+bool RuleCanFace(const Controllable* unit, const VekVector3& at) {
   return unit != nullptr && CombatUtil::CanFaceDisturbance(unit->GetGameObject(), at);
 }
 
-float VisibleDist(const Controllable* unit, const GameObject* other) {
-  if (gQuestions.maxVisibleDist != nullptr) return gQuestions.maxVisibleDist(unit, other);
+float RuleVisibleDist(const Controllable* unit, const GameObject* other) {
   return VisionManager::MaxVisibleDist(unit != nullptr ? unit->GetGameObject() : nullptr, other);
 }
 
-float CombatRange(const Controllable* unit) {
-  if (gQuestions.combatRange != nullptr) return gQuestions.combatRange(unit);
+float RuleCombatRange(const Controllable* unit) {
   return unit != nullptr && unit->GetCurWpn() != nullptr ? CombatUtil::GetCombatRange(unit)
                                                          : 0.0f;
+}
+
+// The reaction flag of the unit's class settings; a unit without settings reacts.
+bool RuleReacts(const Controllable* unit) {
+  const ControllableClass* settings = unit != nullptr ? unit->GetControllableClass() : nullptr;
+  return settings == nullptr || settings->reactionFlag;
+}
+
+bool RuleInDanger(const GameObject* flyer) {
+  return FlyRegionManager::IsInside(
+      flyer->GetMatrix().GetTranslation(),
+      std::max(AIUtil::GetCollisionRadius(flyer), InterruptHelper::kDangerMargin));
+}
+
+int RuleGroupSize(const GameObject* member) { return SquadCommands::GetGroupSize(member); }
+
+// A flyer whose class gives it a forward speed when it starts out airborne (its slowest
+// cruising speed, as InitAsFlying sets it).
+bool RuleFlyerStartsAirborne(const Controllable* vehicle) {
+  const auto* flyer =
+      dynamic_cast<const EntityFlyer*>(vehicle != nullptr ? vehicle->GetGameObject() : nullptr);
+  const EntityFlyerClass* flyerClass = flyer != nullptr ? flyer->GetFlyerClass() : nullptr;
+  return flyerClass != nullptr && flyerClass->mMinSpeed > 0.0f;
+}
+
+// The installed question, else the rule's answer.
+template <class Question>
+Question Asked(Question installed, Question rule) {
+  return installed != nullptr ? installed : rule;
+}
+
+bool HasWeapon(const Controllable* unit) {
+  return Asked(gQuestions.hasWeapon, RuleHasWeapon)(unit);
+}
+
+bool Engage(const Controllable* unit, const GameObject* enemy) {
+  return Asked(gQuestions.engageInCombat, RuleEngage)(unit, enemy);
+}
+
+bool CanFace(const Controllable* unit, const VekVector3& at) {
+  return Asked(gQuestions.canFaceDisturbance, RuleCanFace)(unit, at);
+}
+
+float VisibleDist(const Controllable* unit, const GameObject* other) {
+  return Asked(gQuestions.maxVisibleDist, RuleVisibleDist)(unit, other);
+}
+
+float CombatRange(const Controllable* unit) {
+  return Asked(gQuestions.combatRange, RuleCombatRange)(unit);
 }
 
 // The reaction gate: a unit whose class clears the reaction flag takes no grenade, damage,
 // sight or sound interrupt.
 bool Reacts(const Controllable* unit) {
-  return gQuestions.reacts == nullptr || gQuestions.reacts(unit);
+  return Asked(gQuestions.reacts, RuleReacts)(unit);
 }
 
 // The danger-region gate: a flyer inside a danger region (with a margin of its collision radius,
 // at least kDangerMargin) takes no interrupt but squad orders.
 bool InDanger(const GameObject* self) {
   if (self == nullptr || !self->IsRtti(kFlyerRtti)) return false;
-  if (gQuestions.inDangerRegion != nullptr) return gQuestions.inDangerRegion(self);
-  return FlyRegionManager::IsInside(
-      self->GetMatrix().GetTranslation(),
-      std::max(AIUtil::GetCollisionRadius(self), InterruptHelper::kDangerMargin));
+  return Asked(gQuestions.inDangerRegion, RuleInDanger)(self);
 }
 
 int GroupSize(const GameObject* member) {
-  return gQuestions.groupSize != nullptr ? gQuestions.groupSize(member)
-                                         : SquadCommands::GetGroupSize(member);
+  return Asked(gQuestions.groupSize, RuleGroupSize)(member);
+}
+
+bool FlyerStartsAirborne(const Controllable* vehicle) {
+  if (vehicle == nullptr) return false;
+  return Asked(gQuestions.flyerStartsAirborne, RuleFlyerStartsAirborne)(vehicle);
 }
 
 // The unit a character drives now: its remote unit, else its vehicle, else its own unit.
@@ -88,8 +137,22 @@ bool CannotMove(const GameObject* self) { return self != nullptr && self->GetMax
 
 }  // namespace
 
-void InterruptHelper::SetQuestions(const Questions& questions) { gQuestions = questions; }
-const InterruptHelper::Questions& InterruptHelper::GetQuestions() { return gQuestions; }
+void InterruptHelper::SetQuestions(const QuestionHooks& questions) { gQuestions = questions; }
+
+InterruptHelper::QuestionHooks InterruptHelper::RuleQuestions() {
+  QuestionHooks rules;
+  rules.hasWeapon = RuleHasWeapon;
+  rules.engageInCombat = RuleEngage;
+  rules.canFaceDisturbance = RuleCanFace;
+  rules.maxVisibleDist = RuleVisibleDist;
+  rules.combatRange = RuleCombatRange;
+  rules.reacts = RuleReacts;
+  rules.inDangerRegion = RuleInDanger;
+  rules.groupSize = RuleGroupSize;
+  rules.flyerStartsAirborne = RuleFlyerStartsAirborne;
+  return rules;
+}
+const InterruptHelper::QuestionHooks& InterruptHelper::GetQuestions() { return gQuestions; }
 
 bool BaseInterruptHelper::AreNearbyUnitsInCombat() {
   const float now = GameHooks::MissionTime();
@@ -228,10 +291,8 @@ bool InterruptHelper::SquadCommand(UnitAgent& agent, CmdInfo* cmd) {
       break;
     case 2: {
       const Controllable* vehicle = character != nullptr ? character->GetVehicle() : nullptr;
-      if (vehicle != nullptr && gQuestions.flyerStartsAirborne != nullptr &&
-          gQuestions.flyerStartsAirborne(vehicle)) {
-        break;
-      }
+      // A pilot of a flyer that starts out airborne does not hold.
+      if (FlyerStartsAirborne(vehicle)) break;
       *cmd = UnitCmdInfo(CmdInfo::kHold);
       issued = true;
       break;

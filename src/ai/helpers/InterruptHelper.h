@@ -8,10 +8,12 @@
 // a command. The helper keeps nothing between updates but the nearby-combat result.
 //
 // The combat and perception questions (weapons, whether to fight an enemy, the sight and combat
-// ranges, facing, the reaction flag of a unit's class, danger regions, squad group sizes) go
-// through Questions, which tests may install; without one the combat rules answer
-// (CombatUtil's weapons, response, ranges and turret facing, the vision manager's sight range),
-// the danger regions are FlyRegionManager's and every unit is on its own.
+// ranges, facing, the reaction flag of a unit's class, danger regions, squad group sizes,
+// whether a flyer starts out airborne) go through QuestionHooks. The program installs the
+// game's rules (RuleQuestions: CombatUtil's weapons, response, ranges and turret facing, the
+// vision manager's sight range, the class settings' reaction flag, FlyRegionManager's danger
+// regions, the squads' group sizes, a flyer class's cruising speed); tests may install their
+// own, and a null question answers by the same rule.
 
 #include "ai/CmdInfo.h"
 #include "core/VekVector3.h"
@@ -49,7 +51,7 @@ class InterruptHelper : public BaseInterruptHelper {
   static constexpr float kUnboardBlock = 20.0f;
   static constexpr float kDangerMargin = 15.0f;  // m, the least margin of the danger gate
 
-  struct Questions {
+  struct QuestionHooks {
     bool (*hasWeapon)(const Controllable* unit) = nullptr;
     bool (*engageInCombat)(const Controllable* unit, const GameObject* enemy) = nullptr;
     bool (*canFaceDisturbance)(const Controllable* unit, const VekVector3& at) = nullptr;
@@ -60,8 +62,10 @@ class InterruptHelper : public BaseInterruptHelper {
     int (*groupSize)(const GameObject* member) = nullptr;
     bool (*flyerStartsAirborne)(const Controllable* vehicle) = nullptr;
   };
-  static void SetQuestions(const Questions& questions);
-  static const Questions& GetQuestions();
+  static void SetQuestions(const QuestionHooks& questions);
+  static const QuestionHooks& GetQuestions();
+  // Every question answered by the game's rules.
+  static QuestionHooks RuleQuestions();
 
   explicit InterruptHelper(UnitAgent* agent = nullptr) : BaseInterruptHelper(agent) {}
   bool Update(UnitAgent& agent) override;

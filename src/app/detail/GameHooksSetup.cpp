@@ -4,6 +4,13 @@
 #include "app/detail/TestNetRecords.h"
 
 #include "ai/AIUtil.h"
+#include "ai/agents/UnitHoldAgent.h"
+#include "ai/helpers/InterruptHelper.h"
+#include "core/VuvCommandConsole.h"
+#include "port/BXSystemInfo.h"
+#include "render/VuvAutoSettings.h"
+#include "render/pcVuvDeviceEnumerator.h"
+#include "rules/StatsManager.h"
 #include "ui/EndDisplay.h"
 #include "ui/LoadDisplay.h"
 #include "net/game/NetMatch.h"
@@ -762,7 +769,38 @@ void InstallGameHooks() {
   // Decoration enters and leaves the client world through the network game's switch.
   ClientWorld::sEnter = NetGame::EnterClient;
   ClientWorld::sLeave = NetGame::LeaveClient;
+  // The interrupt helper asks the game's rules.
+  InterruptHelper::SetQuestions(InterruptHelper::RuleQuestions());
+  // A random walk takes a new goal when its unit bumped into something: the path follower
+  // keeps the side it steers round the obstacle until the unit is clear.
+  UnitRandomAgent::sBumped = [](const Controllable* unit) {
+    return unit != nullptr && unit->aiPushSide != 0;
+  };
+  // The online statistics' paths run outside a local-network session.
+  StatsManager::sIsLAN = NetComm::IsLAN;
 }
+
+namespace {
+
+// What the console's "hardware" prints: the display adapter the renderer found (0 where the
+// port layer does not tell), and the processor clock the automatic settings measured, else the
+// one the system reports.
+void QueryHardware(VuvCommandConsole::HardwareInfo* info) {
+  const auto& adapters = pcVuvDeviceEnumerator::GetAdapters();
+  if (!adapters.empty()) {
+    info->vendorId = adapters.front().vendorId;
+    info->deviceId = adapters.front().deviceId;
+  }
+  if (VuvAutoSettings::GetProcessorSpeed() > 0) {
+    info->processorMhz = VuvAutoSettings::GetProcessorSpeed();
+    info->athlon = VuvAutoSettings::IsAthlonProcessor();
+    info->athlonMhz = VuvAutoSettings::GetEffectiveProcessorSpeed();
+  } else {
+    info->processorMhz = int(std::min<uint32_t>(BXSystemInfo::GetCPUClockSpeed(), INT32_MAX));
+  }
+}
+
+}  // namespace
 
 void InstallProgramHooks() {
   // The scheduler asks the network game and runs the network pump between its lists.
@@ -800,4 +838,5 @@ void InstallProgramHooks() {
     return count;
   };
   ShellLoop::InstallScriptHooks();
+  VuvCommandConsole::SetHardwareQuery(QueryHardware);
 }

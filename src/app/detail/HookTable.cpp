@@ -11,10 +11,12 @@
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
 #include "ai/agents/UnitHoldAgent.h"
+#include "ai/helpers/InterruptHelper.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
 #include "collision/TerrainHooks.h"
 #include "core/Thread.h"
+#include "core/VuvCommandConsole.h"
 #include "effects/EffectHooks.h"
 #include "effects/GodrayManager.h"
 #include "effects/LensFlare.h"
@@ -31,6 +33,7 @@
 #include "net/game/NetLobby.h"
 #include "net/game/NetLobbyMessages.h"
 #include "net/game/NetMatch.h"
+#include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "props/EntityHologram.h"
 #include "props/EntityMine.h"
@@ -230,6 +233,15 @@ const HookEntry kEntries[] = {
     {"InputHooks::isPaused", [] { return InputHooks::isPaused != nullptr; }, kAtStart},
     {"InputHooks::setChatLine", [] { return InputHooks::setChatLine != nullptr; }, kAtStart},
     {"InputHooks::showChatLine", [] { return InputHooks::showChatLine != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::canFaceDisturbance", [] { return InterruptHelper::GetQuestions().canFaceDisturbance != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::combatRange", [] { return InterruptHelper::GetQuestions().combatRange != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::engageInCombat", [] { return InterruptHelper::GetQuestions().engageInCombat != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::flyerStartsAirborne", [] { return InterruptHelper::GetQuestions().flyerStartsAirborne != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::groupSize", [] { return InterruptHelper::GetQuestions().groupSize != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::hasWeapon", [] { return InterruptHelper::GetQuestions().hasWeapon != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::inDangerRegion", [] { return InterruptHelper::GetQuestions().inDangerRegion != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::maxVisibleDist", [] { return InterruptHelper::GetQuestions().maxVisibleDist != nullptr; }, kAtStart},
+    {"InterruptHelper::QuestionHooks::reacts", [] { return InterruptHelper::GetQuestions().reacts != nullptr; }, kAtStart},
     {"LensFlareEffect::sBatchObserver", [] { return LensFlareEffect::sBatchObserver != nullptr; }, kObserver},
     {"LightBeamEffect::sOutcomeObserver", [] { return LightBeamEffect::sOutcomeObserver != nullptr; }, kObserver},
     {"LightBeamEffect::sRenderObserver", [] { return LightBeamEffect::sRenderObserver != nullptr; }, kObserver},
@@ -381,6 +393,7 @@ const HookEntry kEntries[] = {
     {"Lua_Callbacks::Services::teamPreference", [] { return Lua_Callbacks::GetServices().teamPreference != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::viewportController", [] { return Lua_Callbacks::GetServices().viewportController != nullptr; }, kAtStart},
     {"MessageDisplay::sLineObserver", [] { return MessageDisplay::sLineObserver != nullptr; }, kObserver},
+    {"MissionPlayList::sTeamHook", [] { return MissionPlayList::HasTeamHook(); }, kAtStart},
     {"NetComm::SessionHooks::getKey", [] { return NetComm::sSessionHooks.getKey != nullptr; }, kAtMission},
     {"NetComm::SessionHooks::getMyGuest", [] { return NetComm::sSessionHooks.getMyGuest != nullptr; }, kAtMission},
     {"NetComm::SessionHooks::viewCount", [] { return NetComm::sSessionHooks.viewCount != nullptr; }, kAtMission},
@@ -403,7 +416,7 @@ const HookEntry kEntries[] = {
     {"NetLobby::sJoinGameFactory", [] { return NetLobby::sJoinGameFactory != nullptr; }, kReplacement},
     {"NetLobby::sWaitHook", [] { return NetLobby::sWaitHook != nullptr; }, kReplacement},
     {"NetLobbyHooks::hasMission", [] { return gNetLobbyHooks.hasMission != nullptr; }, kAtMission},
-    {"NetLobbyHooks::isMissionDownloaded", [] { return gNetLobbyHooks.isMissionDownloaded != nullptr; }, "null: no downloadable content"},
+    {"NetLobbyHooks::isMissionDownloaded", [] { return gNetLobbyHooks.isMissionDownloaded != nullptr; }, kAtMission},
     {"NetLobbyHooks::loadMetagameVoteTallies", [] { return gNetLobbyHooks.loadMetagameVoteTallies != nullptr; }, kAtMission},
     {"NetLobbyHooks::metagameRules", [] { return gNetLobbyHooks.metagameRules != nullptr; }, kAtMission},
     {"NetLobbyHooks::missionName", [] { return gNetLobbyHooks.missionName != nullptr; }, kAtMission},
@@ -469,7 +482,7 @@ const HookEntry kEntries[] = {
     {"SpawnDisplay::sNetCancelSpawn", [] { return SpawnDisplay::sNetCancelSpawn != nullptr; }, kAtStart},
     {"SpawnDisplay::sNetSelectSpawn", [] { return SpawnDisplay::sNetSelectSpawn != nullptr; }, kAtStart},
     {"SquadCommands::Hooks::showOrder", [] { return SquadCommands::GetHooks().showOrder != nullptr; }, kAtStart},
-    {"StatsManager::sIsLAN", [] { return StatsManager::sIsLAN != nullptr; }, "null: a local-network game (no online statistics)"},
+    {"StatsManager::sIsLAN", [] { return StatsManager::sIsLAN != nullptr; }, kAtStart},
     {"SunFlareEffect::sDrawObserver", [] { return SunFlareEffect::sDrawObserver != nullptr; }, kObserver},
     {"TerrainHooks::holeHeight", [] { return TerrainHooks::holeHeight != nullptr; }, kAtStart},
     {"TerrainHooks::isEnabled", [] { return TerrainHooks::isEnabled != nullptr; }, kAtStart},
@@ -494,7 +507,8 @@ const HookEntry kEntries[] = {
     {"UIHooks::resumeSimulation", [] { return UIHooks::resumeSimulation != nullptr; }, kAtStart},
     {"UIHooks::setFreeMode", [] { return UIHooks::setFreeMode != nullptr; }, kAtStart},
     {"UIHooks::skipScreenInputs", [] { return UIHooks::skipScreenInputs != nullptr; }, kAtStart},
-    {"UnitRandomAgent::sBumped", [] { return UnitRandomAgent::sBumped != nullptr; }, "null: never bumped (soldiers keep no bump flag)"},
+    {"UnitRandomAgent::sBumped", [] { return UnitRandomAgent::sBumped != nullptr; }, kAtStart},
+    {"VuvCommandConsole::sHardwareQuery", [] { return VuvCommandConsole::GetHardwareQuery() != nullptr; }, kAtStart},
     {"VoiceOverManager::sLocalPlayerTeam", [] { return VoiceOverManager::sLocalPlayerTeam != nullptr; }, kAtStart},
     {"VoiceOverManager::sMusicPlay", [] { return VoiceOverManager::sMusicPlay != nullptr; }, kAtStart},
     {"VoiceOverManager::sMusicStop", [] { return VoiceOverManager::sMusicStop != nullptr; }, kAtStart},

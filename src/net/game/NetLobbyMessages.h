@@ -70,7 +70,8 @@ struct NetLobbyHooks {
   // This machine has the mission (its level can be read); null: any named mission counts.
   bool (*hasMission)(const char* name) = nullptr;
   int (*numCameras)() = nullptr;                    // local views (a guest when above 1)
-  bool (*isMissionDownloaded)(uint32_t hash) = nullptr;  // null: no downloadable content
+  // An add-on declares the mission (by its name's VekHash); null: no add-on missions.
+  bool (*isMissionDownloaded)(uint32_t hash) = nullptr;
   int (*profileTurnRate)() = nullptr;               // the current profile's rate, 0 none
   // The conquest campaign's blocks, carried only under metagame rules (and only when every
   // entry is installed): the host's state at the end of each ShellUpdate, the sender's votes

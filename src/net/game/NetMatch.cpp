@@ -14,6 +14,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
 #include "net/transport/NetSocket.h"
+#include "rules/PlayerPrefs.h"
 
 int (*NetMatch::sProfileValueHook)() = nullptr;
 int (*NetMatch::sReinforcementsHook)(int team) = nullptr;
@@ -283,7 +284,7 @@ void NetMatch::WriteQueryAnswer(NetPktGroup& g, uint32_t nonce, uint32_t value) 
   const int profile = sProfileValueHook ? sProfileValueHook() : netlobby::HostTurnRate();
   g.WriteBits(uint32_t(std::clamp(profile, 0, 255)), 8);
   g.WriteBits(uint32_t(std::clamp(netMinPlayersToAutoLaunchDedicated, 0, 127)), 7);
-  g.WriteBits(0, 2);  // difficulty of the first local player
+  g.WriteBits(uint32_t(std::clamp(PlayerPrefs::mAllUserPrefs[0].difficulty, 0, 3)), 2);
   g.WriteBits(netShowNames ? 1 : 0, 1);
   g.WriteBits(uint32_t(std::clamp(gSpawnInvicibility, 0, 63)), 6);
 }

@@ -18,7 +18,6 @@ int32_t sEras = -1;
 uint32_t sTeam1Hash = 0;
 uint32_t sTeam2Hash = 0;
 void (*sNextMissionHook)(const char*) = nullptr;
-void (*sTeamHook)(int) = nullptr;
 void (*sPushHook)(uint32_t, uint32_t) = nullptr;
 
 // Rewinds a finished looping list (reshuffling it when it was shuffled); false at the end of

@@ -58,8 +58,13 @@ class MissionPlayList {
 
   // Names the next mission (the mission loop's); null: nothing is named.
   static void SetNextMissionHook(void (*hook)(const char* name));
-  // The local player's side preference of a taken entry (null: not kept).
+  // The local players' side preference of a taken entry (null: not kept); the program installs
+  // it with the shell's script hooks.
   static void SetTeamHook(void (*hook)(int team));
+  static bool HasTeamHook() { return sTeamHook != nullptr; }
   // Shows the current sides' name hashes to the scripts (null: nothing shown).
   static void SetPushHook(void (*hook)(uint32_t team1Hash, uint32_t team2Hash));
+
+ private:
+  static inline void (*sTeamHook)(int team) = nullptr;
 };

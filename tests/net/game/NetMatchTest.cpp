@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "ai/PlayerController.h"
+#include "net/game/NetCodecs.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
+#include "rules/PlayerPrefs.h"
 #include "support/NetSession.h"
 
 namespace {
@@ -159,6 +161,42 @@ TEST_F(NetMatchOnline, TheCableWatchRaisesItsErrorFromTheFifthUpdateWithoutACabl
   EXPECT_TRUE(NetSetup::IsLoginErrorMode());
   EXPECT_FALSE(PlayerController::sEnabled);
   EXPECT_TRUE(NetGame::DetectError());
+}
+
+// A browser's query is answered with the hosted session's rules, the difficulty among them:
+// the first local player's.
+TEST_F(NetMatchOnline, AQueryAnswerCarriesTheFirstLocalPlayersDifficulty) {
+  StartHost({4});
+  NetMatch::StartRegisterGame(false);
+  const int saved = PlayerPrefs::mAllUserPrefs[0].difficulty;
+  for (int difficulty : {1, 3, 2}) {
+    SCOPED_TRACE(difficulty);
+    PlayerPrefs::mAllUserPrefs[0].difficulty = difficulty;
+    NetPktGroup query;
+    query.BeginWrite();
+    query.WriteBits(0, 1);
+    query.WriteBits(0x5EED0000u + uint32_t(difficulty), 32);  // the nonce
+    query.WriteBits(7, 4);
+    SendFrom(4, kPktQuery, netsession::Payload(query));
+    NetMatch::UpdateRegisterGame();
+    const auto answers = Received(4, kPktQueryAnswer);
+    ASSERT_EQ(answers.size(), 1u);
+    NetPktGroup g(answers[0]);
+    g.BeginRead();
+    EXPECT_EQ(g.ReadBits(32), 0x5EED0000u + uint32_t(difficulty));
+    EXPECT_EQ(g.ReadBits(4), 7u);
+    char text[64];
+    for (int i = 0; i < 3; ++i) NetCodecs::ReadString(g, text, sizeof text);  // name, type, map
+    g.ReadBits(5);                 // auto-aim, auto-assign, heroes, team damage, password
+    g.ReadBits(8);                 // bots
+    g.ReadBits(22);                // the two sides' reinforcements
+    g.ReadBits(14);                // players and the limit
+    g.ReadBits(3 + 8 + 7);         // dedicated, profile value, players to launch
+    EXPECT_EQ(g.ReadBits(2), uint32_t(difficulty));
+    g.ReadBits(1 + 6);             // show names, spawn protection
+    EXPECT_FALSE(g.Failed());
+  }
+  PlayerPrefs::mAllUserPrefs[0].difficulty = saved;
 }
 
 }  // namespace
