@@ -46,6 +46,7 @@ int sInitCount = 0;
 std::deque<Queued> sQueue;
 std::atomic<std::thread::id> sMainThread{};
 std::atomic<bool> sAppActive{true};
+std::atomic<uint32_t> sFocusWindow{0};  // the open window (SetFocusWindow); 0 none
 uint8_t sKeyMap[16] = {};
 // Keys that went down since the key map was last read: a press and its release between two
 // reads still shows the key down at the next read, once.
@@ -175,6 +176,7 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (e.window.windowID != sFocusWindow.load()) return false;  // a window closed since
           out->type = PlatformEventType::kActivate;
           out->active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
           return true;
@@ -381,6 +383,10 @@ bool PlatformEvents::IsMainThread() {
 }
 
 bool PlatformEvents::IsAppActive() { return sAppActive.load(); }
+
+void PlatformEvents::SetFocusWindow(uint32_t windowId) { sFocusWindow.store(windowId); }
+
+void PlatformEvents::ClearFocusWindow(uint32_t windowId) { sFocusWindow.compare_exchange_strong(windowId, 0); }
 
 void PlatformEvents::GetKeyMap(uint8_t out[16]) {
   for (size_t i = 0; i < sizeof sKeyMap; ++i) out[i] = sKeyMap[i] | sPressedSinceRead[i];

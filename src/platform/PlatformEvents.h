@@ -82,6 +82,13 @@ class PlatformEvents {
   // true again when one gains it. True before any window exists. Any thread may read it.
   static bool IsAppActive();
 
+  // The window whose focus changes count (0: none open). A window's system may still hand out
+  // the focus loss of a window closed earlier, long after: that window is gone, and its loss
+  // says nothing of the foreground. The window layer sets it as it opens and closes its window.
+  static void SetFocusWindow(uint32_t windowId);
+  // Back to none, if windowId is still the one whose focus counts.
+  static void ClearFocusWindow(uint32_t windowId);
+
   // The key map: bit k (bit k % 8 of byte k / 8) set while key code k is down, as the key
   // events drained so far left it, and also for a key that went down since the last call and
   // is up again: a press and release between two reads (a slow frame) shows once as down

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/VekError.h"
+#include "platform/PlatformEvents.h"
 #include "platform/detail/SdlLibrary.h"
 
 using platform_detail::LoadedSdl;
@@ -87,6 +88,7 @@ std::unique_ptr<PlatformWindow> PlatformWindow::Create(int width, int height, bo
   impl->window = window;
   impl->fullscreen = fullscreen;
   if (fullscreen) ApplyFullscreen(window, true);
+  PlatformEvents::SetFocusWindow(Sdl().SDL_GetWindowID(window));
   return std::unique_ptr<PlatformWindow>(new PlatformWindow(std::move(impl)));
 }
 
@@ -95,6 +97,7 @@ PlatformWindow::~PlatformWindow() {
     Sdl().SDL_GL_MakeCurrent(mImpl->window, nullptr);
     Sdl().SDL_GL_DeleteContext(mImpl->context);
   }
+  PlatformEvents::ClearFocusWindow(Id());
   Sdl().SDL_DestroyWindow(mImpl->window);
   Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The video system opens helpers (the desktop bus) that only a full quit closes.

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformPads.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -34,6 +36,30 @@ TEST(PlatformWindow, OpensHiddenWithTheRequestedSizeAndAContext) {
   PlatformWindow::DisplayMode current{};
   ASSERT_TRUE(PlatformWindow::CurrentDisplayMode(&current));
   EXPECT_EQ(current.width, 1024);
+}
+
+// A window shown and closed again: the focus loss its closing leaves in the window system's
+// queue, which the pads keep open, is that window's, and the foreground stays as it was (a
+// later screen that reads the keyboard without a window of its own still hears it).
+TEST(PlatformWindow, AClosedWindowsFocusLossLeavesTheForegroundAlone) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  ASSERT_TRUE(PlatformEvents::Init());
+  ASSERT_TRUE(PlatformPads::Init());
+  PlatformEvent e;
+  {
+    std::unique_ptr<PlatformWindow> window = PlatformWindow::Create(320, 240, false);
+    ASSERT_NE(window, nullptr);
+    window->Show(true);
+    while (PlatformEvents::Poll(&e)) {}
+  }
+  ASSERT_TRUE(PlatformEvents::PostActivate(true));
+  int activates = 0;
+  while (PlatformEvents::Poll(&e)) activates += e.type == PlatformEventType::kActivate ? 1 : 0;
+  EXPECT_EQ(activates, 1);
+  EXPECT_TRUE(PlatformEvents::IsAppActive());
+  PlatformPads::Shutdown();
+  PlatformEvents::Shutdown();
 }
 
 }  // namespace
