@@ -6,6 +6,7 @@
 #include "ai/StrategicController.h"
 #include "core/VekError.h"
 #include "core/VekRandom.h"
+#include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -362,6 +363,8 @@ CommandPost* SpawnManager::RequestSpawnPoint(CommandPost* post,
 // ---- the turn ----
 
 bool SpawnManager::Update(float dt) {
+  VekValues::Check(kValuesHigh, dt);
+  VekValues::Check(kValuesHigh, int32_t(mStepNumber));
   mLocalsAllowance = 0;
   // Slots past the highest in use hold no post.
   for (int i = 0; i < CommandPost::GetSlotCount(); ++i) {

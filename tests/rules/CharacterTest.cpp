@@ -149,7 +149,8 @@ TEST_F(RulesCharacter, ASpawningLocalPlayerLeavesHisPauseMenu) {
 
 // The spawn choices go into the high value checks, so that a run that parts from a recorded
 // one is caught where the choices differ: the post a character asks for and takes (by its
-// slot), its queue ticket, and on a turn in the spawn gate the wave clock and its own wave.
+// slot), its queue ticket, and on a turn in the spawn gate the wave clock and its own wave,
+// after the spawn manager's own turn time and sub-interval number.
 TEST_F(RulesCharacter, SpawnChoicesAreValueChecked) {
   TempFolder folder;
   ASSERT_TRUE(folder.Valid());
@@ -181,14 +182,19 @@ TEST_F(RulesCharacter, SpawnChoicesAreValueChecked) {
   Thread::UpdateAll(0.05f, false, false);
   const int turn = VekValues::Get(kValuesHigh)->RecordCount();
   VekValues::End();
-  // Per bot: the post asked for and the post taken, then wave, sub-interval, sub-intervals per
-  // wave, its wave and its ticket; then each post's four queue counters.
-  EXPECT_EQ(turn, 2 * (2 + 5) + 2 * 4);
-  // The spawn manager's task went first this turn: its clock as it left it.
+  // The spawn manager's turn time and sub-interval number as the turn found it; per bot the
+  // post asked for and the post taken, then wave, sub-interval, sub-intervals per wave, its
+  // wave and its ticket; then each post's four queue counters.
+  EXPECT_EQ(turn, 2 + 2 * (2 + 5) + 2 * 4);
+  const float dt = 0.05f;
+  const int32_t clock[] = {0, 0};  // dt's place, then the sub-interval number before the turn
+  std::string expected(reinterpret_cast<const char*>(clock), sizeof clock);
+  std::memcpy(expected.data(), &dt, sizeof dt);
+  // The spawn manager's task went first this turn: the bots see its clock as it left it.
   const int32_t gate[] = {1, 1, Manager().GetWaveNumber(), Manager().GetStepNumber(),
                           SpawnManager::GetStepsPerWave(), 1, 0};
-  EXPECT_EQ(ReadRecordFile(folder.File("values_h_1.dat")).substr(0, sizeof gate),
-            std::string(reinterpret_cast<const char*>(gate), sizeof gate));
+  expected.append(reinterpret_cast<const char*>(gate), sizeof gate);
+  EXPECT_EQ(ReadRecordFile(folder.File("values_h_1.dat")).substr(0, expected.size()), expected);
 }
 
 // A full class pool falls back to the first class; when that is full too the character stays
