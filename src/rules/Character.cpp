@@ -49,7 +49,9 @@ bool IsSpecialClass(const EntityClass* entityClass) {
 }
 
 // The value checks of the spawn choices: a post by its slot (0 for none), counters as given.
-void CheckPost(const CommandPost* post) { VekValues::Check(kValuesHigh, int32_t(post ? post->GetIndex() : 0)); }
+void CheckPost(const CommandPost* post) {
+  VekValues::Check(kValuesHigh, int32_t(post ? post->GetIndex() : 0));
+}
 void CheckValue(int value) { VekValues::Check(kValuesHigh, int32_t(value)); }
 
 // The hit marker of an attitude: enemy 0, neutral 1, friend 2.
@@ -448,6 +450,10 @@ void Character::UpdateStats(float dt) {
 void Character::ReleaseUnit() {
   if (mVehicle) mVehicle->SetPilot(nullptr);
   mVehicle = nullptr;
+  // The remote unit lets go of its driver, who may be deleted below.
+  if (Controllable* remote = mRemote ? mRemote->GetControllable() : nullptr) {
+    remote->SetPilot(nullptr);
+  }
   mRemote = nullptr;
   if (mUnit == nullptr) return;
   Controllable* unit = mUnit;

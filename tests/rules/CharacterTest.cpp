@@ -197,6 +197,30 @@ TEST_F(RulesCharacter, SpawnChoicesAreValueChecked) {
   EXPECT_EQ(ReadRecordFile(folder.File("values_h_1.dat")).substr(0, expected.size()), expected);
 }
 
+// A player who leaves hands his slot to a bot: the vehicle he rode and the remote unit he drove
+// both let go of his soldier, which is deleted.
+TEST_F(RulesCharacter, ALeavingPlayerReleasesHisVehicleAndRemoteUnit) {
+  Battle(0, 1);
+  Character& player = *Manager().FindPlayer(0);
+  player.SetReady(true);
+  ASSERT_NEAR(TimeToSpawn(player, 1.0f), 0.05f, 1e-4f);
+  Controllable* soldier = player.GetUnit();
+  TestGameObject vehicle, droid;
+  vehicle.AddDriver();
+  droid.AddDriver();
+  vehicle.driver->SetPilot(soldier);
+  player.SetVehicle(vehicle.driver.get());
+  droid.driver->SetPilot(soldier);
+  player.SetRemote(&droid);
+  Manager().RemovePlayer(0);
+  EXPECT_TRUE(player.IsBot());
+  EXPECT_EQ(player.GetUnit(), nullptr);
+  EXPECT_EQ(player.GetVehicle(), nullptr);
+  EXPECT_EQ(player.GetRemote(), nullptr);
+  EXPECT_EQ(vehicle.driver->GetPilot(), nullptr);
+  EXPECT_EQ(droid.driver->GetPilot(), nullptr);
+}
+
 // A full class pool falls back to the first class; when that is full too the character stays
 // dead and no live count changes.
 TEST_F(RulesCharacter, AFullClassPoolFallsBackToSlotZeroThenStaysDead) {

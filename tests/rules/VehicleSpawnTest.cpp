@@ -197,8 +197,8 @@ TEST_F(RulesVehicleSpawn, PadDeliveryByACarrierThatLeavesAgain) {
   TeamManager::GetTeam(1)->SetCarrier("dropship");
   static int sFlight = 1;
   VehicleSpawn::sDelivery.flightState = [](const GameObject*) { return sFlight; };
-  tank.model = geometry_test::FileGameModel(
-      "tank_model", geometry_test::Box(VekVector3(-2.0f, -1.0f, -3.0f), VekVector3(2.0f, 2.0f, 3.0f)));
+  const VekVector3 low(-2.0f, -1.0f, -3.0f), high(2.0f, 2.0f, 3.0f);  // 3 high
+  tank.model = geometry_test::FileGameModel("tank_model", geometry_test::Box(low, high));
   ASSERT_NE(tank.model, nullptr);
   auto spawn = Spawn(padKind, "tank");
   spawn->Update(0.1f);
