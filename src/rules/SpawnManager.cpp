@@ -168,6 +168,7 @@ void SpawnManager::CopySetup(SpawnManager& host) {
     }
     to.SetUnitCount(from.GetUnitCount());
     to.SetName(from.GetName());
+    to.SetIcon(from.GetIcon());
     for (int j = 0; j < Team::kTeamCount; ++j) to.SetAffiliation(j, from.GetAffiliation(j));
     int start = 0;
     from.GetReinforcements(nullptr, &start, nullptr);
