@@ -34,6 +34,7 @@ bool (*GameHooks::isLocalTurn)() = nullptr;
 bool (*GameHooks::isMouseMode)(int) = nullptr;
 void (*GameHooks::weaponToolTip)(int) = nullptr;
 void (*GameHooks::scopeZoomChanged)(int) = nullptr;
+void (*GameHooks::closePauseMenu)(int) = nullptr;
 bool (*GameHooks::isInsideAnyCamera)(const VekVector3&, float, float) = nullptr;
 bool (*GameHooks::isToolTipAlive)(int) = nullptr;
 void (*GameHooks::updateToolTipStatus)(int, bool) = nullptr;
@@ -86,6 +87,7 @@ void GameHooks::Reset() {
   isMouseMode = nullptr;
   weaponToolTip = nullptr;
   scopeZoomChanged = nullptr;
+  closePauseMenu = nullptr;
   isInsideAnyCamera = nullptr;
   isToolTipAlive = nullptr;
   updateToolTipStatus = nullptr;

@@ -97,6 +97,8 @@ struct GameHooks {
   // A local controller's soldier changed his zoom factor since the last frame: his view's scope
   // counts the change as a new start of zooming.
   static void (*scopeZoomChanged)(int joystickIndex);
+  // Closes the pause menu of a local controller's view (a player who spawns leaves it).
+  static void (*closePauseMenu)(int joystickIndex);
 
   // The network game's side of the players' moves and replicated objects.
   // The move record of a player slot that the player's controller reads; null: none.
@@ -168,6 +170,9 @@ struct GameHooks {
   }
   static void ScopeZoomChanged(int joystickIndex) {
     if (scopeZoomChanged && joystickIndex >= 0) scopeZoomChanged(joystickIndex);
+  }
+  static void ClosePauseMenu(int joystickIndex) {
+    if (closePauseMenu && joystickIndex >= 0) closePauseMenu(joystickIndex);
   }
   static bool InsideAnyCamera(const VekVector3& centre, float radius, float extra) {
     return isInsideAnyCamera && isInsideAnyCamera(centre, radius, extra);

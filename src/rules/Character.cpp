@@ -6,6 +6,7 @@
 #include "ai/StrategicController.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "core/VekValues.h"
 #include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
 #include "entity/Entity.h"
@@ -46,6 +47,12 @@ bool IsSpecialClass(const EntityClass* entityClass) {
   const GameObjectClass* objectClass = AsGameObjectClass(entityClass);
   return objectClass != nullptr && objectClass->IsSpecialUnit();
 }
+
+// The value checks of the spawn choices: a post by its slot (0 for none), counters as given.
+void CheckPost(const CommandPost* post) {
+  VekValues::Check(kValuesHigh, int32_t(post ? post->GetIndex() : 0));
+}
+void CheckValue(int value) { VekValues::Check(kValuesHigh, int32_t(value)); }
 
 // The hit marker of an attitude: enemy 0, neutral 1, friend 2.
 int MarkerOf(int affiliation) { return affiliation < 0 ? 0 : (affiliation > 0 ? 2 : 1); }
@@ -110,6 +117,7 @@ bool Character::IsPostUsable(const CommandPost* post) const {
 }
 
 void Character::SelectPost(CommandPost* post) {
+  CheckPost(post);
   CommandPost* current = GetSpawnPost();
   if (!IsPostUsable(post)) post = nullptr;
   if (mTicket >= 0 && post != current) {
@@ -117,6 +125,7 @@ void Character::SelectPost(CommandPost* post) {
     if (current) current->PopSpawnQueue(human, current->GetTeam() == mTeamIndex);
     mTicket = -1;
     if (post) mTicket = post->PushSpawnQueue(human, post->GetTeam() == mTeamIndex);
+    CheckValue(mTicket);
   }
   mSpawnPost = post;
 }
@@ -128,8 +137,10 @@ void Character::Respawn() {
   mReady = IsBot();
   SpawnManager* manager = SpawnManager::Instance();
   if (manager) SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
+  CheckPost(GetSpawnPost());
   if (CommandPost* post = GetSpawnPost(); post && mTicket < 0) {
     mTicket = post->PushSpawnQueue(!IsBot(), post->GetTeam() == mTeamIndex);
+    CheckValue(mTicket);
   }
   if (manager) mSpawnWave = manager->GetWaveNumber() + 1 + (manager->GetWaveTimer() < 0.0f ? 1 : 0);
 }
@@ -173,14 +184,21 @@ bool Character::Update(float dt) {
   if (IsBot() && count >= 0 && count <= live) return true;
 
   SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
+  CheckPost(GetSpawnPost());
   if (!mReady || GetSpawnPost() == nullptr) {
     mSpawnWave = manager->GetWaveNumber() + 1;
+    CheckValue(mSpawnWave);
     return true;
   }
   if (ClientWorld()) return true;
 
   const bool networked = GameHooks::NetworkPlay();
   if (IsBot() || networked) {
+    CheckValue(manager->GetWaveNumber());
+    CheckValue(manager->GetStepNumber());
+    CheckValue(SpawnManager::GetStepsPerWave());
+    CheckValue(mSpawnWave);
+    CheckValue(mTicket);
     const int64_t wait = int64_t{mTicket} - manager->GetStepNumber() +
                          int64_t{SpawnManager::GetStepsPerWave()} *
                              (int64_t{mSpawnWave} - manager->GetWaveNumber());
@@ -207,10 +225,13 @@ bool Character::Spawn() {
   if (post == nullptr || mTeam == nullptr) return false;
   if (IsBot() && SpawnManager::sSession.noAI) return false;
   mSpawnTime = static_cast<int>(GameHooks::NetTime());
+  // A player at this machine who was in the pause menu plays on.
+  if (!IsBot()) GameHooks::ClosePauseMenu(GameHooks::JoystickIndex(mPlayerIndex));
 
   EntityDesc desc;
   desc.matrix = post->GetMatrixOnSpawnPath(post->GetTeam() != mTeamIndex);
   desc.playerIndex = mPlayerIndex;
+  VekValues::Check(kValuesHigh, desc.matrix.GetTranslation());
   Entity* built = mClass ? mClass->Build(desc) : nullptr;
   if (built == nullptr && mClassSlot != 0) {
     // The class's pool is full: the first class instead; a second failure waits for a later turn.
@@ -429,6 +450,10 @@ void Character::UpdateStats(float dt) {
 void Character::ReleaseUnit() {
   if (mVehicle) mVehicle->SetPilot(nullptr);
   mVehicle = nullptr;
+  // The remote unit lets go of its driver, who may be deleted below.
+  if (Controllable* remote = mRemote ? mRemote->GetControllable() : nullptr) {
+    remote->SetPilot(nullptr);
+  }
   mRemote = nullptr;
   if (mUnit == nullptr) return;
   Controllable* unit = mUnit;

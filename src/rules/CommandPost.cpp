@@ -10,6 +10,7 @@
 #include "collision/CollisionManager.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "core/VekRandom.h"
@@ -722,7 +723,10 @@ bool CommandPost::Update(float dt) {
     }
   }
   mLastTally = tally;
-  if (carrier == nullptr) return true;
+  if (carrier == nullptr) {
+    CheckSpawnQueues();
+    return true;
+  }
   const int before = GetTeam();
   const VekVector3 at = carrier->GetMatrix().GetTranslation();
   const VekVector3 still{0.0f, 0.0f, 0.0f};
@@ -746,7 +750,16 @@ bool CommandPost::Update(float dt) {
   }
   // A post that changed hands (captured or neutralised) tells every client.
   if (GetTeam() != before && IsNetworkHost()) RaiseChangeTeam(this);
+  CheckSpawnQueues();
   return true;
+}
+
+void CommandPost::CheckSpawnQueues() const {
+  // Ally players, ally bots, owner players, owner bots.
+  for (int owner = 0; owner < 2; ++owner) {
+    VekValues::Check(kValuesHigh, int32_t(mSpawnQueue[owner][1]));
+    VekValues::Check(kValuesHigh, int32_t(mSpawnQueue[owner][0]));
+  }
 }
 
 void CommandPost::DressHologram(int team) {

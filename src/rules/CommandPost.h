@@ -280,7 +280,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   // half sizes), dropped to the ground below. A region wholly inside the footprint gives the
   // last of 32 draws. Draws use the simulation generator.
   VekMatrix GetMatrixInCaptureRegion() const;
-  // Step 3 of the above: a point of the region, redrawn while it lies in the box (carrier
+  // The draw of the above: a point of the region, redrawn while it lies in the box (carrier
   // space, X and Z) under the carrier matrix; footprint null: the first draw.
   static VekVector3 DrawPointInRegion(const VuvRegion& region, const VekMatrix& carrier,
                                       const VekVector3* footprintMin,
@@ -326,8 +326,10 @@ class CommandPost : public Thread, public VuvHeapObject {
  private:
   void SetCarrierTeam(int team);
   void AdvanceProgress(float dt, const Tally& tally);
-  // Step 10 of the update: on or off by the flag, wearing the carrier team's model and colour.
+  // The end of the update: on or off by the flag, wearing the carrier team's model and colour.
   void UpdateHologram();
+  // The value checks of the spawn queue counters that close every update.
+  void CheckSpawnQueues() const;
   void BlowUpKillRegion() const;
   // The hologram takes the definition's model of the team's side and the team.
   void DressHologram(int team);

@@ -6,6 +6,7 @@
 #include "ai/StrategicController.h"
 #include "core/VekError.h"
 #include "core/VekRandom.h"
+#include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -167,6 +168,7 @@ void SpawnManager::CopySetup(SpawnManager& host) {
     }
     to.SetUnitCount(from.GetUnitCount());
     to.SetName(from.GetName());
+    to.SetIcon(from.GetIcon());
     for (int j = 0; j < Team::kTeamCount; ++j) to.SetAffiliation(j, from.GetAffiliation(j));
     int start = 0;
     from.GetReinforcements(nullptr, &start, nullptr);
@@ -362,6 +364,8 @@ CommandPost* SpawnManager::RequestSpawnPoint(CommandPost* post,
 // ---- the turn ----
 
 bool SpawnManager::Update(float dt) {
+  VekValues::Check(kValuesHigh, dt);
+  VekValues::Check(kValuesHigh, int32_t(mStepNumber));
   mLocalsAllowance = 0;
   // Slots past the highest in use hold no post.
   for (int i = 0; i < CommandPost::GetSlotCount(); ++i) {

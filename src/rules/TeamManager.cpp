@@ -121,7 +121,8 @@ int TeamManager::GetObjectsInRange(const VekVector3& centre, float radius, GameO
 int TeamManager::sGetObjectsInRange(const VekVector3& centre, float radius, GameObject** out,
                                     int max, int team, int mask, const GameObject* excluded) {
   if (Thread::IsInClientWorld() || !ValidTeam(team) || max <= 0) return 0;
-  const Team& asking = gTeams[team];
+  // The relations in force: a battle's own sides, whose relations its script sets.
+  const Team& asking = *GetTeam(team);
   int found = 0;
   for (int t = 0; t < kTeamCount; ++t) {
     const int a = asking.GetAffiliation(t);

@@ -9,6 +9,7 @@
 #include "core/VekVector4.h"
 #include "entity/Controllable.h"
 #include "entity/EntityDesc.h"
+#include "entity/GameModel.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "entity/PropertyValue.h"
@@ -19,6 +20,7 @@
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "render/VuvModel.h"
 #include "render/VuvRegion.h"
 #include "weapon/DamageDesc.h"
 
@@ -196,8 +198,13 @@ void VehicleSpawn::SpawnUpdate(float dt) {
   } else if (delivery != nullptr) {
     EntityDesc above;
     above.matrix = build;
-    // The carrier hangs the vehicle below it: it starts the vehicle's height higher.
-    const float height = 2.0f * SphereOf(vehicle).w;
+    // The carrier hangs the vehicle below it: it starts the vehicle model's height higher
+    // (an object without a render model counts its bounding sphere's diameter).
+    float height = 2.0f * SphereOf(vehicle).w;
+    const GameModel* model = vehicle->GetModel();
+    if (const VuvModel* shape = model != nullptr ? model->GetVuvModel() : nullptr) {
+      height = shape->GetBoxMax().y - shape->GetBoxMin().y;
+    }
     above.matrix.SetTranslation(build.GetTranslation() + VekVector3(0.0f, height, 0.0f));
     Entity* carried = delivery->Build(above);
     if (GameObject* carrier = carried != nullptr ? carried->GetGameObject() : nullptr) {

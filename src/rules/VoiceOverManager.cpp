@@ -4,6 +4,7 @@
 
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 
 namespace {
@@ -74,6 +75,8 @@ bool VoiceOverManager::DoesTeamHaveLocalPlayer(int team, int* which) const {
 }
 
 int VoiceOverManager::GetPlayerTeamNumber() const {
+  // An attract-mode demonstration has no player of its own: it listens as team 1.
+  if (SpawnManager::sSession.attractMode) return 0;
   const int first = LocalTeam(0);
   if (first < 0) return 1;
   const int second = LocalTeam(1);
@@ -82,7 +85,7 @@ int VoiceOverManager::GetPlayerTeamNumber() const {
 }
 
 VoiceOverManager::GameStage VoiceOverManager::GetCurrentStage() const {
-  GameStage stage = mStage;
+  GameStage stage = kStage0;
   for (int i = 0; i < 2; ++i) {
     const int r = Reinforcements(i);
     if (r < 0) continue;

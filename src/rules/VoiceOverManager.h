@@ -4,8 +4,8 @@
 // reinforcements (and, for the listener's own team, again every repeat time while it bleeds),
 // once in the mission a team falling to its low-reinforcement threshold, and plays the ambient
 // music of the stage that the teams' reinforcements have reached. Everything is chosen for the
-// listener: the team of local player 0. Tables have entries for teams 1 and 2 only: a listener
-// on another team hears nothing.
+// listener: the team of local player 0 (team 1 in an attract-mode demonstration). Tables have
+// entries for teams 1 and 2 only: a listener on another team hears nothing.
 //
 // One instance exists between Create and Destroy, its task in the turn list at priority 0. It
 // runs only once enabled (a network game, or the first spawn of a local player) and while the
@@ -53,7 +53,7 @@ class VoiceOverManager : public Thread {
   bool DoesTeamHaveLocalPlayer(int team, int* which) const;
   // The listener's team index.
   int GetPlayerTeamNumber() const;
-  // The stage the reinforcements have reached.
+  // The stage the reinforcements have reached now: it falls back when they rise again.
   GameStage GetCurrentStage() const;
   // The music id of the entry [last music team][stage] (0: none).
   uint32_t GetAmbientMusic() const;

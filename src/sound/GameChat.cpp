@@ -808,8 +808,10 @@ void PlayerChat::UpdateAll(float dt) {
 void PlayerChat::Destroy() {
   sNetGameEnabled = false;
   Chat::NetStreamPacket::FreeAll();
-  // The next session numbers its voice afresh and hears nobody's silence yet.
+  // The next session numbers its voice afresh, hears nobody's silence yet and knows nobody's
+  // team until it is told.
   for (ClientStatus& status : sClientStatus) status = ClientStatus{};
+  for (Chat::PlayerArray& set : sPlayerTeams) set.RemoveAll();
   gReceiveLines.Reset();
   sClock = 0.0f;
   std::fill(std::begin(sTimeSinceLastVoicePacket), std::end(sTimeSinceLastVoicePacket), 0.0f);

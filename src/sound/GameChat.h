@@ -161,7 +161,7 @@ class PlayerChat {
 
   // One frame of voice chat: connections, silence, the received packets, every participant.
   static void UpdateAll(float dt);
-  // Forgets network play and the sequence numbers of every player.
+  // Forgets network play, the sequence numbers and the teams of every player.
   static void Destroy();
   // Sends a voice packet of the source to the targets: local participants get it directly, the
   // rest over the network (while network play is on) with their own sequence numbers.

@@ -5,6 +5,7 @@
 #include "core/VekHash.h"
 #include "core/VekError.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/GameChat.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndBus.h"
 #include "ui/HudFrame.h"
@@ -134,6 +135,14 @@ void EndDisplay::ShowBanners(int teamsAtZero, int slot, bool won) {
     GameSoundEngine::StopAll();
     const uint32_t music = mMusic[2 * slot + (won ? 0 : 1)];
     if (music != 0 && VoiceOverManager::sMusicPlay) VoiceOverManager::sMusicPlay(music);
+    // The match is over: every participant talks to and hears both sides.
+    for (uint32_t i = 0; i < GameChat::GetCount(); ++i) {
+      PlayerChat* chat = GameChat::GetByIndex(i);
+      if (chat == nullptr) continue;
+      chat->SetReceivePreset(PlayerChat::kEveryone);
+      chat->SetSendPreset(PlayerChat::kEveryone);
+      chat->SetTeam(chat->GetTeam(), -1, true);
+    }
   }
   mShowing = !mShowing;
 }

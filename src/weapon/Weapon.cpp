@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/PerformanceTimer.h"
 #include "core/VekError.h"
 #include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
@@ -21,6 +22,9 @@ MemoryPool Weapon::sMemoryPool("Weapon");
 namespace {
 
 const VekVector3 kZero{0.0f, 0.0f, 0.0f};
+
+// Every weapon's update that is not thinned out by the skip throttle.
+PerformanceTimer gWeaponUpdateTimer("Weapon Update");
 
 // The owner's position and velocity for its sounds.
 void OwnerMotion(const Controllable* owner, VekVector3& position, VekVector3& velocity) {
@@ -150,6 +154,7 @@ bool Weapon::Update(float dt) {
     dt += mSkippedTime;
     mSkippedTime = 0.0f;
   }
+  const PerformanceTimer::Scope timed(gWeaponUpdateTimer);
   mDt = dt;
   if (mState != kCharge) StopChargeEffect();
 

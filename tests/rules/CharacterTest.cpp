@@ -7,8 +7,12 @@
 
 #include "BattleFixture.h"
 #include "core/VekHash.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordFile.h"
 #include "support/RecordingEffect.h"
+#include "tests/support/TempFolder.h"
 #include "net/transport/NetPktGroup.h"
 #include "render/VuvPath.h"
 #include "rules/BoundaryManager.h"
@@ -121,6 +125,100 @@ TEST_F(RulesCharacter, AHumanIsNotGatedAndABotNeedsAFreeReinforcement) {
   human->SetReady(true);
   EXPECT_NEAR(TimeToSpawn(*human, 1.0f), 0.05f, 1e-4f);
   EXPECT_EQ(TimeToSpawn(*bot, 20.0f), -1.0f);
+}
+
+// A player who spawns at this machine leaves his controller's pause menu; a bot, or a player
+// without a controller here, closes none.
+TEST_F(RulesCharacter, ASpawningLocalPlayerLeavesHisPauseMenu) {
+  static std::vector<int> closed;
+  closed.clear();
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 1 : -1; };
+  GameHooks::closePauseMenu = [](int joystick) { closed.push_back(joystick); };
+  Battle(1, 2);
+  Character& first = *Manager().FindPlayer(0);
+  Character& second = *Manager().FindPlayer(1);
+  Character* bot = Side(1).GetCharacter(2);
+  ASSERT_TRUE(bot && bot->IsBot());
+  ASSERT_TRUE(bot->Spawn());
+  ASSERT_TRUE(second.Spawn());
+  EXPECT_TRUE(closed.empty());
+  first.SetReady(true);
+  EXPECT_NEAR(TimeToSpawn(first, 1.0f), 0.05f, 1e-4f);
+  EXPECT_EQ(closed, std::vector<int>{1});
+}
+
+// The spawn choices go into the high value checks, so that a run that parts from a recorded
+// one is caught where the choices differ: the post a character asks for and takes (by its
+// slot), its queue ticket, and on a turn in the spawn gate the wave clock and its own wave,
+// after the spawn manager's own turn time and sub-interval number.
+TEST_F(RulesCharacter, SpawnChoicesAreValueChecked) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  struct Cleanup {
+    ~Cleanup() {
+      VekValues::End();
+      VekValues::Reset();
+      VekStateFolder::Set(nullptr);
+    }
+  } cleanup;
+  SpawnManager::sSession.localPlayers = 0;
+  Side(1).AddClass(&trooper, 2);
+  Side(1).SetUnitCount(2);
+  Side(1).SetReinforcementCount(100);
+  Post(2, 50.0f);  // slot 0
+  Post(1, 0.0f);   // slot 1: team 1's
+  VekValues::Reset();
+  VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
+  SpawnManager::InitialUpdate();
+  VekValues::End();
+  // Each bot's first life: the post asked for, the post taken, the ticket drawn there.
+  const int32_t start[] = {1, 1, 0, 1, 1, 1};
+  EXPECT_EQ(ReadRecordFile(folder.File("values_h_0.dat")),
+            std::string(reinterpret_cast<const char*>(start), sizeof start));
+
+  // A turn in the gate.
+  VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
+  Thread::UpdateAll(0.05f, false, false);
+  const int turn = VekValues::Get(kValuesHigh)->RecordCount();
+  VekValues::End();
+  // The spawn manager's turn time and sub-interval number as the turn found it; per bot the
+  // post asked for and the post taken, then wave, sub-interval, sub-intervals per wave, its
+  // wave and its ticket; then each post's four queue counters.
+  EXPECT_EQ(turn, 2 + 2 * (2 + 5) + 2 * 4);
+  const float dt = 0.05f;
+  const int32_t clock[] = {0, 0};  // dt's place, then the sub-interval number before the turn
+  std::string expected(reinterpret_cast<const char*>(clock), sizeof clock);
+  std::memcpy(expected.data(), &dt, sizeof dt);
+  // The spawn manager's task went first this turn: the bots see its clock as it left it.
+  const int32_t gate[] = {1, 1, Manager().GetWaveNumber(), Manager().GetStepNumber(),
+                          SpawnManager::GetStepsPerWave(), 1, 0};
+  expected.append(reinterpret_cast<const char*>(gate), sizeof gate);
+  EXPECT_EQ(ReadRecordFile(folder.File("values_h_1.dat")).substr(0, expected.size()), expected);
+}
+
+// A player who leaves hands his slot to a bot: the vehicle he rode and the remote unit he drove
+// both let go of his soldier, which is deleted.
+TEST_F(RulesCharacter, ALeavingPlayerReleasesHisVehicleAndRemoteUnit) {
+  Battle(0, 1);
+  Character& player = *Manager().FindPlayer(0);
+  player.SetReady(true);
+  ASSERT_NEAR(TimeToSpawn(player, 1.0f), 0.05f, 1e-4f);
+  Controllable* soldier = player.GetUnit();
+  TestGameObject vehicle, droid;
+  vehicle.AddDriver();
+  droid.AddDriver();
+  vehicle.driver->SetPilot(soldier);
+  player.SetVehicle(vehicle.driver.get());
+  droid.driver->SetPilot(soldier);
+  player.SetRemote(&droid);
+  Manager().RemovePlayer(0);
+  EXPECT_TRUE(player.IsBot());
+  EXPECT_EQ(player.GetUnit(), nullptr);
+  EXPECT_EQ(player.GetVehicle(), nullptr);
+  EXPECT_EQ(player.GetRemote(), nullptr);
+  EXPECT_EQ(vehicle.driver->GetPilot(), nullptr);
+  EXPECT_EQ(droid.driver->GetPilot(), nullptr);
 }
 
 // A full class pool falls back to the first class; when that is full too the character stays

@@ -17,6 +17,8 @@
 #include "core/VekHash.h"
 #include "core/Thread.h"
 #include "core/VekRandom.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
 #include "props/EntityHologram.h"
@@ -31,6 +33,7 @@
 #include "support/RecordingEffect.h"
 #include "support/TestGameObject.h"
 #include "support/TestSphereBody.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -454,6 +457,41 @@ TEST_F(RulesCommandPost, SpawnQueueTicketsAndSpawnRights) {
   EXPECT_FALSE(post.CanTeamSpawnHere(2));
   TestGameObject neutral;
   EXPECT_FALSE(Post(neutral, 0).CanTeamSpawnHere(1));  // a neutral post admits nobody
+}
+
+// Every turn of a post ends with its spawn queue counters in the high value checks: a run whose
+// queues differ from the recorded one's parts from it there.
+TEST_F(RulesCommandPost, EachTurnChecksTheSpawnQueues) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  struct Cleanup {
+    ~Cleanup() {
+      VekValues::End();
+      VekValues::Reset();
+      VekStateFolder::Set(nullptr);
+      CommandPost::Destroy();  // the posts leave the turn list before it is emptied
+      Thread::Reset();
+    }
+  } cleanup;
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  auto run = [&post](VekValuesMode mode, int allyBots) {
+    VekValues::Begin(kValuesOff, kValuesOff, mode);
+    post.PushSpawnQueue(true, true);
+    for (int i = 0; i < allyBots; ++i) post.PushSpawnQueue(false, false);
+    Thread::UpdateAll(0.5f, false, false);
+    const int records = VekValues::Get(kValuesHigh)->RecordCount();
+    const int mismatches = VekValues::Get(kValuesHigh)->MismatchCount();
+    for (int i = 0; i < allyBots; ++i) post.PopSpawnQueue(false, false);
+    post.PopSpawnQueue(true, true);
+    VekValues::End();
+    VekValues::Reset();  // the next run reads this one's cycle
+    return std::pair(records, mismatches);
+  };
+  EXPECT_EQ(run(kValuesWrite, 2), std::pair(4, 0));
+  EXPECT_EQ(run(kValuesCompare, 2), std::pair(4, 0));
+  EXPECT_EQ(run(kValuesCompare, 3).second, 1);
 }
 
 TEST_F(RulesCommandPost, HardpointPatternsFormatOneIntegerOnly) {

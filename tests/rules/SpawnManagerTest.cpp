@@ -152,6 +152,39 @@ TEST_F(RulesSpawnSlots, SlotsBeyondTheArrayAreRefusedAndTotalsCut) {
   EXPECT_TRUE(log.Contains("refused"));
 }
 
+// The client world's copy of the battle takes the host's sides as the mission script set them:
+// classes, name and side, icon, relations, the script's reinforcements and the bleed table.
+TEST_F(RulesSpawnSlots, TheClientCopyTakesTheHostsSides) {
+  BattleUnitClass trooper("trooper");
+  const uint32_t icon = VekHash("hud_icon_tam").Get();
+  Side(1).SetName("tam");
+  Side(1).SetIcon(icon);
+  Side(1).AddClass(&trooper, 2);
+  Side(1).SetUnitCount(2);
+  Side(1).SetReinforcementCount(40);
+  Side(1).AddBleedThreshold(100, 1.0f);
+  Side(1).SetAffiliation(3, 1);
+  SpawnManager::InitialUpdate();
+  SpawnManager::CreateClient();
+  Thread::EnterClient();
+  SpawnManager::EnterClient();
+  SpawnManager::InitialUpdate();
+  const Team& copy = *SpawnManager::Instance()->GetTeamPtr(1);
+  SpawnManager::LeaveClient();
+  Thread::LeaveClient();
+  ASSERT_NE(&copy, &Side(1));
+  EXPECT_EQ(copy.GetSideCode(), Team::kTam);
+  EXPECT_EQ(copy.GetIcon(), icon);
+  EXPECT_EQ(copy.GetClassCount(), 1);
+  EXPECT_EQ(copy.GetUnitCount(), 2);
+  EXPECT_EQ(copy.GetAffiliation(3), 1);
+  int count = 0, start = 0;
+  copy.GetReinforcements(&count, &start, nullptr);
+  EXPECT_EQ(count, 40);
+  EXPECT_EQ(start, 40);
+  EXPECT_EQ(copy.GetBleedCount(), 1);
+}
+
 TEST_F(RulesSpawnSlots, APlayerWhoseStartTeamIsFullJoinsTheOtherSide) {
   SpawnManager::sSession.localPlayers = 2;
   Side(1).SetUnitCount(1);

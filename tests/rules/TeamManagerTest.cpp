@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/Thread.h"
+#include "rules/CommandPost.h"
+#include "rules/SpawnManager.h"
 #include "support/LogCapture.h"
 #include "support/TestSphereBody.h"
 #include "support/TestGameObject.h"
@@ -56,6 +58,21 @@ TEST_F(RulesTeamManager, DisguisedEnemyIsFoundOnlyWhenItsApparentAffiliationIsAs
   EXPECT_EQ(Query(kOrigin, 10.0f, 1, TeamManager::kMaskEnemy | TeamManager::kMaskFriend), 2);
   // Friends alone: the spy's real team is not a friend, so it is not a friend's find either.
   EXPECT_EQ(Query(kOrigin, 10.0f, 1, TeamManager::kMaskFriend), 0);
+}
+
+// In a battle the sides are the spawn manager's: the relations its mission script sets there
+// are the ones the queries follow.
+TEST_F(RulesTeamManager, QueriesFollowTheBattlesRelations) {
+  CommandPost::Create();
+  SpawnManager::Create();
+  TestGameObject& ally = Add(3, VekVector3(2.0f, 0.0f, 0.0f));
+  EXPECT_EQ(Query(kOrigin, 10.0f, 1, TeamManager::kMaskEnemy), 1);
+  TeamManager::ScriptSetTeamRelation(1, 3, 1);  // "SetTeamAsFriend"
+  EXPECT_EQ(Query(kOrigin, 10.0f, 1, TeamManager::kMaskEnemy), 0);
+  EXPECT_EQ(Query(kOrigin, 10.0f, 1, TeamManager::kMaskFriend), 1);
+  EXPECT_EQ(found, std::vector<GameObject*>{&ally});
+  SpawnManager::Destroy();
+  CommandPost::Destroy();
 }
 
 TEST_F(RulesTeamManager, ReachIsStrictAndCountsTheSphereRadius) {

@@ -15,6 +15,7 @@
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
+#include "tests/entity/GeometryTestKind.h"
 
 namespace {
 
@@ -35,13 +36,21 @@ struct HumanUnit : TestGameObject {
   Boardable feet;
 };
 
+// A vehicle drawn with a game model.
+struct ModelledVehicle : TestGameObject {
+  ModelledVehicle(TestObjectClass* definition, const EntityDesc& desc, const GameModel* shape)
+      : TestGameObject(definition, desc), model(shape) {}
+  const GameModel* GetModel() const override { return model; }
+  const GameModel* model;
+};
+
 // Vehicles of a test kind, each built on the current heap; the spawn may delete a carrier.
 class VehicleClass : public TestObjectClass {
  public:
   explicit VehicleClass(const char* name) : TestObjectClass(VekHash(name).Get()) {}
   Entity* Build(const EntityDesc& desc) override {
     if (full) return nullptr;
-    auto* v = new TestGameObject(this, desc);
+    auto* v = new ModelledVehicle(this, desc, model);
     v->SetMaxHealth(100.0f);
     v->SetCurHealth(100.0f, false, nullptr);
     v->SetAlive(true);
@@ -56,6 +65,7 @@ class VehicleClass : public TestObjectClass {
   TestGameObject* Last() { return static_cast<TestGameObject*>(built.back().Get()); }
   std::vector<VekHandle<GameObject>> built;
   bool full = false;
+  const GameModel* model = nullptr;  // of the vehicles built from now on
 };
 
 class RulesVehicleSpawn : public ::testing::Test {
@@ -71,6 +81,7 @@ class RulesVehicleSpawn : public ::testing::Test {
     tank.DeleteRest();
     flyer.DeleteRest();
     carrier.DeleteRest();
+    geometry_test::ClearFixtures();
     VehicleSpawn::sDelivery = {};
     CharacterRoster::Reset();
     BoundaryManager::Destroy();
@@ -186,12 +197,19 @@ TEST_F(RulesVehicleSpawn, PadDeliveryByACarrierThatLeavesAgain) {
   TeamManager::GetTeam(1)->SetCarrier("dropship");
   static int sFlight = 1;
   VehicleSpawn::sDelivery.flightState = [](const GameObject*) { return sFlight; };
+  const VekVector3 low(-2.0f, -1.0f, -3.0f), high(2.0f, 2.0f, 3.0f);  // 3 high
+  tank.model = geometry_test::FileGameModel("tank_model", geometry_test::Box(low, high));
+  ASSERT_NE(tank.model, nullptr);
   auto spawn = Spawn(padKind, "tank");
   spawn->Update(0.1f);
   ASSERT_EQ(tank.built.size(), 1u);
   ASSERT_EQ(carrier.built.size(), 1u);
   EXPECT_EQ(spawn->GetDeliveringCarrier(), carrier.Last());
   EXPECT_EQ(carrier.Last()->GetTeam(), 1);
+  // At the start of the landing approach (12 up, 10 behind), the tank's model height higher.
+  EXPECT_EQ(tank.Last()->GetMatrix().GetTranslation().y, 12.0f);
+  EXPECT_EQ(carrier.Last()->GetMatrix().GetTranslation().y, 12.0f + 3.0f);
+  EXPECT_EQ(carrier.Last()->GetMatrix().GetTranslation().z, -10.0f);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"attach", "fly", "land"}));
   sFlight = 1;
   spawn->Update(0.1f);

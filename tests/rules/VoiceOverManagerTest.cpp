@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "core/Thread.h"
 #include "entity/GameHooks.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 
 namespace {
@@ -51,6 +53,7 @@ class RulesVoiceOver : public ::testing::Test {
     VoiceOverManager::sMusicStop = nullptr;
     TeamManager::Init();
     GameHooks::Reset();
+    SpawnManager::sSession.attractMode = false;
   }
   static std::string Name(uint32_t id) {
     for (const char* n : {"calm1", "tense1", "final1", "calm2", "tense2", "final2"}) {
@@ -120,6 +123,54 @@ TEST_F(RulesVoiceOver, MusicFollowsTheStagesAndStopsTheStageBelow) {
                                               "stop calm2", "play final1", "stop tense1",
                                               "stop tense2"}));
   EXPECT_EQ(vo->GetAmbientMusic(), Id("final1"));
+}
+
+// The stage is worked out afresh every turn: reinforcements that climb back above every
+// threshold bring the music back to the first stage.
+TEST_F(RulesVoiceOver, MusicDropsBackWhenReinforcementsRise) {
+  const char* names[2][3] = {{"calm1", "tense1", "final1"}, {"calm2", "tense2", "final2"}};
+  for (int t = 0; t < 2; ++t) {
+    vo->SetAmbientMusic(t, 100, names[t][0], VoiceOverManager::kStage0);
+    vo->SetAmbientMusic(t, 50, names[t][1], VoiceOverManager::kStage1);
+    vo->SetAmbientMusic(t, 10, names[t][2], VoiceOverManager::kStage2);
+  }
+  SetTeam(2, 500, 0.0f);
+  SetTeam(1, 5, 0.0f);
+  Thread::UpdateAll(0.1f, false, false);
+  EXPECT_EQ(vo->GetAmbientMusic(), Id("final1"));
+  SetTeam(1, 500, 0.0f);
+  gMusic.clear();
+  Thread::UpdateAll(0.1f, false, false);
+  EXPECT_EQ(vo->GetAmbientMusic(), Id("calm1"));
+  EXPECT_EQ(gMusic, std::vector<std::string>{"play calm1"});
+}
+
+// An attract-mode demonstration listens as team 1, whoever stands where.
+TEST_F(RulesVoiceOver, AttractModeListensAsTheFirstTeam) {
+  struct Case {
+    bool attract;
+    int localTeam;  // of local player 0; -1 none
+    int listener;
+    const char* music;
+  };
+  const Case cases[] = {
+      {true, -1, 0, "calm1"},
+      {true, 2, 0, "calm1"},
+      {false, -1, 1, "calm2"},
+      {false, 2, 1, "calm2"},
+  };
+  vo->SetAmbientMusic(0, 100, "calm1", VoiceOverManager::kStage0);
+  vo->SetAmbientMusic(1, 100, "calm2", VoiceOverManager::kStage0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.attract << " " << c.localTeam);
+    SpawnManager::sSession.attractMode = c.attract;
+    gLocalTeams[0] = c.localTeam;
+    gMusic.clear();
+    Thread::UpdateAll(0.1f, false, false);
+    EXPECT_EQ(vo->GetPlayerTeamNumber(), c.listener);
+    ASSERT_FALSE(gMusic.empty());
+    EXPECT_EQ(gMusic.front(), std::string("play ") + c.music);
+  }
 }
 
 TEST_F(RulesVoiceOver, TheMusicPlaysFromTheStartAndTheAnnouncementsWaitForTheFirstSpawn) {

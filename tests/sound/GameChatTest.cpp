@@ -369,6 +369,7 @@ TEST_F(GameChatTest, ChatTwoParticipantsExchangeVoiceInOrderOverTheWire) {
   EXPECT_EQ(answers[0][5 + 33] & 0xF, Chat::Config::kTeamAck);
   EXPECT_EQ(answers[1][5 + 33] & 0xF, Chat::Config::kListenAck);
   GameChat::Destroy();
+  EXPECT_FALSE(PlayerChat::GetTeamSet(1).Exists(9)) << "the next session is told the teams afresh";
 
   // Player 9's machine: A's machine is player 1 there.
   PeerSocket machineA;

@@ -1,5 +1,5 @@
 // The end-of-match banner: the outcome per local view, the recorded result, the toggle, the
-// dedicated host and the end music that keeps the banner up.
+// dedicated host, the end music that keeps the banner up, and voice chat opened to both sides.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,9 @@
 #include "core/Thread.h"
 #include "net/game/NetGame.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/ChatMessages.h"
+#include "sound/GameChat.h"
+#include "sound/GameSound.h"
 #include "sound/snd/SndBus.h"
 #include "support/LogCapture.h"
 #include "ui/EndDisplay.h"
@@ -42,6 +45,9 @@ class EndDisplayTest : public ::testing::Test {
   }
   void TearDown() override {
     EndDisplay::Destroy();
+    GameChat::Destroy();
+    GameSoundHooks::Reset();
+    Chat::ConfigTransport::canSchedule = nullptr;
     VoiceOverManager::sLocalPlayerTeam = nullptr;
     VoiceOverManager::sMusicPlay = nullptr;
     EndDisplay::sMusicPlaying = nullptr;
@@ -150,6 +156,36 @@ TEST_F(EndDisplayTest, DedicatedHostKeepsTheDelayAndNeverFinishes) {
   EXPECT_FLOAT_EQ(EndDisplay::sInstance->GetDelay(), 5.0f);
   for (int i = 0; i < 100; ++i) EndDisplay::sInstance->Update(1.0f);
   EXPECT_FALSE(EndDisplay::IsFinished());
+}
+
+// Whatever the sides chose before, at the match's end every participant talks to and hears
+// everyone, keeps its team and announces it to the others again; a second Show (taking the
+// banner down) leaves voice chat alone.
+TEST_F(EndDisplayTest, VoiceChatOpensToBothSidesAtTheEnd) {
+  static bool scheduling = false;
+  scheduling = false;
+  GameSoundHooks::networkEnabled = [] { return true; };
+  Chat::ConfigTransport::canSchedule = [](int) { return scheduling; };
+  PlayerChat* chats[2] = {new PlayerChat(), new PlayerChat()};
+  for (int i = 0; i < 2; ++i) {
+    chats[i]->SetID(i);
+    chats[i]->SetTeam(i + 1, -1, true);
+    chats[i]->SetSendPreset(PlayerChat::kOwnTeam);
+    chats[i]->SetReceivePreset(PlayerChat::kNobody);
+    ASSERT_FALSE(chats[i]->GetTransport().GetPending(Chat::Config::kTeam).Exists(1 - i));
+  }
+  scheduling = true;
+  EndDisplay::Show(4, 5.0f);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(chats[i]->GetSendPreset(), PlayerChat::kEveryone) << i;
+    EXPECT_EQ(chats[i]->GetReceivePreset(), PlayerChat::kEveryone) << i;
+    EXPECT_EQ(chats[i]->GetTeam(), i + 1);
+    EXPECT_TRUE(chats[i]->GetTransport().GetPending(Chat::Config::kTeam).Exists(1 - i))
+        << "participant " << i << " announces its team to the other";
+  }
+  chats[0]->SetSendPreset(PlayerChat::kOwnTeam);
+  EndDisplay::Show(4, 5.0f);
+  EXPECT_EQ(chats[0]->GetSendPreset(), PlayerChat::kOwnTeam);
 }
 
 TEST_F(EndDisplayTest, LongMovieNamesAreCutWithAWarning) {

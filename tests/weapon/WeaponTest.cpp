@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/PerformanceTimer.h"
+#include "core/Thread.h"
 #include "core/VekHash.h"
 #include "render/VuvModel.h"
 #include "support/LogCapture.h"
@@ -226,6 +228,24 @@ TEST_F(WeaponStates, SkipCarriesOnlyTheLastSkippedTurn) {
   p->SetSkip(true);
   p->Update(0.1f);
   EXPECT_FLOAT_EQ(p->GetStateTimer(), 0.1f);
+}
+
+// The "Weapon Update" timer measures each turn a weapon is updated in the turn's task pass, not
+// the turns the skip throttle leaves out of an AI's weapon.
+TEST_F(WeaponStates, TheWeaponTimerMeasuresItsTurns) {
+  const PerformanceTimer* timer = PerformanceTimer::Find("Weapon Update");
+  ASSERT_NE(timer, nullptr);
+  ArmedObject bot;
+  ShotWeapon* w = Arm(bot, 4);
+  ArmedObject player(0);
+  ShotWeapon* p = Arm(player, 4);
+  const int before = timer->CallCount();
+  Thread::UpdateAll(0.1f, false, false);
+  w->SetSkip(true);
+  p->SetSkip(true);  // a player's weapon ignores the throttle
+  Thread::UpdateAll(0.1f, false, false);
+  Thread::UpdateAll(0.1f, false, false);
+  EXPECT_EQ(timer->CallCount() - before, 2 + 1 + 1);
 }
 
 TEST_F(WeaponStates, ABouncingKindIsStoppedWithAWarning) {

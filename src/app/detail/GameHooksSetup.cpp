@@ -670,6 +670,10 @@ void InstallGameHooks() {
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
   GameHooks::closeToolTip = ToolTipsDisplay::CloseCurrentTipNow;
   GameHooks::weaponToolTip = ToolTipsDisplay::WeaponToolTip;
+  // A controller's view is its index: a player who spawns leaves that view's pause menu.
+  GameHooks::closePauseMenu = [](int joystick) {
+    if (joystick < PauseMenu::kViews) PauseMenu::Instance(joystick)._SetPaused(false);
+  };
   GameHooks::scopeZoomChanged = [](int joystick) {
     if (ScopeDisplay* scope = ScopeDisplay::Instance(joystick)) scope->ClearZooming();
   };

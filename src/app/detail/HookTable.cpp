@@ -210,6 +210,7 @@ const HookEntry kEntries[] = {
     {"GameHooks::turnRatio", [] { return GameHooks::turnRatio != nullptr; }, kAtStart},
     {"GameHooks::updateToolTipStatus", [] { return GameHooks::updateToolTipStatus != nullptr; }, kAtStart},
     {"GameHooks::closeToolTip", [] { return GameHooks::closeToolTip != nullptr; }, kAtStart},
+    {"GameHooks::closePauseMenu", [] { return GameHooks::closePauseMenu != nullptr; }, kAtStart},
     {"GameHooks::weaponToolTip", [] { return GameHooks::weaponToolTip != nullptr; }, kAtStart},
     {"GameHooks::worldFileName", [] { return GameHooks::worldFileName != nullptr; }, kAtStart},
     {"GameSoundHooks::inClientWorld", [] { return GameSoundHooks::inClientWorld != nullptr; }, kAtStart},
