@@ -73,6 +73,9 @@ void CameraManager::Create(int numCameras) {
   // The interpolator must not keep the old cameras.
   CameraInterpolator::Instance().Reset();
   m.Reset();
+  // Until the first frame draws, the renderer's camera is view 0's: what reads it before then
+  // (the effects' updates) sees this state's camera, not one of the state before.
+  VuvRenderer::SetCamera(&m.mViewCameras[0]);
   m.SetNumCameras(numCameras);
   if (!m.IsThreadActive()) m.ActivateThread(1, kThreadFrame);
 }

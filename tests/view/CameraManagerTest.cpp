@@ -40,6 +40,7 @@ void InstallFreeCameraInputs() {
 
 // One view fills the screen; two split it into halves whose cameras keep the full horizontal
 // field of view (half the aspect); the same count changes nothing; another count registers none.
+// A new manager makes view 0's camera the renderer's.
 TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   CameraManager& m = Manager();
   const float ratio = VuvRenderer::GetScreenAspectRatio() > 0.0f
@@ -74,6 +75,12 @@ TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   EXPECT_EQ(m.GetRendererView(0), -1);
   EXPECT_EQ(m.GetRendererView(1), -1);
   m.Update(0.1f);  // no view to run
+
+  // A state's new manager gives the renderer view 0's camera before anything draws.
+  VuvRenderer::SetCamera(nullptr);
+  CameraManager::Create(1);
+  EXPECT_EQ(VuvRenderer::GetCamera(), &m.GetViewCamera(0));
+  VuvRenderer::SetCamera(nullptr);
 }
 
 // Stored shots: at most 16; an index is clamped; without shots nothing happens.
