@@ -462,7 +462,10 @@ void CollisionManager::UpdateSimple(ObjectList& list, int32_t mask) {
 
 void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
   VekValues::Check(kValuesHigh, kRestrictedPassMarker);
-  if (list.IsEmpty()) return;  // no object to step: not even the cameras are looked at
+  if (list.IsEmpty()) {  // no object to step: not even the cameras are looked at
+    VekValues::Check(kValuesHigh, kRestrictedPassMarker);
+    return;
+  }
   VekVector3 cameras[CameraManager::kMaxViews];
   const int cameraCount = GatherCameraPositions(cameras);
   const bool host = IsNetworkHost();

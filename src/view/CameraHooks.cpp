@@ -5,7 +5,8 @@ bool (*CameraHooks::isClientWorld)() = nullptr;
 int (*CameraHooks::joystickIndex)(int) = nullptr;
 int (*CameraHooks::localIndex)(int) = nullptr;
 int (*CameraHooks::playerCount)() = nullptr;
-float (*CameraHooks::rayHit)(const VekVector3&, const VekVector3&, const GameObject*) = nullptr;
+float (*CameraHooks::rayHit)(const VekVector3&, const VekVector3&, const GameObject*,
+                             bool) = nullptr;
 VekMatrix (*CameraHooks::objectMatrix)(const GameObject*) = nullptr;
 VekVector3 (*CameraHooks::objectVelocity)(const GameObject*) = nullptr;
 bool (*CameraHooks::objectAlive)(const GameObject*) = nullptr;

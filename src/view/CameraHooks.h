@@ -35,8 +35,10 @@ struct CameraHooks {
   static int (*localIndex)(int view);
   // Local players offline, or the session's player count in network play.
   static int (*playerCount)();
-  // Nearest hit along the segment from -> to as a fraction (1.0: none), ignoring one object.
-  static float (*rayHit)(const VekVector3& from, const VekVector3& to, const GameObject* ignore);
+  // Nearest hit of terrain and static bodies along the segment from -> to as a fraction (1.0:
+  // none), ignoring one object; with ordnanceOnly only the bodies that ordnance may hit count.
+  static float (*rayHit)(const VekVector3& from, const VekVector3& to, const GameObject* ignore,
+                         bool ordnanceOnly);
   // A game object's world matrix, velocity and whether it lives.
   static VekMatrix (*objectMatrix)(const GameObject* object);
   static VekVector3 (*objectVelocity)(const GameObject* object);
@@ -101,8 +103,9 @@ struct CameraHooks {
   static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
   static int LocalIndex(int view) { return localIndex ? localIndex(view) : -1; }
   static int PlayerCount() { return playerCount ? playerCount() : 1; }
-  static float RayHit(const VekVector3& from, const VekVector3& to, const GameObject* ignore) {
-    return rayHit ? rayHit(from, to, ignore) : 1.0f;
+  static float RayHit(const VekVector3& from, const VekVector3& to, const GameObject* ignore,
+                      bool ordnanceOnly = true) {
+    return rayHit ? rayHit(from, to, ignore, ordnanceOnly) : 1.0f;
   }
   static bool HasBody(const GameObject* object) { return object != nullptr && objectMatrix; }
   static VekMatrix ObjectMatrix(const GameObject* object) {

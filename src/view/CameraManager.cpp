@@ -16,6 +16,7 @@
 #include "view/CameraHooks.h"
 #include "view/CameraInterpolator.h"
 #include "view/Trackable.h"
+#include "view/Tracker.h"
 
 bool CameraManager::gShowFlyerHeights = false;
 
@@ -72,6 +73,9 @@ void CameraManager::Create(int numCameras) {
   // The interpolator must not keep the old cameras.
   CameraInterpolator::Instance().Reset();
   m.Reset();
+  // Until the first frame draws, the renderer's camera is view 0's: what reads it before then
+  // (the effects' updates) sees this state's camera, not one of the state before.
+  VuvRenderer::SetCamera(&m.mViewCameras[0]);
   m.SetNumCameras(numCameras);
   if (!m.IsThreadActive()) m.ActivateThread(1, kThreadFrame);
 }
@@ -117,8 +121,10 @@ void CameraManager::PlaceListener(int v) {
       mUnitPosition[v] = CameraHooks::ObjectMatrix(object).GetTranslation();
       if (scoped) mListenerPosition[v] = mUnitPosition[v];
     }
-    // In first person the centre speaker carries no peak; otherwise the player's option.
-    const bool firstPerson = followed->GetFirstPersonMode() != 0;
+    // In first person (as the player's tracker record has it: the class's mode or the player's
+    // wish) the centre speaker carries no peak; otherwise the player's option.
+    const Tracker* record = followed->GetTracker();
+    const bool firstPerson = record != nullptr && record->IsFirstPerson();
     if (firstPerson) push = 7.0f;
     Snd::Engine::SetCentrePeakMode(!firstPerson && CameraHooks::CentreSpeakerOption());
   }

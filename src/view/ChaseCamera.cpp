@@ -113,7 +113,8 @@ void ChaseCamera::SetupCamera(VuvCamera* camera, float t) {
             CameraHooks::ObjectMatrix(body).GetTranslation() + VekVector3{0.0f, kHeadHeight, 0.0f};
         const VekVector3 d = mMatrix.GetTranslation() - head;
         if (SquaredLength(d) > 0.0f) {
-          mMatrix.SetTranslation(head + d * CameraHooks::RayHit(head, head + d, body));
+          // Every body of the walls counts here, not only those that ordnance may hit.
+          mMatrix.SetTranslation(head + d * CameraHooks::RayHit(head, head + d, body, false));
         }
       }
     } else {

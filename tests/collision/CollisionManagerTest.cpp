@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -113,38 +114,47 @@ TEST_F(CollisionStep, EachListMeetsThePartnersOfItsMasks) {
 
 // The swept passes write their checkpoints to the high value-check stream: a marker around
 // each pass, in the step's order of lists (rigid, soft, item), and each stepped object's
-// registration position between.
+// registration position between. A pass over an empty list still writes both markers.
 TEST_F(CollisionStep, SweptPassesWriteTheirValueCheckpointsInListOrder) {
   BeHost();
-  WorldObject* item = Make(kCollisionItem, Sphere(1.0f), VekVector3(10.0f, 0.0f, 0.0f), 1.0f);
+  auto recordStep = [this] {
+    TempFolder folder;
+    VekStateFolder::Set(folder.Path().c_str());
+    VekValues::Reset();
+    const int cycle = VekValues::Cycle();
+    VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
+    Manager().Update(1.0f / 30.0f);
+    VekValues::End();
+    const std::string bytes =
+        ReadRecordFile(folder.File("values_h_" + std::to_string(cycle) + ".dat"));
+    VekStateFolder::Set(nullptr);
+    VekValues::Reset();
+    return bytes;
+  };
+  auto expect = [](std::initializer_list<float> positions) {
+    std::string expected;
+    auto add = [&expected](const auto& value) {
+      expected.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    for (float x : positions) {
+      add(CollisionManager::kRestrictedPassMarker);
+      if (x != 0.0f) add(x);  // 0: the list is empty
+      add(CollisionManager::kRestrictedPassMarker);
+    }
+    return expected;
+  };
+
+  EXPECT_EQ(recordStep(), expect({0.0f, 0.0f, 0.0f}));
+
   WorldObject* soft = Make(kCollisionSoft, Sphere(1.0f), VekVector3(20.0f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(soft->AddSoftToCollisionManager());
+  EXPECT_EQ(recordStep(), expect({0.0f, 20.0f, 0.0f}));
+
+  WorldObject* item = Make(kCollisionItem, Sphere(1.0f), VekVector3(10.0f, 0.0f, 0.0f), 1.0f);
   WorldObject* rigid = Make(kCollisionRigid, Sphere(1.0f), VekVector3(30.0f, 0.0f, 0.0f), 1.0f);
   ASSERT_TRUE(item->AddItemToCollisionManager());
-  ASSERT_TRUE(soft->AddSoftToCollisionManager());
   ASSERT_TRUE(rigid->AddRigidToCollisionManager());
-
-  TempFolder folder;
-  VekStateFolder::Set(folder.Path().c_str());
-  VekValues::Reset();
-  const int cycle = VekValues::Cycle();
-  VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
-  Manager().Update(1.0f / 30.0f);
-  VekValues::End();
-  const std::string bytes =
-      ReadRecordFile(folder.File("values_h_" + std::to_string(cycle) + ".dat"));
-  VekStateFolder::Set(nullptr);
-  VekValues::Reset();
-
-  std::string expected;
-  auto add = [&expected](const auto& value) {
-    expected.append(reinterpret_cast<const char*>(&value), sizeof value);
-  };
-  for (float x : {30.0f, 20.0f, 10.0f}) {
-    add(CollisionManager::kRestrictedPassMarker);
-    add(x);
-    add(CollisionManager::kRestrictedPassMarker);
-  }
-  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(recordStep(), expect({30.0f, 20.0f, 10.0f}));
 }
 
 // A soldier's upright cylinder walks diagonally into a static wall: the restricted sweep

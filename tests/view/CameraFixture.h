@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/VekMatrix.h"
 #include "render/SKRenderer.h"
 #include "view/CameraHooks.h"
@@ -42,17 +44,22 @@ class CameraTest : public ::testing::Test {
  protected:
   // The fraction every collision ray returns (1.0: open air).
   static inline float sWall = 1.0f;
+  // The fraction of the rays that count every body of the walls, not only those that ordnance
+  // may hit (1.0: nothing more than sWall).
+  static inline float sFullWall = 1.0f;
 
   void SetUp() override {
     CameraHooks::Reset();
     CameraHooks::joystickIndex = [](int player) { return player >= 0 && player < 2 ? player : -1; };
-    CameraHooks::rayHit = [](const VekVector3&, const VekVector3&, const GameObject*) {
-      return sWall;
+    CameraHooks::rayHit = [](const VekVector3&, const VekVector3&, const GameObject*,
+                             bool ordnanceOnly) {
+      return ordnanceOnly ? sWall : std::fmin(sWall, sFullWall);
     };
     CameraHooks::objectMatrix = [](const GameObject* o) {
       return reinterpret_cast<const Target*>(o)->matrix;
     };
     sWall = 1.0f;
+    sFullWall = 1.0f;
     Tracker::Cleanup();
     Tracker::LeaveClient();
     FirstPerson::PreInit();

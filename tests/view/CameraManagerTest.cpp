@@ -40,6 +40,7 @@ void InstallFreeCameraInputs() {
 
 // One view fills the screen; two split it into halves whose cameras keep the full horizontal
 // field of view (half the aspect); the same count changes nothing; another count registers none.
+// A new manager makes view 0's camera the renderer's.
 TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   CameraManager& m = Manager();
   const float ratio = VuvRenderer::GetScreenAspectRatio() > 0.0f
@@ -74,6 +75,12 @@ TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   EXPECT_EQ(m.GetRendererView(0), -1);
   EXPECT_EQ(m.GetRendererView(1), -1);
   m.Update(0.1f);  // no view to run
+
+  // A state's new manager gives the renderer view 0's camera before anything draws.
+  VuvRenderer::SetCamera(nullptr);
+  CameraManager::Create(1);
+  EXPECT_EQ(VuvRenderer::GetCamera(), &m.GetViewCamera(0));
+  VuvRenderer::SetCamera(nullptr);
 }
 
 // Stored shots: at most 16; an index is clamped; without shots nothing happens.
@@ -193,7 +200,7 @@ TEST_F(CameraTest, TheFreeCameraFliesBySystemTime) {
 // would pull the camera inside it.
 TEST_F(CameraTest, TheDeathCamerasRaysPassOverTheBodyItself) {
   static const GameObject* sBody = nullptr;
-  CameraHooks::rayHit = [](const VekVector3&, const VekVector3&, const GameObject* ignore) {
+  CameraHooks::rayHit = [](const VekVector3&, const VekVector3&, const GameObject* ignore, bool) {
     return ignore == sBody ? 1.0f : 0.0f;  // only the body is in the way
   };
   CameraManager& m = Manager();
@@ -282,7 +289,7 @@ TEST_F(CameraTest, TheDeathCameraStaysOutOfTheBody) {
   // The walls behind the first pivot (whose rays start at z = 1) and behind the body (z = 0),
   // as fractions of the camera's 6 units.
   static float sStartWall = 1.0f, sBodyWall = 1.0f;
-  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3&, const GameObject*) {
+  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3&, const GameObject*, bool) {
     return from.z > 0.5f ? sStartWall : sBodyWall;
   };
   static int killerTag = 0;
@@ -532,7 +539,9 @@ TEST_F(CameraTest, TheFreeCamerasCollisionViewAndTestLightFollowItsLine) {
     object = sObject;
     return 0.02f;  // 10 ahead
   };
-  CameraHooks::rayHit = [](const VekVector3&, const VekVector3&, const GameObject*) { return 0.5f; };
+  CameraHooks::rayHit = [](const VekVector3&, const VekVector3&, const GameObject*, bool) {
+    return 0.5f;
+  };
 
   const struct {
     bool collision, sphere, object;
@@ -652,7 +661,7 @@ TEST_F(CameraTest, TheListenerSitsBehindTheCameraOrAtTheScopedUnit) {
   m.Update(0.0f);
   EXPECT_EQ(*ear->position, kept);
 
-  body.mode = 1;  // first person
+  body.mode = 2;  // a class always seen in first person
   m.Update(0.05f);
   EXPECT_NEAR(Length(*ear->position - behind(7.0f)), 0.0f, 1e-5f);
 
@@ -662,9 +671,11 @@ TEST_F(CameraTest, TheListenerSitsBehindTheCameraOrAtTheScopedUnit) {
   EXPECT_NEAR(Length(*ear->position - unit), 0.0f, 1e-5f);
 }
 
-// The followed unit's view switches the sound's centre-peak shaping: off in first person, the
-// player's option otherwise (it takes effect on hardware voices over 5.1 speakers).
-TEST_F(CameraTest, TheCentrePeakFollowsFirstPersonAndThePlayersOption) {
+// The followed unit's view switches the sound's centre-peak shaping and the listener's push:
+// in first person (the class's mode, else the player's wish, as the tracker has it) no peak and
+// the ear 7.0 behind the camera; otherwise the player's option and 2.0 (it takes effect on
+// hardware voices over 5.1 speakers).
+TEST_F(CameraTest, TheCentrePeakAndTheListenerFollowTheTrackersFirstPerson) {
   CameraManager& m = Manager();
   const uint32_t mix = Snd::Engine::GetMixConfig();
   const uint32_t speakers = Snd::EngineBase::smSpeakerConfig;
@@ -676,16 +687,25 @@ TEST_F(CameraTest, TheCentrePeakFollowsFirstPersonAndThePlayersOption) {
   Rigid(body);
   body.Track(0);
   struct Case {
-    int mode;  // 0 third person, 1 first person
+    int mode;  // the class's: 0 the player's choice, 1 never first person, 2 always
+    bool wish;  // the player's first-person wish
     bool option;
-    bool centrePeak;
+    bool firstPerson;
   };
-  const Case cases[] = {{0, true, true}, {1, true, false}, {0, false, false}, {0, true, true}};
+  const Case cases[] = {{0, false, true, false}, {2, false, true, true}, {1, true, true, false},
+                        {0, true, true, true},   {0, false, false, false}};
   for (const Case& c : cases) {
+    body.mode = 0;
+    Tracker::SetFirstPersonView(0, c.wish);
     body.mode = c.mode;
     option = c.option;
     m.Update(0.05f);
-    EXPECT_EQ(Snd::Engine::GetCentrePeakMode(), c.centrePeak) << c.mode << c.option;
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " wish " << c.wish);
+    EXPECT_EQ(Snd::Engine::GetCentrePeakMode(), !c.firstPerson && c.option);
+    const VekMatrix& M = m.GetViewCamera(0).GetMatrix();
+    const float push = c.firstPerson ? 7.0f : 2.0f;
+    EXPECT_NEAR(Length(*m.GetListener(0)->position - (M.GetTranslation() + M.GetZAxis() * push)),
+                0.0f, 1e-5f);
   }
   Snd::Engine::SetCentrePeakMode(false);
   Snd::EngineBase::smSpeakerConfig = speakers;

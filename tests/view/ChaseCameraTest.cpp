@@ -83,6 +83,32 @@ TEST_F(CameraTest, AChangeOfFollowedObjectBlendsUnlessItIsFar) {
   EXPECT_NEAR(Length(chase.GetMatrix().GetTranslation() - VekVector3{60, 0, 4}), 0.0f, 1e-4f);
 }
 
+// The swing to a new object is held short by whatever stands between the object's head and the
+// camera: every body of a wall counts, not only those that ordnance may hit (which alone hold
+// the tracking rays short).
+TEST_F(CameraTest, TheSwitchSwingStopsAtEveryBodyOfAWall) {
+  const auto swingPoint = [](float fullWall) {
+    Target a, b;
+    for (Target* t : {&a, &b}) {
+      t->setting.trackOffset = {0.0f, 0.0f, 4.0f};
+      Rigid(*t);
+    }
+    b.MoveTo({6.0f, 0.0f, 0.0f});
+    a.Track(0);
+    Manager().Update(kStep);
+    b.Track(0);
+    sFullWall = fullWall;
+    Manager().Update(0.1f);
+    sFullWall = 1.0f;
+    return Manager().GetChaseCamera(0).GetMatrix().GetTranslation();
+  };
+  const VekVector3 open = swingPoint(1.0f);
+  const VekVector3 held = swingPoint(0.5f);
+  const VekVector3 head{6.0f, 1.5f, 0.0f};
+  EXPECT_GT(Length(open - head), 1.0f);
+  EXPECT_NEAR(Length(held - (head + (open - head) * 0.5f)), 0.0f, 1e-4f);
+}
+
 // Shakes sum their magnitudes before this update's decay; each decays at magnitude / duration;
 // a fifth is dropped; a new followed object ends them.
 TEST_F(CameraTest, ShakesDecayAndAreLimitedToFour) {

@@ -419,7 +419,7 @@ TEST_F(FirstPersonModelTest, TheShadowFactorFollowsTheSunRay) {
   static VekVector3 sFrom, sTo;
   static std::vector<float> sSunlight;
   sSunlight.clear();
-  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3& to, const GameObject*) {
+  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3& to, const GameObject*, bool) {
     sFrom = from;
     sTo = to;
     return sWall;

@@ -358,10 +358,11 @@ void InstallCameraHooks() {
   CameraHooks::joystickIndex = LocalJoystick;
   CameraHooks::localIndex = NetGame::GetLocalIndex;
   CameraHooks::playerCount = [] { return int(Skarnel::mNumCameras); };
-  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3& to, const GameObject* ignore) {
+  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3& to, const GameObject* ignore,
+                           bool ordnanceOnly) {
     CollisionObject* hit = nullptr;
     return CollisionManager::RayHit(from, to, hit, nullptr, ignore ? &ignore : nullptr,
-                                    ignore ? 1 : 0, 0x48, true);
+                                    ignore ? 1 : 0, 0x48, ordnanceOnly);
   };
   CameraHooks::collisionView = FreeCameraCollisionView;
   CameraHooks::objectMatrix = [](const GameObject* o) { return VekMatrix(o->GetMatrix()); };
