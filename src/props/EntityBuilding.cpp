@@ -112,7 +112,8 @@ EntityBuilding::EntityBuilding(EntityBuildingClass* c, const EntityDesc& desc)
     mState = kAlive;
     UpdateSceneObjectForReflection();
   }
-  // The map's targets come with the interface.
+  // The building is a map target of every side; no sensor rule hides it.
+  GameHooks::MapAddTarget(this, false);
 
   const bool hostOfNetworkGame = GameHooks::NetworkPlay() && !GameHooks::ClientWorld();
   const VuvModel* normal = RenderModelOf(c->GetModel());
@@ -134,6 +135,7 @@ EntityBuilding::EntityBuilding(EntityBuildingClass* c, const EntityDesc& desc)
 }
 
 EntityBuilding::~EntityBuilding() {
+  GameHooks::MapRemoveTarget(this);
   delete mShadowProxy;
   delete mHologram;
 }

@@ -246,9 +246,13 @@ EntityBuildingAnimatedArmed::EntityBuildingAnimatedArmed(EntityBuildingAnimatedA
                                                          const EntityDesc& desc)
     : EntityBuildingAnimated(c, desc) {
   mTurrets.Build(this, c->GetTurretSections(), &RenderPose());
+  // Unlike the plain kind, which both worlds share, the armed kind has client copies that its
+  // records keep up to date.
+  GameHooks::NetCreated(this);
 }
 
 EntityBuildingAnimatedArmed::~EntityBuildingAnimatedArmed() {
+  GameHooks::NetDestroyed(this);
   DeactivateThread();
   mTurrets.Destroy(this);
 }

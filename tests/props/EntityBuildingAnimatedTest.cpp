@@ -14,6 +14,7 @@
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
+#include "entity/GameHooks.h"
 #include "entity/GameObjectClass.h"
 #include "entity/MountedTurret.h"
 #include "entity/SeatPilots.h"
@@ -340,4 +341,41 @@ TEST_F(AnimatedBuildingTest, TheArmedVariantsRecordMovesGunnersBetweenTurrets) {
   gunner->SetUnit(nullptr);
   SpawnManager::Destroy();
   SpawnManager::sSession = SpawnManager::Session{};
+}
+
+// The network game hears of an armed animated building when it is placed and when it goes, so
+// that its records reach the client copies; a plain animated building, one object for both
+// worlds, is never announced.
+TEST_F(AnimatedBuildingTest, TheArmedVariantIsAnnouncedToTheNetworkGame) {
+  static std::vector<const GameObject*> sCreated;
+  static std::vector<const GameObject*> sDestroyed;
+  sCreated.clear();
+  sDestroyed.clear();
+  GameHooks::netCreated = [](GameObject* o) { sCreated.push_back(o); };
+  GameHooks::netDestroyed = [](GameObject* o) { sDestroyed.push_back(o); };
+  struct Case {
+    const char* base;
+    const char* type;
+    bool announced;
+  };
+  const Case cases[] = {{"armedanimatedbuilding", "net_gate", true},
+                        {"animatedbuilding", "net_mill", false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.type);
+    sCreated.clear();
+    sDestroyed.clear();
+    EntityBuilding* b = PlaceBuilding(
+        Derive(k.base, k.type,
+               {{B::kGeometry, "x"}, {G::kMaxHealth, "600"}, {AB::kAnimationBank, "rig"},
+                {AB::kIdleClip, "idle"}, {EntityBuildingAnimatedArmedClass::kTurretSection, "turret"}}),
+        VekVector3{0, 0, 0});
+    ASSERT_NE(b, nullptr);
+    const GameObject* object = b;
+    EXPECT_EQ(sCreated, k.announced ? std::vector<const GameObject*>{object}
+                                    : std::vector<const GameObject*>{});
+    std::erase(mPlaced, static_cast<Entity*>(b));
+    delete b;
+    EXPECT_EQ(sDestroyed, k.announced ? std::vector<const GameObject*>{object}
+                                      : std::vector<const GameObject*>{});
+  }
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "collision/CollisionManager.h"
 #include "entity/GameHooks.h"
@@ -291,6 +293,40 @@ TEST_F(BuildingTest, ReflectedSceneSphere) {
   EXPECT_FLOAT_EQ(low->GetRenderRadius(), 0.5f + r);
   EXPECT_EQ(high->GetRenderPos(), (VekVector3{0, 6.0f - r, 0}));
   EXPECT_FLOAT_EQ(high->GetRenderRadius(), 2.0f * r);
+}
+
+}  // namespace
+
+namespace {
+
+// Every building shows on the map from its placement to its end, never hidden by the sensor
+// rules: the map's hooks hear of it once each way.
+TEST_F(BuildingTest, ABuildingIsAMapTargetWhileItStands) {
+  static std::vector<std::pair<const GameObject*, bool>> sAdded;
+  static std::vector<const GameObject*> sRemoved;
+  sAdded.clear();
+  sRemoved.clear();
+  GameHooks::mapAddTarget = [](const GameObject* o, bool hideable) { sAdded.emplace_back(o, hideable); };
+  GameHooks::mapRemoveTarget = [](const GameObject* o) { sRemoved.push_back(o); };
+
+  EntityBuilding* plain = PlaceBuilding(BuildingClass("hut", {{B::kGeometry, "x"}}), VekVector3{});
+  EntityBuilding* site = PlaceBuilding(
+      BuildingClass("site", {{B::kGeometry, "x"}, {B::kUnbuiltGeometry, "shell"}}), VekVector3{});
+  ASSERT_TRUE(plain && site);
+  ASSERT_EQ(sAdded.size(), 2u);
+  EXPECT_EQ(sAdded[0], (std::pair<const GameObject*, bool>{plain, false}));
+  EXPECT_EQ(sAdded[1], (std::pair<const GameObject*, bool>{site, false}));
+  EXPECT_TRUE(sRemoved.empty());
+
+  // Destroyed and brought back, it stays on the map.
+  plain->SetCurHealth(0.0f, false, nullptr);
+  plain->SetCurHealth(plain->GetMaxHealth(), false, nullptr);
+  EXPECT_TRUE(sRemoved.empty());
+
+  std::erase(mPlaced, static_cast<Entity*>(plain));
+  delete plain;
+  ASSERT_EQ(sRemoved.size(), 1u);
+  EXPECT_EQ(sRemoved[0], plain);
 }
 
 }  // namespace
