@@ -285,6 +285,8 @@ TEST_F(AppDemoShell, AMatchmakingLaunchEndsAtTheMultiplayerScreen) {
   }
   EXPECT_LT(passes, 10);
   EXPECT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_mp_main");
+  EXPECT_EQ(Text("ifs_mp_main.footer.keys"),
+            u"Up and Down choose - Return takes the choice - Esc goes back");
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
   // It was the posted event, used up by that pass, and not a standing quit request. The key
   // comes up again, as a keyboard's does: a key left down would be held into the next test.
