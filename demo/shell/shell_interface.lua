@@ -366,9 +366,11 @@ end
 
 ScriptCB_DoFile("shell_options")
 -- Leaving the options screen puts its choices into the profile's file.
-function ifs_opt:OnLeave()
-  loginStep = "options"
-  ScriptCB_StartSaveProfile(1)
+if ifs_opt then
+  function ifs_opt:OnLeave()
+    loginStep = "options"
+    ScriptCB_StartSaveProfile(1)
+  end
 end
 
 ScriptCB_DoFile("shell_multiplayer")
