@@ -16,13 +16,15 @@ local firstVisit = ScriptCB_ShouldShowLegal()
 -- An automatic network session is driven through the screens: no countdown on its way in.
 local autoNet = ScriptCB_IsAutoNet()
 
--- A text element at (x, y) of its group, centred, with a localized string and a font.
-local function AddText(path, key, font, x, y)
+-- A text element centred on (x, y) of its group (in a box 400 pixels wide, or width), with a
+-- localized string and a font.
+local function AddText(path, key, font, x, y, width)
+  width = width or 400
   ScriptCB_AddIFText(path)
   ScriptCB_IFText_SetFont(font)
   ScriptCB_IFText_SetJustify("hcenter", "vcenter")
-  ScriptCB_IFText_SetTextBox(400, 40)
-  ScriptCB_IFObj_SetPos(x - 200, y - 20)
+  ScriptCB_IFText_SetTextBox(width, 40)
+  ScriptCB_IFObj_SetPos(x - width / 2, y - 20)
   if key then ScriptCB_IFText_SetString(key) end
   local handle = ScriptCB_IFObj_GetCPointer()
   ScriptCB_EndIFObj()
@@ -82,7 +84,7 @@ ScriptCB_AddIFContainer("ifs_start.footer")
 ScriptCB_IFObj_SetScreenPosition(0.5, 0.88)
 ScriptCB_EndIFObj()
 local countdown = AddText("ifs_start.footer.countdown", nil, "gamefont_small", 0, 0)
-AddText("ifs_start.footer.keys", "shell.keys", "gamefont_small", 0, 24)
+AddText("ifs_start.footer.keys", "shell.keys", "gamefont_small", 0, 24, 640)
 
 ScriptCB_EndIFScreen("ifs_start")
 
