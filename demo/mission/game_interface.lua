@@ -174,6 +174,11 @@ local pauseButtons = ButtonList({
   function() ScriptCB_Freecamera() end,
   function() ScriptCB_QuitToShell() end,
 })
+-- The keys that act here.
+ScriptCB_AddIFContainer("ifs_pausemenu.footer")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.75)
+ScriptCB_EndIFObj()
+AddText("ifs_pausemenu.footer.keys", "game.pause.keys", "gamefont_small", -300, -12, 600, 24)
 ScriptCB_EndIFScreen("ifs_pausemenu")
 
 ifs_pausemenu = {}
@@ -211,12 +216,13 @@ end
 -- ---- the statistics screen ----
 --
 -- When the match is over the program pushes "ifs_teamstats": it lists both sides' characters
--- with their kills, deaths and post points and shows each side's name and reinforcements.
--- "Done" leaves it; left alone, an idle countdown chooses "Done", so that a window nobody
--- watches still goes on.
+-- with their kills, deaths and post points and shows each side's name and reinforcements, a
+-- page of soldiers at a time (Page Up and Page Down, or the wheel, turn the pages). "Done"
+-- leaves it; left alone, an idle countdown chooses "Done", so that a window nobody watches
+-- still goes on.
 
 local kShowSeconds = 8
-local kStatRows = 8  -- soldiers listed per side
+local kStatRows = 8  -- soldiers listed per side on a page
 
 ScriptCB_AddIFScreen("ifs_teamstats")
 local statRows = {}
@@ -241,10 +247,52 @@ ScriptCB_EndIFObj()
 ScriptCB_AddIFModel("ifs_teamstats.RightModel")
 ScriptCB_IFObj_SetScreenPosition(0.9, 0.1)
 ScriptCB_EndIFObj()
+ScriptCB_AddIFContainer("ifs_teamstats.footer")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.72)
+ScriptCB_EndIFObj()
+local statsPage = AddText("ifs_teamstats.footer.page", nil, "gamefont_small", -300, -12, 600, 24)
+AddText("ifs_teamstats.footer.keys", "game.stats.keys", "gamefont_small", -300, 12, 600, 24)
 local statsDone = AddButton("ifs_teamstats.done", "game.stats.done", 0.85)
 ScriptCB_EndIFScreen("ifs_teamstats")
 
-ifs_teamstats = {}
+ifs_teamstats = {page = 1}
+
+-- A count with its word: "1 kill", "2 kills".
+local function Count(value, one, many)
+  return ScriptCB_usprintf(value == "1" and one or many, ScriptCB_tounicode(value))
+end
+
+-- The soldiers a list holds (the shorter side's list is padded with blank rows).
+local function Listed(rows)
+  local blank, count = ScriptCB_tounicode(" "), 0
+  for _, row in ipairs(rows or {}) do
+    if row.labelustr ~= blank then count = count + 1 end
+  end
+  return count
+end
+
+-- Fills both lists' rows of the current page and the line that says which they are.
+function ifs_teamstats:ShowPage()
+  local blank = ScriptCB_tounicode(" ")
+  local first = (self.page - 1) * kStatRows
+  for list, rows in pairs({ LeftList = self.left, RightList = self.right }) do
+    for i = 1, kStatRows do
+      local row, text = rows and rows[first + i], ScriptCB_tounicode("")
+      if row and row.labelustr ~= blank then
+        text = ScriptCB_usprintf("game.stats.row", row.labelustr,
+                                 Count(row.val1str, "game.stats.kill", "game.stats.kills"),
+                                 Count(row.val2str, "game.stats.death", "game.stats.deaths"),
+                                 Count(row.val3str, "game.stats.point", "game.stats.points"))
+      end
+      ScriptCB_IFText_SetUString(statRows[list][i], text)
+    end
+  end
+  local count = math.max(Listed(self.left), Listed(self.right))
+  ScriptCB_IFText_SetUString(statsPage, ScriptCB_usprintf("game.stats.page",
+      ScriptCB_tounicode(format("%d", math.min(count, first + 1))),
+      ScriptCB_tounicode(format("%d", math.min(count, first + kStatRows))),
+      ScriptCB_tounicode(format("%d", count))))
+end
 
 -- Fills both lists, the titles and the awards of the first side's view.
 function ifs_teamstats:Fill()
@@ -254,19 +302,11 @@ function ifs_teamstats:Fill()
   ScriptCB_TeamStatsSetTitles(1)
   ScriptCB_GetAwardStats(1)
   ifs_teamstats.awards = stats_listbox_contents
-  local left, right = teamstats_listbox_contentsL, teamstats_listbox_contentsR
-  local blank = ScriptCB_tounicode(" ")
-  for list, rows in pairs({ LeftList = left, RightList = right }) do
-    for i = 1, kStatRows do
-      local row, text = rows and rows[i], ScriptCB_tounicode("")
-      if row and row.labelustr ~= blank then
-        text = ScriptCB_usprintf("game.stats.row", row.labelustr, ScriptCB_tounicode(row.val1str),
-                                 ScriptCB_tounicode(row.val2str), ScriptCB_tounicode(row.val3str))
-      end
-      ScriptCB_IFText_SetUString(statRows[list][i], text)
-    end
-  end
-  print(format("stats: %d rows for the first side, %d for the second", getn(left), getn(right)))
+  self.left, self.right = teamstats_listbox_contentsL, teamstats_listbox_contentsR
+  self.page = 1
+  self:ShowPage()
+  print(format("stats: %d rows for the first side, %d for the second", getn(self.left),
+               getn(self.right)))
 end
 
 function ifs_teamstats:Enter()
@@ -275,6 +315,21 @@ function ifs_teamstats:Enter()
   ScriptCB_SetTeamStatsSortMode(0)
   self:Fill()
 end
+
+-- Another page: the player is watching, so the idle countdown starts over.
+function ifs_teamstats:Turn(step)
+  if not self.remaining then return end
+  local count = math.max(Listed(self.left), Listed(self.right))
+  local pages = math.max(1, math.ceil(count / kStatRows))
+  self.page = math.max(1, math.min(pages, self.page + step))
+  self.remaining = kShowSeconds
+  self:ShowPage()
+end
+
+function ifs_teamstats:Input_LTrigger() self:Turn(-1) end
+function ifs_teamstats:Input_RTrigger() self:Turn(1) end
+function ifs_teamstats:Input_GeneralUp() self:Turn(-1) end
+function ifs_teamstats:Input_GeneralDown() self:Turn(1) end
 
 function ifs_teamstats:Update(dt)
   if not self.remaining then return end

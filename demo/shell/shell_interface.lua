@@ -1,10 +1,12 @@
--- The demo's front end: one start screen with a title, the demo mission's name, "Play" and
--- "Quit" buttons (text on bitmaps, with hot spots) and a countdown line. Up and down move the
--- selection, Return (or a click on a button) chooses it; the player's "Quit" asks in a popup
--- first (Return quits, Escape stays). Until the player touches a key, the countdown chooses:
--- "Play" the first time the shell runs, "Quit" when the mission is over and the shell comes
--- back, so that the demo ends by itself. The start key (or, for an automatic network session,
--- the program's screen driver) leads to the multiplayer screens of shell_multiplayer.lua.
+-- The demo's front end: one start screen with a title, the demo mission's name, "Play",
+-- "Options", "Local Network" and "Quit" buttons (text on bitmaps, with hot spots), a countdown
+-- line and a line naming the keys. Up and down move the selection, Return (or a click on a
+-- button) chooses it; "Quit", and Esc, ask in a popup first (Return quits, Esc stays). Until the
+-- player touches a key, the countdown chooses: "Play" the first time the shell runs, "Quit" when
+-- the mission is over and the shell comes back, so that the demo ends by itself. "Options"
+-- opens the options screen of shell_options.lua, "Local Network" the multiplayer screens of
+-- shell_multiplayer.lua (an automatic network session's screen driver gets there with the start
+-- input).
 
 local kCountdown = 10  -- seconds until the countdown chooses
 local kButtonWidth, kButtonHeight = 160, 32
@@ -14,13 +16,15 @@ local firstVisit = ScriptCB_ShouldShowLegal()
 -- An automatic network session is driven through the screens: no countdown on its way in.
 local autoNet = ScriptCB_IsAutoNet()
 
--- A text element at (x, y) of its group, centred, with a localized string and a font.
-local function AddText(path, key, font, x, y)
+-- A text element centred on (x, y) of its group (in a box 400 pixels wide, or width), with a
+-- localized string and a font.
+local function AddText(path, key, font, x, y, width)
+  width = width or 400
   ScriptCB_AddIFText(path)
   ScriptCB_IFText_SetFont(font)
   ScriptCB_IFText_SetJustify("hcenter", "vcenter")
-  ScriptCB_IFText_SetTextBox(400, 40)
-  ScriptCB_IFObj_SetPos(x - 200, y - 20)
+  ScriptCB_IFText_SetTextBox(width, 40)
+  ScriptCB_IFObj_SetPos(x - width / 2, y - 20)
   if key then ScriptCB_IFText_SetString(key) end
   local handle = ScriptCB_IFObj_GetCPointer()
   ScriptCB_EndIFObj()
@@ -68,15 +72,19 @@ ScriptCB_IFMaskImage_SetMaskTexture("shell_badge_mask")
 ScriptCB_IFImage_SetRect(-32, -32, 32, 32)
 ScriptCB_EndIFObj()
 
+local kPlay, kOptions, kNetwork, kQuit = 1, 2, 3, 4
 local buttons = {
   AddButton("ifs_start.play", "shell.play", "shell_play", 0.5),
-  AddButton("ifs_start.quit", "shell.quit", "shell_quit", 0.62),
+  AddButton("ifs_start.options", "shell.options", "shell_box", 0.6),
+  AddButton("ifs_start.network", "shell.network", "shell_box", 0.7),
+  AddButton("ifs_start.quit", "shell.quit", "shell_quit", 0.8),
 }
 
 ScriptCB_AddIFContainer("ifs_start.footer")
-ScriptCB_IFObj_SetScreenPosition(0.5, 0.85)
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.88)
 ScriptCB_EndIFObj()
 local countdown = AddText("ifs_start.footer.countdown", nil, "gamefont_small", 0, 0)
+AddText("ifs_start.footer.keys", "shell.keys", "gamefont_small", 0, 24, 640)
 
 ScriptCB_EndIFScreen("ifs_start")
 
@@ -88,14 +96,20 @@ ScriptCB_AddIFImage("ifs_start_quit.back")
 ScriptCB_IFImage_SetTexture("shell_quit")
 ScriptCB_IFImage_SetRect(-150, -40, 150, 40)
 ScriptCB_EndIFObj()
-AddText("ifs_start_quit.question", "shell.confirm", "gamefont_medium", 0, 0)
+AddText("ifs_start_quit.question", "shell.confirm", "gamefont_medium", 0, -12)
+AddText("ifs_start_quit.keys", "shell.confirm.keys", "gamefont_small", 0, 16)
 
--- The player's profile. "Play" logs in through the login list: a profile file found there is
--- loaded, else the list's new profile (named from the template) is made. The options screen's
--- choices go into it, it is saved to its file, and the mission starts. When the shell comes
--- back, the profile is loaded again from its file. The save operations end a frame or two
--- later in the completions below; a failed one still goes on, so nothing waits for a player.
-local loginStep = nil  -- "login", "save" or "reload" while an operation runs
+-- The player's profile. "Play" and "Options" log in through the login list, once per visit of
+-- the shell: a profile file found there is loaded, else the list's new profile (named from the
+-- template) is made with the demo's volumes and saved to its file. "Play" then puts the
+-- mission's settings into the profile, saves it and starts the mission; "Options" opens the
+-- options screen, and leaving that screen saves the profile. When the shell comes back, the
+-- profile is loaded again from its file. The operations end a frame or two later in the
+-- completions below; a failed one still goes on, so nothing waits for a player.
+local loginStep = nil   -- "login", "save", "options" or "reload" while an operation runs
+local loggedIn = false  -- this visit of the shell has its profile
+local afterLogin = nil  -- what the login goes on to
+local madeNew = false   -- the login made a new profile
 
 local function EnterTheMission()
   print("shell: entering the demo mission")
@@ -105,10 +119,9 @@ local function EnterTheMission()
   ScriptCB_EnterMission()
 end
 
--- The options screen's choices: the volumes, no friendly fire, the chase view, and the
--- screen's own size from the resolution list. Then the profile goes to its file.
-local function SaveOptionsAndPlay()
-  ScriptCB_SetVolumes(7, 10, 8, 10)
+-- The mission's settings: no friendly fire, the chase view, and the screen's own size from the
+-- resolution list. Then the profile goes to its file.
+local function SaveAndPlay()
   ScriptCB_SetFriendlyFire(0)
   ScriptCB_SetFirstPersonView(nil)
   local width, height = ScriptCB_GetScreenInfo()
@@ -116,6 +129,10 @@ local function SaveOptionsAndPlay()
   ScriptCB_SetResolution(width, height)
   loginStep = "save"
   ScriptCB_StartSaveProfile(1)
+end
+
+local function OpenOptions()
+  ScriptCB_PushScreen("ifs_opt")
 end
 
 -- The login list's first profile file, and the new profile it offers.
@@ -135,7 +152,38 @@ end
 local function NewProfile(offered)
   local name = offered or ScriptCB_GetUniqueLoginName()
   ScriptCB_AddProfile(name)
+  madeNew = true
   print("shell: new profile " .. ScriptCB_ununicode(name))
+end
+
+-- The login is done: a new profile starts from the demo's volumes (music, effects, voice,
+-- master), then on to what the login was for.
+local function LoggedIn()
+  loggedIn = true
+  if madeNew then
+    madeNew = false
+    ScriptCB_SetVolumes(7, 10, 8, 10)
+  end
+  local next = afterLogin
+  afterLogin = nil
+  if next then next() end
+end
+
+-- Either way one operation logs in (loading the file, or saving the new profile to its file).
+local function LogIn(andThen)
+  if loggedIn then
+    andThen()
+    return
+  end
+  afterLogin = andThen
+  local saved, offered = LoginChoices()
+  loginStep = "login"
+  if saved then
+    ScriptCB_StartLoadProfile(saved)
+  else
+    NewProfile(offered)
+    ScriptCB_StartSaveProfile(1)
+  end
 end
 
 function ifs_saveop_LoadProfileDone(ok)
@@ -143,6 +191,7 @@ function ifs_saveop_LoadProfileDone(ok)
   loginStep = nil
   local name = ScriptCB_ununicode(ScriptCB_GetCurrentProfileName())
   if step == "reload" then
+    loggedIn = ok and true or false
     print("shell: profile " .. (ok and name or "not") .. " loaded")
   elseif step == "login" then
     if ok then
@@ -150,7 +199,7 @@ function ifs_saveop_LoadProfileDone(ok)
     else
       NewProfile(nil)
     end
-    SaveOptionsAndPlay()
+    LoggedIn()
   end
 end
 
@@ -158,8 +207,9 @@ function ifs_saveop_SaveProfileDone(ok)
   local step = loginStep
   loginStep = nil
   if step == "login" then
-    -- The new profile is on file: on to the options screen's choices.
-    SaveOptionsAndPlay()
+    LoggedIn()
+  elseif step == "options" then
+    print("shell: options " .. (ok and "saved" or "not saved"))
   elseif step == "save" then
     print("shell: profile " .. (ok and "saved" or "not saved"))
     EnterTheMission()
@@ -169,16 +219,7 @@ end
 -- What each button does.
 local function Play()
   ScriptCB_CloseMovie()
-  local saved, offered = LoginChoices()
-  -- Either way one operation logs in (loading the file, or saving the new profile to its
-  -- file) and the next saves the choices, so the mission starts on the same frame.
-  loginStep = "login"
-  if saved then
-    ScriptCB_StartLoadProfile(saved)
-  else
-    NewProfile(offered)
-    ScriptCB_StartSaveProfile(1)
-  end
+  LogIn(SaveAndPlay)
 end
 
 local function Quit()
@@ -199,15 +240,22 @@ function ifs_start:Select(index)
   end
 end
 
--- The countdown's choice, or the player's: his "Quit" asks first.
+-- The countdown's choice, or the player's: his "Quit" asks first. Nothing is chosen while a
+-- profile operation runs (a frame or two).
 function ifs_start:Choose(index, asked)
-  if self.chosen then return end
-  if index == 2 and asked then
+  if self.chosen or loginStep then return end
+  if index == kQuit and asked then
     ScriptCB_OpenPopup("ifs_start_quit")
     return
   end
-  self.chosen = true
-  if index == 1 then Play() else Quit() end
+  if index == kOptions then
+    LogIn(OpenOptions)
+  elseif index == kNetwork then
+    ScriptCB_PushScreen("ifs_mp_main")
+  else
+    self.chosen = true
+    if index == kPlay then Play() else Quit() end
+  end
 end
 
 -- The player took over: the countdown stops and its line goes.
@@ -218,16 +266,23 @@ function ifs_start:Take()
   end
 end
 
+-- Entered when the shell starts, and again on the way back from the options or network
+-- screens, where the selection stays on the button that led there.
 function ifs_start:Enter()
-  self:Select(firstVisit and 1 or 2)
+  self.mouseX, self.mouseY = nil, nil
+  ScriptCB_EnableCursor(1)  -- the shell's pointer (its picture comes with the shell level)
+  if self.entered then
+    self:Select(self.selected)
+    return
+  end
+  self.entered = true
+  self:Select(firstVisit and kPlay or kQuit)
   -- Back from the missions: the player's profile comes again from its file.
   if not firstVisit and not loginStep and ScriptCB_IsPlayerLoggedIn() then
     local name = ScriptCB_GetCurrentProfileName()
     loginStep = "reload"
     ScriptCB_StartLoadProfile(name)
   end
-  self.mouseX, self.mouseY = nil, nil
-  ScriptCB_EnableCursor(1)  -- the shell's pointer (its picture comes with the shell level)
   -- The shell's background movie, looping behind the screens.
   ScriptCB_OpenMovie("shell", "")
   local width, height = ScriptCB_GetScreenInfo()
@@ -255,22 +310,28 @@ function ifs_start:Update(dt)
   -- The line says what the countdown will choose: the mission, or the end of the demo.
   local line = firstVisit and "shell.countdown" or "shell.quitcountdown"
   ScriptCB_IFText_SetUString(countdown, ScriptCB_usprintf(line, ScriptCB_FormatTimeString(seconds)))
-  if self.remaining <= 0 then self:Choose(firstVisit and 1 or 2) end
+  if self.remaining <= 0 then self:Choose(firstVisit and kPlay or kQuit) end
 end
 
 function ifs_start:Input_GeneralUp()
   self:Take()
-  self:Select(1)
+  self:Select(math.max(1, self.selected - 1))
 end
 
 function ifs_start:Input_GeneralDown()
   self:Take()
-  self:Select(2)
+  self:Select(math.min(getn(buttons), self.selected + 1))
 end
 
--- To the network screens on the local network.
+-- Esc gives both back and start. Back asks to quit; the start input leads on to the network
+-- screens only for an automatic session's screen driver (a player has "Local Network").
+function ifs_start:Input_Back()
+  self:Take()
+  self:Choose(kQuit, true)
+end
+
 function ifs_start:Input_Start()
-  if self.chosen then return end
+  if self.chosen or not autoNet then return end
   self:Take()
   ScriptCB_PushScreen("ifs_mp_main")
 end
@@ -298,17 +359,25 @@ ifs_start_quit = {}
 
 function ifs_start_quit:Input_Accept()
   ScriptCB_ClosePopup()
-  ifs_start:Choose(2)
+  ifs_start:Choose(kQuit)
 end
 
 function ifs_start_quit:Input_Back()
   ScriptCB_ClosePopup()
 end
 
+ScriptCB_DoFile("shell_options")
+-- Leaving the options screen puts its choices into the profile's file.
+if ifs_opt then
+  function ifs_opt:OnLeave()
+    loginStep = "options"
+    ScriptCB_StartSaveProfile(1)
+  end
+end
+
 ScriptCB_DoFile("shell_multiplayer")
--- The player's volumes, and the demo's music stream with its calm tune as the shell's music
--- (started again 10 s after it stops).
-ScriptCB_SetVolumes(7, 10, 8, 10)
+-- The demo's music stream with its calm tune as the shell's music (started again 10 s after
+-- it stops).
 OpenAudioStream("sound\\demo_music.str", "demo_music")
 ScriptCB_SetShellMusicInterval(10)
 ScriptCB_SetShellMusic("demo_shell_music")

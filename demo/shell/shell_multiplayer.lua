@@ -6,8 +6,9 @@
 
 local kLineHeight = 28
 
--- A screen of text lines: a title and a list the player moves through with up and down.
-local function AddListScreen(name, titleKey, lineCount)
+-- A screen of text lines: a title and a list the player moves through with up and down, and at
+-- the bottom a line naming the keys that act there.
+local function AddListScreen(name, titleKey, lineCount, keysKey)
   ScriptCB_AddIFScreen(name)
   ScriptCB_AddIFContainer(name .. ".body")
   ScriptCB_IFObj_SetScreenPosition(0.5, 0.25)
@@ -23,6 +24,16 @@ local function AddListScreen(name, titleKey, lineCount)
     lines[i] = ScriptCB_IFObj_GetCPointer()
     ScriptCB_EndIFObj()
   end
+  ScriptCB_AddIFContainer(name .. ".footer")
+  ScriptCB_IFObj_SetScreenPosition(0.5, 0.97)
+  ScriptCB_EndIFObj()
+  ScriptCB_AddIFText(name .. ".footer.keys")
+  ScriptCB_IFText_SetFont("gamefont_tiny")
+  ScriptCB_IFText_SetJustify("hcenter", "vcenter")
+  ScriptCB_IFText_SetTextBox(600, 20)
+  ScriptCB_IFObj_SetPos(-300, -10)
+  ScriptCB_IFText_SetString(keysKey)
+  ScriptCB_EndIFObj()
   ScriptCB_EndIFScreen(name)
   return lines
 end
@@ -78,7 +89,7 @@ end
 
 -- ---- the multiplayer main screen: join (first) or host (second) a session ----
 
-local mainLines = AddListScreen("ifs_mp_main", "shell.mp.title", 2)
+local mainLines = AddListScreen("ifs_mp_main", "shell.mp.title", 2, "shell.mp.keys.main")
 
 ifs_mp_main = {selected = 1}
 
@@ -125,7 +136,7 @@ end
 
 -- ---- the host's game options: the session's name, then the lobby ----
 
-local optsLines = AddListScreen("ifs_mp_gameopts", "shell.mp.gameopts", 1)
+local optsLines = AddListScreen("ifs_mp_gameopts", "shell.mp.gameopts", 1, "shell.mp.keys.gameopts")
 
 ifs_mp_gameopts = {}
 
@@ -163,7 +174,7 @@ local kListLines = 6
 local kRuleLines = 4
 local kPlayerLines = 4
 local listLines = AddListScreen("ifs_mp_sessionlist", "shell.mp.sessions",
-                                kListLines + kRuleLines + kPlayerLines)
+                                kListLines + kRuleLines + kPlayerLines, "shell.mp.keys.sessions")
 
 mpsessionlist_listbox_contents = {}
 mpsessionlist_listbox_layout = {SelectedIdx = 1, CursorIdx = 1, FirstShownIdx = 1}
@@ -354,7 +365,7 @@ end
 -- ---- the lobby: the players; the host launches, a client follows the host's launch ----
 
 local kLobbyRows = 4
-local lobbyLines = AddListScreen("ifs_mp_lobby", "shell.mp.lobby", 1 + kLobbyRows)
+local lobbyLines = AddListScreen("ifs_mp_lobby", "shell.mp.lobby", 1 + kLobbyRows, "shell.mp.keys.lobby")
 
 ifs_mp_lobby = {}
 

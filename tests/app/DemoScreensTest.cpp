@@ -5,7 +5,8 @@
 // click on the screen's map chose). Escape opens the
 // pause menu, which stops the game clock until "Resume" (or hands the view to the free camera);
 // the end of the match puts up the
-// victory banner, then the statistics screen, whose "Done" goes on from the mission.
+// victory banner, then the statistics screen, whose pages list every soldier and whose "Done"
+// goes on from the mission.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
+#include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
@@ -367,6 +369,10 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
   EXPECT_STREQ(Screen(), "ifs_pausemenu");
   ExpectReadableTexts("the pause menu");
+  const auto* pauseKeys =
+      dynamic_cast<const VuvTextElement*>(VuvInterfaceElement::Find("ifs_pausemenu.footer.keys"));
+  ASSERT_NE(pauseKeys, nullptr);
+  EXPECT_EQ(pauseKeys->GetText(), u"Up and Down choose - Return takes the choice - Esc resumes");
   EXPECT_TRUE(PauseMenu::IsShowing());
   const float paused = Skarnel::GetMissionTime();
   Frames(10);
@@ -404,7 +410,14 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   EXPECT_GT(Skarnel::GetMissionTime(), running);
 
   // The second side runs out: the match ends with the first side's victory banner, green over
-  // the banner's upper (white) half, in the middle of the screen.
+  // the banner's upper (white) half, in the middle of the screen. (The player's score is one
+  // kill, one death and one post point, as the screen will show.)
+  PlayerStats* myStats = PlayerStats::Find(me);
+  ASSERT_NE(myStats, nullptr);
+  myStats->Reset();
+  myStats->AddKill(0);
+  myStats->AddDeath(0);
+  myStats->AddCommandPostPoints(1);
   TeamManager::GetTeam(2)->SetReinforcementCount(0);
   ASSERT_TRUE(FramesUntil([] { return EndDisplay::IsShown(); }, 60));
   Frames(1);
@@ -434,6 +447,49 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
       << Screen();
   Frames(2);
   ExpectReadableTexts("the statistics screen");
+  // Each side's soldiers a page of eight at a time, Page Down and Page Up turning the pages;
+  // a count of one reads in the singular.
+  const auto shownNames = [&](const char* list, std::vector<std::string>& names) {
+    for (int i = 1; i <= 8; ++i) {
+      const std::string path = std::string("ifs_teamstats.") + list + ".Row" + std::to_string(i);
+      const auto* row = dynamic_cast<const VuvTextElement*>(VuvInterfaceElement::Find(path.c_str()));
+      ASSERT_NE(row, nullptr) << path;
+      const std::u16string text = row->GetText();
+      if (text.empty()) continue;
+      const std::string narrow(text.begin(), text.end());
+      names.push_back(narrow.substr(0, narrow.find("   ")));
+      for (const char* plural : {" 1 kills", " 1 deaths", " 1 points"}) {
+        EXPECT_EQ(narrow.find(plural), std::string::npos) << narrow;
+      }
+      if (names.back() == me->GetName()) {
+        EXPECT_EQ(narrow, names.back() + "   1 kill  1 death  1 point");
+      }
+    }
+  };
+  const Team* first = TeamManager::GetTeam(1);
+  ASSERT_GT(first->GetCharacterCount(), 8) << "a side with more soldiers than one page holds";
+  const int soldiers = std::max(first->GetCharacterCount(), TeamManager::GetTeam(2)->GetCharacterCount());
+  const std::string count = std::to_string(soldiers);
+  const auto pageLine = [] {
+    const auto* line = dynamic_cast<const VuvTextElement*>(
+        VuvInterfaceElement::Find("ifs_teamstats.footer.page"));
+    return line ? std::string(line->GetText().begin(), line->GetText().end()) : std::string();
+  };
+  EXPECT_EQ(pageLine(), "Soldiers 1 to 8 of " + count);
+  std::vector<std::string> listed;
+  ASSERT_NO_FATAL_FAILURE(shownNames("LeftList", listed));
+  EXPECT_EQ(listed.size(), 8u);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyPageDown));
+  EXPECT_EQ(pageLine(), "Soldiers 9 to " + std::to_string(std::min(soldiers, 16)) + " of " + count);
+  ASSERT_NO_FATAL_FAILURE(shownNames("LeftList", listed));
+  std::vector<std::string> members;
+  for (int i = 0; i < first->GetCharacterCount(); ++i) members.push_back(first->GetCharacter(i)->GetName());
+  std::sort(listed.begin(), listed.end());
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(listed, members) << "every soldier of the first side, each once";
+  EXPECT_NE(std::find(listed.begin(), listed.end(), std::string(me->GetName())), listed.end());
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyPageUp));
+  EXPECT_EQ(pageLine(), "Soldiers 1 to 8 of " + count);
   EXPECT_FALSE(PauseMenu::AllStatsDone());
   ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_teamstats.done.back"));
   EXPECT_TRUE(PauseMenu::AllStatsDone());

@@ -527,7 +527,8 @@ TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {
 
 // The shell's start screen drawn by the program: the title's glyphs (white coverage over the
 // dark screen) where its group stands at a fifth of the height, the selected "Play" button's
-// green bitmap at the middle and the unselected "Quit" button's dimmer red below it. Then a
+// green bitmap at the middle and the unselected "Quit" button's dimmer red below "Options" and
+// "Local Network". Then a
 // left click, posted as the mouse would send it where the cursor rests (on "Play"), starts the
 // demo mission.
 TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
@@ -567,8 +568,8 @@ TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
   EXPECT_GT(count(325, 288, 365, 312, green), 800);
   EXPECT_GT(count(435, 288, 475, 312, green), 800);
   EXPECT_EQ(count(325, 288, 365, 312, red), 0);
-  // "Quit" lower (at 0.62 of the height or of the safe zone), unselected at half alpha.
-  EXPECT_GT(count(325, 362, 365, 378, red), 400);
+  // "Quit" lower (at 0.8 of the height or of the safe zone), unselected at half alpha.
+  EXPECT_GT(count(325, 465, 365, 481, red), 400);
   // The mouse cursor, a light 32 x 32 square with its corner in the middle of the screen where
   // the mouse starts, in front of the button and of the dark ground below it.
   EXPECT_EQ(count(402, 318, 430, 330, bright), 28 * 12);

@@ -1,9 +1,11 @@
 // The demo's shell as the program runs it: the shell level's interface script builds the start
-// screen (title, the mission's localized name, a turning soldier, a masked badge, "Play" and
-// "Quit" buttons on bitmaps with hot spots, a countdown line), the screen manager shows it on the
-// full interface screen, and the player's keys reach it through the program's event pump and
-// input chain: Down selects "Quit" (and stops the countdown), Return on it asks in a popup that
-// Escape closes, Up selects "Play", and Return starts the demo mission.
+// screen (title, the mission's localized name, a turning soldier, a masked badge, "Play",
+// "Options", "Local Network" and "Quit" buttons on bitmaps with hot spots, a countdown line and
+// the keys' line), the screen manager shows it on the full interface screen, and the player's
+// keys reach it through the program's event pump and input chain: Down moves the selection (and
+// stops the countdown), Return on "Quit" (or Escape anywhere on the screen) asks in a popup that
+// Escape closes, Up selects "Play", and Return starts the demo mission. "Options" leads to the
+// options screen, whose volumes, mouse sensitivity and keys go into the player's profile.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@
 #include "view/input/RawControllerInputs.h"
 #include "view/input/SKInputManager.h"
 #include "view/input/VuvInputManager.h"
+#include "view/input/VuvKeyboard.h"
 #include "ui/elements/VuvBitmapElement.h"
 #include "ui/elements/VuvHotSpot.h"
 #include "ui/elements/VuvGroupElement.h"
@@ -64,6 +67,24 @@ class AppDemoShell : public DemoMissionTest {
   std::u16string Text(const char* name) {
     VuvTextElement* text = Element<VuvTextElement>(name);
     return text ? text->GetText() : u"<none>";
+  }
+  static const char* Screen() { return GuiManager::Get(0).GetCurrentScreenName(); }
+  // The middle of an element's hot spot on the screen.
+  static bool PointOn(const VuvInterfaceElement* element, int& x, int& y) {
+    if (element == nullptr || element->mHotSpot == nullptr) return false;
+    long sx = 0, sy = 0, n = 0;
+    for (int py = 0; py < int(VuvInterfaceScreen::GetScreenHeight()); py += 2) {
+      for (int px = 0; px < int(VuvInterfaceScreen::GetScreenWidth()); px += 2) {
+        if (!element->mHotSpot->IsPointInside(float(px), float(py))) continue;
+        sx += px;
+        sy += py;
+        ++n;
+      }
+    }
+    if (n == 0) return false;
+    x = int(sx / n);
+    y = int(sy / n);
+    return element->mHotSpot->IsPointInside(float(x), float(y));
   }
   uint8_t ButtonAlpha(const char* name) {
     VuvBitmapElement* back = Element<VuvBitmapElement>(name);
@@ -109,7 +130,10 @@ TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
   EXPECT_EQ(Text("ifs_start.header.title"), u"Korvalen");
   EXPECT_EQ(Text("ifs_start.header.mission"), u"Mission Demo Mission");
   EXPECT_EQ(Text("ifs_start.play.label"), u"Play");
+  EXPECT_EQ(Text("ifs_start.options.label"), u"Options");
+  EXPECT_EQ(Text("ifs_start.network.label"), u"Local Network");
   EXPECT_EQ(Text("ifs_start.quit.label"), u"Quit");
+  EXPECT_EQ(Text("ifs_start.footer.keys"), u"Up and Down choose - Return takes the choice - Esc quits");
   EXPECT_EQ(Text("ifs_start.footer.countdown").rfind(u"Starting in 00:", 0), 0u)
       << std::string(Text("ifs_start.footer.countdown").begin(),
                      Text("ifs_start.footer.countdown").end());
@@ -134,30 +158,47 @@ TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
   ASSERT_NE(playGroup, nullptr);
   EXPECT_EQ(playGroup->GetParentList(), &VuvInterfaceScreen::s_screenFull.GetGroups());
 
-  // The first visit selects "Play"; the keys move the selection.
-  EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 255);
-  EXPECT_EQ(ButtonAlpha("ifs_start.quit.back"), 127);
+  // The first visit selects "Play"; the keys move the selection one button at a time.
+  const char* const backs[] = {"ifs_start.play.back", "ifs_start.options.back",
+                               "ifs_start.network.back", "ifs_start.quit.back"};
+  auto expectSelected = [&](int index) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ButtonAlpha(backs[i]), i == index ? 255 : 127) << backs[i];
+  };
+  expectSelected(0);
   ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
-  EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 127);
-  EXPECT_EQ(ButtonAlpha("ifs_start.quit.back"), 255);
+  expectSelected(1);
   // The player took over: the countdown's line goes and it chooses nothing any more.
   EXPECT_FALSE(Element<VuvTextElement>("ifs_start.footer.countdown")->mVisible);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  expectSelected(3);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  expectSelected(3);
 
-  // "Quit" asks first in its popup; Escape closes it and the shell stays.
+  // "Quit" asks first in its popup, which names its keys; Escape closes it and the shell stays.
   ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
   EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "ifs_start_quit");
   VuvInterfaceElement* popup = VuvInterfaceElement::Find("ifs_start_quit");
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->GetParentList(), &VuvInterfaceScreen::s_screenFull.GetGroups());
   EXPECT_EQ(Text("ifs_start_quit.question"), u"Quit the demo?");
+  EXPECT_EQ(Text("ifs_start_quit.keys"), u"Return quits - Esc stays");
   ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
   EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "");
   EXPECT_EQ(popup->GetParentList(), nullptr);
+  // Escape on the start screen asks the same, and leads nowhere else (not to the network
+  // screens); a second Escape keeps the shell.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "ifs_start_quit");
+  EXPECT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_start");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "");
+  EXPECT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_start");
   Frames(400);  // past the countdown's 10 s
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
 
-  ASSERT_NO_FATAL_FAILURE(Press(kKeyUp));
-  EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 255);
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Press(kKeyUp));
+  expectSelected(0);
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
 
   ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
@@ -179,17 +220,17 @@ TEST_F(AppDemoShell, AClickOnPlayStartsTheMission) {
   MakeInputDevices(true);
   Frames(2);
 
-  // The cursor starts in the middle of the screen, on "Play"; "Quit" lies 12% of the screen's
-  // height lower (less inside the safe zone), and its button is 32 pixels high.
+  // The cursor starts in the middle of the screen, on "Play"; "Options" lies 10% of the
+  // screen's height lower (less inside the safe zone), and its button is 32 pixels high.
   const GUIInputs* gui = SKInputManager::GetPlayerGuiInputs(0);
   ASSERT_NE(gui, nullptr);
   const int32_t startY = gui->mouseY;
   EXPECT_EQ(startY, int32_t(VuvInterfaceScreen::GetScreenHeight() / 2));
-  VuvBitmapElement* quit = Element<VuvBitmapElement>("ifs_start.quit.back");
+  VuvBitmapElement* options = Element<VuvBitmapElement>("ifs_start.options.back");
   VuvBitmapElement* play = Element<VuvBitmapElement>("ifs_start.play.back");
-  ASSERT_TRUE(quit && quit->mHotSpot && play && play->mHotSpot);
-  const int32_t down = int32_t(0.115f * float(VuvInterfaceScreen::GetScreenHeight()));
-  ASSERT_TRUE(quit->mHotSpot->IsPointInside(float(gui->mouseX), float(startY + down)));
+  ASSERT_TRUE(options && options->mHotSpot && play && play->mHotSpot);
+  const int32_t down = int32_t(0.096f * float(VuvInterfaceScreen::GetScreenHeight()));
+  ASSERT_TRUE(options->mHotSpot->IsPointInside(float(gui->mouseX), float(startY + down)));
   ASSERT_TRUE(play->mHotSpot->IsPointInside(float(gui->mouseX), float(startY)));
 
   EXPECT_TRUE(SKRenderer::IsCursorEnabled());  // the screen shows the pointer
@@ -197,7 +238,7 @@ TEST_F(AppDemoShell, AClickOnPlayStartsTheMission) {
   Frames(2);
   EXPECT_EQ(gui->mouseY, startY + down);
   EXPECT_EQ(SKRenderer::GetCursorY(), float(startY + down));
-  EXPECT_EQ(ButtonAlpha("ifs_start.quit.back"), 255);
+  EXPECT_EQ(ButtonAlpha("ifs_start.options.back"), 255);
   EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 127);
   EXPECT_FALSE(Element<VuvTextElement>("ifs_start.footer.countdown")->mVisible);
 
@@ -213,9 +254,9 @@ TEST_F(AppDemoShell, AClickOnPlayStartsTheMission) {
   EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
 }
 
-// Started by the matchmaking client, the start key (Escape gives back and start) leads to the
-// multiplayer main screen, which posts the quit event as it is pushed: the program's loop ends
-// at its next pass, and nothing left the process inside the script call.
+// Started by the matchmaking client, "Local Network" leads to the multiplayer main screen, which
+// posts the quit event as it is pushed: the program's loop ends at its next pass, and nothing
+// left the process inside the script call.
 TEST_F(AppDemoShell, AMatchmakingLaunchEndsAtTheMultiplayerScreen) {
   ASSERT_TRUE(PlatformEvents::Init());
   const PlatformEventsOpen eventsOpen;
@@ -229,7 +270,9 @@ TEST_F(AppDemoShell, AMatchmakingLaunchEndsAtTheMultiplayerScreen) {
     ~Restore() { gCommandLine.gbGameRangerEnabled = false; }
   } restore;
 
-  ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, true));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyReturn, true));
   int passes = 0;
   for (; passes < 10; ++passes) {
     clock.Advance(33333);
@@ -242,10 +285,12 @@ TEST_F(AppDemoShell, AMatchmakingLaunchEndsAtTheMultiplayerScreen) {
   }
   EXPECT_LT(passes, 10);
   EXPECT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_mp_main");
+  EXPECT_EQ(Text("ifs_mp_main.footer.keys"),
+            u"Up and Down choose - Return takes the choice - Esc goes back");
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
   // It was the posted event, used up by that pass, and not a standing quit request. The key
   // comes up again, as a keyboard's does: a key left down would be held into the next test.
-  ASSERT_TRUE(PlatformEvents::PostKey(kKeyEscape, false));
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyReturn, false));
   EXPECT_TRUE(bxProcessEvents());
 }
 
@@ -266,6 +311,104 @@ TEST_F(AppDemoShell, TheStartScreenFillsTheOptionsLists) {
   EXPECT_EQ(lua_tonumber(L, -2), 1);  // no known configuration restricts the adapter
   EXPECT_STREQ(lua_tostring(L, -1), "None");
   lua_pop(L, 4);
+}
+
+// "Options" from the keyboard: the first visit logs in (a new profile, on file), and the options
+// screen shows the profile's volumes and mouse sensitivity and the keys of the player on foot,
+// with the keys that act named at the bottom. Left and Right change a value, a click on a row's
+// arrow does too; Return on a key's row waits on a screen of its own for the key to bind (Esc
+// there keeps the keys); Page Down turns the keys' page; Escape goes back to the start screen,
+// and the profile's file then holds what was set.
+TEST_F(AppDemoShell, TheOptionsScreenSetsTheVolumesTheMouseAndTheKeysInTheProfile) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  GameState::SetState(GameState::kShellHash);
+  Frames(3);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  MakeInputDevices(true);
+  Frames(6);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  for (int i = 0; i < 10 && std::strcmp(Screen(), "ifs_opt") != 0; ++i) Frames(1);
+  ASSERT_STREQ(Screen(), "ifs_opt");
+  PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->dirty, 0) << "the new profile is on file";
+
+  EXPECT_EQ(Text("ifs_opt.body.title"), u"Options");
+  EXPECT_EQ(Text("ifs_opt.body.line1"), u"Master volume 10");
+  EXPECT_EQ(Text("ifs_opt.body.line2"), u"Music volume 7");
+  EXPECT_EQ(Text("ifs_opt.body.line3"), u"Effects volume 10");
+  EXPECT_EQ(Text("ifs_opt.body.line4"), u"Voice volume 8");
+  EXPECT_EQ(Text("ifs_opt.body.line5"), u"Mouse sensitivity 5");
+  EXPECT_EQ(Text("ifs_opt.body.line6"), u"Reset the keys");
+  EXPECT_EQ(Text("ifs_opt.body.line7"), u"Keys 1 to 8 of 42");
+  EXPECT_EQ(Text("ifs_opt.body.line8"), u"Fire primary weapon: Left button");
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: SPACE");
+  EXPECT_EQ(Text("ifs_opt.footer.help1"),
+            u"Up and Down choose - Left and Right change - Return sets a key");
+  EXPECT_EQ(Text("ifs_opt.footer.help2"),
+            u"Page Up and Page Down turn the keys' page - Esc goes back");
+
+  // The music two steps down by key; the master volume one up from its top stays at 10.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyRight));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyLeft));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyLeft));
+  EXPECT_EQ(Text("ifs_opt.body.line1"), u"Master volume 10");
+  EXPECT_EQ(Text("ifs_opt.body.line2"), u"Music volume 5");
+  EXPECT_EQ(profile->sound.volumeB, 5);
+  EXPECT_EQ(profile->sound.volumeD, 10);
+  EXPECT_NE(profile->dirty, 0);
+
+  // The mouse one step up with a click on its row's ">": the player's slot turns faster.
+  int x = 0, y = 0;
+  ASSERT_TRUE(PointOn(VuvInterfaceElement::Find("ifs_opt.body.more5"), x, y));
+  const GUIInputs* gui = SKInputManager::GetPlayerGuiInputs(0);
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(x - gui->mouseX, y - gui->mouseY));
+  Frames(2);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  Frames(2);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frames(2);
+  EXPECT_EQ(Text("ifs_opt.body.line5"), u"Mouse sensitivity 5.5");
+  EXPECT_EQ(profile->game.mouseSensitivity[0], 5.5f);
+  EXPECT_FLOAT_EQ(SKInputManager::GetPlayerJoystick(0)->mMouseSensitivity[0], std::exp2(0.1f));
+
+  // Jump gains J beside Space: Return on its row (the third key) opens the screen that waits.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));  // the click selected the mouse's row
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  ASSERT_STREQ(Screen(), "ifs_opt_bind");
+  EXPECT_EQ(Text("ifs_opt_bind.body.prompt"), u"Press the key for Jump");
+  EXPECT_EQ(Text("ifs_opt_bind.body.help"), u"Esc keeps the keys as they are");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyJ));
+  ASSERT_STREQ(Screen(), "ifs_opt");
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: SPACE, J");
+  const uint16_t jump = 2;  // the action's index
+  const uint16_t j = VuvKeyboard::sVuvKeyMap[kKeyJ];
+  EXPECT_EQ(SKInputManager::GetPlayerJoystick(0)->mBindings[0][jump][1], j);
+  // Esc on that screen binds nothing and stays on the options screen.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  ASSERT_STREQ(Screen(), "ifs_opt_bind");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  ASSERT_STREQ(Screen(), "ifs_opt");
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: SPACE, J");
+
+  // The next page of keys.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyPageDown));
+  EXPECT_EQ(Text("ifs_opt.body.line7"), u"Keys 9 to 16 of 42");
+  EXPECT_EQ(Text("ifs_opt.body.line8"), u"Squad order left: F1");
+
+  // Back to the start screen: the profile goes to its file.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  EXPECT_STREQ(Screen(), "ifs_start");
+  EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "");
+  Frames(3);
+  EXPECT_EQ(profile->dirty, 0) << "saved";
+  EXPECT_EQ(profile->sound.volumeB, 5);
+  EXPECT_EQ(profile->game.mouseSensitivity[0], 5.5f);
+  EXPECT_EQ(profile->game.bindings[0][jump * 2 + 1], j);
 }
 
 // The login through the program's own shell frames: the countdown's "Play" makes a new profile

@@ -44,7 +44,8 @@ class RenderInterfaceShaderDraws : public LitShaderDraws {
 };
 
 // States by mode and texture; the bitmap's stage 0 by its texture and the texture's format;
-// the drop shadow drawn first in black at half alpha.
+// the drop shadow drawn first in black at half alpha, where a stencil bit does not mark the
+// element's own pixels (marked by a draw without colour, cleared by the element's drawing).
 TEST_F(RenderInterfaceShaderDraws, StatesFormatsAndDropShadow) {
   VuvTexture* opaque = new VuvTexture(4, 4, D3DFMT_X8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash("rgb"));
   RenderItem item{};
@@ -83,10 +84,23 @@ TEST_F(RenderInterfaceShaderDraws, StatesFormatsAndDropShadow) {
   pcInterfaceShader* shader = Make({}, 0x80);
   shader->m_bDropShadow = true;
   DrawSquare(shader, VuvColor{200, 100, 50, 180});
-  ASSERT_EQ(draws.size(), 2u);
-  EXPECT_EQ(draws[0].rs[60], 0x5A000000u);  // black at 180 >> 1
-  EXPECT_EQ(draws[1].rs[60], 0xB4C86432u);
-  EXPECT_EQ(draws[1].rs[20], 2u);
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0].rs[168], 0u);    // the mark: no colour,
+  EXPECT_EQ(draws[0].rs[15], 1u);     // the pixels the element covers at least half
+  EXPECT_EQ(draws[0].rs[24], 90u);
+  EXPECT_EQ(draws[0].rs[52], 1u);     // set the stencil bit 0x80
+  EXPECT_EQ(draws[0].rs[55], 3u);
+  EXPECT_EQ(draws[0].rs[57], 0x80u);
+  EXPECT_EQ(draws[0].rs[59], 0x80u);
+  EXPECT_EQ(draws[1].rs[60], 0x5A000000u);  // the shadow: black at 180 >> 1,
+  EXPECT_EQ(draws[1].rs[168], 0xFu);
+  EXPECT_EQ(draws[1].rs[15], 0u);
+  EXPECT_EQ(draws[1].rs[56], 6u);           // where the bit is clear
+  EXPECT_EQ(draws[1].rs[58], 0x80u);
+  EXPECT_EQ(draws[2].rs[60], 0xB4C86432u);  // the element, clearing the bit
+  EXPECT_EQ(draws[2].rs[20], 2u);
+  EXPECT_EQ(draws[2].rs[56], 8u);
+  EXPECT_EQ(draws[2].rs[55], 2u);
   shader->Release();
 
   AtLevel(1);
@@ -94,17 +108,20 @@ TEST_F(RenderInterfaceShaderDraws, StatesFormatsAndDropShadow) {
   shader = Make({});
   shader->m_bDropShadow = true;
   DrawSquare(shader, VuvColor{255, 0, 51, 200});
-  ASSERT_EQ(draws.size(), 2u);
-  EXPECT_FLOAT_EQ(draws[0].vc[1][2], 2.0f);
-  EXPECT_FLOAT_EQ(draws[0].vc[1][3], -2.0f);
-  EXPECT_FLOAT_EQ(draws[0].pc[0][3], 100.0f / 255.0f);
-  EXPECT_FLOAT_EQ(draws[1].vc[1][2], 0.0f);
-  EXPECT_FLOAT_EQ(draws[1].pc[0][2], 0.2f);
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0].rs[168], 0u);
+  EXPECT_FLOAT_EQ(draws[0].vc[1][2], 0.0f);
+  EXPECT_FLOAT_EQ(draws[1].vc[1][2], 2.0f);
+  EXPECT_FLOAT_EQ(draws[1].vc[1][3], -2.0f);
+  EXPECT_FLOAT_EQ(draws[1].pc[0][3], 100.0f / 255.0f);
+  EXPECT_FLOAT_EQ(draws[2].vc[1][2], 0.0f);
+  EXPECT_FLOAT_EQ(draws[2].pc[0][2], 0.2f);
   shader->Release();
   delete opaque;
 }
 
-// The drop shadow lies at (+2, -2) in the element's units: right of and below it on screen.
+// The drop shadow lies at (+2, -2) in the element's units: right of and below it on screen,
+// and behind the element: never seen through a translucent one.
 TEST_F(RenderInterfaceShaderDraws, DropShadowPixels) {
   ClearFrame(VuvColor{255, 255, 255, 255});
   pcInterfaceShader* shader = Make({});
@@ -121,6 +138,21 @@ TEST_F(RenderInterfaceShaderDraws, DropShadowPixels) {
   EXPECT_NEAR(shadow[1], 128, 2);
   const Rgba clear = Pixel(18, 18);  // the other side stays clear
   EXPECT_EQ(clear[1], 255);
+
+  // A translucent element twice the size, which its shadow partly lies under: the shadow shows
+  // beside it, and nowhere through it (the element is one colour where the shadow lies below
+  // it and where it does not).
+  ClearFrame(VuvColor{255, 255, 255, 255});
+  shader = Make({});
+  shader->m_bDropShadow = true;
+  DrawSquare(shader, VuvColor{255, 0, 0, 128}, 2.0f);
+  shader->Release();
+  const Rgba alone = Pixel(22, 22);
+  const Rgba overShadow = Pixel(40, 40);
+  EXPECT_NEAR(alone[1], 127, 2);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(overShadow[c], alone[c]) << c;
+  const Rgba beside = Pixel(52, 52);  // the shadow alone: black at a quarter
+  EXPECT_NEAR(beside[1], 191, 2);
 }
 
 // A sprite draws nothing in the fixed-function pipeline; in Prog1 it tests at half its alpha.

@@ -10,6 +10,7 @@
 #include "render/shaders/detail/EffectKindRules.h"
 #include "render/shaders/detail/LitMaterialRules.h"
 
+#include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 
 using namespace fx;
@@ -39,6 +40,41 @@ const VekMatrix& WorldOf(const RenderItem* item) {
 
 void Draw(const RenderItem* item) {
   if (item->m_pPrim) item->m_pPrim->Draw();
+}
+
+// A drop shadow lies behind its item: it darkens only what the item leaves uncovered, so that a
+// translucent item (a text in a side's colour, a fading line) never shows its own shadow through
+// itself as a second, offset outline. The item's covered pixels (where its alpha reaches half
+// the item's) are marked in one stencil bit before the shadow, the shadow draws where the bit
+// is clear, and the item's own drawing clears the bit again.
+constexpr uint32_t kStencilZero = 2, kStencilReplace = 3;
+constexpr uint32_t kShadowMaskBit = 0x80;
+
+void MarkItem(const RenderItem* item) {
+  Rs(D3DRS_STENCILENABLE, 1);
+  Rs(D3DRS_STENCILREF, kShadowMaskBit);
+  Rs(D3DRS_STENCILMASK, kShadowMaskBit);
+  Rs(kStencilWriteMask, kShadowMaskBit);
+  Rs(D3DRS_STENCILFAIL, kStencilKeep);
+  Rs(D3DRS_STENCILZFAIL, kStencilKeep);
+  Rs(D3DRS_STENCILFUNC, kCmpAlways);
+  Rs(D3DRS_STENCILPASS, kStencilReplace);
+  Rs(lit::kColorWrite, 0);
+  Rs(lit::kAlphaTest, 1);
+  Rs(lit::kAlphaFunc, lit::kCmpGreater);
+  Rs(lit::kAlphaRef, item->m_color.a >> 1);
+  Draw(item);
+  Rs(lit::kAlphaTest, 0);
+  Rs(lit::kColorWrite, 0xF);
+  Rs(D3DRS_STENCILFUNC, kCmpNotEqual);
+  Rs(D3DRS_STENCILPASS, kStencilKeep);
+}
+
+void UnmarkWith(const RenderItem* item) {
+  Rs(D3DRS_STENCILFUNC, kCmpAlways);
+  Rs(D3DRS_STENCILPASS, kStencilZero);
+  Draw(item);
+  Rs(D3DRS_STENCILENABLE, 0);
 }
 
 void PixelColor(const VuvColor& c) {
@@ -155,31 +191,41 @@ void pcInterfaceShader::Render_Fixed(const RenderItem* item, uint32_t) const {
     lit::DisableStage(2);
   }
   const VekMatrix& world = WorldOf(item);
-  if (m_bDropShadow) {
-    VekMatrix shifted = world;
-    VekVector3& t = shifted.GetTranslation();
-    t.x += 2.0f;
-    t.y += -2.0f;
-    VuvRenderer::pcSetTransform(kWorld, shifted);
-    Rs(lit::kTextureFactor, D3DColor(ShadowColor(item->m_color)));
-    Draw(item);
-  }
   VuvRenderer::pcSetTransform(kWorld, world);
   Rs(lit::kTextureFactor, D3DColor(item->m_color));
+  if (!m_bDropShadow) {
+    Draw(item);
+    return;
+  }
+  MarkItem(item);
+  VekMatrix shifted = world;
+  VekVector3& t = shifted.GetTranslation();
+  t.x += 2.0f;
+  t.y += -2.0f;
+  VuvRenderer::pcSetTransform(kWorld, shifted);
+  Rs(lit::kTextureFactor, D3DColor(ShadowColor(item->m_color)));
   Draw(item);
+  VuvRenderer::pcSetTransform(kWorld, world);
+  Rs(lit::kTextureFactor, D3DColor(item->m_color));
+  UnmarkWith(item);
 }
 
 void pcInterfaceShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   ItemTextures();
   if (const pcVuvVertexFormat* format = ModeFormat()) VuvRenderer::pcLoadFormat(format);
-  if (m_bDropShadow) {
-    ShadowOffsetConstant(2.0f, -2.0f);
-    PixelColor(ShadowColor(item->m_color));
-    Draw(item);
-  }
   ShadowOffsetConstant(0.0f, 0.0f);
   PixelColor(item->m_color);
+  if (!m_bDropShadow) {
+    Draw(item);
+    return;
+  }
+  MarkItem(item);
+  ShadowOffsetConstant(2.0f, -2.0f);
+  PixelColor(ShadowColor(item->m_color));
   Draw(item);
+  ShadowOffsetConstant(0.0f, 0.0f);
+  PixelColor(item->m_color);
+  UnmarkWith(item);
 }
 
 void pcInterfaceShader::SetAdditive(bool on) {
