@@ -36,9 +36,12 @@ function ScriptInit()
   SetEnemyTeamDifficulty(10)
   AddDeathRegion("deathpit")
   SetAttackingTeam(1)
-  -- The first mission's view: down onto the field from behind the first side, with the sky
-  -- above the far ground where the rain crosses it.
-  SetCameraPosition(-4, 12, 22)
-  SetCameraRotation(0.9848078, -0.1736482, 0, 0)
+  -- The first view, while the player waits to spawn: over the field from behind the first
+  -- side, looking nearly level (4 degrees down) at the southern ridge and the sky above it,
+  -- where the lightning's bolts fall and its flashes light the clouds. The second, the first
+  -- mission's: down onto the field from behind the first side.
+  SetCameraPosition(-4, 10, 40)
+  SetCameraRotation(0.9993908, -0.0348995, 0, 0)
+  AddCameraShot(0.9993908, -0.0348995, 0, 0, -4, 10, 40)
   AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
 end

@@ -107,7 +107,8 @@ inline VekMatrix DemoCameraShot(int shot) {
   }
 }
 
-// The view onto the floor, and the views' lens. (The storm mission's one shot is this view too.)
+// The view onto the floor, and the views' lens. (The storm mission's second and last shot is
+// this view too: the hook's shot 4 takes it.)
 inline VekMatrix DemoCamera() { return DemoCameraShot(kFloorShot); }
 // The program's picture of the floor.
 inline VekMatrix FloorPicture() { return DemoCameraShot(kFloorPictureShot); }

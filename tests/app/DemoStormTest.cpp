@@ -15,6 +15,7 @@
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
 #include "effects/LightningBoltEffect.h"
+#include "effects/LightningBoltEffectObject.h"
 #include "effects/LightningEffect.h"
 #include "effects/SKEffectClass.h"
 #include "effects/WeatherEffect.h"
@@ -234,4 +235,122 @@ TEST_F(AppDemoStormDrawn, RainStreaksCrossTheSkyInTheStormAndNotInTheFirstMissio
   EXPECT_EQ(first.off, 0) << "the storm showed " << storm.rain << " of the rain's colour";
 }
 
+
+// The storm as the player sees it while he waits to spawn, from the mission's own first view:
+// within seven seconds a burst's flashes light the overcast sky well above the grey the storm
+// leaves it in between them, and sky bolts fall across it, brighter than the sky beside them.
+TEST_F(AppDemoStormDrawn, ItsOwnFirstViewSeesTheSkyFlashAndTheBoltsFall) {
+  unsetenv("KORVALEN_CAMERA_SHOT");  // the views start at the mission's first shot
+  ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  ASSERT_NE(LightningEffect::s_pInstance, nullptr);
+  ASSERT_NE(SkyDome::sInstance, nullptr);
+  const auto* skyBolts =
+      static_cast<const LightningBoltEffectClass*>(SKEffect::FindEffectClass(VekHash("skybolt").Get()));
+  ASSERT_NE(skyBolts, nullptr);
+  const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+  const int w = int(back->GetWidth()), h = int(back->GetHeight());
+  const auto settled = [&](int x, int y) {
+    const auto p = demo_program::SettledWith([&](int px, int py) { return D3DDeviceFixture::ReadPixel(back, px, py); },
+                                             x, y, w, h);
+    return int(p[0]) + int(p[1]) + int(p[2]);
+  };
+  // The sky's brightness: the median over a band near the frame's top (left and right of the
+  // sun's glow, which stands ahead) of the channels' sums.
+  const auto sky = [&] {
+    const std::vector<Rgba> frame = D3DDeviceFixture::ReadSurface(back);
+    std::vector<int> sums;
+    for (int y = h / 30; y < h / 10; y += 4) {
+      for (int x = w / 20; x < w * 19 / 20; x += 4) {
+        if (std::abs(x - w / 2) < w * 3 / 10) continue;
+        const Rgba& p = frame[size_t(y) * size_t(w) + size_t(x)];
+        sums.push_back(int(p[0]) + int(p[1]) + int(p[2]));
+      }
+    }
+    std::nth_element(sums.begin(), sums.begin() + long(sums.size() / 2), sums.end());
+    return sums[sums.size() / 2];
+  };
+  int flashSky = 0, greySky = 10000, boltFrames = 0, boltsInView = 0;
+  for (int frame = 0; frame < 210; ++frame) {
+    Frames(1);
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash) << frame;
+    const VuvColor tint = SkyDome::sInstance->mTint;
+    if (pcTerrainShader::s_fLightningValue > 0.0f) flashSky = std::max(flashSky, sky());
+    if (tint.r == 153) greySky = std::min(greySky, sky());
+    // Each bolt's upper half, where it crosses the sky, against the sky 40 pixels to each side.
+    const VekMatrix& eye = CameraManager::Instance().GetViewCamera(0).GetMatrix();
+    bool seen = false;
+    for (const LightningBoltEffectObject* bolt : skyBolts->GetBolts()) {
+      for (float t = 0.1f; t < 0.55f; t += 0.1f) {
+        const VekVector3 at = bolt->GetStart() + (bolt->GetEnd() - bolt->GetStart()) * t;
+        if (DotProduct(at - eye.GetTranslation(), eye.GetZAxis()) >= 0.0f) continue;
+        const auto [x, y] = demo_program::Project(eye, at, w, h);
+        if (x < 45 || x >= w - 45 || y < 2 || y >= h - 2) continue;
+        ++boltsInView;
+        const int on = settled(x, y);
+        seen = seen || (on >= settled(x - 40, y) + 60 && on >= settled(x + 40, y) + 60);
+      }
+    }
+    boltFrames += seen ? 1 : 0;
+  }
+  EXPECT_GT(flashSky, 0) << "no flash in 7 s";
+  EXPECT_LT(greySky, 10000) << "no burst ended in 7 s";
+  EXPECT_GT(flashSky * 10, greySky * 13) << "the flash's sky " << flashSky << ", between flashes " << greySky;
+  EXPECT_GT(boltsInView, 0);
+  EXPECT_GE(boltFrames, 5) << "of " << boltsInView << " bolt points in view";
+}
+
+// Far out, where the terrain ends, the frame shows the sky's colour below the horizon, and the
+// far terrain before its end is no darker than the near ground (it fades towards the fog, not
+// towards black), in both missions: seen from 120 m up over the field looking level, and from
+// 40 m looking 12 degrees down along the plain to the west.
+TEST_F(AppDemoStormDrawn, FarOutTheGroundFadesIntoTheSkyNotIntoBlack) {
+  for (const char* mission : {"storm", "demo"}) {
+    SCOPED_TRACE(mission);
+    ASSERT_NO_FATAL_FAILURE(EnterMission(mission));
+    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+    const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+    const int w = int(back->GetWidth()), h = int(back->GetHeight());
+    const auto settled = [&](int x, int y) {
+      return demo_program::SettledWith([&](int px, int py) { return D3DDeviceFixture::ReadPixel(back, px, py); }, x,
+                                       y, w, h);
+    };
+    // Looking west (-x, the view's -Z) along the plain, clear of the vehicle pad, the hill and
+    // the basin, pitched down by the angle.
+    const auto view = [](float height, float pitchDegrees) {
+      const float a = pitchDegrees * 3.14159265f / 180.0f;
+      return VekMatrix(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{-std::sin(a), std::cos(a), 0.0f},
+                       VekVector3{std::cos(a), std::sin(a), 0.0f}, VekVector3{0.0f, height, 0.0f});
+    };
+
+    // From 120 m up the frame's bottom rows look down 17 to 18 degrees: onto ground 360 m and
+    // more away, beyond the terrain's end (256 m). (The spawn screen's "Ok" stands above them.)
+    CameraManager::Instance().SetChaseCameraMatrix(0, view(120.0f, 0.0f));
+    Frames(3);
+    for (int x = w / 10; x < w; x += w / 5) {
+      const auto p = settled(x, h * 19 / 20);
+      EXPECT_GE(std::min({p[0], p[1], p[2]}), 100) << x << ": " << demo_program::Describe(p.data());
+    }
+
+    // From 40 m: the plain 120 m away and 240 m away, 12 degrees to the left of the view's
+    // middle (where the spawn screen's class preview stands), both short of the terrain's end.
+    const VekMatrix low = view(40.0f, 12.0f);
+    CameraManager::Instance().SetChaseCameraMatrix(0, low);
+    Frames(3);
+    const auto at = [&](float distance) {
+      const float x = -distance, z = distance * std::tan(12.0f * 3.14159265f / 180.0f);
+      const auto [px, py] = demo_program::Project(low, VekVector3{x, VuvTerrain::GetInterpolatedHeight(x, z), z}, w, h);
+      EXPECT_TRUE(px > 2 && py > 2 && px < w - 2 && py < h - 2) << distance;
+      const auto p = settled(px, py);
+      return int(p[0]) + int(p[1]) + int(p[2]);
+    };
+    const int nearGround = at(120.0f), farGround = at(240.0f);
+    EXPECT_GE(farGround * 10, nearGround * 9) << "near " << nearGround << ", far " << farGround;
+
+    GameState::SetState(0);
+    GameState::Update();
+  }
+}
+
 }  // namespace demo_storm_drawn_test
+

@@ -100,7 +100,7 @@ StormSettings DemoStorm() {
   s.burstSound = "demo_blast_sound";
   s.flashSound = "demo_blast_sound";
   s.boltTexture = "storm_bolt";
-  s.boltWidth = 3.0f;
+  s.boltWidth = 8.0f;
   s.boltLife = 0.8f;
   return s;
 }

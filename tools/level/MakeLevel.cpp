@@ -112,6 +112,8 @@
 //                           put it after the terrain and the rock's model and collision mesh
 //   sky:demo                the demo's sky: its dome's gradient texture and model, and a "sky_"
 //                           chunk with the dome, ambient colour and far fog (terrain/DemoSky.h)
+//   sky:storm               the storm mission's overcast sky, the same way, with its dim sun;
+//                           put it after the storm's grass texture (its far terrain's)
 //   water:demo              an "fx__" effect chunk with the demo's water configuration (the
 //                           water manager's scope, terrain/DemoTerrain.h)
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
@@ -1000,6 +1002,8 @@ int main(int argc, char** argv) {
       WriteTerrain(writer.Raw(), StormTerrainSource());
     } else if (item == "sky:demo") {
       WriteDemoSky(writer.Raw());
+    } else if (item == "sky:storm") {
+      WriteDemoSky(writer.Raw(), StormSky());
     } else if (item == "props:demo") {
       WriteProps(writer.Raw(), DemoPropSource());
     } else if (item == "water:demo") {
