@@ -24,6 +24,7 @@ class BlurEffect final : public SKEffectManager<BlurEffect> {
 
   void Init() override { PlatformInit(); }
   void Cleanup() override { PlatformCleanup(); }
+  void ReadConfig(VekConfig& config) override { ReadSwitchAndSettings(config); }
   void Render(uint32_t flags) const override;
 
   float GetConstantBlend() const { return mConstantBlend; }

@@ -104,6 +104,7 @@ class DecalManager final : public SKEffectManager<DecalManager> {
   // Ages every decal of the listed classes; dt in seconds.
   void Update(float dt) override;
   SKEffectClass* BuildClass(VekConfig& config) const override;
+  void ReadConfig(VekConfig& config) override { ReadSwitchAndSettings(config); }
   // Culls and distance-fades every decal for the current camera, then draws.
   void Render(uint32_t flags) const override;
 

@@ -169,7 +169,7 @@ void GodrayManager::PlatformReadConfigData(VekConfig& config) {
 }
 
 void GodrayManager::ReadConfig(VekConfig& config) {
-  SKEffect::ReadConfig(config);
+  ReadSwitchAndSettings(config);
   // A smaller maximum than minimum would count rays past the eight a shown god ray holds.
   mMinRays = std::min(mMinRays, mMaxRays);
   ClearRecords();

@@ -24,6 +24,7 @@ class MotionBlurEffect final : public SKEffectManager<MotionBlurEffect> {
 
   void Init() override;
   void Cleanup() override;
+  void ReadConfig(VekConfig& config) override { ReadSwitchAndSettings(config); }
   void Render(uint32_t flags) const override;
 
   static inline float m_curBlurAmount[kViews] = {};

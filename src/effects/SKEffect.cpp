@@ -111,7 +111,7 @@ SKEffectClass* SKEffect::BuildClass(VekConfig&) const { return nullptr; }
 
 void SKEffect::PlatformReadConfigData(VekConfig&) {}
 
-void SKEffect::ReadConfig(VekConfig& config) {
+void SKEffect::ReadSwitchAndSettings(VekConfig& config) {
   while (config.ReadNextItem()) {
     if (config.GetKey() == effect_keys::kEnable) {
       Enable(effect_values::ToUnsigned(config.GetFloat(0)) != 0);

@@ -51,9 +51,9 @@ class SKEffect : public Renderable {
   virtual void Cleanup() {}
   // dt: frame time in seconds.
   virtual void Update(float) {}
-  // The common loop: "Enable" switches the manager, every other item goes to
-  // PlatformReadConfigData.
-  virtual void ReadConfig(VekConfig& config);
+  // The manager's settings scope from the effect chunk. The base takes nothing from it: a
+  // manager that has settings (or may be switched there) reads them itself.
+  virtual void ReadConfig(VekConfig&) {}
   // A new effect class from the scope, owned by the caller; null when this manager makes
   // no classes.
   virtual SKEffectClass* BuildClass(VekConfig& config) const;
@@ -103,6 +103,9 @@ class SKEffect : public Renderable {
   explicit SKEffect(const ManagerRow& row);
   // The order within the render phase's list; set before the manager enters it.
   void SetRenderOrder(int order) { mRenderOrder = order; }
+  // The common settings loop of the switchable managers: "Enable" switches the manager,
+  // every other item goes to PlatformReadConfigData.
+  void ReadSwitchAndSettings(VekConfig& config);
   // One item of the scope that the common loop does not take; a manager that has no such
   // setting skips it.
   virtual void PlatformReadConfigData(VekConfig& config);

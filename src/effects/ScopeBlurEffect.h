@@ -26,6 +26,7 @@ class ScopeBlurEffect final : public SKEffectManager<ScopeBlurEffect> {
 
   void Init() override { PlatformInit(); }
   void Cleanup() override { PlatformCleanup(); }
+  void ReadConfig(VekConfig& config) override { ReadSwitchAndSettings(config); }
   void Render(uint32_t flags) const override;
 
   // Per view: 255 while the scope display shows the zoom view, 0 otherwise.

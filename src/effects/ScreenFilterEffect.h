@@ -47,6 +47,7 @@ class ScreenFilterEffect final : public SKEffectManager<ScreenFilterEffect> {
   void Cleanup() override;
   // The frame time is not used: the records run on the filter's clock.
   void Update(float) override;
+  void ReadConfig(VekConfig& config) override { ReadSwitchAndSettings(config); }
   void Render(uint32_t flags) const override;
 
   // The record of a view; null for a view without one.

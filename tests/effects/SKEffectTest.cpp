@@ -166,6 +166,32 @@ TEST_F(EffectManagers, EffectChunkEnablesManagers) {
   }
 }
 
+// Only the managers that have a settings loop are switched from the chunk; those whose scope
+// carries no settings stay as they are whatever it says.
+TEST_F(EffectManagers, EffectChunkSwitchesOnlyManagersWithSettings) {
+  struct Case {
+    const char* name;
+    bool switched;
+  } cases[] = {
+      {"Blur", true},       {"Decal", true},         {"ScreenFilter", true},  {"ScopeBlur", true},
+      {"MotionBlur", true}, {"LightBeam", false},    {"LensFlare", false},    {"SunFlare", false},
+      {"ColorControl", false}, {"ParticleEmitter", false}, {"LightningBolt", false},
+  };
+  SKEffect::InitAll(true);
+  for (const Case& c : cases) {
+    const SKEffect* manager = SKEffect::FindManager(VekHash(c.name).Get());
+    ASSERT_NE(manager, nullptr) << c.name;
+    ASSERT_TRUE(manager->IsEnabled()) << c.name;
+    ReadEffectChunk("settings", [&c](EffectWriter& fx) {
+      fx.BeginManager(c.name);
+      fx.Item(k::kEnable, {0.0f});
+      fx.EndScope();
+    });
+    EXPECT_EQ(manager->IsEnabled(), !c.switched) << c.name;
+    EXPECT_EQ(manager->IsActive(), !c.switched) << c.name;
+  }
+}
+
 // Particle emitter definitions take the file's name; the second of one file is dropped (and
 // deleted: the sanitizer sees a leak otherwise). A chunk of only its header adds nothing.
 TEST_F(EffectManagers, EffectChunkFilesDefinitionsByFileName) {
