@@ -550,7 +550,9 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
     Calls().clear();
     SKRenderer::Render();
     EXPECT_EQ(Calls(), frame(step.refraction, step.previous));
-    if (step.blurRuns) EXPECT_EQ(blur.held, std::vector<bool>{step.blurHeld});
+    if (step.blurRuns) {
+      EXPECT_EQ(blur.held, std::vector<bool>{step.blurHeld});
+    }
   }
   device.refractionWanted = true;
 
