@@ -9,6 +9,8 @@
 #include "render/shaders/pcShadowQuadShader.h"
 #include "support/LogCapture.h"
 
+#include "port/d3d/BXGLExtensions.h"
+
 namespace {
 
 using namespace lit_test;
@@ -81,6 +83,27 @@ TEST_F(RenderStencilShadowShaderDraws, VolumeDrawsByCaseAndPipeline) {
       shader->Release();
     }
   }
+}
+
+// The shaders' start-up asks the driver for two-sided stencil by either extension.
+TEST_F(RenderStencilShadowShaderDraws, TwoSidedStencilFromEitherExtension) {
+  struct Case {
+    bool faceSwitching, separateStates, twoSided;
+  };
+  const Case cases[] = {
+      {false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+  BXGLExtensions::Record* table = BXGLExtensions::sGLExtensionTable;
+  const uint8_t faceSwitching = table[BXGL_EXT_stencil_two_side].found;
+  const uint8_t separateStates = table[BXGL_ATI_separate_stencil].found;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.faceSwitching) + std::to_string(c.separateStates));
+    table[BXGL_EXT_stencil_two_side].found = c.faceSwitching;
+    table[BXGL_ATI_separate_stencil].found = c.separateStates;
+    AtLevel(0);
+    EXPECT_EQ(pcStencilShadowShader::s_bTwoSidedStencilTest, c.twoSided);
+  }
+  table[BXGL_EXT_stencil_two_side].found = faceSwitching;
+  table[BXGL_ATI_separate_stencil].found = separateStates;
 }
 
 // The Prog1 constants: c31 the sun direction, c32 the item's length and the lit offset; a

@@ -61,6 +61,8 @@ TEST_F(RenderZPrepassShaderDraws, CullStatesAndConstants) {
         EXPECT_EQ(d.rs[24], 127u);
         EXPECT_EQ(d.textures[0], Tex(diffuse));
         if (level == 1) {
+          const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+          for (int i = 0; i < 4; ++i) EXPECT_EQ(d.vc[0][i], black[i]) << i;
           EXPECT_FLOAT_EQ(d.vc[1][0], 1.0f);
           EXPECT_FLOAT_EQ(d.vc[2][1], 1.0f);
         }

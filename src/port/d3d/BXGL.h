@@ -46,10 +46,11 @@
   X(GenVertexArrays) X(DeleteVertexArrays) X(BindVertexArray) X(GetLightfv)              \
   X(GetMaterialfv)
 
-// Optional: vertex-attribute arrays of vertex programs and two-sided stencil.
+// Optional: vertex-attribute arrays of vertex programs and two-sided stencil (either
+// extension's entry points).
 #define BXGL_OPTIONAL_DRAW_FUNCTIONS(X)                                                  \
   X(EnableVertexAttribArrayARB) X(DisableVertexAttribArrayARB) X(VertexAttribPointerARB) \
-  X(ActiveStencilFaceEXT)
+  X(ActiveStencilFaceEXT) X(StencilOpSeparateATI) X(StencilFuncSeparateATI)
 
 struct BXGLFunctions {
 #define BXGL_MEMBER(name) decltype(&::gl##name) name = nullptr;

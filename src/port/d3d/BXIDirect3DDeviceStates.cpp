@@ -35,6 +35,14 @@ bool TwoSidedStencilExt() {
          gGL.ActiveStencilFaceEXT;
 }
 
+// The other road to two-sided stencil: separate front and back states, always in force (the
+// regular calls set both faces alike), taken where the face-switching extension is missing.
+bool SeparateStencilAti() {
+  return !TwoSidedStencilExt() &&
+         BXGLExtensions::IsExtensionAvailable(BXGL_ATI_separate_stencil) &&
+         gGL.StencilOpSeparateATI && gGL.StencilFuncSeparateATI;
+}
+
 const GLfloat* AsGL(const D3DCOLORVALUE& c) { return &c.r; }
 
 }  // namespace
@@ -57,6 +65,18 @@ void BXIDirect3DDevice::ApplyStencil() {
   const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFFu);
   const GLuint mask = rs[D3DRS_STENCILMASK];
   const bool ext = TwoSidedStencilExt();
+  if (rs[D3DRS_TWOSIDEDSTENCILMODE] != 0 && SeparateStencilAti()) {
+    // Front faces take the counter-clockwise states, back faces the regular ones, as below.
+    gGL.StencilFuncSeparateATI(CmpFuncToGL(rs[D3DRS_CCW_STENCILFUNC]),
+                               CmpFuncToGL(rs[D3DRS_STENCILFUNC]), ref, mask);
+    gGL.StencilOpSeparateATI(GL_FRONT, StencilOpToGL(rs[D3DRS_CCW_STENCILFAIL]),
+                             StencilOpToGL(rs[D3DRS_CCW_STENCILZFAIL]),
+                             StencilOpToGL(rs[D3DRS_CCW_STENCILPASS]));
+    gGL.StencilOpSeparateATI(GL_BACK, StencilOpToGL(rs[D3DRS_STENCILFAIL]),
+                             StencilOpToGL(rs[D3DRS_STENCILZFAIL]),
+                             StencilOpToGL(rs[D3DRS_STENCILPASS]));
+    return;
+  }
   if (ext && rs[D3DRS_TWOSIDEDSTENCILMODE] != 0) {
     // Direct3D's counter-clockwise states drive GL's front faces, its regular ones the back
     // faces (glFrontFace(GL_CW) under the culling translation).
@@ -162,8 +182,11 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
     case D3DRS_CCW_STENCILPASS:
     case D3DRS_CCW_STENCILFUNC: ApplyStencil(); break;
     case D3DRS_TWOSIDEDSTENCILMODE:
-      if (!TwoSidedStencilExt()) break;
-      EnableIf(GL_STENCIL_TEST_TWO_SIDE_EXT, v != 0);
+      if (TwoSidedStencilExt()) {
+        EnableIf(GL_STENCIL_TEST_TWO_SIDE_EXT, v != 0);
+      } else if (!SeparateStencilAti()) {
+        break;
+      }
       ApplyStencil();
       break;
     case D3DRS_STENCILWRITEMASK: gGL.StencilMask(v); break;

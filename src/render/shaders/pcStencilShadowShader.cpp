@@ -66,7 +66,8 @@ pcVuvShader* pcStencilShadowShader::_Create(uint32_t f, const uint32_t*, uint32_
 
 void pcStencilShadowShader::_StaticInit() {
   for (bool& warned : s_warnedMode) warned = false;
-  s_bTwoSidedStencilTest = BXGLExtensions::IsExtensionAvailable(BXGL_EXT_stencil_two_side);
+  s_bTwoSidedStencilTest = BXGLExtensions::IsExtensionAvailable(BXGL_ATI_separate_stencil) ||
+                           BXGLExtensions::IsExtensionAvailable(BXGL_EXT_stencil_two_side);
 }
 
 void pcStencilShadowShader::InitFixedFunctionShaderDef() {

@@ -84,7 +84,8 @@ void pcZPrepassShader::Render_Prog1(const RenderItem* item, uint32_t) const {
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(
         lit::kMaterialColorRegister, lit::kTextureConstantCount);
     if (r) {
-      lit::FillTextureConstants(r, VuvColor{0, 0, 0, 0}, t.flag ? rows : nullptr);
+      // c30 is opaque black: the programs carry the texture's alpha to the test through it.
+      lit::FillTextureConstants(r, VuvColor::BLACK, t.flag ? rows : nullptr);
       VuvRenderer::pcUnlockVertexShaderConstants(r);
     }
   }

@@ -142,46 +142,66 @@ TEST_F(PortDeviceDraw, BlendingAlphaTestAndDepthOrder) {
   EXPECT_EQ(Pixel(34, 4), (Rgba{0, 255, 0, 255}));
 }
 
+// Either road to two-sided stencil counts both faces in one draw: the face-switching
+// extension, and separate front and back states where a driver offers only those.
 TEST_F(PortDeviceDraw, TwoSidedStencilCountsForALaterDraw) {
-  if (!BXGLExtensions::IsExtensionAvailable(BXGL_EXT_stencil_two_side)) {
-    GTEST_SKIP() << "this GL has no GL_EXT_stencil_two_side";
-  }
-  ASSERT_EQ(device->Clear(D3DCLEAR_STENCIL, 0, 1.0f, 1), D3D_OK);
-  device->SetRenderState(D3DRS_STENCILENABLE, 1);
-  device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 1);
-  device->SetRenderState(D3DRS_STENCILFUNC, 8);
-  device->SetRenderState(D3DRS_STENCILPASS, 5);  // GL back faces count down
-  device->SetRenderState(D3DRS_CCW_STENCILFUNC, 8);
-  device->SetRenderState(D3DRS_CCW_STENCILPASS, 4);   // GL front faces count up
-  device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);  // counting only
-  for (int pass = 0; pass < 2; ++pass) {
-    // The first quad is a GL front face under glFrontFace(GL_CW) (clockwise in GL's window),
-    // the second a back face.
-    uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0, 0, 0},
-                                           {16, 0, 0.5f, 1, 0, 0, 0},
-                                           {16, 16, 0.5f, 1, 0, 0, 0},
-                                           {0, 16, 0.5f, 1, 0, 0, 0}});
-    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, first, 2), D3D_OK);
-    first = Append<ScreenVertex>({{32, 0, 0.5f, 1, 0, 0, 0},
-                                  {32, 16, 0.5f, 1, 0, 0, 0},
-                                  {48, 16, 0.5f, 1, 0, 0, 0},
-                                  {48, 0, 0.5f, 1, 0, 0, 0}});
-    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, first, 2), D3D_OK);
-  }
-  EXPECT_EQ(ReadStencil(BackBuffer(), 8, 8), 3);
-  EXPECT_EQ(ReadStencil(BackBuffer(), 40, 8), 0);
+  struct Road {
+    const char* what;
+    BXGLEXTENSION needs;
+    bool hideFaceSwitching;  // a driver without the face-switching extension
+  };
+  const Road roads[] = {
+      {"face switching", BXGL_EXT_stencil_two_side, false},
+      {"separate states", BXGL_ATI_separate_stencil, true},
+  };
+  uint8_t& faceSwitching = BXGLExtensions::sGLExtensionTable[BXGL_EXT_stencil_two_side].found;
+  const uint8_t faceSwitchingFound = faceSwitching;
+  int tried = 0;
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    if (!BXGLExtensions::IsExtensionAvailable(road.needs)) continue;
+    ++tried;
+    if (road.hideFaceSwitching) faceSwitching = 0;
+    ASSERT_EQ(device->Clear(D3DCLEAR_STENCIL | D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 1), D3D_OK);
+    device->SetRenderState(D3DRS_STENCILENABLE, 1);
+    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 1);
+    device->SetRenderState(D3DRS_STENCILFUNC, 8);
+    device->SetRenderState(D3DRS_STENCILREF, 1);
+    device->SetRenderState(D3DRS_STENCILPASS, 5);  // GL back faces count down
+    device->SetRenderState(D3DRS_CCW_STENCILFUNC, 8);
+    device->SetRenderState(D3DRS_CCW_STENCILPASS, 4);   // GL front faces count up
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);  // counting only
+    for (int pass = 0; pass < 2; ++pass) {
+      // The first quad is a GL front face under glFrontFace(GL_CW) (clockwise in GL's
+      // window), the second a back face.
+      uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0, 0, 0},
+                                             {16, 0, 0.5f, 1, 0, 0, 0},
+                                             {16, 16, 0.5f, 1, 0, 0, 0},
+                                             {0, 16, 0.5f, 1, 0, 0, 0}});
+      ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, first, 2), D3D_OK);
+      first = Append<ScreenVertex>({{32, 0, 0.5f, 1, 0, 0, 0},
+                                    {32, 16, 0.5f, 1, 0, 0, 0},
+                                    {48, 16, 0.5f, 1, 0, 0, 0},
+                                    {48, 0, 0.5f, 1, 0, 0, 0}});
+      ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, first, 2), D3D_OK);
+    }
+    EXPECT_EQ(ReadStencil(BackBuffer(), 8, 8), 3);
+    EXPECT_EQ(ReadStencil(BackBuffer(), 40, 8), 0);
 
-  // One-sided again: only where the count is 3 does a full-screen quad pass.
-  device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-  device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 0);
-  device->SetRenderState(D3DRS_STENCILFUNC, 3);
-  device->SetRenderState(D3DRS_STENCILREF, 3);
-  device->SetRenderState(D3DRS_STENCILPASS, 1);
-  ASSERT_EQ(ScreenQuad(0, 0, 64, 64, 0xFFFF0000u), D3D_OK);
-  EXPECT_EQ(Pixel(8, 8), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(Pixel(40, 8), kBlackPixel);
-  EXPECT_EQ(Pixel(8, 40), kBlackPixel);
-  device->SetRenderState(D3DRS_STENCILENABLE, 0);
+    // One-sided again: only where the count is 3 does a full-screen quad pass.
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 0);
+    device->SetRenderState(D3DRS_STENCILFUNC, 3);
+    device->SetRenderState(D3DRS_STENCILREF, 3);
+    device->SetRenderState(D3DRS_STENCILPASS, 1);
+    ASSERT_EQ(ScreenQuad(0, 0, 64, 64, 0xFFFF0000u), D3D_OK);
+    EXPECT_EQ(Pixel(8, 8), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(40, 8), kBlackPixel);
+    EXPECT_EQ(Pixel(8, 40), kBlackPixel);
+    device->SetRenderState(D3DRS_STENCILENABLE, 0);
+    faceSwitching = faceSwitchingFound;
+  }
+  if (tried == 0) GTEST_SKIP() << "this GL has neither road to two-sided stencil";
 }
 
 TEST_F(PortDeviceDraw, DirectionalLightAndLinearFog) {
