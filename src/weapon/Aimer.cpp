@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/AIUtil.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "entity/Controllable.h"
@@ -26,6 +28,9 @@ using entity_detail::ReadFloat;
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
+
+// Every aimer's update that is not thinned out by the skip throttle.
+PerformanceTimer gAimerUpdateTimer("Aimer Update");
 
 enum : uint32_t {
   kAimerNodeName = 0xc182abc2, kAimerOffset = 0xe856b41e, kAimerOffsetAlt = 0x78ed58ee,
@@ -266,6 +271,7 @@ bool Aimer::Update(float dt) {
     dt += mSkipTime;
     mSkipTime = 0.0f;
   }
+  const PerformanceTimer::Scope timed(gAimerUpdateTimer);
   // The pivot follows the animated parent bone when the aimer rides on its owner's own matrix;
   // an aimer on another mount (a turret's) keeps the pivot it was built with.
   const VekMatrix* ownerMatrix = OwnerMatrix();
@@ -282,7 +288,11 @@ bool Aimer::Update(float dt) {
   const VekVector3 crossing = mFirePos - mDir * DotProduct(e, mDir);
   const VekVector3 toTarget = mAimPoint - crossing;
   if (SquaredLength(toTarget) > 0.0f) {
-    const VekVector3 wanted = Normalize(toTarget);
+    VekVector3 wanted = Normalize(toTarget);
+    // An AI's aim wanders and lags behind the target; a player's goes where it is pointed.
+    if (mControllable != nullptr && mControllable->GetPlayerIndex() < 0 && mControllable->GetController() != nullptr) {
+      wanted = AIUtil::DumbDown(mControllable->GetGameObject(), dt, this, wanted);
+    }
     const VekVector3 a = CrossProduct(mDir, wanted);
     mPitch -= std::clamp(DotProduct(VekVector3(w.GetXAxis()), a), -mClass->pitchRate * dt, mClass->pitchRate * dt);
     mYaw += std::clamp(DotProduct(VekVector3(w.GetYAxis()), a), -mClass->yawRate * dt, mClass->yawRate * dt);

@@ -20,6 +20,7 @@
 #include "render/VuvModel.h"
 #include "view/CameraManager.h"
 #include "weapon/DamageKeys.h"
+#include "weapon/WeaponCannon.h"
 #include "world/BirdParticleManager.h"
 #include "world/FallingLeafParticle.h"
 #include "world/LeafParticleManager.h"
@@ -259,8 +260,14 @@ bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, c
       shot.character = unit ? unit->GetCharacter() : nullptr;
       shot.team = target->GetTeam();
       shot.ownerClass = target->GetGameObjectClass();
-      // A client world gets the deflected shot from the host's event, not from its own copy.
-      if (!GameHooks::ClientWorld()) mClass->Build(shot);
+      // The host sends the deflected shot to the players; a client world gets it from that
+      // event, not from its own copy.
+      if (!GameHooks::ClientWorld()) {
+        if (GameHooks::NetworkPlay() && WeaponCannon::sCreateOrdnanceEvent != nullptr) {
+          WeaponCannon::sCreateOrdnanceEvent(mClass, shot);
+        }
+        mClass->Build(shot);
+      }
       return true;
     }
     target->ApplyDamage(GetDamage(), d, point, body, what);

@@ -305,7 +305,8 @@ bool WeaponCannon::UpdateFire(float dt) {
         // The aimer decides whether its mount may fire; without one the weapon always may.
         const bool fired = (mAimer == nullptr || mAimer->WeaponShouldFire()) && Fire();
         if (fired) {
-          if (!first && c->salvoDelay > 0.0f) PlayInSlot(kSlotShot, c->fireSound);
+          // Each later salvo of a burst that is spaced out sounds again, its loop restarting.
+          if (!first && c->salvoDelay > 0.0f) PlayFireSound(false);
           first = false;
           mClipFill -= c->clipPerShot;
           mHeat += c->heatPerShot;

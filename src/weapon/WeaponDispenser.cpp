@@ -146,7 +146,10 @@ void WeaponDispenser::RemoveOldest() {
 
 Entity* WeaponDispenser::Fire() {
   Character* character = mOwner != nullptr ? mOwner->GetCharacter() : nullptr;
-  if (character == nullptr || GameHooks::ClientWorld()) return nullptr;
+  if (character == nullptr) return nullptr;
+  // The drop is felt where it is made and where it is predicted; only the host makes the entity.
+  RecoilRumble();
+  if (GameHooks::ClientWorld()) return nullptr;
   WeaponDispenserClass* definition = Definition();
 
   if (definition->maxItems > 0 && mItemList != nullptr && *mItemCount >= definition->maxItems) {

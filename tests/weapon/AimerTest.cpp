@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/Controller.h"
+#include "ai/ControllerManager.h"
+#include "core/PerformanceTimer.h"
+#include "core/Thread.h"
 #include "core/VekHash.h"
 #include "entity/ControllableClass.h"
 #include "render/VuvModel.h"
@@ -314,6 +318,54 @@ TEST_F(Aimers, ASeatForAimingOccupantsLendsItsLimits) {
     EXPECT_NEAR(aimer.GetYaw(), c.wantYaw, 1e-6f);
     rider.SetCharacter(nullptr);
   }
+}
+
+// In the turn's task pass an AI-driven aimer (no player, a controller) swings toward its target
+// with the AI's lag, keeping its angular velocity; a player's, or one without a controller, turns
+// straight at it. Each pass counts once in the "Aimer Update" timer.
+TEST_F(Aimers, AnAIDrivenAimerLagsBehindItsTarget) {
+  const PerformanceTimer* timer = PerformanceTimer::Find("Aimer Update");
+  ASSERT_NE(timer, nullptr);
+  ControllerManager::Init();
+  struct Case {
+    const char* name;
+    int player;
+    bool controller;
+    bool lags;
+  };
+  const Case cases[] = {
+      {"a bot with a controller", -1, true, true},
+      {"a bot without one", -1, false, false},
+      {"a player with one", 0, true, false},
+  };
+  float yaws[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    TestGameObject body;
+    TestPosition seat(&body, nullptr, c.player);
+    Controller mind(&seat);
+    if (c.controller) seat.AddController(&mind, false);
+    AimerClass definition;
+    Aimer aimer(&definition, &seat, &mMount);
+    aimer.SetAimPoint(VekVector3(3.0f, 0.0f, 10.0f));  // about 17 degrees to the right
+    aimer.ActivatePhysics();
+    const int before = timer->CallCount();
+    for (int turn = 0; turn < 3; ++turn) Thread::UpdateAll(0.1f, false, false);
+    EXPECT_EQ(timer->CallCount() - before, 3);
+    const VekVector3 spin = aimer.GetAngVel();
+    EXPECT_EQ(DotProduct(spin, spin) > 0.0f, c.lags);
+    EXPECT_NE(aimer.GetYaw(), 0.0f);
+    yaws[i] = aimer.GetYaw();
+    aimer.DeactivateThread();
+    if (c.controller) {
+      ControllerManager::RemoveController(&mind);
+      seat.AddController(nullptr, false);
+    }
+  }
+  EXPECT_GT(yaws[1], 0.0f);
+  EXPECT_EQ(yaws[1], yaws[2]);
+  EXPECT_NE(yaws[0], yaws[1]);
 }
 
 // A weapon whose ordnance flies at a set speed under a set gravity.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/collision/CollisionWorldFixture.h"
@@ -38,6 +39,7 @@
 #include "support/WaterFile.h"
 #include "world/VuvWater.h"
 #include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponCannon.h"
 #include "tests/weapon/OrdnanceWorld.h"
 #include "tests/weapon/WeaponTestSupport.h"
 
@@ -256,13 +258,32 @@ TEST_F(OrdnanceWorld, TheDeflectorOwnsTheNewShot) {
   EXPECT_EQ(flying[0]->GetDamageOwner().weaponClass, nullptr);
   EXPECT_LT(flying[0]->GetVelocity().z, 0.0f);
 
-  // A client world waits for the host's event instead.
+  // A host sends the deflected shot to the players as an event and makes it itself.
+  static std::vector<std::pair<OrdnanceClass*, OrdnanceDesc>> sEvents;
+  sEvents.clear();
+  WeaponCannon::sCreateOrdnanceEvent = [](OrdnanceClass* ordnance, const OrdnanceDesc& desc) {
+    sEvents.emplace_back(ordnance, desc);
+  };
   for (OrdnanceBullet* b : Bullets()) delete b;
   GameHooks::isNetworkPlay = [] { return true; };
+  ASSERT_NE(mBullet->Build(shot), nullptr);
+  Turn(0.1f);
+  ASSERT_EQ(sEvents.size(), 1u);
+  EXPECT_EQ(sEvents[0].first, mBullet);
+  EXPECT_EQ(sEvents[0].second.ownerObject, deflector);
+  EXPECT_EQ(sEvents[0].second.team, 3);
+  EXPECT_LT(sEvents[0].second.direction.z, 0.0f);
+  EXPECT_EQ(Bullets().size(), 1u);
+
+  // A client world waits for the host's event instead.
+  sEvents.clear();
+  for (OrdnanceBullet* b : Bullets()) delete b;
   GameHooks::isClientWorld = [] { return true; };
   ASSERT_NE(mBullet->Build(shot), nullptr);
   Turn(0.1f);
   EXPECT_TRUE(Bullets().empty());
+  EXPECT_TRUE(sEvents.empty());
+  WeaponCannon::sCreateOrdnanceEvent = nullptr;
 }
 
 // A bullet marks what it hits where effects are shown: the terrain with its impact effect a

@@ -8,7 +8,9 @@
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
+#include "core/Thread.h"
 #include "entity/GameHooks.h"
+#include "sound/GameSoundControllable.h"
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceShell.h"
@@ -101,6 +103,38 @@ TEST_F(Cannons, BurstsOfSalvos) {
   mRecorder->shots.clear();
   fast->Update(0.05f);
   EXPECT_EQ(mRecorder->shots.size(), 3u);
+}
+
+// Each later salvo of a spaced-out burst sounds again and restarts the fire loop; the salvos of
+// a burst without a salvo delay sound once.
+TEST_F(Cannons, SpacedSalvosSoundAgain) {
+  static std::vector<uint32_t> sPlays;
+  GameSoundControllable::sPlayObserver = [](const GameSoundControllable& voice) {
+    sPlays.push_back(voice.GetPlayingID());
+  };
+  mRifle->fireSound.SetID("bang");
+  mRifle->fireLoopSound.SetID("whirr");
+  mRifle->SetProperty(kCannonSalvoCount, "3");
+  mRifle->SetProperty(kShotDelay, "1.0");
+  const uint32_t bang = mRifle->fireSound.GetID(), whirr = mRifle->fireLoopSound.GetID();
+  struct Case {
+    const char* salvoDelay;
+    long sounds;  // plays of each of the two sounds
+  };
+  for (const Case& c : {Case{"0.1", 3}, Case{"0", 1}}) {
+    SCOPED_TRACE(c.salvoDelay);
+    mRifle->SetProperty(kSalvoDelay, c.salvoDelay);
+    mRecorder->shots.clear();
+    ArmedObject unit;
+    Arm(unit, *mRifle);
+    sPlays.clear();
+    unit.position.trigger = 1;
+    for (int turn = 0; turn < 5; ++turn) Thread::UpdateAll(0.05f, false, false);
+    EXPECT_EQ(mRecorder->shots.size(), 3u);
+    EXPECT_EQ(std::count(sPlays.begin(), sPlays.end(), bang), c.sounds);
+    EXPECT_EQ(std::count(sPlays.begin(), sPlays.end(), whirr), c.sounds);
+  }
+  GameSoundControllable::sPlayObserver = nullptr;
 }
 
 TEST_F(Cannons, ChargedShotsFireOnReleaseWithTheirStrength) {

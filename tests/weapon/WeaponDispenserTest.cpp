@@ -156,6 +156,33 @@ TEST_F(WeaponDispensers, FourthDropKillsTheFirstAndTheListKeepsItsOrder) {
   EXPECT_EQ(second->GetItemCount(), 2);
 }
 
+// Each drop rumbles the player's controller once, in a client world too, where the host makes
+// the entity.
+TEST_F(WeaponDispensers, EachDropRumblesAPlayersController) {
+  static int sRumbles;
+  sRumbles = 0;
+  GameHooks::rumbleAndDecay = [](int, const float (&)[8]) { ++sRumbles; };
+  WeaponDispenserClass definition(VekHash("pack_dispenser").Get());
+  Arm(definition, 0);
+  auto drop = [&] {
+    unit.position.trigger = -2;
+    for (int turn = 0; turn < 30; ++turn) Thread::UpdateAll(0.1f, false, false);  // any reload done
+    ASSERT_EQ(unit.position.weapons[0]->GetState(), Weapon::kIdle);
+    unit.position.trigger = 1;
+    Thread::UpdateAll(0.1f, false, false);
+    unit.position.trigger = -1;
+    for (int turn = 0; turn < 5; ++turn) Thread::UpdateAll(0.1f, false, false);  // past the release
+  };
+  drop();
+  EXPECT_EQ(charges.built.size(), 1u);
+  EXPECT_EQ(sRumbles, 1);
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  drop();
+  EXPECT_EQ(charges.built.size(), 1u);
+  EXPECT_EQ(sRumbles, 2);
+}
+
 TEST_F(WeaponDispensers, NoLimitTracksNothingAndNoCharacterDropsNothing) {
   WeaponDispenserClass definition(VekHash("pack_dispenser").Get());
   WeaponDispenser* w = Arm(definition, 0);
