@@ -205,8 +205,7 @@ void VuvModel::_Read(Chunk& chunk) {
   if (!haveInfo) {
     VEK_WARN("VuvModel: model \"%s\" without \"INFO\": it has no segments", mName.c_str());
   } else if (mSegments.size() != announced) {
-    VEK_ERROR("VuvModel: model \"%s\" has %zu of the %u segments of \"INFO\"", mName.c_str(),
-              mSegments.size(), announced);
+    VEK_ERROR("VuvModel::Read : Too few segments");
   } else if (unknownBones > 0) {
     VEK_WARN("VuvModel: model \"%s\" hangs %u segment(s) on bones %s (\"%s\" first); they "
              "follow bone 0",

@@ -39,6 +39,11 @@ class VuvModel {
  public:
   static constexpr int kTableSlots = 1024;
 
+  // Whether the segments read next pack their vertices and indices into the shared static
+  // buffers (true) or get buffers of their own, freed with them. Data that goes away before
+  // the game state ends (the loading screen's) is read with it cleared.
+  static inline bool pc_shareBuffers = true;
+
   // Render flags.
   static constexpr uint32_t kRenderDetail = 0x4;            // set when close enough for detail
   static constexpr uint32_t kRenderKeepLighting = 0x10;     // the caller set the lighting states

@@ -73,7 +73,7 @@ bool VuvPath::_Read(Chunk& chunk) {
     } else if (id == MakeTag("PNTS")) {
       pointsGiven = true;
       if (mNumPoints <= 0) {
-        VEK_WARN("This path has zero points.");
+        VEK_ERROR("This path has zero points.");
         mNumPoints = 0;
         continue;
       }

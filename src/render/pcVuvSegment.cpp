@@ -128,7 +128,7 @@ void ReadVbuf(Chunk& c, SegmentData& s) {
     return;
   }
   if (s.vertexBuffer) s.vertexBuffer->Release();
-  s.vertexBuffer = pcVuvVertexBuffer::Create(count, stride, true, true);
+  s.vertexBuffer = pcVuvVertexBuffer::Create(count, stride, true, VuvModel::pc_shareBuffers);
   const std::vector<uint8_t> bytes = ReadVertexBytes(c, count, stride, format);
   if (void* to = s.vertexBuffer ? s.vertexBuffer->Lock(count, s.startVertex) : nullptr) {
     if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
@@ -153,7 +153,7 @@ void ReadIbuf(Chunk& c, SegmentData& s) {
     index = static_cast<uint16_t>(c.Read16());
   }
   if (s.indexBuffer) s.indexBuffer->Release();
-  s.indexBuffer = pcVuvIndexBuffer::Create(count, true, true);
+  s.indexBuffer = pcVuvIndexBuffer::Create(count, true, VuvModel::pc_shareBuffers);
   s.indexCount = count;
   if (uint16_t* to = s.indexBuffer ? s.indexBuffer->Lock(count, s.startIndex) : nullptr) {
     // Little-endian file words are the device's 16-bit indices as they are.

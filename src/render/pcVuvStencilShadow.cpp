@@ -424,6 +424,10 @@ bool VuvStencilShadow::ReadGPUShadowData(Chunk& chunk, ShadowSegment& segment) {
       segment.m_pPrimitive->SetBoundingBox(VekBox(mModel->GetBoxMin(), mModel->GetBoxMax()));
     segment.m_pShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0,
                                             VuvColor::WHITE, VuvColor::BLACK);
+    // A rigid volume draws as one, even when its format carries the skinned marker.
+    if (auto* kind = dynamic_cast<pcStencilShadowShader*>(segment.m_pShader)) {
+      kind->SetMode(pcStencilShadowShader::kGPU);
+    }
   }
   segment.m_bHardSkinned = skinType == 1;
   if (vb) vb->Release();

@@ -358,12 +358,15 @@ void LoadDisplay::Begin() {
   for (ZoomRecord& record : mZoom) record = ZoomRecord{};
   mPlainBackground = 0;
   mTitleKey = 0;
+  // The screen's own geometry is dropped with its heap: it keeps out of the shared buffers.
+  VuvModel::pc_shareBuffers = false;
   if (mMapName[0] != 0) {
     char name[64];
     std::snprintf(name, sizeof name, "%s/%s", "Load", mMapName);
     LoadDataFile(name);
   }
   LoadDataFile("Load/load");
+  VuvModel::pc_shareBuffers = true;
   if (mZoomCount == 0) mZooming = 0;
 
   mBadge.mVisible = true;

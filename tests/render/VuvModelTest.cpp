@@ -222,13 +222,16 @@ TEST_F(RenderModel, SegmentsOutsideTheCountAreDropped) {
          WriteModelInfo(w, Box(1, 1, 1, 3));
          segment(w);
        },
-       1, "1 of the 3 segments"},
+       1, "VuvModel::Read : Too few segments"},
   };
   for (const Case& c : cases) {
     LogCapture log;
     const VuvModel* m = ReadModl(c.children);
     EXPECT_EQ(m->GetSegments().size(), c.segments) << c.what;
     EXPECT_TRUE(log.Contains(c.warning)) << c.what;
+    if (c.segments == 1 && std::string(c.what) == "too few") {
+      EXPECT_EQ(log.SeverityOf(c.warning), int(VuvWarning::kError));
+    }
     m->Render(gMatrixIdentity, nullptr, VuvColor::WHITE, 0, nullptr);  // reads only those
   }
 }

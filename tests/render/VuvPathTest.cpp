@@ -120,6 +120,7 @@ TEST_F(Paths, MalformedPathsAreRefused) {
     }
     if (c.count == 1) {
       EXPECT_EQ(VuvPath::_PathList.Find(0)->GetNumPoints(), 0) << c.what;
+      EXPECT_EQ(log.SeverityOf(c.warning), int(VuvWarning::kError)) << c.what;
     }
   }
 }

@@ -64,6 +64,42 @@ class RenderStencilShadow : public ::testing::Test {
   RecordingKind kind{"stencilshadow"};
 };
 
+// A rigid volume keeps the stencil shader's rigid mode even when its vertex format carries the
+// skinned marker; the processor form draws in its own mode.
+TEST(RenderStencilShadowModes, FormsPickTheirShaderModes) {
+  const pcVuvShader::Registry saved = pcVuvShader::SaveRegistry();
+  pcRegisterShaderKinds();  // as the renderer's start-up does
+  VuvRenderer::Init();
+  struct Case {
+    const char* what;
+    uint32_t shadowVolume, format;
+    uint32_t mode;
+  };
+  const Case cases[] = {
+      {"rigid GPU form", 1, 0x2, pcStencilShadowShader::kGPU},
+      {"rigid GPU form with the skinned marker", 1, 0x802, pcStencilShadowShader::kGPU},
+      {"CPU form", 0, 0x2, pcStencilShadowShader::kCPU},
+  };
+  for (const Case& c : cases) {
+    VuvStencilShadow shadow;
+    ReadShadow(shadow, c.shadowVolume, [&](ChunkWriter& w) {
+      if (c.shadowVolume) {
+        WriteGpuShadow(w, 0, 0, 4, 1, 12, c.format, kTriangleVertices, nullptr);
+      } else {
+        WriteCpuShadow(w, 0, CubeShadowMesh());
+      }
+    });
+    ASSERT_EQ(shadow.GetSegments().size(), 1u) << c.what;
+    const VuvStencilShadow::ShadowSegment& s = *shadow.GetSegments()[0];
+    const auto* shader = dynamic_cast<const pcStencilShadowShader*>(
+        c.shadowVolume ? s.m_pShader : s.m_pCPUShader);
+    ASSERT_NE(shader, nullptr) << c.what;
+    EXPECT_EQ(shader->GetMode(), c.mode) << c.what;
+  }
+  VuvRenderer::Cleanup();
+  pcVuvShader::RestoreRegistry(saved);
+}
+
 // Which form is kept by the capability field; what a form alone, without a match, gives.
 TEST_F(RenderStencilShadow, FormsByTheCapability) {
   auto both = [](ChunkWriter& w) {

@@ -38,6 +38,13 @@ class LogCapture {
     }
     return false;
   }
+  // The severity of the first captured line that contains the text; -1 when none does.
+  int SeverityOf(const std::string& text) const {
+    for (const Entry& e : mEntries) {
+      if (e.line.find(text) != std::string::npos) return int(e.severity);
+    }
+    return -1;
+  }
   // How many captured lines contain the text.
   int CountOf(const std::string& text) const {
     int n = 0;

@@ -16,11 +16,17 @@
 
 #include "core/VekClock.h"
 #include "core/VekHash.h"
+#include "core/VekMemChunk.h"
 #include "render/InterfaceScreenArea.h"
+#include "render/VuvModel.h"
 #include "render/VuvTexture.h"
+#include "render/pcVuvPrimitive.h"
+#include "render/pcVuvSegment.h"
+#include "render/pcVuvVertexBuffer.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "tools/chunk/ChunkWriter.h"
+#include "tools/render/ModelWriter.h"
 #include "tools/ui/LoadScreenWriter.h"
 #include "ui/LoadDisplay.h"
 
@@ -225,6 +231,39 @@ TEST_F(UiLoadDisplay, TheShellReadsOnlyTheCommonFileAndStaysPlain) {
   EXPECT_FALSE(display.IsZooming());
   EXPECT_EQ(display.GetPlainBackground(), Hash("back"));
   EXPECT_EQ(display.GetTextureCount(), 1u);
+}
+
+// The screen's own models get vertex buffers of their own, sized to them, which go with the
+// screen's data; a model of the level read after it packs into the shared static buffers.
+TEST_F(UiLoadDisplay, TheScreensModelsKeepOutOfTheSharedBuffers) {
+  sShell = true;
+  const std::vector<ModelBox> box = {{{-1, -1, -1}, {1, 1, 1}, ""}};
+  ChunkWriter file;
+  file.Begin("ucfb");
+  WriteLoadScreen(file, LoadScreenDesc{});
+  WriteBoxModel(file, "load_badge", box, {}, "badge", false);
+  file.End();
+  WriteBytes("Load/load", file.Data());
+  Start();
+
+  ChunkWriter level;
+  WriteBoxModel(level, "level_box", box, {}, "crate", false);
+  std::vector<uint8_t> bytes = level.Data();
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  VuvModel::Read(chunk);
+
+  // The vertex buffer's capacity in vertices of the model's one segment.
+  auto capacity = [](const char* name) -> uint32_t {
+    const VuvModel* model = VuvModel::Find(Hash(name));
+    if (!model || model->GetSegments().empty()) return 0;
+    const auto* segment = dynamic_cast<const pcShaderSegment*>(model->GetSegments()[0]);
+    if (!segment || !segment->GetPrimitive() || !segment->GetPrimitive()->GetVertexBuffer()) return 0;
+    return segment->GetPrimitive()->GetVertexBuffer()->GetCapacity();
+  };
+  const uint32_t vertices = 24;  // four corners on each of the six faces
+  EXPECT_EQ(capacity("load_badge"), vertices);
+  EXPECT_EQ(capacity("level_box"), 32768u / kModelBoxStride);
+  VuvModel::ClearAll();
 }
 
 TEST_F(UiLoadDisplay, BadIndexesAndExtraTexturesAreIgnoredWithWarnings) {
