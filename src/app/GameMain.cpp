@@ -260,6 +260,7 @@ int bxGameMain(int argc, const char* const* argv) {
   SetCommandLineLaunchQueries(queries);
   ParseProgramArguments(argc, argv);
   AIUtil::gAIDebugOutput = gCommandLine.AIUtil.gAIDebugOutput;  // "/ai": the AI's debug drawing
+  AIUtil::gAIDebugOutputNoText = gCommandLine.AIUtil.gAIDebugOutputNoText;  // "/ainotext"
   // Test hook: KORVALEN_NET_NO_RELAY=1 has this machine's Join say that it may not relay (it may
   // still replicate), so that a host short of upstream makes it a replica host.
   if (app_detail::SwitchFromEnvironment("KORVALEN_NET_NO_RELAY")) netRelayOk = false;
@@ -281,7 +282,7 @@ int bxGameMain(int argc, const char* const* argv) {
   if (gCommandLine.verbose) {
     VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestTrace);
   }
-  NoteUnbuiltOptions();
+  NoteUnknownOptions();
   GameStateSetup::ChooseLanguageWithData();
   PerformanceTimer::SetTimersEnabled(gCommandLine.PerformanceTimer._bEnabled);
   VuvRenderer::pcSetFrameReport(gCommandLine.PerformanceTimer._bEnabled);
