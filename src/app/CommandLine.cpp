@@ -309,6 +309,8 @@ void SetUpMatchmakingLaunch(CommandLineSettings& s) {
 
 }  // namespace
 
+const CommandLineLaunchQueries& GetCommandLineLaunchQueries() { return sLaunchQueries; }
+
 void SetCommandLineLaunchQueries(const CommandLineLaunchQueries& queries) {
   sLaunchQueries = queries;
 }

@@ -43,6 +43,7 @@ struct CommandLineLaunchQueries {
 
 // Replaces the launch queries (a default-constructed record removes them).
 void SetCommandLineLaunchQueries(const CommandLineLaunchQueries& queries);
+const CommandLineLaunchQueries& GetCommandLineLaunchQueries();
 
 // Splits the line into an argument vector (blanks and commas separate, double quotes group;
 // see app/detail/CommandLineTokenizer.h) with the program name as argv[0], and parses it.

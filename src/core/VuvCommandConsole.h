@@ -144,6 +144,7 @@ class VuvCommandConsole {
   static int KeyCount() { return sKeyCount; }
 
   static void SetHardwareQuery(HardwareQuery query);
+  static bool HasHardwareQuery();
   friend int DumpHardware(VuvConsoleOutput* console, uint32_t hash, const char* args);
 
   // Swaps in an empty tree, key table and listing position for the object's lifetime and

@@ -62,4 +62,8 @@ class MissionPlayList {
   static void SetTeamHook(void (*hook)(int team));
   // Shows the current sides' name hashes to the scripts (null: nothing shown).
   static void SetPushHook(void (*hook)(uint32_t team1Hash, uint32_t team2Hash));
+  // Whether each hook above is installed.
+  static bool HasNextMissionHook();
+  static bool HasTeamHook();
+  static bool HasPushHook();
 };
