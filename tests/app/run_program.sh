@@ -44,10 +44,13 @@ expect_fatal() {
   if grep -q "Sanitizer" "$work/err"; then fail "$title: the sanitizer found a fault"; fi
 }
 
+# Every run, the failing ones too, starts with every hook its table expects (debug builds say
+# otherwise on standard error).
 run() {
   KORVALEN_DATA="$work/data" timeout "${KORVALEN_RUN_GUARD:-3600}" "$program" /norender /nosound /fixedrate 30 "$@" \
     2>"$work/err"
   status=$?
+  "$(dirname "$0")/check_hooks.sh" "$work/err" || fail "a run with /norender /nosound /fixedrate 30 $*"
 }
 
 fresh
