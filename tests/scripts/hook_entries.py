@@ -5,8 +5,12 @@ a variable or a field that holds a function to call (a function pointer, however
 std::function) and that can be set after it is made (not const, not constexpr). Found wherever it
 is declared: a static member or a field of any class or struct, in a header or in a .cpp file, or
 a variable at namespace scope (a file-scope pointer in a .cpp file, whose name is then the file's
-name, "MissionPlayList.cpp::sTeamHook"). Parameters, locals and the members of constant tables
-are not hooks; a declaration inside a function body is never looked at.
+name, "MissionPlayList.cpp::sTeamHook"). A struct's fields are hooks when the struct is a table
+of them: one a settable object of static storage is made of (at namespace scope, a static
+member, a function's own static), one a settable pointer shows as a constant table, or one named
+as such (...Hooks, ...Services). Parameters, locals, the rows of constant tables, a list of
+functions its own layer fills entry by entry, and the callbacks a class keeps as its own state
+(a class with members named mSomething) are not hooks.
 
 One qualified name a line, with the file and line of the declaration.
 
@@ -29,7 +33,7 @@ TOKEN = re.compile(r'''
   | (?P<punct>::|->|.)
 ''', re.VERBOSE | re.DOTALL | re.MULTILINE)
 
-SPECIFIERS = {'static', 'inline', 'extern', 'mutable', 'thread_local', 'volatile', 'typename'}
+SPECIFIERS = {'static', 'inline', 'extern', 'mutable', 'thread_local', 'volatile', 'typename', 'constinit'}
 ACCESS = {'public', 'private', 'protected'}
 
 
@@ -257,6 +261,8 @@ def declarators(stmt):
         start = len(text[:m.start()].split())
         if flat[start][1] != 0 or '=' in [t for t, d, _ in flat[:start] if d == 0]:
             continue
+        if '[' in m.group(0):
+            continue  # a list of functions its own layer fills, entry by entry: no one hook
         inner = m.group(0).split('*')[1].split()
         out.append((m.group(1), [t for t, _, _ in flat[:start]] + ['(*)'] + (['const'] if 'const' in inner else []),
                     flat[start][2]))
@@ -271,6 +277,8 @@ def declarators(stmt):
     if len(head) < 2 or not re.match(r'\w+$', head[-1][0]) or head[-2][0] == '::':
         return []  # no declarator, or the definition of a member declared elsewhere
     type_words = [t for t, _, _ in head[:-1]]
+    if end < len(first) and first[end][0] == '[':
+        return []  # a list of functions its own layer fills, entry by entry: no one hook
     out.append((head[-1][0], type_words, head[-1][2]))
     for part in parts[1:]:
         words = [t for t, d, _ in part if d == 0]
@@ -353,11 +361,14 @@ def entries(root):
     parsed, texts = parse_tree(root)
     aliases = collect_aliases(parsed)
     classes = set()
+    declared_in = {}  # file -> the classes it declares
     decls = []  # (rel, scopes, name, type words, line, static storage)
     for rel, scopes, stmt in parsed:
         for n in range(1, len(scopes) + 1):
             if scopes[n - 1][0] == 'class' and all(s for k, s in scopes[:n] if k == 'class'):
-                classes.add('::'.join(s for _, s in scopes[:n] if s))
+                name = '::'.join(s for _, s in scopes[:n] if s)
+                classes.add(name)
+                declared_in.setdefault(rel, set()).add(name)
         in_class = bool(scopes) and scopes[-1][0] == 'class'
         for name, type_words, line in declarators(stmt):
             static = not in_class or 'static' in type_words
@@ -377,6 +388,20 @@ def entries(root):
         target = resolve(scopes, base_type(type_words), classes)
         if target:
             tables.add(target)
+    # The same for an object of a function's own (a function-local static the function hands
+    # out, "static Hooks hooks; return hooks;"): a settable one made of a struct of this file, or
+    # of the only struct of its name.
+    by_name = {}
+    for c in classes:
+        by_name.setdefault(c.split('::')[-1], []).append(c)
+    local_static = re.compile(r'\bstatic\s+(?:inline\s+)?(?!const\b|constexpr\b)([A-Za-z_][\w:]*)\s+[A-Za-z_]\w*\s*(?:;|=|\{)')
+    for rel, text in texts.items():
+        for m in local_static.finditer(text):
+            written = m.group(1)
+            named = by_name.get(written.split('::')[-1], [])
+            here = [c for c in named if c in declared_in.get(rel, set())]
+            if len(here) == 1 or len(named) == 1:
+                tables.add((here or named)[0])
     # A class that keeps its own state (members named mSomething) holds a callback there as part
     # of that state, given by its own calls: neither that member nor a field of that class is a
     # hook.

@@ -76,11 +76,16 @@ void SetMouse(const Mouse* mouse);
     "rules/Spawn.cpp": """#include "rules/Spawn.h"
 namespace {
 const Mouse* sMouse = nullptr;
+struct Clock {
+  int (*now)() = nullptr;
+};
+constinit Clock sClock;
 }  // namespace
 void SetMouse(const Mouse* mouse) { sMouse = mouse; }
 """,
     # Not hooks: the rows of a constant table, an object's own callback (its class keeps its own
-    # state), an enum.
+    # state), a list its own layer fills, an enum. A table a function hands out as its own
+    # static is one.
     "app/Steps.cpp": """struct Step {
   const char* name;
   void (*run)();
@@ -92,11 +97,24 @@ class Job {
   int mCount = 0;
 };
 static Job sJob;
+using Reset = void (*)(int flags);
+Reset sResets[8] = {};
+void (*sHandlers[4])(int) = {};
+void AddReset(Reset reset) { sResets[0] = reset; sHandlers[0] = reset; }
 enum class Kind { kA, kB };
+struct Setup {
+  bool (*createDevice)(int window) = nullptr;
+};
+Setup& TheSetup() {
+  static Setup setup;
+  return setup;
+}
+void SetCreateDevice(bool (*create)(int)) { TheSetup().createDevice = create; }
 """,
 }
 
 FOUND = [
+    "Clock::now",
     "Console::sDone",
     "Console::sFn",
     "Console::sHardwareQuery",
@@ -104,6 +122,7 @@ FOUND = [
     "Console::sPred",
     "Mouse::warp",
     "PlayList.cpp::sTeamHook",
+    "Setup::createDevice",
     "Spawn::Delivery::land",
     "Spawn::Delivery::takeOff",
     "UIHooks::count",

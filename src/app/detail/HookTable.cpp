@@ -24,6 +24,7 @@
 #include "collision/CollisionObject.h"
 #include "collision/TerrainHooks.h"
 #include "core/Thread.h"
+#include "core/GameMemory.h"
 #include "core/VekCompression.h"
 #include "core/VekFile.h"
 #include "core/VuvCommandConsole.h"
@@ -69,6 +70,7 @@
 #include "render/SKRenderer.h"
 #include "render/VuvAutoSettings.h"
 #include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvShadowProxy.h"
 #include "render/pcVuvDeviceEnumerator.h"
 #include "rules/Character.h"
@@ -285,6 +287,7 @@ const HookEntry kEntries[] = {
     {"GameHooks::closeToolTip", [] { return GameHooks::closeToolTip != nullptr; }, kAtStart},
     {"GameHooks::weaponToolTip", [] { return GameHooks::weaponToolTip != nullptr; }, kAtStart},
     {"GameHooks::worldFileName", [] { return GameHooks::worldFileName != nullptr; }, kAtStart},
+    {"GameMemoryState::luaPoolBuilder", [] { return GameMemory::HasLuaPoolBuilder(); }, kAtMission},
     {"GameSound::sPlayObserver", [] { return GameSound::sPlayObserver != nullptr; }, kObserver},
     {"GameSoundControllable::sPitchObserver", [] { return GameSoundControllable::sPitchObserver != nullptr; }, kObserver},
     {"GameSoundControllable::sPlayObserver", [] { return GameSoundControllable::sPlayObserver != nullptr; }, kObserver},
@@ -586,6 +589,7 @@ const HookEntry kEntries[] = {
     {"SKRenderer::sTerrainHook", [] { return SKRenderer::sTerrainHook != nullptr; }, kAtStart},
     {"ScreenQuad::sCopyObserver", [] { return ScreenQuad::sCopyObserver != nullptr; }, kObserver},
     {"ScreenQuad::sQuadObserver", [] { return ScreenQuad::sQuadObserver != nullptr; }, kObserver},
+    {"SetupData::createDevice", [] { return VuvRenderer::pcHasCreateDeviceFunction(); }, kReplacement},
     {"SKEffect::sUpdateObserver", [] { return SKEffect::sUpdateObserver != nullptr; }, kObserver},
     {"SKRenderer::sReflectionStandIn", [] { return SKRenderer::sReflectionStandIn != nullptr; }, kReplacement},
     {"ShieldEffect::sDrawObserver", [] { return ShieldEffect::sDrawObserver != nullptr; }, kObserver},
