@@ -42,6 +42,7 @@ bool AIUtil::gAIAllowBlindJetJumps = true;
 float AIUtil::gStationaryWaitTime = 10.0f;
 bool AIUtil::gStayInTurrets = false;
 bool AIUtil::gAIDebugOutput = false;
+bool AIUtil::gAIDebugOutputNoText = false;
 int32_t AIUtil::gAIDebugShowTypeMask = -1;
 int32_t AIUtil::gAIDebugShowUnitPathingRadius = 0;
 int32_t AIUtil::gAICamMode = 0;

@@ -75,6 +75,9 @@ class AIUtil {
   static bool gStayInTurrets;           // false
   // Debug settings and the AI camera: for the run, Init leaves them alone.
   static bool gAIDebugOutput;
+  // The debug output without its text ("/ainotext"); the debug drawing draws lines and circles
+  // only, so it looks the same either way.
+  static bool gAIDebugOutputNoText;
   static int32_t gAIDebugShowTypeMask;  // -1: every type bit
   static int32_t gAIDebugShowUnitPathingRadius;
   static int32_t gAICamMode;

@@ -583,6 +583,8 @@ bool MovieFullName(const char* name, bool addOn, char* out, size_t size) {
 
 }  // namespace
 
+bool AppScriptServices::OperationPending() { return sOpDone != nullptr; }
+
 void AppScriptServices::Install() {
   Lua_Callbacks::Services services = Lua_Callbacks::GameServices();
   services.readDataFile = ShellLoop::ReadLevelFile;

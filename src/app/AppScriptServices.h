@@ -13,4 +13,6 @@ class AppScriptServices {
   // Installs the library's services with the program's entries: done once at start-up, and
   // again by tests that reset them.
   static void Install();
+  // Whether a save or profile operation's reply is waiting for the operation's end.
+  static bool OperationPending();
 };

@@ -21,8 +21,7 @@ CommandLineSettings gCommandLine;
 namespace {
 
 CommandLineLaunchQueries sLaunchQueries;
-std::vector<const char*> sNotBuiltGiven;  // option names of the last parse, once each
-std::vector<std::string> sUnknownGiven;   // arguments of the last parse that no option names
+std::vector<std::string> sUnknownGiven;  // arguments of the last parse that no option names
 
 // Integer value as atoi reads it (leading blanks, sign, digits; 0 for anything else), but
 // saturated at the 32-bit limits instead of overflowing. `parsed` tells whether any digit
@@ -138,23 +137,6 @@ struct Option {
   uint8_t flags;
   ApplyFn apply;  // value is null for options without one
 };
-
-// Options that take effect in the settings but whose subsystem is not built yet: the program
-// says so once at start-up rather than drop them in silence.
-struct NotBuiltOption {
-  const char* name;
-  const char* subsystem;
-};
-const NotBuiltOption kNotBuiltOptions[] = {
-    {"/ainotext", "the AI's debugging text"},
-};
-
-const char* NotBuiltSubsystem(const char* option) {
-  for (const NotBuiltOption& o : kNotBuiltOptions) {
-    if (std::strcmp(o.name, option) == 0) return o.subsystem;
-  }
-  return nullptr;
-}
 
 using S = CommandLineSettings;
 
@@ -327,6 +309,8 @@ void SetUpMatchmakingLaunch(CommandLineSettings& s) {
 
 }  // namespace
 
+const CommandLineLaunchQueries& GetCommandLineLaunchQueries() { return sLaunchQueries; }
+
 void SetCommandLineLaunchQueries(const CommandLineLaunchQueries& queries) {
   sLaunchQueries = queries;
 }
@@ -340,7 +324,6 @@ void ParseCommandLine(const char* programName, const char* line) {
 void ParseCommandLine(int argc, const char* const* argv) {
   if (!argv || argc < 1) return;
   CommandLineSettings& s = gCommandLine;
-  sNotBuiltGiven.clear();
   sUnknownGiven.clear();
 
   // Arguments past a null entry count as missing.
@@ -384,11 +367,6 @@ void ParseCommandLine(int argc, const char* const* argv) {
       option->apply(s, value);
       if ((option->flags & kOnlineService) && s.ShellLoop.sLegalShowtype != 2)
         s.ShellLoop.sLegalShowtype = 1;
-      if (NotBuiltSubsystem(option->name) &&
-          std::find(sNotBuiltGiven.begin(), sNotBuiltGiven.end(), option->name) ==
-              sNotBuiltGiven.end()) {
-        sNotBuiltGiven.push_back(option->name);
-      }
       continue;
     }
 
@@ -427,16 +405,11 @@ void ParseCommandLine(int argc, const char* const* argv) {
   if (s.netPasswordHash != 0) s.NetSetup.mPasswordHash = s.netPasswordHash;
 }
 
-int NoteUnbuiltOptions() {
+int NoteUnknownOptions() {
   for (const std::string& name : sUnknownGiven) {
     VEK_WARN("command line option \"%s\" is unknown; ignored", name.c_str());
   }
-  for (const char* name : sNotBuiltGiven) {
-    const char* subsystem = NotBuiltSubsystem(name);  // listed only when it names one
-    VEK_WARN("command line option \"%s\" has no effect yet: %s is not built", name,
-             subsystem ? subsystem : "its subsystem");
-  }
-  return static_cast<int>(sUnknownGiven.size() + sNotBuiltGiven.size());
+  return static_cast<int>(sUnknownGiven.size());
 }
 
 std::string JoinCommandLine(int argc, const char* const* argv) {

@@ -43,6 +43,7 @@ struct CommandLineLaunchQueries {
 
 // Replaces the launch queries (a default-constructed record removes them).
 void SetCommandLineLaunchQueries(const CommandLineLaunchQueries& queries);
+const CommandLineLaunchQueries& GetCommandLineLaunchQueries();
 
 // Splits the line into an argument vector (blanks and commas separate, double quotes group;
 // see app/detail/CommandLineTokenizer.h) with the program name as argv[0], and parses it.
@@ -64,6 +65,5 @@ std::string JoinCommandLine(int argc, const char* const* argv);
 void ParseProgramArguments(int argc, const char* const* argv);
 
 // Warns once for each option of the last parse that is unknown (an argument beginning with
-// "/" that no option names) and for each whose subsystem is not built yet (so it has no
-// effect), naming the option (and the subsystem); returns how many were noted.
-int NoteUnbuiltOptions();
+// "/" that no option names), naming it; returns how many were noted.
+int NoteUnknownOptions();

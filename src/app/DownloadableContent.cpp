@@ -58,6 +58,7 @@ void ScanFolder(LuaScript* script, const std::string& folder) {
 }  // namespace
 
 void DownloadableContent::SetRegistrationRunner(RegistrationRunner runner) { sRunner = runner; }
+bool DownloadableContent::HasRegistrationRunner() { return sRunner != nullptr; }
 
 void DownloadableContent::AddMissions(LuaScript* script) {
   mNumMissions = 0;

@@ -47,6 +47,7 @@ class DownloadableContent {
   static void AddMissions(LuaScript* script);
   // Replaces the registration runner (null: the default, which runs the script).
   static void SetRegistrationRunner(RegistrationRunner runner);
+  static bool HasRegistrationRunner();
 
   // The script function "AddDownloadableContent" (map name, mission name, memory number).
   // Returns no values to the script.

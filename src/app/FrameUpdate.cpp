@@ -42,6 +42,9 @@ void FrameUpdate::Reset() {
   prevTickCountReal = 0;
 }
 
+bool FrameUpdate::HasNetHook() { return gNet != nullptr; }
+bool FrameUpdate::HasChatHook() { return gChat != nullptr; }
+
 void FrameUpdate::SetHooks(NetHook net, ChatHook chat) {
   gNet = net ? net : DefaultNet;
   gChat = chat ? chat : DefaultChat;

@@ -22,6 +22,9 @@ class FrameUpdate {
   using NetHook = void (*)();
   using ChatHook = void (*)(float dt);
   static void SetHooks(NetHook net, ChatHook chat);  // null restores the default
+  // Whether each is set (never false: the default stands in for null).
+  static bool HasNetHook();
+  static bool HasChatHook();
 
   static uint64_t tickFramePeriod;      // microseconds between network updates
   static uint64_t tickFramePeriodReal;  // microseconds between voice-chat updates

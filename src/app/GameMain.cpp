@@ -29,7 +29,6 @@
 #include "net/game/NetGame.h"
 #include "net/transport/NetSetup.h"
 #include "platform/PlatformEvents.h"
-#include "platform/PlatformProcess.h"
 #include "port/BXMouse.h"
 #include "port/BXWindow.h"
 #include "render/SkarnelSceneManager.h"
@@ -68,12 +67,6 @@ bool gActivatedAs = true;
 // headless run ends by the ordinary path (the state's Exit runs, then the loop ends).
 long QuitAfterFrames() {
   return app_detail::FrameCountFromEnvironment("KORVALEN_QUIT_AFTER_FRAMES", 0);
-}
-
-const char* LauncherName() {
-  static std::string name;
-  name = PlatformProcess::ParentName();
-  return name.c_str();
 }
 
 }  // namespace
@@ -230,20 +223,7 @@ int bxGameMain(int argc, const char* const* argv) {
     VuvWarning::SetLogFolder(folder);
     VuvWarning::Init();  // picks the log file's name in it
   }
-  // A fatal error ends the process from anywhere, mission included: its lights are unlinked
-  // first, as at the normal exit below, the stream-sound sets the core level loaded (the
-  // shell's music) are freed, whose blocks the exit would otherwise lose; of a mission found
-  // unplayable once its levels are read, the foley tables are freed as well (groups first, as
-  // the sound engine's end does) and the ground props' collision objects leave the collision
-  // manager while it still stands.
-  VekSetFatalExitHook([] {
-    VuvLight::DeinitSysLists();
-    Snd::SoundStream::Properties::DestroyAll();
-    FoleyFXGroup::DestroyAll();
-    FoleyFX::DestroyAll();
-    PropGenerator::Cleanup();
-  });
-
+  // The hooks the program installs at start (the fatal error's clean-up among them).
   InstallProgramHooks();
   // Debug builds name every hook the start left unset (the mission's set-up checks its own).
   app_detail::WarnUnsetHooks(false);
@@ -255,11 +235,9 @@ int bxGameMain(int argc, const char* const* argv) {
   gCommandLine.g_bNoRender = false;
   gCommandLine.g_bNoSound = false;
   gCommandLine.g_fFixedRate = 0.0f;
-  CommandLineLaunchQueries queries;
-  queries.launcherName = LauncherName;
-  SetCommandLineLaunchQueries(queries);
   ParseProgramArguments(argc, argv);
   AIUtil::gAIDebugOutput = gCommandLine.AIUtil.gAIDebugOutput;  // "/ai": the AI's debug drawing
+  AIUtil::gAIDebugOutputNoText = gCommandLine.AIUtil.gAIDebugOutputNoText;  // "/ainotext"
   // Test hook: KORVALEN_NET_NO_RELAY=1 has this machine's Join say that it may not relay (it may
   // still replicate), so that a host short of upstream makes it a replica host.
   if (app_detail::SwitchFromEnvironment("KORVALEN_NET_NO_RELAY")) netRelayOk = false;
@@ -281,7 +259,7 @@ int bxGameMain(int argc, const char* const* argv) {
   if (gCommandLine.verbose) {
     VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestTrace);
   }
-  NoteUnbuiltOptions();
+  NoteUnknownOptions();
   GameStateSetup::ChooseLanguageWithData();
   PerformanceTimer::SetTimersEnabled(gCommandLine.PerformanceTimer._bEnabled);
   VuvRenderer::pcSetFrameReport(gCommandLine.PerformanceTimer._bEnabled);

@@ -1101,6 +1101,9 @@ void GameStateSetup::Run(std::span<const Step> steps, bool mission) {
 void GameStateSetup::SetObserver(Observer observer) { gObserver = observer; }
 void GameStateSetup::SetLevelReader(LevelReader reader) { gLevelReader = reader; }
 void GameStateSetup::SetWallClock(WallClock clock) { gWallClock = clock; }
+bool GameStateSetup::HasObserver() { return gObserver != nullptr; }
+bool GameStateSetup::HasLevelReader() { return gLevelReader != nullptr; }
+bool GameStateSetup::HasWallClock() { return gWallClock != nullptr; }
 
 uint32_t GameStateSetup::MixSeed(uint32_t seconds, uint32_t microseconds, uint32_t process) {
   // Each part is spread over the word by an odd multiplier (a one-to-one map), so that two

@@ -34,6 +34,7 @@ class GameStateSetup {
   // Told the name of every step as it runs (null: none). For tests and start-up traces.
   using Observer = void (*)(const char* stepName);
   static void SetObserver(Observer observer);
+  static bool HasObserver();
 
   // Outcome of reading one level file.
   enum class LevelRead {
@@ -46,6 +47,7 @@ class GameStateSetup {
   // wanted sub-levels (null or count 0: all of it).
   using LevelReader = LevelRead (*)(const char* name, const uint32_t* subLevels, uint32_t count);
   static void SetLevelReader(LevelReader reader);  // null: the level loader
+  static bool HasLevelReader();
   static LevelRead ReadLevel(const char* name, const uint32_t* subLevels, uint32_t count);
   // Whether this machine has the mission name: its own level "MISSION/<name>.lvl" opens, or
   // "MISSION.lvl" holds its sub-level (an add-on's own for a mission an add-on declares,
@@ -64,6 +66,7 @@ class GameStateSetup {
   // The wall clock in seconds from which each state takes its random seed (null: ClockSeed).
   using WallClock = uint32_t (*)();
   static void SetWallClock(WallClock clock);
+  static bool HasWallClock();
   // The seed of a state without a wall clock set: the second, its microseconds and the process
   // id mixed (MixSeed), so that copies started in the same second play different matches.
   static uint32_t ClockSeed();

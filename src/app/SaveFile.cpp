@@ -93,3 +93,4 @@ void SaveFile::SplitMetagameFilename(const uint16_t* name, uint16_t* base, uint1
 }
 
 void SaveFile::SetLocalTimeSource(void (*source)(SYSTEMTIME*)) { sLocalTime = source; }
+bool SaveFile::HasLocalTimeSource() { return sLocalTime != nullptr; }

@@ -53,6 +53,7 @@ class SaveFile {
 
   // The clock MakeMetagameFilename asks (GetLocalTime); null restores it. For tests.
   static void SetLocalTimeSource(void (*source)(SYSTEMTIME*));
+  static bool HasLocalTimeSource();
 
  private:
   uint16_t mFileName[kNameUnits] = {};

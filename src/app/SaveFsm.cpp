@@ -81,6 +81,8 @@ void InterfacePopup(const SaveFsm& fsm, bool show) {
 
 }  // namespace
 
+bool SaveFsm::HasPopupHandler() { return sPopupHandler != nullptr; }
+
 void SaveFsm::SetPopupHandler(PopupHandler handler, void* user) {
   sPopupHandler = handler;
   sPopupUser = user;

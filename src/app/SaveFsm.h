@@ -65,6 +65,7 @@ class SaveFsm : public Fsm {
   // the machine. The default handler drives the interface popup.
   using PopupHandler = void (*)(void* user, const SaveFsm& fsm, bool show);
   static void SetPopupHandler(PopupHandler handler, void* user);
+  static bool HasPopupHandler();
 
   SaveFsm();
 

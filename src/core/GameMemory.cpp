@@ -111,6 +111,7 @@ void GameMemory::ReleaseTempHeap() {
 }
 
 void GameMemory::SetLuaPoolBuilder(LuaPoolBuilder builder) { s.luaPoolBuilder = builder; }
+bool GameMemory::HasLuaPoolBuilder() { return s.luaPoolBuilder != nullptr; }
 
 uint32_t GameMemory::ApplicationHeap() { return s.application; }
 uint32_t GameMemory::GamespyHeap() { return s.gamespy; }

@@ -68,6 +68,7 @@ class GameMemory {
   // The script host installs the builder of its memory pools, run by BuildHeaps.
   using LuaPoolBuilder = void (*)(bool flag);
   static void SetLuaPoolBuilder(LuaPoolBuilder builder);
+  static bool HasLuaPoolBuilder();
 
   // Heap indices, kVuvNoHeap while the heap does not exist.
   static uint32_t ApplicationHeap();

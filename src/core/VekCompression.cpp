@@ -83,6 +83,9 @@ void VekCompression::Release() {
   sInflateReady = false;
 }
 
+bool VekCompression::HasAllocHook() { return sAlloc != nullptr; }
+bool VekCompression::HasFreeHook() { return sFree != nullptr; }
+
 void VekCompression::SetAllocator(AllocHook alloc, FreeHook free, void* opaque) {
   // Blocks go back to the allocator that made them: the streams are released first, and
   // hooks come as a pair or not at all.

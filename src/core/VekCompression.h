@@ -29,6 +29,8 @@ class VekCompression {
   // Installs allocation hooks for later calls; two nulls restore zlib's defaults. Releases
   // the kept streams first, so their memory goes back to the allocator that made it.
   static void SetAllocator(AllocHook alloc, FreeHook free, void* opaque);
+  static bool HasAllocHook();
+  static bool HasFreeHook();
   // Frees the kept streams (at shut-down); the next call sets them up again.
   static void Release();
 };

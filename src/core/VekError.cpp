@@ -12,6 +12,8 @@ VekFatalExitHook sFatalExitHook = nullptr;
 }  // namespace
 
 void VekSetFatalExitHook(VekFatalExitHook hook) { sFatalExitHook = hook; }
+bool VekHasAssertHook() { return sAssertHook != nullptr; }
+bool VekHasFatalExitHook() { return sFatalExitHook != nullptr; }
 
 void VekSetAssertHook(VekAssertHook hook) { sAssertHook = hook; }
 

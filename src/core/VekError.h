@@ -25,6 +25,7 @@ constexpr const char* BaseName(const char* path) {
 // Called when an assertion fails. The default hook prints the expression and aborts.
 using VekAssertHook = void (*)(const char* file, int line, const char* expression);
 void VekSetAssertHook(VekAssertHook hook);  // null restores the default
+bool VekHasAssertHook();
 void VekAssertFailed(const char* file, int line, const char* expression);
 
 // Runs in VekFatal just before the process exits. The program installs what its normal exit
@@ -32,6 +33,7 @@ void VekAssertFailed(const char* file, int line, const char* expression);
 // released), so that exit's destructors walk nothing freed. Null for none.
 using VekFatalExitHook = void (*)();
 void VekSetFatalExitHook(VekFatalExitHook hook);
+bool VekHasFatalExitHook();
 
 // Ends the program: logs the message at severity 5, prints it on standard error once (the
 // trace destination when it is set up, else directly), runs the fatal exit hook and exits

@@ -323,3 +323,4 @@ bool VekFile::Flush() {
 }
 
 void VekFile::SetBlockCallback(BlockCallback callback) { sBlockCallback = callback; }
+bool VekFile::HasBlockCallback() { return sBlockCallback != nullptr; }

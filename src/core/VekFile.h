@@ -70,6 +70,7 @@ class VekFile {
   // The function called while waiting for an asynchronous operation (null for none).
   // Called on the thread that waits (the main thread); set it from that thread.
   static void SetBlockCallback(BlockCallback callback);
+  static bool HasBlockCallback();
 
   static constexpr uint32_t kReadBufferSize = 0x20000;
 

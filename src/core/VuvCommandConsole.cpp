@@ -499,6 +499,7 @@ VuvCommandConsole::ScopedTree::~ScopedTree() {
 // ---- Hardware
 
 void VuvCommandConsole::SetHardwareQuery(HardwareQuery query) { sHardwareQuery = query; }
+bool VuvCommandConsole::HasHardwareQuery() { return sHardwareQuery != nullptr; }
 
 int DumpHardware(VuvConsoleOutput* console, uint32_t, const char*) {
   VuvCommandConsole::HardwareInfo info;

@@ -145,6 +145,7 @@ class VuvCommandConsole {
 
   static void SetHardwareQuery(HardwareQuery query);
   static HardwareQuery GetHardwareQuery() { return sHardwareQuery; }
+  static bool HasHardwareQuery();
   friend int DumpHardware(VuvConsoleOutput* console, uint32_t hash, const char* args);
 
   // Swaps in an empty tree, key table and listing position for the object's lifetime and

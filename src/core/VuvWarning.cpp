@@ -263,6 +263,9 @@ void VuvWarning::SetConsoleSink(Sink sink, void* user) {
   s.consoleUser = user;
 }
 
+bool VuvWarning::HasConsoleSink() { return s.consoleSink != nullptr; }
+bool VuvWarning::HasExternalSink() { return s.externalSink != nullptr; }
+
 void VuvWarning::SetExternalSink(Sink sink, void* user) {
   s.externalSink = sink;
   s.externalUser = user;

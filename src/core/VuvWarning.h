@@ -82,6 +82,8 @@ class VuvWarning {
   using Sink = void (*)(void* user, uint32_t severity, const char* line);
   static void SetConsoleSink(Sink sink, void* user);
   static void SetExternalSink(Sink sink, void* user);
+  static bool HasConsoleSink();
+  static bool HasExternalSink();
 
   // The folder the numbered log files go to (the application passes its state folder);
   // null or empty means the current folder. Read by the next Init.

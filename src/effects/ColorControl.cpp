@@ -70,6 +70,7 @@ const ColorControlConsole s_commandEnable;
 }  // namespace
 
 void ColorControl::SetGammaSink(const GammaSink* sink) { gSink = sink ? *sink : kDeviceSink; }
+const ColorControl::GammaSink& ColorControl::GetGammaSink() { return gSink; }
 
 ColorControl::ColorControl() : SKEffectManager(kManagerRows[kManagerColorControl]) {
   PlatformEnable(true);

@@ -31,6 +31,7 @@ class ColorControl final : public SKEffectManager<ColorControl> {
   };
   // Null restores the default.
   static void SetGammaSink(const GammaSink* sink);
+  static const GammaSink& GetGammaSink();
 
   ColorControl();
 

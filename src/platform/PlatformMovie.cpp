@@ -187,6 +187,8 @@ void Schedule(BinkMovie& m, uint32_t frameNum) {
 void BinkSetIOSize(uint32_t) {}
 void BinkSetIO(BINKIOOPEN open) { gOpenHook = open; }
 void BinkSetClock(BinkClock clock) { gClock = clock; }
+bool BinkHasIO() { return gOpenHook != nullptr; }
+bool BinkHasClock() { return gClock != nullptr; }
 
 HBINK BinkOpen(const char* name, uint32_t flags) {
   VEK_FAIL_COND_V(!gOpenHook, nullptr, "BinkOpen: no I/O hook set");

@@ -53,6 +53,7 @@ using HBINK = BINK*;
 void BinkSetIOSize(uint32_t size);
 // The hook that BinkOpen calls to set up each movie's input. Null: BinkOpen fails.
 void BinkSetIO(BINKIOOPEN open);
+bool BinkHasIO();  // whether an open hook is set
 // Opens the movie whose data the I/O hook serves and decodes its first frame. Null (with a
 // warning) when the data is not a movie this library decodes.
 HBINK BinkOpen(const char* name, uint32_t flags);
@@ -77,3 +78,4 @@ uint32_t BinkGetAudio(HBINK bink, float* out, uint32_t frames);
 // Microseconds of the clock that paces frames; null restores the monotonic clock.
 using BinkClock = uint64_t (*)();
 void BinkSetClock(BinkClock clock);
+bool BinkHasClock();  // whether a clock other than the platform's is set

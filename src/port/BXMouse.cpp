@@ -78,6 +78,8 @@ bool BXMouse::m_EventHandler = false;
 bool BXMouse::m_WindowEventHandler = false;
 BXWindow* BXMouse::m_WindowBindRef = nullptr;
 
+const BXMouseSystem& BXMouse::GetSystem() { return *sSystem; }
+
 void BXMouse::SetSystem(const BXMouseSystem* system) {
   sSystem = system ? system : &kPlatformSystem;
 }

@@ -98,6 +98,7 @@ class BXMouse {
 
   // Installs a window system (tests); null restores the platform's.
   static void SetSystem(const BXMouseSystem* system);
+  static const BXMouseSystem& GetSystem();
 };
 
 // Hands the mouse back (absolute mode, cursor shown) for its lifetime and restores both.

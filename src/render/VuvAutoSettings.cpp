@@ -115,6 +115,7 @@ void ApplySetting(uint32_t key, std::string_view v) {
 }  // namespace
 
 void VuvAutoSettings::SetClockFunction(ClockFunction function) { gClock = function; }
+bool VuvAutoSettings::HasClockFunction() { return gClock != nullptr; }
 
 const char* VuvAutoSettings::GetNonMaskableName(int index) {
   return index >= 0 && index < _NonMaskableCount ? gNonMaskable[index].c_str() : nullptr;

@@ -32,6 +32,7 @@ class VuvAutoSettings {
   // The processor clock in MHz; tests put their own in, null restores the system's.
   using ClockFunction = uint32_t (*)();
   static void SetClockFunction(ClockFunction function);
+  static bool HasClockFunction();
 
   static RenderOptionsT _RenderSettings;
   static int _RenderWidth;

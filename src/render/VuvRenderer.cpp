@@ -246,6 +246,8 @@ void VuvRenderer::Read(VekFileChunk& chunk) {
   pcVuvShader::Read(chunk);
 }
 
+bool VuvRenderer::pcHasCreateDeviceFunction() { return Setup().createDevice != nullptr; }
+
 void VuvRenderer::pcSetCreateDeviceFunction(CreateDeviceFunction function) {
   Setup().createDevice = function;
 }

@@ -210,6 +210,7 @@ class VuvRenderer {
   using CreateDeviceFunction = HRESULT (*)(BXWindow* window, D3DPRESENT_PARAMETERS* parameters,
                                            IDirect3DDevice9** device);
   static void pcSetCreateDeviceFunction(CreateDeviceFunction function);
+  static bool pcHasCreateDeviceFunction();
 
   // ---- State cache ----
   static constexpr uint32_t kNumRenderStates = 210;

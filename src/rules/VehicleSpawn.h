@@ -5,9 +5,10 @@
 // empty for too long away from where it belongs. The team it serves is fixed by its "Team" key
 // or follows the team of its post's carrier.
 //
-// Flyers and carriers belong to the vehicles, which are not built yet: what the spawn needs of
-// them (landing figures, flight, cargo) goes through the Delivery seam; without it no class is
-// a flyer and no carrier is ever built. Every spawn is in sVehicleSpawnList from construction
+// Flyers and carriers belong to the vehicles, a layer the rules do not include: what the spawn
+// needs of them (landing figures, flight, cargo) goes through the Delivery calls, which the
+// program installs at start (VehicleDelivery); without them no class is a flyer and no carrier
+// is ever built. Every spawn is in sVehicleSpawnList from construction
 // to destruction and runs as a turn task at priority 0. Main thread only.
 
 #include <cstdint>

@@ -180,6 +180,7 @@ class LuaHelper {
   // add-on query when one is installed (it answers 0 for a mission that is not an add-on's).
   static unsigned int GetLevelMemory(unsigned int missionHash, bool mission);
   static void SetAddOnLevelMemoryQuery(unsigned int (*query)(unsigned int missionHash));
+  static bool HasAddOnLevelMemoryQuery();
 
   static void SetMemoryBacking(const LuaMemoryBacking* backing);  // null: the default
   // Puts the script machine on the engine's heaps and pools, and has GameMemory::BuildHeaps

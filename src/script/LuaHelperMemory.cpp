@@ -121,6 +121,7 @@ const LuaMemoryBacking& Backing() {
 }  // namespace
 
 void LuaHelper::SetMemoryBacking(const LuaMemoryBacking* backing) { sBacking = backing; }
+bool LuaHelper::HasAddOnLevelMemoryQuery() { return sAddOnLevelMemory != nullptr; }
 const LuaMemoryBacking& LuaHelper::GetMemoryBacking() { return Backing(); }
 const char* LuaHelper::GetOutOfMemoryText() { return sOutOfMemoryText; }
 

@@ -555,23 +555,23 @@ TEST_F(AppCommandLine, ArgumentListsSetTheirSwitches) {
   }
 }
 
-// Options of subsystems that are not built yet take effect in the settings, and the program
-// says once per option that they do nothing yet; an option it does not know is said once
-// too, naming it. Words without a slash are no options (an automatic session's missions).
-TEST_F(AppCommandLine, UnknownOptionsAndThoseOfUnbuiltSubsystemsAreNotedOnce) {
+// An option the program does not know is said once, naming it; every option it knows takes
+// effect in silence. Words without a slash are no options (an automatic session's missions).
+TEST_F(AppCommandLine, UnknownOptionsAreNotedOnce) {
   const char* argv[] = {"korvalen", "/record",   "/autonet", "host", "/ainotext", "/nosound",
                         "/foo",     "/playback", "/noframelock", "/tps", "30", "/ainotext",
                         "/foo",     "-email",    "x",       "/ai", "demo"};
   ParseCommandLine(17, argv);
   EXPECT_EQ(gCommandLine.journalMode, 2);
   EXPECT_TRUE(gCommandLine.AIUtil.gAIDebugOutput);
+  EXPECT_TRUE(gCommandLine.AIUtil.gAIDebugOutputNoText);
   LogCapture log;
-  EXPECT_EQ(NoteUnbuiltOptions(), 2);
-  EXPECT_EQ(log.Count(), 2u);
-  EXPECT_TRUE(log.Contains("\"/ainotext\" has no effect yet"));
+  EXPECT_EQ(NoteUnknownOptions(), 1);
+  EXPECT_EQ(log.Count(), 1u);
   EXPECT_TRUE(log.Contains("\"/foo\" is unknown"));
-  // The AI's debugging output is built.
+  // The AI's debugging output, with or without its text.
   EXPECT_FALSE(log.Contains("\"/ai\""));
+  EXPECT_FALSE(log.Contains("\"/ainotext\""));
   // The online login texts reach the login stub, never the log.
   EXPECT_FALSE(log.Contains("email"));
   // The automatic session's options work, and its mission is no option.
@@ -585,7 +585,7 @@ TEST_F(AppCommandLine, UnknownOptionsAndThoseOfUnbuiltSubsystemsAreNotedOnce) {
 
   const char* plain[] = {"korvalen", "/nosound", "/fixedrate", "30"};
   ParseCommandLine(4, plain);
-  EXPECT_EQ(NoteUnbuiltOptions(), 0);
+  EXPECT_EQ(NoteUnknownOptions(), 0);
 }
 
 // The two password options meet the session set-up: "/password" decides whenever it is given,

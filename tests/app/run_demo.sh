@@ -17,10 +17,9 @@ status=$?
 if [ "$status" -ne 0 ]; then
   echo "the demo ended with status $status"; cat "$work/err"; exit 1
 fi
-# Debug builds name the hooks the program left unset at start and at each mission's set-up.
-if grep -q "hooks: not installed" "$work/err"; then
-  echo "the program runs without some of its hooks:"; grep "hooks: not installed" "$work/err"; exit 1
-fi
+# Debug builds name the hooks the program left unset at start and at each mission's set-up,
+# and those it set though the hook table says it leaves them null.
+"$(dirname "$0")/check_hooks.sh" "$work/err" || exit 1
 for line in "shell: entering the demo mission" "demo: init" "storm: init" "shell: the demo is over"; do
   if ! grep -q "$line" "$work/err"; then
     echo "missing from the demo's log: $line"; cat "$work/err"; exit 1

@@ -159,6 +159,7 @@ for name in host client; do
   replay_wait "$name"
   [ "$replayed" -eq 0 ] && grep -q "playback: the replay ends; no value check parted from its recording" "$work/$name/replay.log" &&
     ! grep -q "first mismatch" "$work/$name/replay.log" || replay_fails "$name" "did not follow its recording"
+  "$here/check_hooks.sh" "$work/$name/replay.log" || exit 1
   echo "run_demo_lan: the $name's recording played back to its end without a value-check mismatch"
 done
 # A replay that departs (here the client looks for the other session, "alpha", among the

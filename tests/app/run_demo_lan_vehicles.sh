@@ -129,6 +129,7 @@ for name in host client; do
     kill "${replay_pid[@]}" 2>/dev/null  # a replay still running
     exit 1
   fi
+  "$here/check_hooks.sh" "$work/$name/replay.log" || exit 1
   echo "run_demo_lan_vehicles: the $name's recording played back to its end without a value-check mismatch"
 done
 # The client's replay went through his whole tour again.

@@ -44,10 +44,17 @@ expect_fatal() {
   if grep -q "Sanitizer" "$work/err"; then fail "$title: the sanitizer found a fault"; fi
 }
 
+# Every run, the failing ones too, starts with every hook its table expects (debug builds say
+# otherwise on standard error).
+hooks_checked() {  # what the last run was
+  "$(dirname "$0")/check_hooks.sh" "$work/err" || fail "$1"
+}
+
 run() {
   KORVALEN_DATA="$work/data" timeout "${KORVALEN_RUN_GUARD:-3600}" "$program" /norender /nosound /fixedrate 30 "$@" \
     2>"$work/err"
   status=$?
+  hooks_checked "a run with /norender /nosound /fixedrate 30 $*"
 }
 
 fresh
@@ -127,6 +134,7 @@ for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission"; do
   wait "$pid"
   status=$?
   [ "$status" -eq "$2" ] || fail "SIG$1 ended the program with status $status ${4:-}"
+  hooks_checked "a run ended by SIG$1 ${4:-}"
   # The log says why the run ended.
   grep -q "quit: a quit signal (Ctrl-C or SIGTERM) asks the program to quit" "$work/err" ||
     fail "SIG$1 left no line saying the run was asked to quit ${4:-}"
@@ -134,6 +142,7 @@ done
 
 KORVALEN_DATA="$work/missing" "$program" /norender /nosound 2>"$work/err"
 status=$?
+hooks_checked "a run without its data folder"
 expect_fatal "missing data folder" "cannot be opened"
 
 rm -rf "$work/data" && mkdir "$work/data"
@@ -145,6 +154,7 @@ fresh
 (unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
  KORVALEN_DATA="$work/data" timeout "${KORVALEN_RUN_GUARD:-3600}" "$program" /nosound 2>"$work/err")
 status=$?
+hooks_checked "a run without a display"
 expect_fatal "no display" "The window could not be opened" "/norender"
 
 lvl="$work/data/data/_lvl_pc"

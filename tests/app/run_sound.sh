@@ -32,4 +32,6 @@ fi
 if [ -e "$work/nosound.raw" ] || grep -q "sound output open" "$work/err2"; then
   echo "/nosound opened an audio device"; exit 1
 fi
+# Both ran with the hooks their table expects (debug builds say otherwise on standard error).
+"$(dirname "$0")/check_hooks.sh" "$work/err1" "$work/err2" || exit 1
 echo "ok"

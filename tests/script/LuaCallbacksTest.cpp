@@ -220,16 +220,6 @@ TEST_F(ScriptLuaCallbacks, IntegersTruncateAndSaturate) {
   }
 }
 
-// A row that is not built, under a name of its own so that no table's progress changes it.
-TEST_F(ScriptLuaCallbacks, RowNotBuiltAnswersNilAndSaysSoOnce) {
-  LuaHelper::Register(L, "ScriptCB_NotBuiltSample", &Lua_Callbacks::NotBuilt);
-  LogCapture log;
-  EXPECT_TRUE(Run("a = ScriptCB_NotBuiltSample(); b = ScriptCB_NotBuiltSample()"));
-  EXPECT_TRUE(IsNil("a"));
-  EXPECT_EQ(log.Count(), 1u);
-  EXPECT_TRUE(log.Contains("ScriptCB_NotBuiltSample is not built"));
-}
-
 TEST_F(ScriptLuaCallbacks, PeriodicCollectionRunsEvery64thCall) {
   // Bring the counter to a multiple of 64: the next call collects.
   while (Lua_Callbacks::GetGcCallCount() % Lua_Callbacks::kGcInterval != 0) {

@@ -224,7 +224,7 @@ inline size_t CheckRowGroup(lua_State* L, const std::vector<RowSpec>& rows, Tabl
         EXPECT_EQ(covered.count(row.name), 1u) << row.name << " has no row test";
       }
       if (cover == Cover::kWhole || covered.count(row.name)) {
-        EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+        EXPECT_NE(row.function, nullptr) << row.name;
       }
     }
   }

@@ -11,6 +11,10 @@
 #include "render/VuvAutoSettings.h"
 #include "render/pcVuvDeviceEnumerator.h"
 #include "rules/StatsManager.h"
+#include "core/VekError.h"
+#include "render/VuvLight.h"
+#include "sound/FoleyFX.h"
+#include "sound/snd/SndSoundStream.h"
 #include "ui/EndDisplay.h"
 #include "ui/LoadDisplay.h"
 #include "net/game/NetMatch.h"
@@ -33,6 +37,7 @@
 #include "app/FrameUpdate.h"
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
+#include "app/CommandLine.h"
 #include "app/CommandLineSettings.h"
 #include "app/LoadUtil.h"
 #include "core/VekChunkFormat.h"
@@ -96,6 +101,7 @@
 #include "view/DeathCamera.h"
 #include "view/Trackable.h"
 #include "view/rumble/RumbleRegionManager.h"
+#include "world/PropGenerator.h"
 #include "world/SkyDome.h"
 #include "world/entities/GrassPatchClass.h"
 #include "world/entities/LeafPatchClass.h"
@@ -107,6 +113,7 @@
 #include "world/VuvWater.h"
 
 #include "platform/PlatformAudio.h"
+#include "platform/PlatformProcess.h"
 #include "port/BXCoreAudio.h"
 
 #include <lua.hpp>
@@ -115,6 +122,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -808,6 +816,19 @@ void QueryHardware(VuvCommandConsole::HardwareInfo* info) {
 }  // namespace
 
 void InstallProgramHooks() {
+  // A fatal error ends the process from anywhere, mission included: its lights are unlinked
+  // first, as at the program's normal exit, the stream-sound sets the core level loaded (the
+  // shell's music) are freed, whose blocks the exit would otherwise lose; of a mission found
+  // unplayable once its levels are read, the foley tables are freed as well (groups first, as
+  // the sound engine's end does) and the ground props' collision objects leave the collision
+  // manager while it still stands.
+  VekSetFatalExitHook([] {
+    VuvLight::DeinitSysLists();
+    Snd::SoundStream::Properties::DestroyAll();
+    FoleyFXGroup::DestroyAll();
+    FoleyFX::DestroyAll();
+    PropGenerator::Cleanup();
+  });
   // The scheduler asks the network game and runs the network pump between its lists.
   Thread::Hooks hooks;
   hooks.isNetworkEnabled = NetGameNetworkingEnabled;
@@ -844,4 +865,13 @@ void InstallProgramHooks() {
   };
   ShellLoop::InstallScriptHooks();
   VuvCommandConsole::SetHardwareQuery(QueryHardware);
+  // The command line asks which program started this one (a launch from the matchmaking
+  // client names it).
+  CommandLineLaunchQueries launch;
+  launch.launcherName = [] {
+    static std::string name;
+    name = PlatformProcess::ParentName();
+    return name.c_str();
+  };
+  SetCommandLineLaunchQueries(launch);
 }

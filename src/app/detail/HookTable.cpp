@@ -6,6 +6,14 @@
 
 #include "core/VekError.h"
 
+#include "app/AppScriptServices.h"
+#include "app/CommandLine.h"
+#include "app/DownloadableContent.h"
+#include "app/FrameUpdate.h"
+#include "app/GameStateSetup.h"
+#include "app/SaveFile.h"
+#include "app/SaveFsm.h"
+
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/PlayerController.h"
@@ -16,13 +24,26 @@
 #include "collision/CollisionObject.h"
 #include "collision/TerrainHooks.h"
 #include "core/Thread.h"
+#include "core/GameMemory.h"
+#include "core/VekCompression.h"
+#include "core/VekFile.h"
 #include "core/VuvCommandConsole.h"
+#include "core/VuvWarning.h"
+#include "effects/ColorControl.h"
+#include "effects/DecalManager.h"
 #include "effects/EffectHooks.h"
 #include "effects/GodrayManager.h"
 #include "effects/LensFlare.h"
 #include "effects/LightBeam.h"
+#include "effects/LightningBoltEffectObject.h"
+#include "effects/LightningEffect.h"
+#include "effects/ParticleEmitterObject.h"
+#include "effects/SKEffect.h"
 #include "effects/ScreenQuad.h"
+#include "effects/ShieldEffect.h"
 #include "effects/SunFlare.h"
+#include "effects/WaterEffect.h"
+#include "effects/WeatherEffect.h"
 #include "entity/AnimationClock.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
@@ -33,25 +54,44 @@
 #include "net/game/NetLobby.h"
 #include "net/game/NetLobbyMessages.h"
 #include "net/game/NetMatch.h"
+#include "net/game/NetUpdate.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
+#include "net/transport/NetSetup.h"
+#include "platform/PlatformMovie.h"
+#include "port/BXMouse.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "port/d3d/BXRes.h"
 #include "props/EntityHologram.h"
 #include "props/EntityMine.h"
 #include "props/PropNetwork.h"
 #include "render/InterfaceScreenArea.h"
 #include "render/RenderSubmitObserver.h"
 #include "render/SKRenderer.h"
+#include "render/VuvAutoSettings.h"
+#include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
+#include "render/VuvShadowProxy.h"
+#include "render/pcVuvDeviceEnumerator.h"
+#include "rules/Character.h"
 #include "rules/CharacterRoster.h"
+#include "rules/CommandPost.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/PlayerStats.h"
+#include "rules/SpawnManager.h"
 #include "rules/StatsManager.h"
+#include "rules/VehicleSpawn.h"
 #include "rules/VoiceOverManager.h"
+#include "script/LuaHelper.h"
+#include "script/LuaMemoryBacking.h"
 #include "script/LuaScript.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/NetScreenDriver.h"
 #include "sound/ChatMessages.h"
 #include "sound/GameChat.h"
 #include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
+#include "sound/snd/SndGlobals.h"
 #include "ui/EndDisplay.h"
 #include "ui/HudFrame.h"
 #include "ui/LoadDisplay.h"
@@ -65,26 +105,39 @@
 #include "view/FirstPersonHooks.h"
 #include "view/input/InputHooks.h"
 #include "view/input/SKInputManager.h"
+#include "view/input/VuvInputManager.h"
 #include "weapon/CableRibbon.h"
+#include "weapon/ExplosionClass.h"
+#include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponDisguise.h"
 #include "weapon/WeaponDispenser.h"
 #include "world/ClientWorld.h"
 #include "world/SkyDome.h"
+#include "world/SkyStars.h"
+#include "world/TerrainRenderable.h"
+#include "world/entities/PatchRenderable.h"
+#include "world/pcVuvWater.h"
 
 namespace app_detail {
 
 namespace {
 
 constexpr const char* kAtStart = nullptr;
-// Test seams: an observer sees what is done and changes nothing; a replacement stands in for
-// the real behaviour, which null keeps (its header names the default).
-constexpr const char* kObserver = "an observer for tests";
-constexpr const char* kReplacement = "a replacement for tests; null keeps the default its header names";
+// Test seams. An observer sees what is done and answers nothing (its hook returns void, which
+// the tests' scan of the declarations holds); the program's own test modes may install one. A
+// replacement stands in for the real behaviour, which null keeps, and the program leaves it null.
+constexpr const char* kObserver = "an observer: it sees what is done and returns nothing";
+constexpr const char* kReplacement = "null: the default its header names (a replacement for tests)";
 // No online service exists here: null means no online identity, and the leaderboard rows answer
 // as for a player who is not logged in.
 constexpr const char* kNoOnlineService = "null: no online service, so no online identity";
+// Set for the time of what answers them, so null at start and between: an operation that
+// waits for its reply (a save, a load's progress), a network session (its compression
+// allocator, its LAN discovery).
+constexpr const char* kWhileOperating = "null until an operation that waits for it runs, and after";
+constexpr const char* kWhileNetworked = "null until a network session runs, which installs it, and after";
 
 const HookEntry kEntries[] = {
     {"AIUtil::Hooks::cameraDistanceSquared", [] { return AIUtil::GetHooks().cameraDistanceSquared != nullptr; }, kAtStart},
@@ -95,6 +148,13 @@ const HookEntry kEntries[] = {
     {"AnimationClock::deltaTime", [] { return AnimationClock::deltaTime != nullptr; }, kAtStart},
     {"AnimationClock::frameLock", [] { return AnimationClock::frameLock != nullptr; }, kAtStart},
     {"AnimationClock::turnNumber", [] { return AnimationClock::turnNumber != nullptr; }, kAtStart},
+    {"AppScriptServices.cpp::sOpDone", [] { return AppScriptServices::OperationPending(); }, kWhileOperating},
+    {"BXIDirect3DDevice::sDrawHook", [] { return BXIDirect3DDevice::HasDrawHook(); }, kObserver},
+    {"BXMouseSystem::setRelative", [] { return BXMouse::GetSystem().setRelative != nullptr; }, kAtStart},
+    {"BXMouseSystem::showCursor", [] { return BXMouse::GetSystem().showCursor != nullptr; }, kAtStart},
+    {"BXMouseSystem::warp", [] { return BXMouse::GetSystem().warp != nullptr; }, kAtStart},
+    {"BXMouseSystem::windowFrame", [] { return BXMouse::GetSystem().windowFrame != nullptr; }, kAtStart},
+    {"BXRes.cpp::sSource", [] { return BXRes::HasModeSource(); }, kReplacement},
     {"CableRibbon::sSubmit", [] { return CableRibbon::sSubmit != nullptr; }, kAtStart},
     {"CameraHooks::aiCameraCandidate", [] { return CameraHooks::aiCameraCandidate != nullptr; }, kAtStart},
     {"CameraHooks::centreSpeakerOption", [] { return CameraHooks::centreSpeakerOption != nullptr; }, kAtStart},
@@ -124,6 +184,7 @@ const HookEntry kEntries[] = {
     {"CameraHooks::systemDeltaTime", [] { return CameraHooks::systemDeltaTime != nullptr; }, kAtStart},
     {"CameraHooks::triggerSounds", [] { return CameraHooks::triggerSounds != nullptr; }, kAtStart},
     {"CameraHooks::turnRatio", [] { return CameraHooks::turnRatio != nullptr; }, kAtStart},
+    {"Character::sMessageHook", [] { return Character::sMessageHook != nullptr; }, kAtStart},
     {"CharacterRoster::character", [] { return CharacterRoster::character != nullptr; }, kAtMission},
     {"CharacterRoster::count", [] { return CharacterRoster::count != nullptr; }, kAtMission},
     {"CharacterRoster::human", [] { return CharacterRoster::human != nullptr; }, kAtMission},
@@ -140,12 +201,22 @@ const HookEntry kEntries[] = {
     {"CollisionManager::sObjectUnlistedHook", [] { return CollisionManager::sObjectUnlistedHook != nullptr; }, kAtStart},
     {"CollisionManager::sSkippedOnClientHook", [] { return CollisionManager::sSkippedOnClientHook != nullptr; }, kAtStart},
     {"CollisionObject::sGameContactHook", [] { return CollisionObject::sGameContactHook != nullptr; }, kAtStart},
+    {"ColorControl::GammaSink::get", [] { return ColorControl::GetGammaSink().get != nullptr; }, kAtStart},
+    {"ColorControl::GammaSink::set", [] { return ColorControl::GetGammaSink().set != nullptr; }, kAtStart},
+    {"CommandLineLaunchQueries::launcherName", [] { return GetCommandLineLaunchQueries().launcherName != nullptr; }, kAtStart},
+    {"CommandLineLaunchQueries::matchmakingCommand", [] { return GetCommandLineLaunchQueries().matchmakingCommand != nullptr; }, "null: no matchmaking kit is built in, so a launch from it reads no command (CommandLine.cpp)"},
+    {"CommandPost::sChangeTeamHook", [] { return CommandPost::sChangeTeamHook != nullptr; }, kAtStart},
+    {"CommandPost::sMessageHook", [] { return CommandPost::sMessageHook != nullptr; }, kAtStart},
     {"ControllerManager::PerceptionHooks::audience", [] { return ControllerManager::GetPerceptionHooks().audience != nullptr; }, kAtMission},
     {"ControllerManager::PerceptionHooks::newCycle", [] { return ControllerManager::GetPerceptionHooks().newCycle != nullptr; }, kAtMission},
     {"ControllerManager::PerceptionHooks::perceive", [] { return ControllerManager::GetPerceptionHooks().perceive != nullptr; }, kAtMission},
     {"ControllerManager::PerceptionHooks::rayTests", [] { return ControllerManager::GetPerceptionHooks().rayTests != nullptr; }, kAtMission},
     {"DeathCamera::sKillerEyePoint", [] { return DeathCamera::sKillerEyePoint != nullptr; }, kAtStart},
     {"DeathCamera::sOwnCharacter", [] { return DeathCamera::sOwnCharacter != nullptr; }, kAtStart},
+    {"DecalManager::sAddObserver", [] { return DecalManager::sAddObserver != nullptr; }, kObserver},
+    {"DecalManager::sPointObserver", [] { return DecalManager::sPointObserver != nullptr; }, kObserver},
+    {"DecalManager::sStripObserver", [] { return DecalManager::sStripObserver != nullptr; }, kObserver},
+    {"DownloadableContent.cpp::sRunner", [] { return DownloadableContent::HasRegistrationRunner(); }, kReplacement},
     {"EffectHooks::addSinkRegion", [] { return EffectHooks::addSinkRegion != nullptr; }, kAtStart},
     {"EffectHooks::isClientWorld", [] { return EffectHooks::isClientWorld != nullptr; }, kAtStart},
     {"EffectHooks::isNetworkPlay", [] { return EffectHooks::isNetworkPlay != nullptr; }, kAtStart},
@@ -154,6 +225,7 @@ const HookEntry kEntries[] = {
     {"EntityHologram::sCameraQuery", [] { return EntityHologram::sCameraQuery != nullptr; }, kAtStart},
     {"EntityMine::sMineDisplayHook", [] { return EntityMine::sMineDisplayHook != nullptr; }, kAtMission},
     {"EntitySoldier::sViewCameraHook", [] { return EntitySoldier::sViewCameraHook != nullptr; }, kAtStart},
+    {"ExplosionClass::sCreateObserver", [] { return ExplosionClass::sCreateObserver != nullptr; }, kObserver},
     {"FirstPersonHooks::clearFired", [] { return FirstPersonHooks::clearFired != nullptr; }, kAtStart},
     {"FirstPersonHooks::clientDeltaTime", [] { return FirstPersonHooks::clientDeltaTime != nullptr; }, kAtStart},
     {"FirstPersonHooks::describeUnit", [] { return FirstPersonHooks::describeUnit != nullptr; }, kAtStart},
@@ -162,6 +234,9 @@ const HookEntry kEntries[] = {
     {"FirstPersonHooks::readDataFile", [] { return FirstPersonHooks::readDataFile != nullptr; }, kAtStart},
     {"FirstPersonHooks::renderWeapon", [] { return FirstPersonHooks::renderWeapon != nullptr; }, kAtStart},
     {"FirstPersonHooks::startTransition", [] { return FirstPersonHooks::startTransition != nullptr; }, kAtStart},
+    {"FogCloudEffect::sCloudObserver", [] { return FogCloudEffect::sCloudObserver != nullptr; }, kObserver},
+    {"FrameUpdate.cpp::gChat", [] { return FrameUpdate::HasChatHook(); }, kAtStart},
+    {"FrameUpdate.cpp::gNet", [] { return FrameUpdate::HasNetHook(); }, kAtStart},
     {"GameHooks::canExitVehicle", [] { return GameHooks::canExitVehicle != nullptr; }, kAtStart},
     {"GameHooks::damageArrow", [] { return GameHooks::damageArrow != nullptr; }, kAtStart},
     {"GameHooks::enterVehicleTurn", [] { return GameHooks::enterVehicleTurn != nullptr; }, kAtStart},
@@ -213,6 +288,10 @@ const HookEntry kEntries[] = {
     {"GameHooks::closePauseMenu", [] { return GameHooks::closePauseMenu != nullptr; }, kAtStart},
     {"GameHooks::weaponToolTip", [] { return GameHooks::weaponToolTip != nullptr; }, kAtStart},
     {"GameHooks::worldFileName", [] { return GameHooks::worldFileName != nullptr; }, kAtStart},
+    {"GameMemoryState::luaPoolBuilder", [] { return GameMemory::HasLuaPoolBuilder(); }, kAtMission},
+    {"GameSound::sPlayObserver", [] { return GameSound::sPlayObserver != nullptr; }, kObserver},
+    {"GameSoundControllable::sPitchObserver", [] { return GameSoundControllable::sPitchObserver != nullptr; }, kObserver},
+    {"GameSoundControllable::sPlayObserver", [] { return GameSoundControllable::sPlayObserver != nullptr; }, kObserver},
     {"GameSoundHooks::inClientWorld", [] { return GameSoundHooks::inClientWorld != nullptr; }, kAtStart},
     {"GameSoundHooks::initDelayedSounds", [] { return GameSoundHooks::initDelayedSounds != nullptr; }, kAtStart},
     {"GameSoundHooks::isDedicated", [] { return GameSoundHooks::isDedicated != nullptr; }, kAtStart},
@@ -225,6 +304,9 @@ const HookEntry kEntries[] = {
     {"GameSoundHooks::reloadSoundConfig", [] { return GameSoundHooks::reloadSoundConfig != nullptr; }, kAtStart},
     {"GameSoundHooks::updateDelayedSounds", [] { return GameSoundHooks::updateDelayedSounds != nullptr; }, kAtStart},
     {"GameSoundHooks::waterHeight", [] { return GameSoundHooks::waterHeight != nullptr; }, kAtStart},
+    {"GameStateSetup.cpp::gLevelReader", [] { return GameStateSetup::HasLevelReader(); }, kReplacement},
+    {"GameStateSetup.cpp::gObserver", [] { return GameStateSetup::HasObserver(); }, kObserver},
+    {"GameStateSetup.cpp::gWallClock", [] { return GameStateSetup::HasWallClock(); }, "null: the clock seeds the game unless the command line gives a seed time (GameMain.cpp)"},
     {"GodrayManager::sClassMaker", [] { return GodrayManager::sClassMaker != nullptr; }, kAtStart},
     {"GodrayManager::sDrawObserver", [] { return GodrayManager::sDrawObserver != nullptr; }, kObserver},
     {"HudFrame::sStepObserver", [] { return HudFrame::sStepObserver != nullptr; }, kObserver},
@@ -246,6 +328,8 @@ const HookEntry kEntries[] = {
     {"LensFlareEffect::sBatchObserver", [] { return LensFlareEffect::sBatchObserver != nullptr; }, kObserver},
     {"LightBeamEffect::sOutcomeObserver", [] { return LightBeamEffect::sOutcomeObserver != nullptr; }, kObserver},
     {"LightBeamEffect::sRenderObserver", [] { return LightBeamEffect::sRenderObserver != nullptr; }, kObserver},
+    {"LightningBoltEffectObject::sLineObserver", [] { return LightningBoltEffectObject::sLineObserver != nullptr; }, kObserver},
+    {"LightningEffect::sDraw", [] { return LightningEffect::sDraw != nullptr; }, kReplacement},
     {"LoadDisplay::Hooks::frameDrawn", [] { return LoadDisplay::Hooks::frameDrawn != nullptr; }, kObserver},
     {"LoadDisplay::Hooks::isShell", [] { return LoadDisplay::Hooks::isShell != nullptr; }, kAtStart},
     {"LoadDisplay::Hooks::levelFilePath", [] { return LoadDisplay::Hooks::levelFilePath != nullptr; }, kAtStart},
@@ -393,7 +477,21 @@ const HookEntry kEntries[] = {
     {"Lua_Callbacks::Services::swapProfiles", [] { return Lua_Callbacks::GetServices().swapProfiles != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::teamPreference", [] { return Lua_Callbacks::GetServices().teamPreference != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::viewportController", [] { return Lua_Callbacks::GetServices().viewportController != nullptr; }, kAtStart},
+    {"LuaHelperMemory.cpp::sAddOnLevelMemory", [] { return LuaHelper::HasAddOnLevelMemoryQuery(); }, "null until an add-on is registered, which installs it (AddOnRegistration.cpp)"},
+    {"LuaMemoryBacking::heapAllocate", [] { return LuaHelper::GetMemoryBacking().heapAllocate != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::heapFree", [] { return LuaHelper::GetMemoryBacking().heapFree != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::heapFreeBytes", [] { return LuaHelper::GetMemoryBacking().heapFreeBytes != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::poolAllocate", [] { return LuaHelper::GetMemoryBacking().poolAllocate != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::poolCreate", [] { return LuaHelper::GetMemoryBacking().poolCreate != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::poolDestroy", [] { return LuaHelper::GetMemoryBacking().poolDestroy != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::poolFree", [] { return LuaHelper::GetMemoryBacking().poolFree != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::poolInUse", [] { return LuaHelper::GetMemoryBacking().poolInUse != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::poolOwns", [] { return LuaHelper::GetMemoryBacking().poolOwns != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::tempAllocate", [] { return LuaHelper::GetMemoryBacking().tempAllocate != nullptr; }, kAtStart},
+    {"LuaMemoryBacking::tempFree", [] { return LuaHelper::GetMemoryBacking().tempFree != nullptr; }, kAtStart},
     {"MessageDisplay::sLineObserver", [] { return MessageDisplay::sLineObserver != nullptr; }, kObserver},
+    {"MissionPlayList.cpp::sNextMissionHook", [] { return MissionPlayList::HasNextMissionHook(); }, kAtMission},
+    {"MissionPlayList.cpp::sPushHook", [] { return MissionPlayList::HasPushHook(); }, kAtMission},
     {"MissionPlayList::sTeamHook", [] { return MissionPlayList::HasTeamHook(); }, kAtStart},
     {"NetComm::SessionHooks::getKey", [] { return NetComm::sSessionHooks.getKey != nullptr; }, kAtMission},
     {"NetComm::SessionHooks::getMyGuest", [] { return NetComm::sSessionHooks.getMyGuest != nullptr; }, kAtMission},
@@ -412,10 +510,10 @@ const HookEntry kEntries[] = {
     {"NetGame::sChatLineHook", [] { return NetGame::sChatLineHook != nullptr; }, kAtStart},
     {"NetGame::sJoystickIndexHook", [] { return NetGame::sJoystickIndexHook != nullptr; }, kAtStart},
     {"NetGame::sMessageLineHook", [] { return NetGame::sMessageLineHook != nullptr; }, kAtStart},
-    {"NetGame::sSleepHook", [] { return NetGame::sSleepHook != nullptr; }, kReplacement},
+    {"NetGame::sSleepHook", [] { return NetGame::sSleepHook != nullptr; }, kAtStart},
     {"NetLobby::sFindGameFactory", [] { return NetLobby::sFindGameFactory != nullptr; }, kReplacement},
     {"NetLobby::sJoinGameFactory", [] { return NetLobby::sJoinGameFactory != nullptr; }, kReplacement},
-    {"NetLobby::sWaitHook", [] { return NetLobby::sWaitHook != nullptr; }, kReplacement},
+    {"NetLobby::sWaitHook", [] { return NetLobby::sWaitHook != nullptr; }, kAtStart},
     {"NetLobbyHooks::hasMission", [] { return gNetLobbyHooks.hasMission != nullptr; }, kAtMission},
     {"NetLobbyHooks::isMissionDownloaded", [] { return gNetLobbyHooks.isMissionDownloaded != nullptr; }, kAtMission},
     {"NetLobbyHooks::loadMetagameVoteTallies", [] { return gNetLobbyHooks.loadMetagameVoteTallies != nullptr; }, kAtMission},
@@ -450,9 +548,23 @@ const HookEntry kEntries[] = {
     {"NetScreenDriver::Hooks::inShell", [] { return NetScreenDriver::sHooks.inShell != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::popupOpen", [] { return NetScreenDriver::sHooks.popupOpen != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::screenName", [] { return NetScreenDriver::sHooks.screenName != nullptr; }, kAtStart},
+    {"NetSetup.cpp::gErrorBoxHook", [] { return NetSetup::HasErrorBoxHook(); }, kAtStart},
+    {"NetSetup.cpp::gLanHook", [] { return NetSetupP::HasLanHook(); }, kWhileNetworked},
+    {"NetSetup.cpp::gQuitHook", [] { return NetSetup::HasQuitHook(); }, kAtMission},
+    {"NetUpdate::sRecordHook", [] { return NetUpdate::sRecordHook != nullptr; }, kObserver},
+    {"NetUpdate::sRecordsReadHook", [] { return NetUpdate::sRecordsReadHook != nullptr; }, kObserver},
+    {"OrdnanceGrapplingHook::SoldierCalls::setGrapplingHook", [] { return OrdnanceGrapplingHook::sSoldier.setGrapplingHook != nullptr; }, "null until a soldier is made, whose construction installs it (EntitySoldier.cpp)"},
+    {"OrdnanceGrapplingHook::SoldierCalls::setPosition", [] { return OrdnanceGrapplingHook::sSoldier.setPosition != nullptr; }, "null until a soldier is made, whose construction installs it (EntitySoldier.cpp)"},
+    {"OrdnanceGrapplingHook::SoldierCalls::setStateTime", [] { return OrdnanceGrapplingHook::sSoldier.setStateTime != nullptr; }, "null until a soldier is made, whose construction installs it (EntitySoldier.cpp)"},
     {"OrdnanceTowCable::sConnectEvent", [] { return OrdnanceTowCable::sConnectEvent != nullptr; }, kAtStart},
     {"OrdnanceTowCable::sDestroyEvent", [] { return OrdnanceTowCable::sDestroyEvent != nullptr; }, kAtStart},
+    {"ParticleEmitterObject::sRenderObserver", [] { return ParticleEmitterObject::sRenderObserver != nullptr; }, kObserver},
+    {"PatchRenderable::sDraw", [] { return PatchRenderable::sDraw != nullptr; }, kReplacement},
+    {"pcVuvDeviceEnumerator::ConfirmDeviceCallback", [] { return pcVuvDeviceEnumerator::ConfirmDeviceCallback != nullptr; }, "null: every device the enumeration finds is accepted (pcVuvDeviceEnumerator.cpp)"},
+    {"pcVuvWater::sDraw", [] { return pcVuvWater::sDraw != nullptr; }, kReplacement},
     {"PlanetaryBonusManager::sHeroesEnabled", [] { return PlanetaryBonusManager::sHeroesEnabled != nullptr; }, kAtStart},
+    {"PlatformMovie.cpp::gClock", [] { return BinkHasClock(); }, kReplacement},
+    {"PlatformMovie.cpp::gOpenHook", [] { return BinkHasIO(); }, "null until a movie player is made, which installs it (VuvMoviePlayer.cpp)"},
     {"PlayerChat::captureOpen", [] { return PlayerChat::captureOpen != nullptr; }, kAtStart},
     {"PlayerChat::captureRead", [] { return PlayerChat::captureRead != nullptr; }, kAtStart},
     {"PlayerChat::characterTeam", [] { return PlayerChat::characterTeam != nullptr; }, kAtStart},
@@ -464,6 +576,8 @@ const HookEntry kEntries[] = {
     {"PlayerController::Hooks::setInputScheme", [] { return PlayerController::GetHooks().setInputScheme != nullptr; }, kAtStart},
     {"PlayerStats::sDifficulty", [] { return PlayerStats::sDifficulty != nullptr; }, kAtStart},
     {"PlayerStats::sScoreHook", [] { return PlayerStats::sScoreHook != nullptr; }, "null: nobody is told (the online statistics are stubs)"},
+    {"PrecipitationEffect::sCellObserver", [] { return PrecipitationEffect::sCellObserver != nullptr; }, kObserver},
+    {"PrecipitationEffect::sGroundEffectObserver", [] { return PrecipitationEffect::sGroundEffectObserver != nullptr; }, kObserver},
     {"PropNetwork::isNetworkClient", [] { return PropNetwork::isNetworkClient != nullptr; }, kAtStart},
     {"QOSDisplay::sQualityOption", [] { return QOSDisplay::sQualityOption != nullptr; }, kAtStart},
     {"RenderInterfaceHooks::placeHotSpots", [] { return RenderInterfaceHooks::Get().placeHotSpots != nullptr; }, kAtStart},
@@ -471,23 +585,42 @@ const HookEntry kEntries[] = {
     {"RenderInterfaceHooks::renderMovie", [] { return RenderInterfaceHooks::Get().renderMovie != nullptr; }, kAtStart},
     {"RenderInterfaceHooks::renderScreen", [] { return RenderInterfaceHooks::Get().renderScreen != nullptr; }, kAtStart},
     {"RenderSubmitObserver::sObserver", [] { return RenderSubmitObserver::sObserver != nullptr; }, kObserver},
+    {"SaveFile.cpp::sLocalTime", [] { return SaveFile::HasLocalTimeSource(); }, kReplacement},
+    {"SaveFsm.cpp::sPopupHandler", [] { return SaveFsm::HasPopupHandler(); }, kReplacement},
     {"SKInputManager::sReadAllControllers", [] { return SKInputManager::sReadAllControllers != nullptr; }, kAtStart},
-    {"SKRenderer::sTerrainHook", [] { return SKRenderer::sTerrainHook != nullptr; }, kReplacement},
+    {"SKRenderer::sTerrainHook", [] { return SKRenderer::sTerrainHook != nullptr; }, kAtStart},
     {"ScreenQuad::sCopyObserver", [] { return ScreenQuad::sCopyObserver != nullptr; }, kObserver},
     {"ScreenQuad::sQuadObserver", [] { return ScreenQuad::sQuadObserver != nullptr; }, kObserver},
-    {"SkyDome::sRenderTerrain", [] { return SkyDome::sRenderTerrain != nullptr; }, kReplacement},
-    {"SkyDome::sRenderWater", [] { return SkyDome::sRenderWater != nullptr; }, kReplacement},
+    {"SetupData::createDevice", [] { return VuvRenderer::pcHasCreateDeviceFunction(); }, kReplacement},
+    {"SKEffect::sUpdateObserver", [] { return SKEffect::sUpdateObserver != nullptr; }, kObserver},
+    {"SKRenderer::sReflectionStandIn", [] { return SKRenderer::sReflectionStandIn != nullptr; }, kReplacement},
+    {"ShieldEffect::sDrawObserver", [] { return ShieldEffect::sDrawObserver != nullptr; }, kObserver},
+    {"SkyDome::sRenderTerrain", [] { return SkyDome::sRenderTerrain != nullptr; }, kAtStart},
+    {"SkyDome::sRenderWater", [] { return SkyDome::sRenderWater != nullptr; }, kAtStart},
     {"SkyEntityHooks::build", [] { return SkyEntityHooks::sInstalled != nullptr && SkyEntityHooks::sInstalled->build != nullptr; }, kAtStart},
     {"SkyEntityHooks::hasClass", [] { return SkyEntityHooks::sInstalled != nullptr && SkyEntityHooks::sInstalled->hasClass != nullptr; }, kAtStart},
     {"SkyEntityHooks::patchType", [] { return SkyEntityHooks::sInstalled != nullptr && SkyEntityHooks::sInstalled->patchType != nullptr; }, kAtStart},
+    {"SkyStars::sDraw", [] { return SkyStars::sDraw != nullptr; }, kReplacement},
+    {"Snd::Globals::smAlloc", [] { return Snd::Globals::smAlloc != nullptr; }, kAtStart},
+    {"Snd::Globals::smAllocPerm", [] { return Snd::Globals::smAllocPerm != nullptr; }, kAtStart},
+    {"Snd::Globals::smFree", [] { return Snd::Globals::smFree != nullptr; }, kAtStart},
+    {"Snd::Globals::smFreePerm", [] { return Snd::Globals::smFreePerm != nullptr; }, kAtStart},
+    {"Snd::Globals::smTempAlloc", [] { return Snd::Globals::smTempAlloc != nullptr; }, kAtStart},
+    {"Snd::Globals::smTempFree", [] { return Snd::Globals::smTempFree != nullptr; }, kAtStart},
+    {"Snd::Globals::smWarningFunction", [] { return Snd::Globals::smWarningFunction != nullptr; }, kAtStart},
     {"SpawnDisplay::sNetCancelSpawn", [] { return SpawnDisplay::sNetCancelSpawn != nullptr; }, kAtStart},
     {"SpawnDisplay::sNetSelectSpawn", [] { return SpawnDisplay::sNetSelectSpawn != nullptr; }, kAtStart},
+    {"SpawnManager::Session::isPlaying", [] { return SpawnManager::sSession.isPlaying != nullptr; }, kAtMission},
+    {"SpawnManager::Session::playerName", [] { return SpawnManager::sSession.playerName != nullptr; }, kAtMission},
+    {"SpawnManager::Session::startTeam", [] { return SpawnManager::sSession.startTeam != nullptr; }, kAtMission},
     {"SquadCommands::Hooks::showOrder", [] { return SquadCommands::GetHooks().showOrder != nullptr; }, kAtStart},
+    {"SquadCommands::sShoutObserver", [] { return SquadCommands::sShoutObserver != nullptr; }, kObserver},
     {"StatsManager::sIsLAN", [] { return StatsManager::sIsLAN != nullptr; }, kAtStart},
     {"SunFlareEffect::sDrawObserver", [] { return SunFlareEffect::sDrawObserver != nullptr; }, kObserver},
     {"TerrainHooks::holeHeight", [] { return TerrainHooks::holeHeight != nullptr; }, kAtStart},
     {"TerrainHooks::isEnabled", [] { return TerrainHooks::isEnabled != nullptr; }, kAtStart},
     {"TerrainHooks::normal", [] { return TerrainHooks::normal != nullptr; }, kAtStart},
+    {"TerrainRenderable::sDraw", [] { return TerrainRenderable::sDraw != nullptr; }, kReplacement},
     {"Thread::Hooks::frameUpdate", [] { return Thread::GetHooks().frameUpdate != nullptr; }, kAtStart},
     {"Thread::Hooks::isNetworkClient", [] { return Thread::GetHooks().isNetworkClient != nullptr; }, kAtStart},
     {"Thread::Hooks::isNetworkEnabled", [] { return Thread::GetHooks().isNetworkEnabled != nullptr; }, kAtStart},
@@ -510,10 +643,31 @@ const HookEntry kEntries[] = {
     {"UIHooks::skipScreenInputs", [] { return UIHooks::skipScreenInputs != nullptr; }, kAtStart},
     {"UnitRandomAgent::sBumped", [] { return UnitRandomAgent::sBumped != nullptr; }, kAtStart},
     {"VuvCommandConsole::sHardwareQuery", [] { return VuvCommandConsole::GetHardwareQuery() != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::attachCargo", [] { return VehicleSpawn::sDelivery.attachCargo != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::carrierPoolFull", [] { return VehicleSpawn::sDelivery.carrierPoolFull != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::detachCargo", [] { return VehicleSpawn::sDelivery.detachCargo != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::flightState", [] { return VehicleSpawn::sDelivery.flightState != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::initAsFlying", [] { return VehicleSpawn::sDelivery.initAsFlying != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::isFlyerClass", [] { return VehicleSpawn::sDelivery.isFlyerClass != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::land", [] { return VehicleSpawn::sDelivery.land != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::landing", [] { return VehicleSpawn::sDelivery.landing != nullptr; }, kAtStart},
+    {"VehicleSpawn::Delivery::takeOff", [] { return VehicleSpawn::sDelivery.takeOff != nullptr; }, kAtStart},
+    {"VekCompression.cpp::sAlloc", [] { return VekCompression::HasAllocHook(); }, kWhileNetworked},
+    {"VekCompression.cpp::sFree", [] { return VekCompression::HasFreeHook(); }, kWhileNetworked},
+    {"VekError.cpp::sAssertHook", [] { return VekHasAssertHook(); }, kReplacement},
+    {"VekError.cpp::sFatalExitHook", [] { return VekHasFatalExitHook(); }, kAtStart},
+    {"VekFile.cpp::sBlockCallback", [] { return VekFile::HasBlockCallback(); }, kWhileOperating},
     {"VoiceOverManager::sLocalPlayerTeam", [] { return VoiceOverManager::sLocalPlayerTeam != nullptr; }, kAtStart},
     {"VoiceOverManager::sMusicPlay", [] { return VoiceOverManager::sMusicPlay != nullptr; }, kAtStart},
     {"VoiceOverManager::sMusicStop", [] { return VoiceOverManager::sMusicStop != nullptr; }, kAtStart},
     {"VoiceOverManager::sVoiceOverPlayed", [] { return VoiceOverManager::sVoiceOverPlayed != nullptr; }, kObserver},
+    {"VuvAutoSettings.cpp::gClock", [] { return VuvAutoSettings::HasClockFunction(); }, kReplacement},
+    {"VuvInputManager.cpp::sFactory", [] { return VuvInputManager::HasInterfaceFactory(); }, kReplacement},
+    {"VuvModel::sRenderObserver", [] { return VuvModel::sRenderObserver != nullptr; }, kObserver},
+    {"VuvShadowProxy::s_terrainRayHit", [] { return VuvShadowProxy::s_terrainRayHit != nullptr; }, kAtStart},
+    {"WarningState::consoleSink", [] { return VuvWarning::HasConsoleSink(); }, "null: no on-screen console is built; warnings go to the log and standard error (VuvWarning.h)"},
+    {"WarningState::externalSink", [] { return VuvWarning::HasExternalSink(); }, kReplacement},
+    {"WaterEffect::sAddObserver", [] { return WaterEffect::sAddObserver != nullptr; }, kObserver},
     {"WeaponCannon::sCreateOrdnanceEvent", [] { return WeaponCannon::sCreateOrdnanceEvent != nullptr; }, kAtStart},
     {"WeaponCannon::sIsLocalTurn", [] { return WeaponCannon::sIsLocalTurn != nullptr; }, kAtStart},
     {"WeaponDisguise::sAddSpied", [] { return WeaponDisguise::sAddSpied != nullptr; }, kAtMission},
@@ -537,7 +691,25 @@ std::vector<std::string> UnsetHooks(bool missionSetUp) {
 }
 
 namespace {
+
+bool Begins(const char* text, const char* prefix) {
+  return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> SetThoughNull(bool missionSetUp) {
+  std::vector<std::string> set;
+  for (const HookEntry& e : kEntries) {
+    const bool null = Begins(e.whenNull, "null: ") || (!missionSetUp && Begins(e.whenNull, "null until "));
+    if (null && e.installed()) set.emplace_back(e.name);
+  }
+  return set;
+}
+
+namespace {
 bool gProgramStarted = false;
+
 }  // namespace
 
 void MarkProgramStarted() { gProgramStarted = true; }
@@ -545,11 +717,11 @@ void MarkProgramStarted() { gProgramStarted = true; }
 void WarnUnsetHooks(bool missionSetUp) {
 #ifndef NDEBUG
   if (missionSetUp && !gProgramStarted) return;
-  const std::vector<std::string> unset = UnsetHooks(missionSetUp);
-  if (unset.empty()) return;
-  std::string names;
-  for (const std::string& name : unset) names += (names.empty() ? "" : ", ") + name;
-  VEK_WARN("hooks: not installed: %s", names.c_str());
+  // One line each: a long list would pass the warning's line length.
+  for (const std::string& name : UnsetHooks(missionSetUp)) VEK_WARN("hooks: not installed: %s", name.c_str());
+  for (const std::string& name : SetThoughNull(missionSetUp)) {
+    VEK_WARN("hooks: installed though their rows say null: %s", name.c_str());
+  }
 #else
   (void)missionSetUp;
 #endif

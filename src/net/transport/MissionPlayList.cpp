@@ -138,3 +138,6 @@ const MissionPlayList::Entry* MissionPlayList::GetEntry(int index) {
 void MissionPlayList::SetNextMissionHook(void (*hook)(const char*)) { sNextMissionHook = hook; }
 void MissionPlayList::SetTeamHook(void (*hook)(int)) { sTeamHook = hook; }
 void MissionPlayList::SetPushHook(void (*hook)(uint32_t, uint32_t)) { sPushHook = hook; }
+bool MissionPlayList::HasNextMissionHook() { return sNextMissionHook != nullptr; }
+bool MissionPlayList::HasTeamHook() { return sTeamHook != nullptr; }
+bool MissionPlayList::HasPushHook() { return sPushHook != nullptr; }

@@ -61,9 +61,12 @@ class MissionPlayList {
   // The local players' side preference of a taken entry (null: not kept); the program installs
   // it with the shell's script hooks.
   static void SetTeamHook(void (*hook)(int team));
-  static bool HasTeamHook() { return sTeamHook != nullptr; }
   // Shows the current sides' name hashes to the scripts (null: nothing shown).
   static void SetPushHook(void (*hook)(uint32_t team1Hash, uint32_t team2Hash));
+  // Whether each hook above is installed.
+  static bool HasNextMissionHook();
+  static bool HasTeamHook();
+  static bool HasPushHook();
 
  private:
   static inline void (*sTeamHook)(int team) = nullptr;

@@ -285,6 +285,7 @@ void NetSetup::ErrorBoxClosed() {
 }
 
 void NetSetup::SetErrorBoxHook(bool (*open)(const char*, int)) { gErrorBoxHook = open; }
+bool NetSetup::HasErrorBoxHook() { return gErrorBoxHook != nullptr; }
 
 void NetSetup::AddAutoNetMission(const char* name, int reinforcements1, int reinforcements2) {
   if (gAutoMissionCount >= kMaxAutoMissions) return;
@@ -359,6 +360,7 @@ void NetSetup::RequestQuit() {
 }
 
 void NetSetup::SetQuitHook(void (*hook)()) { gQuitHook = hook; }
+bool NetSetup::HasQuitHook() { return gQuitHook != nullptr; }
 
 void NetSetupP::Recv(NetPacket*, const sockaddr_in&) {}
 void NetSetupP::RecvLan(NetPacket* packet, const sockaddr_in& source) {
@@ -369,6 +371,7 @@ void NetSetupP::RecvLan(NetPacket* packet, const sockaddr_in& source) {
   }
 }
 void NetSetupP::SetLanHook(void (*hook)(NetPacket*, const sockaddr_in&)) { gLanHook = hook; }
+bool NetSetupP::HasLanHook() { return gLanHook != nullptr; }
 
 NetAddr& NetSetupP::ClientAddr(int slot) {
   if (slot < 0 || slot >= NetComm::kMaxPlayers) return gDummyAddr = NetAddr{};

@@ -124,6 +124,7 @@ class NetSetup {
   // Opens the error box over the current screen: the error's localisation key and level; false
   // when no box could be shown. Installed by the program; null: no box is ever shown.
   static void SetErrorBoxHook(bool (*open)(const char* key, int level));
+  static bool HasErrorBoxHook();
 
   // ---- automatic session ----
   // Ignored once 32 are stored; the name keeps its first 7 characters.
@@ -155,6 +156,7 @@ class NetSetup {
   static void RequestQuit();
   // What a quit request does (null: nothing). Main thread only.
   static void SetQuitHook(void (*hook)());
+  static bool HasQuitHook();
 
   // The session's password hash (0: open) and the command line's (0: none given).
   static uint32_t mPasswordHash;
@@ -211,6 +213,7 @@ class NetSetupP {
   static void RecvLan(NetPacket* packet, const sockaddr_in& source);
   // Who takes LAN discovery packets (the packet is theirs); null: they are freed.
   static void SetLanHook(void (*hook)(NetPacket* packet, const sockaddr_in& source));
+  static bool HasLanHook();
 
   // The address tables: how the host and the other players know each player slot and each
   // host slot (0 the primary host), and this machine's own address.

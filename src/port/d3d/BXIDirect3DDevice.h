@@ -117,6 +117,7 @@ class BXIDirect3DDevice : public IUnknown {
     sDrawHook = hook;
     sDrawHookUser = user;
   }
+  static bool HasDrawHook() { return sDrawHook != nullptr; }
   const D3DMATERIAL9& GetMaterial() const { return mDraw.material; }
   // A pixel-shader constant register (four floats); null past the last one.
   const float* GetPixelShaderConstant(uint32_t reg) const;

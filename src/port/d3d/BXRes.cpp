@@ -5,6 +5,7 @@ BXRes::ModeSource sSource = nullptr;
 }  // namespace
 
 void BXRes::SetModeSource(ModeSource source) { sSource = source; }
+bool BXRes::HasModeSource() { return sSource != nullptr; }
 
 bool BXRes::GetResolutionTable(std::vector<int>& widths, std::vector<int>& heights,
                                std::vector<int>& refreshRates) {

@@ -19,4 +19,5 @@ class BXRes {
 
   // Null restores the platform's list.
   static void SetModeSource(ModeSource source);
+  static bool HasModeSource();
 };

@@ -24,11 +24,6 @@ namespace {
 
 Lua_Callbacks::Services sServices;
 
-// Names of rows that are not built and were called already (logged once each).
-constexpr int kNotBuiltMemory = 64;
-uint32_t sNotBuiltSeen[kNotBuiltMemory];
-int sNotBuiltSeenCount = 0;
-
 }  // namespace
 
 void Lua_Callbacks::SetServices(const Services& services) { sServices = services; }
@@ -78,19 +73,6 @@ void Lua_Callbacks::DoPeriodicLuaGC(lua_State* L, bool force) {
 
 bool Lua_Callbacks::InShell() {
   return sServices.currentState && sServices.currentState() == kShellHash;
-}
-
-int Lua_Callbacks::NotBuilt(lua_State* L) {
-  lua_Debug ar;
-  const char* name = "a script function";
-  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name) name = ar.name;
-  const uint32_t hash = VekHash(name);
-  for (int i = 0; i < sNotBuiltSeenCount; ++i) {
-    if (sNotBuiltSeen[i] == hash) return 0;
-  }
-  if (sNotBuiltSeenCount < kNotBuiltMemory) sNotBuiltSeen[sNotBuiltSeenCount++] = hash;
-  VEK_WARNING(VuvWarning::kInform, "script function %s is not built yet", name);
-  return 0;
 }
 
 // ---- mission entry ----

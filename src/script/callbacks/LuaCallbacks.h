@@ -521,10 +521,6 @@ class Lua_Callbacks {
   static char sTempReturnString[kTempChars];
 
   // --- Script functions --------------------------------------------------------------------
-  // The stand-in a new row may point at until its function exists (no table row does): logs
-  // the called name once, returns no result.
-  static int NotBuilt(lua_State* L);
-
   // Mission table.
   static int ReadDataFile(lua_State* L);
   static int SetReinforcementCount(lua_State* L);

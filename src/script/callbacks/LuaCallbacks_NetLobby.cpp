@@ -378,8 +378,8 @@ int Lua_Callbacks::ScriptCB_LobbyAction(lua_State* L) {
       BuildPlayerList(L);
     }
   } else if (std::strcmp(action, "mute") == 0) {
-    // The first voice-chat participant stops or starts listening to the player; without a
-    // participant (none is made on this platform) there is nobody to mute.
+    // The first voice-chat participant (the sound engine makes it at start) stops or starts
+    // listening to the player; without one there is nobody to mute.
     const int slot = FindByName(name);
     PlayerChat* chat = GameChat::GetByIndex(0);
     if (chat && slot >= 0) {

@@ -32,6 +32,7 @@ bool VuvInputManager::isReadingJournal = false;
 bool VuvInputManager::sNoRender = false;
 
 void VuvInputManager::SetInterfaceFactory(InterfaceFactory factory) { sFactory = factory; }
+bool VuvInputManager::HasInterfaceFactory() { return sFactory != nullptr; }
 
 void VuvInputManager::Init() {
   Shutdown();

@@ -46,6 +46,7 @@ class VuvInputManager {
   // port layer's.
   using InterfaceFactory = uint32_t (*)(VuvDirectInput** out);
   static void SetInterfaceFactory(InterfaceFactory factory);
+  static bool HasInterfaceFactory();
   // Rendering is switched off: Init creates no interface (the substitute serves).
   static bool sNoRender;
 
