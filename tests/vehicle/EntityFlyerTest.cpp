@@ -216,6 +216,7 @@ TEST_F(VehicleFlyer, PlacementAndIdentity) {
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kLanded);
   EXPECT_TRUE(f->IsRtti(EntityFlyer::rttiHashEntityFlyer));
   EXPECT_FALSE(f->IsRtti(EntityHover::rttiHashEntityHover));
+  EXPECT_EQ(f->GetGameObjectType(), 0x28);  // a vehicle that flies, not a hover
   EXPECT_EQ(f->GetCollisionType(), kCollisionSoft);
   Steps(f, 1);
   EXPECT_EQ(f->GetCollisionType(), kCollisionStatic);

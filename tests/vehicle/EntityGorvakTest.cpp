@@ -180,6 +180,11 @@ TEST_F(VehicleGorvak, BuildAndIdentity) {
   EXPECT_EQ(g->GetState(), EntityGorvak::kIdle);
   EXPECT_EQ(g->GetDirection(), 0);
   EXPECT_FLOAT_EQ(g->GetSmallestCollisionDim(), 1.5f);
+  EXPECT_EQ(g->GetGameObjectType(), 0x18);  // a vehicle, of the walking kind
+  // The pilot's fate when the Gorvak dies comes from its definition: 1 dies inside, 0 is thrown.
+  EXPECT_EQ(g->GetPilotDeathType(), 1);
+  type->mControllableClass.pilotDeath = 0;
+  EXPECT_EQ(g->GetPilotDeathType(), 0);
   EXPECT_EQ(VehiclePools::Gorvak().GetInUse(), 1u);
 }
 
@@ -653,10 +658,12 @@ TEST_F(VehicleGorvak, CarriedShieldStaysDownWhileFolded) {
     g->GetButton(EntityGorvak::kFireButton).counter = 1;
     w->Update(kGorvakTurn);
     EXPECT_FALSE(g->IsShieldActive()) << s;
+    EXPECT_EQ(g->GetAimer(0), nullptr) << s;
   }
   g->SetState(EntityGorvak::kIdle);
   w->Update(kGorvakTurn);  // a press toggles it on again
   EXPECT_TRUE(g->IsShieldActive());
+  EXPECT_NE(g->GetAimer(0), nullptr);
   g->GetButton(EntityGorvak::kFireButton).counter = 0;
   units.clear();
 }

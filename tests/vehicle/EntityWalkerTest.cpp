@@ -223,6 +223,10 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
   EXPECT_EQ(w->GetEntityType(), 3);
   EXPECT_EQ(w->GetGameObjectType(), 24);
   EXPECT_EQ(w->GetMaxStrafe(), 0.0f);
+  // The pilot's fate when the walker dies comes from its definition: 1 dies inside, 0 is thrown.
+  EXPECT_EQ(w->GetPilotDeathType(), 1);
+  w->GetWalkerClass()->mControllableClass.pilotDeath = 0;
+  EXPECT_EQ(w->GetPilotDeathType(), 0);
   EXPECT_EQ(w->GetCollisionType(), kCollisionRigid);
   EXPECT_TRUE(w->IsRtti(EntityWalker::rttiHashEntityWalker));
   EXPECT_EQ(VehiclePools::Walker().GetInUse(), 2u);
