@@ -27,6 +27,7 @@
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
+#include "render/SKRenderer.h"
 #include "render/VuvAnimation.h"
 #include "entity/GameHooks.h"
 #include "entity/NetRecordHooks.h"
@@ -51,6 +52,7 @@
 #include "world/VuvWater.h"
 #include "sound/GameSound.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -815,6 +817,31 @@ TEST_F(VehicleFlyer, ArrivalLands) {
   float speed = 0.0f;
   EXPECT_FALSE(f->CalculateDest(kTurn, &out, &point, &speed, &at));
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kLanding);
+}
+
+// A pilot zoomed through his channel-0 weapon's sight hides the flyer in his own viewport only;
+// unzoomed, or in another viewport, it is drawn.
+TEST_F(VehicleFlyer, ZoomedPilotHidesTheFlyerInHisViewport) {
+  WeaponCannonClass gun(VekHash("flyer_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(f, nullptr);
+  f->Init();
+  ASSERT_NE(f->GetWeaponPtr(f->GetWeaponIndex(0)), nullptr);
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  struct Case {
+    bool zoomed;
+    uint32_t viewport;
+    bool drawn;
+  };
+  for (const Case& c : {Case{false, 0, true}, Case{true, 0, false}, Case{true, 1, true}}) {
+    f->zoomed = c.zoomed;
+    SKRenderer::SetCurrentViewport(c.viewport);
+    EXPECT_EQ(f->RenderTrackable(0), c.drawn) << c.zoomed << " " << c.viewport;
+  }
+  SKRenderer::SetCurrentViewport(0);
+  flyers.clear();  // the flyer's weapon goes before its definition
 }
 
 // Towing a walker on its left, the chase camera sits at (-2, 0.5, 8) x the flyer's radius on
