@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "collision/CollisionManager.h"
+#include "core/PerformanceTimer.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
@@ -23,6 +24,9 @@
 #include "world/VuvWater.h"
 
 namespace {
+
+// The Gorvak's update, in the developer's frame profiler.
+PerformanceTimer gGorvakUpdateTimer("GorvakUpdate", 0, -1.0f, VuvColor::BLACK);
 
 constexpr float kStandNormal = 0.7f;       // a walking unit stands on what faces up this far
 constexpr float kRollGroundNormal = 0.6f;  // the rolling ball is pushed straight up above it
@@ -51,6 +55,7 @@ DamageOwner OwnerOf(CollisionObject* other) {
 }  // namespace
 
 bool EntityGorvak::Update(float dt) {
+  const PerformanceTimer::Scope timed(gGorvakUpdateTimer);
   const EntityGorvakClass& c = *mGorvakClass;
   const bool client = GameHooks::ClientWorld();
   if (!mDead) {

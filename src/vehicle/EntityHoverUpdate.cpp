@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/AIUtil.h"
+#include "core/PerformanceTimer.h"
 #include "collision/CollisionManager.h"
 #include "core/VekMath.h"
 #include "effects/MotionBlurEffect.h"
@@ -29,6 +30,9 @@ using entity_detail::Pressed;
 
 namespace {
 
+// The hover's update, in the developer's frame profiler.
+PerformanceTimer gHoverUpdateTimer("EntityHover", 0, -1.0f, VuvColor::BLACK);
+
 constexpr int kViewObjectVehicle = 3;
 constexpr int32_t kSideStepMask = 0x21f;     // what the AI's look-ahead ray stops at
 constexpr float kBounceSpring = 205.0f;      // the suspension spring, per second squared
@@ -44,6 +48,7 @@ float Limit(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v;
 bool EntityHover::Update(float dt) {
   const bool client = GameHooks::ClientWorld();
   if (client && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) return true;
+  const PerformanceTimer::Scope timed(gHoverUpdateTimer);
   if (!IsAlive() && !HandleDeath()) return false;
   if (!client && GetMatrix().GetTranslation().y < kFallOutHeight) {
     // Fallen out of the world: removed without an explosion.

@@ -19,6 +19,7 @@
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "collision/Restrictor.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "effects/SKEffect.h"
 #include "entity/GameHooks.h"
@@ -604,6 +605,23 @@ TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
     g->SetState(s);
     EXPECT_EQ(g->IsFolded(), s >= 11 && s <= 13) << s;
   }
+}
+
+// The developer's profiler counts one "GorvakUpdate" per turn's update and one "GorvakRender"
+// per drawing.
+TEST_F(VehicleGorvak, ProfilerTimesUpdateAndDrawing) {
+  const PerformanceTimer* update = PerformanceTimer::Find("GorvakUpdate");
+  const PerformanceTimer* render = PerformanceTimer::Find("GorvakRender");
+  ASSERT_NE(update, nullptr);
+  ASSERT_NE(render, nullptr);
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  const int updates = update->CallCount();
+  const int draws = render->CallCount();
+  for (int i = 0; i < 3; ++i) Thread::UpdateAll(kGorvakTurn, false, false);
+  g->Render(0, 1.0f, 0);
+  EXPECT_EQ(update->CallCount() - updates, 3);
+  EXPECT_EQ(render->CallCount() - draws, 1);
 }
 
 // With the sun at 45 degrees and nothing in the way the stencil shadow reaches 150; a wall 30

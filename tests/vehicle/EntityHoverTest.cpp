@@ -16,6 +16,7 @@
 #include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "collision/CollisionMask.h"
@@ -711,6 +712,16 @@ TEST_F(VehicleHover, CameraAnswers) {
   h->SetupCameraFOV(fov);
   EXPECT_FLOAT_EQ(fov, 0.83775806f);
   EXPECT_TRUE(h->RenderTrackable(0));
+}
+
+// The developer's profiler counts one "EntityHover" per turn's update.
+TEST_F(VehicleHover, ProfilerTimesTheUpdate) {
+  const PerformanceTimer* update = PerformanceTimer::Find("EntityHover");
+  ASSERT_NE(update, nullptr);
+  ASSERT_NE(Place({0.0f, 1.5f, 0.0f}), nullptr);
+  const int updates = update->CallCount();
+  for (int i = 0; i < 3; ++i) Thread::UpdateAll(kHoverTurn, false, false);
+  EXPECT_EQ(update->CallCount() - updates, 3);
 }
 
 // The driver's aim follows his turn and pitch inputs within the limits; the look direction
