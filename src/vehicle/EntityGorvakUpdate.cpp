@@ -63,8 +63,9 @@ bool EntityGorvak::Update(float dt) {
     if (!IsAlive()) {
       Die();
     } else {
-      if (!client && GetMatrix().GetTranslation().y < kFallOutHeight) {
-        // Fallen out of the world: removed without an explosion.
+      if (!client && vehicle_detail::BelowLowestHeight(GetMatrix().GetTranslation().y)) {
+        // Fallen out of the world or sunk below the level's sink plane: removed without an
+        // explosion.
         Kill();
         return false;
       }

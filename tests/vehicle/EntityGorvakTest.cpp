@@ -34,6 +34,8 @@
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvRegion.h"
+#include "rules/TriggerRegionManager.h"
 #include "rules/Character.h"
 #include "rules/Character.h"
 #include "support/AnimationWrappers.h"
@@ -168,6 +170,16 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
   // their dust as they go.
   RecordingEffectClass dust;
 };
+
+// A sink plane at y = -5, named "vehicle_sink", that the level's water names.
+VuvRegionDesc GorvakSinkPlane() {
+  VuvRegionDesc desc;
+  desc.matrix.Reset();
+  desc.matrix.SetTranslation(VekVector3{0.0f, -5.0f, 0.0f});
+  desc.typeHash = VuvRegion::kPlaneHash;
+  desc.nameHash = VekHash("vehicle_sink").Get();
+  return desc;
+}
 
 }  // namespace
 
@@ -605,6 +617,22 @@ TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
     g->SetState(s);
     EXPECT_EQ(g->IsFolded(), s >= 11 && s <= 13) << s;
   }
+}
+
+// Below the level's sink plane a Gorvak is removed at its next update; above it it lives on.
+TEST_F(VehicleGorvak, SunkBelowTheSinkPlane) {
+  VuvRegion plane(GorvakSinkPlane());
+  ASSERT_TRUE(TriggerRegionManager::Create());
+  TriggerRegionManager::AddSinkRegion("vehicle_sink");
+  EntityGorvak* sunk = Place({0.0f, -6.0f, 0.0f});
+  EntityGorvak* above = Place({20.0f, 0.0f, 0.0f});
+  ASSERT_NE(sunk, nullptr);
+  ASSERT_NE(above, nullptr);
+  EXPECT_FALSE(sunk->Update(kGorvakTurn));
+  EXPECT_FALSE(sunk->IsAlive());
+  EXPECT_TRUE(above->Update(kGorvakTurn));
+  EXPECT_TRUE(above->IsAlive());
+  TriggerRegionManager::Destroy();
 }
 
 // The developer's profiler counts one "GorvakUpdate" per turn's update and one "GorvakRender"
