@@ -109,6 +109,9 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   // the next update.
   void Kill() override;
   bool IsKilled() const { return mKilled; }
+  // A local player's damage arrows show where the hit came from; then the damage applies.
+  bool ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,
+                   int body, uint32_t flags) override;
   // A pilot entered: a player's pilot gets a player controller and his camera follows the
   // hover; a bot gets a moving AI controller (not in a client world).
   void SetupController() override;

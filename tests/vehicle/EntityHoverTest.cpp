@@ -714,6 +714,39 @@ TEST_F(VehicleHover, CameraAnswers) {
   EXPECT_TRUE(h->RenderTrackable(0));
 }
 
+// A hit on a local player's hover shows on his damage arrows in the hover's own frame, and the
+// damage applies; a bot's hover shows nothing.
+TEST_F(VehicleHover, DamageArrowsOfALocalDriver) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  static std::vector<std::pair<int, VekVector3>> arrows;
+  arrows.clear();
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 1 : -1; };
+  GameHooks::damageArrow = [](int joystick, const VekVector3& local) { arrows.push_back({joystick, local}); };
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  const VekVector3 along{1.0f, 0.0f, 0.0f};
+  for (int player : {0, -1}) {
+    EntityDesc desc;
+    desc.playerIndex = player;
+    desc.matrix.SetRotateY(0.7f);
+    desc.matrix.SetTranslation({10.0f * float(player), 0.0f, 0.0f});
+    auto* h = static_cast<EntityHover*>(type->Build(desc));
+    ASSERT_NE(h, nullptr);
+    hovers.emplace_back(h);
+    EXPECT_TRUE(h->ApplyDamage(hit, along, h->GetMatrix().GetTranslation(), -1, Damageable::kDamageHealth));
+    EXPECT_FLOAT_EQ(h->GetCurHealth(), 90.0f);
+    if (player < 0) break;
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(arrows[0].first, 1);
+    const VekMatrix& m = h->GetMatrix();
+    EXPECT_NEAR(arrows[0].second.x, DotProduct(along, m.GetXAxis()), 1e-5f);
+    EXPECT_NEAR(arrows[0].second.y, DotProduct(along, m.GetYAxis()), 1e-5f);
+    EXPECT_NEAR(arrows[0].second.z, DotProduct(along, m.GetZAxis()), 1e-5f);
+  }
+  EXPECT_EQ(arrows.size(), 1u);
+  GameHooks::Reset();
+}
+
 // The developer's profiler counts one "EntityHover" per turn's update.
 TEST_F(VehicleHover, ProfilerTimesTheUpdate) {
   const PerformanceTimer* update = PerformanceTimer::Find("EntityHover");
