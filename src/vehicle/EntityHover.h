@@ -218,6 +218,8 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   void UpdateEngineAndPilot(float dt);
   void UpdateZoomAndView();
   void UpdateWaterWake();
+  // The drive effect at each terrain body runs while the driver drives or strafes.
+  void UpdateDriveEffects();
   void FindAimPoint();
   // The first-person view index of the driver's local player, -1 when none.
   int LocalFirstPersonView() const;
@@ -253,6 +255,7 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   bool mOverWater = false;
   VekVector3 mWaterPoint{0.0f, 0.0f, 0.0f};  // the wake follows this point
   SKEffectHandle mWaterEffect;                // the wake while over water
+  SKEffectHandle mDriveEffects[EntityHoverClass::kMaxTerrainBodies];  // one per terrain body
   bool mReservedForPlayer = false;
   bool mKilled = false;
   int mSeatCount = 0;

@@ -1193,6 +1193,41 @@ TEST_F(VehicleHover, WaterWakeFollowsTheSurface) {
   SKEffect::s_EffectClasses.Remove(VekHash("wake").Get());
 }
 
+// While the driver drives or strafes, each terrain body has one drive effect that follows the
+// hover under that body at the model's bottom; idle, the effects stop, and driving again builds
+// new ones.
+TEST_F(VehicleHover, DriveEffectsUnderTheTerrainBodies) {
+  type->SetProperty(EntityGeometryClass::kRigidCollisionPrim, "skid_l sphere none -1 0.2 1 0.2 0 0");
+  type->SetProperty(EntityGeometryClass::kRigidCollisionPrim, "skid_r sphere none 1 0.2 -1 0.2 0 0");
+  type->SetProperty(EntityGeometryClass::kTerrainCollision, "skid_l");
+  type->SetProperty(EntityGeometryClass::kTerrainCollision, "skid_r");
+  type->SetProperty(0x26d7a21c, "dust");  // DriveEffect
+  ASSERT_EQ(type->mTerrainBodyCount, 2);
+  RecordingEffectClass dust;
+  SKEffect::s_EffectClasses.Add(VekHash("dust").Get(), &dust);
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  Turns(h, 2, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(dust.GetBuiltCount(), 0);
+  Turns(h, 3, 1.0f, 0.0f, 0.0f);
+  ASSERT_EQ(dust.GetBuiltCount(), 2);
+  const float underX[] = {-1.0f, 1.0f};
+  const float underZ[] = {1.0f, -1.0f};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(dust.GetBuilt(i)->GetFollowedObject(), static_cast<const SKEffectTarget*>(h)) << i;
+    const VekVector3 offset = dust.GetBuilt(i)->GetLocalOffsetMatrix().GetTranslation();
+    EXPECT_FLOAT_EQ(offset.x, underX[i]) << i;
+    EXPECT_FLOAT_EQ(offset.z, underZ[i]) << i;
+  }
+  Turns(h, 1, 0.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(dust.GetBuilt(0)->IsActive());
+  EXPECT_FALSE(dust.GetBuilt(1)->IsActive());
+  Turns(h, 1, 0.0f, 0.5f, 0.0f);  // strafing drives them too
+  EXPECT_EQ(dust.GetBuiltCount(), 4);
+  hovers.clear();
+  SKEffect::s_EffectClasses.Remove(VekHash("dust").Get());
+}
+
 // A closing contact kicks the suspension: down for the other object's terrain bodies, up for
 // the others, bounding the bounce on the side it moves to; a parting contact does nothing.
 TEST_F(VehicleHover, ContactsKickTheSuspension) {
