@@ -226,9 +226,10 @@ void EntityGorvak::UpdateDust() {
       const GameModel* game = GetModel();
       const VuvModel* render = game ? game->GetVuvModel() : nullptr;
       const VekVector3 local = model->GetLocalMatrix(c.mDustBody[i], &mPose).GetTranslation();
-      VekMatrix at = GetMatrix();
-      at.SetTranslation(VekVector3{local.x, render ? render->GetBoxMin().y : 0.0f, local.z});
-      emitter->AttachEffectToMatrix(at, true);
+      // It follows the ball, under the dust body at the bottom of the model.
+      VekMatrix offset = GetMatrix();
+      offset.SetTranslation(VekVector3{local.x, render ? render->GetBoxMin().y : 0.0f, local.z});
+      emitter->AttachEffectToObject(this, nullptr, offset, true);
     } else if (emitter) {
       emitter->DeactivateEffect();
       handle.Clear();

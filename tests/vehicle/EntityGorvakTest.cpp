@@ -355,7 +355,8 @@ TEST_F(VehicleGorvak, FoldRollUnfold) {
 }
 
 // The rolled ball raises its drive dust while it is driven, one instance at its ball body, and
-// lets it go when the drive stops; driven again, it raises a new one.
+// lets it go when the drive stops; driven again, it raises a new one. The dust rolls along
+// with the ball.
 TEST_F(VehicleGorvak, TheRolledBallRaisesDustWhileDriven) {
   type->SetProperty(0x26d7a21c, "gorvak_dust");  // DriveEffect
   SKEffect::s_EffectClasses.Add(VekHash("gorvak_dust").Get(), &dust);
@@ -370,6 +371,7 @@ TEST_F(VehicleGorvak, TheRolledBallRaisesDustWhileDriven) {
   ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
   ASSERT_EQ(dust.GetBuiltCount(), 1);
   EXPECT_TRUE(dust.GetBuilt(0)->IsActive());
+  EXPECT_EQ(dust.GetBuilt(0)->GetFollowedObject(), static_cast<const SKEffectTarget*>(g));  // rolls along
   Turns(g, 2, 0.0f);
   EXPECT_FALSE(dust.GetBuilt(0)->IsActive());
   Turns(g, 2, 1.0f);
