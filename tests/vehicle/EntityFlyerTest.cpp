@@ -434,6 +434,11 @@ TEST_F(VehicleFlyer, ThrustAndDustEffects) {
   EXPECT_NE(f->GetThrustEmitter(0), nullptr);
   EXPECT_EQ(f->GetThrustEmitter(1), nullptr);
   EXPECT_NE(f->GetThrustEmitter(2), nullptr);
+  // The flames fly with the flyer.
+  for (int i : {0, 2}) {
+    ASSERT_NE(f->GetThrustEmitter(i), nullptr);
+    EXPECT_EQ(f->GetThrustEmitter(i)->GetFollowedObject(), static_cast<const SKEffectTarget*>(f)) << i;
+  }
 
   VuvTerrain::_bEnable = true;  // the floor is a static body, not terrain
   f->PlayDustEffect();
