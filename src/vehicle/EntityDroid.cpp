@@ -129,8 +129,9 @@ bool EntityDroid::UpdateIndirect(float dt) {
 bool EntityDroid::Update(float dt) {
   const EntityDroidClass& c = *mDroidClass;
   const bool client = GameHooks::ClientWorld();
-  if (!client && GetMatrix().GetTranslation().y < kFallOutHeight) {
-    // Fallen out of the world: it vanishes without an explosion.
+  if (!client && vehicle_detail::BelowLowestHeight(GetMatrix().GetTranslation().y)) {
+    // Fallen out of the world or sunk below the level's sink plane: it vanishes without an
+    // explosion.
     Kill();
     return false;
   }

@@ -48,7 +48,8 @@ class EntityDroid : public VehicleEntity<EntityDroidClass> {
 
   float GetMaxStrafe() const override { return mDroidClass->mMaxStrafe; }
   float GetAimTurnRate() const override { return mDroidClass->mAimTurnRate; }
-  float GetSmallestCollisionDim() const override { return 2.0f * kSphereRadius; }
+  // The collision step sweeps the droid in steps of half this (0.15 m).
+  float GetSmallestCollisionDim() const override { return 0.3f; }
   // The definition's factor times the speed, 0 to 50.
   float GetSoundRadius() const override;
   EntityDroidClass* GetDroidClass() const { return mDroidClass; }

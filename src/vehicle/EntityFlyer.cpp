@@ -235,10 +235,9 @@ void EntityFlyer::TurnOnThrustEffects() {
     emitter->ScaleSet(record.mScaleMin);
     VekMatrix offset = gMatrixIdentity;
     offset.SetTranslation(record.mOffset);
-    // The effect rides on its node (or the flyer), offset in that frame.
+    // The effect follows the flyer, on its node when the pose has it, offset in that frame.
     const VekMatrix* node = record.mAttachNode ? mPose.FindJointMatrix(record.mAttachNode) : nullptr;
-    const VekMatrix mount = node ? offset * *node * GetMatrix() : offset * GetMatrix();
-    emitter->AttachEffectToMatrix(mount, true);
+    emitter->AttachEffectToObject(this, node, offset, true);
   }
 }
 

@@ -85,7 +85,7 @@ class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
   float GetMaxStrafe() const override { return mFlyerClass->mMaxStrafe; }
   float GetAimTurnRate() const override { return mFlyerClass->mAimTurnRate; }
   int GetEntityType() const override { return 2; }  // carriers share it
-  int GetGameObjectType() override { return 72; }
+  int GetGameObjectType() override { return 40; }  // a vehicle that flies
   int GetReservableSlots(int) const override { return GetControllables().GetCount(); }
   void ReserveForPlayer(bool reserved) override { mReservedForPlayer = reserved; }
   bool IsReservedForPlayer() const override { return mReservedForPlayer; }

@@ -33,7 +33,8 @@ bool EntityFlyer::RenderTrackable(unsigned int player) const {
     const int occupant = mSeats.turrets[i]->GetPlayerIndex();
     if (!mSeats.turrets[i]->RenderTrackable(static_cast<unsigned int>(occupant))) return false;
   }
-  return Trackable::RenderTrackable(player);
+  // A pilot zoomed through a first-person sight hides the flyer in his own viewport.
+  return vehicle_detail::RenderTrackable(true, *this, *this, GetWeaponPtr(GetWeaponIndex(0)), player);
 }
 
 void EntityFlyer::Render(uint8_t level, float alpha, uint32_t flags) {

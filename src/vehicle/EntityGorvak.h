@@ -85,11 +85,14 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   // --- Accessors ----------------------------------------------------------------------------
   float GetMaxStrafe() const override { return 0.0f; }
   float GetAimTurnRate() const override { return mGorvakClass->mAimTurnRate; }
-  int GetGameObjectType() override { return 2; }
+  int GetGameObjectType() override { return 24; }  // a vehicle of the walking kind
   VekVector3 GetAttachOffset() const override { return mGorvakClass->mAttachOffset; }
   float GetSmallestCollisionDim() const override { return mGorvakClass->mBallRadius; }
   const VuvPose* GetPose() const override { return &mPose; }
   bool HasFired() const override { return mHasFired; }
+  // Folded, rolling or unfolding, the Gorvak has no aim.
+  Aimer* GetAimer(int section) const override { return IsFolded() ? nullptr : mSeats.GetAimer(section); }
+  int GetPilotDeathType() override { return mGorvakClass->mControllableClass.pilotDeath; }
   // The loudest sounding foot step or the rolling engine, times the definition's factor.
   float GetSoundRadius() const override;
   EntityGorvakClass* GetGorvakClass() const { return mGorvakClass; }

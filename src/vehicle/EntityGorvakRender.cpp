@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "collision/CollisionManager.h"
+#include "core/PerformanceTimer.h"
 #include "collision/CollisionModel.h"
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
@@ -23,6 +24,9 @@
 #include "weapon/Weapon.h"
 
 namespace {
+
+// The Gorvak's drawing, in the developer's frame profiler.
+PerformanceTimer gGorvakRenderTimer("GorvakRender", 0, -1.0f, VuvColor::BLACK);
 
 constexpr float kShadowReach = 150.0f;
 constexpr int32_t kShadowMask = 72;  // static objects and terrain
@@ -44,6 +48,7 @@ bool EntityGorvak::RenderTrackable(unsigned int player) const {
 
 void EntityGorvak::Render(uint8_t level, float alpha, uint32_t flags) {
   if (!RenderTrackable(static_cast<unsigned int>(GetPlayerIndex()))) return;
+  const PerformanceTimer::Scope timed(gGorvakRenderTimer);
   const EntityGorvakClass& c = *mGorvakClass;
   flags = c.IsDynamic() ? flags & ~VuvModel::kRenderStaticLighting : flags | VuvModel::kRenderStaticLighting;
   const VekMatrix& m = GetMatrix();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "collision/CollisionManager.h"
+#include "core/PerformanceTimer.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
@@ -23,6 +24,9 @@
 #include "world/VuvWater.h"
 
 namespace {
+
+// The Gorvak's update, in the developer's frame profiler.
+PerformanceTimer gGorvakUpdateTimer("GorvakUpdate", 0, -1.0f, VuvColor::BLACK);
 
 constexpr float kStandNormal = 0.7f;       // a walking unit stands on what faces up this far
 constexpr float kRollGroundNormal = 0.6f;  // the rolling ball is pushed straight up above it
@@ -51,6 +55,7 @@ DamageOwner OwnerOf(CollisionObject* other) {
 }  // namespace
 
 bool EntityGorvak::Update(float dt) {
+  const PerformanceTimer::Scope timed(gGorvakUpdateTimer);
   const EntityGorvakClass& c = *mGorvakClass;
   const bool client = GameHooks::ClientWorld();
   if (!mDead) {
@@ -58,8 +63,9 @@ bool EntityGorvak::Update(float dt) {
     if (!IsAlive()) {
       Die();
     } else {
-      if (!client && GetMatrix().GetTranslation().y < kFallOutHeight) {
-        // Fallen out of the world: removed without an explosion.
+      if (!client && vehicle_detail::BelowLowestHeight(GetMatrix().GetTranslation().y)) {
+        // Fallen out of the world or sunk below the level's sink plane: removed without an
+        // explosion.
         Kill();
         return false;
       }
@@ -220,9 +226,10 @@ void EntityGorvak::UpdateDust() {
       const GameModel* game = GetModel();
       const VuvModel* render = game ? game->GetVuvModel() : nullptr;
       const VekVector3 local = model->GetLocalMatrix(c.mDustBody[i], &mPose).GetTranslation();
-      VekMatrix at = GetMatrix();
-      at.SetTranslation(VekVector3{local.x, render ? render->GetBoxMin().y : 0.0f, local.z});
-      emitter->AttachEffectToMatrix(at, true);
+      // It follows the ball, under the dust body at the bottom of the model.
+      VekMatrix offset = GetMatrix();
+      offset.SetTranslation(VekVector3{local.x, render ? render->GetBoxMin().y : 0.0f, local.z});
+      emitter->AttachEffectToObject(this, nullptr, offset, true);
     } else if (emitter) {
       emitter->DeactivateEffect();
       handle.Clear();

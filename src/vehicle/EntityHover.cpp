@@ -190,6 +190,12 @@ void EntityHover::Kill() {
   mEngine.DeactivateEngine();
 }
 
+bool EntityHover::ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,
+                              int body, uint32_t flags) {
+  GameHooks::DamageArrow(GetPlayerIndex(), GetMatrix(), direction);
+  return Damageable::ApplyDamage(desc, direction, point, body, flags);
+}
+
 bool EntityHover::HandleDeath() {
   const bool network = GameHooks::NetworkPlay();
   if (!mKilled) {

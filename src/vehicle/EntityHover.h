@@ -109,6 +109,9 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   // the next update.
   void Kill() override;
   bool IsKilled() const { return mKilled; }
+  // A local player's damage arrows show where the hit came from; then the damage applies.
+  bool ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,
+                   int body, uint32_t flags) override;
   // A pilot entered: a player's pilot gets a player controller and his camera follows the
   // hover; a bot gets a moving AI controller (not in a client world).
   void SetupController() override;
@@ -215,6 +218,8 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   void UpdateEngineAndPilot(float dt);
   void UpdateZoomAndView();
   void UpdateWaterWake();
+  // The drive effect at each terrain body runs while the driver drives or strafes.
+  void UpdateDriveEffects();
   void FindAimPoint();
   // The first-person view index of the driver's local player, -1 when none.
   int LocalFirstPersonView() const;
@@ -250,6 +255,7 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   bool mOverWater = false;
   VekVector3 mWaterPoint{0.0f, 0.0f, 0.0f};  // the wake follows this point
   SKEffectHandle mWaterEffect;                // the wake while over water
+  SKEffectHandle mDriveEffects[EntityHoverClass::kMaxTerrainBodies];  // one per terrain body
   bool mReservedForPlayer = false;
   bool mKilled = false;
   int mSeatCount = 0;

@@ -5,17 +5,21 @@
 #include <cmath>
 
 #include "ai/AIUtil.h"
+#include "core/PerformanceTimer.h"
 #include "collision/CollisionManager.h"
+#include "collision/CollisionModel.h"
 #include "core/VekMath.h"
 #include "effects/MotionBlurEffect.h"
 #include "entity/AnimationClock.h"
 #include "entity/ControllableClass.h"
 #include "entity/EntitySoldier.h"
+#include "entity/GameModel.h"
 #include "entity/GameObjectInterpolator.h"
 #include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
 #include "entity/PositionRules.h"
+#include "render/VuvModel.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/detail/VehicleRules.h"
 #include "view/FirstPerson.h"
@@ -28,6 +32,9 @@
 using entity_detail::Pressed;
 
 namespace {
+
+// The hover's update, in the developer's frame profiler.
+PerformanceTimer gHoverUpdateTimer("EntityHover", 0, -1.0f, VuvColor::BLACK);
 
 constexpr int kViewObjectVehicle = 3;
 constexpr int32_t kSideStepMask = 0x21f;     // what the AI's look-ahead ray stops at
@@ -44,6 +51,7 @@ float Limit(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v;
 bool EntityHover::Update(float dt) {
   const bool client = GameHooks::ClientWorld();
   if (client && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) return true;
+  const PerformanceTimer::Scope timed(gHoverUpdateTimer);
   if (!IsAlive() && !HandleDeath()) return false;
   if (!client && GetMatrix().GetTranslation().y < kFallOutHeight) {
     // Fallen out of the world: removed without an explosion.
@@ -210,6 +218,7 @@ bool EntityHover::PostCollisionUpdate(float dt) {
   mLookDirection = GetMatrix().ApplyRotation(VekVector3{cp * sy, sp, cp * cy});
   mEyePoint = mHoverClass->mCameraTrack.CalcEyePoint(GetMatrix());
   FindAimPoint();
+  UpdateDriveEffects();
 
   const ControllableClass& settings = mHoverClass->mControllableClass;
   if (Controllable* pilot = GetPilot()) {
@@ -236,6 +245,37 @@ bool EntityHover::PostCollisionUpdate(float dt) {
   }
   vehicle_detail::PlaceDrawnPilot(*this, GetMatrix(), smoothed);
   return true;
+}
+
+void EntityHover::UpdateDriveEffects() {
+  const EntityHoverClass& c = *mHoverClass;
+  const SKEffectClass* drive = c.mDriveEffect != 0 ? SKEffect::FindEffectClass(c.mDriveEffect) : nullptr;
+  const bool driving = drive != nullptr && std::fabs(GetAxis(kAxisStrafe)) + std::fabs(GetAxis(kAxisThrust)) > 0.01f;
+  const GameModel* model = GetModel();
+  const VuvModel* renderModel = model ? model->GetVuvModel() : nullptr;
+  const float bottom = renderModel ? renderModel->GetBoxMin().y : 0.0f;
+  const CollisionModel* collision = GetCollisionModel();
+  const int count = std::min<int>(c.mTerrainBodyCount, EntityHoverClass::kMaxTerrainBodies);
+  for (int i = 0; i < count; ++i) {
+    SKEffectHandle& handle = mDriveEffects[i];
+    if (!driving) {
+      if (SKEffectObject* effect = handle.Get()) {
+        effect->DeactivateEffect();
+        handle.Clear();
+      }
+      continue;
+    }
+    if (handle.Get() != nullptr) continue;  // a running effect stays where it was attached
+    SKEffectObject* effect = drive->BuildEffect();
+    handle = effect;
+    if (effect == nullptr) continue;
+    // Under the terrain body, at the bottom of the model.
+    const VekVector3 local = collision ? collision->GetLocalMatrix(c.mTerrainBodies[i], &mPose).GetTranslation()
+                                       : VekVector3{0.0f, 0.0f, 0.0f};
+    VekMatrix offset = GetMatrix();
+    offset.SetTranslation(VekVector3{local.x, bottom, local.z});
+    effect->AttachEffectToObject(this, nullptr, offset, true);
+  }
 }
 
 void EntityHover::FindAimPoint() {

@@ -77,6 +77,7 @@ class EntityWalker : public VehicleEntity<EntityWalkerClass> {
   void ReserveForPlayer(bool reserved) override { mReservedForPlayer = reserved; }
   bool IsReservedForPlayer() const override { return mReservedForPlayer; }
   VekVector3 GetAttachOffset() const override { return mWalkerClass->mAttachOffset; }
+  int GetPilotDeathType() override { return mWalkerClass->mControllableClass.pilotDeath; }
   const VuvPose* GetPose() const override { return &mPose; }
   VuvPose& GetPose() { return mPose; }
   // The engine's mute distance, widened by the definition's scale while a foot sounds.

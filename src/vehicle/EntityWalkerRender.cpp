@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "collision/CollisionModel.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekMath.h"
 #include "core/VekRandom.h"
 #include "effects/DecalManager.h"
@@ -32,6 +33,9 @@
 
 namespace {
 
+// The walker's drawing, in the developer's frame profiler.
+PerformanceTimer gWalkerRenderTimer("WalkerRender", 0, -1.0f, VuvColor::BLACK);
+
 constexpr float kShadowReach = 150.0f;     // metres the stencil shadow may reach
 constexpr uint32_t kNoDropShadow = 0x10000u | 0x20000u | 0x200000u;
 const uint32_t kPlayerShadow = VekHash("player_shadow").Get();
@@ -50,6 +54,7 @@ void EntityWalker::Render(uint8_t level, float alpha, uint32_t flags) {
     const int player = gunner ? gunner->GetPlayerIndex() : -1;
     if (!mSeats.turrets[i]->RenderTrackable(static_cast<unsigned int>(player))) return;
   }
+  const PerformanceTimer::Scope timed(gWalkerRenderTimer);
   const EntityWalkerClass& c = *mWalkerClass;
   flags = c.IsDynamic() ? flags & ~VuvModel::kRenderStaticLighting : flags | VuvModel::kRenderStaticLighting;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/AIUtil.h"
+#include "core/PerformanceTimer.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
@@ -38,6 +39,9 @@ using entity_detail::Pressed;
 
 namespace {
 
+// The walker's update, in the developer's frame profiler.
+PerformanceTimer gWalkerUpdateTimer("EntityWalker", 0, -1.0f, VuvColor::BLACK);
+
 constexpr int kViewObjectVehicle = 3;
 constexpr float kProbeFactor = 0.85f;      // of the ground probe height, for the feelers
 constexpr float kManyPairsProbe = 1.3f;    // the feelers' height with more than one leg pair
@@ -57,6 +61,7 @@ bool HasRoom(const Restrictor* r) { return r && r->GetCount() < r->GetLimit(); }
 }  // namespace
 
 bool EntityWalker::Update(float dt) {
+  const PerformanceTimer::Scope timed(gWalkerUpdateTimer);
   const bool client = GameHooks::ClientWorld();
   if (client && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) return true;
   const EntityWalkerClass& c = *mWalkerClass;

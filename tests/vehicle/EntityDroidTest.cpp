@@ -24,6 +24,8 @@
 #include "tests/entity/GeometryTestKind.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
+#include "render/VuvRegion.h"
+#include "rules/TriggerRegionManager.h"
 #include "support/ArenaHeap.h"
 #include "support/NetRecordImage.h"
 #include "support/TestGameObject.h"
@@ -88,6 +90,16 @@ class VehicleDroid : public collision_world_test::CollisionWorld {
   std::unique_ptr<EntityDroidClass> type;
   std::vector<std::unique_ptr<EntityDroid, Deleter>> droids;
 };
+
+// A sink plane at y = -5, named "vehicle_sink", that the level's water names.
+VuvRegionDesc DroidSinkPlane() {
+  VuvRegionDesc desc;
+  desc.matrix.Reset();
+  desc.matrix.SetTranslation(VekVector3{0.0f, -5.0f, 0.0f});
+  desc.typeHash = VuvRegion::kPlaneHash;
+  desc.nameHash = VekHash("vehicle_sink").Get();
+  return desc;
+}
 
 CollisionResult DroidContact(const VekVector3& n, float depth) {
   CollisionResult r;
@@ -168,6 +180,7 @@ TEST_F(VehicleDroid, PlacementAndBounds) {
   EXPECT_NEAR(DotProduct(m.GetZAxis(), Normalize(heading)), 1.0f, 1e-5f);
   EXPECT_EQ(m.GetTranslation(), (VekVector3{5.0f, 1.0f, 5.0f}));
   EXPECT_FLOAT_EQ(d->GetGridEntry().GetCollisionRadius(), 1.5f);
+  EXPECT_FLOAT_EQ(d->GetSmallestCollisionDim(), 0.3f);  // the collision sweep's step is half of it
   const VekVector3 c = d->GetGridEntry().GetCollisionCenter();
   EXPECT_EQ(d->GetAABBMin(), c - VekVector3(2.5f, 2.5f, 2.5f));
   EXPECT_EQ(d->GetAABBMax(), c + VekVector3(2.5f, 2.5f, 2.5f));
@@ -231,6 +244,27 @@ TEST_F(VehicleDroid, FallingOutAndDeath) {
   c->SetAlive(false);
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(c->Update(kDroidTurn));
   EXPECT_EQ(c->GetExplosionCount(), 1);
+}
+
+// Below the level's sink plane a droid vanishes without its explosion; above it it lives on.
+TEST_F(VehicleDroid, SunkBelowTheSinkPlane) {
+  ExplosionClass boom("ExplosionClass", VekHash("droid_boom").Get());
+  type->mDeathExplosion = &boom;
+  VuvRegion plane(DroidSinkPlane());
+  ASSERT_TRUE(TriggerRegionManager::Create());
+  TriggerRegionManager::AddSinkRegion("vehicle_sink");
+  ASSERT_EQ(TriggerRegionManager::Get()->GetSinkHeight(), -5.0f);
+  EntityDroid* sunk = Place({0.0f, -6.0f, 0.0f});
+  EntityDroid* above = Place({10.0f, 0.0f, 0.0f});
+  ASSERT_NE(sunk, nullptr);
+  ASSERT_NE(above, nullptr);
+  ASSERT_LT(sunk->GetMatrix().GetTranslation().y, -5.0f);
+  EXPECT_FALSE(sunk->Update(kDroidTurn));
+  EXPECT_FALSE(sunk->IsAlive());
+  EXPECT_EQ(sunk->GetExplosionCount(), 0);
+  EXPECT_TRUE(above->Update(kDroidTurn));
+  EXPECT_TRUE(above->IsAlive());
+  TriggerRegionManager::Destroy();
 }
 
 // The hover model's contact is 1 at its rest height, 0.5 at 5.5 times it and 0 at 10 times;

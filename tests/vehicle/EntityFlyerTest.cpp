@@ -27,6 +27,7 @@
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
+#include "render/SKRenderer.h"
 #include "render/VuvAnimation.h"
 #include "entity/GameHooks.h"
 #include "entity/NetRecordHooks.h"
@@ -51,6 +52,7 @@
 #include "world/VuvWater.h"
 #include "sound/GameSound.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -216,6 +218,7 @@ TEST_F(VehicleFlyer, PlacementAndIdentity) {
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kLanded);
   EXPECT_TRUE(f->IsRtti(EntityFlyer::rttiHashEntityFlyer));
   EXPECT_FALSE(f->IsRtti(EntityHover::rttiHashEntityHover));
+  EXPECT_EQ(f->GetGameObjectType(), 0x28);  // a vehicle that flies, not a hover
   EXPECT_EQ(f->GetCollisionType(), kCollisionSoft);
   Steps(f, 1);
   EXPECT_EQ(f->GetCollisionType(), kCollisionStatic);
@@ -431,6 +434,11 @@ TEST_F(VehicleFlyer, ThrustAndDustEffects) {
   EXPECT_NE(f->GetThrustEmitter(0), nullptr);
   EXPECT_EQ(f->GetThrustEmitter(1), nullptr);
   EXPECT_NE(f->GetThrustEmitter(2), nullptr);
+  // The flames fly with the flyer.
+  for (int i : {0, 2}) {
+    ASSERT_NE(f->GetThrustEmitter(i), nullptr);
+    EXPECT_EQ(f->GetThrustEmitter(i)->GetFollowedObject(), static_cast<const SKEffectTarget*>(f)) << i;
+  }
 
   VuvTerrain::_bEnable = true;  // the floor is a static body, not terrain
   f->PlayDustEffect();
@@ -814,6 +822,31 @@ TEST_F(VehicleFlyer, ArrivalLands) {
   float speed = 0.0f;
   EXPECT_FALSE(f->CalculateDest(kTurn, &out, &point, &speed, &at));
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kLanding);
+}
+
+// A pilot zoomed through his channel-0 weapon's sight hides the flyer in his own viewport only;
+// unzoomed, or in another viewport, it is drawn.
+TEST_F(VehicleFlyer, ZoomedPilotHidesTheFlyerInHisViewport) {
+  WeaponCannonClass gun(VekHash("flyer_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(f, nullptr);
+  f->Init();
+  ASSERT_NE(f->GetWeaponPtr(f->GetWeaponIndex(0)), nullptr);
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  struct Case {
+    bool zoomed;
+    uint32_t viewport;
+    bool drawn;
+  };
+  for (const Case& c : {Case{false, 0, true}, Case{true, 0, false}, Case{true, 1, true}}) {
+    f->zoomed = c.zoomed;
+    SKRenderer::SetCurrentViewport(c.viewport);
+    EXPECT_EQ(f->RenderTrackable(0), c.drawn) << c.zoomed << " " << c.viewport;
+  }
+  SKRenderer::SetCurrentViewport(0);
+  flyers.clear();  // the flyer's weapon goes before its definition
 }
 
 // Towing a walker on its left, the chase camera sits at (-2, 0.5, 8) x the flyer's radius on

@@ -19,6 +19,7 @@
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "collision/Restrictor.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "effects/SKEffect.h"
 #include "entity/GameHooks.h"
@@ -33,6 +34,8 @@
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvRegion.h"
+#include "rules/TriggerRegionManager.h"
 #include "rules/Character.h"
 #include "rules/Character.h"
 #include "support/AnimationWrappers.h"
@@ -168,6 +171,16 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
   RecordingEffectClass dust;
 };
 
+// A sink plane at y = -5, named "vehicle_sink", that the level's water names.
+VuvRegionDesc GorvakSinkPlane() {
+  VuvRegionDesc desc;
+  desc.matrix.Reset();
+  desc.matrix.SetTranslation(VekVector3{0.0f, -5.0f, 0.0f});
+  desc.typeHash = VuvRegion::kPlaneHash;
+  desc.nameHash = VekHash("vehicle_sink").Get();
+  return desc;
+}
+
 }  // namespace
 
 // A Gorvak is a soft body with its own pilot; Init leaves it idle.
@@ -180,6 +193,11 @@ TEST_F(VehicleGorvak, BuildAndIdentity) {
   EXPECT_EQ(g->GetState(), EntityGorvak::kIdle);
   EXPECT_EQ(g->GetDirection(), 0);
   EXPECT_FLOAT_EQ(g->GetSmallestCollisionDim(), 1.5f);
+  EXPECT_EQ(g->GetGameObjectType(), 0x18);  // a vehicle, of the walking kind
+  // The pilot's fate when the Gorvak dies comes from its definition: 1 dies inside, 0 is thrown.
+  EXPECT_EQ(g->GetPilotDeathType(), 1);
+  type->mControllableClass.pilotDeath = 0;
+  EXPECT_EQ(g->GetPilotDeathType(), 0);
   EXPECT_EQ(VehiclePools::Gorvak().GetInUse(), 1u);
 }
 
@@ -337,7 +355,8 @@ TEST_F(VehicleGorvak, FoldRollUnfold) {
 }
 
 // The rolled ball raises its drive dust while it is driven, one instance at its ball body, and
-// lets it go when the drive stops; driven again, it raises a new one.
+// lets it go when the drive stops; driven again, it raises a new one. The dust rolls along
+// with the ball.
 TEST_F(VehicleGorvak, TheRolledBallRaisesDustWhileDriven) {
   type->SetProperty(0x26d7a21c, "gorvak_dust");  // DriveEffect
   SKEffect::s_EffectClasses.Add(VekHash("gorvak_dust").Get(), &dust);
@@ -352,6 +371,7 @@ TEST_F(VehicleGorvak, TheRolledBallRaisesDustWhileDriven) {
   ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
   ASSERT_EQ(dust.GetBuiltCount(), 1);
   EXPECT_TRUE(dust.GetBuilt(0)->IsActive());
+  EXPECT_EQ(dust.GetBuilt(0)->GetFollowedObject(), static_cast<const SKEffectTarget*>(g));  // rolls along
   Turns(g, 2, 0.0f);
   EXPECT_FALSE(dust.GetBuilt(0)->IsActive());
   Turns(g, 2, 1.0f);
@@ -601,6 +621,39 @@ TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
   }
 }
 
+// Below the level's sink plane a Gorvak is removed at its next update; above it it lives on.
+TEST_F(VehicleGorvak, SunkBelowTheSinkPlane) {
+  VuvRegion plane(GorvakSinkPlane());
+  ASSERT_TRUE(TriggerRegionManager::Create());
+  TriggerRegionManager::AddSinkRegion("vehicle_sink");
+  EntityGorvak* sunk = Place({0.0f, -6.0f, 0.0f});
+  EntityGorvak* above = Place({20.0f, 0.0f, 0.0f});
+  ASSERT_NE(sunk, nullptr);
+  ASSERT_NE(above, nullptr);
+  EXPECT_FALSE(sunk->Update(kGorvakTurn));
+  EXPECT_FALSE(sunk->IsAlive());
+  EXPECT_TRUE(above->Update(kGorvakTurn));
+  EXPECT_TRUE(above->IsAlive());
+  TriggerRegionManager::Destroy();
+}
+
+// The developer's profiler counts one "GorvakUpdate" per turn's update and one "GorvakRender"
+// per drawing.
+TEST_F(VehicleGorvak, ProfilerTimesUpdateAndDrawing) {
+  const PerformanceTimer* update = PerformanceTimer::Find("GorvakUpdate");
+  const PerformanceTimer* render = PerformanceTimer::Find("GorvakRender");
+  ASSERT_NE(update, nullptr);
+  ASSERT_NE(render, nullptr);
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  const int updates = update->CallCount();
+  const int draws = render->CallCount();
+  for (int i = 0; i < 3; ++i) Thread::UpdateAll(kGorvakTurn, false, false);
+  g->Render(0, 1.0f, 0);
+  EXPECT_EQ(update->CallCount() - updates, 3);
+  EXPECT_EQ(render->CallCount() - draws, 1);
+}
+
 // With the sun at 45 degrees and nothing in the way the stencil shadow reaches 150; a wall 30
 // along the sunlight cuts it to 30, but never below 2 W / -sun.y.
 TEST_F(VehicleGorvak, StencilShadowLength) {
@@ -653,10 +706,12 @@ TEST_F(VehicleGorvak, CarriedShieldStaysDownWhileFolded) {
     g->GetButton(EntityGorvak::kFireButton).counter = 1;
     w->Update(kGorvakTurn);
     EXPECT_FALSE(g->IsShieldActive()) << s;
+    EXPECT_EQ(g->GetAimer(0), nullptr) << s;
   }
   g->SetState(EntityGorvak::kIdle);
   w->Update(kGorvakTurn);  // a press toggles it on again
   EXPECT_TRUE(g->IsShieldActive());
+  EXPECT_NE(g->GetAimer(0), nullptr);
   g->GetButton(EntityGorvak::kFireButton).counter = 0;
   units.clear();
 }

@@ -16,6 +16,7 @@
 #include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "collision/CollisionMask.h"
@@ -713,6 +714,49 @@ TEST_F(VehicleHover, CameraAnswers) {
   EXPECT_TRUE(h->RenderTrackable(0));
 }
 
+// A hit on a local player's hover shows on his damage arrows in the hover's own frame, and the
+// damage applies; a bot's hover shows nothing.
+TEST_F(VehicleHover, DamageArrowsOfALocalDriver) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  static std::vector<std::pair<int, VekVector3>> arrows;
+  arrows.clear();
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 1 : -1; };
+  GameHooks::damageArrow = [](int joystick, const VekVector3& local) { arrows.push_back({joystick, local}); };
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  const VekVector3 along{1.0f, 0.0f, 0.0f};
+  for (int player : {0, -1}) {
+    EntityDesc desc;
+    desc.playerIndex = player;
+    desc.matrix.SetRotateY(0.7f);
+    desc.matrix.SetTranslation({10.0f * float(player), 0.0f, 0.0f});
+    auto* h = static_cast<EntityHover*>(type->Build(desc));
+    ASSERT_NE(h, nullptr);
+    hovers.emplace_back(h);
+    EXPECT_TRUE(h->ApplyDamage(hit, along, h->GetMatrix().GetTranslation(), -1, Damageable::kDamageHealth));
+    EXPECT_FLOAT_EQ(h->GetCurHealth(), 90.0f);
+    if (player < 0) break;
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(arrows[0].first, 1);
+    const VekMatrix& m = h->GetMatrix();
+    EXPECT_NEAR(arrows[0].second.x, DotProduct(along, m.GetXAxis()), 1e-5f);
+    EXPECT_NEAR(arrows[0].second.y, DotProduct(along, m.GetYAxis()), 1e-5f);
+    EXPECT_NEAR(arrows[0].second.z, DotProduct(along, m.GetZAxis()), 1e-5f);
+  }
+  EXPECT_EQ(arrows.size(), 1u);
+  GameHooks::Reset();
+}
+
+// The developer's profiler counts one "EntityHover" per turn's update.
+TEST_F(VehicleHover, ProfilerTimesTheUpdate) {
+  const PerformanceTimer* update = PerformanceTimer::Find("EntityHover");
+  ASSERT_NE(update, nullptr);
+  ASSERT_NE(Place({0.0f, 1.5f, 0.0f}), nullptr);
+  const int updates = update->CallCount();
+  for (int i = 0; i < 3; ++i) Thread::UpdateAll(kHoverTurn, false, false);
+  EXPECT_EQ(update->CallCount() - updates, 3);
+}
+
 // The driver's aim follows his turn and pitch inputs within the limits; the look direction
 // and aim point follow in the post-collision step.
 TEST_F(VehicleHover, AimWithinLimits) {
@@ -1147,6 +1191,41 @@ TEST_F(VehicleHover, WaterWakeFollowsTheSurface) {
   EXPECT_EQ(wake.GetBuiltCount(), 1);
   hovers.clear();
   SKEffect::s_EffectClasses.Remove(VekHash("wake").Get());
+}
+
+// While the driver drives or strafes, each terrain body has one drive effect that follows the
+// hover under that body at the model's bottom; idle, the effects stop, and driving again builds
+// new ones.
+TEST_F(VehicleHover, DriveEffectsUnderTheTerrainBodies) {
+  type->SetProperty(EntityGeometryClass::kRigidCollisionPrim, "skid_l sphere none -1 0.2 1 0.2 0 0");
+  type->SetProperty(EntityGeometryClass::kRigidCollisionPrim, "skid_r sphere none 1 0.2 -1 0.2 0 0");
+  type->SetProperty(EntityGeometryClass::kTerrainCollision, "skid_l");
+  type->SetProperty(EntityGeometryClass::kTerrainCollision, "skid_r");
+  type->SetProperty(0x26d7a21c, "dust");  // DriveEffect
+  ASSERT_EQ(type->mTerrainBodyCount, 2);
+  RecordingEffectClass dust;
+  SKEffect::s_EffectClasses.Add(VekHash("dust").Get(), &dust);
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  Turns(h, 2, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(dust.GetBuiltCount(), 0);
+  Turns(h, 3, 1.0f, 0.0f, 0.0f);
+  ASSERT_EQ(dust.GetBuiltCount(), 2);
+  const float underX[] = {-1.0f, 1.0f};
+  const float underZ[] = {1.0f, -1.0f};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(dust.GetBuilt(i)->GetFollowedObject(), static_cast<const SKEffectTarget*>(h)) << i;
+    const VekVector3 offset = dust.GetBuilt(i)->GetLocalOffsetMatrix().GetTranslation();
+    EXPECT_FLOAT_EQ(offset.x, underX[i]) << i;
+    EXPECT_FLOAT_EQ(offset.z, underZ[i]) << i;
+  }
+  Turns(h, 1, 0.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(dust.GetBuilt(0)->IsActive());
+  EXPECT_FALSE(dust.GetBuilt(1)->IsActive());
+  Turns(h, 1, 0.0f, 0.5f, 0.0f);  // strafing drives them too
+  EXPECT_EQ(dust.GetBuiltCount(), 4);
+  hovers.clear();
+  SKEffect::s_EffectClasses.Remove(VekHash("dust").Get());
 }
 
 // A closing contact kicks the suspension: down for the other object's terrain bodies, up for

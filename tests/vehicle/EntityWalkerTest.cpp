@@ -21,6 +21,7 @@
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "collision/Restrictor.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "effects/DecalManager.h"
@@ -223,6 +224,10 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
   EXPECT_EQ(w->GetEntityType(), 3);
   EXPECT_EQ(w->GetGameObjectType(), 24);
   EXPECT_EQ(w->GetMaxStrafe(), 0.0f);
+  // The pilot's fate when the walker dies comes from its definition: 1 dies inside, 0 is thrown.
+  EXPECT_EQ(w->GetPilotDeathType(), 1);
+  w->GetWalkerClass()->mControllableClass.pilotDeath = 0;
+  EXPECT_EQ(w->GetPilotDeathType(), 0);
   EXPECT_EQ(w->GetCollisionType(), kCollisionRigid);
   EXPECT_TRUE(w->IsRtti(EntityWalker::rttiHashEntityWalker));
   EXPECT_EQ(VehiclePools::Walker().GetInUse(), 2u);
@@ -597,6 +602,23 @@ TEST_F(VehicleWalker, DrawingLeavesTheSimulationPose) {
     w->Render(0, 1.0f, 0);
     EXPECT_EQ(WorldMatrices(w), before) << network;
   }
+}
+
+// The developer's profiler counts one "EntityWalker" per turn's update and one "WalkerRender"
+// per drawing.
+TEST_F(VehicleWalker, ProfilerTimesUpdateAndDrawing) {
+  const PerformanceTimer* update = PerformanceTimer::Find("EntityWalker");
+  const PerformanceTimer* render = PerformanceTimer::Find("WalkerRender");
+  ASSERT_NE(update, nullptr);
+  ASSERT_NE(render, nullptr);
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  const int updates = update->CallCount();
+  const int draws = render->CallCount();
+  Turns(w, 3, 1.0f);
+  w->Render(0, 1.0f, 0);
+  EXPECT_EQ(update->CallCount() - updates, 3);
+  EXPECT_EQ(render->CallCount() - draws, 1);
 }
 
 // Each foot impact leaves one footprint, at the foot's lowest point (near the floor, within a

@@ -13,6 +13,7 @@
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
+#include "rules/TriggerRegionManager.h"
 #include "view/FirstPerson.h"
 #include "view/Trackable.h"
 #include "view/CameraTrackSetting.h"
@@ -131,5 +132,11 @@ void PlaceDrawnPilot(Controllable& driver, const VekMatrix& matrix, const VekMat
 }
 
 bool RecordsTurns() { return GameHooks::NetworkPlay() && !AnimationClock::FrameLock(); }
+
+bool BelowLowestHeight(float y) {
+  constexpr float kFallOutHeight = -500.0f;
+  const TriggerRegionManager* regions = TriggerRegionManager::Get();
+  return y < kFallOutHeight || (regions != nullptr && y < regions->GetSinkHeight());
+}
 
 }  // namespace vehicle_detail

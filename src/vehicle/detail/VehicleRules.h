@@ -59,4 +59,7 @@ void PlaceDrawnPilot(Controllable& driver, const VekMatrix& matrix, const VekMat
 // In network play without frame lock each turn is recorded for drawing to blend between.
 bool RecordsTurns();
 
+// Below -500, or below the level's sink plane when there is one: a unit there is removed.
+bool BelowLowestHeight(float y);
+
 }  // namespace vehicle_detail
