@@ -144,16 +144,35 @@ uint32_t GameSound::GetPropertiesHashID() const {
   }
 }
 
+// The playing values of the handle's record: a sound's own, a layered set's first layer's sound,
+// a stream set's own; none for an empty or deferred handle.
+const Snd::Source2D3D* GameSound::PlayValues() const {
+  if (mProperties == 0) return nullptr;
+  switch (mType) {
+    case kSound: return &SoundOf(mProperties)->values;
+    case kLayered: {
+      const Snd::SoundLayered::Properties::Layer* first =
+          Snd::FirstObject<Snd::SoundLayered::Properties::Layer>(LayeredOf(mProperties)->layers);
+      return first && first->sound ? &first->sound->values : nullptr;
+    }
+    case kStream: return &StreamOf(mProperties)->values;
+    default: return nullptr;
+  }
+}
+
 // Callers scale a voice's gain and pitch by these: without a property record the factor is the
 // neutral 1.0 (nothing plays anyway), so a value set on the voice never collapses to 0.
 float GameSound::GetGain() const {
-  return mType == kSound && mProperties ? SoundOf(mProperties)->values.source.gain : 1.0f;
+  const Snd::Source2D3D* v = PlayValues();
+  return v ? v->source.gain : 1.0f;
 }
 float GameSound::GetPitch() const {
-  return mType == kSound && mProperties ? SoundOf(mProperties)->values.source.pitch : 1.0f;
+  const Snd::Source2D3D* v = PlayValues();
+  return v ? v->source.pitch : 1.0f;
 }
 float GameSound::GetMuteDistance() const {
-  return mType == kSound && mProperties ? SoundOf(mProperties)->values.properties3D.muteDistance : 0.0f;
+  const Snd::Source2D3D* v = PlayValues();
+  return v ? v->properties3D.muteDistance : 0.0f;
 }
 bool GameSound::IsLooping() const { return mType == kSound && mProperties && SoundOf(mProperties)->IsLooping(); }
 

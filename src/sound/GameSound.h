@@ -16,6 +16,7 @@
 struct VekVector3;
 namespace Snd {
 class VoiceVirtual;
+struct Source2D3D;
 }
 
 // What the game-side sound asks of the program above it; app installs them. Unset, the answers
@@ -106,6 +107,7 @@ class GameSound {
 
  private:
   void ResolveHash(uint32_t hash) const;
+  const Snd::Source2D3D* PlayValues() const;
   mutable uintptr_t mProperties = 0;  // the property record, or the name hash while deferred
   mutable Type mType = kEmpty;
   uint32_t mName = 0;

@@ -14,6 +14,7 @@
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
+#include "sound/snd/SndSpace.h"
 #include "sound/snd/SndStream.h"
 #include "sound/snd/SndSound.h"
 #include "sound/snd/SndSoundLayered.h"
@@ -122,7 +123,12 @@ void GameSoundEngine::StopAll() {
   Snd::SoundLayered::FireForgetLayer::StopAll();
   Music::StopAll();
   Snd::Engine::Update(0.00001f);  // the stops take effect at once
-  Snd::Engine::SetGlobalReverb(nullptr);
+  // The reverb falls silent with the sounds: a room that sends nothing.
+  static Snd::I3DL2ReverbPreset silent;
+  silent.reverb = Snd::I3DL2Reverb{};
+  silent.reverb.params[Snd::I3DL2Reverb::kRoom] = 0.0f;
+  silent.reverb.flags |= 1u << Snd::I3DL2Reverb::kRoom;
+  Snd::Engine::SetGlobalReverb(&silent);
 }
 
 void GameSoundEngine::Destroy() {
@@ -170,7 +176,12 @@ void GameSoundEngine::Destroy() {
 bool GameSoundEngine::ChangeMixConfig(uint32_t, bool hardwareEffects) {
   // Only the shell reopens the engine: a mission's sounds would lose their voices.
   if (!GameSoundHooks::isShell || !GameSoundHooks::isShell()) return false;
-  if (!gHwMixingSupported) return false;
+  if (!gHwMixingSupported) {
+    // Without hardware voices only a profile set for no speakers or for more than four may
+    // reopen: such a device keeps its own buffers where stereo ones fall back to software.
+    const uint8_t* speakers = GameSoundHooks::profileSpeakerConfig ? GameSoundHooks::profileSpeakerConfig() : nullptr;
+    if (!speakers || (*speakers >= 1 && *speakers <= 4)) return false;
+  }
   if (hardwareEffects && !gHwEffectsSupported) return false;
   if (gSoundIsOpen) {
     Destroy();

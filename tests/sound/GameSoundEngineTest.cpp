@@ -9,6 +9,11 @@
 #include "sound/GameSound.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndListener.h"
+#include "sound/snd/SndSampleBankBase.h"
+#include "sound/snd/SndSpace.h"
+#include "sound/snd/SndVoiceVirtual.h"
 #include "tools/sound/DemoSound.h"
 
 namespace {
@@ -107,6 +112,21 @@ TEST_F(GameSoundEngineTest, GameSoundEngineChangeMixConfigIsRefusedInAMissionAnd
   ASSERT_TRUE(GameSoundEngine::ChangeMixConfig(0, false));
   EXPECT_NE(Snd::Engine::GetMixConfig(), Snd::Engine::kMixHardware);
   EXPECT_FALSE(GameSoundEngine::ChangeMixConfig(0, false));
+  // ... unless the profile is set for more than four speakers (or none), which may still reopen;
+  // a profile of one to four speakers may not.
+  static uint8_t speakers = 0;
+  GameSoundHooks::profileSpeakerConfig = [] { return &speakers; };
+  for (const uint8_t config : {uint8_t(1), uint8_t(4)}) {
+    speakers = config;
+    EXPECT_FALSE(GameSoundEngine::ChangeMixConfig(0, false)) << int(config);
+  }
+  for (const uint8_t config : {uint8_t(0), uint8_t(5), uint8_t(6)}) {
+    speakers = config;
+    const int before = reloads;
+    EXPECT_TRUE(GameSoundEngine::ChangeMixConfig(0, false)) << int(config);
+    EXPECT_EQ(reloads, before + 1) << int(config);
+  }
+  Snd::Engine::smAnswers = {};
   Snd::EngineBase::smListeners[0].SetInUse(false);
 }
 
@@ -212,4 +232,61 @@ TEST_F(GameSoundEngineTest, GameSoundEngineVoiceChatOnlyForANetworkGameThatIsHea
   EXPECT_EQ(GameChat::GetCount(), 1u);  // made again with the reopened engine
   GameSoundEngine::Destroy();
   Snd::EngineBase::smListeners[0].SetInUse(false);
+}
+
+// Stopping every sound (the pause menu, the end of a match) silences the reverb too: a burst's
+// tail in a hall does not ring on after the stop.
+TEST_F(GameSoundEngineTest, GameSoundEngineStopAllEndsTheReverbsTail) {
+  static const VekVector3 origin{0.0f, 0.0f, 0.0f}, at{0.0f, 0.0f, -3.0f}, front{0.0f, 0.0f, 1.0f},
+      up{0.0f, 1.0f, 0.0f};
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "left to ring");
+    ASSERT_TRUE(out.Open(Snd::Engine::kMixHardware, false, true));
+    const float savedRoom = Snd::Space::smDefaultSpace.params[2];
+    Snd::Space::smDefaultSpace.params[2] = 1.0f;  // the listener's space sends to the reverb
+    Snd::Listener& ear = Snd::EngineBase::smListeners[0];
+    ear.position = ear.spacePosition = ear.velocity = &origin;
+    ear.front = &front;
+    ear.up = &up;
+    ear.right = CrossProduct(up, front);
+    ear.SetInUse(true);
+    Snd::I3DL2ReverbPreset hall;
+    hall.reverb.params[Snd::I3DL2Reverb::kRoom] = 1.0f;
+    hall.reverb.params[Snd::I3DL2Reverb::kReflections] = 1.0f;
+    hall.reverb.params[Snd::I3DL2Reverb::kReverb] = 1.0f;
+    hall.reverb.params[Snd::I3DL2Reverb::kDecayTime] = 3.0f;
+    Snd::Engine::SetGlobalReverb(&hall);
+    std::vector<int16_t> pcm = SineSamples(440.0, 4410);  // 0.1 s
+    Snd::Sample burst(1, pcm.data(), 4410 * 2, 4410, 44100.0f, Snd::SampleInfo::kPCM16, nullptr);
+    Snd::VoiceVirtual voice(0, Snd::EngineBase::GetVoiceVirtualManager(true), false);
+    voice.Set3DMode(true);
+    voice.source3D.position = &at;
+    voice.source3D.velocity = &origin;
+    voice.values.properties3D.minDistance = 20.0f;
+    voice.values.properties3D.muteDistance = voice.values.properties3D.maxDistance = 100.0f;
+    voice.SetSample(&burst);
+    voice.Play(true);
+    out.Frames(30);  // the burst and its end
+    ASSERT_GT(OfflineSound::Rms(out.left, 0, out.left.size()), 0.01);
+    if (stop) GameSoundEngine::StopAll();
+    out.Clear();
+    out.Frames(30);
+    // Past what the output had rendered ahead before the stop: from a quarter of a second on.
+    const size_t from = 15 * OfflineSound::kFrameSamples;
+    const double after =
+        OfflineSound::Rms(out.left, from, out.left.size()) + OfflineSound::Rms(out.right, from, out.right.size());
+    if (stop) {
+      EXPECT_LT(after, 1e-5);
+    } else {
+      EXPECT_GT(after, 1e-3);
+    }
+    voice.Stop();
+    out.Frame();
+    ear.SetInUse(false);
+    ear.position = ear.spacePosition = ear.velocity = &Snd::Globals::smNullVector;
+    Snd::Space::smDefaultSpace.params[2] = savedRoom;
+    Snd::Engine::SetGlobalReverb(nullptr);
+    Snd::Engine::Close();
+    out.Clear();
+  }
 }

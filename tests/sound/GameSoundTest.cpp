@@ -13,6 +13,8 @@
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
 #include "sound/snd/SndSound.h"
+#include "sound/snd/SndSoundLayered.h"
+#include "sound/snd/SndSoundStream.h"
 #include "support/LogCapture.h"
 #include "tools/sound/SoundConfigWriter.h"
 
@@ -158,3 +160,71 @@ TEST_F(GameSoundTest, AControllableLoopRestartsAfterAStealButNotAfterItsEnd) {
 }
 
 }  // namespace
+
+// Callers scale their voices by a handle's gain and pitch and judge how far it carries by its
+// mute distance: a plain sound gives its own, a layered set its first layer's, a stream set its
+// own; an empty handle the neutral 1.0 and no distance.
+TEST_F(GameSoundTest, GainPitchAndMuteDistanceComeFromEveryKindOfRecord) {
+  ChunkWriter out;
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  const struct {
+    const char* name;
+    float gain, pitch, mute;
+  } sounds[] = {{"first", 0.5f, 1.5f, 40.0f}, {"second", 0.25f, 0.75f, 80.0f}};
+  for (const auto& s : sounds) {
+    w.BeginObject(Snd::Key::kTypeSound);
+    w.Word(Snd::Key::kName, VekHash(s.name).Get());
+    w.Float(Snd::Key::kGain, s.gain);
+    w.Float(Snd::Key::kPitch, s.pitch);
+    w.Float(Snd::Key::kMuteDistance, s.mute);
+    w.EndObject();
+  }
+  w.BeginObject(Snd::Key::kTypeSoundLayered);
+  w.Word(Snd::Key::kName, VekHash("volley").Get());
+  w.Layer(VekHash("a").Get(), VekHash("first").Get(), 0.0f);
+  w.Layer(VekHash("b").Get(), VekHash("second").Get(), 0.5f);
+  w.EndObject();
+  w.BeginObject(Snd::Key::kTypeSoundStream);
+  w.Word(Snd::Key::kName, VekHash("anthem").Get());
+  w.Float(Snd::Key::kGain, 0.125f);
+  w.Float(Snd::Key::kPitch, 1.25f);
+  w.Float(Snd::Key::kMuteDistance, 60.0f);
+  w.EndObject();
+  w.EndConfig();
+  WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+
+  const Snd::Sound::Properties* first = Snd::Sound::Properties::FindByHashID(VekHash("first").Get());
+  const Snd::SoundStream::Properties* anthem = Snd::SoundStream::Properties::FindByHashID(VekHash("anthem").Get());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(anthem, nullptr);
+  struct Case {
+    const char* name;
+    GameSound::Type type;
+    float gain, pitch, mute;
+  };
+  const Case cases[] = {
+      {"first", GameSound::kSound, first->values.source.gain, first->values.source.pitch,
+       first->values.properties3D.muteDistance},
+      {"volley", GameSound::kLayered, first->values.source.gain, first->values.source.pitch,
+       first->values.properties3D.muteDistance},
+      {"anthem", GameSound::kStream, anthem->values.source.gain, anthem->values.source.pitch,
+       anthem->values.properties3D.muteDistance},
+      {"nothing", GameSound::kEmpty, 1.0f, 1.0f, 0.0f},
+  };
+  // The records hold what was written, none of it the neutral values.
+  EXPECT_NE(cases[0].gain, 1.0f);
+  EXPECT_NE(cases[0].pitch, 1.0f);
+  EXPECT_GT(cases[0].mute, 0.0f);
+  EXPECT_NE(cases[2].gain, cases[0].gain);
+  EXPECT_NE(cases[2].mute, cases[0].mute);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameSound s;
+    s.SetID(c.name);
+    ASSERT_EQ(s.GetPropertiesType(), c.type);
+    EXPECT_EQ(s.GetGain(), c.gain);
+    EXPECT_EQ(s.GetPitch(), c.pitch);
+    EXPECT_EQ(s.GetMuteDistance(), c.mute);
+  }
+}
