@@ -9,6 +9,7 @@
 #include "ai/helpers/GotoHelper.h"
 #include "ai/helpers/MineHelper.h"
 #include "ai/helpers/SnipeHelper.h"
+#include "collision/CollisionObject.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
@@ -28,6 +29,16 @@ VekVector3 AIUtil::GetCommandPostPos(const CommandPost* post) {
   const GameObject* carrier = post->GetCarrier();
   return carrier != nullptr ? carrier->GetMatrix().GetTranslation() : VekVector3{};
 }
+
+namespace {
+
+// The radius of the object's collision bounding sphere; 0 without a body.
+float CollisionSphereRadius(const GameObject* object) {
+  const CollisionObject* body = object != nullptr ? object->GetCollisionObject() : nullptr;
+  return body != nullptr ? body->GetGridEntry().GetCollisionRadius() : 0.0f;
+}
+
+}  // namespace
 
 VekVector3 AIUtil::GetCommandPostOffset(const CommandPost* post) {
   const VuvRegion* region = post != nullptr ? post->GetCaptureRegion() : nullptr;
@@ -56,7 +67,7 @@ bool AIUtil::IsNearPost(const Controllable* unit, const CommandPost* post,
     return d2 < r * r;
   }
   const GameObject* carrier = post->GetCarrier();
-  float r = GetCollisionRadius(self) + GetCollisionRadius(carrier) + 5.0f;
+  float r = CollisionSphereRadius(self) + CollisionSphereRadius(carrier) + 5.0f;
   if (r < 10.0f) r = 10.0f;
   if (carrier != nullptr && carrier->GetMaxSpeed() > 0.0f) r += 20.0f;
   return d2 < r * r;

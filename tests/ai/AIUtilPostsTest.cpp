@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/AIUtil.h"
+#include "support/TestSphereBody.h"
 #include "tests/rules/BattleFixture.h"
 
 namespace {
@@ -59,6 +60,44 @@ TEST_F(AiPostQueries, NearMovedAndEndGame) {
   Side(1).SetReinforcementCount(25);
   EXPECT_TRUE(AIUtil::IsEndGame(1));
   EXPECT_FALSE(AIUtil::IsEndGame(3));
+}
+
+// Without a capture region the near radius counts the collision spheres of the unit and of the
+// carrier: 5 m plus both radii (at least 10), 20 m more for a carrier that can move.
+TEST_F(AiPostQueries, TheNearRadiusCountsTheCollisionSpheres) {
+  SpeedObject standing, rolling;
+  rolling.maxSpeed = 5.0f;
+  rolling.matrix.GetTranslation() = VekVector3{100.0f, 0.0f, 0.0f};
+  CommandPost* still = CommandPost::BuildPost(&standing, &def);
+  CommandPost* moving = CommandPost::BuildPost(&rolling, &def);
+  ASSERT_TRUE(still && moving);
+  SpeedObject unit;
+  TestPosition& seat = unit.AddDriver();
+  TestSphereBody unitBody(&unit, VekVector3{}, 0.5f);
+  unit.collision = &unitBody;
+  struct Case {
+    const CommandPost* post;
+    float carrierRadius;
+    float x;
+    bool near;
+  };
+  const Case cases[] = {
+      {still, 2.0f, 9.9f, true},       // 7.5 raised to 10
+      {still, 2.0f, 10.0f, false},
+      {still, 9.0f, 14.4f, true},      // 14.5
+      {still, 9.0f, 14.5f, false},
+      {moving, 8.0f, 133.4f, true},    // 13.5 + 20
+      {moving, 8.0f, 133.5f, false},
+  };
+  for (const Case& c : cases) {
+    SpeedObject& carrier = c.post == still ? standing : rolling;
+    TestSphereBody carrierBody(&carrier, carrier.matrix.GetTranslation(), c.carrierRadius);
+    carrier.collision = &carrierBody;
+    unit.matrix.GetTranslation() = VekVector3{c.x, 0.0f, 0.0f};
+    EXPECT_EQ(AIUtil::IsNearPost(&seat, c.post, {}), c.near) << c.carrierRadius << " " << c.x;
+    carrier.collision = nullptr;
+  }
+  unit.collision = nullptr;
 }
 
 }  // namespace

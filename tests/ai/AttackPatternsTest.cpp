@@ -24,6 +24,7 @@
 #include "support/ArenaHeap.h"
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitCombatAgent.h"
+#include "ai/helpers/GroundGotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
@@ -201,6 +202,29 @@ TEST_F(AiAttackPatterns, SerpentineChangesItsLegWhenTheEnemyAimsAtTheUnit) {
     EXPECT_EQ(agent.go->slides, aimed ? 2 : 1) << aimed;
     EXPECT_EQ(patterns.GetSerpSide() != side, aimed) << aimed;
     fight.target.Unit().AddController(nullptr, false);
+  }
+}
+
+// A sliding soldier runs for where the target he sees will be a second later; the slide's goal
+// stays the place he last saw it.
+TEST_F(AiAttackPatterns, ASlideLeadsASeenTargetByOneSecond) {
+  WeaponCannonClass& gun = Gun();
+  for (const VekVector3 velocity : {VekVector3{0, 0, 0}, VekVector3{3, 0, -2}}) {
+    Fight fight(gun, "EntitySoldier");
+    fight.target.velocity = velocity;
+    CmdInfo command =
+        UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&fight.target));
+    UnitCombatAgent agent(fight.unit.controller.get(), command);
+    agent.GetAttackHelper().SetVisibleTarget(&fight.target);
+    AttackPatterns& patterns = agent.GetAttackPatterns();
+    patterns.HELPERSetNextState(AttackPatterns::StateSlide, 0.0f);
+    patterns.FSMUpdate(0.1f, false);
+    auto* go = dynamic_cast<GroundGotoHelper*>(agent.GetGotoHelper());
+    ASSERT_NE(go, nullptr);
+    ASSERT_EQ(go->GetCurrentState(), GroundGotoHelper::kObjectSlide);
+    const VekVector3 seen = patterns.GetLastSeenTargetPos();
+    EXPECT_EQ(go->GetLastObjectTarget(), seen + velocity) << velocity.x;
+    EXPECT_EQ(go->HELPERGetDest(), seen) << velocity.x;
   }
 }
 

@@ -140,14 +140,19 @@ TEST_F(AiMineHelper, TheFirstFreeSpotOfTheGrid) {
     for (auto& m : mines) TeamManager::RemoveObject(m.get());
     mines.clear();
   }
-  // With terrain the spots lie on the ground at the centre's x and z.
+  // With terrain the spots lie on the ground at the centre's x and z, also where a hole in the
+  // ground lies under the centre.
   VuvTerrain::_bEnable = true;
-  TerrainSource level;  // level ground at 7 m
+  TerrainSource level;  // level ground at 7 m, a hole round (-10, -10)
   level.height = [](float, float) { return 7.0f; };
+  level.holes.push_back(TerrainHoleSource::Box(-12.0f, -12.0f, -8.0f, -8.0f, 7.0f));
   LoadTerrain(level);
-  VekVector3 spot{};
-  ASSERT_TRUE(MineHelper::FindMinePos(Field(VekVector3{0, 30, 0}, 3.0f), &layer, &spot));
-  EXPECT_EQ(spot.y, 7.0f);
+  ASSERT_TRUE(VuvTerrain::PointInHole(VekVector3{-10, 7, -10}));
+  for (const VekVector3& centre : {VekVector3{0, 30, 0}, VekVector3{-10, 30, -10}}) {
+    VekVector3 spot{};
+    ASSERT_TRUE(MineHelper::FindMinePos(Field(centre, 3.0f), &layer, &spot)) << centre.x;
+    EXPECT_EQ(spot.y, 7.0f) << centre.x;
+  }
 }
 
 // Level data cannot make the search run for ever: a field wider than the world is refused with

@@ -242,8 +242,15 @@ bool GroundGotoHelper::UpdateObjectSlide() {
   if (SquaredLengthXZ(target - mLastObjectTarget) > kRetargetMove * kRetargetMove &&
       now - mLastRetargetTime > wait) {
     mLastRetargetTime = now;
-    SlideLeg(target);
-    mLastObjectTarget = target;
+    // Aim where a target in sight will be a second from now.
+    VekVector3 led = target;
+    if (mAgent != nullptr) {
+      if (const GameObject* visible = mAgent->GetAttackHelper().GetVisibleTarget()) {
+        led = led + visible->GetVelocity() * kLeadTime;
+      }
+    }
+    SlideLeg(led);
+    mLastObjectTarget = led;
   }
   return true;
 }

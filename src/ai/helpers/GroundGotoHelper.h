@@ -71,6 +71,7 @@ class GroundGotoHelper : public GotoHelper {
   static constexpr float kRetargetMove = 1.0f;    // m an object slide's target must move
   static constexpr float kRetargetNear = 1.5f;    // s between retargets within 5 m
   static constexpr float kRetargetFar = 3.0f;     // s between retargets beyond it
+  static constexpr float kLeadTime = 1.0f;        // s of a seen target's motion led
   static constexpr float kJetJumpInterval = 5.0f; // s between jet-jump tries
   static constexpr float kJetJumpMinGoal = 20.0f; // m a goal must be off to jump toward it
   static constexpr float kJetJumpHeadroom = 40.0f; // m of open sky over both ends

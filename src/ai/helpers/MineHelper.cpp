@@ -33,10 +33,11 @@ bool IsLastingMineClass(const EntityClass* cls) {
   return static_cast<const EntityItemClass*>(cls)->GetLifeTime() == EntityItemClass::kEndlessLife;
 }
 
-// The field's centre, on the ground where there is terrain.
+// The field's centre, on the ground where there is terrain (a hole under the centre does not
+// sink the field's spots below the ground).
 VekVector3 FieldCentre(const BaseHint* hint) {
   VekVector3 c = hint->GetPosition();
-  if (VuvTerrain::_bEnable) c.y = VuvTerrain::GetHoleHeight(c.x, c.z);
+  if (VuvTerrain::_bEnable) c.y = VuvTerrain::GetInterpolatedHeight(c.x, c.z);
   return c;
 }
 
