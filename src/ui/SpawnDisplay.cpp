@@ -447,7 +447,10 @@ void SpawnDisplay::UpdateSpawnpointText(CommandPost* post) {
   const int team = carrier ? post->GetTeam() : 0;
   SpawnVehicleList list;
   for (const VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
-    if (spawn && spawn->GetPost() == post) list.AddEntity(spawn->GetVehicleClass(team));
+    if (spawn == nullptr || spawn->GetPost() != post) continue;
+    // A pad's vehicle, and what delivers it there (a carrier; a flyer is listed once).
+    list.AddEntity(spawn->GetVehicleClass(team));
+    list.AddEntity(spawn->GetDeliveryClass(team));
   }
   uint16_t text[kTextUnits] = {};
   Append(text, list.GetText());

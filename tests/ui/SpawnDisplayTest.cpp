@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "rules/PlayerStats.h"
+#include "rules/VehicleSpawn.h"
 #include "tests/rules/BattleFixture.h"
 #include "ui/FlashyTextElement.h"
 #include "ui/FlashyTextManager.h"
@@ -592,4 +594,61 @@ TEST_F(SpawnDisplayTest, AClickOnAnOwnPostOnTheMapSelectsIt) {
   Release();
   EXPECT_EQ(screen.GetSelectedPost(), &second);
   EXPECT_EQ(screen.GetMode(), SpawnDisplay::kSelect) << "a post click does not ready the player";
+}
+
+// The post's text lists what its vehicle spawns bring for the post's side: each pad's vehicle
+// and what delivers it, the side's carrier for a tank and nothing more for a flyer, each
+// class once.
+TEST_F(SpawnDisplayTest, ThePostTextListsEachPadsVehicleAndItsCarrier) {
+  SpawnManager::sSession.localPlayers = 1;
+  Side(1).AddClass(&a, 1);
+  Side(1).SetUnitCount(1);
+  Side(1).SetReinforcementCount(100);
+  Side(2).AddClass(&enemy, 1);
+  Side(2).SetUnitCount(1);
+  Side(2).SetReinforcementCount(100);
+  EntityDesc at;
+  at.nameHash = VekHash("cp_pads").Get();
+  carriers.push_back(std::make_unique<TestGameObject>(&TestGameObject::DefaultClass(), at));
+  TestGameObject& carrier = *carriers.back();
+  carrier.SetTeam(1);
+  carrier.SetPerceivedTeam(1);
+  CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+  ASSERT_NE(post, nullptr);
+  post->Respawn();
+  Post(2, 100.0f);
+  SpawnManager::InitialUpdate();
+
+  TestObjectClass tank(VekHash("pad_tank").Get()), gunship(VekHash("pad_gunship").Get()),
+      dropship(VekHash("pad_dropship").Get());
+  VehicleSpawn::sDelivery.isFlyerClass = [](const EntityClass* c) {
+    return c->GetTypeId() == VekHash("pad_gunship").Get();
+  };
+  Side(1).SetCarrier("pad_dropship");
+  Side(1).SetName("tam");  // the side whose label names the pads' vehicles
+  VehicleSpawnClass padKind(VekHash("pad_kind").Get(), true);
+  std::vector<std::unique_ptr<VehicleSpawn>> pads;
+  for (const char* vehicle : {"pad_tank", "pad_gunship"}) {
+    pads.push_back(std::make_unique<VehicleSpawn>(&padKind, EntityDesc()));
+    pads.back()->SetProperty(VehicleSpawn::kCommandPostName, "cp_pads");
+    pads.back()->SetProperty(VehicleSpawn::sSideLabel[1][0], vehicle);  // ClassTam
+    ASSERT_EQ(pads.back()->GetPost(), post);
+    ASSERT_NE(pads.back()->GetVehicleClass(1), nullptr);
+  }
+
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  ASSERT_TRUE(screen.IsShown());
+  ASSERT_EQ(screen.GetSelectedPost(), post);
+  ASSERT_NE(screen.GetPostText(), nullptr);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "0x%08X, 0x%08X, 0x%08X", tank.GetTypeId(), dropship.GetTypeId(),
+                gunship.GetTypeId());
+  const std::string text(expected);
+  EXPECT_EQ(screen.GetPostText()->GetText(), std::u16string(text.begin(), text.end()));
+  pads.clear();
+  VehicleSpawn::sDelivery = {};
 }
