@@ -320,6 +320,8 @@ void SpawnDisplay::Initialize() {
 
   // 12. The backdrop.
   mBackdrop.SetModel(VekHash("shell_cube").Get());
+  mBackdrop.mDepth = 0.009f;
+  mBackdrop.mScale = 1.25f * s;
   mBackdrop.mVisible = false;
   if (!mBackdrop.HasParent()) mCentreGroup.AddElement(&mBackdrop);
   mBackdrop.SendToBack();

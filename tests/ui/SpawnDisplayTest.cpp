@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "net/transport/NetComm.h"
 #include "rules/PlayerStats.h"
 #include "rules/VehicleSpawn.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "tests/rules/BattleFixture.h"
 #include "ui/FlashyTextElement.h"
 #include "ui/FlashyTextManager.h"
@@ -496,8 +498,22 @@ TEST(SpawnVehicleListTest, DuplicatesOnceAndTheLastEntryReplacedPast32) {
   EXPECT_GT(length, 240) << "the text keeps growing within its 256 units";
 }
 
+// The backdrop's cube is drawn close behind the screen (its depth 0.009 of the interface
+// camera's distance) at 1.25 times the screen's scale (1 at 800 pixels wide).
+VekMatrix gBackdropDrawn;
+int gBackdropDraws = 0;
+
 TEST_F(SpawnDisplayTest, ToggleDudesClosesTheScreenAndLeavesTheBackdrop) {
   Battle();
+  geometry_test::ClearFixtures();
+  geometry_test::FileGameModel("shell_cube", geometry_test::Box({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}));
+  gBackdropDraws = 0;
+  VuvModel::sRenderObserver = [](const VuvModel& model, const VekMatrix& world, VuvColor, uint32_t) {
+    if (&model == VuvModel::Find(VekHash("shell_cube").Get())) {
+      gBackdropDrawn = world;
+      ++gBackdropDraws;
+    }
+  };
   GenerateScreen();
   SpawnDisplay::Create();
   SpawnDisplay::Init();
@@ -513,6 +529,14 @@ TEST_F(SpawnDisplayTest, ToggleDudesClosesTheScreenAndLeavesTheBackdrop) {
   EXPECT_FALSE(screen.IsShown());
   EXPECT_TRUE(screen.GetBackdrop().mVisible);
   EXPECT_TRUE(screen.GetCentreGroup().mVisible);
+  VuvInterfaceScreen::ForView(0)->SetDimensions(800, 600);
+  VuvInterfaceScreen::ForView(0)->Render();
+  ASSERT_EQ(gBackdropDraws, 1);
+  const float fWidth = std::sqrt(3.0f) * 0.6666667f;
+  EXPECT_NEAR(gBackdropDrawn.GetTranslation().z, -800.0f / fWidth * 0.009f, 1e-3f);
+  EXPECT_NEAR(Length(gBackdropDrawn.GetYAxis()), 1.25f, 1e-4f);
+  VuvModel::sRenderObserver = nullptr;
+  geometry_test::ClearFixtures();
   VuvCommandConsole::Process(nullptr, "ToggleDudes");
   Frame();
   EXPECT_TRUE(screen.IsShown());
