@@ -505,6 +505,7 @@ void SpawnDisplay::Show(Character* character) {
   if (MapDisplay* map = Map()) map->SetSpawnMode(true);
   SetHudSpawnMode(true, true);
   mCountdownText.mVisible = false;
+  if (MapDisplay* map = Map()) map->GetObjectivesGroup().mVisible = false;
   if (mMode == kSelect) {
     if (!CanSwitchSides()) {
       for (int i = 0; i < 2; ++i) {
@@ -574,6 +575,8 @@ void SpawnDisplay::Hide(Character* character) {
   SetHudSpawnMode(false, true);
   mBackdrop.mVisible = false;
   ToolTipsDisplay::UpdateToolTipStatus(kSoldierTip, false);
+  // The objectives stay folded away when the screen closes, whatever map the player returns to.
+  if (MapDisplay* map = Map()) map->GetObjectivesGroup().mVisible = false;
 }
 
 void SpawnDisplay::ChangeMode() {

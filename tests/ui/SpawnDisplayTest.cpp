@@ -15,6 +15,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
+#include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
 #include "rules/VehicleSpawn.h"
 #include "tests/entity/GeometryTestKind.h"
@@ -675,4 +676,29 @@ TEST_F(SpawnDisplayTest, ThePostTextListsEachPadsVehicleAndItsCarrier) {
   EXPECT_EQ(screen.GetPostText()->GetText(), std::u16string(text.begin(), text.end()));
   pads.clear();
   VehicleSpawn::sDelivery = {};
+}
+
+// Closing the screen folds the map's objectives panel away, even for a player whose map
+// returns to the full map that shows it.
+TEST_F(SpawnDisplayTest, ClosingTheScreenHidesTheObjectives) {
+  Battle();
+  PlayerPrefs::InitAll();
+  PlayerPrefs::mAllUserPrefs[0].mapMode = 1;
+  MapDisplay::Create();
+  MapDisplay::InitBoth();
+  MapDisplay::Bind(0);
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  ASSERT_TRUE(screen.IsShown());
+  MapDisplay& map = *MapDisplay::Instance(0);
+  EXPECT_FALSE(map.GetObjectivesGroup().mVisible);
+  VuvCommandConsole::Process(nullptr, "ToggleDudes");
+  Frame();
+  ASSERT_FALSE(screen.IsShown());
+  EXPECT_EQ(map.GetMapMode(), 1);
+  EXPECT_FALSE(map.GetObjectivesGroup().mVisible);
+  PlayerPrefs::InitAll();
 }
