@@ -97,6 +97,8 @@ class VehicleSpawn : public EntityEx, public Thread {
   // The post the spawn belongs to; null for none.
   CommandPost* GetPost() const { return mPost; }
   EntityClass* GetVehicleClass(int team) const { return team >= 0 && team < 8 ? mVehicleClass[team] : nullptr; }
+  // What brings a team's vehicle to a pad: the flyer itself or the team's carrier; null for none.
+  EntityClass* GetDeliveryClass(int team) const { return team >= 0 && team < 8 ? mDeliveryClass[team] : nullptr; }
   GameObject* GetVehicle();
   GameObject* GetDeliveringCarrier();
   float GetSpawnTimer() const { return mSpawnTimer; }

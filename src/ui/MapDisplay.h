@@ -119,6 +119,8 @@ class MapDisplay : public PerViewportDisplay<MapDisplay, HudTask::kMap> {
   float GetHalfExtent(int mode) const { return mHalfExtent[mode]; }
   uint32_t GetTerrainTexture() const { return mTerrainTexture; }
 
+  // The objectives panel: its title and the side's objectives, shown beside the full map.
+  VuvScreenGroupElement& GetObjectivesGroup() { return mObjectives; }
   // The map group is the display's own group (mGroup).
   VuvMaskedBitmapElement mTerrainMap;
   VuvBitmapElement mPlayerIcon;

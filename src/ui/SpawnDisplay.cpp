@@ -320,6 +320,8 @@ void SpawnDisplay::Initialize() {
 
   // 12. The backdrop.
   mBackdrop.SetModel(VekHash("shell_cube").Get());
+  mBackdrop.mDepth = 0.009f;
+  mBackdrop.mScale = 1.25f * s;
   mBackdrop.mVisible = false;
   if (!mBackdrop.HasParent()) mCentreGroup.AddElement(&mBackdrop);
   mBackdrop.SendToBack();
@@ -447,7 +449,10 @@ void SpawnDisplay::UpdateSpawnpointText(CommandPost* post) {
   const int team = carrier ? post->GetTeam() : 0;
   SpawnVehicleList list;
   for (const VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
-    if (spawn && spawn->GetPost() == post) list.AddEntity(spawn->GetVehicleClass(team));
+    if (spawn == nullptr || spawn->GetPost() != post) continue;
+    // A pad's vehicle, and what delivers it there (a carrier; a flyer is listed once).
+    list.AddEntity(spawn->GetVehicleClass(team));
+    list.AddEntity(spawn->GetDeliveryClass(team));
   }
   uint16_t text[kTextUnits] = {};
   Append(text, list.GetText());
@@ -500,6 +505,7 @@ void SpawnDisplay::Show(Character* character) {
   if (MapDisplay* map = Map()) map->SetSpawnMode(true);
   SetHudSpawnMode(true, true);
   mCountdownText.mVisible = false;
+  if (MapDisplay* map = Map()) map->GetObjectivesGroup().mVisible = false;
   if (mMode == kSelect) {
     if (!CanSwitchSides()) {
       for (int i = 0; i < 2; ++i) {
@@ -569,6 +575,8 @@ void SpawnDisplay::Hide(Character* character) {
   SetHudSpawnMode(false, true);
   mBackdrop.mVisible = false;
   ToolTipsDisplay::UpdateToolTipStatus(kSoldierTip, false);
+  // The objectives stay folded away when the screen closes, whatever map the player returns to.
+  if (MapDisplay* map = Map()) map->GetObjectivesGroup().mVisible = false;
 }
 
 void SpawnDisplay::ChangeMode() {

@@ -16,7 +16,11 @@
 #include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "render/VuvAnimation.h"
+#include "render/VuvSegment.h"
+#include "render/VuvShadingState.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "tests/entity/SoldierRigFixture.h"
+#include "ui/elements/VuvGroupElement.h"
 
 namespace {
 
@@ -100,6 +104,64 @@ TEST_F(SoldierElementTest, TheReloadGestureComesEveryThreeToEightSeconds) {
   EXPECT_EQ(preview.GetReloadTimer(), 0.0f);
   preview.SetSelected(true);
   EXPECT_EQ(preview.GetReloadTimer(), 3.0f + 5.0f * expected.GetFloat());
+}
+
+// A model segment named by its material that records the value of the shading state's
+// texture parameter it is drawn with (0 when drawn without a state).
+class SkinSegment : public VuvSegment {
+ public:
+  explicit SkinSegment(uint32_t material) { SetMeshName(material); }
+  void Render(const VekMatrix*, const VekMatrix*, int, uint32_t, const VuvColor&,
+              VuvShadingState* state) const override {
+    const uint32_t* value = state ? state->GetIntParam(SHADINGPARAM_TEXTURE) : nullptr;
+    drawn = value ? *value : 0;
+    ++draws;
+  }
+  uint32_t GetRenderTypeHash() const override { return 0x5c1a; }
+  VuvShadingState* CreateShadingState() const override { return new VuvShadingState(0x5c1a); }
+  mutable uint32_t drawn = 0;
+  mutable int draws = 0;
+};
+
+// The preview drawn by its group wears its class's skin: the class's two shading values go to
+// the model's two skin materials, and a class without a first value is drawn plain.
+TEST_F(SoldierElementTest, ThePreviewWearsItsClassSkin) {
+  geometry_test::ClearFixtures();
+  preview.mModel = geometry_test::FileGameModel("preview_body", geometry_test::Box({-0.5f, 0.0f, -0.5f},
+                                                                                   {0.5f, 2.0f, 0.5f}));
+  ASSERT_NE(preview.mModel, nullptr);
+  SkinSegment body(0xDC5803E9u), gear(0xB98E11C1u);
+  VuvModel& model = geometry_test::RenderModels().back();
+  model.AddSegment(&body);
+  model.AddSegment(&gear);
+  preview.mVisible = true;
+  VuvGroupElement group;
+  group.AddElement(&preview);
+
+  struct Case {
+    const char* first;
+    const char* second;
+    uint32_t body;
+    uint32_t gear;
+  };
+  for (const Case& c : {Case{"camo_a", "camo_b", VekHash("camo_a").Get(), VekHash("camo_b").Get()},
+                        Case{"camo_a", nullptr, VekHash("camo_a").Get(), 0},
+                        Case{nullptr, "camo_b", 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << (c.first ? c.first : "-") << "/" << (c.second ? c.second : "-"));
+    EntitySoldierClass skinned(VekHash("soldier_skinned").Get());
+    if (c.first) skinned.SetProperty(0x09DB74AC, c.first);
+    if (c.second) skinned.SetProperty(0x227894BA, c.second);
+    preview.SetClass(&skinned);
+    body.draws = gear.draws = 0;
+    group.RenderUsingContext(gMatrixIdentity, VuvColor(255, 255, 255, 255));
+    EXPECT_EQ(body.draws, 1);
+    EXPECT_EQ(gear.draws, 1);
+    EXPECT_EQ(body.drawn, c.body);
+    EXPECT_EQ(gear.drawn, c.gear);
+    preview.SetClass(nullptr);
+  }
+  group.RemoveElement(&preview);
+  geometry_test::ClearFixtures();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,10 @@
 #include "entity/EntitySoldierClass.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
+#include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
+#include "rules/VehicleSpawn.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "tests/rules/BattleFixture.h"
 #include "ui/FlashyTextElement.h"
 #include "ui/FlashyTextManager.h"
@@ -494,8 +499,22 @@ TEST(SpawnVehicleListTest, DuplicatesOnceAndTheLastEntryReplacedPast32) {
   EXPECT_GT(length, 240) << "the text keeps growing within its 256 units";
 }
 
+// The backdrop's cube is drawn close behind the screen (its depth 0.009 of the interface
+// camera's distance) at 1.25 times the screen's scale (1 at 800 pixels wide).
+VekMatrix gBackdropDrawn;
+int gBackdropDraws = 0;
+
 TEST_F(SpawnDisplayTest, ToggleDudesClosesTheScreenAndLeavesTheBackdrop) {
   Battle();
+  geometry_test::ClearFixtures();
+  geometry_test::FileGameModel("shell_cube", geometry_test::Box({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}));
+  gBackdropDraws = 0;
+  VuvModel::sRenderObserver = [](const VuvModel& model, const VekMatrix& world, VuvColor, uint32_t) {
+    if (&model == VuvModel::Find(VekHash("shell_cube").Get())) {
+      gBackdropDrawn = world;
+      ++gBackdropDraws;
+    }
+  };
   GenerateScreen();
   SpawnDisplay::Create();
   SpawnDisplay::Init();
@@ -511,6 +530,14 @@ TEST_F(SpawnDisplayTest, ToggleDudesClosesTheScreenAndLeavesTheBackdrop) {
   EXPECT_FALSE(screen.IsShown());
   EXPECT_TRUE(screen.GetBackdrop().mVisible);
   EXPECT_TRUE(screen.GetCentreGroup().mVisible);
+  VuvInterfaceScreen::ForView(0)->SetDimensions(800, 600);
+  VuvInterfaceScreen::ForView(0)->Render();
+  ASSERT_EQ(gBackdropDraws, 1);
+  const float fWidth = std::sqrt(3.0f) * 0.6666667f;
+  EXPECT_NEAR(gBackdropDrawn.GetTranslation().z, -800.0f / fWidth * 0.009f, 1e-3f);
+  EXPECT_NEAR(Length(gBackdropDrawn.GetYAxis()), 1.25f, 1e-4f);
+  VuvModel::sRenderObserver = nullptr;
+  geometry_test::ClearFixtures();
   VuvCommandConsole::Process(nullptr, "ToggleDudes");
   Frame();
   EXPECT_TRUE(screen.IsShown());
@@ -592,4 +619,86 @@ TEST_F(SpawnDisplayTest, AClickOnAnOwnPostOnTheMapSelectsIt) {
   Release();
   EXPECT_EQ(screen.GetSelectedPost(), &second);
   EXPECT_EQ(screen.GetMode(), SpawnDisplay::kSelect) << "a post click does not ready the player";
+}
+
+// The post's text lists what its vehicle spawns bring for the post's side: each pad's vehicle
+// and what delivers it, the side's carrier for a tank and nothing more for a flyer, each
+// class once.
+TEST_F(SpawnDisplayTest, ThePostTextListsEachPadsVehicleAndItsCarrier) {
+  SpawnManager::sSession.localPlayers = 1;
+  Side(1).AddClass(&a, 1);
+  Side(1).SetUnitCount(1);
+  Side(1).SetReinforcementCount(100);
+  Side(2).AddClass(&enemy, 1);
+  Side(2).SetUnitCount(1);
+  Side(2).SetReinforcementCount(100);
+  EntityDesc at;
+  at.nameHash = VekHash("cp_pads").Get();
+  carriers.push_back(std::make_unique<TestGameObject>(&TestGameObject::DefaultClass(), at));
+  TestGameObject& carrier = *carriers.back();
+  carrier.SetTeam(1);
+  carrier.SetPerceivedTeam(1);
+  CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+  ASSERT_NE(post, nullptr);
+  post->Respawn();
+  Post(2, 100.0f);
+  SpawnManager::InitialUpdate();
+
+  TestObjectClass tank(VekHash("pad_tank").Get()), gunship(VekHash("pad_gunship").Get()),
+      dropship(VekHash("pad_dropship").Get());
+  VehicleSpawn::sDelivery.isFlyerClass = [](const EntityClass* c) {
+    return c->GetTypeId() == VekHash("pad_gunship").Get();
+  };
+  Side(1).SetCarrier("pad_dropship");
+  Side(1).SetName("tam");  // the side whose label names the pads' vehicles
+  VehicleSpawnClass padKind(VekHash("pad_kind").Get(), true);
+  std::vector<std::unique_ptr<VehicleSpawn>> pads;
+  for (const char* vehicle : {"pad_tank", "pad_gunship"}) {
+    pads.push_back(std::make_unique<VehicleSpawn>(&padKind, EntityDesc()));
+    pads.back()->SetProperty(VehicleSpawn::kCommandPostName, "cp_pads");
+    pads.back()->SetProperty(VehicleSpawn::sSideLabel[1][0], vehicle);  // ClassTam
+    ASSERT_EQ(pads.back()->GetPost(), post);
+    ASSERT_NE(pads.back()->GetVehicleClass(1), nullptr);
+  }
+
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  ASSERT_TRUE(screen.IsShown());
+  ASSERT_EQ(screen.GetSelectedPost(), post);
+  ASSERT_NE(screen.GetPostText(), nullptr);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "0x%08X, 0x%08X, 0x%08X", tank.GetTypeId(), dropship.GetTypeId(),
+                gunship.GetTypeId());
+  const std::string text(expected);
+  EXPECT_EQ(screen.GetPostText()->GetText(), std::u16string(text.begin(), text.end()));
+  pads.clear();
+  VehicleSpawn::sDelivery = {};
+}
+
+// Closing the screen folds the map's objectives panel away, even for a player whose map
+// returns to the full map that shows it.
+TEST_F(SpawnDisplayTest, ClosingTheScreenHidesTheObjectives) {
+  Battle();
+  PlayerPrefs::InitAll();
+  PlayerPrefs::mAllUserPrefs[0].mapMode = 1;
+  MapDisplay::Create();
+  MapDisplay::InitBoth();
+  MapDisplay::Bind(0);
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  ASSERT_TRUE(screen.IsShown());
+  MapDisplay& map = *MapDisplay::Instance(0);
+  EXPECT_FALSE(map.GetObjectivesGroup().mVisible);
+  VuvCommandConsole::Process(nullptr, "ToggleDudes");
+  Frame();
+  ASSERT_FALSE(screen.IsShown());
+  EXPECT_EQ(map.GetMapMode(), 1);
+  EXPECT_FALSE(map.GetObjectivesGroup().mVisible);
+  PlayerPrefs::InitAll();
 }
