@@ -1407,6 +1407,8 @@ void EntitySoldier::HealthChangeCallback(bool instantDeath, float healthLost) {
 void EntitySoldier::TriggerAmmoGainEffect() { ShowGainEffect(*this, mClass->mAmmoGainEffect, mAmmoEffect); }
 
 void EntitySoldier::UpdateFoleyFX(float dt) {
+  // A jump or landing sound still playing goes where the soldier goes.
+  mActionSoundHandle.Update(GetPosition(), mVelocity);
   if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
   if (!IsOnGround()) return;
   if (!GameHooks::MakesLocalEffects()) return;

@@ -1395,6 +1395,25 @@ TEST_F(SoldierWorld, ContactsChooseTheGroundsFoley) {
   }
 }
 
+// The jump's sound goes up with the jumper, not left where he took off.
+TEST_F(SoldierWorld, TheJumpSoundFollowsTheJumper) {
+  soldier_foley::Load({"terrain"});
+  type->SetProperty(soldier_foley::kFoleyClassKey, soldier_foley::kFoleyClass);
+  EntitySoldier* s = Place(VekVector3{-12.0f, 0.0f, -12.0f});
+  Turns(15);
+  Tap(s, EntitySoldier::kButtonJump);
+  ASSERT_EQ(s->GetState(), SoldierState::Jump);
+  const VekVector3 takeOff = s->GetActionSoundHandle().GetPosition();
+  Turns(2);
+  // Each turn the voice takes the place the soldier starts the turn from.
+  const VekVector3 risen = s->GetPosition();
+  ASSERT_GT(risen.y, takeOff.y + 0.1f);
+  Turns(1);
+  ASSERT_EQ(s->GetActionSoundHandle().GetPlayingID(),
+            soldier_foley::Sound("terrain", FoleyFXSoldier::kJump));
+  EXPECT_EQ(s->GetActionSoundHandle().GetPosition(), risen);
+}
+
 // Where the material's record for soldiers is an impact sound, a soldier landing on it plays it.
 TEST_F(SoldierWorld, LandingOnAMaterialPlaysItsImpactSound) {
   soldier_foley::Load({"terrain"}, {"metal"});
