@@ -415,6 +415,7 @@ void EntitySoldier::ClearHeldFire() {
 bool EntitySoldier::ApplyDamage(const DamageDesc& desc, const VekVector3& direction,
                                 const VekVector3& point, int body, uint32_t flags) {
   if (!IsAlive()) return false;
+  if (mAnimator && mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator->SetDamageDir(direction);
   // A head shot credits the shooter of this hit (not whoever hit the soldier before).
   if (body == kHeadBody && !GameHooks::ClientWorld()) PlayerStats::AddHeadShot(desc.owner.character);
   GameHooks::DamageArrow(GetPlayerIndex(), GetMatrix(), direction);
@@ -425,6 +426,14 @@ bool EntitySoldier::ApplyDamage(const DamageDesc& desc, const VekVector3& direct
 
 void EntitySoldier::ApplyRadiusDamage(const VekVector3& centre, float inner, float outer,
                                       const DamageDesc& desc) {
+  // Riders of vehicles are shielded from blasts; gunners of fixed emplacements are not.
+  if (const Character* character = GetCharacter()) {
+    if (Controllable* position = character->GetVehicle()) {
+      const GameObject* seat = position->GetGameObject();
+      const CollisionObject* body = seat != nullptr ? seat->GetCollisionObject() : nullptr;
+      if (body == nullptr || body->GetCollisionType() != kCollisionStatic) return;
+    }
+  }
   GameObject::ApplyRadiusDamage(centre, inner, outer, desc);
   if (!IsAlive()) DirectionKill(Normalize(GetPosition() - centre));
 }
@@ -472,8 +481,22 @@ void EntitySoldier::ApplyPush(const VekVector3& direction, float strength) {
 }
 
 void EntitySoldier::DirectionKill(const VekVector3& direction) {
-  if (mState == SoldierState::Piloting || mState == SoldierState::Riding) return;
-  mVelocity += direction * kDeathForce;
+  if (mState != SoldierState::Piloting && mState != SoldierState::Riding) {
+    mVelocity += direction * kDeathForce;
+    return;
+  }
+  // Killed in a seat: out of the vehicle, and thrown clear where the seat says so.
+  if (GameHooks::ClientWorld()) return;
+  Character* character = GetCharacter();
+  Controllable* position = character != nullptr ? character->GetVehicle() : nullptr;
+  if (position == nullptr) return;
+  const GameObject* vehicle = position->GetGameObject();
+  const bool thrownOut = position->GetPilotDeathType() == 0;
+  ExitVehicle(vehicle != nullptr && vehicle->IsAlive(), false);
+  if (!thrownOut) return;
+  const float r = VekRandom::_Sim.GetFloat();
+  mVelocity = (direction + VekVector3{0.0f, 0.4f + 0.3f * r, 0.0f}) * kPilotThrowSpeed;
+  SetState(SoldierState::Thrown);
 }
 
 void EntitySoldier::Kill() {

@@ -891,6 +891,33 @@ TEST_F(SoldierWorld, DrawingAWalkingSoldierBuildsItsPose) {
   VuvAnimation::ClearTable();
 }
 
+// A hit on a soldier drawn up close lays one of the four hit clips over its pose.
+TEST_F(SoldierWorld, AHitOnAnAnimatedSoldierPlaysAHitClip) {
+  rig_test::UseRigAnimation();
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  for (int frame = 0; frame < 4; ++frame) {
+    Turns(1);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  }
+  const SoldierAnimator* animator = s->GetAnimator();
+  ASSERT_NE(animator, nullptr);
+  ASSERT_EQ(animator->GetOverlayAnim(), 0u);
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  EXPECT_TRUE(s->ApplyDamage(hit, VekVector3{1.0f, 0.0f, 0.0f}, s->GetPosition(), -1,
+                             Damageable::kDamageHealth));
+  const uint32_t clip = animator->GetOverlayAnim();
+  EXPECT_TRUE(clip == VekTEMPHash("human_rifle_stand_hitfront") ||
+              clip == VekTEMPHash("human_rifle_stand_hitback") ||
+              clip == VekTEMPHash("human_rifle_stand_hitleft") ||
+              clip == VekTEMPHash("human_rifle_stand_hitright"));
+  EXPECT_FLOAT_EQ(animator->GetOverlayWeight(), 1.0f);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
+}
+
 // Animated feet: a foot that sinks lifts (the foot-lift sound), and rising again it steps
 // only when it was below 0.17 m; the feet keep their own marks.
 TEST_F(SoldierWorld, AnimatedFeetStepOnlyFromBelowTheGroundHeight) {
