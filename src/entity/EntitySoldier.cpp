@@ -1168,6 +1168,12 @@ bool EntitySoldier::Update(float dt) {
 
 void EntitySoldier::UpdateWeaponAndAimer(float dt) {
   if (!IsAlive()) return;
+  if (Weapon* weapon = GetWeaponInUse()) {
+    const int stance = mState <= SoldierState::Prone ? int(mState) : 0;
+    weapon->UpdateStance(stance,
+                         std::max(std::fabs(GetAxis(kAxisStrafe)), std::fabs(GetAxis(kAxisForward))),
+                         zoomed);
+  }
   const VekMatrix& m = GetMatrix();
   const float pitch = mAimPitch + mKickOffset;
   mEyeDirection = m.ApplyRotation(VekVector3{0.0f, std::sin(pitch), std::cos(pitch)});
@@ -1176,9 +1182,11 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
   const VekVector3& x = m.GetXAxis();
   mFirePoint = mEyePoint + mEyeDirection * w.z + x * w.x + CrossProduct(mEyeDirection, x) * w.y;
   if (GetPlayerIndex() < 0) {
-    // A bot aims along its eye direction from the gun, with the AI's aim error.
-    const VekVector3 aim =
-        mAimer != nullptr ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection) : mEyeDirection;
+    // A bot aims along its eye direction from the gun, with the AI's aim error; a bot of a
+    // special class aims true.
+    const VekVector3 aim = mAimer != nullptr && !mClass->IsSpecialUnit()
+                               ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection)
+                               : mEyeDirection;
     mAimTarget = mFirePoint + aim * kAimTargetDistance;
   } else {
     // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
