@@ -445,7 +445,9 @@ TEST_F(SoldierVehicles, SeatedPoseCollisionAndPilotInfoAge) {
   TestVehicle vehicle;
   vehicle.AddSeat();
   EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  s->zoomed = true;
   ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  EXPECT_FALSE(s->zoomed);  // boarding ends the zoom
   static int turn = 0;
   GameHooks::turnNumber = [] { return turn; };
   turn = 40;
@@ -661,7 +663,12 @@ TEST_F(SoldierVehicles, ABotJetsWhereItsAIAsksWithTheEngineSound) {
   ASSERT_EQ(bot->GetState(), SoldierState::Jet);
   const VekVector3 gained = bot->GetVelocity() - before;
   EXPECT_NEAR(Length(gained - VekVector3{0.6f, 0.8f, 0.0f} * type->mJetJumpSpeed), 0.0f, 1e-4f);
-  EXPECT_TRUE(bot->IsJetEngineOn());
+  EXPECT_TRUE(bot->IsJetEngineBurning());
+  // Boarding in flight turns the jet pack off.
+  TestVehicle vehicle;
+  vehicle.AddSeat();
+  ASSERT_TRUE(bot->EnterVehicle(&vehicle));
+  EXPECT_FALSE(bot->IsJetEngineBurning());
 }
 
 // A bot whose state timer runs (here a grappling hook's hold, which sets it to 1 s every turn)
