@@ -466,8 +466,9 @@ void EntitySoldier::ApplyRadiusPush(const VekVector3& centre, float inner, float
 void EntitySoldier::ApplyPush(const VekVector3& direction, float strength) {
   mVelocity += direction * strength;
   if (mVelocity.y > 2.0f) {
-    if (IsLocalPlayer()) {
-      // The mix goes deaf while the player's soldier flies; foley ends it.
+    if (IsLocalPlayer() && GameHooks::NumLocalPlayers() == 1) {
+      // The mix goes deaf while the player's soldier flies (not on a shared screen, where the
+      // other player still needs to hear); foley ends it.
       if (Snd::Bus::smRootBus) {
         Snd::Bus::smRootBus->Fade(mClass->mStunFadeOutTime, mClass->mStunFadeLevel, -1.0f);
       }

@@ -45,6 +45,7 @@ void (*GameHooks::damageArrow)(int, const VekVector3&) = nullptr;
 ProcessedInputs* (*GameHooks::playerInputs)(int) = nullptr;
 bool (*GameHooks::canExitVehicle)(int) = nullptr;
 void (*GameHooks::enterVehicleTurn)(int) = nullptr;
+int (*GameHooks::numLocalPlayers)() = nullptr;
 bool (*GameHooks::isNetAutoAim)() = nullptr;
 bool (*GameHooks::isSkipped)(const GameObject*) = nullptr;
 bool (*GameHooks::isNearLocalPlayer)(const VekVector3&) = nullptr;
@@ -98,6 +99,7 @@ void GameHooks::Reset() {
   playerInputs = nullptr;
   canExitVehicle = nullptr;
   enterVehicleTurn = nullptr;
+  numLocalPlayers = nullptr;
   isNetAutoAim = nullptr;
   isSkipped = nullptr;
   isNearLocalPlayer = nullptr;

@@ -108,6 +108,8 @@ struct GameHooks {
   static bool (*canExitVehicle)(int playerIndex);
   // Notes the turn on which a player entered a vehicle.
   static void (*enterVehicleTurn)(int playerIndex);
+  // How many players play on this machine's screen. Not installed: one.
+  static int (*numLocalPlayers)();
   // The session's auto-aim option of a network game.
   static bool (*isNetAutoAim)();
   // On a client world off the local turn, whether a replicated object is skipped this turn.
@@ -179,6 +181,7 @@ struct GameHooks {
   }
   static ProcessedInputs* PlayerInputs(int player) { return playerInputs ? playerInputs(player) : nullptr; }
   static bool CanExitVehicle(int player) { return !canExitVehicle || canExitVehicle(player); }
+  static int NumLocalPlayers() { return numLocalPlayers ? numLocalPlayers() : 1; }
   static void EnterVehicleTurn(int player) {
     if (enterVehicleTurn) enterVehicleTurn(player);
   }

@@ -810,6 +810,12 @@ TEST_F(SoldierWorld, TheThrownDeafeningEnds) {
   EXPECT_TRUE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
   Turns(40);
   EXPECT_FALSE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+  // With two players on the screen nobody is deafened.
+  GameHooks::numLocalPlayers = [] { return 2; };
+  s->ApplyPush(VekVector3{0, 1, 0}, 3.0f);
+  EXPECT_EQ(s->GetState(), SoldierState::Thrown);
+  EXPECT_FALSE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+  GameHooks::numLocalPlayers = nullptr;
 }
 
 TEST_F(SoldierWorld, ADeadBodyFadesFromThreeToFourSeconds) {

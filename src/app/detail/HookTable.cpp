@@ -195,6 +195,7 @@ const HookEntry kEntries[] = {
     {"GameHooks::netCreated", [] { return GameHooks::netCreated != nullptr; }, kAtStart},
     {"GameHooks::netDestroyed", [] { return GameHooks::netDestroyed != nullptr; }, kAtStart},
     {"GameHooks::netTime", [] { return GameHooks::netTime != nullptr; }, kAtStart},
+    {"GameHooks::numLocalPlayers", [] { return GameHooks::numLocalPlayers != nullptr; }, kAtStart},
     {"GameHooks::playerInputs", [] { return GameHooks::playerInputs != nullptr; }, kAtStart},
     {"GameHooks::profileFirstPerson", [] { return GameHooks::profileFirstPerson != nullptr; }, kAtStart},
     {"GameHooks::profileTeamDamage", [] { return GameHooks::profileTeamDamage != nullptr; }, kAtStart},
