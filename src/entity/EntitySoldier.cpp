@@ -505,6 +505,7 @@ void EntitySoldier::Kill() {
   if (!GameHooks::ClientWorld() && mState != SoldierState::Piloting) DropItem();
   // A player's view leaves first person and shows the death and the killer.
   if (const int player = GetPlayerIndex(); player >= 0) {
+    if (GameHooks::stopIntermittentRumble) GameHooks::stopIntermittentRumble(player);
     const int view = GameHooks::JoystickIndex(player);
     if (view >= 0) {
       MotionBlurEffect::Stop(0, view);

@@ -25,6 +25,7 @@ void (*GameHooks::rumble)(int, const float (&)[6]) = nullptr;
 void (*GameHooks::rumbleAndDecay)(int, const float (&)[8]) = nullptr;
 void (*GameHooks::rumbleFade)(int, const float (&)[6]) = nullptr;
 void (*GameHooks::rumbleEnvelope)(int, const float (&)[8]) = nullptr;
+void (*GameHooks::stopIntermittentRumble)(int) = nullptr;
 void (*GameHooks::hitFlash)(int, float, float, int) = nullptr;
 int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
@@ -79,6 +80,7 @@ void GameHooks::Reset() {
   rumbleAndDecay = nullptr;
   rumbleFade = nullptr;
   rumbleEnvelope = nullptr;
+  stopIntermittentRumble = nullptr;
   hitFlash = nullptr;
   profileTeamDamage = nullptr;
   sessionTeamDamage = nullptr;

@@ -62,6 +62,8 @@ struct GameHooks {
   // A whole envelope: light strength, heavy strength, heavy decay, light decay, light delay,
   // heavy delay, heavy duration, light duration (the rumble regions' order), strengths as given.
   static void (*rumbleEnvelope)(int playerIndex, const float (&values)[8]);
+  // Ends the player's intermittent rumble (its pad goes still).
+  static void (*stopIntermittentRumble)(int playerIndex);
   // A red flash on a controller's view: duration, fade-out (seconds) and alpha 0..255.
   static void (*hitFlash)(int joystickIndex, float duration, float fadeOut, int alpha);
 

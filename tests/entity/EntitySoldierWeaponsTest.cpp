@@ -689,7 +689,11 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   CameraManager& cameras = CameraManager::Instance();
   ASSERT_EQ(cameras.GetChaseCamera(0).GetFollowed(), s);
   MotionBlurEffect::Start(0, 0.6f, 0);
+  static int stilled = -1;
+  GameHooks::stopIntermittentRumble = [](int player) { stilled = player; };
   s->Kill();
+  EXPECT_EQ(stilled, 0);  // the player's pad goes still
+  GameHooks::stopIntermittentRumble = nullptr;
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 0);

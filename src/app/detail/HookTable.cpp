@@ -207,6 +207,7 @@ const HookEntry kEntries[] = {
     {"GameHooks::sessionTeamDamage", [] { return GameHooks::sessionTeamDamage != nullptr; }, kAtStart},
     {"GameHooks::setStatusRepairTool", [] { return GameHooks::setStatusRepairTool != nullptr; }, kAtStart},
     {"GameHooks::spawnInvincibility", [] { return GameHooks::spawnInvincibility != nullptr; }, kAtStart},
+    {"GameHooks::stopIntermittentRumble", [] { return GameHooks::stopIntermittentRumble != nullptr; }, kAtStart},
     {"GameHooks::turnNumber", [] { return GameHooks::turnNumber != nullptr; }, kAtStart},
     {"GameHooks::turnRatio", [] { return GameHooks::turnRatio != nullptr; }, kAtStart},
     {"GameHooks::updateToolTipStatus", [] { return GameHooks::updateToolTipStatus != nullptr; }, kAtStart},
