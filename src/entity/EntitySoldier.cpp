@@ -415,6 +415,7 @@ void EntitySoldier::ClearHeldFire() {
 bool EntitySoldier::ApplyDamage(const DamageDesc& desc, const VekVector3& direction,
                                 const VekVector3& point, int body, uint32_t flags) {
   if (!IsAlive()) return false;
+  if (mAnimator && mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator->SetDamageDir(direction);
   // A head shot credits the shooter of this hit (not whoever hit the soldier before).
   if (body == kHeadBody && !GameHooks::ClientWorld()) PlayerStats::AddHeadShot(desc.owner.character);
   GameHooks::DamageArrow(GetPlayerIndex(), GetMatrix(), direction);
@@ -425,6 +426,14 @@ bool EntitySoldier::ApplyDamage(const DamageDesc& desc, const VekVector3& direct
 
 void EntitySoldier::ApplyRadiusDamage(const VekVector3& centre, float inner, float outer,
                                       const DamageDesc& desc) {
+  // Riders of vehicles are shielded from blasts; gunners of fixed emplacements are not.
+  if (const Character* character = GetCharacter()) {
+    if (Controllable* position = character->GetVehicle()) {
+      const GameObject* seat = position->GetGameObject();
+      const CollisionObject* body = seat != nullptr ? seat->GetCollisionObject() : nullptr;
+      if (body == nullptr || body->GetCollisionType() != kCollisionStatic) return;
+    }
+  }
   GameObject::ApplyRadiusDamage(centre, inner, outer, desc);
   if (!IsAlive()) DirectionKill(Normalize(GetPosition() - centre));
 }
@@ -457,8 +466,9 @@ void EntitySoldier::ApplyRadiusPush(const VekVector3& centre, float inner, float
 void EntitySoldier::ApplyPush(const VekVector3& direction, float strength) {
   mVelocity += direction * strength;
   if (mVelocity.y > 2.0f) {
-    if (IsLocalPlayer()) {
-      // The mix goes deaf while the player's soldier flies; foley ends it.
+    if (IsLocalPlayer() && GameHooks::NumLocalPlayers() == 1) {
+      // The mix goes deaf while the player's soldier flies (not on a shared screen, where the
+      // other player still needs to hear); foley ends it.
       if (Snd::Bus::smRootBus) {
         Snd::Bus::smRootBus->Fade(mClass->mStunFadeOutTime, mClass->mStunFadeLevel, -1.0f);
       }
@@ -472,8 +482,22 @@ void EntitySoldier::ApplyPush(const VekVector3& direction, float strength) {
 }
 
 void EntitySoldier::DirectionKill(const VekVector3& direction) {
-  if (mState == SoldierState::Piloting || mState == SoldierState::Riding) return;
-  mVelocity += direction * kDeathForce;
+  if (mState != SoldierState::Piloting && mState != SoldierState::Riding) {
+    mVelocity += direction * kDeathForce;
+    return;
+  }
+  // Killed in a seat: out of the vehicle, and thrown clear where the seat says so.
+  if (GameHooks::ClientWorld()) return;
+  Character* character = GetCharacter();
+  Controllable* position = character != nullptr ? character->GetVehicle() : nullptr;
+  if (position == nullptr) return;
+  const GameObject* vehicle = position->GetGameObject();
+  const bool thrownOut = position->GetPilotDeathType() == 0;
+  ExitVehicle(vehicle != nullptr && vehicle->IsAlive(), false);
+  if (!thrownOut) return;
+  const float r = VekRandom::_Sim.GetFloat();
+  mVelocity = (direction + VekVector3{0.0f, 0.4f + 0.3f * r, 0.0f}) * kPilotThrowSpeed;
+  SetState(SoldierState::Thrown);
 }
 
 void EntitySoldier::Kill() {
@@ -481,6 +505,7 @@ void EntitySoldier::Kill() {
   if (!GameHooks::ClientWorld() && mState != SoldierState::Piloting) DropItem();
   // A player's view leaves first person and shows the death and the killer.
   if (const int player = GetPlayerIndex(); player >= 0) {
+    if (GameHooks::stopIntermittentRumble) GameHooks::stopIntermittentRumble(player);
     const int view = GameHooks::JoystickIndex(player);
     if (view >= 0) {
       MotionBlurEffect::Stop(0, view);
@@ -1145,6 +1170,12 @@ bool EntitySoldier::Update(float dt) {
 
 void EntitySoldier::UpdateWeaponAndAimer(float dt) {
   if (!IsAlive()) return;
+  if (Weapon* weapon = GetWeaponInUse()) {
+    const int stance = mState <= SoldierState::Prone ? int(mState) : 0;
+    weapon->UpdateStance(stance,
+                         std::max(std::fabs(GetAxis(kAxisStrafe)), std::fabs(GetAxis(kAxisForward))),
+                         zoomed);
+  }
   const VekMatrix& m = GetMatrix();
   const float pitch = mAimPitch + mKickOffset;
   mEyeDirection = m.ApplyRotation(VekVector3{0.0f, std::sin(pitch), std::cos(pitch)});
@@ -1153,9 +1184,11 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
   const VekVector3& x = m.GetXAxis();
   mFirePoint = mEyePoint + mEyeDirection * w.z + x * w.x + CrossProduct(mEyeDirection, x) * w.y;
   if (GetPlayerIndex() < 0) {
-    // A bot aims along its eye direction from the gun, with the AI's aim error.
-    const VekVector3 aim =
-        mAimer != nullptr ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection) : mEyeDirection;
+    // A bot aims along its eye direction from the gun, with the AI's aim error; a bot of a
+    // special class aims true.
+    const VekVector3 aim = mAimer != nullptr && !mClass->IsSpecialUnit()
+                               ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection)
+                               : mEyeDirection;
     mAimTarget = mFirePoint + aim * kAimTargetDistance;
   } else {
     // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
@@ -1407,6 +1440,8 @@ void EntitySoldier::HealthChangeCallback(bool instantDeath, float healthLost) {
 void EntitySoldier::TriggerAmmoGainEffect() { ShowGainEffect(*this, mClass->mAmmoGainEffect, mAmmoEffect); }
 
 void EntitySoldier::UpdateFoleyFX(float dt) {
+  // A jump or landing sound still playing goes where the soldier goes.
+  mActionSoundHandle.Update(GetPosition(), mVelocity);
   if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
   if (!IsOnGround()) return;
   if (!GameHooks::MakesLocalEffects()) return;

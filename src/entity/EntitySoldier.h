@@ -76,6 +76,7 @@ class EntitySoldier : public EntityGeometry,
   static constexpr float kSlide = 0.75f;  // the smallest ground-normal Y with footing
   static constexpr float kNormalMin = 0.6f;
   static constexpr float kDeathForce = 5.0f;
+  static constexpr float kPilotThrowSpeed = 9.0f;  // m/s: a seat's occupant thrown out dead
   static constexpr float kMinTumble = 2.0f;
   static constexpr float kBodyTime = 4.0f;  // seconds a body lies before it is deleted
   static constexpr float kAimRayLength = 60.0f;       // metres under the crosshair

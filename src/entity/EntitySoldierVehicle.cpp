@@ -19,6 +19,7 @@
 #include "entity/GameModel.h"
 #include "render/VuvModel.h"
 #include "rules/Character.h"
+#include "view/Tracker.h"
 #include "weapon/Weapon.h"
 
 namespace {
@@ -116,6 +117,7 @@ bool EntitySoldier::EnterVehicle(GameObject* vehicle) {
   // Leaving the world as a body puts every weapon down; a hand-weapon seat then gives the
   // primary weapon back, so that the rider can fire it.
   LeaveWorld();
+  zoomed = false;
   if (HandWeaponSeat(seat)) {
     SelectHandWeapon();
   } else {
@@ -124,6 +126,9 @@ bool EntitySoldier::EnterVehicle(GameObject* vehicle) {
   vehicle->ReserveForPlayer(false);
   if (Character* character = GetCharacter()) character->SetVehicle(seat);
   seat->SetPilot(this);
+  // The seat's own view takes over from the soldier's first person; the jet pack falls quiet.
+  if (GetTracker() != nullptr) Tracker::SetFirstPersonView(GetPlayerIndex(), false);
+  TurnOffJetEffect();
   // Inside, the vehicle's icon shows him.
   GameHooks::MapRemoveTarget(this);
   // The host holds the player's exit back until his machine has seen him inside.

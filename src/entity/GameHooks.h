@@ -62,6 +62,8 @@ struct GameHooks {
   // A whole envelope: light strength, heavy strength, heavy decay, light decay, light delay,
   // heavy delay, heavy duration, light duration (the rumble regions' order), strengths as given.
   static void (*rumbleEnvelope)(int playerIndex, const float (&values)[8]);
+  // Ends the player's intermittent rumble (its pad goes still).
+  static void (*stopIntermittentRumble)(int playerIndex);
   // A red flash on a controller's view: duration, fade-out (seconds) and alpha 0..255.
   static void (*hitFlash)(int joystickIndex, float duration, float fadeOut, int alpha);
 
@@ -108,6 +110,8 @@ struct GameHooks {
   static bool (*canExitVehicle)(int playerIndex);
   // Notes the turn on which a player entered a vehicle.
   static void (*enterVehicleTurn)(int playerIndex);
+  // How many players play on this machine's screen. Not installed: one.
+  static int (*numLocalPlayers)();
   // The session's auto-aim option of a network game.
   static bool (*isNetAutoAim)();
   // On a client world off the local turn, whether a replicated object is skipped this turn.
@@ -179,6 +183,7 @@ struct GameHooks {
   }
   static ProcessedInputs* PlayerInputs(int player) { return playerInputs ? playerInputs(player) : nullptr; }
   static bool CanExitVehicle(int player) { return !canExitVehicle || canExitVehicle(player); }
+  static int NumLocalPlayers() { return numLocalPlayers ? numLocalPlayers() : 1; }
   static void EnterVehicleTurn(int player) {
     if (enterVehicleTurn) enterVehicleTurn(player);
   }

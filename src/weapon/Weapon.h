@@ -81,6 +81,9 @@ class Weapon : public Thread {
   // owner's zoom flag, aimer ring), so the copies must come from the same definitions.
   void Write(NetPktGroup& group);
   void Read(NetPktGroup& group);
+  // The holder's posture (0 stand, 1 crouch, 2 prone), movement (0..1) and zoom, for weapons
+  // whose spread depends on them.
+  virtual void UpdateStance(int, float, bool) {}
   // Whether the weapon turns a shot or blow aside (direction, position); only a blade does.
   virtual bool Deflect(const VekVector3&, const VekVector3&) { return false; }
   // Whether a shot carries the lock target; only a homing launcher can be unlocked.

@@ -98,7 +98,7 @@ class WeaponCannon : public Weapon {
   void SetKickSpreadFactor(float factor) { mKickSpreadFactor = factor; }
   void SetYawSpreadFactor(float factor) { mYawSpreadFactor = factor; }
   // stance 0 stand, 1 crouch, 2 prone; t the movement 0..1.
-  void UpdateStance(int stance, float t, bool zoomed);
+  void UpdateStance(int stance, float t, bool zoomed) override;
   float GetPitchSpread() const;
   float GetYawSpread();
   float GetKick() const { return mKick; }

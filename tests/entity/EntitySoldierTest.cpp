@@ -810,6 +810,12 @@ TEST_F(SoldierWorld, TheThrownDeafeningEnds) {
   EXPECT_TRUE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
   Turns(40);
   EXPECT_FALSE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+  // With two players on the screen nobody is deafened.
+  GameHooks::numLocalPlayers = [] { return 2; };
+  s->ApplyPush(VekVector3{0, 1, 0}, 3.0f);
+  EXPECT_EQ(s->GetState(), SoldierState::Thrown);
+  EXPECT_FALSE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+  GameHooks::numLocalPlayers = nullptr;
 }
 
 TEST_F(SoldierWorld, ADeadBodyFadesFromThreeToFourSeconds) {
@@ -887,6 +893,33 @@ TEST_F(SoldierWorld, DrawingAWalkingSoldierBuildsItsPose) {
   // With its feet animated the player's soldier no longer counts steps by distance (only the
   // first turn, before it was drawn, counted).
   EXPECT_LT(s->GetStrideDistance(), 0.2f);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
+}
+
+// A hit on a soldier drawn up close lays one of the four hit clips over its pose.
+TEST_F(SoldierWorld, AHitOnAnAnimatedSoldierPlaysAHitClip) {
+  rig_test::UseRigAnimation();
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  for (int frame = 0; frame < 4; ++frame) {
+    Turns(1);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  }
+  const SoldierAnimator* animator = s->GetAnimator();
+  ASSERT_NE(animator, nullptr);
+  ASSERT_EQ(animator->GetOverlayAnim(), 0u);
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  EXPECT_TRUE(s->ApplyDamage(hit, VekVector3{1.0f, 0.0f, 0.0f}, s->GetPosition(), -1,
+                             Damageable::kDamageHealth));
+  const uint32_t clip = animator->GetOverlayAnim();
+  EXPECT_TRUE(clip == VekTEMPHash("human_rifle_stand_hitfront") ||
+              clip == VekTEMPHash("human_rifle_stand_hitback") ||
+              clip == VekTEMPHash("human_rifle_stand_hitleft") ||
+              clip == VekTEMPHash("human_rifle_stand_hitright"));
+  EXPECT_FLOAT_EQ(animator->GetOverlayWeight(), 1.0f);
   AnimationClock::Reset();
   VuvAnimation::ClearTable();
 }
@@ -1393,6 +1426,25 @@ TEST_F(SoldierWorld, ContactsChooseTheGroundsFoley) {
     Turns(30);
     soldiers.clear();
   }
+}
+
+// The jump's sound goes up with the jumper, not left where he took off.
+TEST_F(SoldierWorld, TheJumpSoundFollowsTheJumper) {
+  soldier_foley::Load({"terrain"});
+  type->SetProperty(soldier_foley::kFoleyClassKey, soldier_foley::kFoleyClass);
+  EntitySoldier* s = Place(VekVector3{-12.0f, 0.0f, -12.0f});
+  Turns(15);
+  Tap(s, EntitySoldier::kButtonJump);
+  ASSERT_EQ(s->GetState(), SoldierState::Jump);
+  const VekVector3 takeOff = s->GetActionSoundHandle().GetPosition();
+  Turns(2);
+  // Each turn the voice takes the place the soldier starts the turn from.
+  const VekVector3 risen = s->GetPosition();
+  ASSERT_GT(risen.y, takeOff.y + 0.1f);
+  Turns(1);
+  ASSERT_EQ(s->GetActionSoundHandle().GetPlayingID(),
+            soldier_foley::Sound("terrain", FoleyFXSoldier::kJump));
+  EXPECT_EQ(s->GetActionSoundHandle().GetPosition(), risen);
 }
 
 // Where the material's record for soldiers is an impact sound, a soldier landing on it plays it.

@@ -37,6 +37,8 @@ class Seat : public TestPosition {
   Seat(GameObject* owner, const ControllableClass* settings) : TestPosition(owner, settings, -1),
                                                                  mSettings(settings) {}
   const ControllableClass* GetControllableClass() const override { return mSettings; }
+  int GetPilotDeathType() override { return deathType; }
+  int deathType = 1;  // 0: a dead occupant is thrown out
 
  private:
   const ControllableClass* mSettings;
@@ -443,7 +445,9 @@ TEST_F(SoldierVehicles, SeatedPoseCollisionAndPilotInfoAge) {
   TestVehicle vehicle;
   vehicle.AddSeat();
   EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  s->zoomed = true;
   ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  EXPECT_FALSE(s->zoomed);  // boarding ends the zoom
   static int turn = 0;
   GameHooks::turnNumber = [] { return turn; };
   turn = 40;
@@ -472,6 +476,71 @@ TEST_F(SoldierVehicles, SeatedPoseCollisionAndPilotInfoAge) {
     EntitySoldierClass::GetPoseCollisionData(i).animKey = 0;
     EntitySoldierClass::GetPoseCollisionData(i).word = 0;
   }
+}
+
+// Killed in his seat, a soldier leaves the vehicle; where the seat throws its dead out he flies
+// clear at 9 m/s along the killing direction with an upward part, else he stays where he sat.
+TEST_F(SoldierVehicles, ASoldierKilledInHisSeatLeavesTheVehicle) {
+  struct Case {
+    int deathType;
+    bool thrown;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.deathType);
+    TestVehicle vehicle;
+    Seat& seat = vehicle.AddSeat();
+    seat.deathType = c.deathType;
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+    ASSERT_TRUE(s->EnterVehicle(&vehicle));
+    VekMatrix at;
+    at.GetTranslation() = VekVector3{1.0f, 2.0f, 3.0f};
+    s->SetPilotInfo(at, VekVector3{0.0f, 0.0f, 0.0f}, VekHash("sitting").Get(), false, 0.1f, 0.2f,
+                    0.3f, 0.05f);
+    ASSERT_EQ(s->GetState(), SoldierState::Piloting);
+    DamageDesc kill;
+    kill.damage = 200.0f;
+    EXPECT_FALSE(s->ApplyDamage(kill, VekVector3{1.0f, 0.0f, 0.0f}, s->GetPosition(), -1,
+                                Damageable::kDamageHealth));
+    EXPECT_EQ(s->GetCharacter()->GetVehicle(), nullptr);
+    EXPECT_EQ(seat.GetPilot(), nullptr);
+    EXPECT_EQ(s->GetPosition(), at.GetTranslation());
+    const VekVector3 v = s->GetVelocity();
+    if (c.thrown) {
+      EXPECT_EQ(s->GetState(), SoldierState::Thrown);
+      EXPECT_FLOAT_EQ(v.x, 9.0f);
+      EXPECT_GE(v.y, 0.4f * 9.0f);
+      EXPECT_LT(v.y, 0.7f * 9.0f);
+      EXPECT_FLOAT_EQ(v.z, 0.0f);
+    } else {
+      EXPECT_NE(s->GetState(), SoldierState::Thrown);
+      EXPECT_EQ(v, VekVector3(0.0f, 0.0f, 0.0f));
+    }
+    soldiers.clear();
+  }
+}
+
+// A blast spares the rider of a vehicle but not the gunner of a fixed emplacement (a static
+// body), nor a soldier on foot.
+TEST_F(SoldierVehicles, BlastsSpareRidersOfVehiclesOnly) {
+  TestVehicle vehicle;
+  vehicle.AddSeat();
+  TestVehicle emplacement;
+  emplacement.AddSeat();
+  emplacement.collision = Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f),
+                               VekVector3{5.0f, 1.0f, 0.0f}, 2.0f, &emplacement);
+  EntitySoldier* rider = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  EntitySoldier* gunner = Place(VekVector3{5.0f, 0.0f, 0.0f}, -1);
+  EntitySoldier* walker = Place(VekVector3{-5.0f, 0.0f, 0.0f}, -1);
+  ASSERT_TRUE(rider->EnterVehicle(&vehicle));
+  ASSERT_TRUE(gunner->EnterVehicle(&emplacement));
+  DamageDesc blast;
+  blast.damage = 30.0f;
+  for (EntitySoldier* s : {rider, gunner, walker}) {
+    s->ApplyRadiusDamage(s->GetPosition(), 2.0f, 10.0f, blast);
+  }
+  EXPECT_FLOAT_EQ(rider->GetCurHealth(), 100.0f);
+  EXPECT_LT(gunner->GetCurHealth(), 100.0f);
+  EXPECT_LT(walker->GetCurHealth(), 100.0f);
 }
 
 TEST_F(SoldierVehicles, RemoteUnitsTakeTheControlsAndGiveThemBack) {
@@ -594,7 +663,12 @@ TEST_F(SoldierVehicles, ABotJetsWhereItsAIAsksWithTheEngineSound) {
   ASSERT_EQ(bot->GetState(), SoldierState::Jet);
   const VekVector3 gained = bot->GetVelocity() - before;
   EXPECT_NEAR(Length(gained - VekVector3{0.6f, 0.8f, 0.0f} * type->mJetJumpSpeed), 0.0f, 1e-4f);
-  EXPECT_TRUE(bot->IsJetEngineOn());
+  EXPECT_TRUE(bot->IsJetEngineBurning());
+  // Boarding in flight turns the jet pack off.
+  TestVehicle vehicle;
+  vehicle.AddSeat();
+  ASSERT_TRUE(bot->EnterVehicle(&vehicle));
+  EXPECT_FALSE(bot->IsJetEngineBurning());
 }
 
 // A bot whose state timer runs (here a grappling hook's hold, which sets it to 1 s every turn)

@@ -194,6 +194,42 @@ TEST_F(SoldierWeapons, BuildsOneWeaponPerSlotAndTakesEachChannelsFirst) {
   EXPECT_EQ(Aimer::sMemoryPool.GetInUse(), 0);
 }
 
+// The spread of the gun in hand follows the holder's posture and movement each turn.
+TEST_F(SoldierWeapons, TheSpreadFollowsThePostureAndMovement) {
+  rifle->stanceSpread[0][0] = 0.01f;  // standing still
+  rifle->stanceSpread[0][1] = 0.03f;  // standing, moving
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  const auto* gun = static_cast<const WeaponCannon*>(s->GetWeaponPtr(0));
+  Turns(s, 2, false, false);
+  ASSERT_EQ(s->GetState(), SoldierState::Stand);
+  EXPECT_FLOAT_EQ(gun->GetPitchSpread(), 0.01f);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.5f);
+  Turns(s, 1, false, false);
+  EXPECT_FLOAT_EQ(gun->GetPitchSpread(), 0.02f);  // half-way to the moving spread
+}
+
+// A bot of an ordinary class aims with the AI's error, one of a special class along its eye.
+TEST_F(SoldierWeapons, OnlyBotsOfSpecialClassesAimTrue) {
+  for (const bool special : {false, true}) {
+    SCOPED_TRACE(special);
+    type->SetSpecialUnit(special);
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+    ASSERT_NE(s, nullptr);
+    s->ReleaseController();
+    s->SetAimPitch(0.3f);  // looking up, away from where the aimer starts
+    Turns(s, 2, false, false);
+    const float off = Length(s->aimDirection - s->GetEyeDirection());
+    if (special) {
+      EXPECT_LT(off, 1e-5f);
+    } else {
+      EXPECT_GT(off, 0.01f);
+    }
+    soldiers.clear();
+  }
+  type->SetSpecialUnit(false);
+}
+
 TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
   EntitySoldier* s = Place(VekVector3{0, 0, 0});
   ASSERT_NE(s, nullptr);
@@ -653,7 +689,11 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   CameraManager& cameras = CameraManager::Instance();
   ASSERT_EQ(cameras.GetChaseCamera(0).GetFollowed(), s);
   MotionBlurEffect::Start(0, 0.6f, 0);
+  static int stilled = -1;
+  GameHooks::stopIntermittentRumble = [](int player) { stilled = player; };
   s->Kill();
+  EXPECT_EQ(stilled, 0);  // the player's pad goes still
+  GameHooks::stopIntermittentRumble = nullptr;
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 0);

@@ -480,6 +480,7 @@ void InstallInputHooks() {
   GameHooks::rumbleEnvelope = [](int player, const float (&v)[8]) {
     SKInputManager::SetRumble(player, RumbleDesc{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
   };
+  GameHooks::stopIntermittentRumble = SKInputManager::StopIntermittentRumble;
   // The interface scripts mark a slider or list box being dragged by the mouse with a table
   // in one of two globals.
   InputHooks::isMouseDragging = [] {

@@ -778,6 +778,7 @@ void NetGame::InstallGameHooks() {
   GameHooks::playerInputs = GetJoystick;
   GameHooks::canExitVehicle = [](int player) { return CanExitVehicle(static_cast<unsigned int>(player)); };
   GameHooks::enterVehicleTurn = SetEnterVehicleTurn;
+  GameHooks::numLocalPlayers = GetNumLocalPlayers;
   GameHooks::isNetAutoAim = IsAutoAim;
   GameHooks::isSkipped = IsSkipped;
   GameHooks::isNearLocalPlayer = IsNearLocalPlayer;
