@@ -12,6 +12,9 @@
 #include "core/VekFile.h"
 #include "effects/LightningEffect.h"
 #include "entity/GameHooks.h"
+#include "net/transport/NetSetup.h"
+#include "platform/PlatformMovie.h"
+#include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "support/LogCapture.h"
 
@@ -29,6 +32,11 @@ std::string Joined(const std::vector<std::string>& names) {
 // by the app_hook_table_rows test; a game state's own installers are checked by the program's
 // runs.)
 TEST(AppHookTable, TheProgramsStartLeavesNoHookItOwnsUnset) {
+  // The hooks a later event installs are null in a new process, whatever an earlier test did:
+  // an add-on registered, a session played, a movie player made.
+  LuaHelper::SetAddOnLevelMemoryQuery(nullptr);
+  NetSetupP::SetLanHook(nullptr);
+  BinkSetIO(nullptr);
   InstallProgramHooks();
   const std::vector<std::string> unset = app_detail::UnsetHooks(false);
   EXPECT_TRUE(unset.empty()) << "not installed at start:" << Joined(unset);

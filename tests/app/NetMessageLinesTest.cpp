@@ -57,6 +57,9 @@ class AppNetMessageLines : public BattleFixture {
     WriteLocalize(w, {{"english", {MakeLocalizeRecord("game.infomsg.killed", "%s killed %s")}}});
     const std::vector<uint8_t> bytes = w.Data();
     VekMemChunk chunk(bytes.data(), bytes.size());
+    // The program reads its one text table once: an earlier test's stands in the way.
+    LocalizeDB::Reset();
+    LocalizeDB::SetSkipCount(0);
     LocalizeDB::ForceLanguageID(0);
     LocalizeDB::Read(chunk);
     MessageDisplay::Create();
