@@ -12,9 +12,6 @@
 #include "core/VekFile.h"
 #include "effects/LightningEffect.h"
 #include "entity/GameHooks.h"
-#include "net/transport/NetSetup.h"
-#include "platform/PlatformMovie.h"
-#include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "support/LogCapture.h"
 
@@ -32,15 +29,14 @@ std::string Joined(const std::vector<std::string>& names) {
 // by the app_hook_table_rows test; a game state's own installers are checked by the program's
 // runs.)
 TEST(AppHookTable, TheProgramsStartLeavesNoHookItOwnsUnset) {
-  // The hooks a later event installs are null in a new process, whatever an earlier test did:
-  // an add-on registered, a session played, a movie player made.
-  LuaHelper::SetAddOnLevelMemoryQuery(nullptr);
-  NetSetupP::SetLanHook(nullptr);
-  BinkSetIO(nullptr);
   InstallProgramHooks();
   const std::vector<std::string> unset = app_detail::UnsetHooks(false);
   EXPECT_TRUE(unset.empty()) << "not installed at start:" << Joined(unset);
-  const std::vector<std::string> set = app_detail::SetThoughNull(false);
+  // The rows "null until" an event (a soldier made, an add-on registered, a session played, a
+  // movie player made) are held at the start of each of the program's own runs, a new process,
+  // which the tests fail on any hook warning (check_hooks.sh): earlier tests of this process
+  // made those events. The rows that say null for good are held here.
+  const std::vector<std::string> set = app_detail::SetThoughNull(true);
   EXPECT_TRUE(set.empty()) << "installed at start though their rows say null:" << Joined(set);
   Thread::SetHooks({});
   LuaScript::SetHooks({});
