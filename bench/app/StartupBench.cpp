@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef KORVALEN_PROGRAM
@@ -72,20 +73,29 @@ void QuietStreams(posix_spawn_file_actions_t* actions) {
   posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0);
 }
 
+// The program's argument and environment vectors as exec takes them (null-terminated), over
+// strings it keeps.
+struct ExecVectors {
+  ExecVectors(const std::vector<std::string>& arguments, std::vector<std::string> environment)
+      : args(arguments), env(std::move(environment)) {
+    argv.push_back(const_cast<char*>(KORVALEN_PROGRAM));
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  std::vector<std::string> args, env;
+  std::vector<char*> argv, envp;
+};
+
 Run RunProgram(const std::vector<std::string>& arguments, std::vector<std::string> env) {
   Run run;
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv = {const_cast<char*>(KORVALEN_PROGRAM)};
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecVectors exec(arguments, std::move(env));
   posix_spawn_file_actions_t quiet;
   QuietStreams(&quiet);
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  const bool spawned = posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, argv.data(), envp.data()) == 0;
+  const bool spawned = posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, exec.argv.data(), exec.envp.data()) == 0;
   posix_spawn_file_actions_destroy(&quiet);
   if (!spawned) return run;
   int status = 0;
@@ -116,20 +126,14 @@ double PeakResidentMb(pid_t pid) {
 // stopped as it exits, while its memory still stands, to read it. -1 when it cannot be read
 // (tracing refused, the program failed).
 double ProgramPeakRssMb(const std::vector<std::string>& arguments, std::vector<std::string> env) {
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv = {const_cast<char*>(KORVALEN_PROGRAM)};
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecVectors exec(arguments, std::move(env));
   const pid_t child = fork();
   if (child < 0) return -1.0;
   if (child == 0) {
     const int null = open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    execve(KORVALEN_PROGRAM, argv.data(), envp.data());
+    execve(KORVALEN_PROGRAM, exec.argv.data(), exec.envp.data());
     _exit(127);
   }
   double peak = -1.0;
@@ -231,14 +235,9 @@ void BM_LobbyHostWaiting(benchmark::State& state) {
   }
   env.push_back("KORVALEN_NET_BROADCAST_PORT=" + std::to_string(base));
   env.push_back("KORVALEN_NET_DIRECT_PORT=" + std::to_string(base + 1));
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {KORVALEN_PROGRAM, "/norender", "/nosound", "/fixedrate", "30", "/autonet", "host",
-                                   "/lan", "/playercount", "2", "/gamename", "bench", "demo"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecVectors exec({"/norender", "/nosound", "/fixedrate", "30", "/autonet", "host", "/lan", "/playercount", "2",
+                    "/gamename", "bench", "demo"},
+                   std::move(env));
   posix_spawn_file_actions_t quiet;
   QuietStreams(&quiet);
   constexpr auto kToLobby = std::chrono::seconds(9);
@@ -247,7 +246,7 @@ void BM_LobbyHostWaiting(benchmark::State& state) {
   double toLobby = -1.0;
   for (auto _ : state) {
     pid_t child = 0;
-    if (posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, argv.data(), envp.data()) != 0) {
+    if (posix_spawn(&child, KORVALEN_PROGRAM, &quiet, nullptr, exec.argv.data(), exec.envp.data()) != 0) {
       state.SkipWithError("the program cannot be started");
       break;
     }

@@ -34,6 +34,8 @@ class ExplosionClass;
 class GameModel;
 class MemoryPool;
 class SKEffectClass;
+class VuvModel;
+class VuvShadingPose;
 class WeaponClass;
 class ZephyrSkeletonShared;
 
@@ -142,6 +144,9 @@ class EntitySoldierClass : public EntityGeometryClass {
   SKEffectClass* mJetEffectClass = nullptr;  // the flame built while jetting
   VehicleEngineClass mJetEngineClass;         // the jet pack's engine sound set
   uint32_t mShadingValue[2] = {0, 0};
+  // Binds shading to model with this type's shading values (its skin), for one draw; the
+  // shading to draw with, or null for a type without a first value (drawn plain).
+  VuvShadingPose* ApplySkin(VuvShadingPose& shading, const VuvModel* model) const;
   uint32_t mHealthGainEffect = VekHash("Powerup_blue").Get();
   uint32_t mAmmoGainEffect = VekHash("Powerup_vuv").Get();
   uint32_t mWaterSplashEffect = VekHash("rainsplash").Get();

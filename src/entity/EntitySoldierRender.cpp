@@ -354,23 +354,25 @@ void EntitySoldier::RenderAddon(const VekMatrix& m, VuvColor colour, uint32_t fl
   if (reflection) addon->Render(at * *reflection, colour, (flags & ~kRenderStencilShadow) | kRenderReflected);
 }
 
+VuvShadingPose* EntitySoldierClass::ApplySkin(VuvShadingPose& shading, const VuvModel* model) const {
+  if (mShadingValue[0] == 0) return nullptr;
+  shading.BindToModel(model);
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1 && mShadingValue[1] == 0) break;
+    VuvShadingState* state = shading.CreateShadingState(kShadingStates[i]);
+    if (state == nullptr) continue;
+    uint32_t* value = state->GetIntParam(kShadingParam);
+    if (value == nullptr) value = state->AddIntParam(kShadingParam);
+    if (value != nullptr) *value = mShadingValue[i];
+  }
+  return &shading;
+}
+
 void EntitySoldier::DrawModel(const GameModel& model, const VekMatrix& m, const VuvPose* pose,
                               VuvColor colour, uint32_t flags, const VekMatrix* reflection) const {
   // The type's shading values go to its model's two shading states for this draw only.
   VuvShadingPose shading;
-  VuvShadingPose* shaded = nullptr;
-  if (mClass->mShadingValue[0] != 0) {
-    shading.BindToModel(model.GetVuvModel());
-    for (int i = 0; i < 2; ++i) {
-      if (i == 1 && mClass->mShadingValue[1] == 0) break;
-      VuvShadingState* state = shading.CreateShadingState(kShadingStates[i]);
-      if (state == nullptr) continue;
-      uint32_t* value = state->GetIntParam(kShadingParam);
-      if (value == nullptr) value = state->AddIntParam(kShadingParam);
-      if (value != nullptr) *value = mClass->mShadingValue[i];
-    }
-    shaded = &shading;
-  }
+  VuvShadingPose* shaded = mClass->ApplySkin(shading, model.GetVuvModel());
   model.Render(0, 1.0f, m, pose, colour, flags, shaded);
   if (reflection) {
     model.Render(0, 1.0f, m * *reflection, pose, colour,

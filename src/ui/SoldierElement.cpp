@@ -19,9 +19,6 @@
 namespace {
 
 const uint32_t kWeaponJoint = VekTEMPHash("hp_weapons");
-// The two shading states a soldier class's values are written into, and their parameter.
-constexpr uint32_t kShadingStates[2] = {0xDC5803E9u, 0xB98E11C1u};
-constexpr uint32_t kShadingParam = 0x891891E9u;
 
 }  // namespace
 
@@ -116,19 +113,7 @@ void SoldierElement::RenderUsingContext(const VekMatrix& matrix, const VuvColor&
     // The class's shading values (its skin) go to the model's two shading states for this
     // draw only; a class without a first value draws the model plain.
     VuvShadingPose shading;
-    VuvShadingPose* shaded = nullptr;
-    if (mClass->mShadingValue[0] != 0) {
-      shading.BindToModel(body);
-      for (int i = 0; i < 2; ++i) {
-        if (i == 1 && mClass->mShadingValue[1] == 0) break;
-        VuvShadingState* state = shading.CreateShadingState(kShadingStates[i]);
-        if (state == nullptr) continue;
-        uint32_t* value = state->GetIntParam(kShadingParam);
-        if (value == nullptr) value = state->AddIntParam(kShadingParam);
-        if (value != nullptr) *value = mClass->mShadingValue[i];
-      }
-      shaded = &shading;
-    }
+    VuvShadingPose* shaded = mClass->ApplySkin(shading, body);
     body->Render(m, pose, colour, kRenderFlags, shaded);
     shading.Reset();
   }
