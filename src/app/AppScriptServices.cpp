@@ -581,6 +581,10 @@ bool MovieFullName(const char* name, bool addOn, char* out, size_t size) {
   return LoadUtil::MakeFullName(name, LoadUtil::kFileMovie, out, size, addOn);
 }
 
+bool DataFileFullName(const char* name, bool addOn, char* out, size_t size) {
+  return LoadUtil::MakeFullName(name, LoadUtil::kFilePlain, out, size, addOn);
+}
+
 }  // namespace
 
 bool AppScriptServices::OperationPending() { return sOpDone != nullptr; }
@@ -619,6 +623,8 @@ void AppScriptServices::Install() {
   services.demoBuild = [] { return gDemoBuild; };
   services.movie = StateMovie;
   services.movieFullName = MovieFullName;
+  services.dataFileFullName = DataFileFullName;
+  services.fileBlock = LoadUtil::FileBlockCallback;
   Lua_Callbacks::SetServices(services);
   // The automatic session's screen driver reads the current viewport's screens.
   NetScreenDriver::sHooks.screenName = [] { return Gui().GetCurrentScreenName(); };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "ai/CombatUtil.h"
 #include "ai/HintManager.h"
 #include "app/CommandLineSettings.h"
+#include "app/DownloadableContent.h"
 #include "app/GameState.h"
 #include "app/PlayerProfile.h"
 #include "app/ShellLoop.h"
@@ -28,9 +31,12 @@
 #include "rules/TeamManager.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "sound/snd/SndEngineBase.h"
 #include "support/LogCapture.h"
 #include "tests/app/LevelFixture.h"
 #include "tools/level/LevelWriter.h"
+#include "tools/sound/StreamWriter.h"
+#include "tools/sound/Waveform.h"
 
 namespace {
 
@@ -444,5 +450,50 @@ TEST(AppScriptServices, ARotationEntrysSideBecomesTheLocalPlayersSide) {
   Skarnel::mbHistoricalRules = false;
   PlayerPrefs::InitAll();
   MissionPlayList::ClearEntries();
+  Lua_Callbacks::SetServices({});
+}
+
+// A script's stream file named "dc:..." (any case) is the current add-on's: with none current
+// it opens nothing; plain names stay in the game's own folder.
+TEST(AppScriptServices, DcStreamFilesComeFromTheCurrentAddOn) {
+  AppScriptServices::Install();
+  Snd::EngineBase::Open();  // the stream slots
+  level_test::DataFolder data({});
+  StreamDesc stream;
+  stream.name = VekHash("tunes").Get();
+  stream.segments.push_back(PcmSegment(VekHash("calm").Get(), 22050, Waveform::Sine(22050, 300.0f, 2205, 0.4f)));
+  const std::vector<uint8_t> bytes = StreamFile({stream});
+  for (const char* relative : {"AddOn/pack/Data/_lvl_pc/sound/addon.str", "data/_lvl_pc/sound/game.str"}) {
+    const std::filesystem::path path = std::filesystem::path(data.Root()) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  Lua_Callbacks::Init(L);
+  auto open = [&](const char* file) {
+    const std::string text = std::string("h = OpenAudioStream('") + file + "', 'tunes')";
+    EXPECT_EQ(LuaHelper::DoString(L, text.c_str()), 0) << file;
+    lua_getglobal(L, "h");
+    const int handle = lua_isnumber(L, -1) ? int(lua_tonumber(L, -1)) : 0;
+    lua_pop(L, 1);
+    if (handle > 0) LuaHelper::DoString(L, "StopAudioStream(h)");
+    return handle;
+  };
+  {
+    LogCapture log;
+    EXPECT_EQ(open("dc:sound\\\\addon.str"), 0);  // no add-on is current
+    EXPECT_TRUE(log.Contains("add-on"));
+  }
+  EXPECT_EQ(open("sound\\\\game.str"), 1);
+  DownloadableContent::SetCurrentMissionDir("AddOn/pack");
+  ASSERT_TRUE(DownloadableContent::AddMission("map", "mission", 0));
+  EXPECT_EQ(open("dc:sound\\\\addon.str"), 1);
+  EXPECT_EQ(open("DC:sound/addon.str"), 1);
+  EXPECT_EQ(open("dc:sound/game.str"), 0);   // the add-on has no such file
+  EXPECT_EQ(open("sound/addon.str"), 0);     // nor has the game
+  EXPECT_EQ(open("dc:../../../data/_lvl_pc/sound/game.str"), 0);
+  lua_close(L);
+  Snd::EngineBase::Close();
   Lua_Callbacks::SetServices({});
 }

@@ -266,6 +266,35 @@ TEST_F(ScriptSoundSettingsRows, StreamsPlayOnFreeSlotsAndRefuseBadHandlesAndPath
   for (int i = 1; i <= 6; ++i) Run("StopAudioStream(" + std::to_string(i) + ")");
 }
 
+// Opening a script's stream keeps the loading display alive while the file is read; the
+// callback goes again afterwards, and a loader's own callback is left in place.
+int gFileBlocks = 0;
+void LoaderBlock() {}
+
+TEST_F(ScriptSoundSettingsRows, OpeningAStreamKeepsTheLoadingDisplayAlive) {
+  WriteStream("tunes", {"calm"}, 0.25f);
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  std::filesystem::create_directories(folder.Path() + "data/_lvl_pc");
+  std::filesystem::copy_file(file.Path(), folder.Path() + "data/_lvl_pc/tunes.str");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  Lua_Callbacks::Services s = Lua_Callbacks::GetServices();
+  s.fileBlock = [] { ++gFileBlocks; };
+  Lua_Callbacks::SetServices(s);
+
+  gFileBlocks = 0;
+  EXPECT_EQ(Eval("OpenAudioStream('tunes.str', 'tunes')"), "1");
+  EXPECT_GT(gFileBlocks, 0);
+  EXPECT_FALSE(VekFile::HasBlockCallback());
+  VekFile::SetBlockCallback(LoaderBlock);
+  EXPECT_EQ(Eval("OpenAudioStream('tunes.str', 'tunes')"), "2");
+  EXPECT_TRUE(VekFile::HasBlockCallback());
+  VekFile::SetBlockCallback(nullptr);
+  std::filesystem::current_path(before);
+  Run("StopAudioStream(1) StopAudioStream(2)");
+}
+
 // Two stream-sound sets of one name are both scaled; the parameter keys are the engine's
 // hashes (the texts of two are unknown: the table gives their hex values).
 TEST_F(ScriptSoundSettingsRows, ScaleSoundParameterScalesEveryMatchingSetAndMarksItsMask) {

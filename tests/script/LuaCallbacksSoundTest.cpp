@@ -95,6 +95,7 @@ TEST_F(ScriptSoundRows, QueriesAnswerTheEnginesSettingsAndHandlesNameSlotsOneToS
   EXPECT_EQ(script_rows::EvalLua(L, "ScriptCB_GetMixConfig()"), std::to_string(Snd::Engine::GetMixConfig()));
   EXPECT_EQ(script_rows::EvalLua(L, "ScriptCB_GetOutputMode()"), std::to_string(Snd::EngineBase::smSpeakerConfig));
   EXPECT_EQ(script_rows::EvalLua(L, "ScriptCB_IsShellMusicPlaying('any')"), "0");  // no shell music
+  EXPECT_EQ(script_rows::EvalLua(L, "ScriptCB_IsShellMusicPlaying('')"), "1");  // the empty name is none
   // A slot with nothing open is stopped: complete. Handles 0 and 7 name no slot.
   EXPECT_EQ(script_rows::EvalLua(L, "AudioStreamComplete(1)"), "1");
   EXPECT_EQ(script_rows::EvalLua(L, "AudioStreamComplete(6)"), "1");

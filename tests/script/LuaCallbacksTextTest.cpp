@@ -220,7 +220,8 @@ TEST_F(ScriptTextRows, EdgeCasesOfTheTextRows) {
   EXPECT_EQ(date[11], u' ');
 }
 
-// "%s" takes the texts in order; "%d", "%x" and "%n" stay text and read nothing.
+// "%s" takes the texts in order; "%d", "%x" and "%n" stay text and read nothing. A key given
+// alone answers its format unchanged.
 TEST_F(ScriptTextRows, LocalizedFormatsFillOnlyTheirTexts) {
   Load({MakeLocalizeRecord("fmt.name", "Mission %s: %d %x %n %s %s 100%%"),
         MakeLocalizeRecord("fmt.plain", "Plain %s")});
@@ -228,6 +229,7 @@ TEST_F(ScriptTextRows, LocalizedFormatsFillOnlyTheirTexts) {
                     " ScriptCB_tounicode('two'))"),
             u"Mission Dmo: %d %x %n two %s 100%");
   EXPECT_EQ(Unicode("ScriptCB_usprintf('fmt.plain')"), u"Plain %s");
+  EXPECT_EQ(Unicode("ScriptCB_usprintf('fmt.name')"), u"Mission %s: %d %x %n %s %s 100%%");  // as it is
   EXPECT_EQ(Unicode("ScriptCB_getlocalizestr('fmt.plain')"), u"Plain %s");
   EXPECT_EQ(Eval("ScriptCB_getlocalizestr('fmt.none', 1)"), "nil");
   // Six texts at most.

@@ -263,6 +263,12 @@ class Lua_Callbacks {
     // The path of a movie file a script names: in the data folder, or with addOn in the
     // current add-on's; false for names that leave their folder.
     bool (*movieFullName)(const char* name, bool addOn, char* out, size_t size) = nullptr;
+    // The path of a plain data file a script names (an audio stream): "data/_lvl_pc/" and the
+    // name, or with addOn the current add-on's "Data/_lvl_pc/"; false for names that leave
+    // their folder and for addOn without a current add-on.
+    bool (*dataFileFullName)(const char* name, bool addOn, char* out, size_t size) = nullptr;
+    // Called while a script's file is read, so that the loading display stays alive.
+    void (*fileBlock)() = nullptr;
     // Conquest save files of the save manager (type 2, or 3 for split screen): starts the
     // operation on the named file (saving: the file it replaces, or null); done comes with
     // the success once the operation has ended. Hostile names fail the operation.

@@ -1,5 +1,8 @@
 // Lua_Callbacks: the sound table.
 
+#include <sched.h>
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -170,7 +173,8 @@ int Lua_Callbacks::SoundNothing(lua_State*) { return 0; }
 
 int Lua_Callbacks::ScriptCB_IsShellMusicPlaying(lua_State* L) {
   const uint32_t id = VekHash(LuaScript::ReadLuaString(L, 1)).Get();
-  lua_pushnumber(L, id == sShellMusicID && id != 0 ? 1.0 : 0.0);
+  // The empty name hashes to 0, which is what plays while no shell music does.
+  lua_pushnumber(L, id == sShellMusicID ? 1.0 : 0.0);
   return 1;
 }
 
@@ -285,16 +289,54 @@ int Lua_Callbacks::SetSoundEffect(lua_State* L) {
   return 0;
 }
 
-// Opens a stream file on a free slot: "name" or "name;chunk" under "data/_lvl_pc/" in the data
-// folder (backslashes already turned into slashes). The slot, or null.
+// The path a script's stream file name opens: "data/_lvl_pc/" and the name, or, for a name
+// that begins with "dc:" (in any case), the current add-on's file of the rest. Empty when the
+// name is refused.
+static std::string AudioStreamPath(const std::string& file) {
+  const bool addOn = file.size() >= 3 && strncasecmp(file.c_str(), "dc:", 3) == 0;
+  const char* name = file.c_str() + (addOn ? 3 : 0);
+  const auto fullName = Lua_Callbacks::GetServices().dataFileFullName;
+  if (!fullName) {
+    // Without the program's path rules only the game's own folder is known.
+    if (addOn || !VekPath::IsContained(name, "an audio stream file")) return {};
+    return VekPath::ResolveCase((std::string("data/_lvl_pc/") + name).c_str());
+  }
+  char path[256];
+  if (!fullName(name, addOn, path, sizeof path)) return {};
+  return VekPath::ResolveCase(path);
+}
+
+// Keeps the loading display alive while a stream opens; the processor goes to others between.
+static void AudioStreamOpenIdle(Snd::Stream*, void*) {
+  if (const auto block = Lua_Callbacks::GetServices().fileBlock) block();
+  sched_yield();
+}
+
+// The loading display's callback stays set while a script's stream file is read (a loader
+// that already set one keeps its own).
+struct FileBlockScope {
+  FileBlockScope() : mSet(!VekFile::HasBlockCallback() && Lua_Callbacks::GetServices().fileBlock) {
+    if (mSet) VekFile::SetBlockCallback(Lua_Callbacks::GetServices().fileBlock);
+  }
+  ~FileBlockScope() {
+    if (mSet) VekFile::SetBlockCallback(nullptr);
+  }
+  const bool mSet;
+  FileBlockScope(const FileBlockScope&) = delete;
+  FileBlockScope& operator=(const FileBlockScope&) = delete;
+};
+
+// Opens a stream file on a free slot: "name" or "name;chunk" (backslashes already turned into
+// slashes), found by AudioStreamPath. The slot, or null.
 static Snd::Stream* OpenAudioStreamFile(const std::string& argument, uint32_t streamHash) {
   const size_t split = argument.find(';');
   const std::string file = argument.substr(0, split);
   const std::string chunkName = split == std::string::npos ? std::string() : argument.substr(split + 1);
-  if (!VekPath::IsContained(file.c_str(), "an audio stream file")) return nullptr;
-  const std::string path = VekPath::ResolveCase(("data/_lvl_pc/" + file).c_str());
+  const std::string path = AudioStreamPath(file);
+  if (path.empty()) return nullptr;
   Snd::Stream* slot = Snd::EngineBase::GetFreeStream();
   if (!slot) return nullptr;
+  FileBlockScope block;
   VekFile vekFile;
   if (!vekFile.Open(path.c_str())) return nullptr;
   VekFileChunk chunk(&vekFile);
@@ -313,7 +355,7 @@ static Snd::Stream* OpenAudioStreamFile(const std::string& argument, uint32_t st
     if (!found.IsValid()) return nullptr;
     chunk = found;
   }
-  return slot->Open(chunk, streamHash, path.c_str(), nullptr, nullptr, 0) ? slot : nullptr;
+  return slot->Open(chunk, streamHash, path.c_str(), &AudioStreamOpenIdle, nullptr, 0) ? slot : nullptr;
 }
 
 // A script's stream file name with its backslashes turned into slashes. Built only once every

@@ -168,7 +168,7 @@ size_t Lua_Callbacks::FormatUnicode(uint16_t* out, size_t capacity, const uint16
 }
 
 // (key, up to six UTF-16 texts): the key's localized text as the format, each "%s" taking
-// the next text in order; a key without text gives the key itself.
+// the next text in order; a key without text gives the key itself, a key alone its format.
 int Lua_Callbacks::ScriptCB_usprintf(lua_State* L) {
   const int count = lua_gettop(L);
   if (count < 1 || count > 1 + kMaxFormatArgs || !lua_isstring(L, 1) ||
@@ -179,6 +179,13 @@ int Lua_Callbacks::ScriptCB_usprintf(lua_State* L) {
   const uint16_t* format = LocalizeDB::FindKey(key, true);
   if (!format) {
     PushWidened(L, key);
+    return 1;
+  }
+  if (count == 1) {
+    // Without texts the format itself is the result, "%%" and all.
+    VekUnicode::ustrncpy(sTempReturnString16, format, kMaxUnits);
+    sTempReturnString16[kMaxUnits] = 0;
+    LuaHelper::PushUnicode(L, sTempReturnString16);
     return 1;
   }
   static uint16_t args[kMaxFormatArgs][kTempUnits];
