@@ -341,12 +341,14 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
     return profile ? int(profile->game.progress[campaign - 1]) : 0;
   };
+  // The difficulty is the pausing viewport's profile's; a record holding no profile gives -1
+  // (the row then reads the first local player's preference).
   s.profileDifficulty = [] {
-    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
-    return profile ? int(profile->game.difficulty) : -1;
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    return profile && profile->name[0] ? int(profile->game.difficulty) : -1;
   };
   s.setProfileDifficulty = [](int difficulty) {
-    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
     if (!profile) return;
     profile->game.difficulty = uint8_t(difficulty);
     profile->UpdateProfCRC();

@@ -228,11 +228,13 @@ int Lua_Callbacks::ScriptCB_GetSPProgress(lua_State* L) {
   return 1;
 }
 
+// (flag[, campaign, on last mission, last mission]): the flags read as every flag argument
+// does, so one left out is true.
 int Lua_Callbacks::ScriptCB_SaveSPState(lua_State* L) {
   gbSPState = LuaHelper::GetBool(L, 1);
   if (gbSPState) {
     giSPCampaign = lua_isnumber(L, 2) ? ToInteger(lua_tonumber(L, 2)) : 0;
-    gbSPOnLastMission = LuaHelper::GetBool(L, 3) && lua_gettop(L) >= 3;
+    gbSPOnLastMission = LuaHelper::GetBool(L, 3);
     giSPLastMissionPlayed = lua_isnumber(L, 4) ? ToInteger(lua_tonumber(L, 4)) : 0;
   }
   return 0;
