@@ -579,8 +579,10 @@ void SetLoginServices(Lua_Callbacks::Services& s) {
 // VuvMovie::Open refuses).
 VuvMovie* StateMovie() { return gCommandLine.gUseMovies ? gVuvMovie : nullptr; }
 
+// A script names a movie file by its path under the data folder (or, for an add-on's movie,
+// under the add-on's data folder), extension included.
 bool MovieFullName(const char* name, bool addOn, char* out, size_t size) {
-  return LoadUtil::MakeFullName(name, LoadUtil::kFileMovie, out, size, addOn);
+  return LoadUtil::MakeFullName(name, LoadUtil::kFilePlain, out, size, addOn);
 }
 
 }  // namespace
