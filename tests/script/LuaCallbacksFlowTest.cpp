@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ProcessedInputs.h"
 #include "core/VekHash.h"
 #include "rules/PlayerPrefs.h"
 #include "script/LuaHelper.h"
@@ -23,6 +24,7 @@
 #include "ui/elements/VuvFont.h"
 #include "ui/elements/VuvInterfaceElement.h"
 #include "ui/elements/VuvTextElement.h"
+#include "view/input/SKInputManager.h"
 
 namespace flow_rows_test {
 
@@ -305,6 +307,39 @@ TEST_F(ScriptFlowRows, PlayerListClosesOnTheFirstReleaseAfterHalfASecond) {
       EXPECT_EQ(Lua_Callbacks::PlayerListDone(s.held, s.time), s.done) << "at " << s.time;
     }
   }
+}
+
+// The row reads the pausing viewport's player-list button (bit 19 of its processed-input word)
+// at the mission time the program gives; the team chat button beside it is not the list's.
+float gListTime = 0.0f;
+
+TEST_F(ScriptFlowRows, PlayerListRowReadsThePausingPlayersListButton) {
+  Lua_Callbacks::Services s = FlowServices();
+  s.missionTime = [] { return gListTime; };
+  Lua_Callbacks::SetServices(s);
+  struct Step {
+    float time;
+    uint32_t word;
+    const char* done;
+  };
+  constexpr uint32_t kList = 1u << PauseMenu::kPlayerListBit;
+  constexpr uint32_t kTeamChat = 1u << (PauseMenu::kPlayerListBit + 2);
+  const std::vector<Step> heldThrough = {
+      {10.0f, kList, "nil"}, {10.6f, kList, "nil"}, {10.7f, 0, "1"}};
+  const std::vector<Step> otherButton = {
+      {10.0f, kList, "nil"}, {10.6f, kList | kTeamChat, "nil"}, {10.7f, kTeamChat, "1"}};
+  for (const auto* steps : {&heldThrough, &otherButton}) {
+    PauseMenu::mPausingViewport = 0;
+    PauseMenu::gSkipToPlayerListTime = 10.0f;
+    PauseMenu::gSkipToPlayerListState = 0;
+    for (const Step& step : *steps) {
+      SCOPED_TRACE("at " + std::to_string(step.time));
+      SKInputManager::GetPlayerInputs(0)->word = step.word;
+      gListTime = step.time;
+      EXPECT_EQ(Eval("ScriptCB_CheckPlayerListDone()"), step.done);
+    }
+  }
+  *SKInputManager::GetPlayerInputs(0) = ProcessedInputs{};
 }
 
 // A long text pages into a one-line element; a missing key has no pages, page 301 is empty.

@@ -124,7 +124,8 @@ bool Lua_Callbacks::PlayerListDone(bool held, float missionTime) {
 
 int Lua_Callbacks::ScriptCB_CheckPlayerListDone(lua_State* L) {
   const ProcessedInputs* inputs = SKInputManager::GetPlayerInputs(PauseMenu::mPausingViewport);
-  const bool held = inputs && inputs->IsPressed(int(PauseMenu::kPlayerListBit));
+  // The bit is a position in the word, as the pause menu reads it, not an action index.
+  const bool held = inputs && ((inputs->word >> PauseMenu::kPlayerListBit) & 1u) != 0;
   LuaHelper::PushBool(L, PlayerListDone(held, MissionTime()));
   return 1;
 }
