@@ -361,7 +361,8 @@ TEST_F(ScriptFlowRows, LongTextsPageIntoATextElement) {
   LocalizeDB::Read(chunk);
   ASSERT_TRUE(Run("ScriptCB_AddIFScreen('ifs_pages') ScriptCB_AddIFText('ifs_pages.body') "
                   "ScriptCB_IFText_SetFont('pagefont') ScriptCB_IFText_SetTextBox(120, 20) "
-                  "ScriptCB_IFText_SetTextBreak('word') ScriptCB_EndIFObj() "
+                  "ScriptCB_IFText_SetTextBreak('word') bodyHandle = ScriptCB_IFObj_GetCPointer() "
+                  "ScriptCB_EndIFObj() "
                   "ScriptCB_EndIFScreen('ifs_pages')"));
   const int pages = std::stoi(Eval("ScriptCB_IndexMultipageText('ifs.pages.long', 'ifs_pages.body')"));
   EXPECT_GT(pages, 2);
@@ -376,6 +377,11 @@ TEST_F(ScriptFlowRows, LongTextsPageIntoATextElement) {
   EXPECT_EQ(Eval("ScriptCB_IndexMultipageText('ifs.pages.none', 'ifs_pages.body')"), "0");
   ASSERT_TRUE(Run("ScriptCB_ShowMultipageText('ifs_pages.body', 1)"));
   EXPECT_TRUE(body->GetText().empty());
+  // Without its font nothing of the text fits: it is still one page.
+  ASSERT_TRUE(Run("ScriptCB_IFText_SetFont(bodyHandle, 'nofont')"));
+  EXPECT_EQ(Eval("ScriptCB_IndexMultipageText('ifs.pages.long', 'ifs_pages.body')"), "1");
+  ASSERT_TRUE(Run("ScriptCB_ShowMultipageText('ifs_pages.body', 1)"));
+  EXPECT_EQ(body->GetText().substr(0, 5), u"word0");
   LocalizeDB::Reset();
   LocalizeDB::ResetLanguage();
   VuvFont::Cleanup();

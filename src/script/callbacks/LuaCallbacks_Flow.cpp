@@ -268,11 +268,12 @@ int Lua_Callbacks::ScriptCB_IndexMultipageText(lua_State* L) {
   for (const uint16_t* p = text; *p; ++p) sPagedText.push_back(char16_t(*p));
   std::u16string page;
   size_t start = 0;
-  while (sPageCount < kMaxPages && start < sPagedText.size()) {
+  // Each page is counted before it is tried, so a text of which nothing fits is one page.
+  while (sPageCount < kMaxPages) {
+    sPageStart[sPageCount++] = int(start);
     page.assign(sPagedText, start, std::u16string::npos);
     const int fitted = element->SetText(reinterpret_cast<const uint16_t*>(page.c_str()));
     if (fitted <= 0) break;
-    sPageStart[sPageCount++] = int(start);
     const size_t next = start + size_t(fitted) + 1;  // the separator after the page is skipped
     if (next >= sPagedText.size()) break;
     start = next;
