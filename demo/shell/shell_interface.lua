@@ -284,7 +284,7 @@ function ifs_start:Enter()
     ScriptCB_StartLoadProfile(name)
   end
   -- The shell's background movie, looping behind the screens.
-  ScriptCB_OpenMovie("shell", "")
+  ScriptCB_OpenMovie("movies\\shell.bik", "")
   local width, height = ScriptCB_GetScreenInfo()
   ScriptCB_PlayMovie("shell_background", 1, "", 0, 0, width, height)
   -- What the options screens list: the developer menu, the keyboard bindings, and whether the

@@ -341,12 +341,14 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
     return profile ? int(profile->game.progress[campaign - 1]) : 0;
   };
+  // The difficulty is the pausing viewport's profile's; a record holding no profile gives -1
+  // (the row then reads the first local player's preference).
   s.profileDifficulty = [] {
-    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
-    return profile ? int(profile->game.difficulty) : -1;
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    return profile && profile->name[0] ? int(profile->game.difficulty) : -1;
   };
   s.setProfileDifficulty = [](int difficulty) {
-    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
     if (!profile) return;
     profile->game.difficulty = uint8_t(difficulty);
     profile->UpdateProfCRC();
@@ -577,8 +579,10 @@ void SetLoginServices(Lua_Callbacks::Services& s) {
 // VuvMovie::Open refuses).
 VuvMovie* StateMovie() { return gCommandLine.gUseMovies ? gVuvMovie : nullptr; }
 
+// A script names a movie file by its path under the data folder (or, for an add-on's movie,
+// under the add-on's data folder), extension included.
 bool MovieFullName(const char* name, bool addOn, char* out, size_t size) {
-  return LoadUtil::MakeFullName(name, LoadUtil::kFileMovie, out, size, addOn);
+  return LoadUtil::MakeFullName(name, LoadUtil::kFilePlain, out, size, addOn);
 }
 
 bool DataFileFullName(const char* name, bool addOn, char* out, size_t size) {

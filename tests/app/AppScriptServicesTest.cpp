@@ -37,6 +37,7 @@
 #include "tools/level/LevelWriter.h"
 #include "tools/sound/StreamWriter.h"
 #include "tools/sound/Waveform.h"
+#include "ui/PauseMenu.h"
 
 namespace {
 
@@ -495,5 +496,55 @@ TEST(AppScriptServices, DcStreamFilesComeFromTheCurrentAddOn) {
   EXPECT_EQ(open("dc:../../../data/_lvl_pc/sound/game.str"), 0);
   lua_close(L);
   Snd::EngineBase::Close();
+  Lua_Callbacks::SetServices({});
+}
+
+// The difficulty rows read and write the profile of the viewport whose player paused, not the
+// profile made current last; a viewport holding no profile reads the first local player's
+// preference.
+TEST(AppScriptServices, DifficultyIsThePausingViewportsProfiles) {
+  AppScriptServices::Install();
+  PlayerPrefs::InitAll();
+  PlayerProfile::ResetAllProfiles();
+  const uint16_t first[] = {'O', 'n', 'e', 0};
+  const uint16_t second[] = {'T', 'w', 'o', 0};
+  PlayerProfile::GetProfile(0)->InitProfile(first);
+  PlayerProfile::GetProfile(1)->InitProfile(second);
+  PlayerProfile::GetProfile(0)->game.difficulty = 1;
+  PlayerProfile::GetProfile(1)->game.difficulty = 3;
+  PlayerProfile::SetCurProfile(0);
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  Lua_Callbacks::Init(L);
+  auto difficulty = [L] {
+    EXPECT_EQ(LuaHelper::DoString(L, "gDifficulty = ScriptCB_GetDifficulty()"), 0);
+    lua_getglobal(L, "gDifficulty");
+    const int value = int(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return value;
+  };
+
+  PauseMenu::mPausingViewport = 1;
+  EXPECT_EQ(difficulty(), 3);
+  EXPECT_EQ(LuaHelper::DoString(L, "ScriptCB_SetDifficulty(2)"), 0);
+  EXPECT_EQ(PlayerProfile::GetProfile(1)->game.difficulty, 2);
+  EXPECT_EQ(PlayerProfile::GetProfile(0)->game.difficulty, 1);
+  EXPECT_EQ(PlayerPrefs::mAllUserPrefs[0].difficulty, 2);
+  EXPECT_EQ(PlayerProfile::GetProfile(1)->crc, PlayerProfile::GetProfile(1)->ComputeCRC());
+
+  PauseMenu::mPausingViewport = 0;
+  EXPECT_EQ(difficulty(), 1);
+
+  // No profile in the pausing viewport's record: the preference answers.
+  PlayerProfile::GetProfile(1)->ResetProfile();
+  PauseMenu::mPausingViewport = 1;
+  PlayerPrefs::mAllUserPrefs[0].difficulty = 3;
+  EXPECT_EQ(difficulty(), 3);
+
+  lua_close(L);
+  PauseMenu::mPausingViewport = 0;
+  PlayerProfile::ResetAllProfiles();
+  PlayerProfile::SetCurProfile(-1);
+  PlayerPrefs::InitAll();
   Lua_Callbacks::SetServices({});
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ProcessedInputs.h"
 #include "core/VekHash.h"
 #include "rules/PlayerPrefs.h"
 #include "script/LuaHelper.h"
@@ -23,6 +24,7 @@
 #include "ui/elements/VuvFont.h"
 #include "ui/elements/VuvInterfaceElement.h"
 #include "ui/elements/VuvTextElement.h"
+#include "view/input/SKInputManager.h"
 
 namespace flow_rows_test {
 
@@ -185,6 +187,12 @@ TEST_F(ScriptFlowRows, EdgeCasesLeaveWhatTheyShould) {
        "format('%d %s %d', ScriptCB_IsSPStateSaved())", "5 1 7"},
       {"campaign state cleared", Lua_Callbacks::kShellHash, "ScriptCB_SaveSPState(nil, 5, 1, 7)",
        "ScriptCB_IsSPStateSaved()", "nil"},
+      {"campaign state with the last-mission flag left out", Lua_Callbacks::kShellHash,
+       "ScriptCB_SaveSPState(1, 5) c, last, m = ScriptCB_IsSPStateSaved()",
+       "c .. ' ' .. tostring(last) .. ' ' .. m", "5 1 0"},
+      {"campaign state with the last-mission flag nil", Lua_Callbacks::kShellHash,
+       "ScriptCB_SaveSPState(1, 5, nil, 7) c, last, m = ScriptCB_IsSPStateSaved()",
+       "c .. ' ' .. tostring(last) .. ' ' .. m", "5 nil 7"},
       {"the mission time", Lua_Callbacks::kMissionHash, "", "ScriptCB_GetMissionTime()", "12.5"},
       {"leaving the statistics queues no next mission", Lua_Callbacks::kMissionHash,
        "ScriptCB_QuitFromStats()", "getn(calls)", "1"},
@@ -301,6 +309,39 @@ TEST_F(ScriptFlowRows, PlayerListClosesOnTheFirstReleaseAfterHalfASecond) {
   }
 }
 
+// The row reads the pausing viewport's player-list button (bit 19 of its processed-input word)
+// at the mission time the program gives; the team chat button beside it is not the list's.
+float gListTime = 0.0f;
+
+TEST_F(ScriptFlowRows, PlayerListRowReadsThePausingPlayersListButton) {
+  Lua_Callbacks::Services s = FlowServices();
+  s.missionTime = [] { return gListTime; };
+  Lua_Callbacks::SetServices(s);
+  struct Step {
+    float time;
+    uint32_t word;
+    const char* done;
+  };
+  constexpr uint32_t kList = 1u << PauseMenu::kPlayerListBit;
+  constexpr uint32_t kTeamChat = 1u << (PauseMenu::kPlayerListBit + 2);
+  const std::vector<Step> heldThrough = {
+      {10.0f, kList, "nil"}, {10.6f, kList, "nil"}, {10.7f, 0, "1"}};
+  const std::vector<Step> otherButton = {
+      {10.0f, kList, "nil"}, {10.6f, kList | kTeamChat, "nil"}, {10.7f, kTeamChat, "1"}};
+  for (const auto* steps : {&heldThrough, &otherButton}) {
+    PauseMenu::mPausingViewport = 0;
+    PauseMenu::gSkipToPlayerListTime = 10.0f;
+    PauseMenu::gSkipToPlayerListState = 0;
+    for (const Step& step : *steps) {
+      SCOPED_TRACE("at " + std::to_string(step.time));
+      SKInputManager::GetPlayerInputs(0)->word = step.word;
+      gListTime = step.time;
+      EXPECT_EQ(Eval("ScriptCB_CheckPlayerListDone()"), step.done);
+    }
+  }
+  *SKInputManager::GetPlayerInputs(0) = ProcessedInputs{};
+}
+
 // A long text pages into a one-line element; a missing key has no pages, page 301 is empty.
 TEST_F(ScriptFlowRows, LongTextsPageIntoATextElement) {
   LoadFont(MakeFontDesc("pagefont", 16));
@@ -320,7 +361,8 @@ TEST_F(ScriptFlowRows, LongTextsPageIntoATextElement) {
   LocalizeDB::Read(chunk);
   ASSERT_TRUE(Run("ScriptCB_AddIFScreen('ifs_pages') ScriptCB_AddIFText('ifs_pages.body') "
                   "ScriptCB_IFText_SetFont('pagefont') ScriptCB_IFText_SetTextBox(120, 20) "
-                  "ScriptCB_IFText_SetTextBreak('word') ScriptCB_EndIFObj() "
+                  "ScriptCB_IFText_SetTextBreak('word') bodyHandle = ScriptCB_IFObj_GetCPointer() "
+                  "ScriptCB_EndIFObj() "
                   "ScriptCB_EndIFScreen('ifs_pages')"));
   const int pages = std::stoi(Eval("ScriptCB_IndexMultipageText('ifs.pages.long', 'ifs_pages.body')"));
   EXPECT_GT(pages, 2);
@@ -335,6 +377,11 @@ TEST_F(ScriptFlowRows, LongTextsPageIntoATextElement) {
   EXPECT_EQ(Eval("ScriptCB_IndexMultipageText('ifs.pages.none', 'ifs_pages.body')"), "0");
   ASSERT_TRUE(Run("ScriptCB_ShowMultipageText('ifs_pages.body', 1)"));
   EXPECT_TRUE(body->GetText().empty());
+  // Without its font nothing of the text fits: it is still one page.
+  ASSERT_TRUE(Run("ScriptCB_IFText_SetFont(bodyHandle, 'nofont')"));
+  EXPECT_EQ(Eval("ScriptCB_IndexMultipageText('ifs.pages.long', 'ifs_pages.body')"), "1");
+  ASSERT_TRUE(Run("ScriptCB_ShowMultipageText('ifs_pages.body', 1)"));
+  EXPECT_EQ(body->GetText().substr(0, 5), u"word0");
   LocalizeDB::Reset();
   LocalizeDB::ResetLanguage();
   VuvFont::Cleanup();

@@ -124,7 +124,8 @@ bool Lua_Callbacks::PlayerListDone(bool held, float missionTime) {
 
 int Lua_Callbacks::ScriptCB_CheckPlayerListDone(lua_State* L) {
   const ProcessedInputs* inputs = SKInputManager::GetPlayerInputs(PauseMenu::mPausingViewport);
-  const bool held = inputs && inputs->IsPressed(int(PauseMenu::kPlayerListBit));
+  // The bit is a position in the word, as the pause menu reads it, not an action index.
+  const bool held = inputs && ((inputs->word >> PauseMenu::kPlayerListBit) & 1u) != 0;
   LuaHelper::PushBool(L, PlayerListDone(held, MissionTime()));
   return 1;
 }
@@ -228,11 +229,13 @@ int Lua_Callbacks::ScriptCB_GetSPProgress(lua_State* L) {
   return 1;
 }
 
+// (flag[, campaign, on last mission, last mission]): the flags read as every flag argument
+// does, so one left out is true.
 int Lua_Callbacks::ScriptCB_SaveSPState(lua_State* L) {
   gbSPState = LuaHelper::GetBool(L, 1);
   if (gbSPState) {
     giSPCampaign = lua_isnumber(L, 2) ? ToInteger(lua_tonumber(L, 2)) : 0;
-    gbSPOnLastMission = LuaHelper::GetBool(L, 3) && lua_gettop(L) >= 3;
+    gbSPOnLastMission = LuaHelper::GetBool(L, 3);
     giSPLastMissionPlayed = lua_isnumber(L, 4) ? ToInteger(lua_tonumber(L, 4)) : 0;
   }
   return 0;
@@ -265,11 +268,12 @@ int Lua_Callbacks::ScriptCB_IndexMultipageText(lua_State* L) {
   for (const uint16_t* p = text; *p; ++p) sPagedText.push_back(char16_t(*p));
   std::u16string page;
   size_t start = 0;
-  while (sPageCount < kMaxPages && start < sPagedText.size()) {
+  // Each page is counted before it is tried, so a text of which nothing fits is one page.
+  while (sPageCount < kMaxPages) {
+    sPageStart[sPageCount++] = int(start);
     page.assign(sPagedText, start, std::u16string::npos);
     const int fitted = element->SetText(reinterpret_cast<const uint16_t*>(page.c_str()));
     if (fitted <= 0) break;
-    sPageStart[sPageCount++] = int(start);
     const size_t next = start + size_t(fitted) + 1;  // the separator after the page is skipped
     if (next >= sPagedText.size()) break;
     start = next;
