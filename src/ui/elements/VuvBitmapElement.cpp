@@ -265,7 +265,14 @@ void VuvVectorElement::RenderUsingContext(const VekMatrix& matrix, const VuvColo
                                                 sizeof(Point), n, 0, false);
   if (!prim) return;
   if (void* out = prim->BeginVertexData()) {
-    std::memcpy(out, mPoints.data(), n * sizeof(Point));
+    // Positions as they are; colours in the device's byte order (blue, green, red, alpha).
+    auto* bytes = static_cast<uint8_t*>(out);
+    for (const Point& p : mPoints) {
+      Point device = p;
+      device.colour = VuvColor(p.colour.b, p.colour.g, p.colour.r, p.colour.a);
+      std::memcpy(bytes, &device, sizeof device);
+      bytes += sizeof device;
+    }
     prim->EndVertexData();
     mShader->SetAdditive(mBlendMode == kBlendAdditive);
     mShader->m_bDropShadow = mShadow == 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "render/InterfaceScreenArea.h"
 #include "render/SKRenderer.h"
@@ -255,6 +256,116 @@ void RenderDebugOverlay(const VuvInterfaceScreen& full) {
   gDebugOverlay->screen.Render();
 }
 
+// The frame profiler's display (PerformanceTimer): the frame-rate read-out and the frame-time
+// bar at the top left; under them one line per drawn timer in the timer's colour, in the order
+// and nesting the last frame drew them, each underlined by a bar as long as its share of a
+// 30 Hz frame (2 pixels a percent), with the marks where a whole 30 Hz and a whole 15 Hz frame
+// end. Made at the first frame that has something to show and gone at the state's end, as the
+// developer overlay is.
+struct ProfilerOverlay {
+  static constexpr float kLeft = 10.0f;
+  static constexpr float kFrameRateTop = 10.0f;
+  static constexpr float kFrameTimeTop = 25.0f;
+  static constexpr float kLinesTop = 40.0f;
+  static constexpr float kLineStep = 15.0f;
+  static constexpr float kBarBelow = 13.0f;        // from a line's top to its bar
+  static constexpr float kPixelsPerPercent = 2.0f;
+  static constexpr float kLongestBar = 300.0f;     // percent: longer shares end here
+  static constexpr VuvColor kMarkColour{128, 128, 128, 255};
+
+  VuvScreenGroupElement group;
+  VuvTextElement frameRate;
+  VuvTextElement frameTime;
+  VuvTextElement lines[PerformanceTimer::kCapacity];
+  VuvVectorElement bars;
+  std::string frameRateShown;
+  std::string frameTimeShown;
+  std::string lineShown[PerformanceTimer::kCapacity];
+  VuvInterfaceScreen screen;
+  ProfilerOverlay() {
+    frameRate.SetFont("gamefont_medium");
+    frameRate.SetPosition(kLeft, kFrameRateTop);
+    frameTime.SetFont("gamefont_small");
+    frameTime.SetPosition(kLeft, kFrameTimeTop);
+    VuvTextElement* readouts[] = {&frameRate, &frameTime};
+    for (VuvTextElement* readout : readouts) {
+      readout->mVisible = false;
+      group.AddElement(readout);
+    }
+    for (int i = 0; i < PerformanceTimer::kCapacity; ++i) {
+      VuvTextElement& line = lines[i];
+      line.SetFont("systemfont");
+      line.SetIntercharacterSpacing(0);
+      line.SetPosition(kLeft, LineTop(i));
+      line.mVisible = false;
+      group.AddElement(&line);
+    }
+    bars.Init();
+    bars.mVisible = false;
+    group.AddElement(&bars);
+    screen.AddElement(&group);
+  }
+  static float LineTop(int i) { return kLinesTop + kLineStep * float(i); }
+  // A text is laid out again only when it changed.
+  static void Show(VuvTextElement& element, std::string& shown, bool visible, const char* text) {
+    element.mVisible = visible && text[0] != 0;
+    if (!element.mVisible || shown == text) return;
+    shown = text;
+    element.SetText(shown.c_str());
+  }
+  void Update() {
+    const bool rate = PerformanceTimer::FrameRateEnabled();
+    Show(frameRate, frameRateShown, rate, PerformanceTimer::FrameRateText());
+    Show(frameTime, frameTimeShown, rate, PerformanceTimer::FrameTimeText());
+    frameTime.mColor = PerformanceTimer::FrameTimeColour();
+    const int count = PerformanceTimer::TimersEnabled() ? PerformanceTimer::LineCount() : 0;
+    for (int i = 0; i < PerformanceTimer::kCapacity; ++i) {
+      if (i >= count) {
+        lines[i].mVisible = false;
+        continue;
+      }
+      const PerformanceTimer::Line& line = PerformanceTimer::GetLine(i);
+      Show(lines[i], lineShown[i], true, line.text);
+      lines[i].mColor = line.colour;
+    }
+    bars.mVisible = count > 0;
+    if (!bars.mVisible) return;
+    bars.Begin();
+    for (int i = 0; i < count; ++i) {
+      const PerformanceTimer::Line& line = PerformanceTimer::GetLine(i);
+      const float percent = std::clamp(line.percent, 0.0f, kLongestBar);
+      const float y = LineTop(i) + kBarBelow;
+      bars.mPenColour = line.colour;
+      bars.MovePen(kLeft, y);
+      bars.DrawLine(kLeft + percent * kPixelsPerPercent, y);
+    }
+    // A whole 30 Hz frame is 100 percent, a whole 15 Hz frame 200.
+    const float bottom = LineTop(count);
+    for (float percent : {100.0f, 200.0f}) {
+      bars.mPenColour = kMarkColour;
+      bars.MovePen(kLeft + percent * kPixelsPerPercent, kLinesTop);
+      bars.DrawLine(kLeft + percent * kPixelsPerPercent, bottom);
+    }
+    bars.End();
+  }
+  static bool AnyShown() {
+    if (PerformanceTimer::TimersEnabled() && PerformanceTimer::LineCount() > 0) return true;
+    return PerformanceTimer::FrameRateEnabled() &&
+           (PerformanceTimer::FrameRateText()[0] != 0 || PerformanceTimer::FrameTimeText()[0] != 0);
+  }
+};
+ProfilerOverlay* gProfilerOverlay = nullptr;
+
+void RenderProfilerOverlay(const VuvInterfaceScreen& full) {
+  if (!gProfilerOverlay) {
+    if (!ProfilerOverlay::AnyShown()) return;
+    gProfilerOverlay = new ProfilerOverlay();
+  }
+  gProfilerOverlay->Update();
+  gProfilerOverlay->screen.SetDimensions(full.GetWidth(), full.GetHeight());
+  gProfilerOverlay->screen.Render();
+}
+
 void RenderScreenHook(uint32_t view, const InterfaceScreenArea& area) {
   VuvInterfaceScreen* screen = view == RenderInterfaceHooks::kFullScreen
                                    ? &VuvInterfaceScreen::s_screenFull
@@ -264,7 +375,10 @@ void RenderScreenHook(uint32_t view, const InterfaceScreenArea& area) {
   screen->SetSafeZone(area.GetSafeZoneWidth(), area.GetSafeZoneHeight(), area.GetSafeZoneLeft(),
                       area.GetSafeZoneTop());
   screen->Render();
-  if (screen == &VuvInterfaceScreen::s_screenFull) RenderDebugOverlay(*screen);
+  if (screen == &VuvInterfaceScreen::s_screenFull) {
+    RenderDebugOverlay(*screen);
+    RenderProfilerOverlay(*screen);
+  }
 }
 
 // The mouse cursor: a 32 x 32 "mousecursor" bitmap in a group of its own, on a screen of its
@@ -310,6 +424,8 @@ void VuvInterfaceScreen::ReleaseOverlays() {
   if (gCursor) gCursor->image.Cleanup();
   delete gDebugOverlay;
   gDebugOverlay = nullptr;
+  delete gProfilerOverlay;
+  gProfilerOverlay = nullptr;
 }
 
 void VuvInterfaceScreen::InstallRenderHooks() {

@@ -67,9 +67,10 @@ class VuvInterfaceScreen {
   static bool RemoveInterfaceElement(int view, VuvScreenGroupElement* group);
   // Gives the render front end its interface hooks (program start-up): the screens, the
   // developer overlay's texts (VuvDebug's console and labels, in "systemfont", over the full
-  // screen) and the mouse cursor, drawn where SKRenderer's cursor state puts it.
+  // screen), the frame profiler's lines, bars and read-outs (PerformanceTimer) and the mouse
+  // cursor, drawn where SKRenderer's cursor state puts it.
   static void InstallRenderHooks();
-  // At a state's end, before the fonts and the glyph pool go: the overlay's texts and the
+  // At a state's end, before the fonts and the glyph pool go: the overlays' texts and the
   // cursor's shader go; later frames make them again.
   static void ReleaseOverlays();
 

@@ -8,7 +8,10 @@
 
 #include "FontFixtures.h"
 #include "tools/chunk/ChunkWriter.h"
+#include "core/PerformanceTimer.h"
+#include "core/VekClock.h"
 #include "core/VekHash.h"
+#include "core/VuvCommandConsole.h"
 #include "tests/render/RendererWindowFixture.h"
 #include "tools/render/TextureWriter.h"
 #include "render/InterfaceScreenArea.h"
@@ -177,6 +180,74 @@ TEST_F(UiInterfacePixels, DeveloperConsoleLineInTheSystemFontAtTheTopLeft) {
   VuvDebug::VuvDebugRenderable::Static().Cleanup();
   VuvInterfaceScreen::ReleaseOverlays();  // before the fixture's tear-down takes the fonts
   RenderInterfaceHooks::Install(nullptr);
+}
+
+// The frame profiler on screen, drawn by the interface's hook for the full screen. With
+// "profile" and "framerate" on, a timer that ran 10 ms of the frame is drawn as a line of the
+// system font in its colour from (10, 40), " 30.0%   1 probe", underlined by a bar of 2 pixels
+// a percent from x 10; the frame-time bar above it is one green 'o' (a frame of 10 ms) at
+// (10, 25). With both off the same frame draws nothing.
+TEST_F(UiInterfacePixels, ProfilerLinesBarsAndFrameTimeWhileSwitchedOn) {
+  if (!RendererUp()) return;
+  LoadFont(MakeFontDesc("gamefont_small", 10, {{111, 111}}));
+  LoadFont(MakeFontDesc("gamefont_medium", 20, {{32, 126}}));
+  VekManualClock clock(1000000);
+  VekClock::Install(&clock);
+  VuvInterfaceScreen::InstallRenderHooks();
+  PerformanceTimer::Cleanup();  // no timer of an earlier test in the first-use order
+  PerformanceTimer::Init();
+  const VuvColor cyan{0, 255, 255, 255};
+  PerformanceTimer timer("probe", 0, 0.0f, cyan);
+  auto frame = [&] {
+    timer.Start();
+    clock.Advance(10000);
+    timer.Stop();
+    PerformanceTimer::DrawAndReset();  // the end of the frame's work
+    VuvRenderer::pcSetClearColor(VuvColor::BLACK);
+    VuvRenderer::BeginFrame();
+    InterfaceScreenArea area;
+    area.SetDimensions(kSize, kSize);
+    RenderInterfaceHooks::Get().renderScreen(RenderInterfaceHooks::kFullScreen, area);
+  };
+  // Pixels of the rectangle whose channels pass the test.
+  auto count = [](int x0, int y0, int x1, int y1, bool (*pass)(const Rgba&)) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) n += pass(Pixel(x, y)) ? 1 : 0;
+    }
+    return n;
+  };
+  const auto cyanInk = [](const Rgba& p) { return p[0] < 64 && p[1] > 128 && p[2] > 128; };
+  const auto greenInk = [](const Rgba& p) { return p[0] < 64 && p[1] > 96 && p[2] < 64; };
+  const auto anyInk = [](const Rgba& p) { return p[0] > 32 || p[1] > 32 || p[2] > 32; };
+
+  struct Case {
+    const char* profile;
+    const char* framerate;
+    bool shown;
+  };
+  const Case cases[] = {{"profile 1", "framerate 1", true}, {"profile 0", "framerate 0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    VuvCommandConsole::Process(nullptr, c.profile);
+    VuvCommandConsole::Process(nullptr, c.framerate);
+    frame();
+    if (!c.shown) {
+      EXPECT_EQ(count(0, 0, int(kSize), int(kSize), anyInk), 0);
+      continue;
+    }
+    // The first cell of the line is a blank: only the bar, 13 pixels under the line's top,
+    // inks it; the 3 in the second cell is text above the bar.
+    EXPECT_GT(count(12, 50, 26, 57, cyanInk), 8) << "the bar";
+    EXPECT_EQ(count(12, 40, 24, 50, anyInk), 0) << "the blank cell above the bar";
+    EXPECT_GT(count(26, 40, 42, 52, cyanInk), 10) << "the 3 of 30.0";
+    EXPECT_GT(count(10, 25, 40, 40, greenInk), 10) << "the frame-time bar";
+    EXPECT_EQ(count(0, 0, int(kSize), 25, anyInk), 0) << "no frame rate before a second";
+  }
+  PerformanceTimer::Cleanup();
+  VuvInterfaceScreen::ReleaseOverlays();  // before the fixture's tear-down takes the fonts
+  RenderInterfaceHooks::Install(nullptr);
+  VekClock::Install(nullptr);
 }
 
 }  // namespace
