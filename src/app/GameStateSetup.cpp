@@ -635,6 +635,7 @@ void InitNetGame(bool) {
   defaultValuesMode = gCommandLine.defaultValuesMode;
   netFrameLock = gCommandLine.netFrameLock;
   netFPS = gCommandLine.netFPS;
+  netGameSlice = gCommandLine.netGameSlice;
   netNumBots = gCommandLine.netNumBots;
   netAutoAssignTeams = gCommandLine.netAutoAssignTeams;
   ApplyNetSetupSettings(gCommandLine);

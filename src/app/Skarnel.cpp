@@ -530,7 +530,7 @@ void Skarnel::PostLoad() {
   session.attractMode = gAttractMode;
   session.noAI = gCommandLine.gNoNPCs;
   session.botLimit = gCommandLine.netNumBots;
-  session.gameSlice = gCommandLine.netGameSlice;
+  session.gameSlice = netGameSlice;
   // A network session's players hold their slots with their sides and names.
   session.isPlaying = [](int player) { return NetGame::IsPlaying(player); };
   session.startTeam = NetGame::GetStartTeam;
