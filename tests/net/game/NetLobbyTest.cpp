@@ -585,6 +585,81 @@ TEST_F(LobbyHost, MalformedLobbyPacketsDropTheirSender) {
   EXPECT_TRUE(log.Contains("not its own"));
 }
 
+// ---- the session browser ----
+
+class LobbyBrowse : public LobbyFixture {
+ protected:
+  void SetUp() override {
+    LobbyFixture::SetUp();
+    netIsHost = false;
+    netHostIndex = -1;
+    Browse();
+  }
+  // A new browser that has heard of one session, hosted at the test's peer.
+  void Browse() {
+    delete NetLobby::findGame;
+    NetLobby::findGame = NetLobby::FindGame(kFindBrowse, "", nullptr);
+    const NetAddr addr(0x7F000001u, mHostPeer.Port(), 0);
+    NetLobby::findGame->AddGame(addr);
+    FindGameData data;
+    std::snprintf(data.name, sizeof data.name, "demo");
+    std::snprintf(data.map, sizeof data.map, "abcdt1");
+    NetLobby::findGame->UpdateGame(addr, nullptr, "1.2", data, nullptr);
+  }
+  void TearDown() override {
+    delete NetLobby::findGame;
+    NetLobby::findGame = nullptr;
+    NetSetup::mNoticeNoCable = false;
+    NetSetup::ForceCableState(false, true);
+    NetSetup::ClearLoginError();
+    NetSetup::SetErrorMode(false);
+    netInGame = false;
+    LobbyFixture::TearDown();
+  }
+  // Browser steps of 0.1 s until the session's host has had a query or the time is out;
+  // the seconds that took (-1 for none).
+  double FirstQueryAfter(double limit) {
+    for (double t = 0.1; t <= limit + 1e-9; t += 0.1) {
+      Advance(0.1);
+      NetLobby::findGame->Update();
+      for (const auto& image : mHostPeer.Drain(1)) {
+        if (!image.empty() && image[0] == kPktQuery) return t;
+      }
+    }
+    return -1.0;
+  }
+  Peer mHostPeer;
+};
+
+// A session the player has just picked is not queried for a second; one settled long ago is
+// set up on the first step and queried on the next.
+TEST_F(LobbyBrowse, SessionsAreQueriedOnlyOnceTheSelectionHasSettled) {
+  const double settled = FirstQueryAfter(2.0);
+  EXPECT_NEAR(settled, 0.2, 1e-6);
+  Browse();
+  NetLobby::findGame->SetSelectedSession(0);
+  const double picked = FirstQueryAfter(3.0);
+  EXPECT_GE(picked, 1.0 - 1e-6);
+  EXPECT_LE(picked, 1.2 + 1e-6);
+}
+
+// A cable that stays out while the player browses raises the login error and ends the
+// multiplayer game flag.
+TEST_F(LobbyBrowse, ALostCableRaisesTheLoginErrorWhileBrowsing) {
+  NetSetup::mNoticeNoCable = true;
+  NetSetup::ForceCableState(true, false);
+  netInGame = true;
+  for (int i = 0; i < 5; ++i) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+  }
+  const char* key = nullptr;
+  int level = 0;
+  ASSERT_TRUE(NetSetup::GetLoginError(key, level));
+  EXPECT_STREQ(key, "xlive.errors.nocable_syslink");
+  EXPECT_FALSE(netInGame);
+}
+
 // ---- the joining lobby ----
 
 class LobbyJoin : public LobbyFixture {
