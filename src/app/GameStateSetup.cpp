@@ -614,6 +614,7 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   gNetLobbyHooks.isMissionDownloaded = DownloadableContent::IsMissionDownloaded;
   gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
   gNetLobbyHooks.metagameRules = [] { return Skarnel::mbMetagameRules; };
+  gNetLobbyHooks.metagameEra = MetagameCallbacks::GetEra;
   gNetLobbyHooks.writeMetagameState = MetagameCallbacks::SendMetaGameState;
   gNetLobbyHooks.readMetagameState = MetagameCallbacks::ReadMetaGameState;
   gNetLobbyHooks.writeMetagameVotes = MetagameCallbacks::SendMetaGameVoteInfo;

@@ -519,6 +519,7 @@ const HookEntry kEntries[] = {
     {"NetLobbyHooks::hasMission", [] { return gNetLobbyHooks.hasMission != nullptr; }, kAtMission},
     {"NetLobbyHooks::isMissionDownloaded", [] { return gNetLobbyHooks.isMissionDownloaded != nullptr; }, kAtMission},
     {"NetLobbyHooks::loadMetagameVoteTallies", [] { return gNetLobbyHooks.loadMetagameVoteTallies != nullptr; }, kAtMission},
+    {"NetLobbyHooks::metagameEra", [] { return gNetLobbyHooks.metagameEra != nullptr; }, kAtMission},
     {"NetLobbyHooks::metagameRules", [] { return gNetLobbyHooks.metagameRules != nullptr; }, kAtMission},
     {"NetLobbyHooks::missionName", [] { return gNetLobbyHooks.missionName != nullptr; }, kAtMission},
     {"NetLobbyHooks::numCameras", [] { return gNetLobbyHooks.numCameras != nullptr; }, kAtMission},

@@ -585,6 +585,52 @@ TEST_F(LobbyHost, MalformedLobbyPacketsDropTheirSender) {
   EXPECT_TRUE(log.Contains("not its own"));
 }
 
+// The game type a host announces names the campaign's era under its rules.
+TEST_F(LobbyFixture, AHostAnnouncesTheCampaignsEraAsItsGameType) {
+  struct Case {
+    bool rules;
+    const char* era;
+    const char* type;
+  };
+  netIsHost = true;
+  static const char* era = nullptr;
+  static bool rules = false;
+  for (const Case& c : {Case{false, "ry", "duel"}, Case{true, "RY", "metagamery"}, Case{true, "oln", "metagameoln"}}) {
+    SCOPED_TRACE(c.type);
+    rules = c.rules;
+    era = c.era;
+    gNetLobbyHooks.metagameRules = [] { return rules; };
+    gNetLobbyHooks.metagameEra = [] { return era; };
+    delete mHost;
+    mHost = NetLobby::HostGame();
+    EXPECT_STREQ(NetSetup::GetGameType(), c.type);
+  }
+}
+
+// A host on the internet with the matchmaking service answers connect requests with their
+// cookie, so that a joiner behind an address translator gets through; without the service
+// it does not.
+TEST_F(LobbyFixture, AnInternetHostWithTheServiceAnswersConnectRequests) {
+  NetComm::SetConnectType(2);
+  netIsHost = true;
+  for (bool service : {true, false}) {
+    SCOPED_TRACE(service);
+    NetSetup::EnableOnlineService(service);
+    delete mHost;
+    mHost = NetLobby::HostGame();
+    Peer joiner;
+    NetCommP::Connect(4, joiner.Addr());  // the joiner's slot, as its admission gives it
+    UpdateCurMaxPlayers(uint64_t{1} << 4, true);
+    Bits request;
+    request.N(4, 6).N(0xC0FFEE01u, 32);
+    SendAs(joiner, kPktConnect, request.Bytes());
+    Step();
+    EXPECT_EQ(Count(Sent(joiner), kPktConnectReply), service ? 1 : 0);
+    NetComm::Disconnect(4);
+  }
+  NetSetup::EnableOnlineService(true);
+}
+
 // ---- the session browser ----
 
 class LobbyBrowse : public LobbyFixture {
