@@ -615,6 +615,7 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
   gNetLobbyHooks.metagameRules = [] { return Skarnel::mbMetagameRules; };
   gNetLobbyHooks.metagameEra = MetagameCallbacks::GetEra;
+  gNetLobbyHooks.setMetagameRules = [](bool on) { Skarnel::mbMetagameRules = on; };
   gNetLobbyHooks.writeMetagameState = MetagameCallbacks::SendMetaGameState;
   gNetLobbyHooks.readMetagameState = MetagameCallbacks::ReadMetaGameState;
   gNetLobbyHooks.writeMetagameVotes = MetagameCallbacks::SendMetaGameVoteInfo;

@@ -526,6 +526,7 @@ const HookEntry kEntries[] = {
     {"NetLobbyHooks::profileTurnRate", [] { return gNetLobbyHooks.profileTurnRate != nullptr; }, "null: the session's turn rate (profiles hold none)"},
     {"NetLobbyHooks::readMetagameState", [] { return gNetLobbyHooks.readMetagameState != nullptr; }, kAtMission},
     {"NetLobbyHooks::readMetagameVotes", [] { return gNetLobbyHooks.readMetagameVotes != nullptr; }, kAtMission},
+    {"NetLobbyHooks::setMetagameRules", [] { return gNetLobbyHooks.setMetagameRules != nullptr; }, kAtMission},
     {"NetLobbyHooks::setNextMission", [] { return gNetLobbyHooks.setNextMission != nullptr; }, kAtMission},
     {"NetLobbyHooks::writeMetagameState", [] { return gNetLobbyHooks.writeMetagameState != nullptr; }, kAtMission},
     {"NetLobbyHooks::writeMetagameVotes", [] { return gNetLobbyHooks.writeMetagameVotes != nullptr; }, kAtMission},

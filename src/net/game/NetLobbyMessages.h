@@ -78,6 +78,7 @@ struct NetLobbyHooks {
   // at the end of each ShellMove.
   bool (*metagameRules)() = nullptr;
   const char* (*metagameEra)() = nullptr;  // the campaign's era ("ry" or "oln"); null: none
+  void (*setMetagameRules)(bool on) = nullptr;  // a joiner takes the chosen session's rules
   void (*writeMetagameState)(NetPktGroup& group) = nullptr;
   bool (*readMetagameState)(NetPktGroup& group) = nullptr;  // false: it ran short
   void (*writeMetagameVotes)(NetPktGroup& group) = nullptr;

@@ -802,6 +802,50 @@ TEST_F(LobbyJoin, ABootFailsTheJoinWithReasonFive) {
   NetSetup::ClearGameError();
 }
 
+// A joiner plays under the chosen session's rules: a campaign session's era comes with it.
+TEST_F(LobbyJoin, AJoinerTakesTheChosenSessionsRules) {
+  struct Case {
+    const char* type;
+    bool rules;
+    const char* era;
+  };
+  static bool rules = false;
+  gNetLobbyHooks.setMetagameRules = [](bool on) { rules = on; };
+  for (const Case& c : {Case{"MetaGameRY", true, "RY"}, Case{"duel", false, ""}}) {
+    SCOPED_TRACE(c.type);
+    NetLobby::joinGame = nullptr;
+    delete mJoin;
+    delete NetLobby::findGame;
+    NetLobby::findGame = NetLobby::FindGame(kFindBrowse, "", nullptr);
+    const NetAddr addr(0x7F000001u, mHostPeer.Port(), 0);
+    NetLobby::findGame->AddGame(addr);
+    FindGameData data;
+    std::snprintf(data.name, sizeof data.name, "demo");
+    std::snprintf(data.gameType, sizeof data.gameType, "%s", c.type);
+    NetLobby::findGame->UpdateGame(addr, nullptr, "1.2", data, nullptr);
+    NetLobby::findGame->SelectFirst();
+    rules = !c.rules;
+    mJoin = NetLobby::JoinGame(NetLobby::findGame);
+    NetLobby::joinGame = mJoin;
+    EXPECT_EQ(rules, c.rules);
+    EXPECT_STREQ(mJoin->GetEra(), c.era);
+  }
+}
+
+// A cable that stays out while the joiner waits in the lobby raises the login error.
+TEST_F(LobbyJoin, ALostCableRaisesTheLoginErrorInTheLobby) {
+  NetSetup::mNoticeNoCable = true;
+  NetSetup::ForceCableState(true, false);
+  for (int i = 0; i < 5; ++i) Step();
+  const char* key = nullptr;
+  int level = 0;
+  EXPECT_TRUE(NetSetup::GetLoginError(key, level));
+  NetSetup::mNoticeNoCable = false;
+  NetSetup::ForceCableState(false, true);
+  NetSetup::ClearLoginError();
+  NetSetup::SetErrorMode(false);
+}
+
 TEST_F(LobbyJoin, AnUpdateOrLoadInTheLobbyDisconnectsTheHost) {
   Step();
   ASSERT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
