@@ -547,6 +547,7 @@ const HookEntry kEntries[] = {
     {"NetRecordHooks::smoothedMatrix", [] { return NetRecordHooks::smoothedMatrix != nullptr; }, kAtStart},
     {"NetRecordHooks::soldierLevel", [] { return NetRecordHooks::soldierLevel != nullptr; }, kAtStart},
     {"NetRecordHooks::writeLodHeader", [] { return NetRecordHooks::writeLodHeader != nullptr; }, kAtStart},
+    {"NetScreenDriver::Hooks::cableErrorOnEnter", [] { return NetScreenDriver::sHooks.cableErrorOnEnter != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::endRun", [] { return NetScreenDriver::sHooks.endRun != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::focusName", [] { return NetScreenDriver::sHooks.focusName != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::inShell", [] { return NetScreenDriver::sHooks.inShell != nullptr; }, kAtStart},
