@@ -636,4 +636,5 @@ void AppScriptServices::Install() {
   NetScreenDriver::sHooks.focusName = [] { return Gui().GetCurrentFocus(); };
   NetScreenDriver::sHooks.inShell = [] { return netInShell; };
   NetScreenDriver::sHooks.endRun = bxEndRun;
+  NetScreenDriver::sHooks.cableErrorOnEnter = ShellLoop::SetNetCableErrorOnEnter;
 }

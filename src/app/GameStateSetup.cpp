@@ -614,6 +614,8 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   gNetLobbyHooks.isMissionDownloaded = DownloadableContent::IsMissionDownloaded;
   gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
   gNetLobbyHooks.metagameRules = [] { return Skarnel::mbMetagameRules; };
+  gNetLobbyHooks.metagameEra = MetagameCallbacks::GetEra;
+  gNetLobbyHooks.setMetagameRules = [](bool on) { Skarnel::mbMetagameRules = on; };
   gNetLobbyHooks.writeMetagameState = MetagameCallbacks::SendMetaGameState;
   gNetLobbyHooks.readMetagameState = MetagameCallbacks::ReadMetaGameState;
   gNetLobbyHooks.writeMetagameVotes = MetagameCallbacks::SendMetaGameVoteInfo;
@@ -635,6 +637,7 @@ void InitNetGame(bool) {
   defaultValuesMode = gCommandLine.defaultValuesMode;
   netFrameLock = gCommandLine.netFrameLock;
   netFPS = gCommandLine.netFPS;
+  netGameSlice = gCommandLine.netGameSlice;
   netNumBots = gCommandLine.netNumBots;
   netAutoAssignTeams = gCommandLine.netAutoAssignTeams;
   ApplyNetSetupSettings(gCommandLine);

@@ -455,7 +455,10 @@ void Skarnel::Init() {
   TeamManager::Init();
   // Without a network session, the scripts' request to leave for the shell is the mission's
   // own quit request.
-  NetSetup::SetQuitHook([] { sQuitRequested = true; });
+  NetSetup::SetQuitHook([] {
+    SKInputManager::StopAllRumble();  // nobody's pad shakes on into the shell
+    sQuitRequested = true;
+  });
   if (LuaHelper::IsScriptOpen()) Lua_Callbacks::Init(LuaHelper::GetLuaState());
   // The mission is what its script sets up: one that fails here cannot be played.
   if (LuaHelper::CallProcStatus("ScriptInit") != 0 && !LuaHelper::Interrupted()) {
@@ -530,7 +533,7 @@ void Skarnel::PostLoad() {
   session.attractMode = gAttractMode;
   session.noAI = gCommandLine.gNoNPCs;
   session.botLimit = gCommandLine.netNumBots;
-  session.gameSlice = gCommandLine.netGameSlice;
+  session.gameSlice = netGameSlice;
   // A network session's players hold their slots with their sides and names.
   session.isPlaying = [](int player) { return NetGame::IsPlaying(player); };
   session.startTeam = NetGame::GetStartTeam;

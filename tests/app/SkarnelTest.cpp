@@ -29,6 +29,7 @@
 #include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetSetup.h"
 #include "port/d3d/BXObjectCounts.h"
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
@@ -134,6 +135,21 @@ TEST_F(AppSkarnel, HeadlessMissionMakesNoGraphicsObjects) {
   EXPECT_EQ(after.textures, before.textures);
   EXPECT_EQ(after.surfaces, before.surfaces);
   EXPECT_EQ(after.buffers, before.buffers);
+}
+
+// A quit asked of the mission (a script's, the quit key's) stills the pad and ends the mission.
+TEST_F(AppSkarnel, AQuitStillsThePadAndEndsTheMission) {
+  StartMission();
+  Frame();
+  // Player 0 plays on pad 0 (the program's own mapping, which this fixture does not install).
+  NetGame::sJoystickIndexHook = [](int player) { return player == 0 ? 0 : -1; };
+  SKInputManager::SetRumble(0, 2.0f, 2.0f, 1.0f, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(SKInputManager::GetRumble(0).GetState(), Rumble::kRunning);
+  NetSetup::RequestQuit();
+  EXPECT_EQ(SKInputManager::GetRumble(0).GetState(), Rumble::kOff);
+  EXPECT_TRUE(Skarnel::sQuitRequested);
+  NetGame::sJoystickIndexHook = nullptr;
+  SKInputManager::StopAllRumble();
 }
 
 // ---- turns ----

@@ -8,7 +8,9 @@
 #include "WireImage.h"
 #include "core/VekJournal.h"
 #include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "net/transport/NetPacket.h"
+#include "support/RecordFile.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -459,6 +461,34 @@ TEST_F(NetCommLayer, ReceivedDatagramsReplayFromTheJournal) {
   EXPECT_EQ(payloads[0], (std::vector<std::vector<uint8_t>>{{1, 2}, {3}}));
   EXPECT_EQ(payloads[1], payloads[0]);
   EXPECT_EQ(ports[1], ports[0]);
+}
+
+// Two runs part where their connections, receive passes or clock readings differ: each of
+// these leaves its checkpoint in the full value stream.
+TEST_F(NetCommLayer, ConnectionsReceivePassesAndClockReadingsAreValueChecked) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  NetCommP::Connect(7, kPlayer);
+  NetComm::Update();
+  mClock.Advance(20000);
+  NetComm::AdvanceTime(false);
+  NetComm::Disconnect(7);
+  VekValues::End();
+  const uint64_t ticks = VekClock::Now();
+  std::string expected;
+  auto add = [&](const auto& v) { expected.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(int32_t{7});    // the connected destination
+  add(int32_t{912});  // the receive pass begins...
+  add(int32_t{913});  // ...and has read every socket
+  add(uint8_t{'x'});  // the clock's marker and its reading
+  add(ticks);
+  add(uint8_t{'#'});  // the drag moved on with the clock
+  add(int32_t{7});    // the disconnected destination
+  EXPECT_EQ(ReadRecordFile(folder.File("values_f_0.dat")), expected);
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
 }
 
 }  // namespace

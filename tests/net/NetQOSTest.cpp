@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "NetFixture.h"
+#include "core/VekJournal.h"
+#include "core/VekStateFolder.h"
 #include "net/transport/NetQOS.h"
+#include "support/TempFolder.h"
 #include "tests/net/WireImage.h"
 
 namespace {
@@ -124,6 +127,30 @@ TEST_F(NetQOSTest, AListeningClientStripsQualityTags) {
   EXPECT_EQ(g.ReadBits(16), 0xCDABu);
   g.Free();
   EXPECT_TRUE(NetQOS::IsDone());
+}
+
+// A replayed lobby takes the throttle of the recorded run, whatever its own command line said,
+// and settles on the same upstream.
+TEST_F(NetQOSTest, AReplayedLobbyTakesTheRecordedThrottle) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  int ups[2] = {};
+  for (VekJournalMode mode : {kJournalRecord, kJournalPlayback}) {
+    VekJournal::Reset();
+    VekJournal::Begin(mode, kJournalOff);
+    ASSERT_TRUE(VekJournal::Get(kJournalFrame)->IsActive());
+    NetQOS::netThrottle = mode == kJournalRecord ? 256 : 0;
+    NetQOS::Create(false);
+    StartHost();
+    while (NetQOS::GetState() != NetQOS::kDone) NetQOS::Update(true);
+    ups[mode == kJournalRecord ? 0 : 1] = HostUp();
+    VekJournal::End();
+  }
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  EXPECT_EQ(ups[0], 262144);
+  EXPECT_EQ(ups[1], 262144);
+  EXPECT_EQ(NetQOS::netThrottle, 256);
 }
 
 }  // namespace

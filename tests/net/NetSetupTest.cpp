@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/VekJournal.h"
+#include "core/VekStateFolder.h"
 #include "net/transport/NetComm.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -102,6 +107,76 @@ TEST_F(NetSetupErrorBox, TheCableIsConnectedUnlessForcedOut) {
   EXPECT_TRUE(NetSetup::IsNetCableConnected());
   NetSetup::ForceCableState(false, false);
   EXPECT_TRUE(NetSetup::IsNetCableConnected());
+}
+
+// What the command line asked of a session (turn rate, reinforcement share, the automatic
+// session with its name, players and missions) comes back from the journal when a replay's
+// own command line asks nothing.
+TEST(NetSetupJournal, AReplayRunsTheRecordedSessionSettings) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  struct Seen {
+    int fps;
+    float slice;
+    bool autoNet, lan;
+    std::string script, session;
+    int players, role;
+    std::vector<std::string> missions;
+  } seen[2];
+  for (VekJournalMode mode : {kJournalRecord, kJournalPlayback}) {
+    VekJournal::Reset();
+    VekJournal::Begin(mode, kJournalOff);
+    ASSERT_TRUE(VekJournal::Get(kJournalFrame)->IsActive());
+    NetSetup::ClearAutoNetMissions();
+    if (mode == kJournalRecord) {
+      netFPS = 30;
+      netGameSlice = 0.5f;
+      autoNetEnabled = true;
+      autoNetLan = true;
+      std::strcpy(autoNetScript, "host");
+      std::strcpy(autoNetSession, "Evening");
+      autoNetPlayers = 6;
+      NetSetup::AddAutoNetMission("abcd1", 0, 0);
+      NetSetup::AddAutoNetMission("efgh2", 10, 20);
+    } else {
+      netFPS = 20;
+      netGameSlice = 1.0f;
+      autoNetEnabled = false;
+      autoNetLan = false;
+      autoNetScript[0] = '\0';
+      std::strcpy(autoNetSession, "KV");
+      autoNetPlayers = 2;
+    }
+    NetSetup::Create(false);
+    Seen& s = seen[mode == kJournalRecord ? 0 : 1];
+    s = {netFPS, netGameSlice, autoNetEnabled, autoNetLan, autoNetScript, autoNetSession,
+         autoNetPlayers, netScript, {}};
+    for (int i = 0; i < NetSetup::GetAutoNetMissionCount(); ++i) s.missions.push_back(NetSetup::GetAutoNetMission(i));
+    VekJournal::End();
+  }
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.fps, 30);
+    EXPECT_EQ(s.slice, 0.5f);
+    EXPECT_TRUE(s.autoNet);
+    EXPECT_TRUE(s.lan);
+    EXPECT_EQ(s.script, "host");
+    EXPECT_EQ(s.session, "Evening");
+    EXPECT_EQ(s.players, 6);
+    EXPECT_EQ(s.role, 0);
+    EXPECT_EQ(s.missions, (std::vector<std::string>{"abcd1", "efgh2"}));
+  }
+  netFPS = 20;
+  netGameSlice = 1.0f;
+  autoNetEnabled = false;
+  autoNetLan = false;
+  autoNetScript[0] = '\0';
+  std::strcpy(autoNetSession, "KV");
+  autoNetPlayers = 2;
+  netScript = 3;
+  useProfile = true;
+  NetSetup::ClearAutoNetMissions();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetSetup.h"
 #include "platform/PlatformEvents.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
@@ -380,6 +381,36 @@ TEST_F(ScriptLuaCallbacks, ReadDataFileBoundsNamesAndSubLevels) {
   ASSERT_EQ(gHooks.subLevels[0].size(), size_t(Lua_Callbacks::kMaxSubLevels));
   EXPECT_EQ(gHooks.subLevels[0].back(), VekHash("s254"));
   EXPECT_TRUE(log.Contains("sub-levels"));
+}
+
+// The automatic session's missions become a looping rotation with each mission's sides, unless
+// the matchmaking client launched this copy with its own rotation.
+TEST_F(ScriptLuaCallbacks, AutoNetMissionsBecomeTheRotationUnlessMatchmakingLaunched) {
+  struct Case {
+    bool matchmaking;
+    int count;
+  };
+  for (const Case& c : {Case{false, 2}, Case{true, 1}}) {
+    SCOPED_TRACE(c.matchmaking);
+    Lua_Callbacks::Services s = Lua_Callbacks::GetServices();
+    static bool launched = false;
+    launched = c.matchmaking;
+    s.launchedByMatchmaking = [] { return launched; };
+    Lua_Callbacks::SetServices(s);
+    Lua_Callbacks::Init(L);
+    MissionPlayList::ClearEntries();
+    MissionPlayList::AddEntry("kept_con", 1, nullptr, nullptr, 0);
+    NetSetup::ClearAutoNetMissions();
+    NetSetup::AddAutoNetMission("abcdt1", 0, 0);
+    NetSetup::AddAutoNetMission("abcdv1", 0, 0);
+    EXPECT_TRUE(Run("ScriptCB_SetupAutoNetMissions()"));
+    ASSERT_EQ(MissionPlayList::GetCount(), c.count);
+    if (!c.matchmaking) {
+      EXPECT_EQ(MissionPlayList::GetEntry(0)->team1Hash, VekHash("common.sides.tam.name"));
+      EXPECT_EQ(MissionPlayList::GetEntry(1)->team2Hash, VekHash("common.sides.kel.name"));
+    }
+    NetSetup::ClearAutoNetMissions();
+  }
 }
 
 TEST_F(ScriptLuaCallbacks, SetMissionNamesFillsTheRotation) {

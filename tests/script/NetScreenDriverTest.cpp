@@ -8,14 +8,19 @@
 #include <vector>
 
 #include "core/VekClock.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
 #include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/NetScreenDriver.h"
 #include "support/LogCapture.h"
+#include "support/RecordFile.h"
+#include "support/TempFolder.h"
 
 extern "C" {
 #include <lua.h>
@@ -212,6 +217,85 @@ TEST_F(NetScreenDriverTest, AHostLaunchesOnlyWithItsPlayersAndTheQualityTestDone
   netHostIndex = hostIndex;
   NetLobby::hostGame = nullptr;
   netScript = 3;
+}
+
+// A shell frame's network steps each leave their marker in the value checks, after the
+// clock's own.
+TEST_F(NetScreenDriverTest, AShellFramesStepsAreValueChecked) {
+  autoNetEnabled = false;
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  NetScreenDriver::UpdateScreen(L);
+  VekValues::End();
+  const std::string bytes = ReadRecordFile(folder.File("values_f_0.dat"));
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes.front(), 'x');  // the network clock's marker
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), "tlr");
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+}
+
+// A cable found out while the notice is on: a mission is left for the shell, which is told to
+// show the error (its own text online, the default on a LAN); in the shell the login error
+// is raised by the third frame.
+TEST_F(NetScreenDriverTest, ALostCableLeavesTheMissionOrRaisesTheLoginError) {
+  struct Case {
+    bool shell;
+    int connectType;
+    const char* key;  // what the shell is told to show; "-" when it is told nothing
+  };
+  static int quits = 0;
+  static std::string shown;
+  NetSetup::SetQuitHook([] { ++quits; });
+  NetScreenDriver::sHooks.cableErrorOnEnter = [](const char* key) { shown = key ? key : "(default)"; };
+  NetSetup::mNoticeNoCable = true;
+  NetSetup::ForceCableState(true, false);
+  for (const Case& c : {Case{false, 2, "xlive.errors.nocable"}, Case{false, 1, "(default)"}, Case{true, 2, "-"}}) {
+    SCOPED_TRACE(c.key);
+    quits = 0;
+    shown = "-";
+    NetSetup::ClearLoginError();
+    NetComm::SetConnectType(c.connectType);
+    NetScreenDriver::sHooks.inShell = c.shell ? +[] { return true; } : +[] { return false; };
+    for (int i = 0; i < 3; ++i) NetScreenDriver::UpdateScreen(L);
+    EXPECT_EQ(shown, c.key);
+    EXPECT_EQ(quits, c.shell ? 0 : 3);
+    const char* key = nullptr;
+    int level = 0;
+    EXPECT_EQ(NetSetup::GetLoginError(key, level), c.shell);
+  }
+  NetSetup::mNoticeNoCable = false;
+  NetSetup::ForceCableState(false, true);
+  NetSetup::ClearLoginError();
+  NetSetup::SetErrorMode(false);
+  NetSetup::SetQuitHook(nullptr);
+  NetComm::SetConnectType(2);
+}
+
+// With no automatic mission given, the game-options screen stores a default one, unless the
+// matchmaking client launched this copy.
+TEST_F(NetScreenDriverTest, TheGameOptionsScreenStoresADefaultMissionUnlessMatchmakingLaunched) {
+  for (const bool kit : {false, true}) {
+    SCOPED_TRACE(kit);
+    static bool launched = false;
+    launched = kit;
+    Lua_Callbacks::Services services;
+    services.launchedByMatchmaking = [] { return launched; };
+    Lua_Callbacks::SetServices(services);
+    NetSetup::ClearAutoNetMissions();
+    gScreen = "ifs_mp_gameopts";
+    Run(1.05);
+    ASSERT_EQ(NetSetup::GetAutoNetMissionCount(), kit ? 0 : 1);
+    if (!kit) {
+      EXPECT_STREQ(NetSetup::GetAutoNetMission(0), "zun1d");
+    }
+    Lua_Callbacks::SetServices({});
+    NetSetup::ClearAutoNetMissions();
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace screendriver

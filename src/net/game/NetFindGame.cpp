@@ -22,6 +22,9 @@ namespace {
 
 constexpr size_t kMaxEntries = 2000;
 constexpr int kMaxQueries = 8;
+constexpr int kBrowseMaxConnecting = 50;
+constexpr float kBrowseConnectSeconds = 5.0f;
+constexpr int kBrowseHostDest = 50;
 float gSelectionTimer = -1.0f;
 char gPrevAddr[32] = {};
 
@@ -38,6 +41,9 @@ struct Entry {
   float firstQueryTime = -1.0f;
   uint32_t queryId = 0;
   int queries = 0;
+  bool connecting = false;      // the connection set-up to the host runs
+  bool connected = false;       // the host can be queried
+  float connectDeadline = 0.0f;  // network time at which a running set-up is given up
   FindGameRules rules;
   char version[16] = {};
 };
@@ -99,6 +105,8 @@ class CNetFindGame final : public NetFindGame {
   Entry* Current() { return mCurrent >= 0 && size_t(mCurrent) < mEntries.size() ? &mEntries[size_t(mCurrent)] : nullptr; }
   Entry* Find(const NetAddr& addr);
   void Query();
+  // Ends the entry's connection set-up, if one runs or is up.
+  static void EndSetup(Entry& e);
   void MakeCurrentIfOnly(size_t index);
 
   bool mDirty = true;
@@ -147,7 +155,14 @@ CNetFindGame::CNetFindGame(FindType type, const char* text, const NetSessionId* 
   }
 }
 
+void CNetFindGame::EndSetup(Entry& e) {
+  if (e.connecting || e.connected) NetMatch::EndConnect(e.addr, kBrowseHostDest);
+  e.connecting = false;
+  e.connected = false;
+}
+
 CNetFindGame::~CNetFindGame() {
+  for (Entry& e : mEntries) EndSetup(e);
   mEntries.clear();
   NetMatch::EndFindGames(mPaused);
   if (NetLobby::findGame == this) NetLobby::findGame = nullptr;
@@ -263,6 +278,7 @@ bool CNetFindGame::GetHostAddr(NetAddr& addr) {
   if (e == nullptr) return false;
   addr = e->addr;
   e->queries = 69;  // its querying stops
+  EndSetup(*e);
   return true;
 }
 
@@ -274,6 +290,12 @@ void CNetFindGame::Refresh() {
 }
 
 void CNetFindGame::Query() {
+  int active = int(std::count_if(mEntries.begin(), mEntries.end(), [](const Entry& e) {
+    return e.visible && (e.connecting || e.connected);
+  }));
+  // For a second after the player picked a session, only sessions already being set up are
+  // served (a timer from before the clock restarted counts as long past).
+  const bool selectionSettled = netTime - gSelectionTimer >= 1.0f || netTime < gSelectionTimer;
   int budget = 4;
   // By index, and each entry done with before its query goes out: sending drains the
   // datagrams received meanwhile, and an answer from a session not yet listed adds an entry,
@@ -282,10 +304,43 @@ void CNetFindGame::Query() {
     Entry& e = mEntries[i];
     if (budget <= 0) break;
     if (!e.visible || !NetComm::IsLAN()) continue;
-    if (e.queries >= kMaxQueries) continue;
+    if (!e.connecting && !e.connected && !selectionSettled) continue;
+    if (e.queries >= kMaxQueries) {
+      EndSetup(e);
+      continue;
+    }
+    if (e.connecting && !e.connected && netTime > e.connectDeadline) {
+      EndSetup(e);
+      e.queries = kMaxQueries;
+      continue;
+    }
     const float due = e.firstQueryTime + 0.2f * float(e.queries) * float(e.queries);
-    if (e.queries > 0 && netTime <= due) continue;
+    if (netTime <= due) continue;
     --budget;
+    if (!e.connecting && !e.connected) {
+      if (active >= kBrowseMaxConnecting) continue;
+      e.connecting = true;
+      e.connectDeadline = netTime + kBrowseConnectSeconds;
+      if (NetMatch::StartConnect(e.addr, kBrowseHostDest) != 0) {
+        e.connected = true;
+        e.connecting = false;
+      }
+      ++active;
+      continue;
+    }
+    if (e.connecting) {
+      bool ok = false;
+      if (NetMatch::UpdateConnect(e.addr, kBrowseHostDest, ok)) {
+        if (ok) {
+          e.connected = true;
+          e.connecting = false;
+        } else {
+          EndSetup(e);
+          e.queries = kMaxQueries;
+        }
+      }
+      continue;
+    }
     const int dest = NetCommP::FindJoinSource(e.addr.GetAddr(netlobby::OwnPublicIp()));
     if (dest < 0) continue;
     if (e.queries == 0) e.firstQueryTime = netTime;
@@ -387,9 +442,17 @@ bool CNetFindGame::Update() {
       g.BeginWrite();
       g.WriteBits(1, 1);
       NetPacket* p = netlobby::TakeLonePacket(g);
-      if (dest >= 0) NetComm::Send(dest, kPktQuery, p);
+      if (dest >= 0) {
+        NetComm::Send(dest, kPktQuery, p);
+      } else {
+        NetPacket::Free(p);
+      }
     }
   }
+  NetMatch::UpdateLogin();
+  const char* key = nullptr;
+  int level = 0;
+  if (NetSetup::GetLoginError(key, level)) netInGame = false;
   return any;
 }
 

@@ -38,7 +38,6 @@ extern uint32_t netGameCount;   // networked missions since the shell
 extern int netTurnsPerSecond;   // turns per second
 extern float netSecondsPerTurn; // seconds of game time per network turn
 extern int MAX_PREDICT_STEPS;   // (netTurnsPerSecond + 1) / 2
-extern int netFPS;              // a host's default turn rate
 // The turn flags of the client world's prediction, all true outside it. One-off effects (sound
 // starts, weapon fire effects, foley) act only in a local turn (a turn predicted for the first
 // time); cameras and smoothing act in the last local turn of a frame; the smoothing's correction

@@ -31,7 +31,6 @@
 int netTurnsPerSecond = 20;
 float netSecondsPerTurn = 0.05f;
 int MAX_PREDICT_STEPS = 10;
-int netFPS = 20;
 
 using namespace netgame;
 

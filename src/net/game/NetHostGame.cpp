@@ -2,6 +2,8 @@
 // joining machines, keeps the lobby table, answers every ShellMove with a ShellUpdate, drops
 // silent and booted players, and says when the game can be launched.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -107,8 +109,14 @@ CNetHostGame::CNetHostGame() {
   }
   mState.Reset();
   NetSetupP::ResetAddresses();
-  std::snprintf(netGameType, sizeof netGameType, "%s", "duel");
-  NetMatch::StartRegisterGame(false);
+  // Under the campaign's rules the type names its era, so that a browser shows it.
+  const char* type = "duel";
+  if (gNetLobbyHooks.metagameRules && gNetLobbyHooks.metagameRules()) {
+    const char* era = gNetLobbyHooks.metagameEra ? gNetLobbyHooks.metagameEra() : nullptr;
+    type = era != nullptr && strcasecmp(era, "ry") == 0 ? "metagamery" : "metagameoln";
+  }
+  std::snprintf(netGameType, sizeof netGameType, "%s", type);
+  NetMatch::StartRegisterGame(useMatchService);
   isInSession = true;
   if (!netInGame) netPrevSessionId = 0;
   netSessionId = NetMatch::GetSessionId();

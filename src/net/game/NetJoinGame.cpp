@@ -92,6 +92,7 @@ CNetJoinGame::CNetJoinGame(NetFindGame* browser) : mBrowser(browser) {
   mConnected = NetMatch::StartConnect(mHostAddress, kJoinHost) != 0;
   std::snprintf(mName, sizeof mName, "%s", browser->GetName());
   NetSetup::SetGameName(mName);
+  if (gNetLobbyHooks.setMetagameRules) gNetLobbyHooks.setMetagameRules(browser->IsMetaGame());
   std::snprintf(mEra, sizeof mEra, "%s", browser->GetEra());
 }
 
@@ -262,6 +263,7 @@ void CNetJoinGame::Update() {
     if (!mFailed && netJoinFailedMissingDC) Fail(kJoinMissingDC, true);
   }
   if (NetQOS::Update(true)) ++mChangeCount;
+  NetMatch::UpdateLogin();
 }
 
 int CNetJoinGame::GetPlayerCount() {

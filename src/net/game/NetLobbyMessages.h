@@ -77,6 +77,8 @@ struct NetLobbyHooks {
   // entry is installed): the host's state at the end of each ShellUpdate, the sender's votes
   // at the end of each ShellMove.
   bool (*metagameRules)() = nullptr;
+  const char* (*metagameEra)() = nullptr;  // the campaign's era ("ry" or "oln"); null: none
+  void (*setMetagameRules)(bool on) = nullptr;  // a joiner takes the chosen session's rules
   void (*writeMetagameState)(NetPktGroup& group) = nullptr;
   bool (*readMetagameState)(NetPktGroup& group) = nullptr;  // false: it ran short
   void (*writeMetagameVotes)(NetPktGroup& group) = nullptr;

@@ -330,6 +330,16 @@ bool NetMatch::UpdateLogin() {
   return true;
 }
 
+void NetMatch::SetNoCableError() {
+  if (++gNoCableCount < 5) return;
+  const char* key = nullptr;
+  int level = 0;
+  NetSetup::GetLoginError(key, level);
+  if (key != nullptr && level >= 8) return;
+  NetSetup::SetErrorMode(true);
+  NetSetup::SetLoginError(1, NetComm::IsLAN() ? "xlive.errors.nocable_syslink" : "xlive.errors.nocable", 8);
+}
+
 int NetMatch::GetNoCableCount() { return gNoCableCount; }
 
 void NetMatch::EndJoinGame() {

@@ -83,9 +83,11 @@ void CloseArena() {
 void* ZAlloc(int32_t size) {
   if (size < 0) return nullptr;
   if (gLiveBlockCount++ == 0) OpenArena();
-  const size_t need = size_t(size) + kZHeaderBytes;
+  const size_t need = size_t(size) + kZSizeWordBytes;
   const int cls = ClassOf(need);
   const size_t blockSize = cls >= 0 ? kZClassSizes[cls] : need;
+  // The bytes the block takes: its size and the rest of the wider header.
+  const size_t bytes = blockSize + (kZHeaderBytes - kZSizeWordBytes);
   if (cls >= 0 && gArena.freeLists[cls] != nullptr) {
     char* user = static_cast<char*>(gArena.freeLists[cls]);
     std::memcpy(&gArena.freeLists[cls], user, sizeof(void*));
@@ -93,7 +95,7 @@ void* ZAlloc(int32_t size) {
   }
   Header header{uint32_t(blockSize), kFromArena, kVuvNoHeap, 0};
   // Blocks are carved at 16-byte steps, so that every block keeps the header's alignment.
-  const size_t carve = (blockSize + kZHeaderBytes - 1) & ~(kZHeaderBytes - 1);
+  const size_t carve = (bytes + kZHeaderBytes - 1) & ~(kZHeaderBytes - 1);
   char* block = nullptr;
   if (gArena.base && size_t(gArena.end - gArena.top) >= carve) {
     block = gArena.top;
@@ -102,11 +104,11 @@ void* ZAlloc(int32_t size) {
     // Past the arena's end: the block comes from the runtime heap (or the global allocator).
     header.heap = GameMemory::RunTimeHeap();
     header.source = header.heap != kVuvNoHeap ? kFromHeap : kFromGlobal;
-    block = static_cast<char*>(TakeFrom(header.heap, blockSize));
+    block = static_cast<char*>(TakeFrom(header.heap, bytes));
     if (block == nullptr && header.heap != kVuvNoHeap) {
       header.heap = kVuvNoHeap;
       header.source = kFromGlobal;
-      block = static_cast<char*>(TakeFrom(kVuvNoHeap, blockSize));
+      block = static_cast<char*>(TakeFrom(kVuvNoHeap, bytes));
     }
     if (block == nullptr) {
       --gLiveBlockCount;

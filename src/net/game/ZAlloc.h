@@ -3,7 +3,9 @@
 // from one 256 KiB arena of the runtime heap, taken while any block is alive, in five size
 // classes whose freed blocks are reused. A block that does not fit in the arena comes from the
 // runtime heap itself (the global allocator while no runtime heap exists), and its header says
-// so. Every block has a 16-byte header (zlib keeps pointers in its blocks). Main thread only.
+// so. A block's class is chosen by the request and a 4-byte size word (ZAlloc (96) is a 100-byte
+// block); the header is 16 bytes wide all the same (zlib keeps pointers in its blocks), so
+// each block takes 12 bytes more than its class size. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@ namespace netgame {
 
 constexpr size_t kZArenaBytes = 262144;
 constexpr size_t kZHeaderBytes = 16;
+constexpr size_t kZSizeWordBytes = 4;  // what a block's size counts of its header
 constexpr uint32_t kZClassSizes[5] = {100, 1300, 6000, 12000, 33000};
 
 void* ZAlloc(int32_t size);

@@ -10,6 +10,7 @@
 #include "core/VekError.h"
 #include "core/VekJournal.h"
 #include "core/VekTimeBase.h"
+#include "core/VekValues.h"
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
@@ -242,6 +243,7 @@ void Flush() {
 }
 
 void DoRecvs() {
+  VekValues::Check(kValuesFull, int32_t{912});
   if (VekJournal* replay = FrameJournal(kJournalPlayback)) {
     // The datagrams come from the recording, up to the marker that closed the pass.
     for (;;) {
@@ -264,6 +266,7 @@ void DoRecvs() {
       JournalInt(record, marker);
     }
   }
+  VekValues::Check(kValuesFull, int32_t{913});
   while (NetPacket* p = NetDrag::ReceiveLocal()) {
     const int kind = p->data[p->wireStart];
     ParseAndQueue(p, IsHostKind(kind) ? NetComm::kHostBase : gLocalIndex[0]);
@@ -513,6 +516,7 @@ bool NetComm::Recv(NetPktGroup& group, int kind) {
 // ---- destinations ----
 
 void NetComm::Disconnect(int dest) {
+  VekValues::Check(kValuesFull, int32_t(dest));
   if (!ValidDest(dest)) return;
   RemovePeerPackets(gInQueue, dest);
   for (PendingGroup& slot : gPending) RemovePeerPackets(slot.packets, dest);
@@ -653,6 +657,7 @@ void NetComm::AddBytesSent(uint32_t bytes) { gOutBytes += bytes; }
 // ---- NetCommP ----
 
 void NetCommP::Connect(int dest, const sockaddr_in& address) {
+  VekValues::Check(kValuesFull, int32_t(dest));
   if (!ValidDest(dest)) return;
   gDests[dest].address = address;
   gConnected[dest] = true;

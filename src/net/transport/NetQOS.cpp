@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/VekJournal.h"
 #include "core/VekRandom.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
@@ -452,7 +453,12 @@ void NetQOS::Init() {
   gSaveChanged = false;
 }
 
-void NetQOS::Create(bool mission) { gIsShell = !mission; }
+void NetQOS::Create(bool mission) {
+  gIsShell = !mission;
+  // The upstream override a lobby measured with passes through the journal, so that a
+  // replayed lobby settles on the recorded upstream.
+  if (gIsShell) VekJournal::PassThrough(NetQOS::netThrottle);
+}
 
 void NetQOS::Reset() {
   if (!gIsShell) gState = kIdle;

@@ -1,5 +1,6 @@
 #include "net/transport/NetSetup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,8 @@ int autoNetPlayers = 2;
 bool autoNetLan = false;
 bool autoNetRandomize = false;
 int netScript = 3;
+int netFPS = 20;
+float netGameSlice = 1.0f;
 bool useProfile = true;
 bool useMatchService = true;
 
@@ -133,6 +136,16 @@ char gCmdlinePPass[32] = {};
 bool gSpecialJoinValid = false;
 char gSpecialJoinAddr[64] = {};
 char gIPAddrText[16] = {};
+
+// A text through the journal: its length (i32), then its characters without the terminator.
+// A replayed length is held to what the buffer takes.
+void JournalText(char* text, size_t size) {
+  int32_t length = int32_t(strnlen(text, size - 1));
+  VekJournal::PassThrough(length);
+  length = std::clamp<int32_t>(length, 0, int32_t(size - 1));
+  if (length > 0) VekJournal::PassThrough(text, length);
+  text[length] = '\0';
+}
 
 }  // namespace
 
@@ -332,7 +345,16 @@ void NetSetup::Create(bool endAutoNet) {
   // the recorded seed, so that it draws what the recorded run drew.
   gNetRandom = uint32_t(VekClock::Now());
   VekJournal::PassThrough(gNetRandom);
+  // What the command line asked of the session passes through the journal too: a replay runs
+  // the recorded session whatever its own command line says.
+  VekJournal::PassThrough(netFPS);
+  VekJournal::PassThrough(netGameSlice);
+  VekJournal::PassThrough(autoNetEnabled);
   if (autoNetEnabled) {
+    VekJournal::PassThrough(autoNetLan);
+    JournalText(autoNetScript, sizeof autoNetScript);
+    JournalText(autoNetSession, sizeof autoNetSession);
+    VekJournal::PassThrough(autoNetPlayers);
     useProfile = false;
     if (std::strcmp(autoNetScript, "host") == 0) {
       netScript = 0;
@@ -342,6 +364,20 @@ void NetSetup::Create(bool endAutoNet) {
       netScript = 2;
     } else {
       netScript = 3;
+    }
+    if (netScript == 0 || netScript == 2) {
+      int32_t count = gAutoMissionCount;
+      VekJournal::PassThrough(count);
+      if (count < 0 || count > kMaxAutoMissions) {
+        VEK_WARN("journal: %d automatic missions is out of range; the list is kept as it was", int(count));
+      } else {
+        gAutoMissionCount = count;
+        for (int i = 0; i < count; ++i) {
+          AutoMission& m = gAutoMissions[i];
+          VekJournal::PassThrough(m.name, kAutoMissionNameSize);
+          m.name[kAutoMissionNameSize - 1] = '\0';
+        }
+      }
     }
   }
   if (endAutoNet) {

@@ -182,6 +182,10 @@ extern int autoNetPlayers;
 extern bool autoNetLan;
 extern bool autoNetRandomize;
 extern int netScript;  // 0 host, 1 client, 2 dedicated, 3 other
+// A host's default turn rate ("/tps") and the share of the reinforcements a networked mission
+// keeps ("/gameslice"); both pass through the journal at every state entry.
+extern int netFPS;
+extern float netGameSlice;
 extern bool useProfile;
 extern bool useMatchService;
 

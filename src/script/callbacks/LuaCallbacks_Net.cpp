@@ -265,6 +265,8 @@ int Lua_Callbacks::ScriptCB_UpdateScreen(lua_State* L) {
 }
 
 int Lua_Callbacks::ScriptCB_SetupAutoNetMissions(lua_State*) {
+  // A copy the matchmaking client launched plays the rotation that client gave it.
+  if (Svc().launchedByMatchmaking && Svc().launchedByMatchmaking()) return 0;
   MissionPlayList::ClearEntries();
   for (int i = 0; i < NetSetup::GetAutoNetMissionCount(); ++i) {
     const char* name = NetSetup::GetAutoNetMission(i);

@@ -8,6 +8,7 @@
 #include "core/VekClock.h"
 #include "core/VekError.h"
 #include "core/VekJournal.h"
+#include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
@@ -16,6 +17,7 @@
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
 #include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
 
 extern "C" {
 #include <lua.h>
@@ -153,7 +155,10 @@ void DriveScreen(lua_State* L, const char* s) {
     }
   } else if (Is(s, "ifs_mp_gameopts")) {
     if (c == 10) {
-      if (NetSetup::GetAutoNetMissionCount() == 0) NetSetup::AddAutoNetMission("zun1d", 250, 250);
+      // A copy the matchmaking client launched plays the missions that client gave it.
+      const Lua_Callbacks::Services& services = Lua_Callbacks::GetServices();
+      const bool kit = services.launchedByMatchmaking && services.launchedByMatchmaking();
+      if (!kit && NetSetup::GetAutoNetMissionCount() == 0) NetSetup::AddAutoNetMission("zun1d", 250, 250);
       BuildRotation();
       gRepeat = -1;
     }
@@ -226,9 +231,22 @@ void NetScreenDriver::UpdateScreen(lua_State* L) {
   NetSetup::DrawRandom();
   const bool inShell = sHooks.inShell ? sHooks.inShell() : netInShell;
   if (inShell) {
+    // Each call leaves a marker in the value checks: two runs of a recorded session part
+    // where their shell steps did.
     NetComm::AdvanceTime(true);
+    VekValues::Check(kValuesFull, uint8_t{'t'});
     NetMatch::UpdateLogin();
+    VekValues::Check(kValuesFull, uint8_t{'l'});
     NetMatch::UpdateRegisterGame();
+    VekValues::Check(kValuesFull, uint8_t{'r'});
+  }
+  if (NetSetup::mNoticeNoCable && !NetSetup::IsNetCableConnected()) {
+    if (inShell) {
+      NetMatch::SetNoCableError();
+    } else {
+      NetSetup::RequestQuit();
+      if (sHooks.cableErrorOnEnter) sHooks.cableErrorOnEnter(NetComm::IsLAN() ? nullptr : "xlive.errors.nocable");
+    }
   }
   if (!autoNetEnabled) return;
   if (!inShell) LeaveShell();

@@ -26,10 +26,15 @@ class NetScreenDriver {
     bool (*inShell)() = nullptr;
     // Ends the program by its orderly quit, with the given exit status.
     void (*endRun)(int status) = nullptr;
+    // The shell shows the lost-cable error (its localisation key; null: the default text)
+    // once it has been entered again.
+    void (*cableErrorOnEnter)(const char* key) = nullptr;
   };
   static Hooks sHooks;
 
-  // One shell frame (steps: the generator, the lobby's clocks, and the automatic driver).
+  // One shell frame (steps: the generator, the lobby's clocks, the cable, and the automatic
+  // driver). A cable found out while the notice is on leaves a mission for the shell, which
+  // then shows the error; in the shell it raises the login error.
   static void UpdateScreen(lua_State* L);
   // The game leaves the shell for a mission. The shell's screens, which alone call
   // UpdateScreen, never run in a mission, so the driver is told here that it has seen one:

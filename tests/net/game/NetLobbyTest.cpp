@@ -585,6 +585,127 @@ TEST_F(LobbyHost, MalformedLobbyPacketsDropTheirSender) {
   EXPECT_TRUE(log.Contains("not its own"));
 }
 
+// The game type a host announces names the campaign's era under its rules.
+TEST_F(LobbyFixture, AHostAnnouncesTheCampaignsEraAsItsGameType) {
+  struct Case {
+    bool rules;
+    const char* era;
+    const char* type;
+  };
+  netIsHost = true;
+  static const char* era = nullptr;
+  static bool rules = false;
+  for (const Case& c : {Case{false, "ry", "duel"}, Case{true, "RY", "metagamery"}, Case{true, "oln", "metagameoln"}}) {
+    SCOPED_TRACE(c.type);
+    rules = c.rules;
+    era = c.era;
+    gNetLobbyHooks.metagameRules = [] { return rules; };
+    gNetLobbyHooks.metagameEra = [] { return era; };
+    delete mHost;
+    mHost = NetLobby::HostGame();
+    EXPECT_STREQ(NetSetup::GetGameType(), c.type);
+  }
+}
+
+// A host on the internet with the matchmaking service answers connect requests with their
+// cookie, so that a joiner behind an address translator gets through; without the service
+// it does not.
+TEST_F(LobbyFixture, AnInternetHostWithTheServiceAnswersConnectRequests) {
+  NetComm::SetConnectType(2);
+  netIsHost = true;
+  for (bool service : {true, false}) {
+    SCOPED_TRACE(service);
+    NetSetup::EnableOnlineService(service);
+    delete mHost;
+    mHost = NetLobby::HostGame();
+    Peer joiner;
+    NetCommP::Connect(4, joiner.Addr());  // the joiner's slot, as its admission gives it
+    UpdateCurMaxPlayers(uint64_t{1} << 4, true);
+    Bits request;
+    request.N(4, 6).N(0xC0FFEE01u, 32);
+    SendAs(joiner, kPktConnect, request.Bytes());
+    Step();
+    EXPECT_EQ(Count(Sent(joiner), kPktConnectReply), service ? 1 : 0);
+    NetComm::Disconnect(4);
+  }
+  NetSetup::EnableOnlineService(true);
+}
+
+// ---- the session browser ----
+
+class LobbyBrowse : public LobbyFixture {
+ protected:
+  void SetUp() override {
+    LobbyFixture::SetUp();
+    netIsHost = false;
+    netHostIndex = -1;
+    Browse();
+  }
+  // A new browser that has heard of one session, hosted at the test's peer.
+  void Browse() {
+    delete NetLobby::findGame;
+    NetLobby::findGame = NetLobby::FindGame(kFindBrowse, "", nullptr);
+    const NetAddr addr(0x7F000001u, mHostPeer.Port(), 0);
+    NetLobby::findGame->AddGame(addr);
+    FindGameData data;
+    std::snprintf(data.name, sizeof data.name, "demo");
+    std::snprintf(data.map, sizeof data.map, "abcdt1");
+    NetLobby::findGame->UpdateGame(addr, nullptr, "1.2", data, nullptr);
+  }
+  void TearDown() override {
+    delete NetLobby::findGame;
+    NetLobby::findGame = nullptr;
+    NetSetup::mNoticeNoCable = false;
+    NetSetup::ForceCableState(false, true);
+    NetSetup::ClearLoginError();
+    NetSetup::SetErrorMode(false);
+    netInGame = false;
+    LobbyFixture::TearDown();
+  }
+  // Browser steps of 0.1 s until the session's host has had a query or the time is out;
+  // the seconds that took (-1 for none).
+  double FirstQueryAfter(double limit) {
+    for (double t = 0.1; t <= limit + 1e-9; t += 0.1) {
+      Advance(0.1);
+      NetLobby::findGame->Update();
+      for (const auto& image : mHostPeer.Drain(1)) {
+        if (!image.empty() && image[0] == kPktQuery) return t;
+      }
+    }
+    return -1.0;
+  }
+  Peer mHostPeer;
+};
+
+// A session the player has just picked is not queried for a second; one settled long ago is
+// set up on the first step and queried on the next.
+TEST_F(LobbyBrowse, SessionsAreQueriedOnlyOnceTheSelectionHasSettled) {
+  const double settled = FirstQueryAfter(2.0);
+  EXPECT_NEAR(settled, 0.2, 1e-6);
+  Browse();
+  NetLobby::findGame->SetSelectedSession(0);
+  const double picked = FirstQueryAfter(3.0);
+  EXPECT_GE(picked, 1.0 - 1e-6);
+  EXPECT_LE(picked, 1.2 + 1e-6);
+}
+
+// A cable that stays out while the player browses raises the login error and ends the
+// multiplayer game flag.
+TEST_F(LobbyBrowse, ALostCableRaisesTheLoginErrorWhileBrowsing) {
+  NetSetup::mNoticeNoCable = true;
+  NetSetup::ForceCableState(true, false);
+  netInGame = true;
+  for (int i = 0; i < 5; ++i) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+  }
+  const char* key = nullptr;
+  int level = 0;
+  ASSERT_TRUE(NetSetup::GetLoginError(key, level));
+  EXPECT_STREQ(key, "xlive.errors.nocable_syslink");
+  EXPECT_FALSE(netInGame);
+}
+
 // ---- the joining lobby ----
 
 class LobbyJoin : public LobbyFixture {
@@ -679,6 +800,50 @@ TEST_F(LobbyJoin, ABootFailsTheJoinWithReasonFive) {
   EXPECT_TRUE(NetSetup::GetGameError(key, level));
   EXPECT_STREQ(key, "ifs.mp.joinerrors.booted");
   NetSetup::ClearGameError();
+}
+
+// A joiner plays under the chosen session's rules: a campaign session's era comes with it.
+TEST_F(LobbyJoin, AJoinerTakesTheChosenSessionsRules) {
+  struct Case {
+    const char* type;
+    bool rules;
+    const char* era;
+  };
+  static bool rules = false;
+  gNetLobbyHooks.setMetagameRules = [](bool on) { rules = on; };
+  for (const Case& c : {Case{"MetaGameRY", true, "RY"}, Case{"duel", false, ""}}) {
+    SCOPED_TRACE(c.type);
+    NetLobby::joinGame = nullptr;
+    delete mJoin;
+    delete NetLobby::findGame;
+    NetLobby::findGame = NetLobby::FindGame(kFindBrowse, "", nullptr);
+    const NetAddr addr(0x7F000001u, mHostPeer.Port(), 0);
+    NetLobby::findGame->AddGame(addr);
+    FindGameData data;
+    std::snprintf(data.name, sizeof data.name, "demo");
+    std::snprintf(data.gameType, sizeof data.gameType, "%s", c.type);
+    NetLobby::findGame->UpdateGame(addr, nullptr, "1.2", data, nullptr);
+    NetLobby::findGame->SelectFirst();
+    rules = !c.rules;
+    mJoin = NetLobby::JoinGame(NetLobby::findGame);
+    NetLobby::joinGame = mJoin;
+    EXPECT_EQ(rules, c.rules);
+    EXPECT_STREQ(mJoin->GetEra(), c.era);
+  }
+}
+
+// A cable that stays out while the joiner waits in the lobby raises the login error.
+TEST_F(LobbyJoin, ALostCableRaisesTheLoginErrorInTheLobby) {
+  NetSetup::mNoticeNoCable = true;
+  NetSetup::ForceCableState(true, false);
+  for (int i = 0; i < 5; ++i) Step();
+  const char* key = nullptr;
+  int level = 0;
+  EXPECT_TRUE(NetSetup::GetLoginError(key, level));
+  NetSetup::mNoticeNoCable = false;
+  NetSetup::ForceCableState(false, true);
+  NetSetup::ClearLoginError();
+  NetSetup::SetErrorMode(false);
 }
 
 TEST_F(LobbyJoin, AnUpdateOrLoadInTheLobbyDisconnectsTheHost) {

@@ -28,7 +28,7 @@ using netgame::ZFree;
 
 TEST(NetGameZAlloc, ClassesReuseFreedBlocksAndTheArenaEndsWithTheLastBlock) {
   ASSERT_EQ(netgame::ZLiveBlocks(), 0);
-  // 84 bytes and the 16-byte header fill the 100-byte class exactly.
+  // 84 bytes take the 100-byte class (as 96 would: the class counts a 4-byte size word).
   char* small = static_cast<char*>(ZAlloc(84));
   const char* base = netgame::ZArenaBase();
   ASSERT_NE(base, nullptr);
@@ -66,6 +66,28 @@ TEST(NetGameZAlloc, ClassesReuseFreedBlocksAndTheArenaEndsWithTheLastBlock) {
   char* fresh = static_cast<char*>(ZAlloc(84));
   EXPECT_EQ(fresh, netgame::ZArenaBase() + netgame::kZHeaderBytes);
   ZFree(fresh);
+}
+
+// A request's class counts a 4-byte size word: 96 bytes are a 100-byte block, whose reuse
+// serves 50; 97 bytes go to the 1,300-byte class.
+TEST(NetGameZAlloc, AClassHoldsItsSizeLessTheSizeWord) {
+  ASSERT_EQ(netgame::ZLiveBlocks(), 0);
+  char* keep = static_cast<char*>(ZAlloc(8));
+  char* hundred = static_cast<char*>(ZAlloc(96));
+  char* larger = static_cast<char*>(ZAlloc(97));
+  EXPECT_EQ(hundred - keep, 112);  // one 100-byte block with the wider header
+  EXPECT_EQ(larger - hundred, 112);
+  ZFree(hundred);
+  void* fifty = ZAlloc(50);
+  EXPECT_EQ(fifty, hundred);
+  ZFree(larger);
+  void* another = ZAlloc(96);
+  EXPECT_NE(another, larger);  // the 100-byte class has no free block: a new one
+  void* most = ZAlloc(1296);
+  EXPECT_EQ(most, larger);
+  for (void* p : {static_cast<void*>(keep), fifty, another, most}) ZFree(p);
+  EXPECT_EQ(netgame::ZLiveBlocks(), 0);
+  EXPECT_EQ(netgame::ZArenaBase(), nullptr);
 }
 
 TEST(NetGameZAlloc, RecordingAcrossStateChangesLeavesTheRuntimeHeapAsItWas) {
