@@ -106,6 +106,7 @@ MapDisplay::MapDisplay() {
   mGroup.AddElement(&mTerrainMap);
   mPlayerIcon.SetTexture(VekHash("player_icon").Get());
   mPlayerIcon.mColor = VuvColor::WHITE;
+  mPlayerIcon.mShadow = 1;  // the player's arrow carries a drop shadow
   mPlayerIcon.SetRect(16.0f, 16.0f, 1, 1);
   mPlayerIcon.mVisible = false;
   mPlayerIcon.BringToFront();

@@ -77,6 +77,13 @@ TEST_F(UiMapDisplay, TheRadarWindowGrowsWithTheTrackedSpeed) {
   EXPECT_TRUE(map->GetGroup().mVisible);
 }
 
+// The display as the mission start-up makes it: the player's arrow is drawn with a drop
+// shadow, so it reads on a light map picture.
+TEST_F(UiMapDisplay, ThePlayersArrowCarriesADropShadow) {
+  Start();
+  EXPECT_EQ(map->mPlayerIcon.mShadow, 1u);
+}
+
 TEST_F(UiMapDisplay, TheLayoutScalesWithTheScreenWidth) {
   Start();
   for (const uint32_t width : {800u, 1024u, 1280u}) {
