@@ -744,5 +744,6 @@ void NetGame::Update() {
   if (!netEnabled) return;
   if (!gReadingJournal) NetSocket::UpdateSockets(IsHostLike(), netIsClient);
   NetComm::Update();
+  NetQOS::Update(false);
   Checkpoint('*');
 }

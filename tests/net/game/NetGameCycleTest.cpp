@@ -18,6 +18,7 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/transport/NetQOS.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "tests/net/game/UpdateImage.h"
@@ -432,6 +433,16 @@ TEST_F(NetGameCycle, TheHostDropsNoOneAndAnswersNoWaitingWhileTheMissionLoads) {
   NetGame::ReceiveHost();
   EXPECT_FALSE(NetGame::IsPlayingNext(4));
   EXPECT_FALSE(NetComm::IsConnected(4));
+}
+
+// The main loop's network pass steps the link measurement too: a client that has its host
+// starts listening for the host's probes.
+TEST_F(NetGameCycle, TheMainLoopPassStepsTheLinkMeasurement) {
+  StartClient(5);
+  NetQOS::BeginShell();
+  ASSERT_EQ(NetQOS::GetState(), NetQOS::kWaitHost);
+  NetGame::Update();
+  EXPECT_EQ(NetQOS::GetState(), NetQOS::kListen);
 }
 
 // A leave report says that the player's machine has left the mission: it stands for his quit
