@@ -106,6 +106,7 @@ MapDisplay::MapDisplay() {
   mGroup.AddElement(&mTerrainMap);
   mPlayerIcon.SetTexture(VekHash("player_icon").Get());
   mPlayerIcon.mColor = VuvColor::WHITE;
+  mPlayerIcon.mShadow = 1;  // the player's arrow carries a drop shadow
   mPlayerIcon.SetRect(16.0f, 16.0f, 1, 1);
   mPlayerIcon.mVisible = false;
   mPlayerIcon.BringToFront();
@@ -143,6 +144,7 @@ void MapDisplay::Init() {
   for (VuvBitmapElement& icon : mTargetIcons) {
     icon.mVisible = false;
     icon.mColor = VuvColor(0, 0, 0, 0);
+    icon.mShadow = 1;
     icon.SetRect(s, s, 1, 1);
     icon.SetZOrder(127);
     if (!icon.HasParent()) mGroup.AddElement(&icon);
@@ -152,6 +154,7 @@ void MapDisplay::Init() {
   for (int i = 0; i < kMaxPosts; ++i) {
     VuvBitmapElement& icon = mPostIcons[i];
     icon.mVisible = false;
+    icon.mShadow = 1;
     icon.SetRect(s, s, 1, 1);
     icon.SetZOrder(128);
     if (!icon.HasParent()) mGroup.AddElement(&icon);
@@ -165,6 +168,7 @@ void MapDisplay::Init() {
     ring.mVisible = false;
     ring.SetTexture(VekHash("hud_icon_flash").Get());
     ring.SetRect(s, s, 1, 1);
+    ring.mShadow = 1;
     ring.SetZOrder(126);
     if (!ring.HasParent()) mGroup.AddElement(&ring);
     mRingTimers[i] = 0.0f;
@@ -725,7 +729,8 @@ void MapDisplay::UpdatePostIcons() {
       icon.SetMatrixPosRotScale(x, y, MapHeading(m), slot.scale, slot.scale);
     }
     icon.mVisible = true;
-    if (selected != nullptr && selected == slot.post) mRingTimers[i] = 1.0f;
+    // The spawn screen may hold the other world's post: it is compared as this world's copy.
+    if (selected != nullptr && NetGame::ConvertCP(selected) == slot.post) mRingTimers[i] = 1.0f;
     if (mRingTimers[i] <= 0.0f) {
       ring.mVisible = false;
     } else {

@@ -15,6 +15,7 @@
 #include "rules/PlayerPrefs.h"
 #include "support/LogCapture.h"
 #include "tests/ui/MapDisplayFixture.h"
+#include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "ui/HudFrame.h"
 #include "ui/SpawnDisplay.h"
@@ -75,6 +76,25 @@ TEST_F(UiMapDisplay, TheRadarWindowGrowsWithTheTrackedSpeed) {
     EXPECT_FLOAT_EQ(map->GetHalfExtent(MapDisplay::kRadar), c[1]) << c[0];
   }
   EXPECT_TRUE(map->GetGroup().mVisible);
+}
+
+// The display as the mission start-up makes it: the player's arrow is drawn with a drop
+// shadow, so it reads on a light map picture.
+TEST_F(UiMapDisplay, ThePlayersArrowCarriesADropShadow) {
+  Start();
+  EXPECT_EQ(map->mPlayerIcon.mShadow, 1u);
+}
+
+// So are every target and post icon and every ring, a registered target's icon included.
+TEST_F(UiMapDisplay, EveryMapIconAndRingCarriesADropShadow) {
+  Start();
+  TestGameObject& enemy = Target(2, 20.0f, 0.0f);
+  for (int i = 0; i < MapDisplay::kMaxTargets; ++i) ASSERT_EQ(map->mTargetIcons[i].mShadow, 1u) << i;
+  for (int i = 0; i < MapDisplay::kMaxPosts; ++i) {
+    EXPECT_EQ(map->mPostIcons[i].mShadow, 1u) << i;
+    EXPECT_EQ(map->mRings[i].mShadow, 1u) << i;
+  }
+  MapDisplay::RemoveTargetAll(&enemy);
 }
 
 TEST_F(UiMapDisplay, TheLayoutScalesWithTheScreenWidth) {
@@ -352,6 +372,53 @@ TEST_F(UiMapDisplay, TheSpawnScreensPostIsRinged) {
   }
   EXPECT_EQ(rings, 1);
   SpawnDisplay::Destroy();
+}
+
+// In the client world of a network game the map holds that world's posts; the spawn screen's
+// choice, a post of the host world, rings the client copy of the same index.
+TEST_F(UiMapDisplay, TheSpawnScreensHostPostRingsItsClientCopy) {
+  Start();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  screen.Update(0.05f);
+  const CommandPost* selected = screen.GetCommandPost();
+  ASSERT_NE(selected, nullptr);
+  const int index = selected->GetIndex();
+  // The client world gets its own copies, at the host posts' indices, and the map shows those.
+  std::vector<CommandPost*> hostPosts;
+  for (CommandPostItor it = posts.GetItor(); it; ++it) hostPosts.push_back(*it);
+  for (CommandPost* post : hostPosts) MapDisplay::RemovePostAll(post);
+  CommandPost::EnterClient();
+  std::vector<CommandPost*> copies;
+  for (const CommandPost* post : hostPosts) {
+    CommandPost::ForceIndex(post->GetIndex());
+    const VekVector3 at = post->GetCarrier()->GetMatrix().GetTranslation();
+    copies.push_back(&MapPost(post->GetCarrier()->GetTeam(), at.x, at.z));
+  }
+  ASSERT_NE(CommandPost::GetSlot(index), selected);
+  netEnabled = true;
+  netOnClient = true;
+  NetCommP::GetLocalIndex(0) = 0;
+  map->SetSpawnMode(true);
+  map->SetMapMode(MapDisplay::kFull);
+  Frames(1, 0.05f);
+  int rings = 0;
+  for (int i = 0; i < MapDisplay::kMaxPosts; ++i) {
+    if (MapDisplay::sPost[i].post == nullptr) continue;
+    EXPECT_EQ(map->mRings[i].mVisible, MapDisplay::sPost[i].post == CommandPost::GetSlot(index)) << i;
+    rings += map->mRings[i].mVisible ? 1 : 0;
+  }
+  EXPECT_EQ(rings, 1);
+  // Outside the client world a post stands for itself.
+  netOnClient = false;
+  EXPECT_EQ(NetGame::ConvertCP(selected), selected);
+  EXPECT_EQ(NetGame::ConvertCP(nullptr), nullptr);
+  NetCommP::GetLocalIndex(0) = -1;
+  netEnabled = false;
+  SpawnDisplay::Destroy();
+  CommandPost::DestroyClient();
+  CommandPost::LeaveClient();
 }
 
 TEST_F(UiMapDisplay, TheTargetTableRefusesThe451stAndReusesAFreedSlot) {

@@ -758,6 +758,10 @@ void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
 bool NetGame::IsClientWorld() { return netEnabled && netOnClient; }
+CommandPost* NetGame::ConvertCP(const CommandPost* post) {
+  if (post != nullptr && IsClientWorld()) return CommandPost::GetSlot(post->GetIndex());
+  return const_cast<CommandPost*>(post);
+}
 bool NetGame::IsSkipped(const GameObject* object) {
   if (object == nullptr || object->GetNetSlot() < 0) return false;
   const NetObj* record = NetClientObjects::Get(uint32_t(object->GetNetSlot()));

@@ -176,6 +176,11 @@ class NetGame {
   // CreateClient built the client world of the running session (and DestroyClient has not
   // torn it down).
   static bool HasClientWorld();
+  // A command post as the current world knows it: in the client world of a network game the
+  // post of the same index there (null when that world has none), otherwise the post itself.
+  // Posts travel between the worlds as their index; the team, spawn and map code turn a post
+  // that may come from the other world into this one's before using it.
+  static CommandPost* ConvertCP(const CommandPost* post);
 
   // The host world's registry of replicated objects: the replicated classes file each object
   // as it is made and take it out as it goes (host world of a network session only; a

@@ -615,11 +615,12 @@ void NetGame::ReceiveHost() {
   NetTurnState& s = NetTurns();
   NetComm::AdvanceTime(true);
   NetComm::Update();
-  const bool ready = IsReadyToPlay();
+  // The wait room is open before play, not while the mission loads.
+  const bool waitRoom = !IsReadyToPlay() && NetLobby::loadGame == nullptr;
   while (NetPacket* p = NetComm::Recv(kPktWaiting)) {
     const int source = p->GetPeer();
     NetPacket::Free(p);
-    if (ready) continue;
+    if (!waitRoom) continue;
     NetPktGroup list;
     list.BeginWrite();
     WriteWaitRoomList(list);
@@ -637,7 +638,8 @@ void NetGame::ReceiveHost() {
     VEK_WARN("network: nothing from the primary host for %.0f s; the game is lost", double(kSilentSeconds));
     LoseGame(NetComm::kHostBase);
   }
-  if (IsPrimaryHost()) {
+  // A player's machine loading the mission sends nothing: no one is dropped for it.
+  if (IsPrimaryHost() && NetLobby::loadGame == nullptr) {
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
       const uint64_t bit = uint64_t{1} << slot;
       if (!(hostPlayingMask & bit) || !NetComm::IsConnected(slot) || IsLocalSlot(slot)) continue;
@@ -742,5 +744,6 @@ void NetGame::Update() {
   if (!netEnabled) return;
   if (!gReadingJournal) NetSocket::UpdateSockets(IsHostLike(), netIsClient);
   NetComm::Update();
+  NetQOS::Update(false);
   Checkpoint('*');
 }

@@ -16,7 +16,9 @@
 #include "core/VekRandom.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/transport/NetPktGroup.h"
+#include "net/transport/NetQOS.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "tests/net/game/UpdateImage.h"
@@ -410,6 +412,37 @@ TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitti
   ASSERT_EQ(log.Count(), 2u);
   EXPECT_NE(log.Entries()[1].line.find("network: player 3 ("), std::string::npos);
   EXPECT_NE(log.Entries()[1].line.find(") is silent; dropped at "), std::string::npos);
+}
+
+// While the mission loads the host neither drops its silent players nor answers waiting
+// packets; once the load is done, the silence counts again.
+TEST_F(NetGameCycle, TheHostDropsNoOneAndAnswersNoWaitingWhileTheMissionLoads) {
+  StartHost({3, 4});
+  NetLobby::loadGame = NetLobby::LoadGame(true);
+  ASSERT_NE(NetLobby::loadGame, nullptr);
+  Advance(20.0);
+  SendFrom(3, kPktWaiting, {0x00, 0x00, 0x00, 0x00});
+  NetGame::ReceiveHost();
+  EXPECT_TRUE(Received(3, kPktWaitAnswer).empty());
+  EXPECT_TRUE(NetGame::IsPlayingNext(3));
+  EXPECT_TRUE(NetGame::IsPlayingNext(4));
+  EXPECT_TRUE(NetComm::IsConnected(4));
+  delete NetLobby::loadGame;
+  NetLobby::loadGame = nullptr;
+  LogCapture log;
+  NetGame::ReceiveHost();
+  EXPECT_FALSE(NetGame::IsPlayingNext(4));
+  EXPECT_FALSE(NetComm::IsConnected(4));
+}
+
+// The main loop's network pass steps the link measurement too: a client that has its host
+// starts listening for the host's probes.
+TEST_F(NetGameCycle, TheMainLoopPassStepsTheLinkMeasurement) {
+  StartClient(5);
+  NetQOS::BeginShell();
+  ASSERT_EQ(NetQOS::GetState(), NetQOS::kWaitHost);
+  NetGame::Update();
+  EXPECT_EQ(NetQOS::GetState(), NetQOS::kListen);
 }
 
 // A leave report says that the player's machine has left the mission: it stands for his quit
