@@ -261,7 +261,7 @@ bool EntitySoldier::AnimateHighDetail(const VekMatrix& m, bool visible) {
     if (!mAnimator) return false;
     ZephyrSkeletonShared* skeleton = mClass->mSkeleton ? mClass->mSkeleton : animation->GetSkeleton();
     mAnimator->SetNewOwner(0, &mAnimView, skeleton, mClass->mUpperBodyMask, mClass->mLowerBodyMask,
-                           mClass->mRootJointScale, nullptr);
+                           mClass->mRootJointScale, mClass->mAnimBankInfo);
   }
   {
     const PerformanceTimer::Scope timed(sSoldierAnimateTimer);

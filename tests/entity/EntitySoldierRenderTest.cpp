@@ -32,6 +32,7 @@
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "GeometryTestKind.h"
+#include "anim/ZephyrAnimBank.h"
 #include "render/SKRenderer.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvLight.h"
@@ -43,6 +44,10 @@
 #include "support/ArenaHeap.h"
 #include "support/SustainedParticles.h"
 #include "support/TestGameObject.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/SoldierRig.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "support/AnimationWrappers.h"
 #include "tests/weapon/WeaponTestSupport.h"
 #include "view/Tracker.h"
 #include "weapon/OrdnanceClass.h"
@@ -247,6 +252,51 @@ TEST_F(SoldierDrawing, SeatedSoldierRidesItsVehicleWhilePilotInfoIsFresh) {
     if (c.drawn) {
       EXPECT_TRUE(Near(draws[0].matrix.GetTranslation(), VekVector3{6.0f, 2.0f, 3.0f}));
     }
+  }
+}
+
+// A type that names an animation bank of its own seats its riders in that bank's pilot pose,
+// even where a standard bank holds a clip of the same name; other types take the standard one.
+TEST_F(SoldierDrawing, ATypesOwnBankGivesItsRidersTheirPilotPose) {
+  // "trooper_bank": the rig's skin and one clip, "human_drive", as the pilot-pose bank also has.
+  const SkinDesc skin = MakeRigSkin();
+  BankFile clips;
+  AddClip(clips, MakeRigClip(RigClip{"human_drive", 0, 20, 0.0f, 0.0f}, skin));
+  ChunkWriter w;
+  WriteZaf(w, "trooper_bank", WriteSkin(skin));
+  WriteZaa(w, "trooper_bank", WriteBank(clips), nullptr);
+  ReadAnimationWrappers(w);
+  const uint32_t drive = VekTEMPHash("human_drive");
+  const ZephyrAnim* own = VuvAnimation::Find(VekHash("trooper_bank").Get())->GetBank()->Find(drive);
+  const ZephyrAnim* standard =
+      VuvAnimation::Find(VekHash(RigBankName(4)).Get())->GetBank()->Find(drive);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(standard, nullptr);
+
+  std::unique_ptr<EntitySoldierClass> driver(
+      static_cast<EntitySoldierClass*>(type->Derive(VekHash("driver").Get())));
+  driver->SetProperty(0x7012F6CD, "trooper_bank");
+  driver->PostReadSetup();
+  struct Case {
+    EntitySoldierClass* kind;
+    const ZephyrAnim* pose;
+  };
+  for (const Case& c : {Case{driver.get(), own}, Case{type.get(), standard}}) {
+    SCOPED_TRACE(c.kind == type.get() ? "standard" : "own bank");
+    TestSeat seat;
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0, c.kind);
+    ASSERT_NE(s, nullptr);
+    characters.back()->SetVehicle(seat.position.get());
+    VekMatrix sitting;
+    sitting.Reset();
+    s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, drive, false, -1.0f, -1.0f, -1.0f,
+                    kSoldierRenderTurn);
+    ASSERT_EQ(s->GetState(), SoldierState::Piloting);
+    ASSERT_EQ(Frame(s).size(), 1u);
+    ASSERT_NE(s->GetAnimator(), nullptr);
+    EXPECT_EQ(s->GetAnimator()->GetLowerPose().GetAnim(), c.pose);
+    characters.back()->SetVehicle(nullptr);
+    soldiers.clear();
   }
 }
 
