@@ -518,8 +518,8 @@ class EntitySoldier : public EntityGeometry,
     const VekMatrix& GetMatrix() const override { return mSoldier->GetMatrix(); }
     VekVector3 GetVelocity() const override { return mSoldier->mVelocity; }
     uint32_t GetPilotPose() const override { return 0; }
-    const Controllable* GetRiddenControllable() const override { return nullptr; }
-    bool IsFirstPersonTracked() const override { return mSoldier->IsFirstPersonView(); }
+    const Controllable* GetRiddenControllable() const override;
+    bool IsFirstPersonTracked() const override;
     const ZephyrSkeletonShared* GetLowResSkeleton() const override;
     const SoldierAnimatorLowRes* GetLastLowResAnimator() const override {
       return mSoldier->mLowResAnimator;

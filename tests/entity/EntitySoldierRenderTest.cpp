@@ -325,6 +325,73 @@ TEST_F(SoldierDrawing, OwnSeatedSoldierIsHiddenFromItsFirstPersonView) {
   }
 }
 
+// A soldier seen in first person by a player of this machine stays alert (its walk at the
+// first-person pace, the aiming pose on); a remote player's soldier, followed in first person by
+// the host's camera record for that player, is drawn as anyone else's.
+TEST_F(SoldierDrawing, OnlyALocalFirstPersonViewKeepsTheBodyAlert) {
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  SKRenderer::SetCurrentViewport(2);  // a third view: every soldier is drawn in it
+  struct Case {
+    int player;
+    bool firstPerson;
+    bool alert;
+  };
+  for (const Case& c : {Case{0, true, true}, Case{1, true, false}, Case{0, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "player " << c.player << " first person " << c.firstPerson);
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, c.player);
+    s->Track(c.player);
+    Tracker::SetFirstPersonView(c.player, c.firstPerson);
+    ASSERT_EQ(s->IsFirstPersonView(), c.firstPerson);
+    Frame(s);
+    ASSERT_NE(s->GetAnimator(), nullptr);
+    if (c.alert) {
+      EXPECT_FLOAT_EQ(s->GetAnimator()->GetAlertTime(), 0.5f);
+    } else {
+      EXPECT_LT(s->GetAnimator()->GetAlertTime(), 0.0f);
+    }
+    Tracker::SetFirstPersonView(c.player, false);
+    Tracker::SetTrackable(nullptr, c.player);
+    soldiers.clear();
+  }
+}
+
+// A soldier riding an exposed seat aims within the seat's own limits, not the standing
+// soldier's.
+TEST_F(SoldierDrawing, ARiderAimsWithinHisSeatsLimits) {
+  struct LimitedSeat : TestPosition {
+    LimitedSeat(GameObject* owner, ControllableClass* definition)
+        : TestPosition(owner, definition, -1), settings(definition) {}
+    const ControllableClass* GetControllableClass() const override { return settings; }
+    ControllableClass* GetControllableClass() override { return settings; }
+    void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
+                           float& yawMax) const override {
+      pitchMin = -0.2f;
+      pitchMax = 0.2f;
+      yawMin = -0.1f;
+      yawMax = 0.1f;
+    }
+    ControllableClass* settings;
+  };
+  TestGameObject vehicle;
+  ControllableClass settings;
+  settings.occupantAim[0] = true;
+  LimitedSeat seat(&vehicle, &settings);
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  characters.back()->SetVehicle(&seat);
+  VekMatrix sitting;
+  sitting.Reset();
+  s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, VekTEMPHash("human_ride"), false, -1.0f,
+                  -1.0f, -1.0f, kSoldierRenderTurn);
+  ASSERT_EQ(s->GetState(), SoldierState::Riding);
+  s->aimDirection = VekVector3{1.0f, -1.0f, 0.0f};  // far to the side and down
+  Frame(s);
+  ASSERT_NE(s->GetAnimator(), nullptr);
+  EXPECT_FLOAT_EQ(s->GetAnimator()->GetAimYaw(), 0.1f);
+  EXPECT_FLOAT_EQ(s->GetAnimator()->GetAimPitch(), 0.2f);
+  characters.back()->SetVehicle(nullptr);
+  soldiers.clear();
+}
+
 // The flame is built on the first draw in Jet and follows the ribcage; the first draw in any
 // other state lets it die out and stops the jet pack's engine sound.
 TEST_F(SoldierDrawing, JetFlameBurnsFromTheFirstDrawInJetToTheFirstDrawAfter) {
