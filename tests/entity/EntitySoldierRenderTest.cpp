@@ -30,6 +30,7 @@
 #include "entity/GameObjectInterpolator.h"
 #include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowRes.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "GeometryTestKind.h"
 #include "anim/ZephyrAnimBank.h"
@@ -390,6 +391,41 @@ TEST_F(SoldierDrawing, ARiderAimsWithinHisSeatsLimits) {
   EXPECT_FLOAT_EQ(s->GetAnimator()->GetAimPitch(), 0.2f);
   characters.back()->SetVehicle(nullptr);
   soldiers.clear();
+}
+
+// At low detail a seated soldier shows the low-detail pose of his pilot pose: riding, driving,
+// or the standing idle for any other; two poses give no low-detail animator at all.
+TEST_F(SoldierDrawing, LowDetailRidersShowTheirPilotPose) {
+  type->mLowResModel = lowModel;
+  struct Case {
+    uint32_t pose;
+    int clip;  // -1: not drawn
+  };
+  for (const Case& c : {Case{VekTEMPHash("human_ride"), 4}, Case{VekTEMPHash("human_drive"), 5},
+                        Case{VekTEMPHash("human_vantrel_9pose"), 6},
+                        Case{VekTEMPHash("human_sit"), 0}, Case{0x5AEE87B5u, -1}}) {
+    SCOPED_TRACE(c.clip);
+    TestSeat seat;
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+    characters.back()->SetVehicle(seat.position.get());
+    VekMatrix sitting;
+    sitting.Reset();
+    s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, c.pose, false, -1.0f, -1.0f, -1.0f,
+                    kSoldierRenderTurn);
+    ASSERT_EQ(s->GetState(), SoldierState::Piloting);
+    const std::vector<Draw> draws = Frame(s, 2);
+    if (c.clip < 0) {
+      EXPECT_TRUE(draws.empty());
+      EXPECT_EQ(s->GetLowResAnimator(), nullptr);
+    } else {
+      ASSERT_EQ(draws.size(), 1u);
+      ASSERT_NE(s->GetLowResAnimator(), nullptr);
+      EXPECT_EQ(s->GetLowResAnimator()->GetClipIndex(), c.clip);
+    }
+    characters.back()->SetVehicle(nullptr);
+    soldiers.clear();
+  }
+  type->mLowResModel = nullptr;
 }
 
 // The flame is built on the first draw in Jet and follows the ribcage; the first draw in any
