@@ -1457,7 +1457,7 @@ void EntitySoldier::UpdateFoleyFX(float dt) {
   }
   // Animated feet step by themselves (the drawn pose), except in the soldier's own first
   // person view, where they are not drawn.
-  const bool animatedFeet = mAnimator && !mAnimView.IsFirstPersonTracked();
+  const bool animatedFeet = mAnimator && !IsFirstPersonView();
   if (GetPlayerIndex() < 0 || animatedFeet || !(dt > 0.0f) || mState == SoldierState::RollLeft ||
       mState == SoldierState::RollRight) {
     return;

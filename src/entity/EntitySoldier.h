@@ -517,9 +517,9 @@ class EntitySoldier : public EntityGeometry,
     float GetStateTime() const override { return mSoldier->mStateTime; }
     const VekMatrix& GetMatrix() const override { return mSoldier->GetMatrix(); }
     VekVector3 GetVelocity() const override { return mSoldier->mVelocity; }
-    uint32_t GetPilotPose() const override { return 0; }
-    const Controllable* GetRiddenControllable() const override { return nullptr; }
-    bool IsFirstPersonTracked() const override { return mSoldier->IsFirstPersonView(); }
+    uint32_t GetPilotPose() const override { return mSoldier->mPilotAnimation; }
+    const Controllable* GetRiddenControllable() const override;
+    bool IsFirstPersonTracked() const override;
     const ZephyrSkeletonShared* GetLowResSkeleton() const override;
     const SoldierAnimatorLowRes* GetLastLowResAnimator() const override {
       return mSoldier->mLowResAnimator;

@@ -534,6 +534,7 @@ void EntitySoldierClass::SetAnimationBank(const char* value) {
   VuvAnimation* bank = VuvAnimation::Find(VekHash(value).Get());
   if (!bank || !bank->GetSkeleton()) return;
   mSkeleton = bank->GetSkeleton();
+  mAnimBankInfo = bank->GetBank();
   if (SoldierAnimatorClass* anim = SoldierAnimatorClass::Get()) anim->_AddBank(*bank);
   SoldierAnimatorClass::SetupJointTransformAnimationFlag(mSkeleton);
   SoldierAnimatorClass::SetupBodyMasks(mSkeleton, mUpperBodyMask, mLowerBodyMask);

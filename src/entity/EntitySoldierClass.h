@@ -37,6 +37,7 @@ class SKEffectClass;
 class VuvModel;
 class VuvShadingPose;
 class WeaponClass;
+class ZephyrAnimBank;
 class ZephyrSkeletonShared;
 
 class EntitySoldierClass : public EntityGeometryClass {
@@ -154,7 +155,9 @@ class EntitySoldierClass : public EntityGeometryClass {
   uint32_t mWaterFootstepEffect = VekHash("rainsplash").Get();
   float mNoiseFactor = 3.0f;
   // Animation.
-  uint32_t mAnimBankInfo = 0;
+  // The type's own animation bank (null: the standard banks alone); its pilot poses come
+  // first.
+  const ZephyrAnimBank* mAnimBankInfo = nullptr;
   ZephyrSkeletonShared* mSkeleton = nullptr;
   ZephyrJointMask mUpperBodyMask;
   ZephyrJointMask mLowerBodyMask;

@@ -40,6 +40,7 @@ void EntitySoldierClass::SetupSmallSoldier() {
   VuvAnimation* bank = VuvAnimation::Find(VekHash(kSmallSoldierBank).Get());
   if (!bank || !bank->GetSkeleton()) return;
   mSkeleton = bank->GetSkeleton();
+  mAnimBankInfo = bank->GetBank();
   SoldierAnimatorClass::SetupJointTransformAnimationFlag(mSkeleton);
   SoldierAnimatorClass::SetupBodyMasks(mSkeleton, mUpperBodyMask, mLowerBodyMask);
   mRootJointScale = kSmallSoldierRootScale;

@@ -26,7 +26,7 @@ constexpr float kTinyFlatSquared = 1e-12f;  // a ground velocity too short to gi
 }  // namespace
 
 void EntitySoldier::UpdateFoleyFX(const VuvPose& pose, const VekMatrix& m) {
-  if (!IsOnGround() || mAnimView.IsFirstPersonTracked()) return;
+  if (!IsOnGround() || IsFirstPersonView()) return;
   static const uint32_t kFootKeys[2] = {VekTEMPHash("bone_l_foot"), VekTEMPHash("bone_r_foot")};
   const VekMatrix* feet[2] = {pose.FindJointMatrix(kFootKeys[0]),
                               pose.FindJointMatrix(kFootKeys[1])};

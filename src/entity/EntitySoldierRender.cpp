@@ -107,6 +107,17 @@ const ZephyrSkeletonShared* EntitySoldier::AnimView::GetLowResSkeleton() const {
   return mSoldier->mClass->mLowResSkeleton;
 }
 
+const Controllable* EntitySoldier::AnimView::GetRiddenControllable() const {
+  const Character* character = mSoldier->GetCharacter();
+  return character != nullptr ? character->GetVehicle() : nullptr;
+}
+
+bool EntitySoldier::AnimView::IsFirstPersonTracked() const {
+  // A remote player's soldier followed on this machine (the host keeps a camera record for
+  // every player) is not seen through anyone's eyes here.
+  return mSoldier->IsFirstPersonView() && GameHooks::JoystickIndex(mSoldier->GetPlayerIndex()) >= 0;
+}
+
 void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   mDrawn = false;
   mStencilShadowLength = 0.0f;
@@ -261,7 +272,7 @@ bool EntitySoldier::AnimateHighDetail(const VekMatrix& m, bool visible) {
     if (!mAnimator) return false;
     ZephyrSkeletonShared* skeleton = mClass->mSkeleton ? mClass->mSkeleton : animation->GetSkeleton();
     mAnimator->SetNewOwner(0, &mAnimView, skeleton, mClass->mUpperBodyMask, mClass->mLowerBodyMask,
-                           mClass->mRootJointScale, nullptr);
+                           mClass->mRootJointScale, mClass->mAnimBankInfo);
   }
   {
     const PerformanceTimer::Scope timed(sSoldierAnimateTimer);

@@ -51,7 +51,7 @@ class MountedTurret : public EntityEx, public Controllable, public Thread, publi
   static void operator delete(void* block) { sMemoryPool.Free(block); }
 
   // A turning or ambient sound: the voice, the pitch and gain it started with, and the pitch
-  // and gain its voice plays at (the mixer's voice comes with the sound engine).
+  // and gain its voice plays at (handed to the voice as they change).
   struct SoundSlot {
     GameSoundControllable voice;
     float pitch = 0.0f;

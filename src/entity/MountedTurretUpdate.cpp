@@ -278,10 +278,13 @@ void MountedTurret::UpdateSound(int oldAngle, int newAngle, float speed, float m
     if (slot.voice.IsPlaying()) {
       slot.voicePitch = std::clamp(slot.pitch * ((1.0f - r) * minPitch + r), minPitch, slot.pitch);
       slot.voiceGain = std::clamp(r * slot.gain, 0.0f, 1.0f);
+      slot.voice.SetPitch(slot.voicePitch);
+      slot.voice.SetGain(slot.voiceGain);
     }
   } else if (slot.voice.IsPlaying()) {
     if (slot.voiceGain > kSilentGain) {
       slot.voiceGain = std::clamp(slot.voiceGain * kFadeFactor, 0.0f, 1.0f);
+      slot.voice.SetGain(slot.voiceGain);
     } else {
       slot.voice.Stop();
     }

@@ -126,6 +126,8 @@ void PlanetaryBonusManager::SetReservesVO(int listener, int bonusTeam, const cha
 }
 
 void PlanetaryBonusManager::PlayNextVoiceOver() {
+  // One line at a time: the next waits until the last one's stream has played out.
+  if (mPlayingVoiceOver != nullptr && mPlayingVoiceOver->IsStreamPlaying()) return;
   const VoiceOverManager* vo = VoiceOverManager::Get();
   if (vo == nullptr || !vo->IsEnabled()) return;
   for (int listener = 0; listener < 2; ++listener) {
@@ -133,7 +135,11 @@ void PlanetaryBonusManager::PlayNextVoiceOver() {
     for (int team = 0; team < 2; ++team) {
       for (int bit = 0; bit < 8; ++bit) {
         if (mVoiceOverDone[listener][team][bit] || (gMasks[team] & (1u << bit)) == 0) continue;
-        VoiceOverManager::PlayVoiceOver(mVoiceOvers[listener][team][bit]);
+        const GameSound& line = mVoiceOvers[listener][team][bit];
+        // A stream busy with another line would drop this one: it waits for a later turn.
+        if (line.IsStreamPlaying()) return;
+        VoiceOverManager::PlayVoiceOver(line);
+        mPlayingVoiceOver = &line;
         mVoiceOverDone[listener][team][bit] = true;
         return;  // one per turn
       }

@@ -71,4 +71,5 @@ class PlanetaryBonusManager : public Thread {
   GameSound mReservesVO[2][2];
   bool mReservesDone[2][2] = {};
   float mVoiceOverDelay = kVoiceOverDelay;
+  const GameSound* mPlayingVoiceOver = nullptr;  // the bonus line last started, or null
 };

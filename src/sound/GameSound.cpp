@@ -8,10 +8,12 @@
 #include "core/VekHash.h"
 #include "core/VuvMemory.h"
 #include "sound/GameSoundEngine.h"
+#include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndSound.h"
 #include "sound/snd/SndSoundLayered.h"
 #include "sound/snd/SndSoundStream.h"
+#include "sound/snd/SndStream.h"
 
 namespace {
 
@@ -175,6 +177,25 @@ float GameSound::GetMuteDistance() const {
   return v ? v->properties3D.muteDistance : 0.0f;
 }
 bool GameSound::IsLooping() const { return mType == kSound && mProperties && SoundOf(mProperties)->IsLooping(); }
+
+namespace {
+
+// The slot GetOpenStream gives for a stream sound's stream (a stopped one when there is one),
+// null for other sounds and streams open on no slot.
+const Snd::Stream* StreamSlotOf(const GameSound& sound) {
+  if (sound.GetPropertiesType() == GameSound::kDeferred) sound.Resolve();
+  if (sound.GetPropertiesType() != GameSound::kStream || sound.GetPropertiesValue() == 0) {
+    return nullptr;
+  }
+  return Snd::EngineBase::GetOpenStream(StreamOf(sound.GetPropertiesValue())->stream);
+}
+
+}  // namespace
+
+bool GameSound::IsStreamPlaying() const {
+  const Snd::Stream* slot = StreamSlotOf(*this);
+  return slot != nullptr && slot->transport.GetPlayState() != Snd::SourceTransport::kStopped;
+}
 
 bool GameSound::CanPlay() const {
   if (!GameSoundEngine::gSoundEnabled) return false;

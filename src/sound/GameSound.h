@@ -72,6 +72,10 @@ class GameSound {
   bool IsLooping() const;
 
   bool CanPlay() const;
+  // A stream sound whose stream is open with every slot holding it busy: a line on it still
+  // plays (or was just started), and a play now would be lost. False for any other kind of
+  // sound and while the stream is open on no slot.
+  bool IsStreamPlaying() const;
   // Plays fire-and-forget at the position with the velocity (either may be null).
   void Play(const VekVector3* position, const VekVector3* velocity, bool flag1, bool flag2) const;
 

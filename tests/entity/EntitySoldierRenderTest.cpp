@@ -30,8 +30,10 @@
 #include "entity/GameObjectInterpolator.h"
 #include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowRes.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "GeometryTestKind.h"
+#include "anim/ZephyrAnimBank.h"
 #include "render/SKRenderer.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvLight.h"
@@ -43,6 +45,10 @@
 #include "support/ArenaHeap.h"
 #include "support/SustainedParticles.h"
 #include "support/TestGameObject.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/SoldierRig.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "support/AnimationWrappers.h"
 #include "tests/weapon/WeaponTestSupport.h"
 #include "view/Tracker.h"
 #include "weapon/OrdnanceClass.h"
@@ -250,6 +256,51 @@ TEST_F(SoldierDrawing, SeatedSoldierRidesItsVehicleWhilePilotInfoIsFresh) {
   }
 }
 
+// A type that names an animation bank of its own seats its riders in that bank's pilot pose,
+// even where a standard bank holds a clip of the same name; other types take the standard one.
+TEST_F(SoldierDrawing, ATypesOwnBankGivesItsRidersTheirPilotPose) {
+  // "trooper_bank": the rig's skin and one clip, "human_drive", as the pilot-pose bank also has.
+  const SkinDesc skin = MakeRigSkin();
+  BankFile clips;
+  AddClip(clips, MakeRigClip(RigClip{"human_drive", 0, 20, 0.0f, 0.0f}, skin));
+  ChunkWriter w;
+  WriteZaf(w, "trooper_bank", WriteSkin(skin));
+  WriteZaa(w, "trooper_bank", WriteBank(clips), nullptr);
+  ReadAnimationWrappers(w);
+  const uint32_t drive = VekTEMPHash("human_drive");
+  const ZephyrAnim* own = VuvAnimation::Find(VekHash("trooper_bank").Get())->GetBank()->Find(drive);
+  const ZephyrAnim* standard =
+      VuvAnimation::Find(VekHash(RigBankName(4)).Get())->GetBank()->Find(drive);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(standard, nullptr);
+
+  std::unique_ptr<EntitySoldierClass> driver(
+      static_cast<EntitySoldierClass*>(type->Derive(VekHash("driver").Get())));
+  driver->SetProperty(0x7012F6CD, "trooper_bank");
+  driver->PostReadSetup();
+  struct Case {
+    EntitySoldierClass* kind;
+    const ZephyrAnim* pose;
+  };
+  for (const Case& c : {Case{driver.get(), own}, Case{type.get(), standard}}) {
+    SCOPED_TRACE(c.kind == type.get() ? "standard" : "own bank");
+    TestSeat seat;
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0, c.kind);
+    ASSERT_NE(s, nullptr);
+    characters.back()->SetVehicle(seat.position.get());
+    VekMatrix sitting;
+    sitting.Reset();
+    s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, drive, false, -1.0f, -1.0f, -1.0f,
+                    kSoldierRenderTurn);
+    ASSERT_EQ(s->GetState(), SoldierState::Piloting);
+    ASSERT_EQ(Frame(s).size(), 1u);
+    ASSERT_NE(s->GetAnimator(), nullptr);
+    EXPECT_EQ(s->GetAnimator()->GetLowerPose().GetAnim(), c.pose);
+    characters.back()->SetVehicle(nullptr);
+    soldiers.clear();
+  }
+}
+
 // Seated and seen in first person by its own player's view, the soldier is not drawn there:
 // other views, and third person, still draw it.
 TEST_F(SoldierDrawing, OwnSeatedSoldierIsHiddenFromItsFirstPersonView) {
@@ -273,6 +324,108 @@ TEST_F(SoldierDrawing, OwnSeatedSoldierIsHiddenFromItsFirstPersonView) {
     EXPECT_EQ(Frame(s).size(), c.drawn ? 1u : 0u);
     EXPECT_EQ(s->WasDrawn(), c.drawn);
   }
+}
+
+// A soldier seen in first person by a player of this machine stays alert (its walk at the
+// first-person pace, the aiming pose on); a remote player's soldier, followed in first person by
+// the host's camera record for that player, is drawn as anyone else's.
+TEST_F(SoldierDrawing, OnlyALocalFirstPersonViewKeepsTheBodyAlert) {
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  SKRenderer::SetCurrentViewport(2);  // a third view: every soldier is drawn in it
+  struct Case {
+    int player;
+    bool firstPerson;
+    bool alert;
+  };
+  for (const Case& c : {Case{0, true, true}, Case{1, true, false}, Case{0, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "player " << c.player << " first person " << c.firstPerson);
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, c.player);
+    s->Track(c.player);
+    Tracker::SetFirstPersonView(c.player, c.firstPerson);
+    ASSERT_EQ(s->IsFirstPersonView(), c.firstPerson);
+    Frame(s);
+    ASSERT_NE(s->GetAnimator(), nullptr);
+    if (c.alert) {
+      EXPECT_FLOAT_EQ(s->GetAnimator()->GetAlertTime(), 0.5f);
+    } else {
+      EXPECT_LT(s->GetAnimator()->GetAlertTime(), 0.0f);
+    }
+    Tracker::SetFirstPersonView(c.player, false);
+    Tracker::SetTrackable(nullptr, c.player);
+    soldiers.clear();
+  }
+}
+
+// A soldier riding an exposed seat aims within the seat's own limits, not the standing
+// soldier's.
+TEST_F(SoldierDrawing, ARiderAimsWithinHisSeatsLimits) {
+  struct LimitedSeat : TestPosition {
+    LimitedSeat(GameObject* owner, ControllableClass* definition)
+        : TestPosition(owner, definition, -1), settings(definition) {}
+    const ControllableClass* GetControllableClass() const override { return settings; }
+    ControllableClass* GetControllableClass() override { return settings; }
+    void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
+                           float& yawMax) const override {
+      pitchMin = -0.2f;
+      pitchMax = 0.2f;
+      yawMin = -0.1f;
+      yawMax = 0.1f;
+    }
+    ControllableClass* settings;
+  };
+  TestGameObject vehicle;
+  ControllableClass settings;
+  settings.occupantAim[0] = true;
+  LimitedSeat seat(&vehicle, &settings);
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  characters.back()->SetVehicle(&seat);
+  VekMatrix sitting;
+  sitting.Reset();
+  s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, VekTEMPHash("human_ride"), false, -1.0f,
+                  -1.0f, -1.0f, kSoldierRenderTurn);
+  ASSERT_EQ(s->GetState(), SoldierState::Riding);
+  s->aimDirection = VekVector3{1.0f, -1.0f, 0.0f};  // far to the side and down
+  Frame(s);
+  ASSERT_NE(s->GetAnimator(), nullptr);
+  EXPECT_FLOAT_EQ(s->GetAnimator()->GetAimYaw(), 0.1f);
+  EXPECT_FLOAT_EQ(s->GetAnimator()->GetAimPitch(), 0.2f);
+  characters.back()->SetVehicle(nullptr);
+  soldiers.clear();
+}
+
+// At low detail a seated soldier shows the low-detail pose of his pilot pose: riding, driving,
+// or the standing idle for any other; two poses give no low-detail animator at all.
+TEST_F(SoldierDrawing, LowDetailRidersShowTheirPilotPose) {
+  type->mLowResModel = lowModel;
+  struct Case {
+    uint32_t pose;
+    int clip;  // -1: not drawn
+  };
+  for (const Case& c : {Case{VekTEMPHash("human_ride"), 4}, Case{VekTEMPHash("human_drive"), 5},
+                        Case{VekTEMPHash("human_vantrel_9pose"), 6},
+                        Case{VekTEMPHash("human_sit"), 0}, Case{0x5AEE87B5u, -1}}) {
+    SCOPED_TRACE(c.clip);
+    TestSeat seat;
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+    characters.back()->SetVehicle(seat.position.get());
+    VekMatrix sitting;
+    sitting.Reset();
+    s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, c.pose, false, -1.0f, -1.0f, -1.0f,
+                    kSoldierRenderTurn);
+    ASSERT_EQ(s->GetState(), SoldierState::Piloting);
+    const std::vector<Draw> draws = Frame(s, 2);
+    if (c.clip < 0) {
+      EXPECT_TRUE(draws.empty());
+      EXPECT_EQ(s->GetLowResAnimator(), nullptr);
+    } else {
+      ASSERT_EQ(draws.size(), 1u);
+      ASSERT_NE(s->GetLowResAnimator(), nullptr);
+      EXPECT_EQ(s->GetLowResAnimator()->GetClipIndex(), c.clip);
+    }
+    characters.back()->SetVehicle(nullptr);
+    soldiers.clear();
+  }
+  type->mLowResModel = nullptr;
 }
 
 // The flame is built on the first draw in Jet and follows the ribcage; the first draw in any

@@ -20,6 +20,7 @@
 #include "render/VuvPose.h"
 #include "render/VuvSkeleton.h"
 #include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
 #include "support/LogCapture.h"
 #include "support/ModelBone.h"
 #include "view/Tracker.h"
@@ -462,6 +463,32 @@ TEST_F(Turrets, TurningSoundsFollowTheSpeedAndFade) {
   EXPECT_FALSE(yaw.voice.IsPlaying());
   int fades = 0;
   for (size_t i = 1; i < gains.size(); ++i) fades += gains[i] == gains[i - 1] * 0.6f ? 1 : 0;
+  EXPECT_GT(fades, 3);
+}
+
+// The turning voice itself plays at the turning pitch and gain: a slow turn sounds lower and
+// quieter, a full-speed one at the sound's own values, and the fade after a stop reaches it.
+TEST_F(Turrets, TheTurningVoicePlaysAtTheTurningPitchAndGain) {
+  Set(MTC::kTurretMoveSound, "turret_move");
+  MountedTurret& turret = Build();
+  const GameSoundControllable& voice = turret.GetYawSound().voice;
+  turret.SetAxis(kYawAxis, -1.0f);
+  turret.Update(kTurn);
+  ASSERT_TRUE(voice.IsPlaying());
+  EXPECT_FLOAT_EQ(voice.GetGain(), 0.5f);
+  EXPECT_FLOAT_EQ(voice.GetPitch(), 0.9f);
+  Turns(turret, 20);
+  EXPECT_NEAR(voice.GetGain(), 1.0f, 1e-5f);
+  EXPECT_NEAR(voice.GetPitch(), 1.0f, 1e-5f);
+  // Coasting, then still: each turn of the fade takes the voice to 0.6 of its gain.
+  turret.SetAxis(kYawAxis, 0.0f);
+  int fades = 0;
+  for (int turn = 0; turn < 200 && voice.IsPlaying(); ++turn) {
+    const float before = voice.GetGain();
+    turret.Update(kTurn);
+    if (voice.IsPlaying() && voice.GetGain() == before * 0.6f) ++fades;
+  }
+  EXPECT_FALSE(voice.IsPlaying());
   EXPECT_GT(fades, 3);
 }
 

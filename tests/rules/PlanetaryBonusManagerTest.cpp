@@ -13,8 +13,11 @@
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
+#include "sound/GameSoundEngine.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
+#include "tests/sound/StreamFixture.h"
 
 namespace {
 
@@ -196,6 +199,67 @@ TEST_F(RulesBonus, HeroClassBecomesTheSidesSpecialClass) {
   EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(2, PlanetaryBonusManager::kHero));
   EXPECT_EQ(SpawnManager::Instance()->GetTeamPtr(1)->GetClassCount(), 0);
   PlanetaryBonusManager::sHeroesEnabled = nullptr;
+}
+
+// The bonus lines heard by a local player, on the offline sound engine: one voice-over stream
+// holds them all.
+std::vector<uint32_t> gLinesAsked;
+
+class RulesBonusLines : public StreamFixture {
+ protected:
+  void SetUp() override {
+    StreamFixture::SetUp();
+    TeamManager::Init();
+    SpawnManager::Create();
+    PlanetaryBonusManager::Create();
+    VoiceOverManager::Create();
+    VoiceOverManager::Get()->Enable(true);
+    VoiceOverManager::sLocalPlayerTeam = [](int which) { return which == 0 ? 1 : -1; };
+    VoiceOverManager::sVoiceOverPlayed = [](uint32_t id) { gLinesAsked.push_back(id); };
+    GameSoundEngine::gSoundEnabled = true;
+    gLinesAsked.clear();
+  }
+  void TearDown() override {
+    GameSoundEngine::gSoundEnabled = false;
+    VoiceOverManager::sLocalPlayerTeam = nullptr;
+    VoiceOverManager::sVoiceOverPlayed = nullptr;
+    VoiceOverManager::Destroy();
+    PlanetaryBonusManager::Destroy();
+    SpawnManager::Destroy();
+    TeamManager::Init();
+    GameHooks::Reset();
+    Thread::Reset();
+    StreamFixture::TearDown();
+  }
+  static StreamSetDesc Line(const char* name, const char* segment) {
+    return StreamSetDesc{name, "bonus_lines", {segment}, 1.0f, false, false, nullptr, 1.0f, 0.0f};
+  }
+};
+
+// Two bonuses with a line each: after the 5 s delay the first line plays, and the second waits
+// for it to play out rather than being lost on the busy stream; each is heard once.
+TEST_F(RulesBonusLines, ALineWaitsUntilTheLastOneHasPlayedOut) {
+  WriteStream("bonus_lines", {"regen", "supply"}, 0.3f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({Line("vo_regen", "regen"), Line("vo_supply", "supply")});
+  PlanetaryBonusManager* manager = PlanetaryBonusManager::Get();
+  manager->SetVoiceOver(0, 0, 0, "vo_regen");
+  manager->SetVoiceOver(0, 0, 1, "vo_supply");
+  PlanetaryBonusManager::ActivateBonus(1, PlanetaryBonusManager::kRegeneration |
+                                              PlanetaryBonusManager::kSupplyDrops);
+  std::vector<uint32_t> heard;
+  int framesBeforeFirst = 0;
+  for (int frame = 0; frame < 60 * 7; ++frame) {
+    ASSERT_TRUE(manager->Update(OfflineSound::kFrameSeconds));
+    out.Frame();
+    const uint32_t now = Playing(slot);
+    if (heard.empty() && now == 0) ++framesBeforeFirst;
+    if (now != 0 && (heard.empty() || heard.back() != now)) heard.push_back(now);
+  }
+  EXPECT_EQ(heard, (std::vector<uint32_t>{Id("regen"), Id("supply")}));
+  EXPECT_EQ(gLinesAsked, (std::vector<uint32_t>{Id("vo_regen"), Id("vo_supply")}));
+  EXPECT_GE(framesBeforeFirst, 60 * 5 - 1);  // the delay
 }
 
 }  // namespace
