@@ -10,6 +10,8 @@
 #include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityFlyerClass.h"
 
 namespace {
 
@@ -20,8 +22,18 @@ constexpr float kFlyerPassRangeSq = 100.0f;  // a flyer passes no point from bey
 constexpr float kNearSq = 0.04f;           // within 0.2 m of the point: never stuck
 constexpr float kMoveRadius = 2.0f;
 constexpr float kTinySq = 0.0001f;
+constexpr float kMinFlyerTurning = 1.5f;
 
 bool IsLast(const AIPath* path, const AIPathNode* node) { return node == path->Last(); }
+
+// The turning value of a flyer's class (at least 1.5 as the class reads it); a unit that only
+// claims to be a flyer has no class to ask and turns at that least value.
+float FlyerTurning(const Controllable* unit) {
+  const auto* flyer = dynamic_cast<const EntityFlyer*>(unit->GetEntity());
+  const EntityFlyerClass* definition = flyer != nullptr ? flyer->GetFlyerClass() : nullptr;
+  return definition != nullptr ? std::max(definition->mTurnRate, kMinFlyerTurning)
+                               : kMinFlyerTurning;
+}
 
 }  // namespace
 
@@ -181,8 +193,7 @@ void PathFollower::UpdateControllable() {
   switch (AIUtil::GetEntityType(unit->GetEntity())) {
     case AIUtil::kFlyer: {
       const float speed = std::fabs(DotProduct(velocity, matrix.GetZAxis()));
-      // The flyer class's turning value is at least 1.5 (until flyers have classes, 1.5).
-      const float radius = std::max(5.0f, 2.0f * speed / 1.5f);
+      const float radius = std::max(5.0f, 2.0f * speed / FlyerTurning(unit));
       VekVector3 heading = matrix.GetZAxis();
       heading.y = 0.0f;
       heading.x += 0.0001f;
