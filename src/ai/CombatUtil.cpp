@@ -484,8 +484,9 @@ bool CombatUtil::IsTargetLinedUpObj(const Controllable* unit, const GameObject* 
   Controllable* u = const_cast<Controllable*>(unit);
   if (target == nullptr || u->GetTarget() != target || unit->GetCurAimer() == nullptr)
     return false;
+  // A target the weapon's ordnance cannot reach is not lined up.
   VekVector3 lead{};
-  AIUtil::GetLeadPosition(0.0f, unit, target, &lead);
+  if (!AIUtil::GetLeadPosition(0.0f, unit, target, &lead)) return false;
   return IsTargetLinedUpPos(unit, lead);
 }
 
