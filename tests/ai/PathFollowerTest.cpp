@@ -154,8 +154,8 @@ TEST_F(AIPathFollower, StuckStates) {
 
 // With the AI debug output on, a unit that has just got stuck is marked 10 m above its head
 // (red standing still, yellow no longer nearing its point), once at the change; a pushed soldier
-// of a shown path class has a cyan line 1 m up to its side-step point. Nothing is drawn with
-// the output off.
+// of a shown path class has a cyan line 1 m up to its side-step point, a flyer a green line to
+// its point. Nothing is drawn with the output off.
 TEST_F(AIPathFollower, StuckUnitsAndSideStepsShowOnTheDebugOverlay) {
   struct Case {
     const char* name;
@@ -209,8 +209,18 @@ TEST_F(AIPathFollower, StuckUnitsAndSideStepsShowOnTheDebugOverlay) {
       EXPECT_EQ(line.colour, VuvColor::CYAN);
     }
   }
-  AIUtil::gAIDebugOutput = false;
+  // A flyer's course: a green line from it to its current point.
   AIUtil::gAIDebugShowTypeMask = -1;
+  AIUnit& jet = Unit("EntityFlyer", {0, 30, 0});
+  PathFollower* f = Follow(&jet, {{0, 30, 100}, {50, 30, 200}});
+  VuvDebug::EndFrame();
+  f->Update(0.1f);
+  ASSERT_EQ(VuvDebug::GetLineCount(), 1);
+  const VuvDebug::Line course = VuvDebug::GetLine(0);
+  EXPECT_EQ(course.from, (VekVector3{0, 30, 0}));
+  EXPECT_EQ(course.to, (VekVector3{0, 30, 100}));
+  EXPECT_EQ(course.colour, VuvColor::GREEN);
+  AIUtil::gAIDebugOutput = false;
   VuvDebug::EndFrame();
 }
 
