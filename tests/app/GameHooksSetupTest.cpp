@@ -172,6 +172,8 @@ TEST(AppGameHooksSetup, TeamDamageAndDifficultyComeFromTheFirstProfileOnlyWhenIt
   PlayerPrefs::InitAll();
   PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0))->difficulty = 1;
   first.game.difficulty = 3;
+  const bool inShell = netInShell;
+  netInShell = false;  // a mission runs: the session's current setting counts
   netEnabled = true;
   EXPECT_EQ(AIUtil::GetDifficultyPreference(), 1);
   CombatUtil::SetAISkill(0, 0);
@@ -179,6 +181,7 @@ TEST(AppGameHooksSetup, TeamDamageAndDifficultyComeFromTheFirstProfileOnlyWhenIt
   EXPECT_EQ(CombatUtil::gEnemySkillLevel, CombatUtil::EASY_ENEMY_DIFFICULTY);
   netEnabled = false;
   EXPECT_EQ(AIUtil::GetDifficultyPreference(), 3);
+  netInShell = inShell;
   PlayerPrefs::InitAll();
   CombatUtil::gPlayerSkillLevel = CombatUtil::MEDIUM_PLAYER_DIFFICULTY;
   CombatUtil::gEnemySkillLevel = CombatUtil::MEDIUM_ENEMY_DIFFICULTY;
