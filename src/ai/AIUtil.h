@@ -274,8 +274,9 @@ class AIUtil {
   // True when self (a walker) must wait for other (a walker or hover).
   static bool ResolveCollision(const GameObject* self, const GameObject* other);
   static float GetCollisionRadius(const GameObject* object);
-  // Where the current aimer must aim to meet the target; needs a current aimer.
-  static void GetLeadPosition(float dt, const Controllable* unit, const GameObject* target,
+  // Where the current aimer must aim to meet the target; needs a current aimer. False when the
+  // aimer finds no way for its ordnance to meet the target (out then holds its best try).
+  static bool GetLeadPosition(float dt, const Controllable* unit, const GameObject* target,
                               VekVector3* out);
   static VekVector3 GetSafeNormal(const VekVector3& v);
   static VekVector3 GetSafeNormalXZ(const VekVector3& v);

@@ -423,11 +423,12 @@ float AIUtil::GetCollisionRadius(const GameObject* object) {
   return 0.25f * diagonal;
 }
 
-void AIUtil::GetLeadPosition(float dt, const Controllable* unit, const GameObject* target,
+bool AIUtil::GetLeadPosition(float dt, const Controllable* unit, const GameObject* target,
                              VekVector3* out) {
   const VekVector3 velocity = target->GetVelocity();
   VekVector3 point = target->GetTargetPoint(unit->aimOrigin, unit->aimDirection, -1);
   point = point + (velocity - VelocityOf(unit)) * dt;
   *out = point;
-  if (Aimer* aimer = unit->GetCurAimer()) aimer->GetLeadPos(point, velocity, out);
+  if (Aimer* aimer = unit->GetCurAimer()) return aimer->GetLeadPos(point, velocity, out);
+  return true;
 }

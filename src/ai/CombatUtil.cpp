@@ -484,8 +484,9 @@ bool CombatUtil::IsTargetLinedUpObj(const Controllable* unit, const GameObject* 
   Controllable* u = const_cast<Controllable*>(unit);
   if (target == nullptr || u->GetTarget() != target || unit->GetCurAimer() == nullptr)
     return false;
+  // A target the weapon's ordnance cannot reach is not lined up.
   VekVector3 lead{};
-  AIUtil::GetLeadPosition(0.0f, unit, target, &lead);
+  if (!AIUtil::GetLeadPosition(0.0f, unit, target, &lead)) return false;
   return IsTargetLinedUpPos(unit, lead);
 }
 
@@ -544,13 +545,19 @@ void CombatUtil::SendDamageEvent(Controllable* shooter, const GameObject* target
   ++sDamageEvents;
   if (shooter == nullptr) return;
   if (target == nullptr) {
-    // The trigger names the channel whose target was fired at: the current channel's target.
-    const int channel = shooter->GetWpnChannel();
-    if (trigger == nullptr || channel < 0 || channel >= Controllable::kButtonCount ||
-        trigger != &shooter->GetButton(channel).counter) {
+    // The trigger names the weapon channel that fired; its target handle (a bot's aim, or what
+    // a human's targeting picked) is what was fired at. A handle whose object has gone is
+    // cleared and tells nobody.
+    int channel = -1;
+    for (int i = 0; i < Controllable::kChannelCount; ++i) {
+      if (trigger != nullptr && trigger == &shooter->GetButton(i).counter) channel = i;
+    }
+    if (channel < 0) return;
+    target = shooter->GetChannelTarget(channel);
+    if (target == nullptr) {
+      shooter->SetChannelTarget(channel, nullptr, 0);
       return;
     }
-    target = shooter->GetTarget();
   }
   const Character* character = shooter->GetCharacter();
   if (target == nullptr || character == nullptr) return;

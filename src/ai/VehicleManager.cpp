@@ -28,8 +28,14 @@ void VehicleManager::Add(GameObject* object) {
 }
 
 void VehicleManager::Remove(GameObject* object) {
+  // The last entry takes the removed one's place.
   const VekHandle<GameObject> handle(object);
-  std::erase_if(sVehicles, [&](const VekHandle<GameObject>& h) { return h == handle; });
+  for (size_t i = 0; i < sVehicles.size(); ++i) {
+    if (!(sVehicles[i] == handle)) continue;
+    sVehicles[i] = sVehicles.back();
+    sVehicles.pop_back();
+    return;
+  }
 }
 
 bool VehicleManager::Contains(const GameObject* object) {

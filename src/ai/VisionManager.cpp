@@ -43,7 +43,8 @@ GameObject* GunnerTarget(Controllable* unit, const GameObject* me) {
   if (driver == nullptr || driver == unit) return nullptr;
   const Controllable* pilot = driver->GetPilot();
   if (pilot == nullptr || pilot->GetPlayerIndex() < 0) return nullptr;
-  GameObject* target = const_cast<GameObject*>(driver->GetTarget());
+  // The driver's weapon channel 0 target, as his controller's targeting keeps it.
+  GameObject* target = driver->GetChannelTarget(0);
   if (target == nullptr || !AIUtil::IsValidEnemy(me, target)) return nullptr;
   const Entity* entity = unit->GetEntity();
   if (entity == nullptr || !entity->IsRtti(kTurretRtti)) return nullptr;

@@ -23,6 +23,7 @@
 #include "rules/TeamManager.h"
 #include "support/TestSphereBody.h"
 #include "weapon/OrdnanceBullet.h"
+#include "weapon/OrdnanceShell.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponGrenade.h"
 #include "weapon/WeaponMelee.h"
@@ -180,6 +181,38 @@ TEST_F(AiCombatWeapons, ALinedUpShotDependsOnTheWeaponAndItsAimer) {
   ArmedAIUnit bare;
   bare.Stand(VekVector3{0, 0, 0});
   EXPECT_FALSE(CombatUtil::IsTargetLinedUpPos(&bare.Unit(), VekVector3{0, 0, 10}));
+}
+
+// The lined-up test on the unit's own target leads it with the aimer: a target that a slow
+// shell (10 m/s under gravity, reaching about 10 m) cannot reach is not lined up, though the
+// aimer's best try would pass the test; one that a fast shell reaches is.
+TEST_F(AiCombatWeapons, ATargetTheOrdnanceCannotReachIsNotLinedUp) {
+  struct Case {
+    const char* name;
+    float speed;  // of the shell
+    bool targeted;  // the unit's own target
+    bool lined;
+  };
+  const Case cases[] = {
+      {"a fast shell reaches it", 60.0f, true, true},
+      {"a slow shell falls short", 10.0f, true, false},
+      {"not the unit's target", 60.0f, false, false},
+  };
+  auto target = Enemy("EntitySoldier", {0, 0, 30});
+  for (const Case& c : cases) {
+    auto& shell = store.Make<OrdnanceShellClass>(c.name);
+    shell.velocity = c.speed;
+    WeaponCannonClass& mortar = store.Make<WeaponCannonClass>(c.name);
+    mortar.ordnance = &shell;
+    mortar.maxRange = 100.0f;
+    mortar.maxRangeDefaulted = false;
+    ArmedAIUnit unit;
+    unit.Stand(VekVector3{0, 0, 0});
+    unit.Seat().Arm(mortar);
+    unit.Stand(VekVector3{0, 0, 0});
+    unit.Unit().SetTarget(c.targeted ? target.get() : nullptr);
+    EXPECT_EQ(CombatUtil::IsTargetLinedUpObj(&unit.Unit(), target.get()), c.lined) << c.name;
+  }
 }
 
 // Fire when ready shoots only at the unit's own AI target, lined up and within range.

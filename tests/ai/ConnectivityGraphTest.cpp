@@ -274,21 +274,45 @@ TEST(AIConnectivityGraph, NextArcCases) {
 
 TEST(AIConnectivityGraph, NextArcLoopIsBounded) {
   // West's route toward east: slot 0 (arc 0) weight 5, slot 1 weight 0. Coming by arc 0, r is
-  // drawn below 26 and only r <= 5 ends the walk on slot 1: the walk wraps once, then takes a
-  // uniform arc other than the incoming one.
+  // drawn below 26; every round of the walk takes 5 off it, and the first round that brings it
+  // to 0 ends on slot 1: the walk wraps as often as it must, on that one draw alone.
   PlanWriter p = Diamond();
   p.SetRoute(0, 0, 3, plan::Candidate(0, 5) | plan::Candidate(1, 0) << 8);
   ConnectivityGraph g;
   ASSERT_TRUE(Load(Bytes([&](ChunkWriter& w) { p.Write(w); }), g));
   VekRandom::_Sim.SetState(7);
-  int fallbacks = 0;
+  int longWalks = 0;
   for (int i = 0; i < 100; ++i) {
     VekRandom copy = VekRandom::_Sim;
     int r = int(copy.GetUInt32() % 26);
     EXPECT_EQ(g.GetNextArc(&g.GetArc(0), g.GetNode(0), g.GetNode(3), 1), &g.GetArc(1));
-    if (r > 10) ++fallbacks;
+    EXPECT_EQ(VekRandom::_Sim.GetState(), copy.GetState()) << "r " << r;
+    if (r > 10) ++longWalks;
   }
-  EXPECT_GT(fallbacks, 0);
+  EXPECT_GT(longWalks, 0);
+  // A walk that can never end away from the incoming slot (it is the only candidate) ends in a
+  // uniform choice among the other usable arcs: west has only arc 1 besides arc 0.
+  p.SetRoute(0, 0, 3, plan::Candidate(0, 1));
+  ConnectivityGraph h;
+  ASSERT_TRUE(Load(Bytes([&](ChunkWriter& w) { p.Write(w); }), h));
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(h.GetNextArc(&h.GetArc(0), h.GetNode(0), h.GetNode(3), 1), &h.GetArc(1));
+}
+
+// A route whose weights add up to less than 31 still chooses by them alone: one candidate of
+// weight 3 toward east is taken on every draw, however large r is.
+TEST(AIConnectivityGraph, NextArcLightRouteKeepsItsCandidate) {
+  PlanWriter p = Diamond();
+  p.SetRoute(0, 0, 3, plan::Candidate(1, 3));
+  ConnectivityGraph g;
+  ASSERT_TRUE(Load(Bytes([&](ChunkWriter& w) { p.Write(w); }), g));
+  VekRandom::_Sim.SetState(31);
+  for (int i = 0; i < 100; ++i) {
+    VekRandom copy = VekRandom::_Sim;
+    copy.GetUInt32();
+    EXPECT_EQ(g.GetNextArc(nullptr, g.GetNode(0), g.GetNode(3), 1), &g.GetArc(1));
+    EXPECT_EQ(VekRandom::_Sim.GetState(), copy.GetState());
+  }
 }
 
 TEST(AIConnectivityGraph, RandomPointInside) {

@@ -8,7 +8,9 @@
 
 #include "tests/ai/AIUnitFixture.h"
 #include "tests/ai/PathTestWorld.h"
+#include "ai/AIUtil.h"
 #include "ai/path/AIPath.h"
+#include "render/VuvDebug.h"
 
 namespace {
 
@@ -148,6 +150,78 @@ TEST_F(AIPathFollower, StuckStates) {
   PathFollower* f = Follow(&near, {{0, 0, 0.1f}});
   for (int i = 0; i < 100; ++i) f->CheckStuck(0.1f);
   EXPECT_EQ(f->GetStuckState(), 0);
+}
+
+// With the AI debug output on, a unit that has just got stuck is marked 10 m above its head
+// (red standing still, yellow no longer nearing its point), once at the change; a pushed soldier
+// of a shown path class has a cyan line 1 m up to its side-step point, a flyer a green line to
+// its point. Nothing is drawn with the output off.
+TEST_F(AIPathFollower, StuckUnitsAndSideStepsShowOnTheDebugOverlay) {
+  struct Case {
+    const char* name;
+    bool debug;
+    bool away;  // runs away from the point instead of standing still
+    int markers;
+    VuvColor colour;
+  };
+  const Case cases[] = {
+      {"standing still", true, false, 1, VuvColor(VuvColor::VUV, 47)},
+      {"running away", true, true, 1, VuvColor(VuvColor::YELLOW, 47)},
+      {"debug output off", false, false, 0, VuvColor::WHITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AIUtil::gAIDebugOutput = c.debug;
+    VuvDebug::EndFrame();
+    AIUnit& u = Unit("EntitySoldier", {0, 0, 0});
+    PathFollower* f = Follow(&u, {{0, 0, 0}, {0, 0, 50}});
+    VekVector3 at{0, 0, 0};
+    for (int i = 1; i <= 60; ++i) {  // 6 s
+      if (c.away) at = {0, 0, -3.0f * float(i)};
+      u.Place(at);
+      f->Update(0.1f);
+    }
+    ASSERT_EQ(VuvDebug::GetRadiusCount(), c.markers);
+    if (c.markers > 0) {
+      const VuvDebug::Radius mark = VuvDebug::GetRadius(0);
+      EXPECT_EQ(mark.colour, c.colour);
+      EXPECT_FLOAT_EQ(mark.radius, 2.0f);
+      EXPECT_FLOAT_EQ(mark.centre.y, 10.0f);
+    }
+  }
+  // The side step, shown for the soldier's path class only.
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    AIUtil::gAIDebugOutput = true;
+    AIUtil::gAIDebugShowTypeMask = shown ? -1 : 0;
+    VuvDebug::EndFrame();
+    AIUnit& u = Unit("EntitySoldier", {0, 0, 0});
+    PathFollower* f = Follow(&u, {{0, 0, 0.5f}, {0, 0, 20}});
+    u.Unit().aiCollisionPush = {0, 0, -1};
+    VuvDebug::EndFrame();
+    f->Update(0.1f);
+    ASSERT_EQ(VuvDebug::GetLineCount(), shown ? 1 : 0);
+    if (shown) {
+      const VuvDebug::Line line = VuvDebug::GetLine(0);
+      EXPECT_EQ(line.from, (VekVector3{0, 1, 0}));
+      EXPECT_NEAR(std::fabs(line.to.x), 5.0f, 1e-5f);  // 5 m aside
+      EXPECT_FLOAT_EQ(line.to.y, 1.0f);
+      EXPECT_EQ(line.colour, VuvColor::CYAN);
+    }
+  }
+  // A flyer's course: a green line from it to its current point.
+  AIUtil::gAIDebugShowTypeMask = -1;
+  AIUnit& jet = Unit("EntityFlyer", {0, 30, 0});
+  PathFollower* f = Follow(&jet, {{0, 30, 100}, {50, 30, 200}});
+  VuvDebug::EndFrame();
+  f->Update(0.1f);
+  ASSERT_EQ(VuvDebug::GetLineCount(), 1);
+  const VuvDebug::Line course = VuvDebug::GetLine(0);
+  EXPECT_EQ(course.from, (VekVector3{0, 30, 0}));
+  EXPECT_EQ(course.to, (VekVector3{0, 30, 100}));
+  EXPECT_EQ(course.colour, VuvColor::GREEN);
+  AIUtil::gAIDebugOutput = false;
+  VuvDebug::EndFrame();
 }
 
 // AppendPoint keeps at most its limit of points, oldest dropped; AppendPath drops head points

@@ -158,7 +158,9 @@ TEST_F(AiPotentiallyVisible, AHumanDriversTargetIsTheGunnersOnlyCandidate) {
       TeamManager::AddObject(enemy);
     }
     TeamManager::UpdatePositions();
-    walker.Unit().SetTarget(&behind);
+    // What the driver's targeting picked on weapon channel 0 (a human's controller keeps it
+    // there; the unit's own AI target stays empty).
+    walker.Unit().SetChannelTarget(0, &behind, -1);
     VisionManager::UpdatePotentiallyVisible(&gunner);
     ASSERT_EQ(gunner.GetPVCount(), 1) << c.name;
     EXPECT_EQ(gunner.GetPVEnemy(1), c.driversTarget ? static_cast<GameObject*>(&behind)

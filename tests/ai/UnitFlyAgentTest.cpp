@@ -16,6 +16,7 @@
 #include "ai/UnitFlyController.h"
 #include "ai/helpers/FlyGotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
+#include "ai/path/AIPath.h"
 #include "ai/path/PathFollower.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "ai/PlayerController.h"
@@ -402,4 +403,40 @@ TEST_F(AiFlyAgent, InTheEndGameTheAIPilotGetsOutOnlyOnceTheFlyerIsDown) {
   Turn(ctrl);
   EXPECT_EQ(agent->GetCurrentState(), UnitFlyAgent::kWaitGround);
   EXPECT_TRUE(lifter->HasExitRequest());
+}
+
+// A flyer following a path steers on the turning circle its speed and its class's turning value
+// give: at 30 m/s a class turning at 2 circles with 30 m, one turning at 4 with 15 m.
+TEST_F(AiFlyAgent, PathSteeringTurnsOnTheClassTurningValue) {
+  struct Case {
+    const char* type;
+    float radius;
+  };
+  const VekVector3 at{0.0f, 50.0f, 0.0f};
+  const VekVector3 target{100.0f, 50.0f, 100.0f};
+  VekVector3 steers[2];
+  int i = 0;
+  for (const Case& c : {Case{"jet", 30.0f}, Case{"agile_jet", 15.0f}}) {
+    SCOPED_TRACE(c.type);
+    EntityFlyer* jet = Flying(c.type, at);
+    ASSERT_NE(jet, nullptr);
+    jet->SetVelocity({0.0f, 0.0f, 30.0f});
+    UnitFlyController* ctrl = Control<UnitFlyController>(jet);
+    jet->AddController(ctrl, false);
+    AIPath* path = AIPath::Create();
+    path->Append(target);
+    jet->SetPath(path, false, false);
+    path->Release();
+    jet->UpdatePathFollower(0.1f);
+    VekVector3 expected;
+    AIUtil::CalculateFlyerSteerPoint(target, Normalize(target - at), at,
+                                     Normalize(VekVector3{0.0001f, 0.0f, 1.0f}), c.radius,
+                                     expected, 0);
+    const VekVector3 steer = jet->destination.steerPoint;
+    EXPECT_NEAR(steer.x, expected.x, 1e-3f);
+    EXPECT_NEAR(steer.z, expected.z, 1e-3f);
+    steers[i++] = steer;
+    jet->AddController(nullptr, false);
+  }
+  EXPECT_GT(Length(steers[0] - steers[1]), 1.0f);
 }

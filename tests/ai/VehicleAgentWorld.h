@@ -3,7 +3,8 @@
 // the collision manager with a flat floor at height 0, the path finder and manager, and real
 // vehicle types read from class chunks written by the level
 // writer: a hover ("speeder", one passenger seat), a flyer ("jet", maximum speed 30), a fast
-// flyer ("fast_jet", 60) and a transport flyer ("lifter", two passenger seats). Vehicles are
+// flyer ("fast_jet", 60), a flyer that turns at 4 ("agile_jet"; the others turn at the class
+// default 2) and a transport flyer ("lifter", two passenger seats). Vehicles are
 // built from them and run by unit controllers the tests make; mission time is `now`.
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ class VehicleAgentWorld : public BattleFixture {
                   {EntityFlyerClass::kTakeOffHeight, "5"},
                   {EntityFlyerClass::kTakeOffTime, "5"}});
     w.ClassChunk("entc", "jet", "fast_jet", {{0x86df0364, "60"}});
+    w.ClassChunk("entc", "jet", "agile_jet", {{0x0f77c4e8, "4"}});  // TurnRate
     w.ClassChunk("entc", "jet", "lifter",
                  {{0x5233b817, "Transport"},                      // VehicleType
                   {EntityFlyerClass::kPassengerSlots, "2"}});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "PathTestWorld.h"
 #include "ai/ControllerManager.h"
@@ -155,6 +156,33 @@ TEST_F(AiVehicleNotices, AVehicleStandingInAnObstacleOfItsClassIsNotAnnounced) {
     NoticeBot bot(1, VekVector3{x + 5.0f, 0, 0});
     EXPECT_EQ(Notices(vehicle, bot), c.notices) << "obstacle mask " << c.obstacleMask;
   }
+}
+
+// A removed vehicle's place in the list goes to the last one: of three vehicles looked at in
+// the same cycle, with the first removed, a nearby bot hears of the third before the second.
+TEST_F(AiVehicleNotices, ARemovedVehiclesPlaceGoesToTheLastOne) {
+  const int period = 3 * ControllerManager::UPDATES_PER_SECOND;
+  NoticeVehicleClass definition;
+  std::vector<std::unique_ptr<NoticeVehicle>> made;
+  std::vector<NoticeVehicle*> sameRound;  // serials alike modulo the round's length
+  while (sameRound.size() < 3) {
+    made.push_back(std::make_unique<NoticeVehicle>(&definition, -1));
+    NoticeVehicle* v = made.back().get();
+    if (sameRound.empty() ||
+        v->GetHandleId() % uint32_t(period) == sameRound[0]->GetHandleId() % uint32_t(period)) {
+      sameRound.push_back(v);
+    }
+  }
+  NoticeBot bot(1, VekVector3{5, 0, 0});
+  TeamManager::AddObject(&bot);
+  for (NoticeVehicle* v : sameRound) VehicleManager::Add(v);
+  VehicleManager::Remove(sameRound[0]);
+  ASSERT_EQ(VehicleManager::GetCount(), 2);
+  for (int cycle = 0; cycle <= period; ++cycle) VehicleManager::Update();
+  TeamManager::RemoveObject(&bot);
+  ASSERT_EQ(bot.controller->GetVehicleEventCount(), 2);
+  EXPECT_EQ(bot.controller->GetVehicleEvent(0), sameRound[2]);
+  EXPECT_EQ(bot.controller->GetVehicleEvent(1), sameRound[1]);
 }
 
 }  // namespace

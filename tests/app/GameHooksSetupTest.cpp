@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/AIUtil.h"
+#include "ai/CombatUtil.h"
 #include "ai/PlayerController.h"
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitAgent.h"
@@ -166,6 +167,25 @@ TEST(AppGameHooksSetup, TeamDamageAndDifficultyComeFromTheFirstProfileOnlyWhenIt
   first.game.difficulty = uint8_t(standard == 3 ? 1 : 3);
   EXPECT_EQ(GameHooks::ProfileTeamDamage(), 40);
   EXPECT_EQ(AIUtil::GetDifficultyPreference(), standard == 3 ? 1 : 3);
+  // A network game's difficulty is the first local player's preference record's, whatever the
+  // profile holds; the mission's skill levels follow it.
+  PlayerPrefs::InitAll();
+  PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0))->difficulty = 1;
+  first.game.difficulty = 3;
+  const bool inShell = netInShell;
+  netInShell = false;  // a mission runs: the session's current setting counts
+  netEnabled = true;
+  EXPECT_EQ(AIUtil::GetDifficultyPreference(), 1);
+  CombatUtil::SetAISkill(0, 0);
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, CombatUtil::EASY_PLAYER_DIFFICULTY);
+  EXPECT_EQ(CombatUtil::gEnemySkillLevel, CombatUtil::EASY_ENEMY_DIFFICULTY);
+  netEnabled = false;
+  EXPECT_EQ(AIUtil::GetDifficultyPreference(), 3);
+  netInShell = inShell;
+  PlayerPrefs::InitAll();
+  CombatUtil::gPlayerSkillLevel = CombatUtil::MEDIUM_PLAYER_DIFFICULTY;
+  CombatUtil::gEnemySkillLevel = CombatUtil::MEDIUM_ENEMY_DIFFICULTY;
+  CombatUtil::SetAIAimValues();
   PlayerProfile::ResetAllProfiles();
   UIHooks::Reset();
   GameHooks::Reset();

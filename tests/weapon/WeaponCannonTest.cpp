@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ai/UnitController.h"
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
@@ -14,6 +15,8 @@
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceShell.h"
+#include "rules/Character.h"
+#include "rules/TeamManager.h"
 #include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
@@ -355,6 +358,47 @@ TEST_F(Cannons, AShotDelayOfZeroIsFloored) {
   w->Update(0.1f);  // returns, with a burst every 0.01 s
   EXPECT_GE(mRecorder->shots.size(), 10u);
   EXPECT_LE(mRecorder->shots.size(), 11u);
+}
+
+// A shot without a lock tells the AI riders of what the firing channel's target handle holds
+// (what a human's targeting picked) that they are shot at; a pick on the other channel, or none,
+// tells nobody.
+TEST_F(Cannons, AnUnlockedShotWarnsTheAIRidersOfTheFiringChannelsPick) {
+  struct Case {
+    const char* name;
+    int pickChannel;  // -1: nothing picked
+    bool told;
+  };
+  const Case cases[] = {
+      {"picked on the firing channel", 0, true},
+      {"picked on the other channel", 1, false},
+      {"nothing picked", -1, false},
+  };
+  TeamManager::Init();
+  for (const Case& c : cases) {
+    ArmedObject shooter(0);  // a human
+    Character who;
+    who.Init(1, "shooter", 0);
+    shooter.position.SetCharacter(&who);
+    TestGameObject target;
+    target.SetTeam(2);
+    TestPosition& rider = target.AddDriver(-1);
+    UnitController listener(&rider);
+    rider.AddController(&listener, false);
+    if (c.pickChannel >= 0) shooter.position.SetChannelTarget(c.pickChannel, &target, -1);
+    auto* w = static_cast<WeaponCannon*>(shooter.position.Arm(*mRifle, 10, 0));
+    w->Select();
+    shooter.position.GetButton(0).counter = 1;
+    const size_t shots = mRecorder->shots.size();
+    w->Update(0.05f);
+    const bool fired = mRecorder->shots.size() > shots;
+    const bool told = listener.IsDamaged();
+    rider.AddController(nullptr, false);
+    ASSERT_TRUE(fired) << c.name;
+    EXPECT_EQ(mRecorder->shots.back().target, nullptr) << c.name;  // no lock
+    EXPECT_EQ(told, c.told) << c.name;
+  }
+  TeamManager::Init();
 }
 
 }  // namespace

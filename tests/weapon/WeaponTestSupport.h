@@ -28,11 +28,12 @@ class ArmedPosition : public TestPosition {
   int GetWeaponCount() const override { return int(weapons.size()); }
   Weapon* GetWeaponPtr(int i) const override { return weapons[size_t(i)]; }
 
-  // Builds a weapon of the definition with that many clips, on this position's trigger.
-  Weapon* Arm(WeaponClass& definition, int clips) {
+  // Builds a weapon of the definition with that many clips, on this position's trigger, or on
+  // the fire button of a weapon channel (0 or 1) as a unit's own weapons are.
+  Weapon* Arm(WeaponClass& definition, int clips, int channel = -1) {
     WeaponDesc desc;
     desc.owner = this;
-    desc.trigger = &trigger;
+    desc.trigger = channel >= 0 ? &GetButton(channel).counter : &trigger;
     desc.reload = &reload;
     desc.ammunition = clips;
     Weapon* w = definition.Build(desc);

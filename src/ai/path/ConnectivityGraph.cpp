@@ -238,9 +238,11 @@ const ConnectivityArc* ConnectivityGraph::GetNextArc(const ConnectivityArc* inco
   if (e == 0) return nullptr;
 
   int r = int(RandomBelow(uint32_t(available)));
-  // The walk may wrap round the candidates once; weights that never bring r to 0 away from
-  // the incoming slot then end in a uniform choice.
-  for (int pass = 0; pass < 2; ++pass) {
+  // The walk wraps round the candidates as often as r needs to reach 0: r starts below 31, so
+  // with any weight at all 32 rounds reach it and one more finds a slot other than the incoming
+  // one. Weights that never get there (all 0, or only the incoming slot) end in a uniform choice.
+  constexpr int kMaxPasses = plan::kTotalWeight + 2;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
     for (int i = 0; i < count; ++i) {
       uint8_t c = CandidateByte(e, i);
       r -= plan::CandidateWeight(c);

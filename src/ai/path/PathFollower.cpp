@@ -8,8 +8,12 @@
 #include "ai/path/AIPath.h"
 #include "core/VekMatrix.h"
 #include "core/VekValues.h"
+#include "core/VuvColor.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "render/VuvDebug.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityFlyerClass.h"
 
 namespace {
 
@@ -20,8 +24,20 @@ constexpr float kFlyerPassRangeSq = 100.0f;  // a flyer passes no point from bey
 constexpr float kNearSq = 0.04f;           // within 0.2 m of the point: never stuck
 constexpr float kMoveRadius = 2.0f;
 constexpr float kTinySq = 0.0001f;
+constexpr float kMinFlyerTurning = 1.5f;
+constexpr float kStuckMarkHeight = 10.0f;  // m above the unit
+constexpr uint8_t kStuckMarkAlpha = 47;
 
 bool IsLast(const AIPath* path, const AIPathNode* node) { return node == path->Last(); }
+
+// The turning value of a flyer's class (at least 1.5 as the class reads it); a unit that only
+// claims to be a flyer has no class to ask and turns at that least value.
+float FlyerTurning(const Controllable* unit) {
+  const auto* flyer = dynamic_cast<const EntityFlyer*>(unit->GetEntity());
+  const EntityFlyerClass* definition = flyer != nullptr ? flyer->GetFlyerClass() : nullptr;
+  return definition != nullptr ? std::max(definition->mTurnRate, kMinFlyerTurning)
+                               : kMinFlyerTurning;
+}
 
 }  // namespace
 
@@ -145,6 +161,7 @@ void PathFollower::GotoNextNode() {
 }
 
 void PathFollower::CheckStuck(float dt) {
+  const int32_t before = mStuckState;
   mStuckState = kMoving;
   const Controllable* unit = Unit();
   if (unit == nullptr) return;
@@ -168,6 +185,14 @@ void PathFollower::CheckStuck(float dt) {
     mBestDistance = d;
     mNoProgressTime = 0.0f;
   }
+  // A unit that has just got stuck is marked above its head: red when it stands still, yellow
+  // when it no longer gets nearer.
+  if (AIUtil::gAIDebugOutput && mStuckState != kMoving && mStuckState != before) {
+    const VuvColor colour(mStuckState == kNotMoving ? VuvColor::VUV : VuvColor::YELLOW,
+                          kStuckMarkAlpha);
+    VuvDebug::DrawRadius(position + VekVector3{0.0f, kStuckMarkHeight, 0.0f}, kMoveRadius, colour,
+                         1.0f);
+  }
 }
 
 void PathFollower::UpdateControllable() {
@@ -178,16 +203,19 @@ void PathFollower::UpdateControllable() {
   const VekVector3 position = matrix.GetTranslation();
   const GameObject* object = unit->GetGameObject();
   const VekVector3 velocity = object != nullptr ? object->GetVelocity() : gVectorZero;
+  // The developer overlay shows the steering of units of the chosen path classes.
+  const bool debugShown =
+      object != nullptr && AIUtil::IsDebugOutputVisible(uint32_t(AIUtil::GetAIType(object)));
   switch (AIUtil::GetEntityType(unit->GetEntity())) {
     case AIUtil::kFlyer: {
       const float speed = std::fabs(DotProduct(velocity, matrix.GetZAxis()));
-      // The flyer class's turning value is at least 1.5 (until flyers have classes, 1.5).
-      const float radius = std::max(5.0f, 2.0f * speed / 1.5f);
+      const float radius = std::max(5.0f, 2.0f * speed / FlyerTurning(unit));
       VekVector3 heading = matrix.GetZAxis();
       heading.y = 0.0f;
       heading.x += 0.0001f;
       AIUtil::CalculateFlyerSteerPoint(mCurrentPoint, mLegDirection, position, Normalize(heading),
                                        radius, steer, mForcedSide);
+      if (debugShown) VuvDebug::DrawLine3D(position, mCurrentPoint, VuvColor::GREEN);
       break;
     }
     case AIUtil::kHover:
@@ -208,6 +236,10 @@ void PathFollower::UpdateControllable() {
         }
         steer = position + p * (5.0f * unit->aiPushSide);
         unit->aiCollisionPush = gVectorZero;
+        if (debugShown) {
+          const VekVector3 up{0.0f, 1.0f, 0.0f};
+          VuvDebug::DrawLine3D(position + up, steer + up, VuvColor::CYAN);
+        }
       } else {
         unit->aiPushSide = 0;
         AIUtil::CalculateSoldierSteerPoint(mPreviousPoint, mCurrentPoint, position,

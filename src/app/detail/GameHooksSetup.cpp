@@ -760,13 +760,16 @@ void InstallGameHooks() {
     if (cameras.GetActiveCameraCount() == 0) return 3.4028235e38f;
     return SquaredLength(point - cameras.GetActiveCameraMatrix(0).GetTranslation());
   };
-  // The shared preferences of a network game, else the first local profile's options; an
-  // empty profile slot holds none, and the preferences' default holds as for a new profile.
+  // A network game's: the first local player's preference record; else the first local
+  // profile's options. An empty profile slot holds none, and the preferences' default holds as
+  // for a new profile.
   ai.difficulty = [] {
-    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
-    if (NetGameNetworkingEnabled() || profile == nullptr || !profile->inUse) {
-      return int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
+    if (NetGameNetworkingEnabled()) {
+      const PlayerPrefs::OnePrefs* prefs = PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0));
+      return prefs != nullptr ? prefs->difficulty : int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
     }
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
+    if (profile == nullptr || !profile->inUse) return int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
     return int(profile->game.difficulty);
   };
   ai.insideAnyCamera = CameraManager::IsInsideAnyCamera;
