@@ -124,6 +124,12 @@ class Damageable {
   bool IsIndestructible() const { return !(mMaxHealth < kIndestructible); }
   // Whether damage effect i is on (a live effect is held for it).
   bool IsDamageEffectOn(int i) const { return i >= 0 && i < kEffectCount && mEffectOn[i]; }
+  // The live instance of band i, or null.
+  const SKEffectObject* GetDamageEffect(int i) const {
+    return i >= 0 && i < kEffectCount ? mEffects[i].Get() : nullptr;
+  }
+  // The effect class shown once where a hit on a critical body part lands.
+  static constexpr uint32_t kCriticalHitEffect = 0xD7A77563u;
 
  private:
   void SetFlag(uint8_t flag, bool on) {
