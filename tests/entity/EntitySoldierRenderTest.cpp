@@ -298,6 +298,8 @@ TEST_F(SoldierDrawing, JetFlameBurnsFromTheFirstDrawInJetToTheFirstDrawAfter) {
   EXPECT_TRUE(flame.GetBuilt(0)->IsActive());
   ASSERT_TRUE(s->SetState(SoldierState::Fall));
   Frame(s);
+  EXPECT_TRUE(flame.GetBuilt(0)->GetFlags() & SKEffectObject::kFinishing);  // let go for good
+  Thread::UpdateAll(kSoldierRenderTurn, true, false);  // the frame pass ends it
   EXPECT_FALSE(flame.GetBuilt(0)->IsActive());
   EXPECT_EQ(s->GetJetEffect(), nullptr);
   // The engine sound turns off over its turn-off time (3 s), then is off.
