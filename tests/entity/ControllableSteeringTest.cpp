@@ -16,6 +16,8 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "rules/Character.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
 #include "support/ArenaHeap.h"
 #include "support/TempFolder.h"
 #include "support/TestGameObject.h"
@@ -108,6 +110,44 @@ TEST_F(ControllableSteering, AtDestinationExactlyWithoutAFollower) {
   unit->Initialize();
   EXPECT_FALSE(unit->destination.valid);
   EXPECT_EQ(unit->GetFollowTarget().GetRawPointer(), nullptr);
+}
+
+// A unit's target becomes its current weapon's lock target when the weapon may aim at the
+// target's side (as the unit's team sees it) and at its kind; otherwise the lock is dropped.
+TEST_F(ControllableSteering, TheTargetLocksTheWeaponByItsSideAndKind) {
+  TeamManager::Init();
+  TeamManager::GetTeam(1)->SetAffiliation(2, -1);
+  TeamManager::GetTeam(1)->SetAffiliation(3, 1);
+  TestWeaponClass launcher("WeaponLauncherClass");
+  TestWeapon weapon(&launcher);
+  unit->weapons.push_back(&weapon);
+  object.SetTeam(1);
+  TestObjectClass kinds(VekHash("kinds").Get());
+  kinds.SetProperty(GameObjectClass::kHealthType, "vehicle");
+  TestGameObject target(&kinds);
+  struct Case {
+    int team;       // 2 enemy, 0 neutral, 3 friend
+    uint32_t sides; // the definition's affiliation mask
+    uint32_t kinds; // its target-category mask
+    bool locked;
+  };
+  const Case cases[] = {
+      {2, 1, 0xFFFFFFFF, true},  {0, 1, 0xFFFFFFFF, false}, {0, 2, 0xFFFFFFFF, true},
+      {3, 1, 0xFFFFFFFF, false}, {3, 4, 0xFFFFFFFF, true},  {2, 1, ~(1u << 3), false},
+  };
+  for (const Case& c : cases) {
+    target.SetTeam(c.team);
+    launcher.affiliationMask = c.sides;
+    launcher.targetKindMask = c.kinds;
+    weapon.SetLockTarget(&object, 2);  // a stale lock
+    unit->SetTarget(&target);
+    EXPECT_EQ(weapon.GetLockTarget(), c.locked ? &target : nullptr) << c.team << " " << c.sides;
+    EXPECT_EQ(unit->GetTarget(), &target);
+  }
+  unit->SetTarget(nullptr);
+  EXPECT_EQ(weapon.GetLockTarget(), nullptr);
+  unit->weapons.clear();
+  TeamManager::Init();
 }
 
 TEST_F(ControllableSteering, BarrageStartsWithHeadroomAndStopsShortOfOverheating) {
