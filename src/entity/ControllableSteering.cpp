@@ -423,8 +423,10 @@ bool Controllable::AvoidPlayer(float, const Weapon* weapon) {
     const GameObject* shooter = controller->GetFriendlyFire(i);
     const CollisionObject* collision = shooter ? shooter->GetCollisionObject() : nullptr;
     if (collision == nullptr) continue;
-    const float radius = collision->GetSmallestCollisionDim() * 0.5f;
-    const VekVector3 d = collision->GetPosition() - aimOrigin;
+    // The shooter's bounding sphere against the aim ray.
+    const VekVector4 sphere = collision->GetGridEntry().GetSphere();
+    const float radius = sphere.w;
+    const VekVector3 d = VekVector3{sphere.x, sphere.y, sphere.z} - aimOrigin;
     if (SquaredLength(CrossProduct(aimDirection, d)) < radius * radius &&
         DotProduct(aimDirection, d) > 0.0f) {
       return true;
