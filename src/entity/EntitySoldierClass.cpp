@@ -198,6 +198,9 @@ MemoryPool& EntitySoldierClass::GetPool() { return sPool; }
 
 EntitySoldierClass::EntitySoldierClass(uint32_t typeId)
     : EntityGeometryClass(typeId), mLodData(nullptr, nullptr) {
+  // Soldiers are lit dynamically unless a type's data says "static".
+  SetDynamic(true);
+  SetCopiedValue(0);
   // No level may be drawn until a model property fills the record.
   mLodData.mask = 0;
   mLodData.flags = 0;
