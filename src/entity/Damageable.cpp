@@ -204,11 +204,11 @@ void Damageable::SpreadDamageEvent(const DamageDesc& desc, bool sourceKnown,
   }
 }
 
-void Damageable::StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle) {
+bool Damageable::StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle) {
   SKEffectClass* effectClass = SKEffectClass::Find(entry.effect);
   handle = effectClass != nullptr ? effectClass->BuildEffect() : nullptr;
   SKEffectObject* effect = handle.Get();
-  if (effect == nullptr) return;
+  if (effect == nullptr) return false;
   effect->ScaleMultiply(entry.effectScale);
   effect->SetInheritVelocity(entry.inheritVelocity);
   VekMatrix offset = gMatrixIdentity;
@@ -221,6 +221,7 @@ void Damageable::StartDamageEffect(const GameObject& object, const DamageEffectC
     if (pose != nullptr) bone = pose->FindJointMatrix(entry.attachPoint);
   }
   effect->AttachEffectToObject(&object, bone, offset, true);
+  return true;
 }
 
 bool Damageable::EffectBandOn(bool on, float fraction, float upper, float lower) {
@@ -253,9 +254,10 @@ void Damageable::HealthChangeCallback(bool, float) {
       }
     } else if (on) {
       mEffectOn[i] = true;
-      StartDamageEffect(*object, entry, mEffects[i]);
-      // An effect on a bone plays its sound; one on the object's origin does not.
-      if (entry.attachPoint != 0) mEffectSounds[i].Play(entry.sound, position, velocity);
+      // An effect on a bone plays its sound; one on the object's origin, or none, does not.
+      if (StartDamageEffect(*object, entry, mEffects[i]) && entry.attachPoint != 0) {
+        mEffectSounds[i].Play(entry.sound, position, velocity);
+      }
     }
   }
 }

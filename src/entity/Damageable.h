@@ -87,7 +87,8 @@ class Damageable {
   // at fraction 0 (after death).
   static bool EffectBandOn(bool on, float fraction, float upper, float lower);
   // Builds the damage effect of the entry following the object; the handle keeps it.
-  static void StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle);
+  // Builds and attaches band i's effect; false when none could be built.
+  static bool StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle);
 
   float GetCurHealth() const { return mHealth; }
   float GetMaxHealth() const { return mMaxHealth; }

@@ -405,6 +405,42 @@ TEST_F(Damage, ADamageEffectOnABoneFollowsTheBone) {
   ParticleEmitter::Cleanup();
 }
 
+// A band's sound plays with its effect on a bone: not for an effect on the object's origin,
+// and not when the effect could not be built.
+TEST_F(Damage, ABandsSoundPlaysOnlyWithItsEffectOnABone) {
+  static int plays = 0;
+  plays = 0;
+  GameSoundControllable::sPlayObserver = [](const GameSoundControllable&) { ++plays; };
+  SustainedParticles sparks("sound_sparks");
+  struct Case {
+    const char* effect;
+    const char* bone;
+    int plays;
+  };
+  const Case cases[] = {{"sound_sparks", "bone_engine", 1},
+                        {"sound_sparks", nullptr, 0},
+                        {"no_such_effect", "bone_engine", 0}};
+  for (const Case& c : cases) {
+    TestObjectClass kind(VekHash(c.effect).Get() ^ (c.bone ? 1u : 2u));
+    kind.SetProperty(GameObjectClass::kMaxHealth, "100");
+    kind.SetProperty(GameObjectClass::kDamageStartPercent, "100");
+    kind.SetProperty(GameObjectClass::kDamageEffect, c.effect);
+    if (c.bone) kind.SetProperty(GameObjectClass::kDamageAttachPoint, c.bone);
+    kind.SetProperty(GameObjectClass::kDamageEffectSound, "sparks_crackle");
+    plays = 0;
+    {
+      TestGameObject object(&kind);
+      object.SetCurHealth(90.0f, true, nullptr);
+      EXPECT_EQ(plays, c.plays) << c.effect << " " << (c.bone ? c.bone : "origin");
+      object.SetCurHealth(0.0f, true, nullptr);
+    }
+    for (int i = 0; i < 6; ++i) Thread::UpdateAll(0.1f, true, false);
+  }
+  GameSoundControllable::sPlayObserver = nullptr;
+  sparks.Unfile();
+  ParticleEmitter::Cleanup();
+}
+
 TEST_F(Damage, UpdateStatusRegeneratesAndCountsDown) {
   definition.SetProperty(GameObjectClass::kMaxShield, "10");
   TestGameObject object(&definition);
