@@ -86,7 +86,9 @@ void ChunkCluster::Render(uint8_t level, float alpha, uint32_t flags) {
     float a = alpha * 255.0f;
     const float lifetime = chunk.GetLifetime();
     const float t = chunk.GetRestTimer();
-    if (!chunk.IsMoving() && t > lifetime - Chunk::kFadeTime) a *= (lifetime - t) * 0.5f;
+    // The last seconds of a piece's life fade it out, a resting one's or, with the endless
+    // allowance, a moving one's.
+    if (t > lifetime - Chunk::kFadeTime) a *= (lifetime - t) * 0.5f;
     VuvColor colour = VuvColor::WHITE;
     colour.a = static_cast<uint8_t>(std::clamp(a, 0.0f, 255.0f));
     chunk.GetModel()->Render(level, 1.0f, chunk.GetMatrix(), chunk.GetPose(), colour, flags,

@@ -114,6 +114,35 @@ TEST_F(DebrisPieces, EndlessAllowanceLivesThirtySecondsEvenWhileMoving) {
   EXPECT_FALSE(piece.IsLive());
 }
 
+// In the last two seconds of its life a piece fades out, also one still moving on the endless
+// allowance.
+TEST_F(DebrisPieces, APieceFadesOverItsLastTwoSeconds) {
+  static int alpha = -1;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor colour, uint32_t) {
+    alpha = colour.a;
+  };
+  ChunkDescriptor d = Describe(ChunkDescriptor::kSimpleRigid, {0, 0, 0}, {1, 0, 0},
+                               Chunk::kEndlessAllowance);
+  d.model = geometry_test::FileGameModel("fading_piece", geometry_test::Box({-1, -1, -1}, {1, 1, 1}));
+  ASSERT_NE(d.model, nullptr);
+  Chunk& piece = Start(d);
+  struct Step {
+    int quarters;  // quarter seconds lived so far
+    int alpha;
+  };
+  const Step steps[] = {{0, 255}, {112, 255}, {116, 127}, {118, 63}};  // 0 s, 28 s, 29 s, 29.5 s
+  int lived = 0;
+  for (const Step& s : steps) {
+    for (; lived < s.quarters; ++lived) piece.Update(0.25f);
+    ASSERT_TRUE(piece.IsMoving());
+    alpha = -1;
+    mCluster.Render(0, 1.0f, 0);
+    EXPECT_EQ(alpha, s.alpha) << s.quarters;
+  }
+  VuvModel::sRenderObserver = nullptr;
+  geometry_test::ClearFixtures();
+}
+
 // A piece's trail is built as it starts, burns while the piece falls and after it lands, and is
 // told to finish when the piece is cleared: one instance of its class for the piece's life.
 TEST_F(DebrisPieces, ATrailBurnsFromTheStartUntilThePieceIsCleared) {
