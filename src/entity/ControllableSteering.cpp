@@ -18,6 +18,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "render/VuvDebug.h"
 #include "rules/Character.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -238,7 +239,11 @@ void Controllable::UpdatePathFollower(float dt) {
   const bool clockwise = circleRadius > 0.0f;
   const bool sideAhead = (circleOffset.x > 0.0f) != (DotProduct(forward, targetForward) > 0.0f);
   const bool centreAhead = DotProduct(centre - position, targetForward) > 0.0f;
-  if (clockwise != sideAhead && clockwise != centreAhead) {
+  const bool switchToCable = clockwise != sideAhead && clockwise != centreAhead;
+  if (AIUtil::gAIDebugOutput) {
+    VuvDebug::DrawLine3D(position, centre, switchToCable ? VuvColor::GREEN : VuvColor(255, 0, 0, 255));
+  }
+  if (switchToCable) {
     if (GameObject* object = GetGameObject()) {
       for (Controllable* seat : object->GetControllables()) {
         for (int i = 0; i < seat->GetWeaponCount(); ++i) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/AIUtil.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFollower.h"
 #include "ai/SquadCommands.h"
@@ -15,6 +16,7 @@
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
+#include "render/VuvDebug.h"
 #include "rules/Character.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
@@ -148,6 +150,43 @@ TEST_F(ControllableSteering, TheTargetLocksTheWeaponByItsSideAndKind) {
   EXPECT_EQ(weapon.GetLockTarget(), nullptr);
   unit->weapons.clear();
   TeamManager::Init();
+}
+
+// A flyer circling its target steers at the circle and, when its side of the circle and the
+// target's heading call for it, asks for its tow cable; with the AI's debug output on the choice
+// shows as a line to the circle's centre, green for the cable and red without.
+TEST_F(ControllableSteering, CirclingChoosesTheTowCableAndShowsTheChoice) {
+  TestWeaponClass cannon("WeaponCannonClass");
+  TestWeaponClass cable("WeaponTowCableClass");
+  TestWeapon gun(&cannon);
+  TestWeapon tow(&cable);
+  unit->weapons = {&gun, &tow};
+  object.GetControllables().Add(&unit->mPositionLink, unit.get());
+  TestGameObject target;
+  target.matrix.SetTranslation(VekVector3{0.0f, 0.0f, 50.0f});  // ahead, heading away along +Z
+  const bool debugWas = AIUtil::gAIDebugOutput;
+  AIUtil::gAIDebugOutput = true;
+  struct Case {
+    float radius;  // its sign picks the side
+    bool cable;
+  };
+  for (const Case& c : {Case{10.0f, false}, Case{-10.0f, true}}) {
+    unit->SetNextWeapon(-1);
+    VuvDebug::EndFrame();
+    unit->SetCircleTarget(VekHandle<const GameObject>(&target), VekVector3{0.0f, 0.0f, 0.0f}, c.radius, 1.0f);
+    unit->UpdatePathFollower(0.1f);
+    EXPECT_TRUE(unit->destination.valid);
+    EXPECT_EQ(unit->destination.safeHeight, 3);
+    EXPECT_EQ(unit->GetNextWeapon(), c.cable ? 1 : -1) << c.radius;
+    ASSERT_EQ(VuvDebug::GetLineCount(), 1) << c.radius;
+    const VuvDebug::Line line = VuvDebug::GetLine(0);
+    EXPECT_EQ(line.to, (VekVector3{0.0f, 7.0f, 50.0f}));
+    EXPECT_EQ(line.colour, c.cable ? VuvColor::GREEN : VuvColor(255, 0, 0, 255)) << c.radius;
+  }
+  AIUtil::gAIDebugOutput = debugWas;
+  VuvDebug::EndFrame();
+  object.GetControllables().Remove(&unit->mPositionLink);
+  unit->weapons.clear();
 }
 
 TEST_F(ControllableSteering, BarrageStartsWithHeadroomAndStopsShortOfOverheating) {
