@@ -251,6 +251,12 @@ void Damageable::HealthChangeCallback(bool, float) {
         if (SKEffectObject* effect = mEffects[i].Get()) effect->DeactivateEffect();
         mEffects[i].Clear();
         mEffectSounds[i].Stop();
+      } else if (mEffects[i].Get() == nullptr &&
+                 EffectBandOn(false, fraction, entry.startFraction, entry.stopFraction)) {
+        // An instance that ended by itself inside its band is made again.
+        if (StartDamageEffect(*object, entry, mEffects[i]) && entry.attachPoint != 0) {
+          mEffectSounds[i].Play(entry.sound, position, velocity);
+        }
       }
     } else if (on) {
       mEffectOn[i] = true;

@@ -441,6 +441,31 @@ TEST_F(Damage, ABandsSoundPlaysOnlyWithItsEffectOnABone) {
   ParticleEmitter::Cleanup();
 }
 
+// An effect instance that ends by itself while the health stays inside its band is made again
+// at the next change of health inside the band.
+TEST_F(Damage, ABandsEffectThatEndedIsMadeAgainInsideTheBand) {
+  SustainedParticles puff("band_puff");
+  puff.definition.maxParticles = RandomRange::Fixed(1.0f);  // one particle, then the end
+  definition.SetProperty(GameObjectClass::kDamageStartPercent, "95");
+  definition.SetProperty(GameObjectClass::kDamageEffect, "band_puff");
+  const int before = ParticleEmitterObject::LiveCount();
+  {
+    TestGameObject object(&definition);
+    object.SetCurHealth(90.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+    for (int i = 0; i < 10; ++i) Thread::UpdateAll(0.1f, true, false);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before);  // it ended by itself
+    object.SetCurHealth(80.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+    EXPECT_NE(object.GetDamageEffect(0), nullptr);
+    object.SetCurHealth(70.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);  // the live one goes on
+  }
+  for (int i = 0; i < 10; ++i) Thread::UpdateAll(0.1f, true, false);
+  puff.Unfile();
+  ParticleEmitter::Cleanup();
+}
+
 TEST_F(Damage, UpdateStatusRegeneratesAndCountsDown) {
   definition.SetProperty(GameObjectClass::kMaxShield, "10");
   TestGameObject object(&definition);
