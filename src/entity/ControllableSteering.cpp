@@ -249,7 +249,6 @@ void Controllable::UpdatePathFollower(float dt) {
         for (int i = 0; i < seat->GetWeaponCount(); ++i) {
           if (IsKind(seat->GetWeaponPtr(i), kRttiTowCable)) {
             seat->SetNextWeapon(i);
-            seat->aiFiring = AIFiring{};
           }
         }
       }

@@ -189,6 +189,27 @@ TEST_F(ControllableSteering, CirclingChoosesTheTowCableAndShowsTheChoice) {
   unit->weapons.clear();
 }
 
+// Asking for another weapon starts the AI's firing over: no charge, sniper pause or barrage of
+// the old weapon carries over.
+TEST_F(ControllableSteering, AskingForAWeaponStartsTheFiringOver) {
+  Controllable::AIFiring& f = unit->aiFiring;
+  f.charging = true;
+  f.targetCharge = 0.8f;
+  f.chargeEndTime = 9.0f;
+  f.sniperWait = true;
+  f.sniperNextTime = 12.0f;
+  f.barrageState = 3;
+  f.barrageSize = 7;
+  unit->SetNextWeapon(1);
+  EXPECT_EQ(unit->GetNextWeapon(), 1);
+  EXPECT_FALSE(f.charging);
+  EXPECT_EQ(f.targetCharge, 0.0f);
+  EXPECT_EQ(f.chargeEndTime, 0.0f);
+  EXPECT_FALSE(f.sniperWait);
+  EXPECT_EQ(f.barrageState, 0);
+  EXPECT_EQ(f.barrageSize, 0);
+}
+
 TEST_F(ControllableSteering, BarrageStartsWithHeadroomAndStopsShortOfOverheating) {
   // Size 10, 3 shots and 0.1 heat per salvo: four salvos need 0.4 of heat.
   TestWeaponClass cannon("WeaponCannonClass");
