@@ -1,5 +1,6 @@
 #include "entity/Chunk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "collision/CollisionManager.h"
@@ -440,6 +441,8 @@ bool Chunk::DoSimpleRigidCollision(const CollisionResult& result, CollisionObjec
     }
   }
   if (otherType == kCollisionTerrain || n.y > 0.8f) ++mBounceCount;
+  // The rolling sound grows with the speed, full from 5 units per second.
+  mRollingVoice.SetGain(std::min(Length(mVelocity) / 5.0f, 1.0f) * mRollingSound.GetGain());
   mRollingVoice.Update(position, mVelocity);
   return CollisionObject::CollisionCallback(result, other, restrictor);
 }

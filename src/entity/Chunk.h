@@ -77,6 +77,8 @@ class Chunk : public CollisionObject {
   // The rest lifetime that applies now (seconds).
   float GetLifetime() const;
   uint8_t GetBounceCount() const { return mBounceCount; }
+  // The voice of the rolling sound.
+  const GameSoundControllable& GetRollingVoice() const { return mRollingVoice; }
   uint8_t GetBounceAllowance() const { return mBounceAllowance; }
   int GetFlightAxis() const { return mFlightAxis; }
   float GetRadius() const { return GetGridEntry().GetCollisionRadius(); }

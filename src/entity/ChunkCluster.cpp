@@ -5,6 +5,10 @@
 
 #include "entity/GameModel.h"
 #include "entity/LodData.h"
+#include "entity/StencilShadow.h"
+#include "render/VuvCamera.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvStencilShadow.h"
 
 ChunkCluster::ChunkCluster() : VuvSceneObject(&noloddata) {
   SetRenderRadius(1.0f);
@@ -64,12 +68,27 @@ void ChunkCluster::RecalculateCenterAndRadius() {
 }
 
 void ChunkCluster::Render(uint8_t level, float alpha, uint32_t flags) {
+  // Debris near the camera casts its stencil shadow along the sun.
+  constexpr float kShadowReachSquared = 800.0f;
+  const VuvCamera* camera = VuvRenderer::GetCamera();
+  if (camera != nullptr && VuvStencilShadow::GetShadowEnable()) {
+    float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
+    camera->GetFrustum(nearDist, farDist, width, height);
+    const VekMatrix& view = camera->GetMatrix();
+    const VekVector3 q = GetRenderPos() - view.GetTranslation() + view.GetZAxis() * nearDist;
+    if (SquaredLength(q) < kShadowReachSquared) {
+      flags |= kFlagStencilShadow;
+      entity_detail::CastSunStencilShadow(GetRenderPos(), GetRenderRadius(), nullptr);
+    }
+  }
   for (const Chunk& chunk : mChunks) {
     if (!chunk.IsLive() || !chunk.GetModel()) continue;
     float a = alpha * 255.0f;
     const float lifetime = chunk.GetLifetime();
     const float t = chunk.GetRestTimer();
-    if (!chunk.IsMoving() && t > lifetime - Chunk::kFadeTime) a *= (lifetime - t) * 0.5f;
+    // The last seconds of a piece's life fade it out, a resting one's or, with the endless
+    // allowance, a moving one's.
+    if (t > lifetime - Chunk::kFadeTime) a *= (lifetime - t) * 0.5f;
     VuvColor colour = VuvColor::WHITE;
     colour.a = static_cast<uint8_t>(std::clamp(a, 0.0f, 255.0f));
     chunk.GetModel()->Render(level, 1.0f, chunk.GetMatrix(), chunk.GetPose(), colour, flags,

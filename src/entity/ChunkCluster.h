@@ -15,6 +15,8 @@ class ChunkCluster : public VuvSceneObject {
   static constexpr int kChunkCount = 10;
   // A piece farther than this from the cluster's centre (plus its radius and 1) is cleared.
   static constexpr float kMaxReach = 128.0f;
+  // The draw flag of a stencil shadow volume.
+  static constexpr uint32_t kFlagStencilShadow = 0x10000;
 
   ChunkCluster();
   ~ChunkCluster() override;

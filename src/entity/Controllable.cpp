@@ -15,6 +15,10 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "rules/Character.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
 
 namespace {
 
@@ -178,7 +182,21 @@ void Controllable::SetTarget(const GameObject* target) {
   if (mChannel >= 0 && mChannel < kChannelCount) {
     mChannelTargets[mChannel] = const_cast<GameObject*>(target);
   }
-  // The current weapon's lock target follows once weapons are built.
+  Weapon* weapon = GetCurWpn();
+  if (weapon == nullptr) return;
+  // The weapon locks on only to what its definition may aim at: the target's side as this
+  // object's team sees it, and the target's category.
+  bool lock = false;
+  const GameObject* self = GetGameObject();
+  const WeaponClass* definition = weapon->GetClass();
+  if (target != nullptr && self != nullptr && definition != nullptr) {
+    const Team* team = TeamManager::GetTeam(self->GetTeam());
+    const int affiliation = team != nullptr ? team->GetAffiliation(target->GetTeam()) : 0;
+    const int side = affiliation < 0 ? 0 : affiliation > 0 ? 2 : 1;
+    lock = (definition->affiliationMask & (1u << side)) != 0 &&
+           (definition->targetKindMask & (1u << target->GetTargetCategory())) != 0;
+  }
+  weapon->SetLockTarget(lock ? const_cast<GameObject*>(target) : nullptr, -1);
 }
 
 const GameObject* Controllable::GetTarget() { return mTarget.Get(); }

@@ -209,8 +209,12 @@ class Controllable {
   }
   bool GetFireRequest() const { return mFireRequest; }
   bool GetFireWhenReady() const { return mFireWhenReady; }
-  // Requests a weapon by index; the AI's next control step switches to it.
-  void SetNextWeapon(int index) { mWantedWeapon = index; }
+  // Requests a weapon by index; the AI's next control step switches to it. The AI's firing
+  // (charge, sniper pacing, barrage) starts over for the new weapon.
+  void SetNextWeapon(int index) {
+    mWantedWeapon = index;
+    aiFiring = AIFiring{};
+  }
   int GetNextWeapon() const { return mWantedWeapon; }
   int GetWpnChannel() const { return mChannel; }
   // The weapon in use: the current channel's; a unit that keeps its own channel answers itself.

@@ -18,6 +18,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "render/VuvDebug.h"
 #include "rules/Character.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -238,13 +239,16 @@ void Controllable::UpdatePathFollower(float dt) {
   const bool clockwise = circleRadius > 0.0f;
   const bool sideAhead = (circleOffset.x > 0.0f) != (DotProduct(forward, targetForward) > 0.0f);
   const bool centreAhead = DotProduct(centre - position, targetForward) > 0.0f;
-  if (clockwise != sideAhead && clockwise != centreAhead) {
+  const bool switchToCable = clockwise != sideAhead && clockwise != centreAhead;
+  if (AIUtil::gAIDebugOutput) {
+    VuvDebug::DrawLine3D(position, centre, switchToCable ? VuvColor::GREEN : VuvColor(255, 0, 0, 255));
+  }
+  if (switchToCable) {
     if (GameObject* object = GetGameObject()) {
       for (Controllable* seat : object->GetControllables()) {
         for (int i = 0; i < seat->GetWeaponCount(); ++i) {
           if (IsKind(seat->GetWeaponPtr(i), kRttiTowCable)) {
             seat->SetNextWeapon(i);
-            seat->aiFiring = AIFiring{};
           }
         }
       }
@@ -423,8 +427,10 @@ bool Controllable::AvoidPlayer(float, const Weapon* weapon) {
     const GameObject* shooter = controller->GetFriendlyFire(i);
     const CollisionObject* collision = shooter ? shooter->GetCollisionObject() : nullptr;
     if (collision == nullptr) continue;
-    const float radius = collision->GetSmallestCollisionDim() * 0.5f;
-    const VekVector3 d = collision->GetPosition() - aimOrigin;
+    // The shooter's bounding sphere against the aim ray.
+    const VekVector4 sphere = collision->GetGridEntry().GetSphere();
+    const float radius = sphere.w;
+    const VekVector3 d = VekVector3{sphere.x, sphere.y, sphere.z} - aimOrigin;
     if (SquaredLength(CrossProduct(aimDirection, d)) < radius * radius &&
         DotProduct(aimDirection, d) > 0.0f) {
       return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/UnitController.h"
+#include "collision/CollisionObject.h"
 #include "core/VekError.h"
 #include "core/VekMatrix.h"
 #include "entity/Controllable.h"
@@ -10,6 +11,7 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "net/transport/NetFieldIo.h"
+#include "render/VuvPose.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"
@@ -45,9 +47,15 @@ bool Damageable::ApplyDamage(const DamageDesc& desc, uint32_t flags) {
 }
 
 bool Damageable::ApplyDamage(const DamageDesc& desc, const VekVector3& direction,
-                             const VekVector3&, int body, uint32_t flags) {
+                             const VekVector3& point, int body, uint32_t flags) {
   const float multiplier = GetDamageMultiplier(body);
-  // A critical hit shows its effect at the hit point once the effects are built.
+  if (multiplier > 1.0f) {
+    // A critical hit shows its effect once where it lands.
+    const SKEffectClass* critical = SKEffectClass::Find(kCriticalHitEffect);
+    if (SKEffectObject* effect = critical != nullptr ? critical->BuildEffect() : nullptr) {
+      effect->AttachEffectToVector(&point, false);
+    }
+  }
   const VekVector3 travel = Normalize(VekVector3{direction.x, 0.0001f, direction.z});
   VekVector3 source{0.0f, 0.0f, 0.0f};
   if (const GameObject* object = GetGameObject()) {
@@ -196,18 +204,24 @@ void Damageable::SpreadDamageEvent(const DamageDesc& desc, bool sourceKnown,
   }
 }
 
-void Damageable::StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle) {
+bool Damageable::StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle) {
   SKEffectClass* effectClass = SKEffectClass::Find(entry.effect);
   handle = effectClass != nullptr ? effectClass->BuildEffect() : nullptr;
   SKEffectObject* effect = handle.Get();
-  if (effect == nullptr) return;
+  if (effect == nullptr) return false;
   effect->ScaleMultiply(entry.effectScale);
   effect->SetInheritVelocity(entry.inheritVelocity);
-  // Bones are not looked up: an effect named for one follows the object's origin, as it does
-  // on an object without a pose.
   VekMatrix offset = gMatrixIdentity;
   offset.SetTranslation(entry.attachOffset);
-  effect->AttachEffectToObject(&object, nullptr, offset, true);
+  // On the named bone of the object's pose; on the object's origin without a pose or bone.
+  const VekMatrix* bone = nullptr;
+  if (entry.attachPoint != 0) {
+    const CollisionObject* body = object.GetCollisionObject();
+    const VuvPose* pose = body != nullptr ? body->GetPose() : nullptr;
+    if (pose != nullptr) bone = pose->FindJointMatrix(entry.attachPoint);
+  }
+  effect->AttachEffectToObject(&object, bone, offset, true);
+  return true;
 }
 
 bool Damageable::EffectBandOn(bool on, float fraction, float upper, float lower) {
@@ -237,12 +251,19 @@ void Damageable::HealthChangeCallback(bool, float) {
         if (SKEffectObject* effect = mEffects[i].Get()) effect->DeactivateEffect();
         mEffects[i].Clear();
         mEffectSounds[i].Stop();
+      } else if (mEffects[i].Get() == nullptr &&
+                 EffectBandOn(false, fraction, entry.startFraction, entry.stopFraction)) {
+        // An instance that ended by itself inside its band is made again.
+        if (StartDamageEffect(*object, entry, mEffects[i]) && entry.attachPoint != 0) {
+          mEffectSounds[i].Play(entry.sound, position, velocity);
+        }
       }
     } else if (on) {
       mEffectOn[i] = true;
-      StartDamageEffect(*object, entry, mEffects[i]);
-      // An effect on a bone plays its sound; one on the object's origin does not.
-      if (entry.attachPoint != 0) mEffectSounds[i].Play(entry.sound, position, velocity);
+      // An effect on a bone plays its sound; one on the object's origin, or none, does not.
+      if (StartDamageEffect(*object, entry, mEffects[i]) && entry.attachPoint != 0) {
+        mEffectSounds[i].Play(entry.sound, position, velocity);
+      }
     }
   }
 }

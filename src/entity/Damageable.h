@@ -87,7 +87,8 @@ class Damageable {
   // at fraction 0 (after death).
   static bool EffectBandOn(bool on, float fraction, float upper, float lower);
   // Builds the damage effect of the entry following the object; the handle keeps it.
-  static void StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle);
+  // Builds and attaches band i's effect; false when none could be built.
+  static bool StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle);
 
   float GetCurHealth() const { return mHealth; }
   float GetMaxHealth() const { return mMaxHealth; }
@@ -124,6 +125,12 @@ class Damageable {
   bool IsIndestructible() const { return !(mMaxHealth < kIndestructible); }
   // Whether damage effect i is on (a live effect is held for it).
   bool IsDamageEffectOn(int i) const { return i >= 0 && i < kEffectCount && mEffectOn[i]; }
+  // The live instance of band i, or null.
+  const SKEffectObject* GetDamageEffect(int i) const {
+    return i >= 0 && i < kEffectCount ? mEffects[i].Get() : nullptr;
+  }
+  // The effect class shown once where a hit on a critical body part lands.
+  static constexpr uint32_t kCriticalHitEffect = 0xD7A77563u;
 
  private:
   void SetFlag(uint8_t flag, bool on) {

@@ -140,6 +140,8 @@ class EntityGeometryClass : public GameObjectClass {
   EntityGeometryClass(EntityGeometryClass* base, uint32_t typeId);
   // Adds a body damage multiplier record; false when the table is full.
   bool AddDamageMultiplier(int body, float multiplier);
+  // Kinds whose root definitions draw dynamically lit unless their data says otherwise.
+  void SetDynamic(bool dynamic) { mDynamic = dynamic; }
   // Kinds that add bodies of their own widen the collision radius to hold them.
   void GrowCollisionRadius(float radius) {
     if (radius > mCollisionRadius) mCollisionRadius = radius;

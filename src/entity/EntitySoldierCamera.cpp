@@ -21,16 +21,6 @@ namespace {
 constexpr float kBackmoveZoomed = 0.6f;
 constexpr float kBackmoveFirstPerson = 0.3f;
 
-// The chase-camera setting of the soldier's class for a posture and zoom.
-CameraTrackSetting TrackSetting(const EntitySoldierClass::CameraTrackSetting& own) {
-  CameraTrackSetting setting;
-  setting.eyePointOffset = own.eyePointOffset;
-  setting.trackCenter = own.trackCenter;
-  setting.trackOffset = own.trackOffset;
-  std::copy(std::begin(own.tension), std::end(own.tension), std::begin(setting.tension));
-  return setting;
-}
-
 }  // namespace
 
 int EntitySoldier::GetFirstPersonMode() const {
@@ -71,8 +61,7 @@ void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   const VekMatrix& body = GetSmoothedMatrix();
   if (!IsAlive() || (!zoomInFirstPerson && !IsFirstPersonView())) {
     const int posture = std::clamp(mPosture, int(kPostureStand), int(kPostureProne));
-    const CameraTrackSetting setting =
-        TrackSetting(mClass->GetCameraTrackSetting(posture, zoomed ? 1 : 0));
+    const CameraTrackSetting& setting = mClass->GetCameraTrackSetting(posture, zoomed ? 1 : 0);
     setting.SetupCameraTrackMatrix(camera, t, body, mEyeDirection,
                                    posture == SoldierState::Prone ? 0.5f : 1.0f,
                                    IsAlive() ? 1.0f : 0.1f, this);

@@ -21,6 +21,7 @@
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "entity/PropertyValue.h"
 #include "render/VuvAnimation.h"
+#include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/WeaponClass.h"
 
@@ -197,6 +198,9 @@ MemoryPool& EntitySoldierClass::GetPool() { return sPool; }
 
 EntitySoldierClass::EntitySoldierClass(uint32_t typeId)
     : EntityGeometryClass(typeId), mLodData(nullptr, nullptr) {
+  // Soldiers are lit dynamically unless a type's data says "static".
+  SetDynamic(true);
+  SetCopiedValue(0);
   // No level may be drawn until a model property fills the record.
   mLodData.mask = 0;
   mLodData.flags = 0;
@@ -468,7 +472,10 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
       SetFloat(value, mRootJointScale);
       ApplyRootJointScale();
       return;
-    case kLowResPelvisScale: SetFloat(value, mLowResPelvisScale); return;
+    case kLowResPelvisScale:
+      SetFloat(value, mLowResPelvisScale);
+      ApplyLowResPelvisScale();
+      return;
     case kAnimatedAddon:
       if (mSkeleton) {
         if (mOwnsAddon) delete mAnimatedAddon;
@@ -507,10 +514,14 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
     case kCameraSection: SetCameraSection(value); return;
     default: break;
   }
-  // The voice set; camera settings have no property handler yet, so a camera key of the
-  // selected setting goes on like any other unknown key.
   if (mJetEngineClass.SetProperty(hash, value)) return;
   if (mPlayableSounds.SetProperty(hash, value)) return;
+  // The selected camera setting; a split-screen section counts only while several views show.
+  const bool splitSkipped = sCurrentCameraSplit != 0 && CameraManager::Instance().GetNumCameras() <= 1;
+  if (!splitSkipped &&
+      mCameraTrackSettings[sCurrentCameraStance][sCurrentCameraZoomed].SetProperty(hash, value)) {
+    return;
+  }
   const VuvModel* model = GetModel() ? GetModel()->GetVuvModel() : nullptr;
   if (mControllable.SetProperty(hash, value, model)) return;
   EntityGeometryClass::SetProperty(hash, value);
@@ -636,8 +647,9 @@ void EntitySoldierClass::BuildPostureModels() {
     body.Init(primitive, b.name, placement, 0);
     mPoseCollision[b.posture].AddBody(&body);
     if (std::strcmp(b.name, "coll_body_upper") == 0) {
-      mCameraTrackSettings[b.posture][0].upperBodyCentre = b.centre;
-      mCameraTrackSettings[b.posture][1].upperBodyCentre = b.centre;
+      // The camera's collision pivot is the upper body.
+      mCameraTrackSettings[b.posture][0].extra = b.centre;
+      mCameraTrackSettings[b.posture][1].extra = b.centre;
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "entity/SoldierStates.h"
 #include "sound/GameSound.h"
 #include "sound/VehicleEngine.h"
+#include "view/CameraTrackSetting.h"
 #include "anim/ZephyrTransform.h"
 
 class AnimatedAddon;
@@ -54,15 +55,6 @@ class EntitySoldierClass : public EntityGeometryClass {
     uint32_t word = 0;
     char modelName[32] = {};
     CollisionModel model;
-  };
-
-  // A chase-camera setting of one stance: the values the camera code reads.
-  struct CameraTrackSetting {
-    VekVector3 eyePointOffset{0.0f, 0.0f, 0.0f};
-    VekVector3 trackCenter{0.0f, 0.0f, 0.0f};
-    VekVector3 trackOffset{0.0f, 0.0f, 0.0f};
-    VekVector3 upperBodyCentre{0.0f, 0.0f, 0.0f};  // written by PostReadSetup
-    float tension[7] = {};
   };
 
   // Per-posture tables of the soldier (stand, crouch, prone), in the soldier's frame.
@@ -206,6 +198,8 @@ class EntitySoldierClass : public EntityGeometryClass {
   // Animation banks and skeleton scaling (EntitySoldierClassBanks.cpp).
   void SetLowResAnimationBank(const char* value);
   void ApplyRootJointScale();
+  // Scales the low-detail skeleton's pelvis when the type has a low-detail skeleton of its own.
+  void ApplyLowResPelvisScale();
   void SetupSmallSoldier();
 
   SoldierLodData mLodData;

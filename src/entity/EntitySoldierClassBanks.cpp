@@ -36,6 +36,17 @@ void EntitySoldierClass::ApplyRootJointScale() {
   if (HasOwnScaledSkeleton()) mSkeleton->SetJointScale(VekTEMPHash("bone_root"), mRootJointScale);
 }
 
+void EntitySoldierClass::ApplyLowResPelvisScale() {
+  if (!mLowResSkeleton || mLowResPelvisScale == 1.0f) return;
+  // The first low-detail set's skeleton is every plain type's: it is never scaled.
+  const SoldierAnimatorLowResClass* standard = SoldierAnimatorLowResClass::GetHead();
+  if (standard && standard->GetSkeleton() == mLowResSkeleton) return;
+  // Any other low-detail skeleton is a bank's own, which the level's animation record lets the
+  // type scale (the animators only read it).
+  const_cast<ZephyrSkeletonShared*>(mLowResSkeleton)
+      ->SetJointScale(VekTEMPHash("bone_pelvis"), mLowResPelvisScale);
+}
+
 void EntitySoldierClass::SetupSmallSoldier() {
   VuvAnimation* bank = VuvAnimation::Find(VekHash(kSmallSoldierBank).Get());
   if (!bank || !bank->GetSkeleton()) return;

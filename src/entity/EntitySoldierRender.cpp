@@ -248,7 +248,8 @@ void EntitySoldier::UpdateJetEffect() {
 
 void EntitySoldier::TurnOffJetEffect() {
   if (mJetEngine.IsOn()) mJetEngine.TurnOff(&mClass->mJetEngineClass, GetPosition(), mVelocity);
-  if (SKEffectObject* jet = mJetEffect.Get()) jet->DeactivateEffect();
+  // The flame is let go for good: it finishes and is deleted, never left off the frame list.
+  if (SKEffectObject* jet = mJetEffect.Get()) jet->StopAndFinish();
   mJetEffect.Clear();
 }
 

@@ -11,7 +11,10 @@
 #include "core/VekMemChunk.h"
 #include "core/VuvConsoleVar.h"
 #include "entity/LodData.h"
+#include "render/VuvCamera.h"
+#include "render/VuvDebug.h"
 #include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvSkeleton.h"
 
 VekHashTable<GameModel::kTableSlots> GameModel::_HashTable;
@@ -155,4 +158,22 @@ void GameModel::Render(uint8_t level, float alpha, const VekMatrix& matrix, cons
   }
 }
 
-void GameModel::PrintDebugInfo(const VuvModel*, const VekVector3&) {}
+void GameModel::PrintDebugInfo(const VuvModel* model, const VekVector3& position) {
+  constexpr float kMaxDepth = 100.0f;
+  const VuvCamera* camera = VuvRenderer::GetCamera();
+  if (model == nullptr || camera == nullptr) return;
+  // Only for models in front of the camera and near it.
+  const float depth = -camera->GetViewMatrix().ApplyTransform(position).z;
+  if (!(depth > 0.0f && depth < kMaxDepth)) return;
+  const VuvColor red(255, 0, 0, 255);
+  const int vertices = model->GetVertexCount();
+  if (vertices > 100) {
+    VuvDebug::SetPrintfData(vertices <= 500 ? VuvColor::WHITE : vertices <= 1000 ? VuvColor::YELLOW : red, 0);
+    VuvDebug::Printf3D(position, "V:%d", vertices);
+  }
+  const int segments = model->GetSegmentCount();
+  if (segments > 2) {
+    VuvDebug::SetPrintfData(segments <= 4 ? VuvColor::WHITE : segments <= 6 ? VuvColor::YELLOW : red, 0);
+    VuvDebug::Printf3D(position + VekVector3{0.0f, 0.02f * depth + 0.5f, 0.0f}, "S:%d", segments);
+  }
+}

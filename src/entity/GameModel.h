@@ -54,7 +54,7 @@ class GameModel {
   virtual void Render(uint8_t level, float alpha, const VekMatrix& matrix, const VuvPose* pose,
                       VuvColor colour, uint32_t flags, VuvShadingPose* shading) const;
   // The vertex and segment count labels of a render model at a position (console variable
-  // "showpolycount"); nothing is drawn until the camera and text drawing exist.
+  // "showpolycount") on the debug overlay, for a position in front of the camera within 100.
   static void PrintDebugInfo(const VuvModel* model, const VekVector3& position);
 
   uint32_t GetNameHash() const { return mNameHash; }

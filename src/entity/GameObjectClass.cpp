@@ -96,6 +96,7 @@ void GameObjectClass::SetProperty(uint32_t hash, const char* value) {
         float percent = 0.0f;
         SetFloat(value, percent);
         effect.startFraction = percent / 100.0f;
+        effect.stopFraction = 0.0f;  // a record left without an effect starts over
         sCurrentDamageOwner = this;
         sCurrentDamageEffect = i;
         break;

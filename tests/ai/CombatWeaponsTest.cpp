@@ -247,8 +247,15 @@ TEST_F(AiCombatWeapons, TheFiringConstraintsHoldOnlyForTheCurrentTarget) {
   EXPECT_FALSE(CombatUtil::TestWpnConstraintsPos(&unit.Unit(), Bearing(40, 30), {0, 0, 45}));
 }
 
-// A bot holds its fire while a friend of its friendly list stands in its line of fire.
+// A bot holds its fire while a friend of its friendly list stands in its line of fire: the
+// friend's bounding sphere meets the aim ray, however thin the friend's body is.
 TEST_F(AiCombatWeapons, AFriendInTheLineOfFireHoldsTheTrigger) {
+  // A body 0.4 m across at its thinnest inside a bounding sphere of radius 1.
+  class ThinBody : public TestSphereBody {
+   public:
+    using TestSphereBody::TestSphereBody;
+    float GetSmallestCollisionDim() const override { return 0.4f; }
+  };
   struct Case {
     const char* name;
     VekVector3 friendAt;
@@ -266,7 +273,7 @@ TEST_F(AiCombatWeapons, AFriendInTheLineOfFireHoldsTheTrigger) {
     Arm(unit, {{50.0f, 10.0f}});
     Registered held(unit);
     TestGameObject mate;
-    TestSphereBody body(&mate, c.friendAt, 1.0f);
+    ThinBody body(&mate, c.friendAt, 1.0f);
     mate.collision = &body;
     unit.controller->AddFriendlyFire(&mate);
     unit.Unit().SetFireRequest(true, false);

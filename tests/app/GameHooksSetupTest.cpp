@@ -261,7 +261,8 @@ TEST(AppGameHooksSetup, AHitFlashTintsTheControllersView) {
   const ScreenFilterEffect::Filter* view1 = ScreenFilterEffect::s_pInstance->GetFilter(1);
   EXPECT_EQ(view0->state, ScreenFilterEffect::kOff);
   EXPECT_EQ(view1->state, ScreenFilterEffect::kFadingIn);
-  EXPECT_EQ(view1->colour, VuvColor(255, 0, 0, 255));
+  EXPECT_EQ(view1->colour, VuvColor(223, 32, 32, 255));
+  EXPECT_EQ(view1->texture, VekHash("white").Get());
   EXPECT_EQ(view1->fadeInEnd, view1->start);
   EXPECT_FLOAT_EQ(view1->end - view1->start, 0.3f);
   EXPECT_FLOAT_EQ(view1->fadeOutStart, view1->start);

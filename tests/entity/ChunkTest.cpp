@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "collision/CollisionResult.h"
@@ -12,6 +13,10 @@
 #include "support/RecordingEffect.h"
 #include "support/TerrainFile.h"
 #include "core/VekHash.h"
+#include "render/VuvCamera.h"
+#include "render/VuvLight.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvStencilShadow.h"
 #include "effects/SKEffect.h"
 
 namespace {
@@ -107,6 +112,35 @@ TEST_F(DebrisPieces, EndlessAllowanceLivesThirtySecondsEvenWhileMoving) {
   EXPECT_TRUE(piece.IsMoving());
   piece.Update(0.25f);  // 30 s
   EXPECT_FALSE(piece.IsLive());
+}
+
+// In the last two seconds of its life a piece fades out, also one still moving on the endless
+// allowance.
+TEST_F(DebrisPieces, APieceFadesOverItsLastTwoSeconds) {
+  static int alpha = -1;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor colour, uint32_t) {
+    alpha = colour.a;
+  };
+  ChunkDescriptor d = Describe(ChunkDescriptor::kSimpleRigid, {0, 0, 0}, {1, 0, 0},
+                               Chunk::kEndlessAllowance);
+  d.model = geometry_test::FileGameModel("fading_piece", geometry_test::Box({-1, -1, -1}, {1, 1, 1}));
+  ASSERT_NE(d.model, nullptr);
+  Chunk& piece = Start(d);
+  struct Step {
+    int quarters;  // quarter seconds lived so far
+    int alpha;
+  };
+  const Step steps[] = {{0, 255}, {112, 255}, {116, 127}, {118, 63}};  // 0 s, 28 s, 29 s, 29.5 s
+  int lived = 0;
+  for (const Step& s : steps) {
+    for (; lived < s.quarters; ++lived) piece.Update(0.25f);
+    ASSERT_TRUE(piece.IsMoving());
+    alpha = -1;
+    mCluster.Render(0, 1.0f, 0);
+    EXPECT_EQ(alpha, s.alpha) << s.quarters;
+  }
+  VuvModel::sRenderObserver = nullptr;
+  geometry_test::ClearFixtures();
 }
 
 // A piece's trail is built as it starts, burns while the piece falls and after it lands, and is
@@ -233,6 +267,59 @@ TEST_F(DebrisPieces, DegenerateContactsGiveNoNaN) {
   flyer.Update(0.0f);
   EXPECT_TRUE(Finite(flyer.GetBodyMatrix().GetXAxis()));
   EXPECT_EQ(flyer.GetBodyMatrix().GetXAxis(), gVectorUnitX);
+}
+
+// The rolling voice of a bouncing piece is as loud as its speed after the bounce, full from
+// 5 units per second.
+TEST_F(DebrisPieces, TheRollingSoundFollowsThePiecesSpeed) {
+  collision_test::TestObject floor(kCollisionStatic, nullptr);
+  struct Case {
+    VekVector3 velocity;  // before the bounce; restitution 0.5 turns y over at half speed
+    float gain;
+  };
+  const Case cases[] = {{{0, -2, 0}, 0.2f}, {{3, -4, 0}, std::sqrt(13.0f) / 5.0f}, {{8, -1, 0}, 1.0f}};
+  for (const Case& c : cases) {
+    ChunkDescriptor d = Describe(ChunkDescriptor::kSimpleRigid, {0, 1, 0}, c.velocity);
+    d.rollingSound.SetID("debris_roll");
+    Chunk& piece = Start(d);
+    piece.CollisionCallback(Contact({0, 0, 0}, {0, 1, 0}), &floor, nullptr);
+    EXPECT_FLOAT_EQ(piece.GetRollingVoice().GetGain(), c.gain) << c.velocity.x << " " << c.velocity.y;
+    mCluster.ClearChunks();
+  }
+}
+
+// Debris within reach of the camera's near plane casts a stencil shadow along the sun: the
+// cluster sets the renderer's shadow for its sphere, which the near plane lies within (z-fail).
+TEST_F(DebrisPieces, DebrisNearTheCameraCastsAStencilShadow) {
+  const RenderOptionsT optionsWere = VuvRenderer::pcGetRenderOptions();
+  const VekVector3 sunWas = VuvLight::_vSunlightDir;
+  RenderOptionsT options = optionsWere;
+  options.values[5] = 2;  // stencil shadows
+  VuvRenderer::pcSetRenderOptions(options);
+  VuvLight::_vSunlightDir = VekVector3{0.0f, -1.0f, 0.0f};
+  VuvCamera camera;
+  VuvRenderer::SetCamera(&camera);
+  Start(ChunkDescriptor::kSimpleRigid, {0, 0, 0}, {});
+  struct Case {
+    float cameraZ;  // the camera on the Z axis, its near plane 2 units nearer the debris
+    bool enabled;
+    bool shadow;
+  };
+  const Case cases[] = {{20.0f, true, true}, {40.0f, true, false}, {20.0f, false, false}};
+  for (const Case& c : cases) {
+    VekMatrix at = gMatrixIdentity;
+    at.SetTranslation(VekVector3{0.0f, 0.0f, c.cameraZ});
+    camera.SetMatrix(at);
+    VuvStencilShadow::s_bShadowsEnabled = c.enabled;
+    VuvRenderer::SetStencilShadowZFail(false);
+    mCluster.Render(0, 1.0f, 0);
+    EXPECT_EQ(VuvRenderer::GetStencilShadowZFail(), c.shadow) << c.cameraZ << " " << c.enabled;
+  }
+  VuvStencilShadow::s_bShadowsEnabled = true;
+  VuvRenderer::SetStencilShadowZFail(false);
+  VuvRenderer::SetCamera(nullptr);
+  VuvLight::_vSunlightDir = sunWas;
+  VuvRenderer::pcSetRenderOptions(optionsWere);
 }
 
 TEST_F(DebrisPieces, AboveItsCrushSpeedAPieceKillsASoftObject) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/AIUtil.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFollower.h"
 #include "ai/SquadCommands.h"
@@ -15,7 +16,10 @@
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
+#include "render/VuvDebug.h"
 #include "rules/Character.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
 #include "support/ArenaHeap.h"
 #include "support/TempFolder.h"
 #include "support/TestGameObject.h"
@@ -108,6 +112,102 @@ TEST_F(ControllableSteering, AtDestinationExactlyWithoutAFollower) {
   unit->Initialize();
   EXPECT_FALSE(unit->destination.valid);
   EXPECT_EQ(unit->GetFollowTarget().GetRawPointer(), nullptr);
+}
+
+// A unit's target becomes its current weapon's lock target when the weapon may aim at the
+// target's side (as the unit's team sees it) and at its kind; otherwise the lock is dropped.
+TEST_F(ControllableSteering, TheTargetLocksTheWeaponByItsSideAndKind) {
+  TeamManager::Init();
+  TeamManager::GetTeam(1)->SetAffiliation(2, -1);
+  TeamManager::GetTeam(1)->SetAffiliation(3, 1);
+  TestWeaponClass launcher("WeaponLauncherClass");
+  TestWeapon weapon(&launcher);
+  unit->weapons.push_back(&weapon);
+  object.SetTeam(1);
+  TestObjectClass kinds(VekHash("kinds").Get());
+  kinds.SetProperty(GameObjectClass::kHealthType, "vehicle");
+  TestGameObject target(&kinds);
+  struct Case {
+    int team;       // 2 enemy, 0 neutral, 3 friend
+    uint32_t sides; // the definition's affiliation mask
+    uint32_t kinds; // its target-category mask
+    bool locked;
+  };
+  const Case cases[] = {
+      {2, 1, 0xFFFFFFFF, true},  {0, 1, 0xFFFFFFFF, false}, {0, 2, 0xFFFFFFFF, true},
+      {3, 1, 0xFFFFFFFF, false}, {3, 4, 0xFFFFFFFF, true},  {2, 1, ~(1u << 3), false},
+  };
+  for (const Case& c : cases) {
+    target.SetTeam(c.team);
+    launcher.affiliationMask = c.sides;
+    launcher.targetKindMask = c.kinds;
+    weapon.SetLockTarget(&object, 2);  // a stale lock
+    unit->SetTarget(&target);
+    EXPECT_EQ(weapon.GetLockTarget(), c.locked ? &target : nullptr) << c.team << " " << c.sides;
+    EXPECT_EQ(unit->GetTarget(), &target);
+  }
+  unit->SetTarget(nullptr);
+  EXPECT_EQ(weapon.GetLockTarget(), nullptr);
+  unit->weapons.clear();
+  TeamManager::Init();
+}
+
+// A flyer circling its target steers at the circle and, when its side of the circle and the
+// target's heading call for it, asks for its tow cable; with the AI's debug output on the choice
+// shows as a line to the circle's centre, green for the cable and red without.
+TEST_F(ControllableSteering, CirclingChoosesTheTowCableAndShowsTheChoice) {
+  TestWeaponClass cannon("WeaponCannonClass");
+  TestWeaponClass cable("WeaponTowCableClass");
+  TestWeapon gun(&cannon);
+  TestWeapon tow(&cable);
+  unit->weapons = {&gun, &tow};
+  object.GetControllables().Add(&unit->mPositionLink, unit.get());
+  TestGameObject target;
+  target.matrix.SetTranslation(VekVector3{0.0f, 0.0f, 50.0f});  // ahead, heading away along +Z
+  const bool debugWas = AIUtil::gAIDebugOutput;
+  AIUtil::gAIDebugOutput = true;
+  struct Case {
+    float radius;  // its sign picks the side
+    bool cable;
+  };
+  for (const Case& c : {Case{10.0f, false}, Case{-10.0f, true}}) {
+    unit->SetNextWeapon(-1);
+    VuvDebug::EndFrame();
+    unit->SetCircleTarget(VekHandle<const GameObject>(&target), VekVector3{0.0f, 0.0f, 0.0f}, c.radius, 1.0f);
+    unit->UpdatePathFollower(0.1f);
+    EXPECT_TRUE(unit->destination.valid);
+    EXPECT_EQ(unit->destination.safeHeight, 3);
+    EXPECT_EQ(unit->GetNextWeapon(), c.cable ? 1 : -1) << c.radius;
+    ASSERT_EQ(VuvDebug::GetLineCount(), 1) << c.radius;
+    const VuvDebug::Line line = VuvDebug::GetLine(0);
+    EXPECT_EQ(line.to, (VekVector3{0.0f, 7.0f, 50.0f}));
+    EXPECT_EQ(line.colour, c.cable ? VuvColor::GREEN : VuvColor(255, 0, 0, 255)) << c.radius;
+  }
+  AIUtil::gAIDebugOutput = debugWas;
+  VuvDebug::EndFrame();
+  object.GetControllables().Remove(&unit->mPositionLink);
+  unit->weapons.clear();
+}
+
+// Asking for another weapon starts the AI's firing over: no charge, sniper pause or barrage of
+// the old weapon carries over.
+TEST_F(ControllableSteering, AskingForAWeaponStartsTheFiringOver) {
+  Controllable::AIFiring& f = unit->aiFiring;
+  f.charging = true;
+  f.targetCharge = 0.8f;
+  f.chargeEndTime = 9.0f;
+  f.sniperWait = true;
+  f.sniperNextTime = 12.0f;
+  f.barrageState = 3;
+  f.barrageSize = 7;
+  unit->SetNextWeapon(1);
+  EXPECT_EQ(unit->GetNextWeapon(), 1);
+  EXPECT_FALSE(f.charging);
+  EXPECT_EQ(f.targetCharge, 0.0f);
+  EXPECT_EQ(f.chargeEndTime, 0.0f);
+  EXPECT_FALSE(f.sniperWait);
+  EXPECT_EQ(f.barrageState, 0);
+  EXPECT_EQ(f.barrageSize, 0);
 }
 
 TEST_F(ControllableSteering, BarrageStartsWithHeadroomAndStopsShortOfOverheating) {

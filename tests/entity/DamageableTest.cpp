@@ -9,12 +9,14 @@
 #include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffect.h"
 #include "entity/GameHooks.h"
+#include "render/VuvPose.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
 #include "support/StatsSlots.h"
 #include "support/SustainedParticles.h"
 #include "support/TestGameObject.h"
+#include "support/TestSphereBody.h"
 
 namespace {
 
@@ -336,6 +338,131 @@ TEST_F(Damage, DamageEffectInstancesLastWhileInTheirBand) {
     EXPECT_EQ(ParticleEmitterObject::LiveCount(), before);
   }
   smoke.Unfile();
+  ParticleEmitter::Cleanup();
+}
+
+// A hit on a critical body part (multiplier above 1) places the critical-hit effect once where
+// it lands; a plain hit places none.
+TEST_F(Damage, ACriticalHitShowsItsEffectWhereItLands) {
+  SustainedParticles critical(Damageable::kCriticalHitEffect);
+  TestGameObject object(&definition);
+  DamageDesc desc;
+  desc.owner.team = 2;
+  desc.damage = 10.0f;
+  const VekVector3 direction(1.0f, 0.0f, 0.0f);
+  const VekVector3 point(3.0f, 1.0f, -2.0f);
+  const int before = ParticleEmitterObject::LiveCount();
+  object.ApplyDamage(desc, direction, point, 0, Damageable::kDamageAll);
+  EXPECT_EQ(ParticleEmitterObject::LiveCount(), before);
+  object.ApplyDamage(desc, direction, point, 1, Damageable::kDamageAll);
+  EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+  for (int i = 0; i < 40; ++i) Thread::UpdateAll(0.1f, true, false);  // a placed effect plays out
+  critical.Unfile();
+  ParticleEmitter::Cleanup();
+}
+
+// A band's effect named for a bone follows that bone of the object's pose, offset in the
+// bone's frame; without the bone it sits on the object's origin.
+TEST_F(Damage, ADamageEffectOnABoneFollowsTheBone) {
+  class PosedBody : public TestSphereBody {
+   public:
+    using TestSphereBody::TestSphereBody;
+    const VuvPose* GetPose() const override { return &pose; }
+    VuvPose pose;
+  };
+  SustainedParticles sparks("bone_sparks");
+  definition.SetProperty(GameObjectClass::kDamageStartPercent, "100");
+  definition.SetProperty(GameObjectClass::kDamageEffect, "bone_sparks");
+  definition.SetProperty(GameObjectClass::kDamageAttachPoint, "bone_engine");
+  definition.SetProperty(GameObjectClass::kDamageAttachOffset, "0 1 0");
+  definition.SetProperty(GameObjectClass::kDamageStartPercent, "100");
+  definition.SetProperty(GameObjectClass::kDamageEffect, "bone_sparks");
+  definition.SetProperty(GameObjectClass::kDamageAttachPoint, "bone_missing");
+  definition.SetProperty(GameObjectClass::kDamageAttachOffset, "0 1 0");
+  {
+    TestGameObject object(&definition);
+    object.matrix.SetTranslation(VekVector3(10.0f, 0.0f, 0.0f));
+    PosedBody body(&object, VekVector3(10.0f, 0.0f, 0.0f), 1.0f);
+    VekMatrix bone = gMatrixIdentity;
+    bone.SetTranslation(VekVector3(0.0f, 0.0f, 2.0f));
+    ASSERT_TRUE(body.pose.SetJointMatrix(VekTEMPHash("bone_engine"), &bone));
+    object.collision = &body;
+    object.SetCurHealth(90.0f, true, nullptr);
+    const SKEffectObject* onBone = object.GetDamageEffect(0);
+    const SKEffectObject* onOrigin = object.GetDamageEffect(1);
+    ASSERT_NE(onBone, nullptr);
+    ASSERT_NE(onOrigin, nullptr);
+    EXPECT_EQ(onBone->GetWorldMatrix().GetTranslation(), VekVector3(10.0f, 1.0f, 2.0f));
+    EXPECT_EQ(onOrigin->GetWorldMatrix().GetTranslation(), VekVector3(10.0f, 1.0f, 0.0f));
+    bone.SetTranslation(VekVector3(0.0f, 0.0f, 4.0f));
+    Thread::UpdateAll(0.1f, true, false);
+    EXPECT_EQ(onBone->GetWorldMatrix().GetTranslation(), VekVector3(10.0f, 1.0f, 4.0f));
+    object.SetCurHealth(0.0f, true, nullptr);
+    object.collision = nullptr;
+    for (int i = 0; i < 6; ++i) Thread::UpdateAll(0.1f, true, false);
+  }
+  sparks.Unfile();
+  ParticleEmitter::Cleanup();
+}
+
+// A band's sound plays with its effect on a bone: not for an effect on the object's origin,
+// and not when the effect could not be built.
+TEST_F(Damage, ABandsSoundPlaysOnlyWithItsEffectOnABone) {
+  static int plays = 0;
+  plays = 0;
+  GameSoundControllable::sPlayObserver = [](const GameSoundControllable&) { ++plays; };
+  SustainedParticles sparks("sound_sparks");
+  struct Case {
+    const char* effect;
+    const char* bone;
+    int plays;
+  };
+  const Case cases[] = {{"sound_sparks", "bone_engine", 1},
+                        {"sound_sparks", nullptr, 0},
+                        {"no_such_effect", "bone_engine", 0}};
+  for (const Case& c : cases) {
+    TestObjectClass kind(VekHash(c.effect).Get() ^ (c.bone ? 1u : 2u));
+    kind.SetProperty(GameObjectClass::kMaxHealth, "100");
+    kind.SetProperty(GameObjectClass::kDamageStartPercent, "100");
+    kind.SetProperty(GameObjectClass::kDamageEffect, c.effect);
+    if (c.bone) kind.SetProperty(GameObjectClass::kDamageAttachPoint, c.bone);
+    kind.SetProperty(GameObjectClass::kDamageEffectSound, "sparks_crackle");
+    plays = 0;
+    {
+      TestGameObject object(&kind);
+      object.SetCurHealth(90.0f, true, nullptr);
+      EXPECT_EQ(plays, c.plays) << c.effect << " " << (c.bone ? c.bone : "origin");
+      object.SetCurHealth(0.0f, true, nullptr);
+    }
+    for (int i = 0; i < 6; ++i) Thread::UpdateAll(0.1f, true, false);
+  }
+  GameSoundControllable::sPlayObserver = nullptr;
+  sparks.Unfile();
+  ParticleEmitter::Cleanup();
+}
+
+// An effect instance that ends by itself while the health stays inside its band is made again
+// at the next change of health inside the band.
+TEST_F(Damage, ABandsEffectThatEndedIsMadeAgainInsideTheBand) {
+  SustainedParticles puff("band_puff");
+  puff.definition.maxParticles = RandomRange::Fixed(1.0f);  // one particle, then the end
+  definition.SetProperty(GameObjectClass::kDamageStartPercent, "95");
+  definition.SetProperty(GameObjectClass::kDamageEffect, "band_puff");
+  const int before = ParticleEmitterObject::LiveCount();
+  {
+    TestGameObject object(&definition);
+    object.SetCurHealth(90.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+    for (int i = 0; i < 10; ++i) Thread::UpdateAll(0.1f, true, false);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before);  // it ended by itself
+    object.SetCurHealth(80.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+    EXPECT_NE(object.GetDamageEffect(0), nullptr);
+    object.SetCurHealth(70.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);  // the live one goes on
+  }
+  for (int i = 0; i < 10; ++i) Thread::UpdateAll(0.1f, true, false);
+  puff.Unfile();
   ParticleEmitter::Cleanup();
 }
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <memory>
+#include <string>
 
 #include "SoldierRigFixture.h"
 #include "tools/anim/AnimChunkWriter.h"
@@ -15,6 +16,8 @@
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "anim/ZephyrSkeletonShared.h"
 #include "support/LogCapture.h"
+#include "view/CameraManager.h"
+#include "view/CameraTrackSetting.h"
 #include "weapon/WeaponClass.h"
 
 namespace {
@@ -216,9 +219,52 @@ TEST_F(SoldierClasses, PostReadSetupGivesHeadShotsAndMasksPerPosture) {
     EXPECT_EQ(a->GetLowerBodyId(c.posture), c.lower);
     EXPECT_EQ(a->GetUpperBodyId(c.posture), c.upper);
   }
-  // The camera settings of each stance know the centre of its upper body.
-  EXPECT_NEAR(a->GetCameraTrackSetting(0, 1).upperBodyCentre.y, 1.9f - 0.57f + 0.15f, 1e-5f);
+  // The camera settings of each stance pivot on the centre of its upper body.
+  EXPECT_NEAR(a->GetCameraTrackSetting(0, 1).extra.y, 1.9f - 0.57f + 0.15f, 1e-5f);
   EXPECT_FLOAT_EQ(a->GetCameraTrackSetting(0, 0).trackOffset.z, 4.5f);
+}
+
+// Camera keys write the setting their section names; a split-screen section is taken only while
+// more than one view shows, and its keys otherwise go on down the chain. The soldier's chase
+// camera reads the settings as written.
+TEST_F(SoldierClasses, CameraSectionsTakeTheCameraKeys) {
+  const int views = CameraManager::Instance().GetNumCameras();
+  SoldierClassC* a = Derive(root.get(), "a");
+  struct Case {
+    const char* section;
+    int cameras;
+    int stance, zoomed;  // the setting written; -1: none
+  };
+  const Case cases[] = {
+      {"crouch", 1, 1, 0},      {"pronezoom", 1, 2, 1}, {"splitstand", 1, -1, 0},
+      {"splitstand", 2, 0, 0},  {"nosuchsection", 1, 0, 0},
+  };
+  float z = 10.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    CameraManager::Instance().SetNumCameras(c.cameras);
+    const CameraTrackSetting before[3][2] = {
+        {a->GetCameraTrackSetting(0, 0), a->GetCameraTrackSetting(0, 1)},
+        {a->GetCameraTrackSetting(1, 0), a->GetCameraTrackSetting(1, 1)},
+        {a->GetCameraTrackSetting(2, 0), a->GetCameraTrackSetting(2, 1)}};
+    a->SetProperty(0xBACA6BF1, c.section);
+    z += 1.0f;
+    const std::string offset = "0 0.5 " + std::to_string(z);
+    a->SetProperty(CameraTrackSetting::kTrackOffset, offset.c_str());
+    a->SetProperty(CameraTrackSetting::kTiltValue, "10");
+    for (int stance = 0; stance < 3; ++stance) {
+      for (int zoomed = 0; zoomed < 2; ++zoomed) {
+        const CameraTrackSetting& now = a->GetCameraTrackSetting(stance, zoomed);
+        if (stance == c.stance && zoomed == c.zoomed) {
+          EXPECT_FLOAT_EQ(now.trackOffset.z, z);
+          EXPECT_FLOAT_EQ(now.tilt, 10.0f * 0.017453292f);
+        } else {
+          EXPECT_EQ(now.trackOffset, before[stance][zoomed].trackOffset) << stance << zoomed;
+        }
+      }
+    }
+  }
+  CameraManager::Instance().SetNumCameras(views);
 }
 
 // The voice: 28 keys, each changing only its slot; derived types keep their base's voice.
@@ -396,6 +442,29 @@ TEST_F(SoldierBanks, OwnBanksJoinTheAnimatorsAndOnlyOwnSkeletonsAreScaled) {
   again->SetProperty(0x55F297D2, "no_such_bank");
   EXPECT_EQ(again->mLowResSkeleton, Skeleton("zar_inf_mokk_lowres"));
   EXPECT_EQ(LowResSets(), 2);
+}
+
+// A pelvis scale reaches a type's own low-detail skeleton at once; the first low-detail set's
+// skeleton, which plain types share, keeps its pelvis.
+TEST_F(SoldierBanks, OnlyOwnLowDetailSkeletonsHaveTheirPelvisScaled) {
+  Load(true, true);
+  const auto pelvis = [](const ZephyrSkeletonShared* skeleton) -> const ZephyrSkeletonShared::Joint& {
+    return skeleton->GetJoint(skeleton->FindJoint(VekTEMPHash("bone_pelvis")));
+  };
+  SoldierClassC* plain = Type("plain");
+  const ZephyrSkeletonShared* standard = SoldierAnimatorLowResClass::GetHead()->GetSkeleton();
+  ASSERT_NE(standard, nullptr);
+  plain->SetProperty(0x55F297D2, "human_animation_lowrez");
+  ASSERT_EQ(plain->mLowResSkeleton, standard);
+  plain->SetProperty(0x26239CD4, "0.7");
+  EXPECT_FALSE(pelvis(standard).flags & ZephyrSkeletonShared::_HAS_SCALE);
+  SoldierClassC* own = Type("own");
+  own->SetProperty(0x26239CD4, "1.2");  // no low-detail skeleton yet: kept for later types
+  own->SetProperty(0x55F297D2, "zar_inf_mokk_lowres");
+  ASSERT_EQ(own->mLowResSkeleton, Skeleton("zar_inf_mokk_lowres"));
+  own->SetProperty(0x26239CD4, "1.4");
+  EXPECT_TRUE(pelvis(own->mLowResSkeleton).flags & ZephyrSkeletonShared::_HAS_SCALE);
+  EXPECT_FLOAT_EQ(pelvis(own->mLowResSkeleton).scale, 1.4f);
 }
 
 }  // namespace

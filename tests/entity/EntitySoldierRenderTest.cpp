@@ -428,6 +428,27 @@ TEST_F(SoldierDrawing, LowDetailRidersShowTheirPilotPose) {
   type->mLowResModel = nullptr;
 }
 
+// A soldier is drawn lit dynamically (without the static-lighting flag 0x80) unless its type's
+// data calls its geometry static.
+TEST_F(SoldierDrawing, SoldiersAreLitDynamicallyUnlessTheirTypeIsStatic) {
+  EXPECT_TRUE(root->IsDynamic());
+  EXPECT_EQ(root->GetCopiedValue(), 0u);
+  struct Case {
+    const char* geometry;  // the type's "dynamic or static" value; null: none given
+    bool staticLit;
+  };
+  for (const Case& c : {Case{nullptr, false}, Case{"static", true}, Case{"dynamic", false}}) {
+    if (c.geometry != nullptr) type->SetProperty(EntityGeometryClass::kGeometryType, c.geometry);
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+    ASSERT_NE(s, nullptr);
+    const std::vector<Draw> draws = Frame(s, 0, EntitySoldier::kRenderStaticLighting);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ((draws[0].flags & EntitySoldier::kRenderStaticLighting) != 0, c.staticLit)
+        << (c.geometry ? c.geometry : "none");
+    soldiers.clear();
+  }
+}
+
 // The flame is built on the first draw in Jet and follows the ribcage; the first draw in any
 // other state lets it die out and stops the jet pack's engine sound.
 TEST_F(SoldierDrawing, JetFlameBurnsFromTheFirstDrawInJetToTheFirstDrawAfter) {
@@ -451,6 +472,8 @@ TEST_F(SoldierDrawing, JetFlameBurnsFromTheFirstDrawInJetToTheFirstDrawAfter) {
   EXPECT_TRUE(flame.GetBuilt(0)->IsActive());
   ASSERT_TRUE(s->SetState(SoldierState::Fall));
   Frame(s);
+  EXPECT_TRUE(flame.GetBuilt(0)->GetFlags() & SKEffectObject::kFinishing);  // let go for good
+  Thread::UpdateAll(kSoldierRenderTurn, true, false);  // the frame pass ends it
   EXPECT_FALSE(flame.GetBuilt(0)->IsActive());
   EXPECT_EQ(s->GetJetEffect(), nullptr);
   // The engine sound turns off over its turn-off time (3 s), then is off.
@@ -615,6 +638,7 @@ TEST_F(SoldierDrawing, EveryEffectCallerKeepsOneLiveInstanceWhileItLasts) {
 // Where the soldier's sphere is reflected, a mirrored copy follows the model's draw without the
 // stencil shadow and marked as reflected; the caller can forbid it.
 TEST_F(SoldierDrawing, AReflectedCopyFollowsTheDraw) {
+  type->SetProperty(EntityGeometryClass::kGeometryType, "static");  // drawn with flag 0x80
   EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
   Turns(3);
   struct Case {

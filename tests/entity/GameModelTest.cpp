@@ -9,7 +9,11 @@
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "entity/LodData.h"
+#include "core/VuvCommandConsole.h"
+#include "render/VuvCamera.h"
+#include "render/VuvDebug.h"
 #include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvSkeleton.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
@@ -111,6 +115,47 @@ TEST_F(GameModels, LevelsDefaultModelAndLodDataFromTheChildren) {
   EXPECT_EQ(lod.mask, 7u);
   EXPECT_EQ(lod.lodClass, 1);
   EXPECT_EQ(lod.flags, 7);  // the low model is transparent
+}
+
+// With "showpolycount" on, a drawn model in front of the camera and within 100 units is labelled
+// with its vertex count above 100 and its segment count above 2; one behind the camera or farther
+// is not.
+TEST_F(GameModels, PolygonCountLabelsForModelsNearTheCamera) {
+  VuvModel::Info heavy;
+  heavy.vertexCount = 600;
+  heavy.segmentCount = 5;
+  VuvModel::Info light;
+  light.vertexCount = 100;
+  light.segmentCount = 3;
+  VuvModel heavyModel(heavy), lightModel(light);
+  VuvModel::_HashTable.Add(VekHash("heavy").Get(), &heavyModel);
+  VuvModel::_HashTable.Add(VekHash("light").Get(), &lightModel);
+  ReadGmod({Name("heavy_gm"), Level("LOD0", "heavy", 0)});
+  ReadGmod({Name("light_gm"), Level("LOD0", "light", 0)});
+  VuvCamera camera;
+  camera.SetMatrix(gMatrixIdentity);  // looking down -Z
+  VuvRenderer::SetCamera(&camera);
+  struct Case {
+    const char* model;
+    float z;
+    bool on;
+    int labels;
+  };
+  const Case cases[] = {
+      {"heavy_gm", -50.0f, true, 2}, {"light_gm", -50.0f, true, 1}, {"heavy_gm", 10.0f, true, 0},
+      {"heavy_gm", -120.0f, true, 0}, {"heavy_gm", -50.0f, false, 0},
+  };
+  for (const Case& c : cases) {
+    VuvCommandConsole::Process(nullptr, c.on ? "showpolycount 1" : "showpolycount 0");
+    VuvDebug::EndFrame();
+    VekMatrix at = gMatrixIdentity;
+    at.SetTranslation(VekVector3{0.0f, 0.0f, c.z});
+    GameModel::Find(VekHash(c.model).Get())->Render(0, 1.0f, at, nullptr, VuvColor::WHITE, 0, nullptr);
+    EXPECT_EQ(VuvDebug::GetText3DCount(), c.labels) << c.model << " " << c.z << " " << c.on;
+  }
+  VuvCommandConsole::Process(nullptr, "showpolycount 0");
+  VuvDebug::EndFrame();
+  VuvRenderer::SetCamera(nullptr);
 }
 
 TEST_F(GameModels, MissingLevelsAreFilledFromTheOthers) {

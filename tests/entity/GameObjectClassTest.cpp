@@ -109,6 +109,7 @@ TEST_F(GameObjectClassKeys, AStartWithoutAnEffectIsOverwrittenAndKeysNeedAnOpenR
   TestObjectClass other(VekHash("other").Get());
   definition.SetProperty(GameObjectClass::kDamageStopPercent, "10");  // nothing open: dropped
   definition.SetProperty(GameObjectClass::kDamageStartPercent, "90");
+  definition.SetProperty(GameObjectClass::kDamageStopPercent, "40");  // its record is taken over
   definition.SetProperty(GameObjectClass::kDamageStartPercent, "70");
   other.SetProperty(GameObjectClass::kDamageEffect, "elsewhere");  // another definition's record
   definition.SetProperty(GameObjectClass::kDamageEffect, "smoke");

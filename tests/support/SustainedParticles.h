@@ -17,7 +17,10 @@ class SustainedParticles {
  public:
   static constexpr float kLifetime = 0.3f;
 
-  explicit SustainedParticles(const char* name, float burstDelay = 0.1f) : mName(VekHash(name).Get()) {
+  explicit SustainedParticles(const char* name, float burstDelay = 0.1f)
+      : SustainedParticles(VekHash(name).Get(), burstDelay) {}
+  // Filed under a name hash that no name in the tests gives.
+  explicit SustainedParticles(uint32_t nameHash, float burstDelay = 0.1f) : mName(nameHash) {
     for (MemoryPool* pool : {&ParticleEmitterObject::sMemoryPool, &ParticleEmitter::sMemoryPool,
                              &ParticleEmitterInfoData::sMemoryPool}) {
       if (!pool->IsBuilt() && pool->GetCount() == 0) pool->SetCount(64);

@@ -26,7 +26,9 @@ class ArmedPosition : public TestPosition {
     for (Weapon* w : weapons) delete w;
   }
   int GetWeaponCount() const override { return int(weapons.size()); }
-  Weapon* GetWeaponPtr(int i) const override { return weapons[size_t(i)]; }
+  Weapon* GetWeaponPtr(int i) const override {
+    return i >= 0 && i < GetWeaponCount() ? weapons[size_t(i)] : nullptr;
+  }
 
   // Builds a weapon of the definition with that many clips, on this position's trigger, or on
   // the fire button of a weapon channel (0 or 1) as a unit's own weapons are.

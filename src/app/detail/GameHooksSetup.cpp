@@ -622,10 +622,12 @@ void InstallGameHooks() {
     return screen != nullptr && screen->IsShown();
   };
   GameHooks::joystickIndex = LocalJoystick;
-  // A controller's view is its index: the flash goes over that view, red, without fade-in.
+  // A controller's view is its index: the flash goes over that view in the game's red through
+  // the "white" mask, without fade-in.
   GameHooks::hitFlash = [](int joystick, float duration, float fadeOut, int alpha) {
-    const uint8_t a = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
-    ScreenFilterEffect::TimedFilter(joystick, duration, 0.0f, fadeOut, VuvColor(255, 0, 0, a), 0);
+    VuvColor colour = VuvColor::VUV;
+    colour.a = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
+    ScreenFilterEffect::TimedFilter(joystick, duration, 0.0f, fadeOut, colour, VekHash("white").Get());
   };
   NetGame::sJoystickIndexHook = LocalJoystick;
   NetGame::FrameHooks frame;
