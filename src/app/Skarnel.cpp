@@ -23,6 +23,7 @@
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
+#include "app/ShellLoop.h"
 #include "app/detail/FrameCountHook.h"
 #include "app/detail/TestChat.h"
 #include "app/detail/TestPlayerMoves.h"
@@ -55,6 +56,7 @@
 #include "props/EntityMine.h"
 #include "props/EntityTerrain.h"
 #include "props/EntityWater.h"
+#include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
@@ -584,6 +586,12 @@ void Skarnel::Cleanup() {
   NetGame::DestroyClient();
   DeleteTerrainAndWater();
   sLoadedFlag = false;
+  // A shell that opens on a network-cable error starts without networking.
+  if (ShellLoop::GetNetCableErrorOnEnter()) {
+    netEnabledNext = false;
+    netEnabled = false;
+    NetSetup::SetInNetGame(false);
+  }
 }
 
 // ---- the frame ----
@@ -836,6 +844,11 @@ void Skarnel::Update(float gameDt, float systemDt) {
         sShowStats = true;
         PauseMenu::SetAllStatsVisible(true);
         GameSoundEngine::StopAll();
+        // The statistics screen plays over the mission's ambient music of the stage reached.
+        if (const VoiceOverManager* voice = VoiceOverManager::Get()) {
+          const uint32_t music = voice->GetAmbientMusic();
+          if (music != 0 && VoiceOverManager::sMusicPlay) VoiceOverManager::sMusicPlay(music);
+        }
       }
       CheckLetter('z');
     }

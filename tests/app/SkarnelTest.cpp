@@ -18,6 +18,7 @@
 #include "app/detail/GameHooksSetup.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
+#include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
@@ -29,9 +30,12 @@
 #include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetSetup.h"
 #include "port/d3d/BXObjectCounts.h"
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "script/LuaHelper.h"
@@ -581,6 +585,58 @@ TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   EXPECT_EQ(bytes.substr(second, 2), "aa");  // the mission's a, then the state machine's
   EXPECT_FALSE(Skarnel::sShowStats);
   EXPECT_EQ(GameState::mNextStateHash, GameState::kShellHash);
+}
+
+// Once the end display gives way to the statistics screen, every sound stops and the mission's
+// ambient music of the stage its sides reached plays again under the statistics.
+TEST_F(AppSkarnel, StatisticsScreenPlaysTheMissionsAmbientMusicAgain) {
+  StartMission();
+  VoiceOverManager* voice = VoiceOverManager::Get();
+  ASSERT_NE(voice, nullptr);
+  // The stage the match ends in depends on the sides' reinforcements: the same music in each.
+  for (int team = 0; team < 2; ++team) {
+    for (int stage = 0; stage < VoiceOverManager::kStageCount; ++stage) {
+      voice->SetAmbientMusic(team, 0, "amb_music", VoiceOverManager::GameStage(stage));
+    }
+  }
+  static std::vector<uint32_t> played;
+  played.clear();
+  void (*const programs)(uint32_t) = VoiceOverManager::sMusicPlay;
+  VoiceOverManager::sMusicPlay = [](uint32_t music) { played.push_back(music); };
+  struct Restore {
+    void (*hook)(uint32_t);
+    ~Restore() { VoiceOverManager::sMusicPlay = hook; }
+  } restore{programs};
+
+  Side(1).SetReinforcementCount(0);
+  while (!Skarnel::IsGameOver()) Frame();
+  for (int frame = 0; frame < 600 && !Skarnel::sShowStats; ++frame) {
+    played.clear();
+    Frame();
+  }
+  ASSERT_TRUE(Skarnel::sShowStats);
+  EXPECT_EQ(played, std::vector<uint32_t>{VekHash("amb_music").Get()});
+}
+
+// A mission left for a shell that opens on a network-cable error switches networking off, for
+// the next session too; any other end of a mission leaves the next session's choice alone.
+TEST_F(AppSkarnel, AMissionLeftForANetworkCableErrorSwitchesNetworkingOff) {
+  for (const bool cableError : {false, true}) {
+    SCOPED_TRACE(cableError);
+    StartMission();
+    netEnabledNext = true;
+    NetSetup::SetInNetGame(true);
+    if (cableError) ShellLoop::SetNetCableErrorOnEnter(nullptr);
+    GameState::SetState(0);
+    Frame();
+    ASSERT_EQ(GameState::GetState(), 0u);
+    EXPECT_EQ(netEnabledNext, !cableError);
+    EXPECT_EQ(NetSetup::InNetGame(), !cableError);
+    EXPECT_FALSE(netEnabled);
+    ShellLoop::mbNetCableErrorOnEnter = false;
+    netEnabledNext = false;
+    NetSetup::SetInNetGame(false);
+  }
 }
 
 TEST_F(AppSkarnel, StatisticsScreenLeadsToTheNextMissionOfTheRotation) {
