@@ -39,6 +39,7 @@
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "script/LuaHelper.h"
+#include "sound/GameChat.h"
 #include "script/LuaScript.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "view/input/SKInputManager.h"
@@ -616,6 +617,18 @@ TEST_F(AppSkarnel, StatisticsScreenPlaysTheMissionsAmbientMusicAgain) {
   }
   ASSERT_TRUE(Skarnel::sShowStats);
   EXPECT_EQ(played, std::vector<uint32_t>{VekHash("amb_music").Get()});
+}
+
+// The voice-chat participants that exist when a mission starts (a network game's) speak for the
+// players of their viewports from its first frame on.
+TEST_F(AppSkarnel, VoiceChatParticipantsTakeTheirViewportsPlayersAtTheMissionsStart) {
+  PlayerChat* first = new PlayerChat();   // deleted with voice chat at the state's clean-up
+  PlayerChat* second = new PlayerChat();
+  ASSERT_EQ(first->GetID(), -1);
+  StartMission();
+  EXPECT_EQ(first->GetID(), NetGame::GetLocalIndex(0));
+  EXPECT_EQ(second->GetID(), NetGame::GetLocalIndex(1));
+  EXPECT_NE(first->GetID(), second->GetID());
 }
 
 // A mission left for a shell that opens on a network-cable error switches networking off, for
