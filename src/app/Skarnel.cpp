@@ -86,6 +86,9 @@
 #include "effects/ScreenTransition.h"
 #include "ui/SoundDebugDisplay.h"
 #include "ui/SpawnDisplay.h"
+#include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/elements/VuvTextElement.h"
 #include "view/CameraManager.h"
 #include "view/input/SKInputManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
@@ -330,6 +333,53 @@ void DeleteTerrainAndWater() {
   sWaterObject = nullptr;
 }
 
+constexpr uint32_t kWaitNoticeKey = 0xCF273B03;     // localized text: waiting for the players
+constexpr uint32_t kAttractNoticeKey = 0x74ECA16F;  // localized text over a demonstration
+constexpr int kNoticeViews = 2;
+
+// A notice of one localized text, centred on the interface screen it is shown on.
+class NoticeGroup : public VuvScreenGroupElement {
+ public:
+  NoticeGroup() {
+    mText.SetTextScale(1.0f, 1.0f);
+    mText.SetTextAlign(2, 2);
+    mText.SetPosition(0.0f, 0.0f);
+    AddElement(&mText);
+    mVisible = false;
+  }
+  ~NoticeGroup() override { RemoveAllElements(); }
+  void SetUp(const char* font, uint32_t key) {
+    mText.SetFont(font);
+    const uint16_t* text = LocalizeDB::Find(key, false);
+    if (text) {
+      mText.SetText(text);
+    } else {
+      mText.SetText("");
+    }
+    mText.mVisible = true;
+  }
+  VuvTextElement mText;
+};
+
+// The network wait notice (on the full screen) and the attract-mode notice (one per view), from
+// the mission's post-load to its clean-up.
+NoticeGroup* sWaitNotice = nullptr;
+NoticeGroup* sAttractNotice[kNoticeViews] = {};
+
+void RemoveNotices() {
+  if (sWaitNotice) {
+    VuvInterfaceScreen::RemoveInterfaceElement(-1, sWaitNotice);
+    delete sWaitNotice;
+    sWaitNotice = nullptr;
+  }
+  for (int view = 0; view < kNoticeViews; ++view) {
+    if (!sAttractNotice[view]) continue;
+    VuvInterfaceScreen::RemoveInterfaceElement(view, sAttractNotice[view]);
+    delete sAttractNotice[view];
+    sAttractNotice[view] = nullptr;
+  }
+}
+
 }  // namespace
 
 // ---- mission name ----
@@ -556,13 +606,26 @@ void Skarnel::PostLoad() {
   NetGame::LeaveClient();
   HudFrame::Run(HudFrame::Phase::kPostLoadHost, HudFrame::Views());
 
-  if (gAttractMode) mAttractModeTime = kAttractModeTime;
+  RemoveNotices();
+  if (gAttractMode) {
+    mAttractModeTime = kAttractModeTime;
+    const int views = std::clamp(mNumCameras, 1, kNoticeViews);
+    for (int view = 0; view < views; ++view) {
+      sAttractNotice[view] = new NoticeGroup();
+      sAttractNotice[view]->SetUp("gamefont_large", kAttractNoticeKey);
+      sAttractNotice[view]->mVisible = true;
+      VuvInterfaceScreen::AddInterfaceElement(view, sAttractNotice[view], 0.5f, 0.5f, true);
+    }
+  }
 
   CameraManager& cameras = CameraManager::Instance();
   cameras.SetChaseCameraShot(0, FirstCameraShot());
   cameras.SetChaseCameraShot(1, FirstCameraShot());
   cameras.QuickSetupCameras();
   SoldierAnimatorLowResClass::PostLoad();
+  // The network wait notice waits, hidden, in the middle of the screen.
+  sWaitNotice = new NoticeGroup();
+  VuvInterfaceScreen::AddInterfaceElement(-1, sWaitNotice, 0.5f, 0.5f, true);
   // Debug builds name every hook still unset now that the mission is set up.
   app_detail::WarnUnsetHooks(true);
 }
@@ -573,6 +636,7 @@ void Skarnel::Cleanup() {
   PlayerController::sEnabled = true;
   HudFrame::Run(HudFrame::Phase::kCleanup, HudFrame::Views());
   sWaitNoticeAlpha = -1;
+  RemoveNotices();
   gAttractMode = false;
   gDemoMode = false;
   VuvTerrain::Deactivate();
@@ -608,10 +672,16 @@ void Skarnel::Update(float gameDt, float systemDt) {
   // 1. The network wait notice shows exactly while the game is not ready to play.
   if (networking) {
     if (!NetGame::IsReadyToPlay()) {
+      if (sWaitNotice && !sWaitNotice->mVisible) {
+        sWaitNotice->SetUp("gamefont_small", kWaitNoticeKey);
+        sWaitNotice->mVisible = true;
+      }
       PauseMenu::UpdateAllInstances(systemDt);
       sWaitNoticeAlpha = WaitNoticeAlpha(mWaitTimer);
+      if (sWaitNotice) sWaitNotice->mText.mColor.a = static_cast<uint8_t>(sWaitNoticeAlpha);
     } else {
       sWaitNoticeAlpha = -1;
+      if (sWaitNotice) sWaitNotice->mVisible = false;
     }
     mWaitTimer += gameDt;
   }

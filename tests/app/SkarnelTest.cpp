@@ -24,6 +24,7 @@
 #include "core/VekClock.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
+#include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
@@ -45,9 +46,14 @@
 #include "view/input/SKInputManager.h"
 #include "ui/EndDisplay.h"
 #include "ui/PauseMenu.h"
+#include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/elements/VuvTextElement.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/text/LocalizeWriter.h"
 
 namespace {
 
@@ -408,6 +414,102 @@ TEST_F(AppSkarnel, PauseFreezesTheGameClockWhileFramesGoOn) {
 }
 
 // ---- attract mode ----
+
+// The notice group on the screen whose text is the localized text of key; null if none.
+const VuvScreenGroupElement* NoticeOn(const VuvInterfaceScreen& screen, uint32_t key) {
+  const uint16_t* want = LocalizeDB::Find(key, false);
+  if (want == nullptr) return nullptr;
+  for (const VuvInterfaceElement* group : screen.GetGroups()) {
+    for (const VuvInterfaceElement* child : static_cast<const VuvGroupElement*>(group)->GetChildren()) {
+      if (child->IsText() && static_cast<const VuvTextElement*>(child)->GetText() ==
+                                 std::u16string(reinterpret_cast<const char16_t*>(want))) {
+        return static_cast<const VuvScreenGroupElement*>(group);
+      }
+    }
+  }
+  return nullptr;
+}
+constexpr uint32_t kAttractNoticeKey = 0x74ECA16F;
+constexpr uint32_t kWaitNoticeKey = 0xCF273B03;
+
+// The two notices' texts in the text table the next state reads from.
+void ReadNoticeTexts() {
+  ChunkWriter w;
+  WriteLocalize(w, {{"english",
+                     {LocalizeRecord{kAttractNoticeKey, u"Demonstration", -1},
+                      LocalizeRecord{kWaitNoticeKey, u"Waiting for players", -1}}}});
+  const std::vector<uint8_t> bytes = w.Data();
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  LocalizeDB::Reset();
+  LocalizeDB::SetSkipCount(0);
+  LocalizeDB::ForceLanguageID(0);
+  LocalizeDB::Read(chunk);
+}
+
+// A demonstration mission says so in the middle of every view while it runs; a mission played
+// shows no such notice.
+TEST_F(AppSkarnel, AttractModeMissionShowsItsNoticeInEveryView) {
+  for (const bool attract : {false, true}) {
+    SCOPED_TRACE(attract);
+    gAttractMode = attract;
+    ReadNoticeTexts();
+    StartMission();
+    const VuvScreenGroupElement* notice = NoticeOn(*VuvInterfaceScreen::ForView(0), kAttractNoticeKey);
+    ASSERT_EQ(notice != nullptr, attract);
+    if (attract) {
+      EXPECT_TRUE(notice->mVisible);
+      EXPECT_FLOAT_EQ(notice->mScreenX, 0.5f);
+      EXPECT_FLOAT_EQ(notice->mScreenY, 0.5f);
+    }
+    EXPECT_EQ(NoticeOn(*VuvInterfaceScreen::ForView(1), kAttractNoticeKey), nullptr);  // one view
+    GameState::SetState(0);
+    Frame();
+    EXPECT_EQ(NoticeOn(*VuvInterfaceScreen::ForView(0), kAttractNoticeKey), nullptr);
+  }
+  LocalizeDB::Reset();
+  LocalizeDB::ResetLanguage();
+}
+
+// In a network game the wait notice shows in the middle of the screen exactly while the game
+// is not ready to play, its alpha pulsing once a second; the mission's end takes it away.
+TEST_F(AppSkarnel, NetworkWaitNoticeShowsWhileTheGameIsNotReady) {
+  ReadNoticeTexts();
+  StartMission();
+  const VuvScreenGroupElement* notice = nullptr;
+  for (const VuvInterfaceElement* group : VuvInterfaceScreen::s_screenFull.GetGroups()) {
+    notice = static_cast<const VuvScreenGroupElement*>(group);
+  }
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->mVisible);  // no network game: never shown
+  netEnabled = true;
+  netIsHost = false;
+  netHostIndex = -1;
+  struct Case {
+    uint32_t hostTurn;  // the client's first update from the host: 0 none yet
+    bool shown;
+  };
+  for (const Case c : {Case{0, true}, Case{0, true}, Case{1, false}, Case{0, true}}) {
+    NetTurns().clientHostTurnNumber = c.hostTurn;
+    const float phase = Skarnel::mWaitTimer;
+    Skarnel::Update(0.3f, 0.3f);
+    EXPECT_EQ(notice->mVisible, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(NoticeOn(VuvInterfaceScreen::s_screenFull, kWaitNoticeKey), notice);
+      for (const VuvInterfaceElement* text : notice->GetChildren()) {
+        EXPECT_EQ(text->mColor.a, Skarnel::WaitNoticeAlpha(phase));
+      }
+    }
+  }
+  netEnabled = false;
+  netIsHost = true;
+  netHostIndex = 0;
+  NetTurns().clientHostTurnNumber = 0;
+  GameState::SetState(0);
+  Frame();
+  EXPECT_EQ(VuvInterfaceScreen::s_screenFull.GetGroups().GetCount(), 0);
+  LocalizeDB::Reset();
+  LocalizeDB::ResetLanguage();
+}
 
 TEST_F(AppSkarnel, AttractModeMissionEndsAfterNinetySecondsOfGameTime) {
   gAttractMode = true;
