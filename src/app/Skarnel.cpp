@@ -361,12 +361,55 @@ class NoticeGroup : public VuvScreenGroupElement {
   VuvTextElement mText;
 };
 
-// The network wait notice (on the full screen) and the attract-mode notice (one per view), from
-// the mission's post-load to its clean-up.
+// A dedicated server's notice: its title (an element the interface scripts find by its name)
+// over the names of the two sides, the first in green and the second in red. It drifts over the
+// screen (UpdateDedicatedMsg).
+class DedicatedNoticeGroup : public VuvScreenGroupElement {
+ public:
+  static constexpr float kTeamLineY[2] = {24.0f, 44.0f};  // pixels under the title
+
+  DedicatedNoticeGroup() : mTitle("DedicatedTitleText") {
+    mTitle.AddToSearchList("DedicatedTitleText");
+    mTitle.SetFont("gamefont_medium");
+    mTitle.SetTextAlign(2, 2);
+    mTitle.SetPosition(0.0f, 0.0f);
+    AddElement(&mTitle);
+    uint32_t names[2] = {0, 0};
+    MissionPlayList::GetCurrentTeamNames(&names[0], &names[1]);
+    const VuvColor colours[2] = {VuvColor::GREEN, VuvColor(255, 0, 0, 255)};
+    for (int team = 0; team < 2; ++team) {
+      VuvTextElement& text = mTeams[team];
+      text.SetFont("gamefont_small");
+      text.SetTextAlign(2, 2);
+      text.SetPosition(0.0f, kTeamLineY[team]);
+      text.mColor = colours[team];
+      const uint16_t* name = LocalizeDB::Find(names[team], false);
+      if (name) {
+        text.SetText(name);
+      } else {
+        text.SetText("");
+      }
+      AddElement(&text);
+    }
+  }
+  ~DedicatedNoticeGroup() override { RemoveAllElements(); }
+
+  VuvTextElement mTitle;
+  VuvTextElement mTeams[2];
+};
+
+// The network wait notice (on the full screen), the attract-mode notice (one per view) and the
+// dedicated server's notice (on the full screen), from the mission's post-load to its clean-up.
 NoticeGroup* sWaitNotice = nullptr;
 NoticeGroup* sAttractNotice[kNoticeViews] = {};
+DedicatedNoticeGroup* sDedicatedNotice = nullptr;
 
 void RemoveNotices() {
+  if (sDedicatedNotice) {
+    VuvInterfaceScreen::RemoveInterfaceElement(-1, sDedicatedNotice);
+    delete sDedicatedNotice;
+    sDedicatedNotice = nullptr;
+  }
   if (sWaitNotice) {
     VuvInterfaceScreen::RemoveInterfaceElement(-1, sWaitNotice);
     delete sWaitNotice;
@@ -616,6 +659,10 @@ void Skarnel::PostLoad() {
       sAttractNotice[view]->mVisible = true;
       VuvInterfaceScreen::AddInterfaceElement(view, sAttractNotice[view], 0.5f, 0.5f, true);
     }
+  }
+  if (IsDedicated()) {
+    sDedicatedNotice = new DedicatedNoticeGroup();
+    VuvInterfaceScreen::AddInterfaceElement(-1, sDedicatedNotice, 0.5f, 0.5f, true);
   }
 
   CameraManager& cameras = CameraManager::Instance();
@@ -979,6 +1026,10 @@ void Skarnel::UpdateDedicatedMsg(float systemDt) {
                      &px, &py);
   sDedicatedMsgPos[0] = -px;
   sDedicatedMsgPos[1] = -py - 10.0f;
+  if (sDedicatedNotice) {
+    sDedicatedNotice->SetPosition(sDedicatedMsgPos[0], sDedicatedMsgPos[1], 0.0f);
+    sDedicatedNotice->mVisible = !PauseMenu::IsShowing();
+  }
 }
 
 void Skarnel::DedicatedMsgOffset(float phaseX, float phaseY, float width, float height,

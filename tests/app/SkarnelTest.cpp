@@ -511,6 +511,52 @@ TEST_F(AppSkarnel, NetworkWaitNoticeShowsWhileTheGameIsNotReady) {
   LocalizeDB::ResetLanguage();
 }
 
+// A dedicated server shows its title over the two sides' names (green, then red), the group
+// drifting over the screen as the notice's triangle wave places it; a machine that plays shows
+// none. The mission's end takes it away.
+TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
+  // The mission is set up on a machine that plays no part of its own.
+  struct DedicatedMission : GameState::Services {
+    bool dedicated = false;
+    void MissionInit() override {
+      netIsClient = !dedicated;
+      GameState::Services::MissionInit();
+    }
+  } services;
+  GameState::SetServices(&services);
+  for (const bool dedicated : {false, true}) {
+    SCOPED_TRACE(dedicated);
+    services.dedicated = dedicated;
+    StartMission();
+    VuvInterfaceElement* title = VuvInterfaceElement::Find("DedicatedTitleText");
+    ASSERT_EQ(title != nullptr, dedicated);
+    if (dedicated) {
+      const VuvScreenGroupElement* notice = nullptr;
+      for (const VuvInterfaceElement* group : VuvInterfaceScreen::s_screenFull.GetGroups()) {
+        for (const VuvInterfaceElement* child : static_cast<const VuvGroupElement*>(group)->GetChildren()) {
+          if (child == title) notice = static_cast<const VuvScreenGroupElement*>(group);
+        }
+      }
+      ASSERT_NE(notice, nullptr);
+      std::vector<VuvColor> colours;
+      for (const VuvInterfaceElement* child : notice->GetChildren()) {
+        if (child != title) colours.push_back(child->mColor);
+      }
+      EXPECT_EQ(colours, (std::vector<VuvColor>{VuvColor::GREEN, VuvColor(255, 0, 0, 255)}));
+      for (int frame = 0; frame < 3; ++frame) Frame();
+      EXPECT_TRUE(notice->mVisible);
+      EXPECT_NE(Skarnel::sDedicatedMsgPos[0], 0.0f);
+      EXPECT_FLOAT_EQ(notice->mMatrix.GetTranslation().x, Skarnel::sDedicatedMsgPos[0]);
+      EXPECT_FLOAT_EQ(notice->mMatrix.GetTranslation().y, Skarnel::sDedicatedMsgPos[1]);
+    }
+    GameState::SetState(0);
+    Frame();
+    EXPECT_EQ(VuvInterfaceElement::Find("DedicatedTitleText"), nullptr);
+  }
+  GameState::SetServices(nullptr);
+  netIsClient = true;
+}
+
 TEST_F(AppSkarnel, AttractModeMissionEndsAfterNinetySecondsOfGameTime) {
   gAttractMode = true;
   StartMission();  // its first frame takes a little of the 90 s
