@@ -11,6 +11,7 @@
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
+#include "app/PlayerProfile.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "app/detail/FrameCountHook.h"
@@ -207,9 +208,12 @@ void ActivateSkarnel(bool active) {
     return;
   }
   if (!PauseMenu::IsShowing() && Snd::EngineBase::smOpened) {
-    // The master volume of the pausing viewport's profile comes with player profiles; until
-    // then the root bus returns to full gain.
-    if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->Fade(0.0f, 1.0f, -1.0f);
+    // The sound comes back at the master volume (0 to 10) of the profile of the viewport that
+    // paused last; an empty profile slot, or none, gives full gain.
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    const float master =
+        profile && profile->inUse ? std::min<int>(profile->sound.volumeD, 10) / 10.0f : 1.0f;
+    if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->SetGain(master, true);
     Snd::DSBuffer::ResetBuffers();
   }
 }

@@ -116,9 +116,9 @@ void GameState::Services::ApplyProfilePostLoad() {
 void GameState::Services::SetAISkill() { CombatUtil::SetAISkill(0, 0); }
 void GameState::Services::ClearAISkillFlag() { CombatUtil::gAlreadySetSkill = false; }
 void GameState::Services::AssignChatIds() {
+  // Each participant speaks for the player of its viewport from the mission's first frame.
   for (uint32_t i = 0; i < GameChat::GetCount(); ++i) {
-    // Participants get the player index of their viewport once voice chat exists.
-    (void)GameChat::GetByIndex(i);
+    if (PlayerChat* chat = GameChat::GetByIndex(i)) chat->SetID(NetGame::GetLocalIndex(int(i)));
   }
 }
 void GameState::Services::EnableScene(bool enable) { CameraManager::Instance().EnableScene(enable); }

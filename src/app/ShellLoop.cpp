@@ -87,7 +87,8 @@ bool ShellLoop::Services::ResetMissionRules() {
   Skarnel::mNumCameras = 1;
   Skarnel::mbMetagameRules = false;
   Skarnel::mbHistoricalRules = false;
-  Skarnel::mbCanSwitchSides = false;
+  // Players may switch sides unless the next mission's set-up says otherwise.
+  Skarnel::mbCanSwitchSides = true;
   return split;
 }
 const char* ShellLoop::Services::LanguageCode() { return LocalizeDB::GetLanguageStr(); }

@@ -23,6 +23,7 @@
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
+#include "app/ShellLoop.h"
 #include "app/detail/FrameCountHook.h"
 #include "app/detail/TestChat.h"
 #include "app/detail/TestPlayerMoves.h"
@@ -55,6 +56,7 @@
 #include "props/EntityMine.h"
 #include "props/EntityTerrain.h"
 #include "props/EntityWater.h"
+#include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
@@ -84,6 +86,9 @@
 #include "effects/ScreenTransition.h"
 #include "ui/SoundDebugDisplay.h"
 #include "ui/SpawnDisplay.h"
+#include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/elements/VuvTextElement.h"
 #include "view/CameraManager.h"
 #include "view/input/SKInputManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
@@ -328,6 +333,96 @@ void DeleteTerrainAndWater() {
   sWaterObject = nullptr;
 }
 
+constexpr uint32_t kWaitNoticeKey = 0xCF273B03;     // localized text: waiting for the players
+constexpr uint32_t kAttractNoticeKey = 0x74ECA16F;  // localized text over a demonstration
+constexpr int kNoticeViews = 2;
+
+// A notice of one localized text, centred on the interface screen it is shown on.
+class NoticeGroup : public VuvScreenGroupElement {
+ public:
+  NoticeGroup() {
+    mText.SetTextScale(1.0f, 1.0f);
+    mText.SetTextAlign(2, 2);
+    mText.SetPosition(0.0f, 0.0f);
+    AddElement(&mText);
+    mVisible = false;
+  }
+  ~NoticeGroup() override { RemoveAllElements(); }
+  void SetUp(const char* font, uint32_t key) {
+    mText.SetFont(font);
+    const uint16_t* text = LocalizeDB::Find(key, false);
+    if (text) {
+      mText.SetText(text);
+    } else {
+      mText.SetText("");
+    }
+    mText.mVisible = true;
+  }
+  VuvTextElement mText;
+};
+
+// A dedicated server's notice: its title (an element the interface scripts find by its name)
+// over the names of the two sides, the first in green and the second in red. It drifts over the
+// screen (UpdateDedicatedMsg).
+class DedicatedNoticeGroup : public VuvScreenGroupElement {
+ public:
+  static constexpr float kTeamLineY[2] = {24.0f, 44.0f};  // pixels under the title
+
+  DedicatedNoticeGroup() : mTitle("DedicatedTitleText") {
+    mTitle.AddToSearchList("DedicatedTitleText");
+    mTitle.SetFont("gamefont_medium");
+    mTitle.SetTextAlign(2, 2);
+    mTitle.SetPosition(0.0f, 0.0f);
+    AddElement(&mTitle);
+    uint32_t names[2] = {0, 0};
+    MissionPlayList::GetCurrentTeamNames(&names[0], &names[1]);
+    const VuvColor colours[2] = {VuvColor::GREEN, VuvColor(255, 0, 0, 255)};
+    for (int team = 0; team < 2; ++team) {
+      VuvTextElement& text = mTeams[team];
+      text.SetFont("gamefont_small");
+      text.SetTextAlign(2, 2);
+      text.SetPosition(0.0f, kTeamLineY[team]);
+      text.mColor = colours[team];
+      const uint16_t* name = LocalizeDB::Find(names[team], false);
+      if (name) {
+        text.SetText(name);
+      } else {
+        text.SetText("");
+      }
+      AddElement(&text);
+    }
+  }
+  ~DedicatedNoticeGroup() override { RemoveAllElements(); }
+
+  VuvTextElement mTitle;
+  VuvTextElement mTeams[2];
+};
+
+// The network wait notice (on the full screen), the attract-mode notice (one per view) and the
+// dedicated server's notice (on the full screen), from the mission's post-load to its clean-up.
+NoticeGroup* sWaitNotice = nullptr;
+NoticeGroup* sAttractNotice[kNoticeViews] = {};
+DedicatedNoticeGroup* sDedicatedNotice = nullptr;
+
+void RemoveNotices() {
+  if (sDedicatedNotice) {
+    VuvInterfaceScreen::RemoveInterfaceElement(-1, sDedicatedNotice);
+    delete sDedicatedNotice;
+    sDedicatedNotice = nullptr;
+  }
+  if (sWaitNotice) {
+    VuvInterfaceScreen::RemoveInterfaceElement(-1, sWaitNotice);
+    delete sWaitNotice;
+    sWaitNotice = nullptr;
+  }
+  for (int view = 0; view < kNoticeViews; ++view) {
+    if (!sAttractNotice[view]) continue;
+    VuvInterfaceScreen::RemoveInterfaceElement(view, sAttractNotice[view]);
+    delete sAttractNotice[view];
+    sAttractNotice[view] = nullptr;
+  }
+}
+
 }  // namespace
 
 // ---- mission name ----
@@ -557,13 +652,30 @@ void Skarnel::PostLoad() {
   NetGame::LeaveClient();
   HudFrame::Run(HudFrame::Phase::kPostLoadHost, HudFrame::Views());
 
-  if (gAttractMode) mAttractModeTime = kAttractModeTime;
+  RemoveNotices();
+  if (gAttractMode) {
+    mAttractModeTime = kAttractModeTime;
+    const int views = std::clamp(mNumCameras, 1, kNoticeViews);
+    for (int view = 0; view < views; ++view) {
+      sAttractNotice[view] = new NoticeGroup();
+      sAttractNotice[view]->SetUp("gamefont_large", kAttractNoticeKey);
+      sAttractNotice[view]->mVisible = true;
+      VuvInterfaceScreen::AddInterfaceElement(view, sAttractNotice[view], 0.5f, 0.5f, true);
+    }
+  }
+  if (IsDedicated()) {
+    sDedicatedNotice = new DedicatedNoticeGroup();
+    VuvInterfaceScreen::AddInterfaceElement(-1, sDedicatedNotice, 0.5f, 0.5f, true);
+  }
 
   CameraManager& cameras = CameraManager::Instance();
   cameras.SetChaseCameraShot(0, FirstCameraShot());
   cameras.SetChaseCameraShot(1, FirstCameraShot());
   cameras.QuickSetupCameras();
   SoldierAnimatorLowResClass::PostLoad();
+  // The network wait notice waits, hidden, in the middle of the screen.
+  sWaitNotice = new NoticeGroup();
+  VuvInterfaceScreen::AddInterfaceElement(-1, sWaitNotice, 0.5f, 0.5f, true);
   // Debug builds name every hook still unset now that the mission is set up.
   app_detail::WarnUnsetHooks(true);
 }
@@ -574,6 +686,7 @@ void Skarnel::Cleanup() {
   PlayerController::sEnabled = true;
   HudFrame::Run(HudFrame::Phase::kCleanup, HudFrame::Views());
   sWaitNoticeAlpha = -1;
+  RemoveNotices();
   gAttractMode = false;
   gDemoMode = false;
   VuvTerrain::Deactivate();
@@ -587,6 +700,12 @@ void Skarnel::Cleanup() {
   NetGame::DestroyClient();
   DeleteTerrainAndWater();
   sLoadedFlag = false;
+  // A shell that opens on a network-cable error starts without networking.
+  if (ShellLoop::GetNetCableErrorOnEnter()) {
+    netEnabledNext = false;
+    netEnabled = false;
+    NetSetup::SetInNetGame(false);
+  }
 }
 
 // ---- the frame ----
@@ -603,10 +722,16 @@ void Skarnel::Update(float gameDt, float systemDt) {
   // 1. The network wait notice shows exactly while the game is not ready to play.
   if (networking) {
     if (!NetGame::IsReadyToPlay()) {
+      if (sWaitNotice && !sWaitNotice->mVisible) {
+        sWaitNotice->SetUp("gamefont_small", kWaitNoticeKey);
+        sWaitNotice->mVisible = true;
+      }
       PauseMenu::UpdateAllInstances(systemDt);
       sWaitNoticeAlpha = WaitNoticeAlpha(mWaitTimer);
+      if (sWaitNotice) sWaitNotice->mText.mColor.a = static_cast<uint8_t>(sWaitNoticeAlpha);
     } else {
       sWaitNoticeAlpha = -1;
+      if (sWaitNotice) sWaitNotice->mVisible = false;
     }
     mWaitTimer += gameDt;
   }
@@ -839,6 +964,11 @@ void Skarnel::Update(float gameDt, float systemDt) {
         sShowStats = true;
         PauseMenu::SetAllStatsVisible(true);
         GameSoundEngine::StopAll();
+        // The statistics screen plays over the mission's ambient music of the stage reached.
+        if (const VoiceOverManager* voice = VoiceOverManager::Get()) {
+          const uint32_t music = voice->GetAmbientMusic();
+          if (music != 0 && VoiceOverManager::sMusicPlay) VoiceOverManager::sMusicPlay(music);
+        }
       }
       CheckLetter('z');
     }
@@ -899,6 +1029,10 @@ void Skarnel::UpdateDedicatedMsg(float systemDt) {
                      &px, &py);
   sDedicatedMsgPos[0] = -px;
   sDedicatedMsgPos[1] = -py - 10.0f;
+  if (sDedicatedNotice) {
+    sDedicatedNotice->SetPosition(sDedicatedMsgPos[0], sDedicatedMsgPos[1], 0.0f);
+    sDedicatedNotice->mVisible = !PauseMenu::IsShowing();
+  }
 }
 
 void Skarnel::DedicatedMsgOffset(float phaseX, float phaseY, float width, float height,

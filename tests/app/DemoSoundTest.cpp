@@ -18,6 +18,7 @@
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "core/Thread.h"
+#include "app/GameMain.h"
 #include "app/GameStateSetup.h"
 #include "app/PlayerProfile.h"
 #include "ui/PauseMenu.h"
@@ -29,6 +30,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "platform/PlatformEvents.h"
 #include "port/BXLimiter.h"
 #include "rules/Character.h"
 #include "rules/CommandPostManager.h"
@@ -41,6 +43,7 @@
 #include "sound/GameSoundControllable.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/entities/EntitySound.h"
+#include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndSoundLayered.h"
 #include "sound/snd/SndStream.h"
@@ -593,4 +596,43 @@ TEST_F(AppDemoSound, TheShellSetsTheVolumesAndPlaysItsMusic) {
                 ToneLevel(out->right, end - half, end, demo_sound::kCalmHz),
             0.05);
   EXPECT_LT(ToneLevel(out->left, end - half, end, demo_sound::kTenseHz), 0.01);
+}
+
+// When the program gets the focus back outside the pause menu, the sound returns at the master
+// volume of the pausing viewport's profile (kept as 0 to 10), or at full gain without one.
+TEST_F(AppDemoSound, TheRegainedFocusBringsTheSoundBackAtTheProfilesMasterVolume) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  struct ShutDown {
+    ~ShutDown() { PlatformEvents::Shutdown(); }
+  } shutDown;
+  PlayerProfile::ResetAllProfiles();
+  GameState::SetState(GameState::kShellHash);
+  Frame();
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  ASSERT_NE(Snd::Bus::smRootBus, nullptr);
+  PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+  ASSERT_NE(profile, nullptr);
+  struct Case {
+    uint8_t inUse, master;
+    float gain;
+  };
+  const Case cases[] = {
+      {1, 4, 0.4f},
+      {0, 4, 1.0f},    // an empty profile slot: full gain
+      {1, 0, 0.0f},
+      {1, 200, 1.0f},  // a master volume beyond 10 (a damaged file) is full gain
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.inUse) << " " << int(c.master));
+    profile->inUse = c.inUse;
+    profile->sound.volumeD = c.master;
+    ASSERT_TRUE(PlatformEvents::PostActivate(false));
+    ASSERT_TRUE(bxProcessEvents());
+    Frame();
+    ASSERT_TRUE(PlatformEvents::PostActivate(true));
+    ASSERT_TRUE(bxProcessEvents());
+    EXPECT_FLOAT_EQ(Snd::Bus::smRootBus->GetGain(), c.gain);
+    EXPECT_FLOAT_EQ(Snd::Bus::smRootBus->GetFaderGain(), 1.0f);
+    Frame();
+  }
 }

@@ -11,6 +11,7 @@
 #include "app/GameMain.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
+#include "app/Skarnel.h"
 #include "HeadlessGame.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
@@ -20,6 +21,7 @@
 #include "platform/PlatformEvents.h"
 #include "sound/GameSound.h"
 #include "support/XvfbServer.h"
+#include "ui/SpawnDisplay.h"
 #include "view/CameraHooks.h"
 
 namespace {
@@ -82,6 +84,19 @@ TEST_F(AppGameMain, FirstStateIsShellWhateverTheCommandLine) {
   const char* const args[] = {"korvalen", "/norender", "/nosound", "mission", "/autonet", "host"};
   EXPECT_EQ(bxGameMain(6, args), 0);
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+}
+
+// The shell leaves the next mission's rules at their start: one view, no metagame, and sides
+// that players may switch offline until the mission's set-up forbids it.
+TEST_F(AppGameMain, TheShellLetsTheNextMissionsPlayersSwitchSides) {
+  services.quitAt = 1;
+  Skarnel::mbCanSwitchSides = false;
+  Skarnel::mbMetagameRules = true;
+  EXPECT_EQ(bxGameMain(5, kHeadless), 0);
+  EXPECT_TRUE(Skarnel::mbCanSwitchSides);
+  EXPECT_FALSE(Skarnel::mbMetagameRules);
+  EXPECT_TRUE(SpawnDisplay::CanSwitchSides());
+  Skarnel::mbCanSwitchSides = false;
 }
 
 TEST_F(AppGameMain, ProfileOptionSwitchesThePerformanceTimersOn) {

@@ -18,32 +18,42 @@
 #include "app/detail/GameHooksSetup.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
+#include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
+#include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
 #include "port/d3d/BXObjectCounts.h"
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "script/LuaHelper.h"
+#include "sound/GameChat.h"
 #include "script/LuaScript.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "view/input/SKInputManager.h"
 #include "ui/EndDisplay.h"
 #include "ui/PauseMenu.h"
+#include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/elements/VuvTextElement.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/text/LocalizeWriter.h"
 
 namespace {
 
@@ -420,6 +430,148 @@ TEST_F(AppSkarnel, PauseFreezesTheGameClockWhileFramesGoOn) {
 
 // ---- attract mode ----
 
+// The notice group on the screen whose text is the localized text of key; null if none.
+const VuvScreenGroupElement* NoticeOn(const VuvInterfaceScreen& screen, uint32_t key) {
+  const uint16_t* want = LocalizeDB::Find(key, false);
+  if (want == nullptr) return nullptr;
+  for (const VuvInterfaceElement* group : screen.GetGroups()) {
+    for (const VuvInterfaceElement* child : static_cast<const VuvGroupElement*>(group)->GetChildren()) {
+      if (child->IsText() && static_cast<const VuvTextElement*>(child)->GetText() ==
+                                 std::u16string(reinterpret_cast<const char16_t*>(want))) {
+        return static_cast<const VuvScreenGroupElement*>(group);
+      }
+    }
+  }
+  return nullptr;
+}
+constexpr uint32_t kAttractNoticeKey = 0x74ECA16F;
+constexpr uint32_t kWaitNoticeKey = 0xCF273B03;
+
+// The two notices' texts in the text table the next state reads from.
+void ReadNoticeTexts() {
+  ChunkWriter w;
+  WriteLocalize(w, {{"english",
+                     {LocalizeRecord{kAttractNoticeKey, u"Demonstration", -1},
+                      LocalizeRecord{kWaitNoticeKey, u"Waiting for players", -1}}}});
+  const std::vector<uint8_t> bytes = w.Data();
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  LocalizeDB::Reset();
+  LocalizeDB::SetSkipCount(0);
+  LocalizeDB::ForceLanguageID(0);
+  LocalizeDB::Read(chunk);
+}
+
+// A demonstration mission says so in the middle of every view while it runs; a mission played
+// shows no such notice.
+TEST_F(AppSkarnel, AttractModeMissionShowsItsNoticeInEveryView) {
+  for (const bool attract : {false, true}) {
+    SCOPED_TRACE(attract);
+    gAttractMode = attract;
+    ReadNoticeTexts();
+    StartMission();
+    const VuvScreenGroupElement* notice = NoticeOn(*VuvInterfaceScreen::ForView(0), kAttractNoticeKey);
+    ASSERT_EQ(notice != nullptr, attract);
+    if (attract) {
+      EXPECT_TRUE(notice->mVisible);
+      EXPECT_FLOAT_EQ(notice->mScreenX, 0.5f);
+      EXPECT_FLOAT_EQ(notice->mScreenY, 0.5f);
+    }
+    EXPECT_EQ(NoticeOn(*VuvInterfaceScreen::ForView(1), kAttractNoticeKey), nullptr);  // one view
+    GameState::SetState(0);
+    Frame();
+    EXPECT_EQ(NoticeOn(*VuvInterfaceScreen::ForView(0), kAttractNoticeKey), nullptr);
+  }
+  LocalizeDB::Reset();
+  LocalizeDB::ResetLanguage();
+}
+
+// In a network game the wait notice shows in the middle of the screen exactly while the game
+// is not ready to play, its alpha pulsing once a second; the mission's end takes it away.
+TEST_F(AppSkarnel, NetworkWaitNoticeShowsWhileTheGameIsNotReady) {
+  ReadNoticeTexts();
+  StartMission();
+  const VuvScreenGroupElement* notice = nullptr;
+  for (const VuvInterfaceElement* group : VuvInterfaceScreen::s_screenFull.GetGroups()) {
+    notice = static_cast<const VuvScreenGroupElement*>(group);
+  }
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->mVisible);  // no network game: never shown
+  netEnabled = true;
+  netIsHost = false;
+  netHostIndex = -1;
+  struct Case {
+    uint32_t hostTurn;  // the client's first update from the host: 0 none yet
+    bool shown;
+  };
+  for (const Case c : {Case{0, true}, Case{0, true}, Case{1, false}, Case{0, true}}) {
+    NetTurns().clientHostTurnNumber = c.hostTurn;
+    const float phase = Skarnel::mWaitTimer;
+    Skarnel::Update(0.3f, 0.3f);
+    EXPECT_EQ(notice->mVisible, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(NoticeOn(VuvInterfaceScreen::s_screenFull, kWaitNoticeKey), notice);
+      for (const VuvInterfaceElement* text : notice->GetChildren()) {
+        EXPECT_EQ(text->mColor.a, Skarnel::WaitNoticeAlpha(phase));
+      }
+    }
+  }
+  netEnabled = false;
+  netIsHost = true;
+  netHostIndex = 0;
+  NetTurns().clientHostTurnNumber = 0;
+  GameState::SetState(0);
+  Frame();
+  EXPECT_EQ(VuvInterfaceScreen::s_screenFull.GetGroups().GetCount(), 0);
+  LocalizeDB::Reset();
+  LocalizeDB::ResetLanguage();
+}
+
+// A dedicated server shows its title over the two sides' names (green, then red), the group
+// drifting over the screen as the notice's triangle wave places it; a machine that plays shows
+// none. The mission's end takes it away.
+TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
+  // The mission is set up on a machine that plays no part of its own.
+  struct DedicatedMission : GameState::Services {
+    bool dedicated = false;
+    void MissionInit() override {
+      netIsClient = !dedicated;
+      GameState::Services::MissionInit();
+    }
+  } services;
+  GameState::SetServices(&services);
+  for (const bool dedicated : {false, true}) {
+    SCOPED_TRACE(dedicated);
+    services.dedicated = dedicated;
+    StartMission();
+    VuvInterfaceElement* title = VuvInterfaceElement::Find("DedicatedTitleText");
+    ASSERT_EQ(title != nullptr, dedicated);
+    if (dedicated) {
+      const VuvScreenGroupElement* notice = nullptr;
+      for (const VuvInterfaceElement* group : VuvInterfaceScreen::s_screenFull.GetGroups()) {
+        for (const VuvInterfaceElement* child : static_cast<const VuvGroupElement*>(group)->GetChildren()) {
+          if (child == title) notice = static_cast<const VuvScreenGroupElement*>(group);
+        }
+      }
+      ASSERT_NE(notice, nullptr);
+      std::vector<VuvColor> colours;
+      for (const VuvInterfaceElement* child : notice->GetChildren()) {
+        if (child != title) colours.push_back(child->mColor);
+      }
+      EXPECT_EQ(colours, (std::vector<VuvColor>{VuvColor::GREEN, VuvColor(255, 0, 0, 255)}));
+      for (int frame = 0; frame < 3; ++frame) Frame();
+      EXPECT_TRUE(notice->mVisible);
+      EXPECT_NE(Skarnel::sDedicatedMsgPos[0], 0.0f);
+      EXPECT_FLOAT_EQ(notice->mMatrix.GetTranslation().x, Skarnel::sDedicatedMsgPos[0]);
+      EXPECT_FLOAT_EQ(notice->mMatrix.GetTranslation().y, Skarnel::sDedicatedMsgPos[1]);
+    }
+    GameState::SetState(0);
+    Frame();
+    EXPECT_EQ(VuvInterfaceElement::Find("DedicatedTitleText"), nullptr);
+  }
+  GameState::SetServices(nullptr);
+  netIsClient = true;
+}
+
 TEST_F(AppSkarnel, AttractModeMissionEndsAfterNinetySecondsOfGameTime) {
   gAttractMode = true;
   StartMission();  // its first frame takes a little of the 90 s
@@ -597,6 +749,70 @@ TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   EXPECT_EQ(bytes.substr(second, 2), "aa");  // the mission's a, then the state machine's
   EXPECT_FALSE(Skarnel::sShowStats);
   EXPECT_EQ(GameState::mNextStateHash, GameState::kShellHash);
+}
+
+// Once the end display gives way to the statistics screen, every sound stops and the mission's
+// ambient music of the stage its sides reached plays again under the statistics.
+TEST_F(AppSkarnel, StatisticsScreenPlaysTheMissionsAmbientMusicAgain) {
+  StartMission();
+  VoiceOverManager* voice = VoiceOverManager::Get();
+  ASSERT_NE(voice, nullptr);
+  // The stage the match ends in depends on the sides' reinforcements: the same music in each.
+  for (int team = 0; team < 2; ++team) {
+    for (int stage = 0; stage < VoiceOverManager::kStageCount; ++stage) {
+      voice->SetAmbientMusic(team, 0, "amb_music", VoiceOverManager::GameStage(stage));
+    }
+  }
+  static std::vector<uint32_t> played;
+  played.clear();
+  void (*const programs)(uint32_t) = VoiceOverManager::sMusicPlay;
+  VoiceOverManager::sMusicPlay = [](uint32_t music) { played.push_back(music); };
+  struct Restore {
+    void (*hook)(uint32_t);
+    ~Restore() { VoiceOverManager::sMusicPlay = hook; }
+  } restore{programs};
+
+  Side(1).SetReinforcementCount(0);
+  while (!Skarnel::IsGameOver()) Frame();
+  for (int frame = 0; frame < 600 && !Skarnel::sShowStats; ++frame) {
+    played.clear();
+    Frame();
+  }
+  ASSERT_TRUE(Skarnel::sShowStats);
+  EXPECT_EQ(played, std::vector<uint32_t>{VekHash("amb_music").Get()});
+}
+
+// The voice-chat participants that exist when a mission starts (a network game's) speak for the
+// players of their viewports from its first frame on.
+TEST_F(AppSkarnel, VoiceChatParticipantsTakeTheirViewportsPlayersAtTheMissionsStart) {
+  PlayerChat* first = new PlayerChat();   // deleted with voice chat at the state's clean-up
+  PlayerChat* second = new PlayerChat();
+  ASSERT_EQ(first->GetID(), -1);
+  StartMission();
+  EXPECT_EQ(first->GetID(), NetGame::GetLocalIndex(0));
+  EXPECT_EQ(second->GetID(), NetGame::GetLocalIndex(1));
+  EXPECT_NE(first->GetID(), second->GetID());
+}
+
+// A mission left for a shell that opens on a network-cable error switches networking off, for
+// the next session too; any other end of a mission leaves the next session's choice alone.
+TEST_F(AppSkarnel, AMissionLeftForANetworkCableErrorSwitchesNetworkingOff) {
+  for (const bool cableError : {false, true}) {
+    SCOPED_TRACE(cableError);
+    StartMission();
+    netEnabledNext = true;
+    NetSetup::SetInNetGame(true);
+    if (cableError) ShellLoop::SetNetCableErrorOnEnter(nullptr);
+    GameState::SetState(0);
+    Frame();
+    ASSERT_EQ(GameState::GetState(), 0u);
+    EXPECT_EQ(netEnabledNext, !cableError);
+    EXPECT_EQ(NetSetup::InNetGame(), !cableError);
+    EXPECT_FALSE(netEnabled);
+    ShellLoop::mbNetCableErrorOnEnter = false;
+    netEnabledNext = false;
+    NetSetup::SetInNetGame(false);
+  }
 }
 
 TEST_F(AppSkarnel, StatisticsScreenLeadsToTheNextMissionOfTheRotation) {
