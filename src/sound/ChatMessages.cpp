@@ -257,9 +257,14 @@ void ConfigTransport::MsgSchedule(int message, int player) {
   if (message < 0 || message >= kSlots || !ValidSlot(player)) return;
   if (canSchedule == nullptr || !canSchedule(player)) return;
   // Two steps of the network game's generator: u in [0, 1) from the upper halves of both.
-  const uint32_t a = sRandomState = 1664525u * sRandomState + 1013904223u;
-  const uint32_t b = sRandomState = 1664525u * sRandomState + 1013904223u;
-  const uint32_t r = (b >> 16) * 65536u + (a >> 16);
+  uint32_t r = 0;
+  if (netRandom != nullptr) {
+    r = netRandom();
+  } else {
+    const uint32_t a = sRandomState = 1664525u * sRandomState + 1013904223u;
+    const uint32_t b = sRandomState = 1664525u * sRandomState + 1013904223u;
+    r = (b >> 16) * 65536u + (a >> 16);
+  }
   const float u = float(r >> 9) / 8388608.0f;
   mTimeToSend = 1.0f + 5.0f * u;
   mResendInterval = 3.0f;

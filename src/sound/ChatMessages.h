@@ -175,8 +175,11 @@ class ConfigTransport {
   static constexpr int kSlots = 4;
   static constexpr float kGiveUp = 30.0f;
   // What scheduling asks of the network game: network play on, connected to the host, the
-  // player playing. Unset, nothing is scheduled. The random state is the network game's.
+  // player playing. Unset, nothing is scheduled.
   static inline bool (*canSchedule)(int player) = nullptr;
+  // The network game's generator: two steps of its state, the second's upper half above the
+  // first's. Unset, the transport steps its own state (sRandomState) the same way.
+  static inline uint32_t (*netRandom)() = nullptr;
   static inline uint32_t sRandomState = 0;
 
   void MsgSchedule(int message, int player);

@@ -130,6 +130,34 @@ TEST(AppGameHooksSetup, VoiceChatAndTheSoundEngineAskTheProgramsSettings) {
   GameSoundHooks::Reset();
 }
 
+// A scheduled voice configuration message waits 1 to 6 s before its first send, drawn from the
+// network game's generator: the draw advances that generator by two steps and the delay is
+// 1 + 5 u, u taken from the upper halves of both steps.
+TEST(AppGameHooksSetup, VoiceChatResendDelaysComeFromTheNetworkGamesGenerator) {
+  InstallGameHooks();
+  auto* const savedCanSchedule = Chat::ConfigTransport::canSchedule;
+  Chat::ConfigTransport::canSchedule = [](int) { return true; };  // as in a session with player 5
+  const uint32_t savedState = NetSetup::RandomState();
+  const uint32_t savedOwn = Chat::ConfigTransport::sRandomState;
+  auto step = [](uint32_t x) { return x * 1664525u + 1013904223u; };
+  for (const uint32_t seed : {0x00000000u, 0x12345678u, 0xFFFFFFFFu}) {
+    NetSetup::RandomState() = seed;
+    const uint32_t a = step(seed), b = step(a);
+    const uint32_t r = (b & 0xFFFF0000u) | (a >> 16);
+    const float expected = 1.0f + 5.0f * (float(r >> 9) / 8388608.0f);
+    Chat::ConfigTransport transport;
+    transport.MsgSchedule(Chat::Config::kTeam, 5);
+    EXPECT_EQ(transport.GetTimeToSend(), expected) << seed;
+    EXPECT_EQ(NetSetup::RandomState(), b) << seed;
+    EXPECT_TRUE(transport.GetPending(Chat::Config::kTeam).Exists(5));
+  }
+  EXPECT_EQ(Chat::ConfigTransport::sRandomState, savedOwn);  // the transport's own state is not used
+  NetSetup::RandomState() = savedState;
+  Chat::ConfigTransport::canSchedule = savedCanSchedule;
+  GameHooks::Reset();
+  GameSoundHooks::Reset();
+}
+
 // Offline, the spawn screen's side icons switch sides as the mission's flags allow: sides may
 // be switched and metagame rules are off.
 TEST(AppGameHooksSetup, TheSpawnScreensSideRuleFollowsTheMissionsFlags) {

@@ -295,6 +295,8 @@ void InstallSoundHooks() {
   Chat::ConfigTransport::canSchedule = [](int player) {
     return NetGameNetworkingEnabled() && NetComm::IsConnected(NetComm::kHostBase) && NetGame::IsPlaying(player, true);
   };
+  // Their resend delays are drawn from the network game's generator.
+  Chat::ConfigTransport::netRandom = NetSetup::DrawRandom;
   PlayerChat::characterTeam = [](int slot) {
     const SpawnManager* spawns = SpawnManager::Instance();
     const Character* player = spawns ? spawns->FindPlayer(slot) : nullptr;

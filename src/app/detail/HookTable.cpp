@@ -192,6 +192,7 @@ const HookEntry kEntries[] = {
     {"CharacterRoster::team", [] { return CharacterRoster::team != nullptr; }, kAtMission},
     {"CharacterRoster::unit", [] { return CharacterRoster::unit != nullptr; }, kAtMission},
     {"Chat::ConfigTransport::canSchedule", [] { return Chat::ConfigTransport::canSchedule != nullptr; }, kAtStart},
+    {"Chat::ConfigTransport::netRandom", [] { return Chat::ConfigTransport::netRandom != nullptr; }, kAtStart},
     {"ChunkClusterManager::NetHooks::correctCluster", [] { return ChunkClusterManager::sNetHooks.correctCluster != nullptr; }, kAtMission},
     {"ChunkClusterManager::NetHooks::createCluster", [] { return ChunkClusterManager::sNetHooks.createCluster != nullptr; }, kAtMission},
     {"ClientWorld::sEnter", [] { return ClientWorld::sEnter != nullptr; }, kAtStart},
