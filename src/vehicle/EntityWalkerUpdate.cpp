@@ -206,8 +206,8 @@ void EntityWalker::UpdateEngineAndMusic(float dt) {
                    0.0f, 0.0f);
     mLastSpeed = speed;
   }
-  // One screen only: a split screen plays no vehicle music.
-  const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::JoystickIndex(1) < 0;
+  // One player at this machine only: a split screen plays no vehicle music.
+  const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::NumLocalPlayers() == 1;
   const Character* character = pilot ? pilot->GetCharacter() : nullptr;
   const Team* team = character ? character->GetTeam() : nullptr;
   mVehicleMusic.Update(&c.mVehicleMusicClass, dt, local, mLastSpeed, team ? team->GetSideCode() : 0);
