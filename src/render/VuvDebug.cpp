@@ -146,6 +146,10 @@ VuvDebug::Line VuvDebug::GetLine(int index) {
 }
 
 int VuvDebug::GetRadiusCount() { return sRadiusCount; }
+VuvDebug::Radius VuvDebug::GetRadius(int index) {
+  VEK_ASSERT(index >= 0 && index < GetRadiusCount());
+  return sRadii[std::clamp(index, 0, kMaxRadii - 1)];
+}
 int VuvDebug::GetText3DCount() { return sText3DCount; }
 uint32_t VuvDebug::GetTextLineCount() { return sTextLineCount; }
 const VuvDebug::Text& VuvDebug::GetConsoleRow(int row) { return sConsoleRows[std::clamp(row, 0, kTextLines - 1)]; }

@@ -65,6 +65,7 @@ class VuvDebug {
   static int GetLineCount();
   static Line GetLine(int index);  // index below GetLineCount()
   static int GetRadiusCount();
+  static Radius GetRadius(int index);  // index below GetRadiusCount()
   static int GetText3DCount();
   static uint32_t GetTextLineCount();
   // The console rows and labels as the last draw left them.

@@ -22,6 +22,7 @@
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"
 #include "vehicle/EntityFlyer.h"
+#include "vehicle/detail/VehicleRules.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
@@ -129,6 +130,7 @@ bool EntityFlyer::Update(float dt) {
       }
     }
   }
+  vehicle_detail::DrawPathingRadius(*this);
   return true;
 }
 

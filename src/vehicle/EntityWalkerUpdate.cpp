@@ -106,6 +106,7 @@ bool EntityWalker::Update(float dt) {
   if (!mDead && mVelocity.y < 0.0f) {
     SetPosition(GetMatrix().GetTranslation() + VekVector3{0.0f, dt * mVelocity.y, 0.0f});
   }
+  vehicle_detail::DrawPathingRadius(*this);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/VuvDebug.h"
 #include "ai/AIUtil.h"
 #include "tools/anim/AnimLevelItems.h"
 #include "tools/chunk/ChunkWriter.h"
@@ -811,6 +812,29 @@ TEST_F(VehicleFlyer, RaiseHeightOverTerrainAndObstacles) {
   // H = 50 + 10 / 0.25 = 90; the target rises by 200 x (90 + 25 - 50) / 30.
   EXPECT_NEAR(target.y, 50.0f + 200.0f * 65.0f / 30.0f, 0.05f);
   rock.RemoveFromCollisionManager();
+}
+
+// With the AI debug output and its pathing-radius option on, every update rings a flyer within
+// 50 m of the first view's camera in grey at its AI collision radius; a farther one gets none.
+TEST_F(VehicleFlyer, PathingRadiusNearTheFirstView) {
+  const VekVector3 eye = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
+  AIUtil::gAIDebugOutput = true;
+  AIUtil::gAIDebugShowUnitPathingRadius = 1;
+  for (float away : {40.0f, 60.0f}) {
+    SCOPED_TRACE(away);
+    EntityFlyer* f = Flying({eye.x, eye.y + away, eye.z});
+    VuvDebug::EndFrame();
+    ASSERT_TRUE(f->Update(kTurn));
+    ASSERT_EQ(VuvDebug::GetRadiusCount(), away < 50.0f ? 1 : 0);
+    if (away < 50.0f) {
+      EXPECT_EQ(VuvDebug::GetRadius(0).centre, VekVector3(f->GetMatrix().GetTranslation()));
+      EXPECT_EQ(VuvDebug::GetRadius(0).radius, AIUtil::GetCollisionRadius(f));
+    }
+    flyers.clear();
+  }
+  VuvDebug::EndFrame();
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAIDebugShowUnitPathingRadius = 0;
 }
 
 // Arriving with the land-at-destination flag while flying: landing, and nothing to steer to.

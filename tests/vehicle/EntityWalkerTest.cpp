@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "render/VuvDebug.h"
+#include "ai/AIUtil.h"
 #include "tools/anim/WalkerRig.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
@@ -231,6 +233,40 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
   EXPECT_EQ(w->GetCollisionType(), kCollisionRigid);
   EXPECT_TRUE(w->IsRtti(EntityWalker::rttiHashEntityWalker));
   EXPECT_EQ(VehiclePools::Walker().GetInUse(), 2u);
+}
+
+// With the AI debug output and its pathing-radius option on, every update rings a walker within
+// 50 m of the first view's camera in grey at its AI collision radius; a farther one, or one with
+// the option off, gets no ring.
+TEST_F(VehicleWalker, PathingRadiusNearTheFirstView) {
+  const VekVector3 eye = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
+  AIUtil::gAIDebugOutput = true;
+  struct Case {
+    int option;
+    float away;
+    int rings;
+  };
+  const Case cases[] = {{1, 10.0f, 1}, {1, 60.0f, 0}, {0, 10.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.option << " " << c.away);
+    AIUtil::gAIDebugShowUnitPathingRadius = c.option;
+    EntityWalker* w = Place({eye.x + c.away, eye.y, eye.z});
+    ASSERT_NE(w, nullptr);
+    VuvDebug::EndFrame();
+    EXPECT_TRUE(w->Update(kWalkerTurn));
+    ASSERT_EQ(VuvDebug::GetRadiusCount(), c.rings);
+    if (c.rings > 0) {
+      const VuvDebug::Radius ring = VuvDebug::GetRadius(0);
+      EXPECT_EQ(ring.centre, VekVector3(w->GetMatrix().GetTranslation()));
+      EXPECT_EQ(ring.radius, AIUtil::GetCollisionRadius(w));
+      EXPECT_EQ(ring.colour.r, 128);
+      EXPECT_EQ(ring.colour.a, 128);
+    }
+    walkers.clear();
+  }
+  VuvDebug::EndFrame();
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAIDebugShowUnitPathingRadius = 0;
 }
 
 // Standing, the walker keeps its origin on the floor; walking forward it moves along its nose
