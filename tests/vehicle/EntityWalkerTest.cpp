@@ -625,6 +625,33 @@ TEST_F(VehicleWalker, AFootSplashingIntoWaterLeavesARing) {
   UnloadWater();
 }
 
+// A foot that lands in water rings the surface once where it strikes the ground (3 s, size 0.5),
+// besides the splash of stepping into the water.
+TEST_F(VehicleWalker, AFootLandingInWaterRingsWhereItStrikes) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  LoadWater(WaterPlane(2.0f));  // every foot stands in it throughout
+  auto step = [&](float height) {
+    SetFootJointHeight(w, "foot_fl", height);
+    w->DoFootImpactEffects();
+  };
+  for (float height : {0.0f, 1.0f, 0.5f}) step(height);
+  const size_t before = VuvWater::GetWaterEvents().size();
+  step(0.12f);
+  ASSERT_NE(w->GetFootSoundFlags() & 1u, 0u);
+  const VekVector3 foot = w->GetMotion().GetSkeleton().GetWorldMatrix(w->GetWalkerClass()->FindJoint("foot_fl")).GetTranslation();
+  ASSERT_EQ(VuvWater::GetWaterEvents().size(), before + 1);
+  const VuvWater::WaterEvent& ring = VuvWater::GetWaterEvents().back();
+  EXPECT_EQ(ring.m_kind, VuvWater::kEventRing);
+  EXPECT_FLOAT_EQ(ring.m_size, 0.5f);
+  EXPECT_NEAR(ring.m_endTime - ring.m_startTime, 3.0f, 1e-5f);
+  EXPECT_NEAR(ring.m_position.x, foot.x, 1e-4f);
+  EXPECT_NEAR(ring.m_position.z, foot.z, 1e-4f);
+  step(0.12f);  // standing: no more
+  EXPECT_EQ(VuvWater::GetWaterEvents().size(), before + 1);
+  UnloadWater();
+}
+
 // Drawing blends between clip frames and puts the simulation pose back bit for bit, also when
 // it draws the recorded turns of network play.
 TEST_F(VehicleWalker, DrawingLeavesTheSimulationPose) {
