@@ -22,6 +22,7 @@
 #include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "effects/SKEffect.h"
+#include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/NetRecordHooks.h"
@@ -597,6 +598,32 @@ TEST_F(VehicleGorvak, TwoExplosionsOnceEach) {
       EXPECT_EQ(g->GetExplosionCount(), 2);
     }
   }
+}
+
+// While dying, every 0.4 s of drawing brings one of the three blasts at a random body: one at a
+// body under a bone of the pose rides that bone with the unit, one at a body without a bone is
+// placed once. The dead state brings no more.
+TEST_F(VehicleGorvak, DyingBlastsRideTheirBones) {
+  type->SetProperty(EntityGeometryClass::kSoftCollisionPrim, "spine sphere bone_spine2 0 0 0 0.3 0 0");
+  RecordingEffectClass blast;
+  for (const char* name : {"explosion", "med_explosion", "small_explosion"}) {
+    ASSERT_TRUE(SKEffect::s_EffectClasses.Add(VekHash(name).Get(), &blast));
+  }
+  AnimationClock::deltaTime = [] { return 0.25f; };
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  g->SetAlive(false);
+  Turns(g, 1, 0.0f);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kDying);
+  for (int i = 0; i < 40; ++i) g->Render(0, 1.0f, 0);
+  EXPECT_EQ(blast.GetBuiltCount(), 20);
+  int riding = 0;
+  for (int i = 0; i < blast.GetBuiltCount(); ++i) {
+    if (blast.GetBuilt(i)->GetFollowedObject() == static_cast<const SKEffectTarget*>(g)) ++riding;
+  }
+  EXPECT_GT(riding, 0);
+  EXPECT_LT(riding, blast.GetBuiltCount());
+  AnimationClock::deltaTime = nullptr;
 }
 
 // The far ball turns about the point BallRadius above the origin; the shield is down in the

@@ -296,7 +296,7 @@ TEST_F(VehicleWalker, StandsAndWalksOnTheFloor) {
 // second Die makes no other); the death clip plays to the dead state, whose update makes the
 // wreck explosion (the death explosion's, without a wreck explosion of its own), counts the
 // vehicle kill and removes the walker. Dying effects come every interval while dying and stop
-// at the dead state.
+// at the dead state; those made at a body's bone ride it with the walker.
 TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   ExplosionClass boom("ExplosionClass", VekHash("walker_boom").Get());
   boom.sound.SetID("walker_boom");
@@ -325,6 +325,7 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   EXPECT_EQ(gPlays, 1);
 
   int made = 0;
+  int riding = 0;  // made at a body's bone: they ride it with the walker
   int turns = 0;
   bool removed = false;
   while (turns++ < 200) {
@@ -332,6 +333,9 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
     const int before = smoke.GetBuiltCount();
     w->Render(0, 1.0f, 0);
     made += smoke.GetBuiltCount() - before;
+    for (int i = before; i < smoke.GetBuiltCount(); ++i) {
+      if (smoke.GetBuilt(i)->GetFollowedObject() == static_cast<const SKEffectTarget*>(w)) ++riding;
+    }
     if (state == WalkerMotion::kDead) {
       EXPECT_EQ(smoke.GetBuiltCount(), before) << "no dying effects once dead";
     }
@@ -344,6 +348,7 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   EXPECT_TRUE(removed);
   EXPECT_EQ(w->GetState(), WalkerMotion::kDead);
   EXPECT_GT(made, 0);
+  EXPECT_GT(riding, 0);
   EXPECT_EQ(gPlays, 2);
   EXPECT_TRUE(w->IsWreckExplosionDone());
   EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), 1);
