@@ -814,6 +814,34 @@ TEST_F(VehicleFlyer, RaiseHeightOverTerrainAndObstacles) {
   rock.RemoveFromCollisionManager();
 }
 
+// The terrain probes read the ground's own height where the ground has a hole (a cave mouth, a
+// bunker's pit): a flyer over one clears the terrain around it as anywhere else.
+TEST_F(VehicleFlyer, RaiseHeightOverATerrainHole) {
+  TerrainSource plateau;  // level ground 40 m up, with a hole under the flyer and all its probes
+  plateau.height = [](float, float) { return 40.0f; };
+  plateau.holes.push_back(TerrainHoleSource::Box(-25.0f, -25.0f, 25.0f, 31.0f, 40.0f));
+  LoadTerrain(plateau);
+  VuvTerrain::_bEnable = true;
+  ASSERT_EQ(VuvTerrain::GetHoleHeight(0.0f, 30.0f), VuvTerrain::kHoleHeight);
+  AIUtil::gMinFlyHeight = 0.0f;
+  EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
+  f->SetVelocity({0.0f, 0.0f, 20.0f});
+  Axes(f, 0.0f, 0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(f->Update(kTurn));
+  ASSERT_NEAR(f->GetForwardSpeed(), 20.0f, 1e-4f);
+  f->SetPosition({0.0f, 50.0f, 0.0f});
+  f->destination.valid = true;
+  f->destination.steerPoint = f->destination.targetPoint = {100.0f, 50.0f, 0.0f};
+  f->destination.facing = {0.0f, 0.0f, 1.0f};
+  f->destination.b = 1.0f;
+  Controllable::Destination out;
+  VekVector3 point, at;
+  float speed = 0.0f;
+  ASSERT_TRUE(f->CalculateDest(kTurn, &out, &point, &speed, &at));
+  // 50 + 100 x (40 + 25 - 50) / 30, under the level's ceiling.
+  EXPECT_NEAR(point.y, std::min(100.0f, AIUtil::gMaxFlyHeight), 1e-3f);
+}
+
 // With the AI debug output and its pathing-radius option on, every update rings a flyer within
 // 50 m of the first view's camera in grey at its AI collision radius; a farther one gets none.
 TEST_F(VehicleFlyer, PathingRadiusNearTheFirstView) {
