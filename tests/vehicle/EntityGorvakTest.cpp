@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "tools/anim/GorvakRig.h"
+#include "ai/ControllerManager.h"
+#include "ai/PlayerController.h"
+#include "ai/ProcessedInputs.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
@@ -100,6 +103,7 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
   }
   void TearDown() override {
     units.clear();
+    ControllerManager::Reset();
     obstacles.clear();
     obstacleModels.clear();
     floor.Reset();
@@ -403,6 +407,61 @@ TEST_F(VehicleGorvak, HumanSteeringSpins) {
   g->UpdateStateRolling(kGorvakTurn, 0.0f, 1.0f);
   EXPECT_GT(human->GetRollSpeed(), 0.0f);
   EXPECT_EQ(g->GetRollSpeed(), 0.0f);
+}
+
+// A human driver rolling in mouse mode turns by his player controller's mouse build-up, which
+// gathers while the mouse moves, winds down at the mouse decay rate once it rests, and is
+// emptied while the unit folds.
+TEST_F(VehicleGorvak, MouseBuildupSteersTheRolledBall) {
+  static ProcessedInputs move;
+  move = ProcessedInputs{};
+  move.SetMouseMode(true);
+  GameHooks::playerInputs = [](int) { return &move; };
+  GameHooks::isMouseMode = [](int) { return true; };
+  ControllerManager::Reset();
+  ControllerManager::Init();
+  type->mRollTurnRate = 2.0f;
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  desc.matrix.SetTranslation({0.0f, 0.05f, 0.0f});
+  desc.playerIndex = 0;
+  auto* g = static_cast<EntityGorvak*>(type->Build(desc));
+  ASSERT_NE(g, nullptr);
+  units.emplace_back(g);
+  g->Init();
+  g->SetupController();
+  const PlayerController* player = g->HumanController();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+
+  // One turn of the program's loop: the controllers, then the units; the heading's change.
+  auto turn = [&](float look) {
+    move.axes[2] = look;
+    const VekVector3 before = g->GetMatrix().GetZAxis();
+    ControllerManager::Update(kGorvakTurn);
+    Thread::UpdateAll(kGorvakTurn, false, false);
+    const VekVector3 after = g->GetMatrix().GetZAxis();
+    return std::atan2(before.x * after.z - before.z * after.x, DotProduct(before, after));
+  };
+  const float perTurn = type->mRollTurnRate * kGorvakTurn;
+  float sum = 0.0f;
+  for (int i = 1; i <= 3; ++i) {
+    sum += 0.25f;
+    EXPECT_NEAR(std::fabs(turn(0.25f)), sum * perTurn, 1e-4f) << i;
+  }
+  EXPECT_FLOAT_EQ(player->GetMouseBuildup(), 0.75f);
+  // The mouse rests: the build-up winds down by 0.5 per second and still steers.
+  const float wound = 0.75f - type->mMouseDecayRate * kGorvakTurn;
+  EXPECT_NEAR(std::fabs(turn(0.0f)), wound * perTurn, 1e-4f);
+  EXPECT_FLOAT_EQ(player->GetMouseBuildup(), wound);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+
+  // Folding empties it, whatever the mouse does.
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  turn(0.5f);
+  EXPECT_EQ(player->GetMouseBuildup(), 0.0f);
 }
 
 // Unfolding needs room: obstacles within 1.5 on both sides of world X, Z or a diagonal (or
