@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/ConfigChunkFile.h"
+#include "sound/Music.h"
+#include "tools/sound/StreamWriter.h"
 #include "render/VuvDebug.h"
 #include "ai/AIUtil.h"
 #include "tools/anim/AnimLevelItems.h"
@@ -58,6 +61,13 @@
 namespace {
 
 constexpr float kTurn = 0.05f;
+
+// A driver at a player slot, as far as the vehicle's music can tell.
+class FlyerMusicDriver : public Controllable {
+ public:
+  explicit FlyerMusicDriver(int player) : Controllable(nullptr, player) {}
+  const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
+};
 
 // A seat whose occupant counts as the flyer's pilot.
 class Occupant : public Controllable {
@@ -863,6 +873,39 @@ TEST_F(VehicleFlyer, PathingRadiusNearTheFirstView) {
   VuvDebug::EndFrame();
   AIUtil::gAIDebugOutput = false;
   AIUtil::gAIDebugShowUnitPathingRadius = 0;
+}
+
+// The flyer's music plays for a human pilot when one player plays at this machine, whatever his
+// player slot; two players sharing the screen hear none, nor does a bot.
+TEST_F(VehicleFlyer, MusicForTheOneLocalPilot) {
+  ChunkWriter w;
+  WriteMusic(w, {{.name = VekHash("ride").Get(), .stream = VekHash("ride_set").Get(), .priority = 1.0f}});
+  ReadSavedChunk(w, [](VekFileChunk& chunk) { Music::Load(chunk); }, "music");
+  ASSERT_TRUE(type->mVehicleMusicClass.SetProperty(0x9F9C4FD4u, "ride"));  // Music, every side
+  // This machine plays player slot 1.
+  GameHooks::joystickIndex = [](int player) { return player == 1 ? 0 : -1; };
+  static int locals = 1;
+  GameHooks::numLocalPlayers = [] { return locals; };
+  struct Case {
+    int player;
+    int locals;
+    uint8_t cue;
+  };
+  const Case cases[] = {{1, 1, GameMusic::kAsked}, {1, 2, GameMusic::kReady}, {-1, 1, GameMusic::kReady}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.player << " " << c.locals);
+    locals = c.locals;
+    FlyerMusicDriver driver(c.player);
+    EntityFlyer* f = Place({0.0f, 0.0f, 0.0f}, nullptr, false);
+    ASSERT_NE(f, nullptr);
+    f->SetPilot(&driver);
+    ASSERT_TRUE(f->Update(kTurn));
+    EXPECT_EQ(f->GetVehicleMusic().GetCue(0).GetState(), c.cue);
+    f->SetPilot(nullptr);
+    flyers.clear();
+  }
+  GameHooks::Reset();
+  Music::DestroyAll();
 }
 
 // Arriving with the land-at-destination flag while flying: landing, and nothing to steer to.

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/ConfigChunkFile.h"
+#include "sound/Music.h"
+#include "tools/sound/StreamWriter.h"
 #include "render/VuvDebug.h"
 #include "ai/AIUtil.h"
 #include "tools/anim/WalkerRig.h"
@@ -73,6 +76,13 @@ constexpr uint32_t kRightLiftJoint = 0x9eb9fc8e;
 constexpr uint32_t kWalkerDrownDamage = 0x829299ad;
 constexpr uint32_t kFootprintDecal = 0x9b650367;
 constexpr uint32_t kWalkerWreckEffect = 0x07fe74d0;
+
+// A driver at a player slot, as far as the vehicle's music can tell.
+class WalkerMusicDriver : public Controllable {
+ public:
+  explicit WalkerMusicDriver(int player) : Controllable(nullptr, player) {}
+  const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
+};
 
 // A soldier as far as a walker's foot can tell.
 class FakeSoldier : public TestGameObject {
@@ -267,6 +277,39 @@ TEST_F(VehicleWalker, PathingRadiusNearTheFirstView) {
   VuvDebug::EndFrame();
   AIUtil::gAIDebugOutput = false;
   AIUtil::gAIDebugShowUnitPathingRadius = 0;
+}
+
+// The walker's music plays for a human driver when one player plays at this machine, whatever
+// his player slot; two players sharing the screen hear none, nor does a bot.
+TEST_F(VehicleWalker, MusicForTheOneLocalDriver) {
+  ChunkWriter w;
+  WriteMusic(w, {{.name = VekHash("ride").Get(), .stream = VekHash("ride_set").Get(), .priority = 1.0f}});
+  ReadSavedChunk(w, [](VekFileChunk& chunk) { Music::Load(chunk); }, "music");
+  ASSERT_TRUE(type->mVehicleMusicClass.SetProperty(0x9F9C4FD4u, "ride"));  // Music, every side
+  // This machine plays player slot 1.
+  GameHooks::joystickIndex = [](int player) { return player == 1 ? 0 : -1; };
+  static int locals = 1;
+  GameHooks::numLocalPlayers = [] { return locals; };
+  struct Case {
+    int player;
+    int locals;
+    uint8_t cue;
+  };
+  const Case cases[] = {{1, 1, GameMusic::kAsked}, {1, 2, GameMusic::kReady}, {-1, 1, GameMusic::kReady}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.player << " " << c.locals);
+    locals = c.locals;
+    WalkerMusicDriver driver(c.player);
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr);
+    w->SetPilot(&driver);
+    EXPECT_TRUE(w->Update(kWalkerTurn));
+    EXPECT_EQ(w->GetVehicleMusic().GetCue(0).GetState(), c.cue);
+    w->SetPilot(nullptr);
+    walkers.clear();
+  }
+  GameHooks::Reset();
+  Music::DestroyAll();
 }
 
 // Standing, the walker keeps its origin on the floor; walking forward it moves along its nose
