@@ -102,7 +102,8 @@ bool EntityFlyer::Update(float dt) {
   if (GetPilot()) UpdatePilotControls(dt);
   entity_detail::ShoutSquadOrder(*this);
   if (GetControllables().GetCount() == 1) {
-    mSeats.CycleWeapons(*this, mFlyerClass->mWeapons, GetMatrix().GetTranslation());
+    // In network play the refusal sounds from the client world's copy, which the pilot's view shows.
+    mSeats.CycleWeapons(*this, mFlyerClass->mWeapons, GetMatrix().GetTranslation(), true);
   }
   Weapon* const primary = GetWeaponPtr(GetWeaponIndex(0));
   if (GetPlayerIndex() >= 0 && primary && primary->GetClass()->zoomLevels[1] > 1.0f &&

@@ -919,6 +919,53 @@ TEST_F(VehicleFlyer, ArrivalLands) {
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kLanding);
 }
 
+// With nothing else on the channel, the weapon-cycle switch of a local pilot plays the refusal
+// offline and in a network game's client world; the host world's copy of the flyer stays
+// quiet, so his machine hears it once.
+TEST_F(VehicleFlyer, WeaponChangeRefusedAloudForTheLocalViewOnly) {
+  WeaponCannonClass gun(VekHash("flyer_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  WeaponClass::sWeaponChangeUnableSound.SetID("flyer_no_change");
+  static int refusals = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    if (sound.GetID() == WeaponClass::sWeaponChangeUnableSound.GetID()) ++refusals;
+  };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  static bool network = false, client = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  GameHooks::isClientWorld = [] { return client; };
+  struct Case {
+    bool network, client;
+    int refusals;
+  };
+  const Case cases[] = {{false, false, 1}, {true, true, 1}, {true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.network << " " << c.client);
+    network = c.network;
+    client = c.client;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.playerIndex = 0;  // player slot 0, at this machine
+    auto* f = static_cast<EntityFlyer*>(type->Build(desc));
+    ASSERT_NE(f, nullptr);
+    flyers.emplace_back(f);
+    f->Init();
+    ASSERT_EQ(f->GetPlayerIndex(), 0);
+    ASSERT_GE(f->GetWeaponIndex(0), 0);
+    refusals = 0;
+    f->GetSwitchButton(0).counter = 1;
+    f->SetSwitch(1.0f, 0);
+    ASSERT_TRUE(f->Update(kTurn));
+    EXPECT_EQ(refusals, c.refusals);
+    flyers.clear();  // the flyer's weapon goes before its definition
+  }
+  GameSound::sPlayObserver = nullptr;
+  WeaponClass::sWeaponChangeUnableSound = GameSound{};
+  GameHooks::Reset();
+}
+
 // A pilot zoomed through his channel-0 weapon's sight hides the flyer in his own viewport only;
 // unzoomed, or in another viewport, it is drawn.
 TEST_F(VehicleFlyer, ZoomedPilotHidesTheFlyerInHisViewport) {
