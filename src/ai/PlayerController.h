@@ -58,6 +58,8 @@ class PlayerController : public Controller {
   Controllable* GetUnit() const { return GetControllable(); }
   // The accumulated first look axis (-1..1), which the rolling droid reads.
   float GetMouseBuildup() const { return mMouseBuildup; }
+  // The rolling droid winds the build-up down while the mouse rests.
+  void SetMouseBuildup(float buildup) { mMouseBuildup = buildup; }
   float GetAutoAimStrength() const { return mAutoAimStrength; }
   bool IsCargoArmed() const { return mCargoArmed; }
   // A transport pilot's cargo: armed while landing, deployed once landed near a post that is

@@ -94,6 +94,7 @@ class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
   // The definition's sound radius while the engine sound plays, else 0.
   float GetSoundRadius() const override;
   const VehicleEngine& GetEngine() const { return mEngine; }
+  const VehicleMusic& GetVehicleMusic() const { return mVehicleMusic; }
   EntityFlyerClass* GetFlyerClass() const { return mFlyerClass; }
   int GetTurretCount() const { return mSeats.turretCount; }
   MountedTurret* GetTurret(int i) const { return mSeats.GetTurret(i); }

@@ -159,7 +159,7 @@ void EntityFlyer::RaiseHeight(const VekVector3& p, bool blend, VekVector3* targe
     VekMatrix turn;
     turn.SetRotateY(probe.angle);
     const VekVector3 at = p + turn.ApplyRotation(forward) * (probe.reach * look);
-    h = std::max(h, std::max(VuvTerrain::GetHoleHeight(at.x, at.z), AIUtil::gMinFlyHeight));
+    h = std::max(h, std::max(VuvTerrain::GetInterpolatedHeight(at.x, at.z), AIUtil::gMinFlyHeight));
   }
   // Something ahead at the flyer's lower side: climb over its top, the steeper the nearer.
   const float radius = GetGridEntry().GetCollisionRadius();
@@ -176,7 +176,7 @@ void EntityFlyer::RaiseHeight(const VekVector3& p, bool blend, VekVector3* targe
     h = std::max(h, clear);
     *speed = AIUtil::GetTargetSpeedForRealSpeed(kSlowSpeed, c.mMinSpeed, c.mMidSpeed, c.mMaxSpeed);
   }
-  float ground = VuvTerrain::GetHoleHeight(p.x, p.z);
+  float ground = VuvTerrain::GetInterpolatedHeight(p.x, p.z);
   float water = 0.0f;
   if (VuvWater::GetWaterHeight(p, water) && water > ground) ground = water;
   const float base = std::max(ground, h);

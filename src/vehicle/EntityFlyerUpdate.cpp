@@ -22,6 +22,7 @@
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"
 #include "vehicle/EntityFlyer.h"
+#include "vehicle/detail/VehicleRules.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
@@ -101,7 +102,8 @@ bool EntityFlyer::Update(float dt) {
   if (GetPilot()) UpdatePilotControls(dt);
   entity_detail::ShoutSquadOrder(*this);
   if (GetControllables().GetCount() == 1) {
-    mSeats.CycleWeapons(*this, mFlyerClass->mWeapons, GetMatrix().GetTranslation());
+    // In network play the refusal sounds from the client world's copy, which the pilot's view shows.
+    mSeats.CycleWeapons(*this, mFlyerClass->mWeapons, GetMatrix().GetTranslation(), true);
   }
   Weapon* const primary = GetWeaponPtr(GetWeaponIndex(0));
   if (GetPlayerIndex() >= 0 && primary && primary->GetClass()->zoomLevels[1] > 1.0f &&
@@ -129,6 +131,7 @@ bool EntityFlyer::Update(float dt) {
       }
     }
   }
+  vehicle_detail::DrawPathingRadius(*this);
   return true;
 }
 
@@ -472,8 +475,8 @@ void EntityFlyer::UpdateSound(float dt) {
   mEngine.Update(&c.mVehicleEngineClass, dt, position, mVelocity, s, acceleration, health, 0.0f,
                  0.0f, 0.0f, mEngineLoad);
   mLastSpeedRatio = s;
-  // One screen only: a split screen plays no vehicle music.
-  const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::JoystickIndex(1) < 0;
+  // One player at this machine only: a split screen plays no vehicle music.
+  const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::NumLocalPlayers() == 1;
   const Character* character = pilot ? pilot->GetCharacter() : nullptr;
   const Team* team = character ? character->GetTeam() : nullptr;
   mVehicleMusic.Update(&c.mVehicleMusicClass, dt, local, s, team ? team->GetSideCode() : 0);

@@ -447,18 +447,24 @@ void EntityGorvak::UpdatePlayer(float dt) {
 }
 
 float EntityGorvak::UpdateMouseDecay(float dt, float turn) {
-  // The player controller keeps no mouse build-up yet: the unit keeps the last mouse turn.
-  if (turn != 0.0f) {
-    mMouseBuildup = turn;
-    return mMouseBuildup;
-  }
+  PlayerController* player = HumanController();
+  if (!player) return turn;
+  float b = player->GetMouseBuildup();
+  if (turn != 0.0f) return b;
   const float step = dt * mGorvakClass->mMouseDecayRate;
-  if (std::fabs(mMouseBuildup) <= step) {
-    mMouseBuildup = 0.0f;
+  if (std::fabs(b) <= step) {
+    b = 0.0f;
   } else {
-    mMouseBuildup -= mMouseBuildup > 0.0f ? step : -step;
+    b -= b > 0.0f ? step : -step;
   }
-  return mMouseBuildup;
+  player->SetMouseBuildup(b);
+  return b;
+}
+
+PlayerController* EntityGorvak::HumanController() const {
+  Controller* controller = GetController();
+  if (!controller || !controller->IsRtti(PlayerController::rttiHashPlayerController)) return nullptr;
+  return static_cast<PlayerController*>(controller);
 }
 
 void EntityGorvak::ControlStep(float dt, float& thrust, float& turn) {
@@ -479,7 +485,7 @@ void EntityGorvak::ControlStep(float dt, float& thrust, float& turn) {
     }
     if (mState == kFolding) {
       turn = 0.0f;
-      mMouseBuildup = 0.0f;
+      if (PlayerController* player = HumanController()) player->SetMouseBuildup(0.0f);
     }
   }
   float pitchRate = c.mTurnRate;

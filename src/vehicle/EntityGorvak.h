@@ -38,6 +38,7 @@
 #include "view/Trackable.h"
 
 class CameraTrackSetting;
+class PlayerController;
 class NetFieldIo;
 
 class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEntitySounds {
@@ -156,8 +157,11 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   virtual void UpdatePilot();
   // A player's view and zoom.
   virtual void UpdatePlayer(float dt);
-  // The turn while rolled in mouse mode: the decaying mouse build-up once the mouse stops.
+  // The turn while rolled in mouse mode: the human driver's mouse build-up (his player
+  // controller's), decaying once the mouse stops; without a player controller the turn as given.
   float UpdateMouseDecay(float dt, float turn);
+  // The player controller driving the unit, or null.
+  PlayerController* HumanController() const;
 
   // --- The turn -----------------------------------------------------------------------------
   bool Update(float dt) override;
@@ -262,7 +266,6 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   SKEffectHandle mDustEmitters[EntityGorvakClass::kMaxDustBodies];
   bool mHasFired = false;
   bool mNetHasController = false;  // the host's flag as last read (a client may build none)
-  float mMouseBuildup = 0.0f;  // the last mouse turn, decaying while rolled
   bool mWreckDone = false;  // the final explosion of a client world's wreck was made
   int mExplosions = 0;      // explosions made (both the death and the wreck one)
   float mShadowLength = 0.0f;

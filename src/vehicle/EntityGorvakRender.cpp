@@ -114,7 +114,8 @@ void EntityGorvak::DyingEffects(const VekMatrix& m) {
         const int body = int(RandomInt() % uint32_t(bodies));
         const VekMatrix* bone = mPose.FindJointMatrix(collision->GetParentNameFromMaskId(body));
         if (bone) {
-          made->AttachEffectToMatrix(*bone * m, true);
+          // It rides the bone as the body moves through its death.
+          made->AttachEffectToObject(this, bone, true);
         } else {
           made->AttachEffectToMatrix(m, false);
         }

@@ -407,8 +407,8 @@ void EntityHover::Move(float dt, float thrust, float strafe, float turn) {
                    mEngineAccel, health, 0.0f, 0.0f, mGroundContact, mEngineStrain);
     mPrevSpeedRatio = speed;
     const Controllable* pilot = GetPilot();
-    // One screen only: a split screen plays no vehicle music.
-    const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::JoystickIndex(1) < 0;
+    // One player at this machine only: a split screen plays no vehicle music.
+    const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::NumLocalPlayers() == 1;
     const Character* character = pilot ? pilot->GetCharacter() : nullptr;
     const Team* team = character ? character->GetTeam() : nullptr;
     mVehicleMusic.Update(&c.mVehicleMusicClass, dt, local, ratio, team ? team->GetSideCode() : 0);

@@ -86,6 +86,7 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   VuvPose& GetPose() { return mPose; }
   float GetSoundRadius() const override { return std::max(0.0f, mEngine.GetMuteDistance()); }
   const VehicleEngine& GetEngine() const { return mEngine; }
+  const VehicleMusic& GetVehicleMusic() const { return mVehicleMusic; }
   EntityHoverClass* GetHoverClass() const { return mHoverClass; }
   int GetSeatCount() const { return mSeatCount; }
   int GetTurretCount() const { return mSeats.turretCount; }

@@ -83,6 +83,7 @@ class EntityWalker : public VehicleEntity<EntityWalkerClass> {
   // The engine's mute distance, widened by the definition's scale while a foot sounds.
   float GetSoundRadius() const override;
   const VehicleEngine& GetEngine() const { return mEngine; }
+  const VehicleMusic& GetVehicleMusic() const { return mVehicleMusic; }
   EntityWalkerClass* GetWalkerClass() const { return mWalkerClass; }
   int GetTurretCount() const { return mSeats.turretCount; }
   MountedTurret* GetTurret(int i) const { return mSeats.GetTurret(i); }

@@ -139,7 +139,8 @@ void EntityWalker::DyingEffects(const VekMatrix& m) {
         const int body = int(VekRandom::_Global.GetUInt32() % uint32_t(bodies));
         const VekMatrix* bone = mPose.FindJointMatrix(model->GetParentNameFromMaskId(body));
         if (bone) {
-          made->AttachEffectToMatrix(*bone * m, true);
+          // It rides the bone as the body moves through its death.
+          made->AttachEffectToObject(this, bone, true);
         } else {
           made->AttachEffectToMatrix(m, false);
         }

@@ -53,6 +53,8 @@ constexpr float kPitchWalks = 0.25f;       // body pitch past which the slope wa
 constexpr float kPitchKeeps = 0.18f;       // past which the slope allows only its own way
 constexpr float kFootRingLifetime = 2.0f;   // the ring a foot makes splashing into water
 constexpr float kFootRingSize = 0.1f;
+constexpr float kImpactRingLifetime = 3.0f;  // the ring a footfall in water makes
+constexpr float kImpactRingSize = 0.5f;
 const uint32_t kCarrierRtti = VekHash("EntityCarrier").Get();
 const uint32_t kFlyerRtti = VekHash("EntityFlyer").Get();
 
@@ -106,6 +108,7 @@ bool EntityWalker::Update(float dt) {
   if (!mDead && mVelocity.y < 0.0f) {
     SetPosition(GetMatrix().GetTranslation() + VekVector3{0.0f, dt * mVelocity.y, 0.0f});
   }
+  vehicle_detail::DrawPathingRadius(*this);
   return true;
 }
 
@@ -206,8 +209,8 @@ void EntityWalker::UpdateEngineAndMusic(float dt) {
                    0.0f, 0.0f);
     mLastSpeed = speed;
   }
-  // One screen only: a split screen plays no vehicle music.
-  const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::JoystickIndex(1) < 0;
+  // One player at this machine only: a split screen plays no vehicle music.
+  const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::NumLocalPlayers() == 1;
   const Character* character = pilot ? pilot->GetCharacter() : nullptr;
   const Team* team = character ? character->GetTeam() : nullptr;
   mVehicleMusic.Update(&c.mVehicleMusicClass, dt, local, mLastSpeed, team ? team->GetSideCode() : 0);
@@ -493,6 +496,10 @@ void EntityWalker::DoFootImpactEffects() {
       }
     }
     m.SetTranslation(ground);
+    // A footfall in water rings the surface where the foot strikes.
+    if (VuvWater::GetWaterHeight(ground, surface) && ground.y <= surface) {
+      VuvWater::AddWaterRing(ground, kImpactRingLifetime, kImpactRingSize);
+    }
     if (const FoleyFXWalker* foley = GetFoleyCollider().GetFoleyFX<FoleyFXWalker>()) {
       if (const GameSound* step = foley->GetSound(i)) step->Play(&ground, nullptr, false, true);
     }

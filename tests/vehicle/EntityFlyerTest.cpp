@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "support/ConfigChunkFile.h"
+#include "sound/Music.h"
+#include "tools/sound/StreamWriter.h"
+#include "render/VuvDebug.h"
 #include "ai/AIUtil.h"
 #include "tools/anim/AnimLevelItems.h"
 #include "tools/chunk/ChunkWriter.h"
@@ -57,6 +61,13 @@
 namespace {
 
 constexpr float kTurn = 0.05f;
+
+// A driver at a player slot, as far as the vehicle's music can tell.
+class FlyerMusicDriver : public Controllable {
+ public:
+  explicit FlyerMusicDriver(int player) : Controllable(nullptr, player) {}
+  const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
+};
 
 // A seat whose occupant counts as the flyer's pilot.
 class Occupant : public Controllable {
@@ -813,6 +824,90 @@ TEST_F(VehicleFlyer, RaiseHeightOverTerrainAndObstacles) {
   rock.RemoveFromCollisionManager();
 }
 
+// The terrain probes read the ground's own height where the ground has a hole (a cave mouth, a
+// bunker's pit): a flyer over one clears the terrain around it as anywhere else.
+TEST_F(VehicleFlyer, RaiseHeightOverATerrainHole) {
+  TerrainSource plateau;  // level ground 40 m up, with a hole under the flyer and all its probes
+  plateau.height = [](float, float) { return 40.0f; };
+  plateau.holes.push_back(TerrainHoleSource::Box(-25.0f, -25.0f, 25.0f, 31.0f, 40.0f));
+  LoadTerrain(plateau);
+  VuvTerrain::_bEnable = true;
+  ASSERT_EQ(VuvTerrain::GetHoleHeight(0.0f, 30.0f), VuvTerrain::kHoleHeight);
+  AIUtil::gMinFlyHeight = 0.0f;
+  EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
+  f->SetVelocity({0.0f, 0.0f, 20.0f});
+  Axes(f, 0.0f, 0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(f->Update(kTurn));
+  ASSERT_NEAR(f->GetForwardSpeed(), 20.0f, 1e-4f);
+  f->SetPosition({0.0f, 50.0f, 0.0f});
+  f->destination.valid = true;
+  f->destination.steerPoint = f->destination.targetPoint = {100.0f, 50.0f, 0.0f};
+  f->destination.facing = {0.0f, 0.0f, 1.0f};
+  f->destination.b = 1.0f;
+  Controllable::Destination out;
+  VekVector3 point, at;
+  float speed = 0.0f;
+  ASSERT_TRUE(f->CalculateDest(kTurn, &out, &point, &speed, &at));
+  // 50 + 100 x (40 + 25 - 50) / 30, under the level's ceiling.
+  EXPECT_NEAR(point.y, std::min(100.0f, AIUtil::gMaxFlyHeight), 1e-3f);
+}
+
+// With the AI debug output and its pathing-radius option on, every update rings a flyer within
+// 50 m of the first view's camera in grey at its AI collision radius; a farther one gets none.
+TEST_F(VehicleFlyer, PathingRadiusNearTheFirstView) {
+  const VekVector3 eye = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
+  AIUtil::gAIDebugOutput = true;
+  AIUtil::gAIDebugShowUnitPathingRadius = 1;
+  for (float away : {40.0f, 60.0f}) {
+    SCOPED_TRACE(away);
+    EntityFlyer* f = Flying({eye.x, eye.y + away, eye.z});
+    VuvDebug::EndFrame();
+    ASSERT_TRUE(f->Update(kTurn));
+    ASSERT_EQ(VuvDebug::GetRadiusCount(), away < 50.0f ? 1 : 0);
+    if (away < 50.0f) {
+      EXPECT_EQ(VuvDebug::GetRadius(0).centre, VekVector3(f->GetMatrix().GetTranslation()));
+      EXPECT_EQ(VuvDebug::GetRadius(0).radius, AIUtil::GetCollisionRadius(f));
+    }
+    flyers.clear();
+  }
+  VuvDebug::EndFrame();
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAIDebugShowUnitPathingRadius = 0;
+}
+
+// The flyer's music plays for a human pilot when one player plays at this machine, whatever his
+// player slot; two players sharing the screen hear none, nor does a bot.
+TEST_F(VehicleFlyer, MusicForTheOneLocalPilot) {
+  ChunkWriter w;
+  WriteMusic(w, {{.name = VekHash("ride").Get(), .stream = VekHash("ride_set").Get(), .priority = 1.0f}});
+  ReadSavedChunk(w, [](VekFileChunk& chunk) { Music::Load(chunk); }, "music");
+  ASSERT_TRUE(type->mVehicleMusicClass.SetProperty(0x9F9C4FD4u, "ride"));  // Music, every side
+  // This machine plays player slot 1.
+  GameHooks::joystickIndex = [](int player) { return player == 1 ? 0 : -1; };
+  static int locals = 1;
+  GameHooks::numLocalPlayers = [] { return locals; };
+  struct Case {
+    int player;
+    int locals;
+    uint8_t cue;
+  };
+  const Case cases[] = {{1, 1, GameMusic::kAsked}, {1, 2, GameMusic::kReady}, {-1, 1, GameMusic::kReady}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.player << " " << c.locals);
+    locals = c.locals;
+    FlyerMusicDriver driver(c.player);
+    EntityFlyer* f = Place({0.0f, 0.0f, 0.0f}, nullptr, false);
+    ASSERT_NE(f, nullptr);
+    f->SetPilot(&driver);
+    ASSERT_TRUE(f->Update(kTurn));
+    EXPECT_EQ(f->GetVehicleMusic().GetCue(0).GetState(), c.cue);
+    f->SetPilot(nullptr);
+    flyers.clear();
+  }
+  GameHooks::Reset();
+  Music::DestroyAll();
+}
+
 // Arriving with the land-at-destination flag while flying: landing, and nothing to steer to.
 TEST_F(VehicleFlyer, ArrivalLands) {
   EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
@@ -822,6 +917,53 @@ TEST_F(VehicleFlyer, ArrivalLands) {
   float speed = 0.0f;
   EXPECT_FALSE(f->CalculateDest(kTurn, &out, &point, &speed, &at));
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kLanding);
+}
+
+// With nothing else on the channel, the weapon-cycle switch of a local pilot plays the refusal
+// offline and in a network game's client world; the host world's copy of the flyer stays
+// quiet, so his machine hears it once.
+TEST_F(VehicleFlyer, WeaponChangeRefusedAloudForTheLocalViewOnly) {
+  WeaponCannonClass gun(VekHash("flyer_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  WeaponClass::sWeaponChangeUnableSound.SetID("flyer_no_change");
+  static int refusals = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    if (sound.GetID() == WeaponClass::sWeaponChangeUnableSound.GetID()) ++refusals;
+  };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  static bool network = false, client = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  GameHooks::isClientWorld = [] { return client; };
+  struct Case {
+    bool network, client;
+    int refusals;
+  };
+  const Case cases[] = {{false, false, 1}, {true, true, 1}, {true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.network << " " << c.client);
+    network = c.network;
+    client = c.client;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.playerIndex = 0;  // player slot 0, at this machine
+    auto* f = static_cast<EntityFlyer*>(type->Build(desc));
+    ASSERT_NE(f, nullptr);
+    flyers.emplace_back(f);
+    f->Init();
+    ASSERT_EQ(f->GetPlayerIndex(), 0);
+    ASSERT_GE(f->GetWeaponIndex(0), 0);
+    refusals = 0;
+    f->GetSwitchButton(0).counter = 1;
+    f->SetSwitch(1.0f, 0);
+    ASSERT_TRUE(f->Update(kTurn));
+    EXPECT_EQ(refusals, c.refusals);
+    flyers.clear();  // the flyer's weapon goes before its definition
+  }
+  GameSound::sPlayObserver = nullptr;
+  WeaponClass::sWeaponChangeUnableSound = GameSound{};
+  GameHooks::Reset();
 }
 
 // A pilot zoomed through his channel-0 weapon's sight hides the flyer in his own viewport only;

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "tools/anim/GorvakRig.h"
+#include "ai/ControllerManager.h"
+#include "ai/PlayerController.h"
+#include "ai/ProcessedInputs.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
@@ -22,6 +25,7 @@
 #include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "effects/SKEffect.h"
+#include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/NetRecordHooks.h"
@@ -99,6 +103,7 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
   }
   void TearDown() override {
     units.clear();
+    ControllerManager::Reset();
     obstacles.clear();
     obstacleModels.clear();
     floor.Reset();
@@ -404,6 +409,61 @@ TEST_F(VehicleGorvak, HumanSteeringSpins) {
   EXPECT_EQ(g->GetRollSpeed(), 0.0f);
 }
 
+// A human driver rolling in mouse mode turns by his player controller's mouse build-up, which
+// gathers while the mouse moves, winds down at the mouse decay rate once it rests, and is
+// emptied while the unit folds.
+TEST_F(VehicleGorvak, MouseBuildupSteersTheRolledBall) {
+  static ProcessedInputs move;
+  move = ProcessedInputs{};
+  move.SetMouseMode(true);
+  GameHooks::playerInputs = [](int) { return &move; };
+  GameHooks::isMouseMode = [](int) { return true; };
+  ControllerManager::Reset();
+  ControllerManager::Init();
+  type->mRollTurnRate = 2.0f;
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  desc.matrix.SetTranslation({0.0f, 0.05f, 0.0f});
+  desc.playerIndex = 0;
+  auto* g = static_cast<EntityGorvak*>(type->Build(desc));
+  ASSERT_NE(g, nullptr);
+  units.emplace_back(g);
+  g->Init();
+  g->SetupController();
+  const PlayerController* player = g->HumanController();
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+
+  // One turn of the program's loop: the controllers, then the units; the heading's change.
+  auto turn = [&](float look) {
+    move.axes[2] = look;
+    const VekVector3 before = g->GetMatrix().GetZAxis();
+    ControllerManager::Update(kGorvakTurn);
+    Thread::UpdateAll(kGorvakTurn, false, false);
+    const VekVector3 after = g->GetMatrix().GetZAxis();
+    return std::atan2(before.x * after.z - before.z * after.x, DotProduct(before, after));
+  };
+  const float perTurn = type->mRollTurnRate * kGorvakTurn;
+  float sum = 0.0f;
+  for (int i = 1; i <= 3; ++i) {
+    sum += 0.25f;
+    EXPECT_NEAR(std::fabs(turn(0.25f)), sum * perTurn, 1e-4f) << i;
+  }
+  EXPECT_FLOAT_EQ(player->GetMouseBuildup(), 0.75f);
+  // The mouse rests: the build-up winds down by 0.5 per second and still steers.
+  const float wound = 0.75f - type->mMouseDecayRate * kGorvakTurn;
+  EXPECT_NEAR(std::fabs(turn(0.0f)), wound * perTurn, 1e-4f);
+  EXPECT_FLOAT_EQ(player->GetMouseBuildup(), wound);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+
+  // Folding empties it, whatever the mouse does.
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  turn(0.5f);
+  EXPECT_EQ(player->GetMouseBuildup(), 0.0f);
+}
+
 // Unfolding needs room: obstacles within 1.5 on both sides of world X, Z or a diagonal (or
 // anything above the ball) refuse it; one side only, or two different lines, do not.
 TEST_F(VehicleGorvak, RoomToUnroll) {
@@ -597,6 +657,32 @@ TEST_F(VehicleGorvak, TwoExplosionsOnceEach) {
       EXPECT_EQ(g->GetExplosionCount(), 2);
     }
   }
+}
+
+// While dying, every 0.4 s of drawing brings one of the three blasts at a random body: one at a
+// body under a bone of the pose rides that bone with the unit, one at a body without a bone is
+// placed once. The dead state brings no more.
+TEST_F(VehicleGorvak, DyingBlastsRideTheirBones) {
+  type->SetProperty(EntityGeometryClass::kSoftCollisionPrim, "spine sphere bone_spine2 0 0 0 0.3 0 0");
+  RecordingEffectClass blast;
+  for (const char* name : {"explosion", "med_explosion", "small_explosion"}) {
+    ASSERT_TRUE(SKEffect::s_EffectClasses.Add(VekHash(name).Get(), &blast));
+  }
+  AnimationClock::deltaTime = [] { return 0.25f; };
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  g->SetAlive(false);
+  Turns(g, 1, 0.0f);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kDying);
+  for (int i = 0; i < 40; ++i) g->Render(0, 1.0f, 0);
+  EXPECT_EQ(blast.GetBuiltCount(), 20);
+  int riding = 0;
+  for (int i = 0; i < blast.GetBuiltCount(); ++i) {
+    if (blast.GetBuilt(i)->GetFollowedObject() == static_cast<const SKEffectTarget*>(g)) ++riding;
+  }
+  EXPECT_GT(riding, 0);
+  EXPECT_LT(riding, blast.GetBuiltCount());
+  AnimationClock::deltaTime = nullptr;
 }
 
 // The far ball turns about the point BallRadius above the origin; the shield is down in the

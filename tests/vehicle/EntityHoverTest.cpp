@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "tools/chunk/ChunkWriter.h"
+#include "tools/sound/StreamWriter.h"
+#include "sound/Music.h"
+#include "support/ConfigChunkFile.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionMesh.h"
 #include "tools/collision/CollisionMeshWriter.h"
@@ -954,7 +957,7 @@ namespace {
 // A pilot that sits in the hover and does nothing else.
 class SeatedPilot : public Controllable {
  public:
-  SeatedPilot() : Controllable(&mSettings, -1) {}
+  explicit SeatedPilot(int player = -1) : Controllable(&mSettings, player) {}
   const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
 
  private:
@@ -962,6 +965,39 @@ class SeatedPilot : public Controllable {
 };
 
 }  // namespace
+
+// The vehicle music plays for a human driver when one player plays at this machine, whatever
+// his player slot in a network game; two players sharing the screen hear none, nor does a bot.
+TEST_F(VehicleHover, MusicForTheOneLocalDriver) {
+  ChunkWriter w;
+  WriteMusic(w, {{.name = VekHash("ride").Get(), .stream = VekHash("ride_set").Get(), .priority = 1.0f}});
+  ReadSavedChunk(w, [](VekFileChunk& chunk) { Music::Load(chunk); }, "music");
+  ASSERT_TRUE(type->mVehicleMusicClass.SetProperty(0x9F9C4FD4u, "ride"));  // Music, every side
+  // This machine plays player slot 1.
+  GameHooks::joystickIndex = [](int player) { return player == 1 ? 0 : -1; };
+  static int locals = 1;
+  GameHooks::numLocalPlayers = [] { return locals; };
+  struct Case {
+    int player;
+    int locals;
+    uint8_t cue;
+  };
+  const Case cases[] = {{1, 1, GameMusic::kAsked}, {1, 2, GameMusic::kReady}, {-1, 1, GameMusic::kReady}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.player << " " << c.locals);
+    locals = c.locals;
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    SeatedPilot pilot(c.player);
+    h->SetPilot(&pilot);
+    Thread::UpdateAll(kHoverTurn, false, false);
+    EXPECT_EQ(h->GetVehicleMusic().GetCue(0).GetState(), c.cue);
+    h->SetPilot(nullptr);
+    hovers.clear();
+  }
+  GameHooks::Reset();
+  Music::DestroyAll();
+}
 
 // The steering animation: a placed hover shows the clip's idle frame (4); with a pilot, full
 // thrust and a full right turn pick the forward-right frame 2 over the idle-right frame 5 at

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "support/ConfigChunkFile.h"
+#include "sound/Music.h"
+#include "tools/sound/StreamWriter.h"
+#include "render/VuvDebug.h"
+#include "ai/AIUtil.h"
 #include "tools/anim/WalkerRig.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
@@ -71,6 +76,13 @@ constexpr uint32_t kRightLiftJoint = 0x9eb9fc8e;
 constexpr uint32_t kWalkerDrownDamage = 0x829299ad;
 constexpr uint32_t kFootprintDecal = 0x9b650367;
 constexpr uint32_t kWalkerWreckEffect = 0x07fe74d0;
+
+// A driver at a player slot, as far as the vehicle's music can tell.
+class WalkerMusicDriver : public Controllable {
+ public:
+  explicit WalkerMusicDriver(int player) : Controllable(nullptr, player) {}
+  const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
+};
 
 // A soldier as far as a walker's foot can tell.
 class FakeSoldier : public TestGameObject {
@@ -233,6 +245,73 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
   EXPECT_EQ(VehiclePools::Walker().GetInUse(), 2u);
 }
 
+// With the AI debug output and its pathing-radius option on, every update rings a walker within
+// 50 m of the first view's camera in grey at its AI collision radius; a farther one, or one with
+// the option off, gets no ring.
+TEST_F(VehicleWalker, PathingRadiusNearTheFirstView) {
+  const VekVector3 eye = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
+  AIUtil::gAIDebugOutput = true;
+  struct Case {
+    int option;
+    float away;
+    int rings;
+  };
+  const Case cases[] = {{1, 10.0f, 1}, {1, 60.0f, 0}, {0, 10.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.option << " " << c.away);
+    AIUtil::gAIDebugShowUnitPathingRadius = c.option;
+    EntityWalker* w = Place({eye.x + c.away, eye.y, eye.z});
+    ASSERT_NE(w, nullptr);
+    VuvDebug::EndFrame();
+    EXPECT_TRUE(w->Update(kWalkerTurn));
+    ASSERT_EQ(VuvDebug::GetRadiusCount(), c.rings);
+    if (c.rings > 0) {
+      const VuvDebug::Radius ring = VuvDebug::GetRadius(0);
+      EXPECT_EQ(ring.centre, VekVector3(w->GetMatrix().GetTranslation()));
+      EXPECT_EQ(ring.radius, AIUtil::GetCollisionRadius(w));
+      EXPECT_EQ(ring.colour.r, 128);
+      EXPECT_EQ(ring.colour.a, 128);
+    }
+    walkers.clear();
+  }
+  VuvDebug::EndFrame();
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAIDebugShowUnitPathingRadius = 0;
+}
+
+// The walker's music plays for a human driver when one player plays at this machine, whatever
+// his player slot; two players sharing the screen hear none, nor does a bot.
+TEST_F(VehicleWalker, MusicForTheOneLocalDriver) {
+  ChunkWriter w;
+  WriteMusic(w, {{.name = VekHash("ride").Get(), .stream = VekHash("ride_set").Get(), .priority = 1.0f}});
+  ReadSavedChunk(w, [](VekFileChunk& chunk) { Music::Load(chunk); }, "music");
+  ASSERT_TRUE(type->mVehicleMusicClass.SetProperty(0x9F9C4FD4u, "ride"));  // Music, every side
+  // This machine plays player slot 1.
+  GameHooks::joystickIndex = [](int player) { return player == 1 ? 0 : -1; };
+  static int locals = 1;
+  GameHooks::numLocalPlayers = [] { return locals; };
+  struct Case {
+    int player;
+    int locals;
+    uint8_t cue;
+  };
+  const Case cases[] = {{1, 1, GameMusic::kAsked}, {1, 2, GameMusic::kReady}, {-1, 1, GameMusic::kReady}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.player << " " << c.locals);
+    locals = c.locals;
+    WalkerMusicDriver driver(c.player);
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr);
+    w->SetPilot(&driver);
+    EXPECT_TRUE(w->Update(kWalkerTurn));
+    EXPECT_EQ(w->GetVehicleMusic().GetCue(0).GetState(), c.cue);
+    w->SetPilot(nullptr);
+    walkers.clear();
+  }
+  GameHooks::Reset();
+  Music::DestroyAll();
+}
+
 // Standing, the walker keeps its origin on the floor; walking forward it moves along its nose
 // by root motion alone (the body level) and stays on the floor.
 TEST_F(VehicleWalker, StandsAndWalksOnTheFloor) {
@@ -260,7 +339,7 @@ TEST_F(VehicleWalker, StandsAndWalksOnTheFloor) {
 // second Die makes no other); the death clip plays to the dead state, whose update makes the
 // wreck explosion (the death explosion's, without a wreck explosion of its own), counts the
 // vehicle kill and removes the walker. Dying effects come every interval while dying and stop
-// at the dead state.
+// at the dead state; those made at a body's bone ride it with the walker.
 TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   ExplosionClass boom("ExplosionClass", VekHash("walker_boom").Get());
   boom.sound.SetID("walker_boom");
@@ -289,6 +368,7 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   EXPECT_EQ(gPlays, 1);
 
   int made = 0;
+  int riding = 0;  // made at a body's bone: they ride it with the walker
   int turns = 0;
   bool removed = false;
   while (turns++ < 200) {
@@ -296,6 +376,9 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
     const int before = smoke.GetBuiltCount();
     w->Render(0, 1.0f, 0);
     made += smoke.GetBuiltCount() - before;
+    for (int i = before; i < smoke.GetBuiltCount(); ++i) {
+      if (smoke.GetBuilt(i)->GetFollowedObject() == static_cast<const SKEffectTarget*>(w)) ++riding;
+    }
     if (state == WalkerMotion::kDead) {
       EXPECT_EQ(smoke.GetBuiltCount(), before) << "no dying effects once dead";
     }
@@ -308,6 +391,7 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   EXPECT_TRUE(removed);
   EXPECT_EQ(w->GetState(), WalkerMotion::kDead);
   EXPECT_GT(made, 0);
+  EXPECT_GT(riding, 0);
   EXPECT_EQ(gPlays, 2);
   EXPECT_TRUE(w->IsWreckExplosionDone());
   EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), 1);
@@ -586,6 +670,33 @@ TEST_F(VehicleWalker, AFootSplashingIntoWaterLeavesARing) {
   }
   w->DoFootImpactEffects();
   EXPECT_EQ(VuvWater::GetWaterEvents().size(), rings);
+  UnloadWater();
+}
+
+// A foot that lands in water rings the surface once where it strikes the ground (3 s, size 0.5),
+// besides the splash of stepping into the water.
+TEST_F(VehicleWalker, AFootLandingInWaterRingsWhereItStrikes) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  LoadWater(WaterPlane(2.0f));  // every foot stands in it throughout
+  auto step = [&](float height) {
+    SetFootJointHeight(w, "foot_fl", height);
+    w->DoFootImpactEffects();
+  };
+  for (float height : {0.0f, 1.0f, 0.5f}) step(height);
+  const size_t before = VuvWater::GetWaterEvents().size();
+  step(0.12f);
+  ASSERT_NE(w->GetFootSoundFlags() & 1u, 0u);
+  const VekVector3 foot = w->GetMotion().GetSkeleton().GetWorldMatrix(w->GetWalkerClass()->FindJoint("foot_fl")).GetTranslation();
+  ASSERT_EQ(VuvWater::GetWaterEvents().size(), before + 1);
+  const VuvWater::WaterEvent& ring = VuvWater::GetWaterEvents().back();
+  EXPECT_EQ(ring.m_kind, VuvWater::kEventRing);
+  EXPECT_FLOAT_EQ(ring.m_size, 0.5f);
+  EXPECT_NEAR(ring.m_endTime - ring.m_startTime, 3.0f, 1e-5f);
+  EXPECT_NEAR(ring.m_position.x, foot.x, 1e-4f);
+  EXPECT_NEAR(ring.m_position.z, foot.z, 1e-4f);
+  step(0.12f);  // standing: no more
+  EXPECT_EQ(VuvWater::GetWaterEvents().size(), before + 1);
   UnloadWater();
 }
 

@@ -130,7 +130,7 @@ void VehicleSeats::Render(const VekMatrix& m, const VekMatrix& inverse, VuvPose&
 }
 
 void VehicleSeats::CycleWeapons(Controllable& driver, const VehicleWeaponSections& sections,
-                                const VekVector3& at) {
+                                const VekVector3& at, bool quietInHostWorld) {
   const int count = std::min(sections.numWeapons, kSections);
   for (int channel = 0; channel < Controllable::kChannelCount; ++channel) {
     const int start = weaponIndex[channel];
@@ -145,8 +145,10 @@ void VehicleSeats::CycleWeapons(Controllable& driver, const VehicleWeaponSection
       weaponIndex[channel] = found;
       weapons[found]->Select();
       driver.zoomed = false;
-    } else if (GameHooks::JoystickIndex(driver.GetPlayerIndex()) >= 0) {
-      // Only the local player who asked hears the refusal.
+    } else if (GameHooks::JoystickIndex(driver.GetPlayerIndex()) >= 0 &&
+               !(quietInHostWorld && GameHooks::NetworkPlay() && !GameHooks::ClientWorld())) {
+      // Only the local player who asked hears the refusal (some kinds only from the world
+      // his own view shows: the client world's copy of the vehicle).
       WeaponClass::sWeaponChangeUnableSound.Play(&at, nullptr, false, false);
     }
   }
