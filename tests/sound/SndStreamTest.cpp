@@ -228,6 +228,39 @@ TEST(SndStream, SndStreamAppendedHeadersAddSegmentsWithoutTouchingWhatPlays) {
   EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
 }
 
+// A slot keeps every header a script appends to it, however many, and each one's segments can
+// be found; closing the slot lets go of all of them.
+TEST(SndStream, SndStreamHoldsEveryAppendedHeader) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  constexpr int kAppended = 11;
+  std::vector<StreamDesc> streams = {PcmStream("main_lines")};
+  for (int i = 0; i < kAppended; ++i) {
+    const std::string name = "lines_" + std::to_string(i);
+    streams.push_back(PcmStream(name.c_str()));
+    streams.back().segments[0].id = Id(("seg_" + std::to_string(i)).c_str());
+  }
+  StreamFileOnDisk file(StreamFile(streams));
+  Stream* slot = Snd::EngineBase::GetFreeStream();
+  ASSERT_TRUE(file.OpenOn(*slot, Id("main_lines")));
+  for (int i = 0; i < kAppended; ++i) {
+    VekFile vf;
+    ASSERT_TRUE(vf.Open(file.tmp.c_str()));
+    VekFileChunk chunk(&vf);
+    const std::string name = "lines_" + std::to_string(i);
+    EXPECT_TRUE(slot->AppendSegments(chunk, Id(name.c_str()), file.tmp.c_str(), nullptr, nullptr)) << i;
+  }
+  EXPECT_EQ(slot->GetInfoCount(), uint32_t(kAppended + 1));
+  EXPECT_EQ(slot->GetMainInfo()->name, Id("main_lines"));
+  for (int i = 0; i < kAppended; ++i) {
+    const StreamBase::Segment* s = slot->FindSegment(Id(("seg_" + std::to_string(i)).c_str()));
+    ASSERT_NE(s, nullptr) << i;
+    EXPECT_EQ(slot->GetInfo(uint32_t(i + 1))->holders, 1u) << i;
+  }
+  slot->Close();
+  EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+}
+
 TEST(SndStream, SndStreamCloseStopsAPlayingSlotOnItsBus) {
   OfflineSound out;
   ASSERT_TRUE(out.Open());

@@ -162,17 +162,11 @@ bool StreamBase::LoadSegments(VekFileChunk& chunk, Segment* table, uint32_t coun
   return LoadSegmentWords(in, table, count, noPadding);
 }
 
-bool StreamBase::Hold(Info* info) {
-  if (mInfoCount >= kMaxHeaders) {
-    VEK_WARN("stream slot: a slot holds at most %u stream headers; 0x%08X is refused", kMaxHeaders,
-             info->name);
-    return false;
-  }
-  mInfos[mInfoCount++] = info;
+void StreamBase::Hold(Info* info) {
+  mInfos.push_back(info);
   ++info->holders;
   // A slot serves the stream sounds of the first header it holds.
   if (!mManager) info->manager.AddRealVoice(this);
-  return true;
 }
 
 bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, bool noPadding) {
@@ -233,7 +227,7 @@ bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, 
     }
     if (!table) continue;
     if (Info* shared = Info::FindByName(header)) {
-      if (!Hold(shared)) continue;
+      Hold(shared);
       last = shared;
       fresh = nullptr;
       continue;
@@ -270,11 +264,7 @@ bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, 
     Info::smInfoList.AddTail(info->link);
     LoadSegmentWords(in, info->segments.get(), count, noPadding);
     info->MakeSamples();
-    if (!Hold(info)) {
-      info->link.Remove();
-      delete info;
-      continue;
-    }
+    Hold(info);
     last = fresh = info;
   }
   if (!last) return false;
@@ -285,7 +275,7 @@ bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, 
 bool StreamBase::AppendSegments(VekFileChunk& chunk, uint32_t name, const char* fileName, bool noPadding) {
   StreamBase temporary;
   if (!temporary.Open(chunk, name, fileName, noPadding)) return false;
-  Info* info = name ? Info::FindByName(name) : temporary.mInfos[temporary.mInfoCount - 1];
+  Info* info = name ? Info::FindByName(name) : temporary.mInfos.back();
   if (info) Hold(info);
   temporary.Close();
   if (!mCurrent && HasHeader() && mInfos[0]->segmentCount) mCurrent = &mInfos[0]->segments[0];
@@ -296,28 +286,26 @@ void StreamBase::Close() {
   RemoveFromManager();
   SetSample(nullptr);
   mSampleTaken = nullptr;
-  for (uint32_t i = 0; i < mInfoCount; ++i) {
-    Info* info = mInfos[i];
-    mInfos[i] = nullptr;
+  for (Info* info : mInfos) {
     if (--info->holders == 0) {
       info->link.Remove();
       delete info;
     }
   }
-  mInfoCount = 0;
+  mInfos.clear();
   mCurrent = nullptr;
 }
 
 bool StreamBase::HoldsStream(uint32_t name) const {
-  for (uint32_t i = 0; i < mInfoCount; ++i) {
-    if (mInfos[i]->name == name) return true;
+  for (const Info* info : mInfos) {
+    if (info->name == name) return true;
   }
   return false;
 }
 
 const StreamBase::Segment* StreamBase::FindSegment(uint32_t id) const {
-  for (uint32_t i = 0; i < mInfoCount; ++i) {
-    if (const Segment* s = mInfos[i]->FindSegment(id)) return s;
+  for (const Info* info : mInfos) {
+    if (const Segment* s = info->FindSegment(id)) return s;
   }
   return nullptr;
 }
@@ -330,7 +318,7 @@ void StreamBase::Update(float) {
   if (!mSample || mSample == mSampleTaken) return;
   mSampleTaken = mSample;
   const Segment* segment = nullptr;
-  for (uint32_t i = 0; i < mInfoCount && !segment; ++i) segment = mInfos[i]->SegmentOf(mSample);
+  for (size_t i = 0; i < mInfos.size() && !segment; ++i) segment = mInfos[i]->SegmentOf(mSample);
   if (!segment || segment == mCurrent) return;
   mCurrent = segment;
   if (transport.GetPlayState() == SourceTransport::kPlaying) {

@@ -35,7 +35,6 @@ namespace Snd {
 class StreamBase : public VoiceBase {
  public:
   static constexpr uint32_t kMaxSubstreams = 3;
-  static constexpr uint32_t kMaxHeaders = 8;  // headers one slot holds
 
   struct Segment {
     uint32_t frequency = 0;   // Hz
@@ -64,7 +63,7 @@ class StreamBase : public VoiceBase {
     uint32_t format = 0;
     uint32_t substreams = 1;
     uint32_t interleave = 0;  // bytes of one substream's block
-    uint8_t holders = 0;
+    uint32_t holders = 0;
     ObjectLink<Info> link;  // in smInfoList
     VoiceVirtualManager manager;
     // One sample per segment (rate, frame count and id, no data): what a stream sound's
@@ -100,9 +99,9 @@ class StreamBase : public VoiceBase {
   // Releases every header (a header nobody holds is freed).
   void Close();
 
-  bool HasHeader() const { return mInfoCount != 0; }
-  uint32_t GetInfoCount() const { return mInfoCount; }
-  const Info* GetInfo(uint32_t i) const { return i < mInfoCount ? mInfos[i] : nullptr; }
+  bool HasHeader() const { return !mInfos.empty(); }
+  uint32_t GetInfoCount() const { return uint32_t(mInfos.size()); }
+  const Info* GetInfo(uint32_t i) const { return i < mInfos.size() ? mInfos[i] : nullptr; }
   const Info* GetMainInfo() const { return GetInfo(0); }
   // Whether the slot holds a header of that name.
   bool HoldsStream(uint32_t name) const;
@@ -114,12 +113,11 @@ class StreamBase : public VoiceBase {
   SourceBus bus;
 
  protected:
-  bool Hold(Info* info);
+  void Hold(Info* info);
 
   const Segment* mCurrent = nullptr;
   const Sample* mSampleTaken = nullptr;  // the last sample a virtual voice gave, taken
-  Info* mInfos[kMaxHeaders] = {};
-  uint32_t mInfoCount = 0;
+  std::vector<Info*> mInfos;  // the headers the slot holds, in load order; the first is its main one
 };
 
 class Stream : public StreamBase {
