@@ -36,7 +36,7 @@ class VekJournal {
   static constexpr int kTypeCount = 2;
   // The first word of every journal file: the bytes 'K', 'J', then the layout's number (2: the
   // mouse's records carry the free pointer's position).
-  static constexpr uint32_t kFormat = 0x00024A4Bu;
+  static constexpr uint32_t kFormat = 0x00034A4Bu;
 
   static void Begin(VekJournalMode frame, VekJournalMode moves);
   // Closes both streams (flushing recordings), switches them off, next cycle.

@@ -2511,8 +2511,8 @@ TEST_F(AppDemoGround, AHeavyHitFlashesTheLocalPlayersView) {
   GameState::Update();
   EXPECT_NE(view0->state, ScreenFilterEffect::kOff);
   EXPECT_GT(view0->amount, 0.5f);
-  EXPECT_EQ(view0->colour.r, 255);
-  EXPECT_EQ(view0->colour.g, 0);
+  EXPECT_EQ(view0->colour.r, VuvColor::VUV.r);  // the game's red
+  EXPECT_EQ(view0->colour.g, VuvColor::VUV.g);
   EXPECT_GT(view0->colour.a, 0);
   for (int frame = 0; frame < 10; ++frame) GameState::Update();
   EXPECT_EQ(view0->state, ScreenFilterEffect::kOff);

@@ -162,9 +162,10 @@ for name in host client; do
   "$here/check_hooks.sh" "$work/$name/replay.log" || exit 1
   echo "run_demo_lan: the $name's recording played back to its end without a value-check mismatch"
 done
-# A replay that departs (here the client looks for the other session, "alpha", among the
-# recorded answers and joins it) ends by itself with the departure said, never by the limit.
-replay client /autonet client /lan /gamename alpha /latency 100 /loss 10
+# A replay that departs (here the client's frames step at 24 Hz where the recording's stepped
+# at 30: the session's settings, its name among them, come from the recording, the frame rate
+# does not) ends by itself with the departure said, never by the limit.
+replay client /autonet client /lan /gamename demo /latency 100 /loss 10 /fixedrate 24
 replay_wait client
 [ "$replayed" -eq 1 ] && grep -q "playback: the replay ends; it departed from its recording" "$work/client/replay.log" ||
   replay_fails client "that departs did not end with the departure said"

@@ -154,7 +154,7 @@ TEST_F(CoreJournal, ARecordingOfAnotherLayoutIsRefusedWhole) {
   };
   const Case cases[] = {
       {"an older recording", {16667u, 16667u, 0u, 1u}, VekReplayReport::Kind::kOtherFormat},
-      {"another layout's number", {0x00014A4Bu, 16667u}, VekReplayReport::Kind::kOtherFormat},
+      {"another layout's number", {0x00024A4Bu, 16667u}, VekReplayReport::Kind::kOtherFormat},
       {"an empty file", {}, VekReplayReport::Kind::kCut},
   };
   for (const Case& c : cases) {
