@@ -496,6 +496,7 @@ TEST(AppScriptServices, DcStreamFilesComeFromTheCurrentAddOn) {
   EXPECT_EQ(open("dc:../../../data/_lvl_pc/sound/game.str"), 0);
   lua_close(L);
   Snd::EngineBase::Close();
+  DownloadableContent::Reset();  // no add-on stays current for the tests after
   Lua_Callbacks::SetServices({});
 }
 

@@ -238,8 +238,10 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EXPECT_NE(crate->GetVuvModel()->GetStencilShadow(), nullptr);
   // What the world made (bodies, vegetation, posts, the outposts' lit beacons, animations and
   // models in their registries) goes as a state's end lets it go: read outside a state, it
-  // would otherwise stay listed into the next state's heaps.
+  // would otherwise stay listed into the next state's heaps. Its sound (banks, sets, buses)
+  // goes as the sound engine's close lets it go: no engine was opened for it.
   GameState::PostStateCleanup(true);
+  Snd::EngineBase::DestroyAll();
 }
 
 // The common level carries the shader family's named textures.
