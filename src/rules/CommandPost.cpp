@@ -93,7 +93,12 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
     case kOwnerLoopSound: {
       char sound[224] = {};
       const int code = ReadSideAndName(text, sound);
-      if (code >= 0) ownerLoop[code].SetID(sound);
+      if (code < 0) break;
+      // The loop is looked up when it first plays: the mission's sound banks come after its
+      // definitions.
+      char deferred[sizeof sound + 8];
+      std::snprintf(deferred, sizeof deferred, "%s defer", sound);
+      ownerLoop[code].SetID(deferred);
       break;
     }
     case kCapturedMusic:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "AIUnitFixture.h"
@@ -158,7 +159,8 @@ class StandingCarrier : public TestGameObject {
 
 // A trooper sent to a post 30 m away sets out (state 3) and, once at the post, stands there
 // (state 2). It shouts a follow order with a chance of 0.3 as it sets out and a plain order on
-// arrival.
+// arrival; the chance is drawn from the general generator, never the simulation's. A trooper
+// that sits in a vehicle calls the others aboard instead of asking them to follow.
 class AiPostAgents : public BattleFixture {
  protected:
   void SetUp() override {
@@ -168,8 +170,10 @@ class AiPostAgents : public BattleFixture {
     PathFinder::Initialize();
     PathManager::Initialize();
     shouts().clear();
+    shoutObjects().clear();
     SquadCommands::sShoutObserver = [](const SquadCommands::SquadCommandOrder& order) {
       shouts().push_back(order.type);
+      shoutObjects().push_back(order.object.Get());
     };
   }
   void TearDown() override {
@@ -184,6 +188,10 @@ class AiPostAgents : public BattleFixture {
     static std::vector<int> list;
     return list;
   }
+  static std::vector<const GameObject*>& shoutObjects() {
+    static std::vector<const GameObject*> list;
+    return list;
+  }
   static void Turn(UnitController& c) {
     gPreVision = false;
     c.Update(0.5f);
@@ -192,22 +200,31 @@ class AiPostAgents : public BattleFixture {
     gPreVision = false;
   }
   // The states the trooper passes through while its unit walks (teleported) to the post.
-  std::vector<int> Trip(uint32_t seed) {
+  // seed: both generators' start (global: the general one's instead, when not 0). character: the
+  // unit's character (null: none). simAfterStart: the simulation generator's state once the
+  // trooper has set out.
+  std::vector<int> Trip(uint32_t seed, Character* character = nullptr,
+                        uint32_t* simAfterStart = nullptr, uint32_t global = 0) {
     StandingCarrier carrier;
     carrier.matrix.GetTranslation() = VekVector3{30.0f, 0.0f, 0.0f};
     CommandPost* post = CommandPost::BuildPost(&carrier, &def);
     EXPECT_NE(post, nullptr);
     AIUnit unit;
+    unit.Unit().SetCharacter(character);
+    if (character != nullptr) character->SetUnit(&unit.Unit());
     UnitMobileController c(&unit.Unit());
     VekRandom::_Sim.SetState(seed);
+    VekRandom::_Global.SetState(global != 0 ? global : seed);
     c.ForceCommand(UnitDefendInfo(post));
     std::vector<int> states;
     for (int i = 0; i < 6; ++i) {
       if (i == 3) unit.Place(VekVector3{29.0f, 0.0f, 0.0f});  // there
       Turn(c);
+      if (i == 0 && simAfterStart != nullptr) *simAfterStart = VekRandom::_Sim.GetState();
       const int s = c.GetAgent() ? c.GetAgent()->GetCurrentState() : -1;
       if (states.empty() || states.back() != s) states.push_back(s);
     }
+    if (character != nullptr) character->SetUnit(nullptr);
     return states;
   }
   std::unique_ptr<ArenaHeap> arena;
@@ -228,6 +245,40 @@ TEST_F(AiPostAgents, ATrooperWalksToItsPostAndShouts) {
   }
   EXPECT_GT(leaving, 0);
   EXPECT_LT(leaving, 20);
+
+  // Whether it shouts as it sets out leaves the simulation's sequence as it was.
+  std::vector<uint32_t> simStates;
+  std::vector<size_t> shoutCounts;
+  for (uint32_t global = 1; global <= 20; ++global) {
+    shouts().clear();
+    uint32_t sim = 0;
+    Trip(7u, nullptr, &sim, global);
+    simStates.push_back(sim);
+    shoutCounts.push_back(shouts().size());
+  }
+  for (uint32_t sim : simStates) EXPECT_EQ(sim, simStates.front());
+  EXPECT_NE(std::count(shoutCounts.begin(), shoutCounts.end(), 1u), 0);
+  EXPECT_NE(std::count(shoutCounts.begin(), shoutCounts.end(), 2u), 0);
+
+  // From the seat of a vehicle the follow order becomes a board order for that vehicle.
+  AIUnit hover("EntityHover");
+  Character rider;
+  rider.SetVehicle(&hover.Unit());
+  int boards = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    shouts().clear();
+    shoutObjects().clear();
+    Trip(seed, &rider);
+    ASSERT_FALSE(shouts().empty());
+    EXPECT_EQ(shouts().back(), SquadCommands::kDismissed);
+    if (shouts().size() == 2) {
+      EXPECT_EQ(shouts().front(), SquadCommands::kBoard);
+      EXPECT_EQ(shoutObjects().front(), &hover);
+      ++boards;
+    }
+  }
+  EXPECT_GT(boards, 0);
+  rider.SetVehicle(nullptr);
 }
 
 // A carrier post that moves away while the unit is on its way: after 15 s and more than 20 m the

@@ -3790,7 +3790,7 @@ struct VehicleRun {
   float droppedFromPost = -1.0f;  // his distance (XZ) from the nearest post then
   int flyerFought = -1;       // turn an AI fighter pilot first entered combat
   int flyerFired = -1;        // turn an AI fighter first fired its weapon
-  bool flyerFiredAtEnemy = false;  // with an enemy of its pilot's side in its sight then
+  bool flyerFiredAtEnemy = false;  // at an enemy of its pilot's side, seen or last seen
   int turns = 0;
 };
 
@@ -3871,15 +3871,18 @@ void KeepPostForSide(const CommandPost* post, int team) {
   carrier->SetPerceivedTeam(team);
 }
 
-// The first side's bot on foot nearest to the vehicle, told to board it (as a squad board
-// order would tell him).
-Character* OrderNearestBotAboard(GameObject* vehicle) {
+// The first side's bot on foot nearest to the vehicle that is not in a fight; null while every
+// one is. His fight comes before any order, and whether the match has put enemies beside the
+// vehicle just then must decide nothing of what the tests check.
+Character* NearestBotOutOfAFight(const GameObject* vehicle) {
   const Team& tam = *SpawnManager::Instance()->GetTeamPtr(1);
   Character* bot = nullptr;
   float nearest = 1e9f;
   for (int i = 0; i < tam.GetCharacterCount(); ++i) {
     Character* c = tam.GetCharacter(i);
     if (!c->IsBot() || c->GetUnit() == nullptr || c->GetVehicle() != nullptr) continue;
+    const auto* ai = dynamic_cast<const UnitController*>(c->GetUnit()->GetController());
+    if (ai == nullptr || ai->IsInCombat()) continue;
     const float d = LengthXZ(c->GetUnit()->GetMatrix().GetTranslation() -
                              vehicle->GetMatrix().GetTranslation());
     if (d < nearest) {
@@ -3887,6 +3890,12 @@ Character* OrderNearestBotAboard(GameObject* vehicle) {
       bot = c;
     }
   }
+  return bot;
+}
+
+// That bot, told to board the vehicle (as a squad board order would tell him).
+Character* OrderNearestBotAboard(GameObject* vehicle) {
+  Character* bot = NearestBotOutOfAFight(vehicle);
   auto* foot = bot != nullptr ? static_cast<UnitController*>(bot->GetUnit()->GetController())
                               : nullptr;
   if (foot == nullptr) return nullptr;
@@ -3983,11 +3992,12 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
         if (gun != nullptr && gun->GetState() >= Weapon::kFire1 &&
             gun->GetState() <= Weapon::kFire3 && r.flyerFired < 0) {
           r.flyerFired = r.turns;
-          const GameObject* sighted = ctrl != nullptr && ctrl->GetAgent() != nullptr
-                                          ? ctrl->GetAgent()->GetAttackHelper().GetVisibleTarget()
-                                          : nullptr;
-          r.flyerFiredAtEnemy = sighted != nullptr && sighted->GetTeam() != 0 &&
-                                sighted->GetTeam() != who->GetTeamIndex();
+          // His target: one he sees, or one he fires at where he last saw it.
+          const GameObject* aimed = ctrl != nullptr && ctrl->GetAgent() != nullptr
+                                        ? ctrl->GetAgent()->GetAttackHelper().GetTarget()
+                                        : nullptr;
+          r.flyerFiredAtEnemy = aimed != nullptr && aimed->GetTeam() != 0 &&
+                                aimed->GetTeam() != who->GetTeamIndex();
         }
       }
     }
@@ -4030,8 +4040,9 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   EXPECT_LT(r.droppedFromPost, 15.0f);
   // Whether a fighter's pilot meets an enemy in this match depends on the routes the bots take
   // over the ground (its strafing run at the second side's bunker has a test of its own): a
-  // fighter's pilot fights only once aboard, and fires only once aboard at an enemy he sees,
-  // in a fight or on his way (the fighter's flight has a test of its own).
+  // fighter's pilot fights only once aboard, and fires only once aboard at an enemy he targets,
+  // seen now or where he last saw him, in a fight or on his way (the fighter's flight has a
+  // test of its own).
   if (r.flyerFought >= 0) {
     EXPECT_GT(r.flyerFought, r.boardedFighter);
   }
@@ -4066,7 +4077,9 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
     ControllerManager::Update(0.05f);
     Turn();
   };
-  for (int turn = 0; turn < 20 * 20; ++turn) {  // the first wave is out
+  // The first wave is out, and a bot near the fighter is out of a fight.
+  for (int turn = 0; turn < 20 * 20 || (NearestBotOutOfAFight(fighter) == nullptr && turn < 20 * 90);
+       ++turn) {
     HoldSeatFromBothSides(fighter);
     step();
   }
@@ -4171,7 +4184,9 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   };
   const VekVector3 target = bunker->GetMatrix().GetTranslation();
   const VekHandle<GameObject> alive(fighter);
-  for (int turn = 0; turn < 20 * 20; ++turn) {
+  // The first wave is out, and a bot near the fighter is out of a fight.
+  for (int turn = 0; turn < 20 * 20 || (NearestBotOutOfAFight(fighter) == nullptr && turn < 20 * 90);
+       ++turn) {
     HoldSeatFromBothSides(fighter);
     ControllerManager::Update(0.05f);
     Turn();

@@ -655,6 +655,9 @@ TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
       {CommandPostClass::kOwnerLoopSound, "tam"},  // one word: ignored
   };
   for (const auto& [key, text] : keys) def.SetProperty(key, text);
+  // The owner loops wait for their first play to be looked up (their banks load later).
+  EXPECT_EQ(def.ownerLoop[Team::kTam].GetPropertiesType(), GameSound::kDeferred);
+  EXPECT_EQ(def.ownerLoop[Team::kTam].GetPropertiesHashID(), H("tam_loop"));
   TeamManager::GetTeam(1)->SetName("tam");
   TeamManager::GetTeam(2)->SetName("dru");
   gHeard.clear();

@@ -26,14 +26,16 @@ const CommandPost* UnitPostAgent::GetPost() const {
   return mPost != nullptr && mPostCarrier.Get() != nullptr ? mPost : nullptr;
 }
 
-void UnitPostAgent::Shout(int type, bool withObject) {
+void UnitPostAgent::Shout(int type, bool withObject, float chance) {
   Controllable* me = GetMe();
   SquadCommands::SquadCommandOrder order;
   order.character = me != nullptr ? me->GetCharacter() : nullptr;
   order.type = type;
   order.time = GameHooks::MissionTime();
   if (withObject && me != nullptr) order.object = me->GetGameObject();
-  SquadCommands::ShoutOrder(order);
+  // A bot's shout: its chance is drawn outside the simulation, and a follow order given from a
+  // vehicle calls the others aboard.
+  SquadCommands::AIShoutOrder(order, chance);
 }
 
 void UnitPostAgent::ExitState() {
@@ -94,7 +96,7 @@ void UnitPostAgent::GoToPostStep(const CommandPost* post, Controllable* me) {
                        (!mScout && mGotoHelper != nullptr && mGotoHelper->HELPERIsAtDest());
   if (arrived) {
     SetNextState(kPatrol);
-    if (!mScout) Shout(0, false);
+    if (!mScout) Shout(0, false, 1.0f);
     return;
   }
   if (AIUtil::HasCPMoved(post, me, mGotoHelper, mPostPos, mTripStart, mTripFrom)) {
@@ -119,7 +121,7 @@ void UnitPostAgent::EnterState() {
         SetNextState(kPatrol);
       } else {
         SetNextState(kGoToPost);
-        if (!mScout && AIUtil::GetRandomFloat(0.0f, 1.0f) < 0.3f) Shout(3, true);
+        if (!mScout) Shout(3, true, 0.3f);
       }
       return;
     case kPatrol:

@@ -54,7 +54,7 @@ class UnitPostAgent : public UnitAgent {
   const MineHelper& GetMineHelper() const { return mMineHelper; }
 
  private:
-  void Shout(int type, bool withObject);
+  void Shout(int type, bool withObject, float chance);
   // An ordinary soldier (not of a special class) of a trooper may snipe.
   bool MaySnipe() const;
   bool FindSnipePosition();
