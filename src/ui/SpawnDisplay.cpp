@@ -449,7 +449,9 @@ void SpawnDisplay::UpdateSpawnpointText(CommandPost* post) {
   const int team = carrier ? post->GetTeam() : 0;
   SpawnVehicleList list;
   for (const VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
-    if (spawn == nullptr || spawn->GetPost() != post) continue;
+    // A pad names its post in the world it was loaded in; in a network game the screen shows
+    // the client world's copy of it.
+    if (spawn == nullptr || NetGame::ConvertCP(spawn->GetPost()) != post) continue;
     // A pad's vehicle, and what delivers it there (a carrier; a flyer is listed once).
     list.AddEntity(spawn->GetVehicleClass(team));
     list.AddEntity(spawn->GetDeliveryClass(team));

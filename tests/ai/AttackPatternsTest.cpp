@@ -392,6 +392,56 @@ TEST_F(AiPatternWorld, NoInterruptIsTakenDuringAJumpAtAJetJumpHint) {
   InterruptHelper::SetQuestions({});
 }
 
+// At a jet-jump hint the fight still ends when the target is gone (here it turns friendly), but
+// not while the unit is in the air: then the patterns finish the jump first.
+TEST_F(AiPatternWorld, AtAJetJumpHintALostTargetEndsTheFightUnlessTheUnitIsInTheAir) {
+  using S = AttackPatterns::State;
+  BaseHint* hint = BaseHint::Create(BaseHint::kJetJump, HintAt(VekVector3{10, 0, 0}), 0);
+  ASSERT_NE(hint, nullptr);
+  HintManager::AddHint(hint);
+  // A jet trooper with a gun, so the fight has a response to hold it in the attack.
+  WeaponStore store;
+  auto& bullet = store.Make<OrdnanceBulletClass>("hint_bullet");
+  bullet.velocity = 500.0f;
+  bullet.SetProperty(0x59E94C40, "30");  // damage
+  auto& gun = store.Make<WeaponCannonClass>("hint_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 60.0f;
+  gun.maxRangeDefaulted = false;
+  std::unique_ptr<EntitySoldierClass> armed(
+      static_cast<EntitySoldierClass*>(root->Derive(VekHash("armed_jet_trooper").Get())));
+  armed->SetProperty(GameObjectClass::kMaxHealth, "100");
+  armed->SetProperty(0x2CE1A1D1, "hint_gun");  // weapon slot 0
+  armed->SetProperty(0x9E84BC86, "10");        // its clips
+  armed->PostReadSetup();
+  armed->mJetFuelRechargeRate = 0.1f;
+  for (bool jumping : {true, false}) {
+    SCOPED_TRACE(jumping);
+    now = 10.0f;
+    SoldierInCombat fight(*armed);
+    ASSERT_NE(fight.soldier, nullptr);
+    auto& [soldier, target, controller, command, agent, patterns] = fight;
+    ASSERT_NE(soldier->GetWeaponPtr(0), nullptr);
+    gPreVision = true;  // the pre-vision pass enters the attack
+    agent.FSMUpdate(0.05f, false);
+    gPreVision = false;
+    ASSERT_EQ(agent.GetCurrentState(), UnitCombatAgent::kAttack);
+    now = 18.5f;
+    agent.GetAttackHelper().SetVisibleTarget(&target);
+    patterns.FSMUpdate(0.1f, false);
+    ASSERT_EQ(patterns.GetCurrentState(), S::StateJetJumpHint);
+    soldier->aiRequests.soldierFlags[0] = jumping;
+    target.SetPerceivedTeam(1);
+    agent.FSMUpdate(0.05f, false);  // the post-vision pass decides
+    gPreVision = true;
+    agent.FSMUpdate(0.05f, false);
+    gPreVision = false;
+    EXPECT_EQ(agent.GetCurrentState(),
+              jumping ? UnitCombatAgent::kAttack : UnitCombatAgent::kLookAround);
+    patterns.HELPERClean();
+  }
+}
+
 // The cover check of a pattern: on its first update with the pattern's cover chance (never at 0,
 // always at 1), then again 16 to 25 s later; a cover hint between the unit and its target,
 // facing the target, takes it into cover.

@@ -662,18 +662,59 @@ TEST_F(SpawnDisplayTest, ThePostTextListsEachPadsVehicleAndItsCarrier) {
   }
 
   GenerateScreen();
-  SpawnDisplay::Create();
-  SpawnDisplay::Init();
-  Frame();
-  SpawnDisplay& screen = *SpawnDisplay::Instance();
-  ASSERT_TRUE(screen.IsShown());
-  ASSERT_EQ(screen.GetSelectedPost(), post);
-  ASSERT_NE(screen.GetPostText(), nullptr);
   char expected[64];
   std::snprintf(expected, sizeof expected, "0x%08X, 0x%08X, 0x%08X", tank.GetTypeId(), dropship.GetTypeId(),
                 gunship.GetTypeId());
   const std::string text(expected);
-  EXPECT_EQ(screen.GetPostText()->GetText(), std::u16string(text.begin(), text.end()));
+  // In the client world of a network game the screen walks that world's copies of the posts,
+  // while the pads still name the posts of the world they were loaded in.
+  std::vector<std::unique_ptr<TestGameObject>> copies;
+  // The session's flags go back whatever the test finds.
+  struct Session {
+    ~Session() {
+      netOnClient = false;
+      netEnabled = false;
+      NetCommP::GetLocalIndex(0) = -1;
+    }
+  } session;
+  for (bool clientWorld : {false, true}) {
+    SCOPED_TRACE(clientWorld);
+    CommandPost* shown = post;
+    if (clientWorld) {
+      std::vector<const CommandPost*> hostPosts;
+      for (CommandPostItor it = posts.GetItor(); it; ++it) hostPosts.push_back(*it);
+      CommandPost::EnterClient();
+      for (const CommandPost* original : hostPosts) {
+        const GameObject* from = original->GetCarrier();
+        EntityDesc desc;
+        desc.nameHash = from->GetInstanceName();
+        copies.push_back(std::make_unique<TestGameObject>(&TestGameObject::DefaultClass(), desc));
+        copies.back()->matrix = from->GetMatrix();
+        copies.back()->SetTeam(from->GetTeam());
+        copies.back()->SetPerceivedTeam(from->GetTeam());
+        CommandPost::ForceIndex(original->GetIndex());
+        CommandPost* copy = CommandPost::BuildPost(copies.back().get(), &def);
+        ASSERT_NE(copy, nullptr);
+        copy->Respawn();
+      }
+      shown = CommandPost::GetSlot(post->GetIndex());
+      ASSERT_NE(shown, post);
+      netEnabled = true;
+      netOnClient = true;
+      NetCommP::GetLocalIndex(0) = 0;
+    }
+    SpawnDisplay::Create();
+    SpawnDisplay::Init();
+    Frame();
+    SpawnDisplay& screen = *SpawnDisplay::Instance();
+    EXPECT_TRUE(screen.IsShown());
+    EXPECT_EQ(screen.GetSelectedPost(), shown);
+    ASSERT_NE(screen.GetPostText(), nullptr);
+    EXPECT_EQ(screen.GetPostText()->GetText(), std::u16string(text.begin(), text.end()));
+    SpawnDisplay::Destroy();
+  }
+  CommandPost::DestroyClient();
+  CommandPost::LeaveClient();
   pads.clear();
   VehicleSpawn::sDelivery = {};
 }

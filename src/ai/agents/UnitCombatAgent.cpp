@@ -213,7 +213,10 @@ void UnitCombatAgent::Kill() {
 }
 
 void UnitCombatAgent::UpdateAttack(float dt, bool* holdFire) {
-  const bool jumping = mAttackPatterns.GetCurrentState() == AttackPatterns::StateJetJumpHint;
+  Controllable* me = GetMe();
+  // In the air at a jet-jump hint the patterns finish the jump whatever the target does.
+  const bool jumping = mAttackPatterns.GetCurrentState() == AttackPatterns::StateJetJumpHint &&
+                       me->aiRequests.soldierFlags[0];
   if (jumping) {
     mAttackPatterns.FSMUpdate(dt, false);
     return;
@@ -224,7 +227,6 @@ void UnitCombatAgent::UpdateAttack(float dt, bool* holdFire) {
     SetNextState(kLookAround);
     return;
   }
-  Controllable* me = GetMe();
   const float range = me->GetCurWpn() != nullptr ? CombatUtil::GetCombatRange(me) : 0.0f;
   if (SquaredXZ(Position() - attack.GetLastSeenTargetPos()) >
       (range + kOutOfRange) * (range + kOutOfRange)) {
