@@ -458,7 +458,9 @@ TEST(AppScriptServices, ARotationEntrysSideBecomesTheLocalPlayersSide) {
 // it opens nothing; plain names stay in the game's own folder.
 TEST(AppScriptServices, DcStreamFilesComeFromTheCurrentAddOn) {
   AppScriptServices::Install();
-  Snd::EngineBase::Open();  // the stream slots
+  // The stream slots: an engine an earlier test's game state left open stays open for it.
+  const bool wasOpen = Snd::EngineBase::smOpened;
+  Snd::EngineBase::Open();
   level_test::DataFolder data({});
   StreamDesc stream;
   stream.name = VekHash("tunes").Get();
@@ -495,7 +497,7 @@ TEST(AppScriptServices, DcStreamFilesComeFromTheCurrentAddOn) {
   EXPECT_EQ(open("sound/addon.str"), 0);     // nor has the game
   EXPECT_EQ(open("dc:../../../data/_lvl_pc/sound/game.str"), 0);
   lua_close(L);
-  Snd::EngineBase::Close();
+  if (!wasOpen) Snd::EngineBase::Close();
   DownloadableContent::Reset();  // no add-on stays current for the tests after
   Lua_Callbacks::SetServices({});
 }
