@@ -279,6 +279,29 @@ TEST_F(SoldierVehicles, CyclingFromAPassengerSeatSkipsTheOtherPassengerSeats) {
   EXPECT_FALSE(alone->CyclePosition(true));
 }
 
+// A rider of a passenger seat is not drawn (his shadow only); in another seat he is.
+TEST_F(SoldierVehicles, ARiderOfAPassengerSeatIsNotDrawn) {
+  static int turn = 0;
+  GameHooks::turnNumber = [] { return turn; };
+  turn = 10;
+  for (const bool passenger : {false, true}) {
+    SCOPED_TRACE(passenger);
+    TestVehicle vehicle;
+    vehicle.AddSeat(passenger);
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+    ASSERT_TRUE(s->EnterVehicle(&vehicle));
+    const VekVector3 still{0.0f, 0.0f, 0.0f};
+    s->SetPilotInfo(VekMatrix(), still, VekHash("ride").Get(), false, 0.0f, 0.0f, 0.0f, 0.05f);
+    s->Render(2, 1.0f, 0);
+    EXPECT_TRUE(s->WasDrawn());
+    EXPECT_FLOAT_EQ(s->GetDrawnAlpha(), passenger ? 0.0f : 1.0f);
+    EXPECT_EQ(s->RenderTrackable(0), !passenger);
+    s->ExitVehicle(false, false);
+    soldiers.clear();
+  }
+  GameHooks::turnNumber = nullptr;
+}
+
 TEST_F(SoldierVehicles, ExitPointSearch) {
   struct Case {
     const char* name;
