@@ -505,6 +505,8 @@ void EntitySoldier::DirectionKill(const VekVector3& direction) {
 
 void EntitySoldier::Kill() {
   SetAlive(false);
+  // The dead put their weapons down.
+  SelectChannelWeapons(false);
   if (!GameHooks::ClientWorld() && mState != SoldierState::Piloting) DropItem();
   // A player's view leaves first person and shows the death and the killer.
   if (const int player = GetPlayerIndex(); player >= 0) {
@@ -517,6 +519,17 @@ void EntitySoldier::Kill() {
                           FirstPerson::kNoModel, nullptr, nullptr);
     }
     TrackDeath(player, GetLastDamageOwner().character);
+  }
+  // Seated, he leaves his seat as a pilot killed there does; a soldier not running his own
+  // turns just steps out of the position he holds.
+  if (IsInCollisionList() && GetCollisionType() == kCollisionAttached) {
+    DirectionKill(VekVector3{0.0f, 0.0f, 0.0f});
+  } else if (!IsThreadActive()) {
+    Character* character = GetCharacter();
+    if (Controllable* position = character != nullptr ? character->GetVehicle() : nullptr) {
+      const GameObject* vehicle = position->GetGameObject();
+      ExitVehicle(vehicle != nullptr && vehicle->IsAlive(), false);
+    }
   }
   if (mState != SoldierState::Thrown) SetState(SoldierState::Dead);
   Controllable::Kill();

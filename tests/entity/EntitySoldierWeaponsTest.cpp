@@ -376,6 +376,23 @@ TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
   EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(0));
 }
 
+// A soldier who dies puts his weapons down; a trigger held as he falls fires no more.
+TEST_F(SoldierWeapons, TheDeadPutTheirWeaponsDown) {
+  EntitySoldier* s = Place(VekVector3{0, 0, 0});
+  ASSERT_NE(s, nullptr);
+  s->ReleaseController();
+  Turns(s, 5, true, false);
+  ASSERT_FALSE(rifleShots.shots.empty());
+  ASSERT_TRUE(s->GetWeaponPtr(0)->IsSelected());
+  s->InstantDeath(DamageOwner{}, false);
+  Turns(s, 1, true, false);  // his turn finds him dead
+  ASSERT_FALSE(s->IsAlive());
+  const size_t fired = rifleShots.shots.size();
+  Turns(s, 20, true, false);
+  EXPECT_EQ(rifleShots.shots.size(), fired);
+  for (int slot : {0, 1}) EXPECT_FALSE(s->GetWeaponPtr(slot)->IsSelected()) << slot;
+}
+
 // A soldier turns a shot aside with the blade in his hand, and only with one that can deflect.
 // Each footstep rattles the weapon in hand: walk or run by the speed (no animated feet), left
 // or right by the foot, picking one of its first four foley sounds.
