@@ -103,7 +103,7 @@ bool EntitySoldier::RenderTrackable(unsigned int player) const {
           static_cast<int>(SKRenderer::GetCurrentViewport())) {
     return false;
   }
-  // A rider of an enclosed passenger seat is not drawn.
+  // A rider of a passenger seat is not drawn.
   if (RidesPassengerSeat()) return false;
   return Trackable::RenderTrackable(player);
 }

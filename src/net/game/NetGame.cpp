@@ -371,7 +371,8 @@ void NetGame::RemovePlayer(int slot) {
   AtleastOnce::ResetPlayer(slot);
   // On the host a leave also lets go of this machine's second player's camera.
   if (IsHostLike() && !netOnClient) {
-    if (const int second = NetComm::GetLocalIndex(1); second >= 0) Tracker::SetTrackable(nullptr, second);
+    const int second = NetComm::GetLocalIndex(1);
+    if (second >= 0) Tracker::SetTrackable(nullptr, second);
   }
   gPlayers[slot].Clean(slot);
   gPlayers[slot].Init(slot, !netInShell);
