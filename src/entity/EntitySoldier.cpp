@@ -217,7 +217,10 @@ void EntitySoldier::GetPitchYawLimits(float& pitchMin, float& pitchMax, float& y
 }
 
 float EntitySoldier::GetSoundRadius() const {
-  return std::clamp(mClass->mNoiseFactor * Length(mVelocity), 0.0f, 50.0f);
+  // A shot carries half its weapon's hearing distance; footsteps carry with the speed.
+  Weapon* weapon = GetWeaponInUse();
+  const float gunfire = weapon != nullptr ? weapon->GetSoundRadius() * 0.5f : 0.0f;
+  return std::max(gunfire, std::clamp(mClass->mNoiseFactor * Length(mVelocity), 0.0f, 50.0f));
 }
 
 float EntitySoldier::CalcAimSpreadVal() const {
@@ -502,6 +505,8 @@ void EntitySoldier::DirectionKill(const VekVector3& direction) {
 
 void EntitySoldier::Kill() {
   SetAlive(false);
+  // The dead put their weapons down.
+  SelectChannelWeapons(false);
   if (!GameHooks::ClientWorld() && mState != SoldierState::Piloting) DropItem();
   // A player's view leaves first person and shows the death and the killer.
   if (const int player = GetPlayerIndex(); player >= 0) {
@@ -514,6 +519,17 @@ void EntitySoldier::Kill() {
                           FirstPerson::kNoModel, nullptr, nullptr);
     }
     TrackDeath(player, GetLastDamageOwner().character);
+  }
+  // Seated, he leaves his seat as a pilot killed there does; a soldier not running his own
+  // turns just steps out of the position he holds.
+  if (IsInCollisionList() && GetCollisionType() == kCollisionAttached) {
+    DirectionKill(VekVector3{0.0f, 0.0f, 0.0f});
+  } else if (!IsThreadActive()) {
+    Character* character = GetCharacter();
+    if (Controllable* position = character != nullptr ? character->GetVehicle() : nullptr) {
+      const GameObject* vehicle = position->GetGameObject();
+      ExitVehicle(vehicle != nullptr && vehicle->IsAlive(), false);
+    }
   }
   if (mState != SoldierState::Thrown) SetState(SoldierState::Dead);
   Controllable::Kill();
@@ -1183,13 +1199,26 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
   const VekVector3& w = EntitySoldierClass::sEyePointRelativeWeaponOffset[mPosture];
   const VekVector3& x = m.GetXAxis();
   mFirePoint = mEyePoint + mEyeDirection * w.z + x * w.x + CrossProduct(mEyeDirection, x) * w.y;
-  if (GetPlayerIndex() < 0) {
+  const Weapon* inUse = GetWeaponInUse();
+  const bool zoomFirstPerson =
+      zoomed && ((inUse != nullptr && inUse->ZoomFirstPerson()) || IsFirstPersonView());
+  if (GetPlayerIndex() < 0 || GetTracker() == nullptr) {
     // A bot aims along its eye direction from the gun, with the AI's aim error; a bot of a
-    // special class aims true.
-    const VekVector3 aim = mAimer != nullptr && !mClass->IsSpecialUnit()
+    // special class, and a player no camera follows, aim true.
+    const bool bot = GetPlayerIndex() < 0;
+    const VekVector3 aim = bot && mAimer != nullptr && !mClass->IsSpecialUnit()
                                ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection)
                                : mEyeDirection;
     mAimTarget = mFirePoint + aim * kAimTargetDistance;
+  } else if (zoomFirstPerson) {
+    // Zoomed in first person the eye looks down the gun: the eye sits at the fire point
+    // (prone, it only moves sideways to the gun) and the shot flies straight along the eye.
+    if (mPosture == kPostureProne) {
+      mEyePoint += x * w.x;
+    } else {
+      mEyePoint = mFirePoint;
+    }
+    mAimTarget = mFirePoint + mEyeDirection * kAimTargetDistance;
   } else {
     // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
     // crosshair's line starts at the eye (the chase camera sits on the same line) ahead of

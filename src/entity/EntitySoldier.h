@@ -445,6 +445,8 @@ class EntitySoldier : public EntityGeometry,
   // Not drawn at all in the current view: a first-person viewer sits in the same vehicle, or
   // this is the view's own player seated and seen in first person.
   bool HiddenFromView() const;
+  // Seated in a vehicle's passenger seat.
+  bool RidesPassengerSeat() const;
   // A seated soldier rides on its vehicle's drawn matrix; false while the vehicle's pilot
   // information is stale (not drawn).
   bool PlaceOnVehicle(VekMatrix& m) const;

@@ -71,7 +71,8 @@ void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   const VekVector3 x = Normalize(CrossProduct(body.GetYAxis(), z));
   const VekVector3 y = CrossProduct(z, x);
   const float back = zoomed ? kBackmoveZoomed : kBackmoveFirstPerson;
-  camera = VekMatrix(x, y, z, GetEyePoint() - mEyeDirection * back);
+  // Zoomed, the eye is where the last turn put it (down the gun).
+  camera = VekMatrix(x, y, z, (zoomed ? mEyePoint : GetEyePoint()) - mEyeDirection * back);
   const int view = GameHooks::JoystickIndex(GetPlayerIndex());
   if (view >= 0 && !zoomed) FirstPerson::UpdateCamera(static_cast<unsigned int>(view), camera);
 }
@@ -91,6 +92,8 @@ bool EntitySoldier::RenderTrackable(unsigned int player) const {
           static_cast<int>(SKRenderer::GetCurrentViewport())) {
     return false;
   }
+  // A rider of a passenger seat is not drawn.
+  if (RidesPassengerSeat()) return false;
   return Trackable::RenderTrackable(player);
 }
 

@@ -138,6 +138,12 @@ bool EntitySoldier::EnterVehicle(GameObject* vehicle) {
   return true;
 }
 
+bool EntitySoldier::RidesPassengerSeat() const {
+  const Character* character = GetCharacter();
+  const Controllable* seat = character != nullptr ? character->GetVehicle() : nullptr;
+  return seat != nullptr && IsPassengerSeat(seat);
+}
+
 bool EntitySoldier::CyclePosition(bool forward) {
   Character* character = GetCharacter();
   Controllable* current = character ? character->GetVehicle() : nullptr;

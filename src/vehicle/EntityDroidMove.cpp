@@ -140,7 +140,9 @@ bool EntityDroid::CollisionCallback(const CollisionResult& result, CollisionObje
   VekVector3 relative = mVelocity;
   if (otherObject) relative = relative - otherObject->GetVelocity();
   const float d = DotProduct(relative, n);
+  // The contact's owner is the other object's driver, impact or not: a crush names him too.
   DamageDesc desc;
+  vehicle_detail::ChargeToDriver(other, desc);
   const CollisionObjectType type = other ? other->GetCollisionType() : kCollisionStatic;
   if (type >= GetCollisionType() && d < 0.0f) {
     const float u = DotProduct(GetMatrix().GetYAxis(), n);
@@ -177,7 +179,7 @@ bool EntityDroid::CollisionCallback(const CollisionResult& result, CollisionObje
   const VekVector3 direction = restrictor->RestrictMovement(n, depth);
   if (depth > kCrushDepth) {
     depth = 0.0f;
-    InstantDeath(desc.owner.character ? desc.owner : DamageOwner{}, true);
+    InstantDeath(desc.owner, true);
   }
   SetPosition(GetMatrix().GetTranslation() + Restrictor::GetRestrictedMovement(direction, depth));
   if (HasRoom(restrictor)) restrictor->AddNormal(n);

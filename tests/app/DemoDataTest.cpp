@@ -4099,10 +4099,11 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
 
   int boarded = -1, airborne = -1, fired = -1, landed = -1, out = -1;
   bool landedAtAnEnemyPost = false;
-  // Two minutes: how long it takes to meet an enemy to fire at depends on the match. The
-  // fighter is kept whole: whether the enemies it meets shoot it down is the match's, not the
-  // pilot's.
-  for (int t = 0; t < 20 * 120 && alive.Get() != nullptr && out < 0; ++t) {
+  // Three minutes: how long it takes to meet an enemy to fire at depends on the match (with
+  // the fallen putting their weapons down, the fighter meets its first one after some 90 s).
+  // The fighter is kept whole: whether the enemies it meets shoot it down is the match's, not
+  // the pilot's.
+  for (int t = 0; t < 20 * 180 && alive.Get() != nullptr && out < 0; ++t) {
     fighter->SetCurHealth(fighter->GetMaxHealth(), false, nullptr);
     HoldSeatFor(fighter, pilot);
     KeepPostForSide(lookout, 2);
@@ -4199,7 +4200,9 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   ASSERT_EQ(lands.count, 3);
 
   int strafing = -1, fired = -1, low = -1, pulledOut = -1;
-  for (int t = 0; t < 20 * 90 && pulledOut < 0; ++t) {
+  // Two and a half minutes: when the first run brings the bunker ahead of the guns depends on
+  // the match (some 90 s in).
+  for (int t = 0; t < 20 * 150 && pulledOut < 0; ++t) {
     if (const GameObject* h = holder()) lands.Hold(h);
     HoldSeatFor(fighter, pilot);
     ControllerManager::Update(0.05f);

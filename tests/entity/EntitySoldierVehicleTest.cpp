@@ -279,6 +279,29 @@ TEST_F(SoldierVehicles, CyclingFromAPassengerSeatSkipsTheOtherPassengerSeats) {
   EXPECT_FALSE(alone->CyclePosition(true));
 }
 
+// A rider of a passenger seat is not drawn (his shadow only); in another seat he is.
+TEST_F(SoldierVehicles, ARiderOfAPassengerSeatIsNotDrawn) {
+  static int turn = 0;
+  GameHooks::turnNumber = [] { return turn; };
+  turn = 10;
+  for (const bool passenger : {false, true}) {
+    SCOPED_TRACE(passenger);
+    TestVehicle vehicle;
+    vehicle.AddSeat(passenger);
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+    ASSERT_TRUE(s->EnterVehicle(&vehicle));
+    const VekVector3 still{0.0f, 0.0f, 0.0f};
+    s->SetPilotInfo(VekMatrix(), still, VekHash("ride").Get(), false, 0.0f, 0.0f, 0.0f, 0.05f);
+    s->Render(2, 1.0f, 0);
+    EXPECT_TRUE(s->WasDrawn());
+    EXPECT_FLOAT_EQ(s->GetDrawnAlpha(), passenger ? 0.0f : 1.0f);
+    EXPECT_EQ(s->RenderTrackable(0), !passenger);
+    s->ExitVehicle(false, false);
+    soldiers.clear();
+  }
+  GameHooks::turnNumber = nullptr;
+}
+
 TEST_F(SoldierVehicles, ExitPointSearch) {
   struct Case {
     const char* name;
@@ -521,6 +544,48 @@ TEST_F(SoldierVehicles, ASoldierKilledInHisSeatLeavesTheVehicle) {
 
 // A blast spares the rider of a vehicle but not the gunner of a fixed emplacement (a static
 // body), nor a soldier on foot.
+// A seated soldier killed outright (the death his vehicle's own kill deals its pilot; his own
+// update task does not run while he sits) leaves his seat: fixed to the vehicle as an attached
+// body, as a pilot killed there does, thrown clear where the seat throws its dead out; a hidden
+// one (not attached) just steps out.
+TEST_F(SoldierVehicles, ASoldierKilledOutrightInHisSeatLeavesIt) {
+  struct Case {
+    bool attached;
+    int deathType;
+    bool thrown;
+  };
+  for (const Case c : {Case{true, 0, true}, Case{true, 1, false}, Case{false, 0, false}}) {
+    SCOPED_TRACE(c.deathType);
+    SCOPED_TRACE(c.attached);
+    TestVehicle vehicle;
+    vehicle.settings.occupantAim[1] = true;  // an exposed seat
+    Seat& seat = vehicle.AddSeat();
+    seat.deathType = c.deathType;
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+    Character* character = s->GetCharacter();
+    ASSERT_TRUE(s->EnterVehicle(&vehicle));
+    // Pose 0 hides him: no longer in the collision lists.
+    s->SetPilotInfo(VekMatrix(), VekVector3{0.0f, 0.0f, 0.0f},
+                    c.attached ? VekHash("sitting").Get() : 0u, true, 0.0f, 0.0f, 0.0f, 0.05f);
+    ASSERT_EQ(s->IsInCollisionList(), c.attached);
+    ASSERT_FALSE(s->IsThreadActive());
+    s->InstantDeath(DamageOwner{}, false);
+    s->Kill();
+    EXPECT_FALSE(s->IsAlive());
+    EXPECT_EQ(character->GetVehicle(), nullptr);
+    EXPECT_EQ(seat.GetPilot(), nullptr);
+    // Back in the world: his body runs its own turns again, as a soft body.
+    EXPECT_TRUE(s->IsThreadActive());
+    EXPECT_TRUE(s->IsInCollisionList());
+    EXPECT_EQ(s->GetState() == SoldierState::Thrown, c.thrown);
+    if (c.thrown) {
+      EXPECT_GE(s->GetVelocity().y, 0.4f * 9.0f);
+      EXPECT_FLOAT_EQ(s->GetVelocity().x, 0.0f);
+    }
+    soldiers.clear();
+  }
+}
+
 TEST_F(SoldierVehicles, BlastsSpareRidersOfVehiclesOnly) {
   TestVehicle vehicle;
   vehicle.AddSeat();

@@ -40,6 +40,7 @@
 #include "SoldierRigFixture.h"
 #include "SoldierFoleyFixture.h"
 #include "support/WaterFile.h"
+#include "tests/sound/SoundFixture.h"
 
 namespace {
 
@@ -230,6 +231,116 @@ TEST_F(SoldierWeapons, OnlyBotsOfSpecialClassesAimTrue) {
   type->SetSpecialUnit(false);
 }
 
+// A soldier is heard as far as half his firing weapon's sound carries, or as far as his
+// footsteps carry when those carry farther; an idle weapon adds nothing.
+TEST_F(SoldierWeapons, GunfireIsHeardAtHalfTheWeaponsSoundDistance) {
+  // The sound engine with one sound, "bang", muted beyond 80.
+  std::vector<uint8_t> memory(64 * 1024), bits(64 * 1024 / 128 / 8);
+  Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), uint32_t(memory.size()), 128,
+                                                  bits.data());
+  const uint32_t savedMix = Snd::Engine::GetMixConfig();
+  Snd::Engine::SetMixConfig(2);
+  Snd::EngineBase::Open();
+  ChunkWriter out;
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  w.BeginObject(Snd::Key::kTypeSound);
+  w.Word(Snd::Key::kName, VekHash("bang").Get());
+  w.Float(Snd::Key::kMode3D, 1.0f);
+  w.Float(Snd::Key::kMinDistance, 1.0f);
+  w.Float(Snd::Key::kMuteDistance, 80.0f);
+  w.Float(Snd::Key::kMaxDistance, 80.0f);
+  w.EndObject();
+  w.EndConfig();
+  WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+  rifle->fireSound.SetID("bang");
+  rifle->fireLoopSound.SetID("bang");
+  ASSERT_FLOAT_EQ(rifle->fireLoopSound.GetMuteDistance(), 80.0f);
+
+  EntitySoldier* s = Place(VekVector3{0, 0, 0});
+  ASSERT_NE(s, nullptr);
+  s->ReleaseController();
+  Turns(s, 5, false, false);
+  EXPECT_FLOAT_EQ(s->GetSoundRadius(), 0.0f);  // standing, the weapon idle
+  Turns(s, 1, true, false);
+  ASSERT_NE(s->GetWeaponInUse()->GetState(), Weapon::kIdle);
+  EXPECT_FLOAT_EQ(s->GetSoundRadius(), 40.0f);
+  s->SetVelocity(VekVector3{0.0f, 0.0f, 15.0f});  // footsteps: 3 x 15, past the gunfire
+  EXPECT_FLOAT_EQ(s->GetSoundRadius(), 45.0f);
+  s->SetVelocity(VekVector3{0.0f, 0.0f, 5.0f});
+  EXPECT_FLOAT_EQ(s->GetSoundRadius(), 40.0f);
+
+  soldiers.clear();
+  rifle->fireSound.SetID("");
+  rifle->fireLoopSound.SetID("");
+  Snd::EngineBase::DestroyAll();
+  Snd::EngineBase::Close();
+  Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
+  Snd::Engine::SetMixConfig(savedMix);
+}
+
+// A player's soldier that no camera follows aims from the gun straight along its eye, to the
+// point 200 m out; followed again, its shot goes to what lies under the crosshair.
+TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
+  Tracker::Cleanup();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->GetTracker(), nullptr);
+  s->SetAimPitch(0.3f);  // looking up: the crosshair's line hits nothing within 60 m
+  Turns(s, 2, false, false);
+  EXPECT_GT(Length(s->aimDirection - s->GetEyeDirection()), 1e-4f);
+  EXPECT_LT(Length(s->GetAimTarget() - s->GetFirePoint()), 70.0f);
+
+  Tracker::SetTrackable(nullptr, 0);
+  ASSERT_EQ(s->GetTracker(), nullptr);
+  Turns(s, 1, false, false);
+  EXPECT_LT(Length(s->aimDirection - s->GetEyeDirection()), 1e-5f);
+  EXPECT_LT(Length(s->GetAimTarget() - (s->GetFirePoint() + s->GetEyeDirection() * 200.0f)), 1e-3f);
+  soldiers.clear();
+  Tracker::Cleanup();
+}
+
+// Zoomed with a weapon that zooms into first person, the eye looks down the gun: the camera
+// sits 0.6 m behind the fire point (prone, behind the eye moved sideways to the gun) and the
+// shot flies from the gun straight along the eye, 200 m out.
+TEST_F(SoldierWeapons, AFirstPersonZoomPutsTheEyeOnTheGun) {
+  rifle->SetProperty(kZoomMin, "2");
+  rifle->SetProperty(kZoomMax, "4");
+  rifle->zoomFirstPerson = true;
+  for (const bool prone : {false, true}) {
+    SCOPED_TRACE(prone);
+    Tracker::Cleanup();
+    EntitySoldier* s = PlacePlayer();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->GetTracker(), nullptr);
+    s->SetAimPitch(0.2f);
+    Turns(s, 2, false, false);
+    if (prone) {
+      s->Prone();
+      Turns(s, 40, false, false);
+      ASSERT_EQ(s->GetState(), SoldierState::Prone);
+    }
+    Press(s, EntitySoldier::kButtonZoom);
+    ASSERT_TRUE(s->zoomed);
+    Turns(s, 1, false, false);
+    ASSERT_TRUE(s->zoomed);
+    const VekVector3 look = s->GetEyeDirection();
+    const VekVector3 eye =
+        prone ? s->GetEyePoint() + s->GetMatrix().GetXAxis() *
+                                       EntitySoldierClass::sEyePointRelativeWeaponOffset[2].x
+              : s->GetFirePoint();
+    VekMatrix camera = gMatrixIdentity;
+    s->SetupCameraTrackMatrix(camera, kSoldierWeaponsTurn);
+    EXPECT_LT(Length(camera.GetTranslation() - (eye - look * 0.6f)), 1e-4f);
+    EXPECT_NEAR(DotProduct(camera.GetZAxis(), look), -1.0f, 1e-4f);
+    EXPECT_LT(Length(s->GetAimTarget() - (s->GetFirePoint() + look * 200.0f)), 1e-3f);
+    EXPECT_LT(Length(s->aimDirection - look), 1e-5f);
+    soldiers.clear();
+  }
+  rifle->zoomFirstPerson = false;
+  Tracker::Cleanup();
+}
+
 TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
   EntitySoldier* s = Place(VekVector3{0, 0, 0});
   ASSERT_NE(s, nullptr);
@@ -263,6 +374,23 @@ TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
   Turns(s, 10, false, false);
   EXPECT_EQ(s->GetActiveWeaponChannel(), 0);
   EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(0));
+}
+
+// A soldier who dies puts his weapons down; a trigger held as he falls fires no more.
+TEST_F(SoldierWeapons, TheDeadPutTheirWeaponsDown) {
+  EntitySoldier* s = Place(VekVector3{0, 0, 0});
+  ASSERT_NE(s, nullptr);
+  s->ReleaseController();
+  Turns(s, 5, true, false);
+  ASSERT_FALSE(rifleShots.shots.empty());
+  ASSERT_TRUE(s->GetWeaponPtr(0)->IsSelected());
+  s->InstantDeath(DamageOwner{}, false);
+  Turns(s, 1, true, false);  // his turn finds him dead
+  ASSERT_FALSE(s->IsAlive());
+  const size_t fired = rifleShots.shots.size();
+  Turns(s, 20, true, false);
+  EXPECT_EQ(rifleShots.shots.size(), fired);
+  for (int slot : {0, 1}) EXPECT_FALSE(s->GetWeaponPtr(slot)->IsSelected()) << slot;
 }
 
 // A soldier turns a shot aside with the blade in his hand, and only with one that can deflect.

@@ -25,6 +25,7 @@
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvRegion.h"
+#include "rules/Character.h"
 #include "rules/TriggerRegionManager.h"
 #include "support/ArenaHeap.h"
 #include "support/NetRecordImage.h"
@@ -328,6 +329,27 @@ TEST_F(VehicleDroid, WallImpact) {
   Restrictor restrictor;
   EXPECT_TRUE(d->CollisionCallback(DroidContact({1.0f, 0.0f, 0.0f}, 6.0f), &wall, &restrictor));
   EXPECT_FALSE(d->IsAlive());
+}
+
+// A deep contact with a driven rigid body crushes the droid in the driver's name, even when
+// the two did not close on each other (no impact, no impact damage).
+TEST_F(VehicleDroid, ACrushByADrivenBodyNamesItsDriver) {
+  TestGameObject carrier;
+  carrier.SetTeam(2);
+  Character driver;
+  carrier.AddDriver().SetCharacter(&driver);
+  auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
+  collision_world_test::WorldObject body(kCollisionRigid, model.get(), {0.0f, 0.0f, 50.0f}, 1.0f,
+                                         &carrier);
+  EntityDroid* d = Place({0.0f, 0.0f, 48.0f});
+  ASSERT_NE(d, nullptr);
+  d->SetVelocity({0.0f, 0.0f, 0.0f});
+  Restrictor restrictor;
+  EXPECT_TRUE(d->CollisionCallback(DroidContact({0.0f, 0.0f, -1.0f}, 6.0f), &body, &restrictor));
+  EXPECT_FALSE(d->IsAlive());
+  EXPECT_EQ(d->GetLastDamageOwner().character, &driver);
+  EXPECT_EQ(d->GetLastDamageOwner().team, 2);
+  EXPECT_EQ(d->GetLastDamageOwner().objectClass, carrier.GetGameObjectClass());
 }
 
 // The audible radius is 0 at rest and 50 at 30 (clamped, not 60); a blast at the droid's centre

@@ -369,6 +369,11 @@ void NetGame::RemovePlayer(int slot) {
   }
   NetEvents::RemovePlayer(slot);
   AtleastOnce::ResetPlayer(slot);
+  // On the host a leave also lets go of this machine's second player's camera.
+  if (IsHostLike() && !netOnClient) {
+    const int second = NetComm::GetLocalIndex(1);
+    if (second >= 0) Tracker::SetTrackable(nullptr, second);
+  }
   gPlayers[slot].Clean(slot);
   gPlayers[slot].Init(slot, !netInShell);
   NetComm::Disconnect(slot);

@@ -18,6 +18,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
+#include "view/Trackable.h"
 #include "view/Tracker.h"
 
 namespace {
@@ -285,6 +286,31 @@ TEST_F(NetGameTurns, ALeavingPlayerLosesHisRecordAtTheNextTurn) {
   EXPECT_STREQ(NetGame::GetPlayerName(3), "");
   EXPECT_EQ(std::string(NetGame::GetPlayer(3)->mLastName).size(), 31u);
   EXPECT_EQ(NetGame::GetKey(3), 0u);
+}
+
+// A player's leave, at the host's next turn, also lets go of the camera of the host's second
+// local player (when there is one); other players' cameras keep what they follow.
+TEST_F(NetGameTurns, ALeaveLetsGoOfTheHostsSecondPlayersCamera) {
+  constexpr int kLeaver = 3, kSecond = 5, kOther = 2;
+  for (const bool hasSecond : {true, false}) {
+    SCOPED_TRACE(hasSecond);
+    Trackable leaverBody, secondBody, otherBody;
+    NetCommP::GetLocalIndex(1) = hasSecond ? kSecond : -1;
+    Play((1u << kOther) | (1u << kLeaver) | (1u << kSecond));
+    Tracker::SetTrackable(&leaverBody, kLeaver);
+    Tracker::SetTrackable(&secondBody, kSecond);
+    Tracker::SetTrackable(&otherBody, kOther);
+    hostNextPlayingMask = (1u << kOther) | (1u << kSecond);
+    HostAt(0);
+    NetTurns().clientTurnNumber = 10;
+    ASSERT_TRUE(NetGame::IsTurnReady());
+    ASSERT_FALSE(NetGame::IsPlaying(kLeaver));
+    EXPECT_EQ(Tracker::GetTracker(kLeaver)->GetFollowed(), nullptr);
+    EXPECT_EQ(Tracker::GetTracker(kSecond)->GetFollowed(), hasSecond ? nullptr : &secondBody);
+    EXPECT_EQ(Tracker::GetTracker(kOther)->GetFollowed(), &otherBody);
+    Tracker::Cleanup();
+  }
+  NetCommP::GetLocalIndex(1) = -1;
 }
 
 TEST_F(NetGameTurns, AMovePacketCarriesTheSendersViewAndSettings) {
