@@ -369,11 +369,8 @@ void NetGame::RemovePlayer(int slot) {
   }
   NetEvents::RemovePlayer(slot);
   AtleastOnce::ResetPlayer(slot);
-  // On the host a leave also lets go of this machine's second player's camera.
-  if (IsHostLike() && !netOnClient) {
-    const int second = NetComm::GetLocalIndex(1);
-    if (second >= 0) Tracker::SetTrackable(nullptr, second);
-  }
+  // The leaver's camera alone lets go: this machine's second player keeps following his own
+  // soldier (nothing would give it back to him before his next spawn).
   gPlayers[slot].Clean(slot);
   gPlayers[slot].Init(slot, !netInShell);
   NetComm::Disconnect(slot);

@@ -288,9 +288,9 @@ TEST_F(NetGameTurns, ALeavingPlayerLosesHisRecordAtTheNextTurn) {
   EXPECT_EQ(NetGame::GetKey(3), 0u);
 }
 
-// A player's leave, at the host's next turn, also lets go of the camera of the host's second
-// local player (when there is one); other players' cameras keep what they follow.
-TEST_F(NetGameTurns, ALeaveLetsGoOfTheHostsSecondPlayersCamera) {
+// A player's leave, at the host's next turn, lets go of the leaver's camera only: the host's
+// second local player (when there is one) and the other players keep what they follow.
+TEST_F(NetGameTurns, ALeaveLetsGoOfTheLeaversCameraOnly) {
   constexpr int kLeaver = 3, kSecond = 5, kOther = 2;
   for (const bool hasSecond : {true, false}) {
     SCOPED_TRACE(hasSecond);
@@ -306,7 +306,7 @@ TEST_F(NetGameTurns, ALeaveLetsGoOfTheHostsSecondPlayersCamera) {
     ASSERT_TRUE(NetGame::IsTurnReady());
     ASSERT_FALSE(NetGame::IsPlaying(kLeaver));
     EXPECT_EQ(Tracker::GetTracker(kLeaver)->GetFollowed(), nullptr);
-    EXPECT_EQ(Tracker::GetTracker(kSecond)->GetFollowed(), hasSecond ? nullptr : &secondBody);
+    EXPECT_EQ(Tracker::GetTracker(kSecond)->GetFollowed(), &secondBody);
     EXPECT_EQ(Tracker::GetTracker(kOther)->GetFollowed(), &otherBody);
     Tracker::Cleanup();
   }
