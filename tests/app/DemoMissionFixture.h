@@ -98,6 +98,9 @@ class DemoMissionTest : public ::testing::Test {
     // The hooks as a new process has them, whatever an earlier test (or program loop) left.
     GameHooks::Reset();
     ResetGameHooks();
+    // Sides fixed as a new process has them: a shell an earlier test ran lets its players
+    // switch (the spawn screen then shows the sides' icons over the view).
+    Skarnel::mbCanSwitchSides = false;
     VekStateFolder::Set(temp.Path().c_str());
     // The mission script reads its level file through the program's hook, as after the shell.
     ShellLoop::InstallScriptHooks();
