@@ -26,6 +26,7 @@
 #include "tools/collision/CollisionPrimWriter.h"
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "tests/vehicle/VehicleMusicCases.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
@@ -878,34 +879,17 @@ TEST_F(VehicleFlyer, PathingRadiusNearTheFirstView) {
 // The flyer's music plays for a human pilot when one player plays at this machine, whatever his
 // player slot; two players sharing the screen hear none, nor does a bot.
 TEST_F(VehicleFlyer, MusicForTheOneLocalPilot) {
-  ChunkWriter w;
-  WriteMusic(w, {{.name = VekHash("ride").Get(), .stream = VekHash("ride_set").Get(), .priority = 1.0f}});
-  ReadSavedChunk(w, [](VekFileChunk& chunk) { Music::Load(chunk); }, "music");
-  ASSERT_TRUE(type->mVehicleMusicClass.SetProperty(0x9F9C4FD4u, "ride"));  // Music, every side
-  // This machine plays player slot 1.
-  GameHooks::joystickIndex = [](int player) { return player == 1 ? 0 : -1; };
-  static int locals = 1;
-  GameHooks::numLocalPlayers = [] { return locals; };
-  struct Case {
-    int player;
-    int locals;
-    uint8_t cue;
-  };
-  const Case cases[] = {{1, 1, GameMusic::kAsked}, {1, 2, GameMusic::kReady}, {-1, 1, GameMusic::kReady}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.player << " " << c.locals);
-    locals = c.locals;
-    FlyerMusicDriver driver(c.player);
+  vehicle_test::CheckMusicForTheOneLocalDriver(type->mVehicleMusicClass, [&](int player) -> uint8_t {
+    FlyerMusicDriver driver(player);
     EntityFlyer* f = Place({0.0f, 0.0f, 0.0f}, nullptr, false);
-    ASSERT_NE(f, nullptr);
+    if (f == nullptr) return 0xFF;
     f->SetPilot(&driver);
-    ASSERT_TRUE(f->Update(kTurn));
-    EXPECT_EQ(f->GetVehicleMusic().GetCue(0).GetState(), c.cue);
+    EXPECT_TRUE(f->Update(kTurn));
+    const uint8_t cue = f->GetVehicleMusic().GetCue(0).GetState();
     f->SetPilot(nullptr);
     flyers.clear();
-  }
-  GameHooks::Reset();
-  Music::DestroyAll();
+    return cue;
+  });
 }
 
 // Arriving with the land-at-destination flag while flying: landing, and nothing to steer to.

@@ -19,6 +19,7 @@
 #include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "tests/vehicle/VehicleMusicCases.h"
 #include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -969,34 +970,17 @@ class SeatedPilot : public Controllable {
 // The vehicle music plays for a human driver when one player plays at this machine, whatever
 // his player slot in a network game; two players sharing the screen hear none, nor does a bot.
 TEST_F(VehicleHover, MusicForTheOneLocalDriver) {
-  ChunkWriter w;
-  WriteMusic(w, {{.name = VekHash("ride").Get(), .stream = VekHash("ride_set").Get(), .priority = 1.0f}});
-  ReadSavedChunk(w, [](VekFileChunk& chunk) { Music::Load(chunk); }, "music");
-  ASSERT_TRUE(type->mVehicleMusicClass.SetProperty(0x9F9C4FD4u, "ride"));  // Music, every side
-  // This machine plays player slot 1.
-  GameHooks::joystickIndex = [](int player) { return player == 1 ? 0 : -1; };
-  static int locals = 1;
-  GameHooks::numLocalPlayers = [] { return locals; };
-  struct Case {
-    int player;
-    int locals;
-    uint8_t cue;
-  };
-  const Case cases[] = {{1, 1, GameMusic::kAsked}, {1, 2, GameMusic::kReady}, {-1, 1, GameMusic::kReady}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.player << " " << c.locals);
-    locals = c.locals;
+  vehicle_test::CheckMusicForTheOneLocalDriver(type->mVehicleMusicClass, [&](int player) -> uint8_t {
     EntityHover* h = Place({0.0f, 1.5f, 0.0f});
-    ASSERT_NE(h, nullptr);
-    SeatedPilot pilot(c.player);
+    if (h == nullptr) return 0xFF;
+    SeatedPilot pilot(player);
     h->SetPilot(&pilot);
     Thread::UpdateAll(kHoverTurn, false, false);
-    EXPECT_EQ(h->GetVehicleMusic().GetCue(0).GetState(), c.cue);
+    const uint8_t cue = h->GetVehicleMusic().GetCue(0).GetState();
     h->SetPilot(nullptr);
     hovers.clear();
-  }
-  GameHooks::Reset();
-  Music::DestroyAll();
+    return cue;
+  });
 }
 
 // The steering animation: a placed hover shows the clip's idle frame (4); with a pilot, full

@@ -25,6 +25,7 @@
 #include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "tests/vehicle/VehicleMusicCases.h"
 #include "collision/Restrictor.h"
 #include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
@@ -282,34 +283,17 @@ TEST_F(VehicleWalker, PathingRadiusNearTheFirstView) {
 // The walker's music plays for a human driver when one player plays at this machine, whatever
 // his player slot; two players sharing the screen hear none, nor does a bot.
 TEST_F(VehicleWalker, MusicForTheOneLocalDriver) {
-  ChunkWriter w;
-  WriteMusic(w, {{.name = VekHash("ride").Get(), .stream = VekHash("ride_set").Get(), .priority = 1.0f}});
-  ReadSavedChunk(w, [](VekFileChunk& chunk) { Music::Load(chunk); }, "music");
-  ASSERT_TRUE(type->mVehicleMusicClass.SetProperty(0x9F9C4FD4u, "ride"));  // Music, every side
-  // This machine plays player slot 1.
-  GameHooks::joystickIndex = [](int player) { return player == 1 ? 0 : -1; };
-  static int locals = 1;
-  GameHooks::numLocalPlayers = [] { return locals; };
-  struct Case {
-    int player;
-    int locals;
-    uint8_t cue;
-  };
-  const Case cases[] = {{1, 1, GameMusic::kAsked}, {1, 2, GameMusic::kReady}, {-1, 1, GameMusic::kReady}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.player << " " << c.locals);
-    locals = c.locals;
-    WalkerMusicDriver driver(c.player);
+  vehicle_test::CheckMusicForTheOneLocalDriver(type->mVehicleMusicClass, [&](int player) -> uint8_t {
+    WalkerMusicDriver driver(player);
     EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
-    ASSERT_NE(w, nullptr);
+    if (w == nullptr) return 0xFF;
     w->SetPilot(&driver);
     EXPECT_TRUE(w->Update(kWalkerTurn));
-    EXPECT_EQ(w->GetVehicleMusic().GetCue(0).GetState(), c.cue);
+    const uint8_t cue = w->GetVehicleMusic().GetCue(0).GetState();
     w->SetPilot(nullptr);
     walkers.clear();
-  }
-  GameHooks::Reset();
-  Music::DestroyAll();
+    return cue;
+  });
 }
 
 // Standing, the walker keeps its origin on the floor; walking forward it moves along its nose
