@@ -8,6 +8,7 @@
 
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXGL.h"
+#include "port/d3d/BXGLBackBuffer.h"
 #include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/BXIDirect3DBaseTexture.h"
 #include "port/d3d/BXIDirect3DDevice.h"
@@ -527,6 +528,8 @@ void BXIDirect3DDevice::InitStates() {
   gGL.ClearColor(0, 0, 0, 1);
   gGL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   gGL.Color4f(1, 1, 1, 1);
+  // The window shows the cleared frame at once, not the last one stretched to a new size.
+  if (mBackBuffer) mBackBuffer->Present();
 
   BXD3DDrawState& d = mDraw;
   d.world = d.view = d.projection = d.worldView = d.world1 = IdentityMatrix();

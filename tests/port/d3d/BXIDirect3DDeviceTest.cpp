@@ -328,6 +328,31 @@ TEST_F(PortDevice, PresentShowsTheBackBufferInTheWindow) {
   gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, BXGLBackBuffer::m_pInstance->GetFramebuffer());
 }
 
+// The window's own framebuffer at (x, y), y counted from the top of the 64x64 window. Mesa's
+// software swap keeps what it showed in the window's buffer.
+Rgba ShownPixel(int x, int y) {
+  Rgba pixel{};
+  GLint previous = 0;
+  gGL.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gGL.ReadPixels(x, 63 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+  gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return pixel;
+}
+
+TEST_F(PortDevice, ResetShowsAClearedBlackFrameAtOnce) {
+  ASSERT_EQ(device->ColorFill(BackBuffer(), nullptr, 0xFFFF0000u), D3D_OK);
+  ASSERT_EQ(device->Present(), D3D_OK);
+  ASSERT_EQ(ShownPixel(5, 5), (Rgba{255, 0, 0, 255}));
+
+  // No frame is presented after the reset: the window already shows the cleared back buffer.
+  D3DPRESENT_PARAMETERS parameters = TestPresentParameters(kSize, kSize);
+  ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+  EXPECT_EQ(ShownPixel(5, 5), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(ShownPixel(60, 60), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(ReadPixel(BackBuffer(), 5, 5), (Rgba{0, 0, 0, 255}));
+}
+
 TEST_F(PortDevice, ResetKeepsTexturesSurfacesAndBindings) {
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
