@@ -43,11 +43,13 @@ case " \$* " in
 esac
 EOF
 chmod +x "$work/korvalen"
-# The run ends once the host has dropped the client (about 15 s after he left), or after 60 s
-# of the mission, which fails below.
+# The run ends once the host has dropped the client (about 15 s after he left) and the host's
+# player has done his moves (one the bots kill spawns again and does the step over), or after
+# 60 s of the mission, which fails below.
 dropped="has quit; dropped at "
 KORVALEN_LAN_WORK="$work" KORVALEN_LAN_CLIENT_OPTIONS="/loss 10" KORVALEN_LAN_PLAY="${KORVALEN_LAN_PLAY:-60}" \
-  KORVALEN_LAN_DONE="$dropped" KORVALEN_LAN_DONE_IN=host KORVALEN_LAN_CLIENT_ENDS=1 \
+  KORVALEN_LAN_DONE="$dropped" KORVALEN_LAN_DONE_TOO="player moves: done" KORVALEN_LAN_DONE_IN=host \
+  KORVALEN_LAN_CLIENT_ENDS=1 \
   "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
 # The mission is each copy's third journalled phase (start, shell, mission); a record file
 # holds at least one 2,048-byte block, so an empty phase is one block.
