@@ -246,14 +246,16 @@ struct DebugOverlay {
 };
 DebugOverlay* gDebugOverlay = nullptr;
 
-void RenderDebugOverlay(const VuvInterfaceScreen& full) {
-  if (!gDebugOverlay) {
-    if (!DebugOverlay::AnyShown()) return;
-    gDebugOverlay = new DebugOverlay();
+// Draws an overlay of the full screen, made at the first frame that has something to show.
+template <class Overlay>
+void RenderOverlay(Overlay*& overlay, const VuvInterfaceScreen& full) {
+  if (!overlay) {
+    if (!Overlay::AnyShown()) return;
+    overlay = new Overlay();
   }
-  gDebugOverlay->Update();
-  gDebugOverlay->screen.SetDimensions(full.GetWidth(), full.GetHeight());
-  gDebugOverlay->screen.Render();
+  overlay->Update();
+  overlay->screen.SetDimensions(full.GetWidth(), full.GetHeight());
+  overlay->screen.Render();
 }
 
 // The frame profiler's display (PerformanceTimer): the frame-rate read-out and the frame-time
@@ -356,16 +358,6 @@ struct ProfilerOverlay {
 };
 ProfilerOverlay* gProfilerOverlay = nullptr;
 
-void RenderProfilerOverlay(const VuvInterfaceScreen& full) {
-  if (!gProfilerOverlay) {
-    if (!ProfilerOverlay::AnyShown()) return;
-    gProfilerOverlay = new ProfilerOverlay();
-  }
-  gProfilerOverlay->Update();
-  gProfilerOverlay->screen.SetDimensions(full.GetWidth(), full.GetHeight());
-  gProfilerOverlay->screen.Render();
-}
-
 void RenderScreenHook(uint32_t view, const InterfaceScreenArea& area) {
   VuvInterfaceScreen* screen = view == RenderInterfaceHooks::kFullScreen
                                    ? &VuvInterfaceScreen::s_screenFull
@@ -376,8 +368,8 @@ void RenderScreenHook(uint32_t view, const InterfaceScreenArea& area) {
                       area.GetSafeZoneTop());
   screen->Render();
   if (screen == &VuvInterfaceScreen::s_screenFull) {
-    RenderDebugOverlay(*screen);
-    RenderProfilerOverlay(*screen);
+    RenderOverlay(gDebugOverlay, *screen);
+    RenderOverlay(gProfilerOverlay, *screen);
   }
 }
 
