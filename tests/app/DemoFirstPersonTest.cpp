@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
+#include "core/VekQuaternion.h"
 #include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "entity/Damageable.h"
@@ -194,6 +197,51 @@ TEST_F(AppDemoFirstPerson, WithoutFirstPersonTheViewButtonChangesNothing) {
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_FALSE(soldier->GetTrackable()->IsFirstPersonView());
+}
+
+// The trooper's class smooths his view model's turns: the program's frames hand the class's
+// rate to his view model, so at a sudden turn his hands lag behind his view, then catch up.
+TEST_F(AppDemoFirstPerson, TheTroopersHandsTurnAfterHisViewAtHisClassesRate) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  FirstPersonRenderable* view = FirstPerson::GetRenderable(0);
+  ASSERT_NE(view, nullptr);
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  if (!FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  ControllableClass* settings = soldier->GetControllableClass();
+  ASSERT_NE(settings, nullptr);
+  // The class's value of key 0x104cd1b8: four per second.
+  ASSERT_TRUE(settings->SetProperty(ControllableClass::kFirstPersonAimValue, "4.0", nullptr));
+  // Whole program frames of 50 ms.
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(50000);
+      GameState::Update();
+    }
+  };
+  // How far the hands' orientation is from the view's: 0 when they agree.
+  auto lag = [&] {
+    const VekQuaternion camera(CameraManager::Instance().GetViewCamera(0).GetMatrix());
+    const VekQuaternion& hands = view->GetSmoothedOrientation();
+    return 1.0f - std::fabs(camera.x * hands.x + camera.y * hands.y + camera.z * hands.z +
+                            camera.w * hands.w);
+  };
+  frames(20);
+  ASSERT_TRUE(view->IsPlaced());
+  EXPECT_LT(lag(), 2e-3f);
+  const VekVector3 was = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetZAxis();
+  GameObject* body = soldier->GetGameObject();
+  VekMatrix turned;
+  turned.SetRotateY(1.5f);
+  turned.SetTranslation(body->GetMatrix().GetTranslation());
+  body->SetMatrix(turned);
+  frames(1);
+  ASSERT_LT(DotProduct(CameraManager::Instance().GetViewCamera(0).GetMatrix().GetZAxis(), was), 0.5f)
+      << "the view turned with him";
+  EXPECT_GT(lag(), 0.05f) << "the hands lag behind";
+  frames(40);
+  EXPECT_LT(lag(), 2e-3f) << "and catch up";
 }
 
 namespace {
