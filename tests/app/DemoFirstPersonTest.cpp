@@ -2,7 +2,8 @@
 // file and the common level's first-person animations through the program's loader, the view
 // button switches his view model on and off, and the view model follows what he does. With
 // rendering on, on a window of the test's own X server, his hands show in the lower right of
-// the picture, and a heavy hit tints his picture red for a moment.
+// the picture, and a heavy hit tints his picture red for a moment. Killed, his death camera
+// turns to look his killer in the eyes.
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,10 @@
 #include "rules/Character.h"
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
+#include "rules/Team.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/DeathCamera.h"
 #include "weapon/DamageDesc.h"
 #include "view/FirstPerson.h"
 #include "view/FirstPersonHooks.h"
@@ -242,6 +245,59 @@ TEST_F(AppDemoFirstPerson, TheTroopersHandsTurnAfterHisViewAtHisClassesRate) {
   EXPECT_GT(lag(), 0.05f) << "the hands lag behind";
   frames(40);
   EXPECT_LT(lag(), 2e-3f) << "and catch up";
+}
+
+// Killed by a bot, the trooper's view goes to the death camera with the bot as his killer; the
+// program's answer to where the killer is looked at is the bot soldier's own eye point, and from
+// 3.5 s the camera looks from the body toward it.
+TEST_F(AppDemoFirstPerson, TheTroopersDeathCameraTurnsToHisKillersEyes) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(50000);
+      GameState::Update();
+    }
+  };
+  Team* other = SpawnManager::Instance()->GetTeamPtr(2);
+  ASSERT_NE(other, nullptr);
+  Character* bot = nullptr;
+  for (int frame = 0; frame < 20 * 60 && bot == nullptr; ++frame) {
+    for (int i = 0; i < other->GetCharacterCount() && bot == nullptr; ++i) {
+      Character* c = other->GetCharacter(i);
+      if (c->IsBot() && c->GetUnit() != nullptr) bot = c;
+    }
+    if (bot == nullptr) frames(1);
+  }
+  ASSERT_NE(bot, nullptr);
+  DamageOwner owner;
+  owner.character = bot;
+  owner.team = 2;
+  soldier->GetGameObject()->InstantDeath(owner, false);
+  frames(1);
+  CameraManager& cameras = CameraManager::Instance();
+  ASSERT_TRUE(cameras.IsDeathMode(0));
+  EXPECT_EQ(cameras.GetDeathCamera(0).GetKiller(), bot);
+  GameObject* killerBody = bot->GetUnit()->GetGameObject();
+  const auto* killerSoldier = dynamic_cast<const EntitySoldier*>(killerBody);
+  ASSERT_NE(killerSoldier, nullptr);
+  VekVector3 eye;
+  ASSERT_NE(DeathCamera::sKillerEyePoint, nullptr);
+  ASSERT_TRUE(DeathCamera::sKillerEyePoint(bot, eye));
+  const VekVector3 expected = killerSoldier->GetEyePoint();
+  EXPECT_EQ(eye.x, expected.x);
+  EXPECT_EQ(eye.y, expected.y);
+  EXPECT_EQ(eye.z, expected.z);
+  EXPECT_GT(std::fabs(eye.y - (killerBody->GetMatrix().GetTranslation().y + 1.5f)), 0.1f)
+      << "his eyes, not a fixed height over his feet";
+  frames(70);  // 3.55 s
+  ASSERT_TRUE(cameras.IsDeathMode(0));
+  ASSERT_TRUE(DeathCamera::sKillerEyePoint(bot, eye));
+  const VekVector3 look =
+      soldier->GetGameObject()->GetMatrix().GetTranslation() + VekVector3{0.0f, DeathCamera::kLookHeight, 0.0f};
+  const VekVector3 toKiller = Normalize(eye - look);
+  EXPECT_NEAR(DotProduct(cameras.GetDeathCamera(0).GetMatrix().GetZAxis(), -toKiller), 1.0f, 0.02f);
 }
 
 namespace {
