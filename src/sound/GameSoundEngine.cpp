@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/PerformanceTimer.h"
 #include "sound/FoleyFX.h"
 #include "sound/GameChat.h"
 #include "sound/Music.h"
@@ -22,6 +23,8 @@
 #include "sound/snd/SndSoundStream.h"
 
 namespace {
+// The engine's and the music's update, on the developer's timer lines.
+PerformanceTimer gSoundTimer("Sound", 0, 10.0f);
 bool gNoSound = false;
 bool gSoundIsOpen = false;
 bool gHwMixingSupported = true;
@@ -103,6 +106,7 @@ void GameSoundEngine::Update(float dt) {
   if (gAccumulated > 0.02f) {
     const float gathered = gAccumulated;
     gAccumulated = 0.0f;
+    const PerformanceTimer::Scope timed(gSoundTimer);
     Snd::Engine::Update(gathered);
     Music::UpdateAll(gathered);
   }
