@@ -3,7 +3,7 @@
 // button switches his view model on and off, and the view model follows what he does. With
 // rendering on, on a window of the test's own X server, his hands show in the lower right of
 // the picture, and a heavy hit tints his picture red for a moment. Killed, his death camera
-// turns to look his killer in the eyes.
+// turns to look his killer in the eyes; the console's damage hits him unless on a network client.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
+#include "core/VuvCommandConsole.h"
 #include "core/VekQuaternion.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
@@ -298,6 +299,41 @@ TEST_F(AppDemoFirstPerson, TheTroopersDeathCameraTurnsToHisKillersEyes) {
       soldier->GetGameObject()->GetMatrix().GetTranslation() + VekVector3{0.0f, DeathCamera::kLookHeight, 0.0f};
   const VekVector3 toKiller = Normalize(eye - look);
   EXPECT_NEAR(DotProduct(cameras.GetDeathCamera(0).GetMatrix().GetZAxis(), -toKiller), 1.0f, 0.02f);
+}
+
+// The console's "damageobject" hits the body view 0 follows through the program's hook, also
+// on the host of a network game; on a network client, where the host decides damage, it does
+// nothing.
+TEST_F(AppDemoFirstPerson, TheConsolesDamageHitsTheTrooperExceptOnAClient) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  GameHooks::isInvincible = nullptr;
+  auto* body = static_cast<EntitySoldier*>(soldier->GetGameObject());
+  struct Session {
+    ~Session() {
+      netEnabled = false;
+      netIsHost = true;
+    }
+  } session;
+  struct Case {
+    const char* what;
+    bool network, host;
+    bool hit;
+  };
+  const Case cases[] = {{"offline", false, true, true},
+                        {"the host of a network game", true, true, true},
+                        {"a network client", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    netEnabled = c.network;
+    netIsHost = c.host;
+    const float before = body->GetCurHealth();
+    VuvCommandConsole::Process(nullptr, "damageobject 5");
+    netEnabled = false;
+    netIsHost = true;
+    EXPECT_EQ(body->GetCurHealth() < before, c.hit);
+  }
 }
 
 namespace {

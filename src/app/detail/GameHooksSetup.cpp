@@ -457,6 +457,8 @@ void InstallCameraHooks() {
     return true;
   };
   CameraHooks::damageObject = [](GameObject* body, float amount, float& health, float& shield) {
+    // On a network client the host decides damage: the console's does nothing there.
+    if (NetGame::IsClient()) return false;
     if (amount != 0.0f) {
       DamageDesc desc;  // no owner, every multiplier 1.0
       desc.damage = amount;
