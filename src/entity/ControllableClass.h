@@ -69,6 +69,7 @@ class ControllableClass {
   float floats[kIndexedCount] = {};
   int integer1 = 0;
   int integer2 = 0;
+  // The first-person view model turns after the camera at this rate, 1/s (0: with it).
   float firstPersonAimValue = 0.0f;
   uint32_t nameHash = 0;
   float firstPersonFOV = kDefaultFOV;  // radians

@@ -52,11 +52,8 @@ BXCoreAudioBuffer::BXCoreAudioBuffer(const BXSoundDesc& desc, uint32_t busNumber
     : description(desc), bus(busNumber), floatMode(isFloat) {
   sourceFormat = {isFloat ? double(kMixerRate) : double(desc.sampleRate), isFloat, {0, 0}};
   mixerChannels = desc.type != BXSoundType_2D && BX3DRenderingOn() ? 1 : 2;
+  // The speaker gains put the channel on its sides; the channel map starts open on both.
   SpeakerGains(desc.speaker, desc.channelPart, speakerGains);
-  if (mixerChannels == 2) {
-    if (desc.channelPart == 1) sourceFormat.channelMap[1] = -1;
-    if (desc.channelPart == 2) sourceFormat.channelMap[0] = -1;
-  }
   data = static_cast<uint8_t*>(std::calloc(std::max<uint32_t>(desc.bufferSize, 1), 1));
   if (!data) VekFatal("out of memory for a sound buffer of %u bytes", desc.bufferSize);
 }
@@ -206,11 +203,10 @@ int BXCoreAudioBuffer::RenderCallback(void* context, uint32_t frames, BXAudioBuf
     map[1] = buffer->sourceFormat.channelMap[1];
   }
   if (out.count == 2) {
-    // The channel goes to the sides its speaker lies on; the channel map (the engine's pan of
-    // a whole buffer) silences a side mapped to -1.
-    const bool whole = buffer->description.channelPart == 0;
-    const float left = whole && map[0] < 0 ? 0.0f : buffer->speakerGains[0];
-    const float right = whole && map[1] < 0 ? 0.0f : buffer->speakerGains[1];
+    // The channel goes to the sides its speaker lies on; the channel map (the engine's pan,
+    // of a whole buffer or of both halves of a stereo one) silences a side mapped to -1.
+    const float left = map[0] < 0 ? 0.0f : buffer->speakerGains[0];
+    const float right = map[1] < 0 ? 0.0f : buffer->speakerGains[1];
     for (uint32_t f = 0; f < frames; ++f) {
       out.data[1][f] = out.data[0][f] * right;
       out.data[0][f] *= left;

@@ -368,8 +368,8 @@ void EntityTrap::GoUnbuilt() {
   SetAlive(false);
   SetTargetCategory(kCategoryUnbuilt);
   SetBuildingState(kUnbuilt);
-  // A class without an unbuilt model keeps showing its normal one.
-  if (mClass->unbuiltModel) SetModel(mClass->unbuiltModel);
+  // The unbuilt model shows while unbuilt; a class without one shows none until built up.
+  SetModel(mClass->unbuiltModel);
   if (EntityHologram* hologram = GetHologram()) hologram->TurnOn();
   mUnbuiltTime = 0.0f;
   if (EntityProp* prop = AsProp(mProp)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/PerformanceTimer.h"
 #include "sound/FoleyFX.h"
 #include "sound/GameChat.h"
 #include "sound/Music.h"
@@ -22,6 +23,8 @@
 #include "sound/snd/SndSoundStream.h"
 
 namespace {
+// The engine's and the music's update, on the developer's timer lines.
+PerformanceTimer gSoundTimer("Sound", 0, 10.0f);
 bool gNoSound = false;
 bool gSoundIsOpen = false;
 bool gHwMixingSupported = true;
@@ -97,12 +100,15 @@ void GameSoundEngine::Update(float dt) {
   const bool network = GameSoundHooks::networkActive && GameSoundHooks::networkActive();
   if (network && GameSoundHooks::isDedicated && GameSoundHooks::isDedicated()) return;
   // The engine runs at most 50 times a second and then catches up with all the time gathered.
+  // The music's fades and timers count the same time as the buses they fade, or a fade-out
+  // would hold its slot for twice its time at 60 frames a second.
   gAccumulated += dt;
   if (gAccumulated > 0.02f) {
     const float gathered = gAccumulated;
     gAccumulated = 0.0f;
+    const PerformanceTimer::Scope timed(gSoundTimer);
     Snd::Engine::Update(gathered);
-    Music::UpdateAll(dt);
+    Music::UpdateAll(gathered);
   }
   // The scripts' delayed sounds count every frame's time.
   if (GameSoundHooks::updateDelayedSounds) GameSoundHooks::updateDelayedSounds(dt);

@@ -20,6 +20,9 @@ CaptureDisplay::CaptureDisplay() {
   mGroup.mVisible = false;
   mTopPart.SetPosition(0.0f, 0.0f);
   mBottomPart.SetPosition(0.0f, kSize);
+  // Both parts of the flag are drawn with a drop shadow.
+  mTopPart.mShadow = 1;
+  mBottomPart.mShadow = 1;
   mGroup.AddElement(&mTopPart);
   mGroup.AddElement(&mBottomPart);
 }

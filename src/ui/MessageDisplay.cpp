@@ -94,12 +94,12 @@ void MessageDisplay::AddMessage(const uint16_t* text, VuvColor colour) {
   MessageElement& line = mLines[(mHead + mCount) % kLines];
   line.mTimeStamp = MissionTime();
   line.mColor = colour;
-  // A line from a peer is cut before layout.
-  uint16_t cut[kMaxLineLength + 1] = {};
-  for (int i = 0; text != nullptr && i < kMaxLineLength && text[i] != 0; ++i) cut[i] = text[i];
-  line.SetText(cut);
+  // Lines come whole: the network game bounds what a peer sends before it builds a line.
+  static const uint16_t kEmpty[1] = {0};
+  if (text == nullptr) text = kEmpty;
+  line.SetText(text);
   ++mCount;
-  if (sLineObserver) sLineObserver(*this, cut);
+  if (sLineObserver) sLineObserver(*this, text);
 }
 
 bool MessageDisplay::Update(float dt) {

@@ -2,7 +2,7 @@
 // MessageDisplay: lines of text on the mission screen, two displays per viewport: type 0 the
 // game messages (kills, captures), lower right; type 1 the chat lines, upper left. Each line
 // stays 10 seconds, at most five show, and when the oldest goes the others glide up at two
-// text lines per second. Lines come from peers: each is cut to 64 characters before layout.
+// text lines per second. A line is shown whole; the network game bounds what peers send.
 //
 // A line's time is the mission clock (UIHooks::missionTime); frames of time 0 (a paused
 // mission) and a finished match freeze the lines. Main thread only.
@@ -17,7 +17,6 @@ class MessageDisplay : public HudDisplay {
  public:
   static constexpr int kTypes = 2;
   static constexpr int kLines = 5;
-  static constexpr int kMaxLineLength = 64;   // characters of a line that are laid out
   static constexpr float kLineSeconds = 10.0f;
   static constexpr float kLineHeight = 20.0f;  // pixels per text line
   static inline MessageDisplay* sInstance[kViewports][kTypes] = {};

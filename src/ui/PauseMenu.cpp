@@ -4,6 +4,7 @@
 
 #include "ai/PlayerController.h"
 #include "net/game/NetGame.h"
+#include "rules/PlayerStats.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndBus.h"
 #include "ui/BootDisplay.h"
@@ -250,8 +251,8 @@ void PauseMenu::QuitFromStats() {
 
 bool PauseMenu::AllStatsDone() {
   if (HudFrame::NetworkGame()) {
-    // A client has no statistics exchange to wait for until the network game sends them.
-    if (NetGame::IsClient()) return true;
+    // A client that got no statistics of the match has no screen worth waiting on.
+    if (NetGame::IsClient() && !PlayerStats::IsReceived()) return true;
     if (HudFrame::IsDedicatedHost()) return true;
   }
   const int views = CameraManager::Instance().GetNumCameras();

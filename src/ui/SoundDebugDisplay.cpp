@@ -245,23 +245,16 @@ void SoundDebugDisplay::DisplayVirtualVoices(Snd::VoiceVirtualManager* manager) 
 }
 
 void SoundDebugDisplay::DisplayStreamInfo() {
-  if (!Snd::StreamBase::Info::FindByName(mStreamID)) {
+  Snd::StreamBase::Info* header = Snd::StreamBase::Info::FindByName(mStreamID);
+  if (!header) {
     // The header was closed: the view ends itself.
     mStreamID = 0;
     mMode = kOff;
     return;
   }
-  // Stream sounds play on the engine's slots, each its own real voice: the slots holding the
-  // header, filtered by their current segment's name.
-  Printf("voice, pri., dist., 3d gain, play pos., min, max, roll");
-  for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {
-    const Snd::Stream* slot = Snd::EngineBase::GetStream(i);
-    if (!slot || !slot->HoldsStream(mStreamID)) continue;
-    if (slot->transport.GetPlayState() != Snd::SourceTransport::kPlaying) continue;
-    const Snd::StreamBase::Segment* segment = slot->GetCurrentSegment();
-    if (mNameFilter != 0 && (!segment || segment->id != mNameFilter)) continue;
-    ShowVoice(*slot, slot, 0.0f);
-  }
+  // The stream sounds playing the header's segments: its own manager's virtual voices, those
+  // waiting for a slot with those on one, filtered by their segment's name.
+  DisplayVirtualVoices(&header->manager);
 }
 
 void SoundDebugDisplay::DisplayChaseInfo(float frameSeconds) {

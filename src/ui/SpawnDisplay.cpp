@@ -10,6 +10,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameObjectClass.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/PlayerPrefs.h"
@@ -635,7 +636,9 @@ void SpawnDisplay::UpdateTimer() {
     return;
   }
   float t = 0.0f;
-  if (NetworkGame() && NetGame::IsClient()) {
+  // In the client world (a client's, or the one a playing host predicts beside its own) the
+  // countdown is the host's, as its update brought it.
+  if (NetGame::IsClientWorld()) {
     t = mCountdownSeconds -
         float(NetGame::GetTurnNumber() - mCountdownTurn) * netSecondsPerTurn;
     if (t < 0.0f) t = 0.0f;
@@ -644,6 +647,13 @@ void SpawnDisplay::UpdateTimer() {
     if (n == mShownCountdown) return;
     mShownCountdown = n;
     mCountdownText.SetTextFormatted("%d", n);
+    // The last second: the player spawns at its end, and his spawn protection counts from it.
+    if (n == 1) {
+      SpawnManager* spawns = SpawnManager::Instance();
+      if (Character* player = spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(0)) : nullptr) {
+        player->SetSpawnTime(int(NetComm::GetTime() + 1.0f));
+      }
+    }
     return;
   }
   t = WaitSeconds(mBound);

@@ -341,10 +341,7 @@ void VuvMovie::OnNotify(NotifyType type) {
   const bool wasEmpty = mQueueCount == 0;
   bool repeated = false;
   if (mRepeatsMade != 0 && mRepeatSegment) {
-    const Info* header = GetInfo();
-    const Segment* s = header ? header->FindSegmentByHashID(mRepeatSegment->segment) : nullptr;
     QueueAppend(mRepeatProperties, mRepeatSegment);
-    if (s) SeekSegment(s, true);
     mRepeatProperties = nullptr;
     mRepeatSegment = nullptr;
     repeated = true;

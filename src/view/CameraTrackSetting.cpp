@@ -110,14 +110,12 @@ struct TrackingCommands {
       if (c) c->Printf("TiltValue: %f", setting->GetCameraTiltValue() * 57.2957763671875f);
       return 0;
     });
-    // Damage decides the host alone: in network play the console's damage does nothing.
+    // Damage decides the host alone: the hook refuses on a network client.
     VuvCommandConsole::AddCommand("damageobject", [](VuvConsoleOutput* c, uint32_t, const char* a) {
       const Tracker* record = Tracker::GetTracker(0);
       Trackable* object = record ? record->GetFollowed() : nullptr;
       GameObject* body = object ? object->GetGameObject() : nullptr;
-      if (body == nullptr || CameraHooks::damageObject == nullptr || CameraHooks::NetworkPlay()) {
-        return 0;
-      }
+      if (body == nullptr || CameraHooks::damageObject == nullptr) return 0;
       float amount = 0.0f;
       const bool hit = a != nullptr && std::sscanf(a, "%f", &amount) == 1;
       float health = 0.0f, shield = 0.0f;

@@ -59,19 +59,22 @@ void DeathCamera::Update(float t) {
   VekVector3 goal = mStart - dir * std::max(Behind(mStart, dir, body), 0.0f);
   VekVector3 eye;
   if (mTime > kTargetViewTime && mKiller != nullptr && sKillerEyePoint &&
-      sKillerEyePoint(mKiller, eye)) {
-    // The swing toward the killer turns about the body itself, so it needs room behind the
-    // body: with less the camera would stand in it, and it keeps the first framing. So it does
-    // for a killer straight over or under the body, which gives no side to look from.
-    const VekVector3 toKiller = Normalize(eye - mLook);
-    const float behind = SquaredLengthXZ(toKiller) > 0.01f ? Behind(mLook, toKiller, body) : 0.0f;
-    if (behind >= kBodyClearance) {
-      dir = toKiller;
-      goal = mLook - dir * behind;
-    }
+      sKillerEyePoint(mKiller, eye) && SquaredLength(eye - mLook) > 0.0f) {
+    // The swing toward the killer turns about the body: from behind it, or, with a wall close
+    // behind, from between the body and the killer.
+    dir = Normalize(eye - mLook);
+    goal = mLook - dir * Behind(mLook, dir, body);
   }
   const VekVector3 z = Normalize(-dir);
-  const VekVector3 x = Normalize(CrossProduct(VekVector3{0.0f, 1.0f, 0.0f}, -dir));
+  // A killer straight above or below the body gives no side from the vertical: the camera
+  // keeps its own.
+  VekVector3 side = CrossProduct(VekVector3{0.0f, 1.0f, 0.0f}, -dir);
+  if (SquaredLength(side) < 1e-8f) {
+    side = mMatrix.GetXAxis();
+    side = side - z * DotProduct(side, z);
+    if (SquaredLength(side) < 1e-8f) side = VekVector3{1.0f, 0.0f, 0.0f} - z * z.x;
+  }
+  const VekVector3 x = Normalize(side);
   const VekVector3 y = CrossProduct(z, x);
   const VekQuaternion wanted(VekMatrix(x, y, z, VekVector3{0.0f, 0.0f, 0.0f}));
   const VekVector3 position = mMatrix.GetTranslation();

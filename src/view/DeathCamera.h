@@ -1,8 +1,8 @@
 #pragma once
 // DeathCamera: shows a player's death. It rises from the chase camera's view to look at the body
 // from behind over a second, holds, and from 1.5 s swings over two seconds to look from the body
-// toward the killer (not for a suicide). Walls behind the pivot pull it in, never past its pivot;
-// without a metre's room behind the body it does not swing, so it never stands inside the body.
+// toward the killer's eyes (not for a suicide). Walls behind the pivot pull it in: the first
+// framing never past its pivot, the swing as far as a metre past the body toward the killer.
 
 #include "core/VekMatrix.h"
 #include "view/GameCamera.h"
@@ -17,8 +17,6 @@ class DeathCamera : public GameCamera {
   static constexpr float kDistance = 6.0f;
   static constexpr float kLookHeight = 0.8f;
   static constexpr float kRayHeight = 0.75f;
-  // The least room behind the body for the swing toward the killer, which turns about it.
-  static constexpr float kBodyClearance = 1.0f;
 
   DeathCamera(CameraManager* manager, int view) : GameCamera(manager, view) {}
 

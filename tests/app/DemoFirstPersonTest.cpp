@@ -2,11 +2,13 @@
 // file and the common level's first-person animations through the program's loader, the view
 // button switches his view model on and off, and the view model follows what he does. With
 // rendering on, on a window of the test's own X server, his hands show in the lower right of
-// the picture, and a heavy hit tints his picture red for a moment.
+// the picture, and a heavy hit tints his picture red for a moment. Killed, his death camera
+// turns to look his killer in the eyes; the console's damage hits him unless on a network client.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -18,7 +20,10 @@
 #include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
+#include "core/VuvCommandConsole.h"
+#include "core/VekQuaternion.h"
 #include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "entity/Damageable.h"
@@ -32,8 +37,10 @@
 #include "rules/Character.h"
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
+#include "rules/Team.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/DeathCamera.h"
 #include "weapon/DamageDesc.h"
 #include "view/FirstPerson.h"
 #include "view/FirstPersonHooks.h"
@@ -194,6 +201,139 @@ TEST_F(AppDemoFirstPerson, WithoutFirstPersonTheViewButtonChangesNothing) {
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_FALSE(soldier->GetTrackable()->IsFirstPersonView());
+}
+
+// The trooper's class smooths his view model's turns: the program's frames hand the class's
+// rate to his view model, so at a sudden turn his hands lag behind his view, then catch up.
+TEST_F(AppDemoFirstPerson, TheTroopersHandsTurnAfterHisViewAtHisClassesRate) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  FirstPersonRenderable* view = FirstPerson::GetRenderable(0);
+  ASSERT_NE(view, nullptr);
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  if (!FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  ControllableClass* settings = soldier->GetControllableClass();
+  ASSERT_NE(settings, nullptr);
+  // The class's value of key 0x104cd1b8: four per second.
+  ASSERT_TRUE(settings->SetProperty(ControllableClass::kFirstPersonAimValue, "4.0", nullptr));
+  // Whole program frames of 50 ms.
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(50000);
+      GameState::Update();
+    }
+  };
+  // How far the hands' orientation is from the view's: 0 when they agree.
+  auto lag = [&] {
+    const VekQuaternion camera(CameraManager::Instance().GetViewCamera(0).GetMatrix());
+    const VekQuaternion& hands = view->GetSmoothedOrientation();
+    return 1.0f - std::fabs(camera.x * hands.x + camera.y * hands.y + camera.z * hands.z +
+                            camera.w * hands.w);
+  };
+  frames(20);
+  ASSERT_TRUE(view->IsPlaced());
+  EXPECT_LT(lag(), 2e-3f);
+  const VekVector3 was = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetZAxis();
+  GameObject* body = soldier->GetGameObject();
+  VekMatrix turned;
+  turned.SetRotateY(1.5f);
+  turned.SetTranslation(body->GetMatrix().GetTranslation());
+  body->SetMatrix(turned);
+  frames(1);
+  ASSERT_LT(DotProduct(CameraManager::Instance().GetViewCamera(0).GetMatrix().GetZAxis(), was), 0.5f)
+      << "the view turned with him";
+  EXPECT_GT(lag(), 0.05f) << "the hands lag behind";
+  frames(40);
+  EXPECT_LT(lag(), 2e-3f) << "and catch up";
+}
+
+// Killed by a bot, the trooper's view goes to the death camera with the bot as his killer; the
+// program's answer to where the killer is looked at is the bot soldier's own eye point, and from
+// 3.5 s the camera looks from the body toward it.
+TEST_F(AppDemoFirstPerson, TheTroopersDeathCameraTurnsToHisKillersEyes) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(50000);
+      GameState::Update();
+    }
+  };
+  Team* other = SpawnManager::Instance()->GetTeamPtr(2);
+  ASSERT_NE(other, nullptr);
+  Character* bot = nullptr;
+  for (int frame = 0; frame < 20 * 60 && bot == nullptr; ++frame) {
+    for (int i = 0; i < other->GetCharacterCount() && bot == nullptr; ++i) {
+      Character* c = other->GetCharacter(i);
+      if (c->IsBot() && c->GetUnit() != nullptr) bot = c;
+    }
+    if (bot == nullptr) frames(1);
+  }
+  ASSERT_NE(bot, nullptr);
+  DamageOwner owner;
+  owner.character = bot;
+  owner.team = 2;
+  soldier->GetGameObject()->InstantDeath(owner, false);
+  frames(1);
+  CameraManager& cameras = CameraManager::Instance();
+  ASSERT_TRUE(cameras.IsDeathMode(0));
+  EXPECT_EQ(cameras.GetDeathCamera(0).GetKiller(), bot);
+  GameObject* killerBody = bot->GetUnit()->GetGameObject();
+  const auto* killerSoldier = dynamic_cast<const EntitySoldier*>(killerBody);
+  ASSERT_NE(killerSoldier, nullptr);
+  VekVector3 eye;
+  ASSERT_NE(DeathCamera::sKillerEyePoint, nullptr);
+  ASSERT_TRUE(DeathCamera::sKillerEyePoint(bot, eye));
+  const VekVector3 expected = killerSoldier->GetEyePoint();
+  EXPECT_EQ(eye.x, expected.x);
+  EXPECT_EQ(eye.y, expected.y);
+  EXPECT_EQ(eye.z, expected.z);
+  EXPECT_GT(std::fabs(eye.y - (killerBody->GetMatrix().GetTranslation().y + 1.5f)), 0.1f)
+      << "his eyes, not a fixed height over his feet";
+  frames(70);  // 3.55 s
+  ASSERT_TRUE(cameras.IsDeathMode(0));
+  ASSERT_TRUE(DeathCamera::sKillerEyePoint(bot, eye));
+  const VekVector3 look =
+      soldier->GetGameObject()->GetMatrix().GetTranslation() + VekVector3{0.0f, DeathCamera::kLookHeight, 0.0f};
+  const VekVector3 toKiller = Normalize(eye - look);
+  EXPECT_NEAR(DotProduct(cameras.GetDeathCamera(0).GetMatrix().GetZAxis(), -toKiller), 1.0f, 0.02f);
+}
+
+// The console's "damageobject" hits the body view 0 follows through the program's hook, also
+// on the host of a network game; on a network client, where the host decides damage, it does
+// nothing.
+TEST_F(AppDemoFirstPerson, TheConsolesDamageHitsTheTrooperExceptOnAClient) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  GameHooks::isInvincible = nullptr;
+  auto* body = static_cast<EntitySoldier*>(soldier->GetGameObject());
+  struct Session {
+    ~Session() {
+      netEnabled = false;
+      netIsHost = true;
+    }
+  } session;
+  struct Case {
+    const char* what;
+    bool network, host;
+    bool hit;
+  };
+  const Case cases[] = {{"offline", false, true, true},
+                        {"the host of a network game", true, true, true},
+                        {"a network client", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    netEnabled = c.network;
+    netIsHost = c.host;
+    const float before = body->GetCurHealth();
+    VuvCommandConsole::Process(nullptr, "damageobject 5");
+    netEnabled = false;
+    netIsHost = true;
+    EXPECT_EQ(body->GetCurHealth() < before, c.hit);
+  }
 }
 
 namespace {

@@ -129,3 +129,26 @@ TEST_F(AppNetMessageLines, AKillMessageFromTheHostReachesTheClientsMessageLines)
   EXPECT_EQ(chat->Line(0).GetText(), Wide(other->GetName()) + u": hi");
   NetUpdate::ResetClient();
 }
+
+// A chat line of the longest text a player may send reaches the client's chat display whole,
+// after the sender's name: nothing of its tail is lost on the way to the screen.
+TEST_F(AppNetMessageLines, ALongestChatLineReachesTheChatDisplayWhole) {
+  MessageDisplay* chat = MessageDisplay::Instance(0, 1);
+  ASSERT_NE(chat, nullptr);
+  NetCommP::GetLocalIndex(0) = -1;
+  std::u16string said(NetGame::kMaxChatCharacters - 1, u'a');
+  said += u'z';  // the tail shows whether the line was cut
+  NetGame::AddChatMessageToQue(true, 3, 0, reinterpret_cast<const uint16_t*>(said.c_str()), 0);
+  NetPktGroup g;
+  g.BeginWrite();
+  NetUpdate::WriteUpdate(g, 0, nullptr, 0, 800);
+  const std::vector<uint8_t> bytes = g.Bytes();
+
+  NetCommP::GetLocalIndex(0) = 0;
+  ASSERT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(chat->GetCount(), 1);
+  const std::u16string expected = Wide(other->GetName()) + u": " + said;
+  ASSERT_GT(expected.size(), 64u);
+  EXPECT_EQ(chat->Line(0).GetText(), expected);
+  NetUpdate::ResetClient();
+}

@@ -292,7 +292,8 @@ TEST_F(TrapTest, ThePropsBoxIsTheTrapsOwnAndComesAfterTenSeconds) {
 }
 
 // A class without an unbuilt model starts alive and armed at the end of its spring clip; its
-// first trigger takes it unbuilt in the same update, without a kill.
+// first trigger takes it unbuilt in the same update, without a kill, and it shows no model
+// until it is built up again.
 TEST_F(TrapTest, WithoutAnUnbuiltModelTheTrapStartsAtTheSpringClipsEnd) {
   T* plain = static_cast<T*>(Derive("trap", "plain",
                                     {{B::kGeometry, "x"}, {G::kMaxHealth, "100"},
@@ -309,6 +310,11 @@ TEST_F(TrapTest, WithoutAnUnbuiltModelTheTrapStartsAtTheSpringClipsEnd) {
   EXPECT_EQ(trap->GetBuildingState(), EntityBuilding::kUnbuilt);
   ASSERT_NE(s.Get(), nullptr);
   EXPECT_TRUE(s.Get()->IsAlive());
+  EXPECT_EQ(trap->GetModel(), nullptr);
+  trap->Update(kFrame);
+  trap->SetCurHealth(100.0f, true, nullptr);
+  EXPECT_EQ(trap->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_EQ(trap->GetModel(), plain->GetModel());
 }
 
 // The owner side sets the team: the last team of that side code, 0 when none has it.

@@ -5,6 +5,7 @@
 
 #include "OfflineSound.h"
 #include "SoundFixture.h"
+#include "core/PerformanceTimer.h"
 #include "sound/GameChat.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundEngine.h"
@@ -43,14 +44,20 @@ class GameSoundEngineTest : public ::testing::Test {
 
 }  // namespace
 
+// Each update of the engine and the music is counted on the "Sound" timer line.
 TEST_F(GameSoundEngineTest, GameSoundEngineAt60FramesASecondUpdatesEverySecondFrameWithBoth) {
   ASSERT_TRUE(out.Open(Snd::Engine::kMixNoOutput));
+  const PerformanceTimer* timer = PerformanceTimer::Find("Sound");
+  ASSERT_NE(timer, nullptr);
+  PerformanceTimer::DrawAndReset();
   const float start = Snd::EngineBase::GetTimeElapsed();
   for (int frame = 1; frame <= 6; ++frame) {
     GameSoundEngine::Update(1.0f / 60.0f);
     const float expected = float(frame / 2) * (2.0f / 60.0f);
     EXPECT_NEAR(Snd::EngineBase::GetTimeElapsed() - start, expected, 1e-5f) << frame;
+    EXPECT_EQ(timer->CallCount(), frame / 2) << frame;
   }
+  PerformanceTimer::DrawAndReset();
 }
 
 TEST_F(GameSoundEngineTest, GameSoundEngineUserVolumesScaleTheNamedBuses) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "StreamFixture.h"
+#include "sound/GameSoundEngine.h"
 #include "sound/Music.h"
 #include "sound/VehicleMusic.h"
 #include "sound/snd/SndBus.h"
@@ -36,6 +37,14 @@ class MusicTest : public StreamFixture {
     for (int i = 0; i < frames; ++i) {
       out.Frame();
       Music::UpdateAll(OfflineSound::kFrameSeconds);
+    }
+  }
+  // Frames of the program: the game sound engine's update (the engine and the music at most
+  // 50 times a second, with the time gathered since), then the mixer's pass.
+  void RunProgram(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      GameSoundEngine::Update(OfflineSound::kFrameSeconds);
+      out.Pass();
     }
   }
   static Music* Item(const char* name) { return Music::FindByID(name); }
@@ -141,4 +150,28 @@ TEST_F(MusicTest, MusicVehicleMusicBelowItsThresholdNeverCutsAPlayingCue) {
   music.Update(&cls, 0.1f, false, 0.1f, 1);
   Run(30);
   EXPECT_EQ(Item("ride")->GetState(), Music::kStopped);
+}
+
+// At 60 frames a second the program updates the sound every second frame with the time of
+// both frames: a fade-out of 0.25 s holds the item's slot for its own time, as long as the
+// bus's fade, not twice as long.
+TEST_F(MusicTest, MusicAFadeOutAtSixtyFramesASecondLastsItsOwnTime) {
+  GameSoundEngine::ResetForTest();
+  Load({Desc("tune", "calm_set", 1.0f)});
+  GameMusic tune;
+  tune.SetID("tune");
+  tune.Play();
+  RunProgram(40);
+  ASSERT_EQ(Item("tune")->GetState(), Music::kPlaying);
+  tune.Stop();
+  int frames = 0;
+  while (Item("tune")->GetState() != Music::kStopped && frames < 120) {
+    RunProgram(1);
+    ++frames;
+  }
+  // 0.25 s is 15 frames; the update every second frame may add two.
+  EXPECT_GE(frames, 14);
+  EXPECT_LE(frames, 18);
+  EXPECT_EQ(tune.GetCurrentPlayState(), 1);
+  GameSoundEngine::ResetForTest();
 }

@@ -53,6 +53,37 @@ TEST_F(SndDSBufferTest, SndDSBufferPanPlaysFullLeftOnTheLeftOnlyAndTheRestCentre
   }
 }
 
+// A stereo buffer, played as two halves on a side each, pans as a mono one does: full left
+// silences its right half, full right its left half, and centred both play.
+TEST_F(SndDSBufferTest, SndDSBufferAStereoBufferPannedFullySilencesTheOtherSide) {
+  Snd::DSBuffer b;
+  ASSERT_TRUE(b.Create(false, Snd::SampleInfo::kPCM16, 2, 44100, 8192, false, false, 0, false, true,
+                       nullptr, 0, false));
+  ASSERT_NE(b.First(), nullptr);
+  ASSERT_NE(b.Second(), nullptr);
+  // A steady level in both halves.
+  for (BXCoreAudioBuffer* half : {b.First(), b.Second()}) {
+    auto* samples = reinterpret_cast<int16_t*>(half->data);
+    for (uint32_t i = 0; i < half->description.bufferSize / 2; ++i) samples[i] = 8000;
+  }
+  b.SetGain(1.0f);
+  ASSERT_TRUE(b.Play(false, true, 0, false, true));
+  struct Case {
+    float pan;
+    bool left, right;  // heard on that side
+  };
+  for (const Case c : {Case{-1.0f, true, false}, Case{1.0f, false, true}, Case{0.0f, true, true}}) {
+    SCOPED_TRACE(c.pan);
+    b.SetPan(c.pan);
+    out.Pass();  // what the output still held from before
+    out.Clear();
+    out.Pass();
+    EXPECT_EQ(OfflineSound::Rms(out.left, 0, out.left.size()) > 0.01, c.left);
+    EXPECT_EQ(OfflineSound::Rms(out.right, 0, out.right.size()) > 0.01, c.right);
+  }
+  b.Stop();
+}
+
 TEST_F(SndDSBufferTest, SndDSBufferAnEqualGainIsSentOnce) {
   Snd::DSBuffer b;
   ASSERT_TRUE(Make(b, true));

@@ -172,7 +172,9 @@ TEST_F(SndSourceTest, DopplerIsOneWhenApproachingFastAndFallsWhenReceding) {
   EXPECT_FLOAT_EQ(s.CalculatePitch(), 1.0f);
 }
 
-TEST_F(SndSourceTest, DopplerStaysAPositiveShiftWithinAnOctave) {
+// The shift follows the receding speed down to the lowest positive factor, which a source
+// receding at the speed of sound or faster keeps.
+TEST_F(SndSourceTest, DopplerStaysAPositiveShift) {
   VekVector3 at{1000.0f, 0.0f, 0.0f};
   VekVector3 velocity{0.0f, 0.0f, 0.0f};
   Snd::Source3D s(&props);
@@ -188,6 +190,8 @@ TEST_F(SndSourceTest, DopplerStaysAPositiveShiftWithinAnOctave) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
       {"receding at a tenth of the speed of sound", 34.4f, 1.0f, 0.9f},
+      {"receding at half the speed of sound", 172.0f, 1.0f, 0.5f},
+      {"receding at three quarters of the speed of sound", 258.0f, 1.0f, 0.25f},
       {"receding at the speed of sound", 344.0f, 1.0f, Snd::Source3D::kMinDoppler},
       {"receding at twice the speed of sound", 688.0f, 1.0f, Snd::Source3D::kMinDoppler},
       {"approaching with a huge Doppler factor", -100.0f, 1000.0f, Snd::Source3D::kMaxDoppler},

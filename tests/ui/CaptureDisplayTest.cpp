@@ -72,6 +72,13 @@ TEST_F(UiCaptureDisplay, TheFlagSplitsBetweenTheNeutralAndTheSidesColour) {
   EXPECT_FALSE(capture->GetGroup().mVisible);
 }
 
+// The display as the mission start-up makes it: both parts of the flag are drawn with a drop
+// shadow, so it reads on a light picture.
+TEST_F(UiCaptureDisplay, BothPartsOfTheFlagCarryADropShadow) {
+  EXPECT_EQ(capture->mTopPart.mShadow, 1u);
+  EXPECT_EQ(capture->mBottomPart.mShadow, 1u);
+}
+
 TEST_F(UiCaptureDisplay, AClientsFlagComesFromTheHostsRecord) {
   // The host writes the record in its bits (2-bit kind, teams, 6-bit progress) and the client
   // reads it back and shows it.

@@ -81,9 +81,9 @@ TEST_F(UiMessages, LinesExpireOneAfterAnotherAndPauseFreezesThem) {
   EXPECT_EQ(display.GetCount(), 1);
 }
 
-TEST_F(UiMessages, ALineIsCutAtSixtyFourCharacters) {
+TEST_F(UiMessages, ALongLineIsShownWhole) {
   Add(std::string(200, 'x').c_str());
-  EXPECT_EQ(Text(0), std::u16string(64, u'x'));
+  EXPECT_EQ(Text(0), std::u16string(200, u'x'));
 }
 
 TEST_F(UiMessages, DisablingHidesTheLinesAndSpawnModeDisables) {

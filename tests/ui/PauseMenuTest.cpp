@@ -9,6 +9,8 @@
 #include "ai/PlayerController.h"
 #include "core/Thread.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetPktGroup.h"
+#include "rules/PlayerStats.h"
 #include "sound/snd/SndBus.h"
 #include "ui/HudFrame.h"
 #include "ui/PauseMenu.h"
@@ -184,32 +186,49 @@ TEST_F(PauseMenuTest, AllStatsDoneWaitsForEveryView) {
   struct Case {
     bool network;
     bool dedicated;
+    bool client;    // this machine is a client of the network game
+    bool received;  // the match's statistics reached it
     bool shown;
     bool quit;
     bool done;
   };
   const Case cases[] = {
-      {false, false, false, false, false},
-      {false, false, true, false, false},
-      {false, false, true, true, true},
-      {true, true, true, false, true},  // a dedicated host never waits
+      {false, false, false, false, false, false, false},
+      {false, false, false, false, true, false, false},
+      {false, false, false, false, true, true, true},
+      {true, true, false, false, true, false, true},  // a dedicated host never waits
+      // A client without the match's statistics has no screen worth waiting on; one that got
+      // them waits for its player as the host does.
+      {true, false, true, false, true, false, true},
+      {true, false, true, true, true, false, false},
+      {true, false, true, true, true, true, true},
   };
   for (const Case& c : cases) {
     PauseMenu::Reset();
     PauseMenu::Init();
     netEnabled = c.network;
-    netIsHost = true;
+    netIsHost = !c.client;
     HudFrame::sDedicated = c.dedicated;
+    // The statistics arrive as the client's network update reads them.
+    PlayerStats().Init(0, 0);
+    if (c.received) {
+      const std::vector<uint8_t> nothing;
+      NetPktGroup none(nothing);
+      PlayerStats::ReadAll(none, false);
+    }
+    ASSERT_EQ(PlayerStats::IsReceived(), c.received);
     gPushed.clear();
     if (c.shown) PauseMenu::SetAllStatsVisible(true);
     if (c.quit) PauseMenu::QuitFromStats();
     EXPECT_EQ(PauseMenu::AllStatsDone(), c.done)
-        << c.network << c.dedicated << c.shown << c.quit;
+        << c.network << c.dedicated << c.client << c.received << c.shown << c.quit;
     if (c.shown) {
       ASSERT_EQ(gPushed.size(), 1u);
       EXPECT_EQ(gPushed[0], "ifs_teamstats");
     }
   }
+  netIsHost = true;
+  PlayerStats().Init(0, 0);
   HudFrame::sDedicated = false;
 }
 

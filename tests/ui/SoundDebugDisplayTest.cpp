@@ -1,6 +1,6 @@
 // The sound debug overlay: the console command's words and modes, the usage text, the frame's
 // lines (at most 20, '-' shown as 'N', bounded), the voice-chat views without a participant and
-// the sequence table that fills the lines.
+// the sequence table that fills the lines, and the Stream view of a header's stream sounds.
 
 #include "ui/SoundDebugDisplay.h"
 
@@ -13,6 +13,8 @@
 #include "core/VekHash.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
+#include "sound/snd/SndVoiceVirtual.h"
+#include "tests/sound/StreamFixture.h"
 
 namespace {
 
@@ -140,4 +142,43 @@ TEST_F(UISoundDebugDisplay, VoiceChatViewsWithoutAParticipant) {
   Type("snd.display VoiceChat");
   Display().Update(0.05f);
   EXPECT_TRUE(Shown().empty());
+}
+
+namespace {
+
+class UISoundDebugStream : public StreamFixture {
+ protected:
+  void TearDown() override {
+    SoundDebugDisplay::Destroy();
+    Thread::Reset();
+    StreamFixture::TearDown();
+  }
+  Printed console;
+};
+
+}  // namespace
+
+// The Stream view lists the stream sounds of the chosen header as its own voice manager holds
+// them, also one that waits for a slot: a sound of the header asked to play shows as a line.
+TEST_F(UISoundDebugStream, TheStreamViewListsTheHeadersVirtualVoices) {
+  WriteStream("tunes", {"calm"}, 2.0f);
+  ASSERT_NE(OpenSlot(), nullptr);
+  LoadSets({{"calm_set", "tunes", {"calm"}, 0.8f, false, true}});
+  Snd::StreamBase::Info* header = Snd::StreamBase::Info::FindByName(Id("tunes"));
+  ASSERT_NE(header, nullptr);
+  SoundDebugDisplay::Create();
+  VuvCommandConsole::Process(&console, "snd.display stream tunes");
+  SoundDebugDisplay& d = *SoundDebugDisplay::sInstance;
+  d.Update(0.05f);
+  EXPECT_EQ(d.GetLineCount(), 1) << "the column names alone";
+
+  // A stream sound object of the set, as a sound the game holds plays it.
+  Snd::SoundStream sound;
+  Set("calm_set")->SetupSoundStream(&sound);
+  sound.Play(true);
+  int voices = 0;
+  Snd::VoiceVirtualManager::ForEach(header->manager.GetActiveList(), [&](Snd::VoiceVirtual*) { ++voices; });
+  ASSERT_EQ(voices, 1);
+  d.Update(0.05f);
+  EXPECT_EQ(d.GetLineCount(), 2);
 }

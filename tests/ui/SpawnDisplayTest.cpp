@@ -743,3 +743,48 @@ TEST_F(SpawnDisplayTest, ClosingTheScreenHidesTheObjectives) {
   EXPECT_FALSE(map.GetObjectivesGroup().mVisible);
   PlayerPrefs::InitAll();
 }
+
+// In the client world of a network game (here the one a playing host runs beside its own) the
+// countdown is the host's, and when it shows its last second the local player's spawn time is
+// stamped a second ahead, so that his spawn protection counts from his spawn.
+TEST_F(SpawnDisplayTest, TheClientWorldsLastSecondStampsThePlayersSpawnTime) {
+  struct Session {
+    Session() {
+      netEnabled = true;
+      netIsHost = true;
+      NetCommP::GetLocalIndex(0) = 0;
+    }
+    ~Session() {
+      netOnClient = false;
+      netEnabled = false;
+      NetCommP::GetLocalIndex(0) = -1;
+      netTime = 0.0f;
+    }
+  } session;
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  Click(400.0f, 300.0f);
+  Frame();
+  Release();
+  Frame();
+  ASSERT_EQ(screen.GetMode(), SpawnDisplay::kReady);
+  ASSERT_TRUE(screen.GetCountdownText().mVisible);
+  Player().SetSpawnTime(-1000);
+  netTime = 120.25f;
+
+  netOnClient = true;
+  // The host's update: 7.5 s to wait as of this turn.
+  screen.SetCountdown(NetGame::GetTurnNumber(), 7.5f);
+  Frame();
+  EXPECT_EQ(screen.GetShownCountdown(), 8);
+  EXPECT_EQ(screen.GetCountdownText().GetText(), u"8");
+  EXPECT_EQ(Player().GetSpawnTime(), -1000) << "not yet the last second";
+  screen.SetCountdown(NetGame::GetTurnNumber(), 0.5f);
+  Frame();
+  EXPECT_EQ(screen.GetShownCountdown(), 1);
+  EXPECT_EQ(Player().GetSpawnTime(), 121);
+}

@@ -80,6 +80,11 @@ class Movie : public ::testing::Test {
     m.Word(W::kPlayInSequence, 1);
     m.Segments({{"green"}, {"blue"}, {"wide"}});
     m.EndRecord();
+    m.BeginRecord("twice_then_blue");
+    m.Word(W::kName, H("twice_then_blue"));
+    m.Word(W::kPlayInSequence, 1);
+    m.Segments({{"green", 1.0f, 1.0f}, {"blue", 1.0f, 0.0f}});
+    m.EndRecord();
     Record(m, "corrupt", {{"corrupt", 1.0f, 0.0f}});
     Record(m, "big", {{"big", 1.0f, 0.0f}});
     Record(m, "loud", {{"loud", 1.0f, 0.0f}});
@@ -181,6 +186,20 @@ TEST_F(Movie, RepeatTwoPlaysThreeTimesThenStops) {
   EXPECT_EQ(Plays(seen, 0, 255), 3);
   EXPECT_EQ(seen.size(), 12u);
   EXPECT_FALSE(movie->IsPlaying());
+}
+
+// A looping movie plays a segment with one repeat twice, then its record's next choice: the
+// repeat is read again by itself and is not sought a second time. The loop's later choices do
+// not reset the repeats made since the play, so green plays once in each later round.
+TEST_F(Movie, ALoopingMoviePlaysARepeatedSegmentItsCountThenItsNextChoice) {
+  movie->SetLooping(true);
+  movie->Play(Props::FindByHashID(H("twice_then_blue")), false);
+  std::string starts;  // the colour of each segment as it starts: g or b
+  for (const Shown& s : Run(600)) {
+    if (s.frame == 0) starts += s.g == 255 ? 'g' : 'b';
+  }
+  ASSERT_GE(starts.size(), 6u) << starts;
+  EXPECT_EQ(starts.substr(0, 6), "ggbgbg");
 }
 
 TEST_F(Movie, AQueuedRecordPlaysAfterTheFirstAndIsScheduledUntilItsSegmentEnds) {

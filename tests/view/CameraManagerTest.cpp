@@ -282,10 +282,11 @@ TEST_F(CameraTest, TheDeathCameraShowsTheBodyThenTheKiller) {
   sWall = 1.0f;
 }
 
-// Whatever stands close behind the death camera, it never comes within a metre of the body it
-// shows: a wall just behind its first pivot holds it at that pivot (not a metre past it), and
-// without a metre's room behind the body it does not swing round to the killer.
-TEST_F(CameraTest, TheDeathCameraStaysOutOfTheBody) {
+// Walls close behind the death camera: one just behind its first pivot holds it at that pivot
+// (not a metre past it, inside the body); the swing to the killer comes whatever stands behind
+// the body, a metre short of the wall, so a wall at the body puts the camera a metre toward the
+// killer. A killer straight above the body is looked at too.
+TEST_F(CameraTest, TheDeathCameraSwingsToTheKillerWhateverStandsBehindTheBody) {
   // The walls behind the first pivot (whose rays start at z = 1) and behind the body (z = 0),
   // as fractions of the camera's 6 units.
   static float sStartWall = 1.0f, sBodyWall = 1.0f;
@@ -293,10 +294,11 @@ TEST_F(CameraTest, TheDeathCameraStaysOutOfTheBody) {
     return from.z > 0.5f ? sStartWall : sBodyWall;
   };
   static int killerTag = 0;
+  static VekVector3 sKillerEye;
   Character* killer = reinterpret_cast<Character*>(&killerTag);
   DeathCamera::sOwnCharacter = nullptr;
   DeathCamera::sKillerEyePoint = [](const Character*, VekVector3& eye) {
-    eye = {0.0f, 1.6f, -10.0f};  // ahead of the body: the swing looks back over it
+    eye = sKillerEye;
     return true;
   };
   CameraManager& m = Manager();
@@ -308,31 +310,45 @@ TEST_F(CameraTest, TheDeathCameraStaysOutOfTheBody) {
   const VekVector3 start{0.0f, 1.5f, 1.0f};
   const VekVector3 look{0.0f, 0.8f, 0.0f};
   const VekVector3 dir = Normalize(look - start);
-  const VekVector3 toKiller = Normalize(VekVector3{0.0f, 1.6f, -10.0f} - look);
+  const VekVector3 ahead{0.0f, 1.6f, -10.0f};  // ahead of the body: the swing looks back over it
+  const VekVector3 toKiller = Normalize(ahead - look);
+  const VekVector3 up{0.0f, 1.0f, 0.0f};
 
   struct Case {
+    VekVector3 killerEye;
     float startWall, bodyWall;
-    VekVector3 end;  // where the camera stands at 3.5 s
+    VekVector3 held;  // where the camera stands at 1.5 s
+    VekVector3 end;   // and at 3.5 s
+    VekVector3 looks; // its view direction then
   };
   const Case cases[] = {
-      {0.0f, 1.0f, look - toKiller * 5.0f},  // a wall at the first pivot; room behind the body
-      {0.1f, 1.0f, look - toKiller * 5.0f},  // 0.6 units behind the first pivot
-      {1.0f, 0.2f, start - dir * 5.0f},      // 1.2 units behind the body: no swing
-      {0.1f, 0.0f, start},                   // hemmed in both ways
+      // A wall at the first pivot holds the camera there; room behind the body.
+      {ahead, 0.0f, 1.0f, start, look - toKiller * 5.0f, toKiller},
+      // 0.6 units behind the first pivot.
+      {ahead, 0.1f, 1.0f, start, look - toKiller * 5.0f, toKiller},
+      // 1.2 units behind the body: the camera 0.2 behind it.
+      {ahead, 1.0f, 0.2f, start - dir * 5.0f, look - toKiller * 0.2f, toKiller},
+      // A wall at the body: a metre toward the killer.
+      {ahead, 0.1f, 0.0f, start, look + toKiller * 1.0f, toKiller},
+      // A killer straight above the body: looked up at from below it.
+      {look + up * 10.0f, 1.0f, 1.0f, start - dir * 5.0f, look - up * 5.0f, up},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.startWall << " " << c.bodyWall);
+    SCOPED_TRACE(testing::Message() << c.startWall << " " << c.bodyWall << " " << c.killerEye.y);
+    sKillerEye = c.killerEye;
     sStartWall = c.startWall;
     sBodyWall = c.bodyWall;
     m.ChaseMode(0);
     body.TrackDeath(0, killer);
     ASSERT_TRUE(m.IsDeathMode(0));
-    for (int i = 0; i < 14; ++i) {  // 3.5 s
-      m.Update(0.25f);
-      const VekVector3 at = m.GetViewCamera(0).GetMatrix().GetTranslation();
-      EXPECT_GE(Length(at - look), 1.0f) << "at " << (i + 1) * 0.25f << " s";
-    }
-    EXPECT_NEAR(Length(m.GetViewCamera(0).GetMatrix().GetTranslation() - c.end), 0.0f, 1e-3f);
+    for (int i = 0; i < 6; ++i) m.Update(0.25f);  // 1.5 s
+    EXPECT_NEAR(Length(m.GetViewCamera(0).GetMatrix().GetTranslation() - c.held), 0.0f, 1e-3f);
+    for (int i = 0; i < 8; ++i) m.Update(0.25f);  // 3.5 s
+    const VekMatrix& at = m.GetViewCamera(0).GetMatrix();
+    EXPECT_NEAR(Length(at.GetTranslation() - c.end), 0.0f, 1e-3f);
+    EXPECT_NEAR(DotProduct(at.GetZAxis(), -c.looks), 1.0f, 1e-3f);
+    EXPECT_NEAR(DotProduct(at.GetXAxis(), at.GetYAxis()), 0.0f, 1e-3f);
+    EXPECT_NEAR(Length(at.GetYAxis()), 1.0f, 1e-3f);
     m.Chase(&body, 0);
   }
 }

@@ -317,9 +317,9 @@ TEST_F(CameraTest, ADemoCutToAFarUnitStartsTheTransition) {
 }
 
 // "damageobject" hits the body of the object player 0 follows through the program's hook and
-// replies with its health and shield; without an argument it only replies; in network play (the
-// host decides damage) and with nothing followed it does nothing.
-TEST_F(CameraTest, DamageObjectHitsTheFollowedBodyOffline) {
+// replies with its health and shield; without an argument it only replies; with nothing
+// followed it does nothing. In network play the hook decides (a client's refuses).
+TEST_F(CameraTest, DamageObjectHitsTheFollowedBody) {
   struct Lines : VuvConsoleOutput {
     std::vector<std::string> lines;
     void Print(const char* text) override { lines.emplace_back(text); }
@@ -344,9 +344,10 @@ TEST_F(CameraTest, DamageObjectHitsTheFollowedBodyOffline) {
   VuvCommandConsole::Process(&out, "damageobject");
   CameraHooks::isNetworkPlay = [] { return true; };
   VuvCommandConsole::Process(&out, "damageobject 30");
-  EXPECT_FLOAT_EQ(sHealth, 70.0f);
+  EXPECT_FLOAT_EQ(sHealth, 40.0f);
   const std::vector<std::string> expected = {"Health:70.000000 Shield:5.000000",
-                                             "Health:70.000000 Shield:5.000000"};
+                                             "Health:70.000000 Shield:5.000000",
+                                             "Health:40.000000 Shield:5.000000"};
   EXPECT_EQ(out.lines, expected);
 }
 

@@ -6,6 +6,7 @@
 #include "core/VekHash.h"
 #include "effects/ScreenTransition.h"
 #include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameObject.h"
 #include "render/VuvPose.h"
@@ -15,6 +16,8 @@
 #include "view/Trackable.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
+
+#include <cmath>
 
 namespace {
 
@@ -57,6 +60,11 @@ bool DescribeUnit(Controllable* unit, FirstPersonUnit& out) {
   const VekVector3 velocity = body->GetVelocity();
   out.speedSquared = velocity.x * velocity.x + velocity.z * velocity.z;
   out.moving = out.speedSquared > 0.0f;
+  // The unit definition's smoothing rate turns the view model after the camera.
+  const ControllableClass* settings = unit->GetControllableClass();
+  // A rate the data gave as no finite number smooths nothing.
+  const float rate = settings ? settings->firstPersonAimValue : 0.0f;
+  out.smoothingRate = std::isfinite(rate) ? rate : 0.0f;
   out.body = body;
   return true;
 }

@@ -60,6 +60,8 @@
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/GameObject.h"
+#include "entity/MountedTurret.h"
+#include "entity/PassengerSlot.h"
 #include "entity/GameHooks.h"
 #include "net/game/AtleastOnce.h"
 #include "net/game/NetGame.h"
@@ -95,6 +97,11 @@
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "script/LuaHelper.h"
+#include "vehicle/EntityDroid.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityGorvak.h"
+#include "vehicle/EntityHover.h"
+#include "vehicle/EntityWalker.h"
 #include "vehicle/VehicleDelivery.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
@@ -119,6 +126,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -157,6 +165,33 @@ GameObject* SeenBody(const Character* c) {
   if (c->GetRemote() != nullptr) return c->GetRemote();
   const Controllable* unit = c->GetVehicle() ? c->GetVehicle() : c->GetUnit();
   return unit ? const_cast<Controllable*>(unit)->GetGameObject() : nullptr;
+}
+
+// Where a unit's eyes are: each kind of unit keeps its own eye point. A unit of another kind
+// is looked at a head's height over its origin.
+bool UnitEyePoint(const Controllable& unit, VekVector3& eye) {
+  if (const auto* soldier = dynamic_cast<const EntitySoldier*>(&unit)) {
+    eye = soldier->GetEyePoint();
+  } else if (const auto* flyer = dynamic_cast<const EntityFlyer*>(&unit)) {
+    eye = flyer->GetEyePoint();
+  } else if (const auto* hover = dynamic_cast<const EntityHover*>(&unit)) {
+    eye = hover->GetEyePoint();
+  } else if (const auto* walker = dynamic_cast<const EntityWalker*>(&unit)) {
+    eye = walker->GetEyePoint();
+  } else if (const auto* gorvak = dynamic_cast<const EntityGorvak*>(&unit)) {
+    eye = gorvak->GetEyePoint();
+  } else if (const auto* droid = dynamic_cast<const EntityDroid*>(&unit)) {
+    eye = droid->GetEyePoint();
+  } else if (const auto* turret = dynamic_cast<const MountedTurret*>(&unit)) {
+    eye = turret->GetEyePoint();
+  } else if (const auto* seat = dynamic_cast<const PassengerSlot*>(&unit)) {
+    eye = seat->GetEyePoint();
+  } else {
+    const GameObject* body = const_cast<Controllable&>(unit).GetGameObject();
+    if (body == nullptr) return false;
+    eye = body->GetMatrix().GetTranslation() + VekVector3{0.0f, 1.5f, 0.0f};
+  }
+  return std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z);
 }
 
 // The AI camera: a step request ("ai.camup", "ai.camdown") switches it on; on, each request
@@ -422,6 +457,8 @@ void InstallCameraHooks() {
     return true;
   };
   CameraHooks::damageObject = [](GameObject* body, float amount, float& health, float& shield) {
+    // On a network client the host decides damage: the console's does nothing there.
+    if (NetGame::IsClient()) return false;
     if (amount != 0.0f) {
       DamageDesc desc;  // no owner, every multiplier 1.0
       desc.damage = amount;
@@ -435,13 +472,10 @@ void InstallCameraHooks() {
     const Controllable* unit = object->GetControllable();
     return unit ? unit->GetCharacter() : nullptr;
   };
-  // The killer's unit (his vehicle first), looked at from a head's height.
+  // The killer's unit (his vehicle first), looked at in the eyes.
   DeathCamera::sKillerEyePoint = [](const Character* killer, VekVector3& eye) {
     const Controllable* unit = killer->GetVehicle() ? killer->GetVehicle() : killer->GetUnit();
-    const GameObject* body = unit ? unit->GetGameObject() : nullptr;
-    if (body == nullptr) return false;
-    eye = body->GetMatrix().GetTranslation() + VekVector3{0.0f, 1.5f, 0.0f};
-    return true;
+    return unit != nullptr && UnitEyePoint(*unit, eye);
   };
 }
 

@@ -307,8 +307,9 @@ void DSBuffer::SetPan(float p) const {
   int32_t map[2] = {0, 0};
   if (level <= kSilentLevel) map[1] = -1;  // full left: the left only
   if (level >= -kSilentLevel) map[0] = -1;  // full right: the right only
+  // A stereo buffer's two halves, each on its own side, take the same map.
   for (BXCoreAudioBuffer* b : {First(), Second()}) {
-    if (!b || b->description.channelPart != 0) continue;
+    if (!b) continue;
     BXWaitAndSignal guard(b->semaphore);
     b->sourceFormat.channelMap[0] = map[0];
     b->sourceFormat.channelMap[1] = map[1];

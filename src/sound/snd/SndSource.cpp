@@ -221,8 +221,7 @@ float Source3D::CalculatePitch() const {
   const float c = 344.0f * listener->distanceFactor;
   if (c == 0.0f) return 1.0f;  // a listener without a speed of sound hears no shift
   // A source receding at the speed of sound or faster would get a factor of 0 or below (a
-  // negative rate); positions and factors from data can be anything. The shift stays within an
-  // octave either way.
+  // negative rate); positions and factors from data can be anything.
   const float factor = (c - (now - then) * listener->dopplerFactor) / c;
   if (!std::isfinite(factor)) return 1.0f;
   return Clamp(factor, kMinDoppler, kMaxDoppler);

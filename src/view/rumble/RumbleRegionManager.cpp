@@ -28,9 +28,11 @@ class RumbleRegion : public VuvRegion {
 RumbleRegion* gRegions[RumbleRegionManager::kMaxRegions] = {};
 int gCount = 0;
 
-// The regions' own generator, seeded at the program's start from the global one (two steps)
-// mixed with a constant of its own. (The states reseed the global generator afterwards.)
-VekRandom gRandom(VekRandom::_Global.GetUInt32() ^ 0x5EED1E55u);
+// The regions' own generator, seeded at the program's start as a default-made generator is:
+// a draw of the global one (two steps) mixed with the seeding constant. (The states reseed the
+// global generator afterwards.)
+const uint32_t gStartState = VekRandom::_Global.GetUInt32() ^ 0xC71C2830u;
+VekRandom gRandom(gStartState);
 VekRandom& RegionRandom() { return gRandom; }
 
 constexpr char kTypeName[] = "rumble";
@@ -152,3 +154,4 @@ float RumbleRegionManager::GetCountdown(int region) {
 }
 
 VekRandom& RumbleRegionManager::GetRandom() { return RegionRandom(); }
+uint32_t RumbleRegionManager::GetStartState() { return gStartState; }

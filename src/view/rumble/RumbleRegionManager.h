@@ -47,6 +47,8 @@ class RumbleRegionManager : public VuvRegionFactory {
   static int GetRegionCount();
   static float GetCountdown(int region);  // 0 for a region that is not there
   static VekRandom& GetRandom();
+  // The state the regions' generator started from at the program's start.
+  static uint32_t GetStartState();
 
  private:
   RumbleRegionManager() : VuvRegionFactory("rumble") {}

@@ -257,3 +257,13 @@ TEST_F(ViewRumbleRegions, ResetForgetsRegionsClassesAndMarkers) {
 }
 
 }  // namespace
+
+// The regions' generator starts as a default-made generator does: from a draw of the global
+// generator (one of its first, counted from its start state) mixed with the seeding constant.
+TEST(RumbleRegionSeed, TheRegionsGeneratorStartsFromAGlobalDrawMixedWithTheSeedingConstant) {
+  VekRandom global(0xC6C104E6u);  // the global generator's start state
+  const uint32_t seed = RumbleRegionManager::GetStartState() ^ 0xC71C2830u;
+  bool found = false;
+  for (int draw = 0; draw < 64 && !found; ++draw) found = global.GetUInt32() == seed;
+  EXPECT_TRUE(found);
+}
