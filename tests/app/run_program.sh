@@ -71,6 +71,17 @@ ls "$work/state/Korvalen/" | grep -q '^journal_f_' || fail "/record wrote no fra
 KORVALEN_QUIT_AFTER_FRAMES=10 run /verbose
 [ "$status" -eq 0 ] || fail "/verbose run ended with status $status"
 
+# With sound but no sound device (the audio library's ALSA driver finds no card here, or is not
+# there at all), standard error holds the program's own warnings only: the lines the audio
+# library prints itself go to the log file.
+rm -rf "$work/state"
+(export SDL_AUDIODRIVER=alsa KORVALEN_QUIT_AFTER_FRAMES=10
+ KORVALEN_DATA="$work/data" timeout "${KORVALEN_RUN_GUARD:-3600}" "$program" /norender 2>"$work/err")
+status=$?
+hooks_checked "a run with sound and no sound device"
+[ "$status" -eq 0 ] || fail "a run with no sound device ended with status $status"
+if grep -q "^ALSA lib" "$work/err"; then fail "the audio library's own lines are on standard error"; fi
+
 # An automatic client that finds no session gives up after its bounded search (500 looks at
 # the session list, 50 s or more): status 1 and the reason, never a run that waits for ever.
 fresh
