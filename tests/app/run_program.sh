@@ -119,11 +119,13 @@ if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"
 # returns the loop's status, 0. Measured frame time keeps the demo mission running for some
 # seconds of wall time.
 # The third case quits in the middle of the mission: its clean-up still runs, and the
-# sanitizer build ends without a fault in the program's static lists.
+# sanitizer build ends without a fault in the program's static lists. The fourth is a headless
+# "/noai" run, whose matches have no one to play them and never end by themselves: the quit
+# signal is how it ends, with status 0, as the README says.
 program_path="$(readlink -f "$program")"
-for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission"; do
+for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission" "TERM 0 0x4000 mission /noai"; do
   set -- $case
-  KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
+  KORVALEN_DATA="$work/data" "$program" /norender /nosound ${5:-} 2>"$work/err" &
   pid=$!
   # Wait until the program catches the signal (its bit in the caught-signal mask), and for the
   # mission case until the mission's script has run. A background job of a script starts with
