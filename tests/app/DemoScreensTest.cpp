@@ -405,7 +405,7 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
     EXPECT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
     EXPECT_TRUE(CameraManager::Instance().IsFreeLook(0));
     EXPECT_STREQ(Screen(), "ifs_freecamera");
-    EXPECT_EQ(freeCameraKeys(), u"Free camera - Backspace stops or runs the match - Esc goes back to the game");
+    EXPECT_EQ(freeCameraKeys(), u"Free camera - Backspace runs or stops the match - Esc goes back");
     const float frozen = Skarnel::GetMissionTime();
     Frames(5);
     EXPECT_EQ(Skarnel::GetMissionTime(), frozen);
@@ -582,7 +582,7 @@ TEST_F(AppDemoScreensDrawn, TheOtherSidesIconTakesThePlayerOverWhole) {
     return element ? std::string(element->GetText().begin(), element->GetText().end()) : std::string("(none)");
   };
   EXPECT_EQ(text("ifs_pc_SpawnSelect.Info.keys"),
-            "Up and Down choose the class - Return is Ok - a click chooses a class or a post - Esc pauses");
+            "Up and Down choose the class - Return is Ok - Esc pauses");
   ExpectReadableTexts("the spawn screen");
 
   Character* me = SpawnManager::Instance()->FindPlayer(0);

@@ -347,7 +347,7 @@ TEST_F(AppDemoShell, TheOptionsScreenSetsTheVolumesTheMouseAndTheKeysInTheProfil
   EXPECT_EQ(Text("ifs_opt.body.line8"), u"Fire primary weapon: Left button");
   EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: SPACE");
   EXPECT_EQ(Text("ifs_opt.footer.help1"),
-            u"Up and Down choose - Left and Right change or choose the key to replace - Return sets a key");
+            u"Up and Down choose - Left and Right change or pick the key - Return sets a key");
   EXPECT_EQ(Text("ifs_opt.footer.help2"),
             u"Page Up and Page Down turn the keys' page - Esc goes back");
 
