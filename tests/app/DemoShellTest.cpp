@@ -410,6 +410,15 @@ TEST_F(AppDemoShell, TheOptionsScreenSetsTheVolumesTheMouseAndTheKeysInTheProfil
   ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
   ASSERT_STREQ(Screen(), "ifs_opt");
   EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: J [K]");
+  // Left chooses the first place again; K bound there leaves the second for it.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyLeft));
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: [J] K");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyK));
+  ASSERT_STREQ(Screen(), "ifs_opt");
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: [K] -");
+  EXPECT_EQ(jumpKeys[0], k);
+  EXPECT_EQ(jumpKeys[1], 0);
 
   // The next page of keys.
   ASSERT_NO_FATAL_FAILURE(Press(kKeyPageDown));
@@ -424,8 +433,8 @@ TEST_F(AppDemoShell, TheOptionsScreenSetsTheVolumesTheMouseAndTheKeysInTheProfil
   EXPECT_EQ(profile->dirty, 0) << "saved";
   EXPECT_EQ(profile->sound.volumeB, 5);
   EXPECT_EQ(profile->game.mouseSensitivity[0], 5.5f);
-  EXPECT_EQ(profile->game.bindings[0][jump * 2], j);
-  EXPECT_EQ(profile->game.bindings[0][jump * 2 + 1], k);
+  EXPECT_EQ(profile->game.bindings[0][jump * 2], k);
+  EXPECT_EQ(profile->game.bindings[0][jump * 2 + 1], 0);
 }
 
 // The login through the program's own shell frames: the countdown's "Play" makes a new profile
