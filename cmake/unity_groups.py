@@ -9,7 +9,9 @@ tree's files declare in N, as if each were brought in alone, so files that open 
 namespaces of the tree share a batch when none of those names meets another's, and a file whose
 own "namespace N { ... }" declares a name may share one with a file that brings that name in with
 `using namespace N;`, since both mean the one declaration; namespaces from outside the tree
-(std, testing) must be the same in every file of a batch. The names are found
+(std, testing) must be the same in every file of a batch. A file outside the tree's code
+folders (one the build generates) gets a batch of its own, whether it has been made yet or not,
+so that its making never changes the batches of a later configure. The names are found
 by reading the lines that start at the first column, where this tree's file-scope declarations
 stand; a name found that is not one only keeps two files apart, it never puts clashing files
 together.
@@ -73,7 +75,7 @@ def tree_namespaces(root):
     first-column "namespace N {" and the "}" that closes it, in every header and
     source file under the tree's code folders."""
     found = {}
-    for folder in ("src", "tests", "tools", "bench"):
+    for folder in CODE_FOLDERS:
         for base, _, files in os.walk(os.path.join(root, folder)):
             for name in files:
                 if not name.endswith((".h", ".cpp")):
@@ -169,12 +171,24 @@ def names_of_lines(lines):
     return names, usings, namespaces
 
 
+CODE_FOLDERS = ("src", "tests", "tools", "bench")
+
+
+def generated(path, root):
+    """Whether a file lies outside the tree's code folders: the build makes it."""
+    relative = os.path.relpath(os.path.abspath(path), os.path.abspath(root))
+    return relative.split(os.sep)[0] not in CODE_FOLDERS
+
+
 class Batch:
-    def __init__(self):
+    def __init__(self, alone=False):
         self.names, self.usings, self.namespaces, self.count = set(), {}, None, 0
         self.members = set()
+        self.alone = alone
 
     def admits(self, names, usings, namespaces, members):
+        if self.alone:
+            return False
         # The same `using a::b;` or alias in two files is harmless; a name declared in one file
         # and declared or brought in by another is not, unless what the other brings in is the
         # very declaration: "namespace N { int gCount; }" in one file and `using namespace N;`
@@ -213,6 +227,10 @@ def main():
     for target, paths in targets.items():
         batches = []
         for path in sorted(paths):
+            if generated(path, root):
+                batches.append(Batch(alone=True))
+                out.append(f"{target}\t{path}\t{target}_{len(batches) - 1}")
+                continue
             found = file_names(path, namespaces_of)
             for index, candidate in enumerate(batches):
                 if candidate.count < batch and candidate.admits(*found):

@@ -110,6 +110,8 @@ AddText("ifs_pc_SpawnSelect.Info.ObjectiveWindow.titleBarElement", nil, "gamefon
 local objectives = AddText("ifs_pc_SpawnSelect.Info.ObjectiveWindow.Text", nil, "gamefont_small",
                            -140, 12, 280, 80, "left")
 ScriptCB_IFText_SetJustify(objectives, "left", "top")
+-- The keys that act here, along the bottom.
+AddText("ifs_pc_SpawnSelect.Info.keys", "game.spawn.keys", "gamefont_small", -330, 268, 560, 24, "left")
 AddGroup("ifs_pc_SpawnSelect.Info.Ok", 300, 235)
 AddImage("ifs_pc_SpawnSelect.Info.Ok.ChunkC", "ig_button", 0, 0, 80, 28)
 AddText("ifs_pc_SpawnSelect.Info.Ok.label", "game.spawn.ok", "gamefont_medium", -40, -14, 80, 28)
@@ -146,6 +148,10 @@ AddGroup("ifs_readyselect1.Helptext_Back.btn", 0, 0)
 local backLabel = AddText("ifs_readyselect1.Helptext_Back.btn.label", "game.spawn.back",
                           "gamefont_medium", -50, -14, 100, 28)
 ScriptCB_IFObj_CreateHotSpot(backLabel, 100, 28)
+ScriptCB_AddIFContainer("ifs_readyselect1.footer")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.95)
+ScriptCB_EndIFObj()
+AddText("ifs_readyselect1.footer.keys", "game.spawn.ready.keys", "gamefont_small", -300, -12, 600, 24)
 ScriptCB_EndIFScreen("ifs_readyselect1")
 
 ifs_readyselect1 = {}
@@ -213,13 +219,28 @@ function ifs_pausemenu:Input_Start()
   ScriptCB_Unpause(0)
 end
 
+-- ---- the free camera ----
+--
+-- While the view flies free (the pause menu's "Free camera") this screen names its keys; the
+-- program takes them itself: Backspace stops or runs the match, Esc goes back to the game.
+
+ScriptCB_AddIFScreen("ifs_freecamera")
+ScriptCB_AddIFContainer("ifs_freecamera.footer")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.92)
+ScriptCB_EndIFObj()
+AddText("ifs_freecamera.footer.keys", "game.freecam.keys", "gamefont_small", -300, -12, 600, 24)
+ScriptCB_EndIFScreen("ifs_freecamera")
+
+ifs_freecamera = {}
+
 -- ---- the statistics screen ----
 --
 -- When the match is over the program pushes "ifs_teamstats": it lists both sides' characters
 -- with their kills, deaths and post points and shows each side's name and reinforcements, a
--- page of soldiers at a time (Page Up and Page Down, or the wheel, turn the pages). "Done"
--- leaves it; left alone, an idle countdown chooses "Done", so that a window nobody watches
--- still goes on.
+-- page of soldiers at a time (Page Up and Page Down, or the wheel, turn the pages), the most
+-- kills first. "Done" leaves it; left alone, an idle countdown (shown under the keys, and
+-- started over at every turn of a page) chooses "Done", so that a window nobody watches still
+-- goes on.
 
 local kShowSeconds = 8
 local kStatRows = 8  -- soldiers listed per side on a page
@@ -248,10 +269,12 @@ ScriptCB_AddIFModel("ifs_teamstats.RightModel")
 ScriptCB_IFObj_SetScreenPosition(0.9, 0.1)
 ScriptCB_EndIFObj()
 ScriptCB_AddIFContainer("ifs_teamstats.footer")
-ScriptCB_IFObj_SetScreenPosition(0.5, 0.72)
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.69)
 ScriptCB_EndIFObj()
 local statsPage = AddText("ifs_teamstats.footer.page", nil, "gamefont_small", -300, -12, 600, 24)
 AddText("ifs_teamstats.footer.keys", "game.stats.keys", "gamefont_small", -300, 12, 600, 24)
+local statsCountdown = AddText("ifs_teamstats.footer.countdown", nil, "gamefont_small", -300, 36,
+                               600, 24)
 local statsDone = AddButton("ifs_teamstats.done", "game.stats.done", 0.85)
 ScriptCB_EndIFScreen("ifs_teamstats")
 
@@ -309,11 +332,23 @@ function ifs_teamstats:Fill()
                getn(self.right)))
 end
 
+-- The idle countdown's line, rewritten when its whole seconds change.
+function ifs_teamstats:ShowCountdown()
+  local seconds = self.remaining and math.max(0, math.ceil(self.remaining)) or 0
+  if seconds == self.shownSeconds then return end
+  self.shownSeconds = seconds
+  ScriptCB_IFText_SetUString(statsCountdown, ScriptCB_usprintf("game.stats.countdown",
+                             ScriptCB_tounicode(format("%d", seconds))))
+end
+
+-- The lists keep the rules' own order, the most kills first (asking again for the mode they
+-- have would turn them round).
 function ifs_teamstats:Enter()
   self.remaining = kShowSeconds
+  self.shownSeconds = nil
   ScriptCB_EnableCursor(1)
-  ScriptCB_SetTeamStatsSortMode(0)
   self:Fill()
+  self:ShowCountdown()
 end
 
 -- Another page: the player is watching, so the idle countdown starts over.
@@ -324,6 +359,7 @@ function ifs_teamstats:Turn(step)
   self.page = math.max(1, math.min(pages, self.page + step))
   self.remaining = kShowSeconds
   self:ShowPage()
+  self:ShowCountdown()
 end
 
 function ifs_teamstats:Input_LTrigger() self:Turn(-1) end
@@ -337,7 +373,9 @@ function ifs_teamstats:Update(dt)
   if self.remaining <= 0 then
     self.remaining = nil
     ScriptCB_QuitFromStats()
+    return
   end
+  self:ShowCountdown()
 end
 
 function ifs_teamstats:Exit()

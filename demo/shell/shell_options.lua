@@ -1,9 +1,10 @@
 -- The demo's options screen, opened from the start screen's "Options" once the player is logged
 -- in: the four volumes, the mouse sensitivity and the keys of the player on foot, all kept in
 -- his profile (the start screen saves it when he leaves the screen). Up and Down (or the wheel)
--- choose a row, Left and Right change its value (a click on a row's "<" or ">" does too),
--- Return (or a click) on a key's row waits for the key to bind to its action on a screen of its
--- own, where Esc keeps the keys as they were; Page Up and Page Down turn the list of keys a page
+-- choose a row, Left and Right change its value (a click on a row's "<" or ">" does too) or, on
+-- a key's row, choose which of its two keys (in brackets) the next one replaces, Return (or a
+-- click) on a key's row waits for the key to bind in that place on a screen of its own, where
+-- Esc keeps the keys as they were; Page Up and Page Down turn the list of keys a page
 -- at a time, and Esc goes back to the start screen. The lines at the bottom say so.
 
 local kLineHeight = 22
@@ -82,7 +83,7 @@ local function Number(value)
                             format("%.1f", value))
 end
 
-ifs_opt = {selected = 1, top = 1}
+ifs_opt = {selected = 1, top = 1, slot = 1}
 
 -- The profile's values as the screen shows them.
 function ifs_opt:Read()
@@ -116,8 +117,18 @@ function ifs_opt:Show()
   ScriptCB_IFText_SetUString(pageLine, ScriptCB_usprintf("shell.opt.page", Number(self.top),
                                                          Number(last), Number(count)))
   for line = 1, kKeyLines do
-    local key = self.keys[self.top + line - 1]
-    local text = key and ScriptCB_usprintf("shell.opt.keyrow", key.actionStr, key.keyStr) or
+    local row = self.top + line - 1
+    local key = self.keys[row]
+    local keys = key and key.keyStr
+    -- The selected row shows both its places, the one a new key takes in brackets.
+    if key and row + kFixedRows == self.selected then
+      local none = ScriptCB_tounicode("-")
+      local first = ScriptCB_ununicode(key.key1Str) ~= "" and key.key1Str or none
+      local second = ScriptCB_ununicode(key.key2Str) ~= "" and key.key2Str or none
+      keys = ScriptCB_usprintf(self.slot == 1 and "shell.opt.keyfirst" or "shell.opt.keysecond",
+                               first, second)
+    end
+    local text = key and ScriptCB_usprintf("shell.opt.keyrow", key.actionStr, keys) or
                  ScriptCB_tounicode("")
     ScriptCB_IFText_SetUString(lines[kFixedRows + 1 + line].label, text)
   end
@@ -131,7 +142,9 @@ end
 
 -- The keys' page holds the selected key.
 function ifs_opt:Select(row)
-  self.selected = math.max(1, math.min(self:RowCount(), row))
+  local selected = math.max(1, math.min(self:RowCount(), row))
+  if selected ~= self.selected then self.slot = 1 end
+  self.selected = selected
   local key = self.selected - kFixedRows
   if key >= 1 then
     if key < self.top then self.top = key end
@@ -147,6 +160,9 @@ function ifs_opt:Change(row, step)
     ScriptCB_SetVolumes(v[kMusic], v[kEffects], v[kVoice], v[kMaster])
   elseif row == kMouse then
     ScriptCB_SetMouseSensitivity(self.mouse + step * kMouseStep)
+  elseif row > kFixedRows then
+    -- Left the first key, Right the second.
+    self.slot = step < 0 and 1 or 2
   else
     return
   end
@@ -163,6 +179,7 @@ function ifs_opt:Choose(row)
   elseif row > kFixedRows then
     local key = self.keys[row - kFixedRows]
     ifs_opt_bind.row = row - kFixedRows
+    ifs_opt_bind.slot = self.slot
     -- The action's name without the ": " the list puts after it (UTF-16, zero-terminated).
     local name = key.actionStr
     if strsub(name, -6) == ":\000 \000\000\000" then name = strsub(name, 1, -7) .. "\000\000" end
@@ -258,5 +275,5 @@ ifs_opt_bind = {}
 -- Every frame while the screen is up: the first key or button pressed binds (Esc binds
 -- nothing); the screen opened after the press that chose the row, which counts only once up.
 function ifs_opt_bind:Update(dt)
-  if ScriptCB_SetBinding(self.row) then ScriptCB_PopScreen() end
+  if ScriptCB_SetBinding(self.row, self.slot) then ScriptCB_PopScreen() end
 end

@@ -653,6 +653,10 @@ void TakeSeed(bool) {
   // A played-back run takes the recorded run's seed.
   if (FrameJournalActive()) VekJournal::PassThrough(seed);
   VekRandom::_Global.SetState(seed);
+  // Alone, the simulation's generator (spawns, the bots' choices, the path planner) starts
+  // from the seed too, so that each run plays a match of its own; seed 0 gives the start every
+  // state had before. A network game starts every machine's simulation from one state instead.
+  if (!NetGameNetworkingEnabled()) VekRandom::_Sim.SetState(VekRandom::kSimStart ^ seed);
 }
 
 void CreateCollisionWorld(bool) {

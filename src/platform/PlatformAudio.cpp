@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/VekError.h"
 #include "platform/PlatformClock.h"
@@ -27,6 +30,62 @@ struct PlatformAudio::Impl {
 
 namespace {
 bool gDeviceless = false;
+
+// The audio library and the sound servers it tries print their own errors on standard error (a
+// machine without a sound device gets a few lines of them at each open). While one of ours
+// opens the device, standard error goes to a file of its own, and its lines go to the log file
+// alone, as notices (with /verbose on standard error too). Our own warnings come after it.
+class LibraryMessagesToLog {
+ public:
+  LibraryMessagesToLog() {
+    std::fflush(stderr);
+    mFile = std::tmpfile();
+    mSaved = mFile ? dup(STDERR_FILENO) : -1;
+    if (mSaved >= 0 && dup2(fileno(mFile), STDERR_FILENO) < 0) {
+      close(mSaved);
+      mSaved = -1;
+    }
+  }
+  LibraryMessagesToLog(const LibraryMessagesToLog&) = delete;
+  LibraryMessagesToLog& operator=(const LibraryMessagesToLog&) = delete;
+  ~LibraryMessagesToLog() {
+    if (mSaved >= 0) {
+      std::fflush(stderr);
+      dup2(mSaved, STDERR_FILENO);
+      close(mSaved);
+    }
+    if (mFile == nullptr) return;
+    std::rewind(mFile);
+    char line[512];
+    while (std::fgets(line, sizeof line, mFile)) {
+      line[std::strcspn(line, "\r\n")] = 0;
+      if (line[0]) VEK_WARNING(VuvWarning::kVerbose, "audio library: %s", line);
+    }
+    std::fclose(mFile);
+  }
+
+ private:
+  std::FILE* mFile = nullptr;
+  int mSaved = -1;
+};
+
+// The audio system and one of its devices (capture: the microphone), the library's own lines
+// sent to the log. 0 and the library's error text when either fails.
+SDL_AudioDeviceID OpenLibraryDevice(int capture, const SDL_AudioSpec& want, SDL_AudioSpec& have,
+                                    bool& systemFailed, std::string& error) {
+  const LibraryMessagesToLog quiet;
+  systemFailed = Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0;
+  if (systemFailed) {
+    error = Sdl().SDL_GetError();
+    return 0;
+  }
+  const SDL_AudioDeviceID device = Sdl().SDL_OpenAudioDevice(nullptr, capture, &want, &have, 0);
+  if (device == 0) {
+    error = Sdl().SDL_GetError();
+    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  return device;
+}
 }  // namespace
 
 PlatformAudio::PlatformAudio(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
@@ -46,10 +105,6 @@ std::unique_ptr<PlatformAudio> PlatformAudio::Open(RenderProc render, void* user
     VEK_WARN("no audio system: its library cannot be opened");
     return nullptr;
   }
-  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    VEK_WARN("no audio system: %s", Sdl().SDL_GetError());
-    return nullptr;
-  }
   auto impl = std::make_unique<Impl>();
   impl->render = render;
   impl->user = user;
@@ -64,10 +119,15 @@ std::unique_ptr<PlatformAudio> PlatformAudio::Open(RenderProc render, void* user
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the hardware takes, so the callback always
   // sees 44100 Hz float stereo.
-  impl->device = Sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  bool systemFailed = false;
+  std::string error;
+  impl->device = OpenLibraryDevice(0, want, have, systemFailed, error);
   if (impl->device == 0) {
-    VEK_WARN("cannot open the audio output: %s", Sdl().SDL_GetError());
-    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (systemFailed) {
+      VEK_WARN("no audio system: %s", error.c_str());
+    } else {
+      VEK_WARN("cannot open the audio output: %s", error.c_str());
+    }
     return nullptr;
   }
   impl->blockFrames = have.samples;
@@ -122,10 +182,6 @@ std::unique_ptr<PlatformAudioCapture> PlatformAudioCapture::OpenDevice() {
     VEK_WARN("voice chat: no audio system for the microphone: its library cannot be opened");
     return nullptr;
   }
-  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    VEK_WARN("voice chat: no audio system for the microphone: %s", Sdl().SDL_GetError());
-    return nullptr;
-  }
   auto impl = std::make_unique<Impl>();
   SDL_AudioSpec want{};
   want.freq = int(kRate);
@@ -135,10 +191,15 @@ std::unique_ptr<PlatformAudioCapture> PlatformAudioCapture::OpenDevice() {
   want.callback = Impl::Callback;
   want.userdata = impl.get();
   SDL_AudioSpec have{};
-  impl->device = Sdl().SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+  bool systemFailed = false;
+  std::string error;
+  impl->device = OpenLibraryDevice(1, want, have, systemFailed, error);
   if (impl->device == 0) {
-    VEK_WARN("voice chat: no microphone: %s", Sdl().SDL_GetError());
-    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (systemFailed) {
+      VEK_WARN("voice chat: no audio system for the microphone: %s", error.c_str());
+    } else {
+      VEK_WARN("voice chat: no microphone: %s", error.c_str());
+    }
     return nullptr;
   }
   Sdl().SDL_PauseAudioDevice(impl->device, 0);

@@ -35,6 +35,9 @@ float PauseMenu::gSkipToPlayerListTime = 0.0f;
 
 namespace {
 
+// The screen of the free camera's key line (the mission's interface script may build it).
+constexpr const char* kFreeCameraScreen = "ifs_freecamera";
+
 int Views() { return HudFrame::Views(); }
 
 PauseMenu* MakeInstances() {
@@ -164,6 +167,16 @@ bool PauseMenu::Update(float dt) {
   const bool attract = UIHooks::attractMode != nullptr && UIHooks::attractMode();
   const bool ready = spawn && spawn->GetMode() == SpawnDisplay::kReady;
   GUIInputs& gui = *SKInputManager::GetPlayerGuiInputs(mViewport);
+  // Esc in the free camera leaves it, whether the match stands or runs under it: the chase
+  // camera comes back and the match runs on (the pause menu opens at the next press).
+  const bool startPressed = gui.processed[GUIInputs::kStart] >= GUIInputs::kPressed &&
+                            gui.previous[GUIInputs::kStart] < GUIInputs::kPressed;
+  if (mFreeCameraOn && !mPaused && startPressed) {
+    gui.current[GUIInputs::kStart] = 1.0f;
+    gui.previous[GUIInputs::kStart] = 1.0f;
+    _SetFreeCamera(true);
+    return true;
+  }
   if (!attract && !mPaused && !UIHooks::IsSimulationPaused() && !UIHooks::IsGameOver() && !ready) {
     const bool start = gui.processed[GUIInputs::kStart] >= GUIInputs::kPressed &&
                        gui.previous[GUIInputs::kStart] < GUIInputs::kPressed;
@@ -211,12 +224,21 @@ void PauseMenu::_SetFreeCamera(bool toggle) {
   if (toggle) mFreeCameraWanted = !mFreeCameraWanted;
   const bool wanted = mFreeCameraWanted;
   if (wanted == mFreeCameraOn) return;
+  const bool fromMenu = mPaused;
   if (mPaused) {
     StatusDisplay::EnableViewport(mViewport, true);
     if (UIHooks::popScreen) UIHooks::popScreen(mViewport);
     mPaused = false;
     if (UIHooks::setFreeMode) UIHooks::setFreeMode(wanted);
   }
+  // The free camera's key line stands on a screen of its own while it flies; leaving it
+  // without the pause menu switches the view back to the chase camera here.
+  if (wanted && mViewport == 0 && UIHooks::CanPush(kFreeCameraScreen)) {
+    UIHooks::pushScreen(mViewport, kFreeCameraScreen, mViewport);
+  } else if (!wanted && mViewport == 0 && mFreeCameraOn && UIHooks::CanPush(kFreeCameraScreen)) {
+    if (UIHooks::popScreen) UIHooks::popScreen(mViewport);
+  }
+  if (!wanted && !fromMenu && UIHooks::setFreeMode) UIHooks::setFreeMode(false);
   if (!wanted) {
     if (!HudFrame::NetworkGame()) ResumeSimulation();
     EnableHud(!mPaused);

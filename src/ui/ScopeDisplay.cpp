@@ -7,6 +7,7 @@
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
 #include "ui/StatusDisplay.h"
+#include "ui/UIHooks.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "view/CameraManager.h"
 #include "view/Trackable.h"
@@ -123,6 +124,12 @@ void ScopeDisplay::TakeDown() {
 }
 
 bool ScopeDisplay::Update(float) {
+  // The match is over: the scope and its vignette go with the HUD, so that the banner and the
+  // statistics screen stand on the plain view even for a player zoomed in at the end.
+  if (UIHooks::IsGameOver()) {
+    if (mScoped) TakeDown();
+    return true;
+  }
   SpawnManager* spawns = SpawnManager::Instance();
   Character* character = spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(mPlayerViewport)) : nullptr;
   if (character == nullptr) return true;

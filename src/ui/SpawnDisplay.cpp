@@ -728,6 +728,13 @@ void SpawnDisplay::UpdateInput() {
   // The other side's icon.
   const int k = mSelectedTeam % 2;
   if (Hit(mSideIconHot[k], x, y) && CanSwitchSides()) {
+    // Offline the player goes over whole at the click: his character joins the other side's
+    // list at once, so that its countdown, its map and the statistics count him there. A side
+    // with no room left keeps him where he is. (A network game sends the side with "Ok".)
+    if (!NetworkGame() && mBound) {
+      mBound->SelectTeam(k + 1);
+      if (mBound->GetTeamIndex() != k + 1) return;
+    }
     const Team* other = TeamOf(k + 1);
     for (int i = 0; i < 2; ++i) {
       if (mSideModel[i] && other) mSideModel[i]->mColor = other->GetColor(i + 1);

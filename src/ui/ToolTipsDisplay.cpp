@@ -36,7 +36,9 @@ bool NeverShown(int type) { return type == 11 || type == 13 || type == 14; }
 
 // The tips that offer the use key's boarding (a vehicle, a turret): one of them goes the moment
 // boarding from where the player stands stops working, as a fading tip would still offer it
-// where the key does nothing.
+// where the key does nothing; and it shows whenever the key boards, however often it was
+// read and whatever other tip was up, held for as long as the offer stands, so that the tip
+// and the key always agree.
 bool OffersBoarding(int type) { return type == 4 || type == 6; }
 
 ToolTipsDisplay* Enabled() {
@@ -125,7 +127,7 @@ bool ToolTipsDisplay::IsToolTipAlive(int type) {
   if (display == nullptr || type < 0 || type >= kTypes) return false;
   if (display->mAlways) return true;
   if (display->mNever) return false;
-  return display->mSeen[type] == 0;
+  return display->mSeen[type] == 0 || OffersBoarding(type);
 }
 
 void ToolTipsDisplay::MarkSeen(int type) {
@@ -168,7 +170,10 @@ void ToolTipsDisplay::Report(int type, bool active) {
     Close();
     return;
   }
-  if (type <= 0 || type >= kTypes || NeverShown(type) || mNever || (mSeen[type] && !mAlways)) return;
+  if (type <= 0 || type >= kTypes || NeverShown(type) || mNever ||
+      (mSeen[type] && !mAlways && !OffersBoarding(type))) {
+    return;
+  }
   if (type == mCurrent) {
     if (active) {
       if (mState == kFadingOut) {
@@ -189,7 +194,8 @@ void ToolTipsDisplay::Report(int type, bool active) {
     }
     return;
   }
-  if (!active || type <= mCurrent) return;
+  // A boarding offer takes the place of any other tip, and keeps it while it stands.
+  if (!active || OffersBoarding(mCurrent) || (type <= mCurrent && !OffersBoarding(type))) return;
   Close();
   mCurrent = type;
   mState = kFadingIn;
@@ -240,7 +246,7 @@ bool ToolTipsDisplay::Update(float dt) {
   }
   if (mState == kShown && mCurrent != 0) {
     mHoldTime += dt;
-    if (mHoldTime > kHoldTime) {
+    if (mHoldTime > kHoldTime && !OffersBoarding(mCurrent)) {
       mState = kFadingOut;
       mFadeTime = 0.0f;
     }

@@ -232,6 +232,51 @@ TEST_F(AppDemoPlayerKeys, ATipOfferingToBoardMeansTheUseKeyBoards) {
   }
 }
 
+// As a new profile meets it (tips shown until read): the board tip stands for as long as E
+// boards from where he stands, however long he waits and however often he has read it; right
+// after getting out E boards exactly where the tip offers it; and walked away and back, the tip
+// shows again where E boards.
+TEST_F(AppDemoPlayerKeys, TheBoardTipAndTheUseKeyAgreeEveryTime) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  ASSERT_NO_FATAL_FAILURE(EnterWithDevices());
+  EntitySoldier* soldier = SpawnMe();
+  ASSERT_NE(soldier, nullptr);
+  ToolTipsDisplay::SetModes(false, false);
+  GameObject* hover = ParkedAt(kHover.kind, kHover.x, kHover.z);
+  ASSERT_NE(hover, nullptr);
+  const VekVector3 at = hover->GetMatrix().GetTranslation();
+  const auto walkUp = [&] {
+    Place(*soldier, at.x - 6.0f, at.z, 1.0f, 0.0f);
+    Frames(2);
+    EXPECT_TRUE(PlatformEvents::PostKey(kKeyW, true));
+    const bool shown = FramesUntil([] { return CurrentTip() == kTipBoardVehicle; }, 60);
+    EXPECT_TRUE(PlatformEvents::PostKey(kKeyW, false));
+    Frames(1);
+    return shown;
+  };
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit == 0 ? "the first visit" : "back after reading it");
+    ASSERT_TRUE(walkUp());
+    // Read and held past the tips' hold time: it stays while E would board.
+    Frames(int((ToolTipsDisplay::kHoldTime + ToolTipsDisplay::kFadeOutTime) / 0.05f) + 10);
+    EXPECT_EQ(CurrentTip(), kTipBoardVehicle);
+    ASSERT_NO_FATAL_FAILURE(Tap(kKeyE));
+    ASSERT_EQ(Boarded(), hover);
+    // Out, and E again at once: it boards exactly where the tip offers it.
+    ASSERT_NO_FATAL_FAILURE(Tap(kKeyE));
+    ASSERT_EQ(Boarded(), nullptr);
+    const bool offered = CurrentTip() == kTipBoardVehicle;
+    ASSERT_NO_FATAL_FAILURE(Tap(kKeyE));
+    EXPECT_EQ(Boarded() == hover, offered) << "E right after getting out";
+    if (Boarded() != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(Tap(kKeyE));
+    }
+    ASSERT_EQ(Boarded(), nullptr);
+    Frames(5);
+  }
+}
+
 // A parked flyer whose belly rests on his head (as where the ground rises under it): the push
 // out from under it, which the ground under his feet turns sideways, is longer than the crush
 // limit, yet the flyer stands still. He is pushed out from under it and lives; before, he died

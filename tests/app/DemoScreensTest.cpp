@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "app/GuiManager.h"
 #include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
+#include "effects/ScopeBlurEffect.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "platform/PlatformEvents.h"
@@ -45,7 +47,9 @@
 #include "ui/MapDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/ReticuleDisplay.h"
+#include "ui/ScopeDisplay.h"
 #include "ui/SpawnDisplay.h"
+#include "ui/TeamDisplay.h"
 #include "ui/UIHooks.h"
 #include "ui/elements/VuvHotSpot.h"
 #include "ui/elements/VuvInterfaceElement.h"
@@ -384,30 +388,46 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   Frames(10);
   EXPECT_GT(Skarnel::GetMissionTime(), paused + 0.2f);
 
-  // "Free camera": the menu closes and the camera flies free over the standing match; select
-  // (Backspace) lets the match run on under it; the menu's button again brings the chase
-  // camera back.
-  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
-  ASSERT_STREQ(Screen(), "ifs_pausemenu");
-  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
-  EXPECT_FALSE(PauseMenu::IsShowing());
-  EXPECT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
-  EXPECT_TRUE(CameraManager::Instance().IsFreeLook(0));
-  const float frozen = Skarnel::GetMissionTime();
-  Frames(5);
-  EXPECT_EQ(Skarnel::GetMissionTime(), frozen);
-  ASSERT_NO_FATAL_FAILURE(Press(kKeyBackspace));
-  Frames(5);
-  EXPECT_GT(Skarnel::GetMissionTime(), frozen);
-  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
-  ASSERT_STREQ(Screen(), "ifs_pausemenu");
-  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
-  EXPECT_FALSE(PauseMenu::IsShowing());
-  EXPECT_FALSE(PauseMenu::Instance(0).IsFreeCameraOn());
-  EXPECT_TRUE(CameraManager::Instance().IsChaseMode(0));
-  const float running = Skarnel::GetMissionTime();
-  Frames(5);
-  EXPECT_GT(Skarnel::GetMissionTime(), running);
+  // "Free camera": the menu closes and the camera flies free over the standing match, a line
+  // at the bottom naming its keys; select (Backspace) lets the match run on under it; Esc
+  // leaves it, whether the match stands or runs: the chase camera comes back and the match
+  // runs on.
+  const auto freeCameraKeys = [] {
+    const auto* line = dynamic_cast<const VuvTextElement*>(VuvInterfaceElement::Find("ifs_freecamera.footer.keys"));
+    return line ? line->GetText() : std::u16string(u"(none)");
+  };
+  for (const bool runFirst : {true, false}) {
+    SCOPED_TRACE(runFirst ? "the match run under it" : "the match standing");
+    ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+    ASSERT_STREQ(Screen(), "ifs_pausemenu");
+    ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
+    EXPECT_FALSE(PauseMenu::IsShowing());
+    EXPECT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
+    EXPECT_TRUE(CameraManager::Instance().IsFreeLook(0));
+    EXPECT_STREQ(Screen(), "ifs_freecamera");
+    EXPECT_EQ(freeCameraKeys(), u"Free camera - Backspace runs or stops the match - Esc goes back");
+    const float frozen = Skarnel::GetMissionTime();
+    Frames(5);
+    EXPECT_EQ(Skarnel::GetMissionTime(), frozen);
+    if (runFirst) {
+      ASSERT_NO_FATAL_FAILURE(Press(kKeyBackspace));
+      Frames(5);
+      EXPECT_GT(Skarnel::GetMissionTime(), frozen);
+    }
+    ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+    EXPECT_FALSE(PauseMenu::IsShowing());
+    EXPECT_STREQ(Screen(), "");
+    EXPECT_FALSE(PauseMenu::Instance(0).IsFreeCameraOn());
+    EXPECT_TRUE(CameraManager::Instance().IsChaseMode(0));
+    const float running = Skarnel::GetMissionTime();
+    Frames(5);
+    EXPECT_GT(Skarnel::GetMissionTime(), running);
+  }
+
+  // He looks through his rifle's scope (Z), its vignette round the view, as the match ends.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyZ));
+  ASSERT_TRUE(FramesUntil([] { return ScopeDisplay::IsScoped(0); }, 20));
+  EXPECT_EQ(ScopeBlurEffect::m_alpha[0], 255u);
 
   // The second side runs out: the match ends with the first side's victory banner, green over
   // the banner's upper (white) half, in the middle of the screen. (The player's score is one
@@ -447,6 +467,49 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
       << Screen();
   Frames(2);
   ExpectReadableTexts("the statistics screen");
+  // The scope and its vignette went with the match: the screen stands on the plain view, the
+  // sky in its corners where the scope's black ring would be.
+  EXPECT_FALSE(ScopeDisplay::IsScoped(0));
+  EXPECT_EQ(ScopeBlurEffect::m_alpha[0], 0u);
+  {
+    const Picture picture = ReadBackBuffer();
+    for (const auto& [x, y] : {std::pair{8, 8}, std::pair{picture.width - 8, 8}, std::pair{8, picture.height - 8},
+                               std::pair{picture.width - 8, picture.height - 8}}) {
+      const uint8_t* p = picture.At(x, y);
+      EXPECT_GT(int(p[0]) + int(p[1]) + int(p[2]), 150)
+          << "the corner (" << x << ", " << y << ") is " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+    }
+  }
+  // The most kills first: the rows' kills never fall short of the next row's, and the first
+  // side's list starts with a soldier who has one at least (the player has one).
+  const auto rowText = [](const char* list, int i) {
+    const std::string path = std::string("ifs_teamstats.") + list + ".Row" + std::to_string(i);
+    const auto* row = dynamic_cast<const VuvTextElement*>(VuvInterfaceElement::Find(path.c_str()));
+    return row ? std::string(row->GetText().begin(), row->GetText().end()) : std::string();
+  };
+  for (const char* list : {"LeftList", "RightList"}) {
+    int previous = INT32_MAX;
+    for (int i = 1; i <= 8; ++i) {
+      const std::string row = rowText(list, i);
+      if (row.empty()) continue;
+      const int kills = std::atoi(row.substr(row.find("   ") + 3).c_str());
+      EXPECT_LE(kills, previous) << list << " row " << i << ": " << row;
+      previous = kills;
+    }
+  }
+  {
+    const std::string top = rowText("LeftList", 1);
+    EXPECT_GE(std::atoi(top.substr(top.find("   ") + 3).c_str()), 1) << top;
+  }
+  // Left alone the screen goes on by itself after 8 s, and says so, second by second; turning
+  // a page starts the count again.
+  const auto countdownLine = [] {
+    const auto* line = dynamic_cast<const VuvTextElement*>(VuvInterfaceElement::Find("ifs_teamstats.footer.countdown"));
+    return line ? std::string(line->GetText().begin(), line->GetText().end()) : std::string("(none)");
+  };
+  EXPECT_EQ(countdownLine(), "Done by itself in 8 s");
+  Frames(35);
+  EXPECT_EQ(countdownLine(), "Done by itself in 7 s");
   // Each side's soldiers a page of eight at a time, Page Down and Page Up turning the pages;
   // a count of one reads in the singular.
   const auto shownNames = [&](const char* list, std::vector<std::string>& names) {
@@ -481,6 +544,7 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   EXPECT_EQ(listed.size(), 8u);
   ASSERT_NO_FATAL_FAILURE(Press(kKeyPageDown));
   EXPECT_EQ(pageLine(), "Soldiers 9 to " + std::to_string(std::min(soldiers, 16)) + " of " + count);
+  EXPECT_EQ(countdownLine(), "Done by itself in 8 s");
   ASSERT_NO_FATAL_FAILURE(shownNames("LeftList", listed));
   std::vector<std::string> members;
   for (int i = 0; i < first->GetCharacterCount(); ++i) members.push_back(first->GetCharacter(i)->GetName());
@@ -496,6 +560,73 @@ TEST_F(AppDemoScreensDrawn, APlayerSpawnsPausesAndSeesTheMatchEnd) {
   // The shell's list goes on to its second mission (whose end brings the shell back).
   EXPECT_EQ(GameState::mNextStateHash, GameState::kMissionHash);
   EXPECT_STREQ(Skarnel::GetNextMission(), "storm");
+}
+
+// The spawn screen names its keys at the bottom, the ready screen its own. A click on the other
+// side's icon takes the player over whole at once: his side's list holds him (the statistics
+// list him there), the screen shows the new side's classes, and while the side he joined holds
+// no post the countdown over the screen says that his side holds none.
+TEST_F(AppDemoScreensDrawn, TheOtherSidesIconTakesThePlayerOverWhole) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  SKInputManager::Reset();
+  Skarnel::mbCanSwitchSides = true;  // as the shell leaves its missions
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  MakeInputDevices(true);
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_pc_SpawnSelect") == 0; }, 30)) << Screen();
+  Frames(2);
+  const auto text = [](const char* path) {
+    const auto* element = dynamic_cast<const VuvTextElement*>(VuvInterfaceElement::Find(path));
+    return element ? std::string(element->GetText().begin(), element->GetText().end()) : std::string("(none)");
+  };
+  EXPECT_EQ(text("ifs_pc_SpawnSelect.Info.keys"),
+            "Up and Down choose the class - Return is Ok - Esc pauses");
+  ExpectReadableTexts("the spawn screen");
+
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  ASSERT_EQ(me->GetTeamIndex(), 1);
+  const auto listed = [me](int side) {
+    const Team* team = TeamManager::GetTeam(side);
+    for (int i = 0; i < team->GetCharacterCount(); ++i) {
+      if (team->GetCharacter(i) == me) return true;
+    }
+    return false;
+  };
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pc_SpawnSelect.Info.SideIcon1.ChunkC"));
+  EXPECT_EQ(spawn->GetSelectedTeam(), 2);
+  EXPECT_EQ(me->GetTeamIndex(), 2);
+  EXPECT_TRUE(listed(2));
+  EXPECT_FALSE(listed(1));
+  EXPECT_EQ(spawn->GetSoldierPreview().GetClass(), TeamManager::GetTeam(2)->GetClass(0));
+
+  // The first side takes every post: the countdown runs against the side he joined.
+  for (const char* name : {"tam_post", "middle_post", "dru_post"}) {
+    GameObject* carrier = CommandPostManager::sInstance->FindPost(name)->GetCarrier();
+    carrier->SetTeam(1);
+    carrier->SetPerceivedTeam(1);
+  }
+  TeamDisplay* strip = TeamDisplay::Instance(0);
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(FramesUntil([strip] { return strip->mMessage.mVisible && strip->mTimerGroup.mVisible; }, 20));
+  EXPECT_EQ(strip->mMessage.GetText(), u"Your side holds no post");
+
+  // His new side takes its own post back: Return is "Ok", and the ready screen, while the
+  // countdown runs, names the key that goes back to the choice.
+  GameObject* own = CommandPostManager::sInstance->FindPost("dru_post")->GetCarrier();
+  own->SetTeam(2);
+  own->SetPerceivedTeam(2);
+  Frames(2);
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyReturn, true));
+  Frames(1);
+  EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kReady);
+  EXPECT_STREQ(Screen(), "ifs_readyselect1");
+  EXPECT_EQ(text("ifs_readyselect1.footer.keys"), "Esc or a click on Back goes back to the choice");
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyReturn, false));
+  Frames(1);
+  Skarnel::mbCanSwitchSides = false;
 }
 
 // The program at two frames a second, as on a loaded machine: a click and a key press that go

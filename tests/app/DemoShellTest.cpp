@@ -316,8 +316,9 @@ TEST_F(AppDemoShell, TheStartScreenFillsTheOptionsLists) {
 // "Options" from the keyboard: the first visit logs in (a new profile, on file), and the options
 // screen shows the profile's volumes and mouse sensitivity and the keys of the player on foot,
 // with the keys that act named at the bottom. Left and Right change a value, a click on a row's
-// arrow does too; Return on a key's row waits on a screen of its own for the key to bind (Esc
-// there keeps the keys); Page Down turns the keys' page; Escape goes back to the start screen,
+// arrow does too; on a key's row they choose which of its two keys (in brackets) the next one
+// replaces, and Return waits on a screen of its own for the key to bind there (Esc there keeps
+// the keys); Page Down turns the keys' page; Escape goes back to the start screen,
 // and the profile's file then holds what was set.
 TEST_F(AppDemoShell, TheOptionsScreenSetsTheVolumesTheMouseAndTheKeysInTheProfile) {
   ASSERT_TRUE(PlatformEvents::Init());
@@ -346,7 +347,7 @@ TEST_F(AppDemoShell, TheOptionsScreenSetsTheVolumesTheMouseAndTheKeysInTheProfil
   EXPECT_EQ(Text("ifs_opt.body.line8"), u"Fire primary weapon: Left button");
   EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: SPACE");
   EXPECT_EQ(Text("ifs_opt.footer.help1"),
-            u"Up and Down choose - Left and Right change - Return sets a key");
+            u"Up and Down choose - Left and Right change or pick the key - Return sets a key");
   EXPECT_EQ(Text("ifs_opt.footer.help2"),
             u"Page Up and Page Down turn the keys' page - Esc goes back");
 
@@ -375,25 +376,49 @@ TEST_F(AppDemoShell, TheOptionsScreenSetsTheVolumesTheMouseAndTheKeysInTheProfil
   EXPECT_EQ(profile->game.mouseSensitivity[0], 5.5f);
   EXPECT_FLOAT_EQ(SKInputManager::GetPlayerJoystick(0)->mMouseSensitivity[0], std::exp2(0.1f));
 
-  // Jump gains J beside Space: Return on its row (the third key) opens the screen that waits.
+  // Jump's row (the third key), selected, shows both its places, the first in brackets: Return
+  // opens the screen that waits, and J takes Space's place.
   ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));  // the click selected the mouse's row
   for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: [SPACE] -");
   ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
   ASSERT_STREQ(Screen(), "ifs_opt_bind");
   EXPECT_EQ(Text("ifs_opt_bind.body.prompt"), u"Press the key for Jump");
   EXPECT_EQ(Text("ifs_opt_bind.body.help"), u"Esc keeps the keys as they are");
   ASSERT_NO_FATAL_FAILURE(Press(kKeyJ));
   ASSERT_STREQ(Screen(), "ifs_opt");
-  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: SPACE, J");
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: [J] -");
   const uint16_t jump = 2;  // the action's index
   const uint16_t j = VuvKeyboard::sVuvKeyMap[kKeyJ];
-  EXPECT_EQ(SKInputManager::GetPlayerJoystick(0)->mBindings[0][jump][1], j);
+  const uint16_t k = VuvKeyboard::sVuvKeyMap[kKeyK];
+  const auto& jumpKeys = SKInputManager::GetPlayerJoystick(0)->mBindings[0][jump];
+  EXPECT_EQ(jumpKeys[0], j);
+  EXPECT_EQ(jumpKeys[1], 0) << "Space is gone, not kept beside J";
+  // Right chooses the second place, which K fills; J stays first.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyRight));
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: J [-]");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  ASSERT_STREQ(Screen(), "ifs_opt_bind");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyK));
+  ASSERT_STREQ(Screen(), "ifs_opt");
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: J [K]");
+  EXPECT_EQ(jumpKeys[0], j);
+  EXPECT_EQ(jumpKeys[1], k);
   // Esc on that screen binds nothing and stays on the options screen.
   ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
   ASSERT_STREQ(Screen(), "ifs_opt_bind");
   ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
   ASSERT_STREQ(Screen(), "ifs_opt");
-  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: SPACE, J");
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: J [K]");
+  // Left chooses the first place again; K bound there leaves the second for it.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyLeft));
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: [J] K");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyK));
+  ASSERT_STREQ(Screen(), "ifs_opt");
+  EXPECT_EQ(Text("ifs_opt.body.line10"), u"Jump: [K] -");
+  EXPECT_EQ(jumpKeys[0], k);
+  EXPECT_EQ(jumpKeys[1], 0);
 
   // The next page of keys.
   ASSERT_NO_FATAL_FAILURE(Press(kKeyPageDown));
@@ -408,7 +433,8 @@ TEST_F(AppDemoShell, TheOptionsScreenSetsTheVolumesTheMouseAndTheKeysInTheProfil
   EXPECT_EQ(profile->dirty, 0) << "saved";
   EXPECT_EQ(profile->sound.volumeB, 5);
   EXPECT_EQ(profile->game.mouseSensitivity[0], 5.5f);
-  EXPECT_EQ(profile->game.bindings[0][jump * 2 + 1], j);
+  EXPECT_EQ(profile->game.bindings[0][jump * 2], k);
+  EXPECT_EQ(profile->game.bindings[0][jump * 2 + 1], 0);
 }
 
 // The login through the program's own shell frames: the countdown's "Play" makes a new profile

@@ -12,6 +12,7 @@
 
 #include "DemoMissionFixture.h"
 #include "DemoProgramRun.h"
+#include "app/GameStateSetup.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
 #include "effects/LightningBoltEffect.h"
@@ -19,6 +20,11 @@
 #include "effects/LightningEffect.h"
 #include "effects/SKEffectClass.h"
 #include "effects/WeatherEffect.h"
+#include "entity/Controllable.h"
+#include "entity/GameObject.h"
+#include "rules/Character.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "sound/GameSound.h"
 #include "world/SkyDome.h"
@@ -116,6 +122,44 @@ TEST_F(AppDemoStorm, WindRainSplashesAndLightningOnItsOwnGround) {
   int live = 0;
   for (const SKEffectHandle& h : gSplashes) live += h.Get() != nullptr ? 1 : 0;
   EXPECT_EQ(live, 0);
+}
+
+// Each run takes its seed from the wall clock (KORVALEN_SEED_TIME stands for it): the storm's
+// match follows it, so that two seeds play two matches while one seed plays one match again.
+// Compared: where every soldier of both sides stands after 30 s of the match.
+TEST_F(AppDemoStorm, TheSeedPlaysAMatchOfItsOwn) {
+  // Each match in a program as a new process starts it (the fixture's own set-up again).
+  bool fresh = true;
+  const auto play = [this, &fresh](uint32_t seed) {
+    if (!fresh) {
+      TearDown();
+      SetUp();
+    }
+    fresh = false;
+    static uint32_t sSeed = 0;
+    sSeed = seed;
+    GameStateSetup::SetWallClock([]() -> uint32_t { return sSeed; });
+    std::vector<float> places;
+    EnterMission("storm");
+    if (::testing::Test::HasFatalFailure()) return places;
+    for (int i = 0; i < 30 * 30; ++i) Frame();
+    for (int side = 1; side <= 2; ++side) {
+      const Team* team = TeamManager::GetTeam(side);
+      for (int i = 0; team != nullptr && i < team->GetCharacterCount(); ++i) {
+        const Controllable* unit = team->GetCharacter(i)->GetUnit();
+        const GameObject* body = unit != nullptr ? unit->GetGameObject() : nullptr;
+        const VekVector3 at = body != nullptr ? body->GetMatrix().GetTranslation() : VekVector3{};
+        places.insert(places.end(), {at.x, at.y, at.z});
+      }
+    }
+    GameState::SetState(0);
+    GameState::Update();
+    return places;
+  };
+  const std::vector<float> first = play(1000);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(play(1000), first) << "one seed, one match";
+  EXPECT_NE(play(1001), first) << "another seed, another match";
 }
 
 }  // namespace demo_storm_test

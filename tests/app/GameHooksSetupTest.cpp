@@ -64,7 +64,8 @@ TEST(AppGameHooksSetup, TheToolTipsKeepTheirFlagsInTheFirstPlayersProfile) {
   const uint16_t name[] = {'A', 'n', 'n', 0};
   PlayerProfile::tProfile& profile = *PlayerProfile::GetProfile(1);
   profile.InitProfile(name);
-  profile.online.toolTipsSeen[4] = 1;
+  profile.online.toolTipsSeen[3] = 1;
+  profile.online.toolTipsSeen[4] = 1;  // a board tip, offered however often it was read
   profile.UpdateProfCRC();
   profile.dirty = 0;
   PlayerPrefs::SetProfile(PlayerPrefs::FindByViewport(0), "Ann");
@@ -72,7 +73,8 @@ TEST(AppGameHooksSetup, TheToolTipsKeepTheirFlagsInTheFirstPlayersProfile) {
   ToolTipsDisplay::Create();
   ToolTipsDisplay::Init();
   ToolTipsDisplay& tips = *ToolTipsDisplay::Instance();
-  EXPECT_FALSE(ToolTipsDisplay::IsToolTipAlive(4));
+  EXPECT_FALSE(ToolTipsDisplay::IsToolTipAlive(3));
+  EXPECT_TRUE(ToolTipsDisplay::IsToolTipAlive(4));
   EXPECT_TRUE(ToolTipsDisplay::IsToolTipAlive(12));
   ToolTipsDisplay::UpdateToolTipStatus(12, true);
   for (int i = 0; i < 30; ++i) tips.Update(0.05f);

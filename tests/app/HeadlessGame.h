@@ -45,6 +45,10 @@ inline void ResetHeadlessGame(VekClock& clock) {
   // No missions queued: an earlier shell's list (the demo's two missions) would carry on after
   // the mission a test enters.
   MissionPlayList::ClearEntries();
+  // Seed 0 at every state's start, whatever the wall clock: the simulation starts where a new
+  // process's did before runs took their seed from the clock, so that a test sees the same
+  // match at every run.
+  GameStateSetup::SetWallClock([]() -> uint32_t { return 0u; });
 }
 
 // A level reader for tests without level files: every read succeeds, and the levels hold

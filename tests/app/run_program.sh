@@ -71,6 +71,17 @@ ls "$work/state/Korvalen/" | grep -q '^journal_f_' || fail "/record wrote no fra
 KORVALEN_QUIT_AFTER_FRAMES=10 run /verbose
 [ "$status" -eq 0 ] || fail "/verbose run ended with status $status"
 
+# With sound but no sound device (the audio library's ALSA driver finds no card here, or is not
+# there at all), standard error holds the program's own warnings only: the lines the audio
+# library prints itself go to the log file.
+rm -rf "$work/state"
+(export SDL_AUDIODRIVER=alsa KORVALEN_QUIT_AFTER_FRAMES=10
+ KORVALEN_DATA="$work/data" timeout "${KORVALEN_RUN_GUARD:-3600}" "$program" /norender 2>"$work/err")
+status=$?
+hooks_checked "a run with sound and no sound device"
+[ "$status" -eq 0 ] || fail "a run with no sound device ended with status $status"
+if grep -q "^ALSA lib" "$work/err"; then fail "the audio library's own lines are on standard error"; fi
+
 # An automatic client that finds no session gives up after its bounded search (500 looks at
 # the session list, 50 s or more): status 1 and the reason, never a run that waits for ever.
 fresh
@@ -108,11 +119,13 @@ if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"
 # returns the loop's status, 0. Measured frame time keeps the demo mission running for some
 # seconds of wall time.
 # The third case quits in the middle of the mission: its clean-up still runs, and the
-# sanitizer build ends without a fault in the program's static lists.
+# sanitizer build ends without a fault in the program's static lists. The fourth is a headless
+# "/noai" run, whose matches have no one to play them and never end by themselves: the quit
+# signal is how it ends, with status 0, as the README says.
 program_path="$(readlink -f "$program")"
-for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission"; do
+for case in "TERM 0 0x4000" "INT 0 0x2" "TERM 0 0x4000 mission" "TERM 0 0x4000 mission /noai"; do
   set -- $case
-  KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
+  KORVALEN_DATA="$work/data" "$program" /norender /nosound ${5:-} 2>"$work/err" &
   pid=$!
   # Wait until the program catches the signal (its bit in the caught-signal mask), and for the
   # mission case until the mission's script has run. A background job of a script starts with

@@ -83,7 +83,50 @@ def main():
                       f"{'shared' if together else 'apart'}")
                 failures += 1
     print(f"{len(CASES) - failures} of {len(CASES)} cases hold")
+    failures += generated_file_case(script)
     return 1 if failures else 0
+
+
+def generated_file_case(script):
+    """A file the build generates (outside the tree's code folders) stands in a batch of its
+    own, and every file's batch is the same before and after it is made: a second configure
+    after the first build moves nothing, and nothing is built again."""
+    with tempfile.TemporaryDirectory() as root:
+        files = []
+        for index in range(3):
+            path = os.path.join(root, "src", "ui", f"File{index}.cpp")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(f"namespace {{\nint Helper{index}() {{ return 0; }}\n}}\n")
+            files.append(path)
+        made = os.path.join(root, "build", "generated", "Image.cpp")
+        files.append(made)
+        manifest = os.path.join(root, "manifest.txt")
+        with open(manifest, "w") as f:
+            f.write("".join(f"ui\t{p}\n" for p in files))
+
+        def groups():
+            output = os.path.join(root, "groups.txt")
+            subprocess.run([sys.executable, script, "16", manifest, output, root], check=True)
+            return dict(line.split("\t")[1:3] for line in open(output).read().splitlines())
+
+        before = groups()
+        os.makedirs(os.path.dirname(made))
+        with open(made, "w") as f:
+            f.write("namespace {\nint Helper0() { return 1; }\n}\n")  # clashes with File0
+        after = groups()
+        failed = 0
+        if before != after:
+            print(f"FAIL a generated file: the batches change once it is made: {before} -> {after}")
+            failed = 1
+        shared = [p for p in files[:3] if after[p] == after[made]]
+        if shared:
+            print(f"FAIL a generated file shares its batch with {shared}")
+            failed = 1
+        if len({after[p] for p in files[:3]}) != 1:
+            print("FAIL the tree's files no longer share one batch")
+            failed = 1
+        return failed
 
 
 if __name__ == "__main__":

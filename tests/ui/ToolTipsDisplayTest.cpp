@@ -96,12 +96,12 @@ TEST_F(UIToolTips, ATipFadesInHoldsFadesOutAndIsSeen) {
   EXPECT_EQ(display.GetCurrentTip(), 0);
 }
 
-// Tip 12 shown: tip 4 is ignored, tip 15 replaces it and 12, shown over half a second, is seen.
+// Tip 12 shown: tip 3 is ignored, tip 15 replaces it and 12, shown over half a second, is seen.
 TEST_F(UIToolTips, AHigherTipReplacesTheCurrentOneAndALowerIsIgnored) {
   ToolTipsDisplay& display = Start();
   Frames(display, 11, 12);  // fully shown
   Frames(display, 12, 12);  // 0.6 s open
-  ToolTipsDisplay::UpdateToolTipStatus(4, true);
+  ToolTipsDisplay::UpdateToolTipStatus(3, true);
   EXPECT_EQ(display.GetCurrentTip(), 12);
   ToolTipsDisplay::UpdateToolTipStatus(15, true);
   EXPECT_EQ(display.GetCurrentTip(), 15);

@@ -180,6 +180,13 @@ RawControllerInputs* ScreenController() {
   return SKInputManager::GetPlayerJoystick(slot ? slot() : 0);
 }
 
+// Whether a row's keys already stand as a bind would leave them: the key in the place chosen
+// (1 or 2), or, with no place chosen, anywhere in the row.
+bool Holds(const uint16_t* own, int chosen, uint16_t value) {
+  if (chosen > 0) return own[chosen - 1] == value;
+  return own[0] == value || own[1] == value;
+}
+
 int ControllerSet(const RawControllerInputs& controller) {
   const int set = controller.mInputMode;
   return set >= 0 && set < RawControllerInputs::kModeCount ? set : 0;
@@ -248,8 +255,9 @@ int Lua_Callbacks::ScriptCB_GetKeyBoardCmds(lua_State* L) {
       Localized(set != 0 && name.vehicleKey ? name.vehicleKey : name.key, actionText, kTextUnits);
       Append(actionText, kTextUnits, ": ");
       uint16_t keyText[kTextUnits] = {};
+      uint16_t slotText[kSlots][kTextUnits] = {};
       for (int slot = 0; slot < kSlots; ++slot) {
-        uint16_t one[kTextUnits];
+        uint16_t* one = slotText[slot];
         BindingName(*controller, block[action * kSlots + slot], one, kTextUnits);
         if (!one[0]) continue;
         if (keyText[0]) Append(keyText, kTextUnits, ", ");
@@ -258,6 +266,10 @@ int Lua_Callbacks::ScriptCB_GetKeyBoardCmds(lua_State* L) {
       lua_newtable(L);
       LuaHelper::TableWriteVal(L, "actionStr", actionText);
       LuaHelper::TableWriteVal(L, "keyStr", keyText);
+      // Each of the row's two keys on its own (empty where none), for a screen that lets the
+      // player choose which of them a new key replaces.
+      LuaHelper::TableWriteVal(L, "key1Str", slotText[0]);
+      LuaHelper::TableWriteVal(L, "key2Str", slotText[1]);
       lua_rawseti(L, -2, row);
     }
   }
@@ -268,6 +280,13 @@ int Lua_Callbacks::ScriptCB_GetKeyBoardCmds(lua_State* L) {
 
 int Lua_Callbacks::ScriptCB_SetBinding(lua_State* L) {
   const int row = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  // The key the player chose to replace (1 or 2); without it the new key fills the row's
+  // empty place, or else takes the first and second place in turn.
+  const int chosen = lua_gettop(L) >= 2 ? ToInteger(LuaScript::ReadLuaNumber(L, 2)) : 0;
+  if (chosen < 0 || chosen > kSlots) {
+    VEK_WARN("ScriptCB_SetBinding: key %d of a row refused (a row has keys 1 and %d)", chosen, kSlots);
+    return 0;
+  }
   RawControllerInputs* controller = ScreenController();
   if (!controller) return 0;
   const int set = ControllerSet(*controller);
@@ -293,7 +312,7 @@ int Lua_Callbacks::ScriptCB_SetBinding(lua_State* L) {
   }
   if (value) {
     lua_pushnumber(L, 1);
-    if (value == kEscapeKey || own[0] == value || own[1] == value) return 1;
+    if (value == kEscapeKey || Holds(own, chosen, value)) return 1;
   } else {
     int raw = -1;
     for (int i = 0; i < RawControllerInputs::kRawCount && raw < 0; ++i) {
@@ -306,7 +325,7 @@ int Lua_Callbacks::ScriptCB_SetBinding(lua_State* L) {
     if (!(controller->mCurrent[raw] >= need)) return 0;
     lua_pushnumber(L, 1);
     value = RawInputToActionKey(uint16_t(raw));
-    if (own[0] == value || own[1] == value) return 1;
+    if (Holds(own, chosen, value)) return 1;
   }
 
   for (int a = 0; a < kActions; ++a) {
@@ -316,7 +335,11 @@ int Lua_Callbacks::ScriptCB_SetBinding(lua_State* L) {
     }
   }
   int slot = 0;
-  if (own[0] != 0) {
+  if (chosen > 0) {
+    slot = chosen - 1;
+    // The key leaves the row's other place for the one chosen.
+    if (own[1 - slot] == value) own[1 - slot] = 0;
+  } else if (own[0] != 0) {
     if (own[1] == 0) {
       slot = 1;
     } else {
