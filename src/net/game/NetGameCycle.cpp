@@ -113,6 +113,13 @@ void EndLoad() {
   NetLobby::loadGame = nullptr;
   NetCommP::GetLastRecv(OwnHostDest()) = NetComm::GetTime();
   NoteFreshHost();
+  // On a host, each player's silence counts from here too: while loading, his machine sent only
+  // acknowledgements, which carry no key.
+  if (IsHostLike()) {
+    for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+      if ((hostPlayingMask >> slot) & 1u) NetComm::RestartKeyed(slot);
+    }
+  }
 }
 
 // The game is lost: the host that fed this machine is given up, and the player sees the
@@ -645,7 +652,11 @@ void NetGame::ReceiveHost() {
       if (!(hostPlayingMask & bit) || !NetComm::IsConnected(slot) || IsLocalSlot(slot)) continue;
       const bool quit = QuitAnnounced(slot);
       const float limit = quit ? kQuitSilentSeconds : doTimeOut ? kSilentSeconds : kNoTimeOutSeconds;
-      const float last = NetComm::GetLastRecv(slot);
+      // A player's silence is that of his keyed packets (his moves): any datagram from his
+      // address, which anybody may send, would keep a machine that is gone in the game and hold
+      // the match's end for it. Once he has confirmed the game's end, his machine sends only
+      // unscrambled end reports, and he holds nothing: those count.
+      const float last = gPlayers[slot].mGameOverAcked ? NetComm::GetLastRecv(slot) : NetComm::GetLastKeyed(slot);
       if (now - last <= limit) continue;
       // The host's own times: an operator sees why the player went and how long after he last
       // heard from him.

@@ -693,6 +693,53 @@ TEST_F(NetGameCycle, ForgedEndReportsFromAPlayersAddressDropNobody) {
   EXPECT_FALSE(log.Contains("sent only malformed packets"));
 }
 
+// A player's machine that is gone (killed after 1 s) sends no more moves. Whatever unscrambled
+// datagram a stranger sends from its address once a second keeps him in the game no longer than
+// silence does: he is dropped after 15 s (5 s after a forged leave report) and the end of the
+// match, which waits for every playing player's confirmation, is reached without his.
+TEST_F(NetGameCycle, DatagramsForgedFromAGoneMachinesAddressKeepNoOneInTheGame) {
+  struct Case {
+    const char* what;
+    uint8_t kind;  // -1 as 0xFF: nothing forged
+    std::vector<uint8_t> payload;
+  };
+  const std::vector<uint8_t> flag = {0x00, 0x00, 0x00, 0x00};  // one bit 0, in its word
+  const Case cases[] = {
+      {"nothing forged", 0xFF, {}},
+      {"a leave report", kPktEndReport, flag},
+      {"a waiting packet", kPktWaiting, flag},
+      {"a launch acknowledgement", kPktLaunchAck, flag},
+      {"a load acknowledgement", kPktLoadAck, flag},
+      {"a link-test answer", kPktQosAnswer, flag},
+      {"voice data", kPktVoice, {0x01, 0x02, 0x03, 0x04}},
+      {"a join request", kPktJoin, flag},
+  };
+  constexpr uint32_t kRecordTurn = 1;  // the match's two final records went out at turn 1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost({3, 4});
+    LogCapture log;
+    NetGame::SetFinalRecordSent(0, kRecordTurn);
+    NetGame::SetFinalRecordSent(1, kRecordTurn);
+    for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s
+      if (frame < 20) SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+      if (frame >= 30 && frame % 20 == 0 && c.kind != 0xFF) SendFrom(3, c.kind, c.payload);
+      MovePacket moves;
+      moves.newest = frame;
+      moves.ackedUpdate = frame >= 10 ? kRecordTurn : UINT32_MAX;
+      moves.moves = {ScriptedMove(4, frame)};
+      SendFrom(4, kPktMoves, moves.Bytes());
+      HostFrame();
+    }
+    EXPECT_FALSE(NetGame::IsPlayingNext(3));
+    EXPECT_FALSE(NetComm::IsConnected(3));
+    EXPECT_TRUE(NetGame::IsPlayingNext(4));
+    EXPECT_TRUE(NetGame::IsGameOver());
+    TearDown();
+    SetUp();
+  }
+}
+
 // A host sends control packets only to a player who does not play or whose end of the game it
 // has heard. One that reaches a playing client is dropped unread (its kind is not scrambled:
 // anybody could have sent it), its chat never shown; once the game is over here, the host's
