@@ -327,6 +327,61 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
   }
 }
 
+// Sixteen forged machines join a running mission from addresses that never hear the host, then
+// send the unscrambled launch and load acknowledgements ten times a second each. None plays: a
+// machine plays once a packet scrambled with its key (its moves) follows its Load, and none has
+// the key. The acknowledgements are answered at a falling pace, so the host sends them less
+// than they send it; their slots are freed five seconds after their first Load.
+TEST_F(LobbyHost, ForgedAcknowledgementsPutNoOneIntoPlayAndCostLessThanTheyBring) {
+  struct Case {
+    const char* what;
+    bool launchAcks;
+    bool loadAcks;
+  };
+  const Case cases[] = {
+      {"launch and load acknowledgements", true, true},
+      {"load acknowledgements alone", false, true},
+      {"launch acknowledgements alone", true, false},
+  };
+  netPlayerLimit = 50;
+  constexpr uint32_t kForgers = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete mHost;
+    mHost = nullptr;
+    hostPlayingMask = hostNextPlayingMask = 1;
+    NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+    LogCapture log;
+    const auto from = [](uint32_t f) { return NetMakeAddr(0x7F000300u + f, uint16_t(5100 + f)); };
+    for (uint32_t f = 0; f < kForgers; ++f) {
+      NetCommP::RecvBytes(Image(kPktJoin, mNextId++, JoinPayload(2, kPassword, false, "f"), 0), from(f));
+    }
+    Advance(0.3);
+    post->Update();
+    ASSERT_EQ(__builtin_popcountll(netlobby::ConnectedMask()), int(kForgers) + 1);
+    uint32_t in0 = 0, out0 = 0;
+    NetComm::GetBytes(in0, out0);
+    uint64_t played = 0;
+    for (int tick = 0; tick < 100; ++tick) {  // ten seconds
+      for (uint32_t f = 0; f < kForgers; ++f) {
+        if (c.launchAcks) NetCommP::RecvBytes(Image(kPktLaunchAck, mNextId++, {0, 0, 0, 0}, 0), from(f));
+        if (c.loadAcks) NetCommP::RecvBytes(Image(kPktLoadAck, mNextId++, {0, 0, 0, 0}, 0), from(f));
+      }
+      Advance(0.1);
+      post->Update();
+      played |= hostNextPlayingMask | hostPlayingMask;
+    }
+    uint32_t in1 = 0, out1 = 0;
+    NetComm::GetBytes(in1, out1);
+    EXPECT_EQ(played, 1u);
+    EXPECT_LT(out1 - out0, in1 - in0);
+    if (c.loadAcks) EXPECT_EQ(netlobby::ConnectedMask(), 1u);
+    delete post;
+    for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
+    netlobby::ResetJoinBounds();
+  }
+}
+
 // A stranger who joins in the middle of a mission is logged with his address.
 TEST_F(LobbyHost, AStrangersJoinInTheMiddleOfAMissionIsLogged) {
   delete mHost;
@@ -997,10 +1052,10 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
 }
 
 // A later mission of the session starts with the host's own slot alone: a player of the last
-// mission who has loaded the rotation's next one plays again on his load acknowledgement, told
-// by a Load whose two masks are equal (his load is done at once), answered again for each
-// acknowledgement still in flight. An acknowledgement of a machine the session never admitted
-// changes nothing.
+// mission who has loaded the rotation's next one is told by a Load whose two masks are equal
+// (his load is done at once), and plays again once his moves (scrambled with his key) follow it.
+// An acknowledgement still in flight is answered again, at the answers' pace. An acknowledgement
+// of a machine the session never admitted changes nothing.
 TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
   Peer a;
   Peer stranger;
@@ -1014,15 +1069,11 @@ TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
   Advance(0.3);
   post->Update();
   EXPECT_EQ(hostNextPlayingMask, 1u);
-  for (int ack = 0; ack < 2; ++ack) {
-    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
-    Advance(0.3);
-    post->Update();
-    EXPECT_TRUE(NetGame::IsPlayingNext(slot));
-    int loads = 0;
+  const auto loads = [&] {
+    int n = 0;
     for (const Got& g : Sent(a, NetGame::GetKey(slot))) {
       if (g.kind != kPktLoad) continue;
-      ++loads;
+      ++n;
       NetPktGroup load(g.payload);
       load.BeginRead();
       uint64_t playing = 0;
@@ -1032,7 +1083,25 @@ TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
       EXPECT_EQ(playing, 1u | (uint64_t{1} << slot));
       EXPECT_EQ(loaded, playing);
     }
-    EXPECT_EQ(loads, 1);
+    return n;
+  };
+  SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(loads(), 1);
+  EXPECT_FALSE(NetGame::IsPlayingNext(slot));  // his unscrambled acknowledgement proves nothing
+  netsession::MovePacket moves;
+  moves.moves = {ProcessedInputs{}};
+  Advance(0.05);  // his machine's first frame of play
+  SendAs(a, kPktMoves, moves.Bytes(), NetGame::GetKey(slot));
+  Advance(0.25);
+  post->Update();
+  EXPECT_TRUE(NetGame::IsPlayingNext(slot));
+  for (int ack = 0; ack < 2; ++ack) {
+    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+    Advance(0.3);
+    post->Update();
+    EXPECT_EQ(loads(), ack == 0 ? 1 : 0);  // the second within half a second of the first
   }
   delete post;
 }
