@@ -83,8 +83,9 @@ function Popup_Error:Input_Accept()
 end
 
 local function ShowError(key)
-  print("shell: " .. key)
-  ScriptCB_OpenErrorBox(1, ScriptCB_getlocalizestr(key))
+  local text = ScriptCB_getlocalizestr(key)
+  print("shell: network error: " .. ScriptCB_ununicode(text))
+  ScriptCB_OpenErrorBox(1, text)
 end
 
 -- ---- the multiplayer main screen: join (first) or host (second) a session ----
@@ -352,6 +353,9 @@ function ifs_mp_sessionlist:Input_Accept()
   if not entry then return end
   print("shell: joining the session \"" .. entry.namestr .. "\" (row " .. mpsessionlist_listbox_layout.SelectedIdx .. ")")
   self.joinName = entry.namestr
+  -- An error shown before (a join refused for the same reason) is no longer the latest: this
+  -- join's failure, whatever its level, is shown with its reason.
+  ScriptCB_ClearError()
   ScriptCB_BeginJoin()
   self.joining = true
 end

@@ -786,21 +786,76 @@ class LobbyJoin : public LobbyFixture {
     LobbyFixture::TearDown();
   }
   // The host's ShellUpdate assigning slot 3 with a key (no other player), with the leave pair.
-  std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false) {
+  std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false,
+                              uint32_t key = kSlotKey, uint32_t slot = 3) {
     Bits b;
-    b.N(3, 6).N(0, 1).PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
+    b.N(slot, 6).N(0, 1).PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
     b.N(leavePair, 1);
     if (leavePair) b.N(leftAck, 1);
     b.N(10, 10).N(64, 12).N(64, 12);
-    for (int p = 0; p < 50; ++p) {
-      b.N(p == 3, 1);
-      if (p == 3) b.N(10, 10).N(64, 12).N(64, 12).N(1, 1).Str("me").N(1, 1).N(1, 1).Msb32(0).PublicAddr(1, 2);
+    for (uint32_t p = 0; p < 50; ++p) {
+      b.N(p == slot, 1);
+      if (p == slot) b.N(10, 10).N(64, 12).N(64, 12).N(1, 1).Str("me").N(1, 1).N(1, 1).Msb32(0).PublicAddr(1, 2);
     }
-    b.N(0, 1).N(0, 21).N(0x1234u, 32).Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(0, 32).N(20, 10);
+    b.N(0, 1).N(0, 21).N(key, 32).Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(0, 32).N(20, 10);
     return b.Bytes();
   }
+  static constexpr uint32_t kSlotKey = 0x1234u;
   Peer mHostPeer;
 };
+
+// Datagrams forged with the host's address, one each: a join reply (before and after admission,
+// whole or cut short), lobby updates after admission that boot, name another slot or are cut
+// short, and a Load before admission. None ends the join: a refusal counts only when it answers
+// a later Join too, and after admission only an update carrying this machine's key counts. The
+// host's own refusal, which answers every Join, ends it with its reason; its own boot too.
+TEST_F(LobbyJoin, NoOneForgedReplyOrLobbyUpdateEndsTheJoin) {
+  const std::vector<uint8_t> wrongKeyBoot = Update(true, false, false, 0x9999u);
+  const std::vector<uint8_t> whole = Update();
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() / 2));
+  struct Case {
+    const char* what;
+    bool admitted;  // the host's own update has admitted this machine first
+    uint8_t kind;
+    std::vector<uint8_t> payload;
+  };
+  const Case cases[] = {
+      {"a refusal while it asks", false, kPktJoinReply, {kJoinPassword, 0, 0, 0}},
+      {"a refusal once admitted", true, kPktJoinReply, {kJoinFull, 0, 0, 0}},
+      {"a join reply cut short", false, kPktJoinReply, {}},
+      {"a boot without its key", true, kPktShellUpdate, wrongKeyBoot},
+      {"an update naming another slot", true, kPktShellUpdate, Update(false, false, false, 0x9999u, 5)},
+      {"an update cut short", true, kPktShellUpdate, cut},
+      {"a Load while it asks", false, kPktLoad, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Step();  // connected
+    if (c.admitted) {
+      SendAs(mHostPeer, kPktShellUpdate, Update());
+      Step();
+      ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+    }
+    SendAs(mHostPeer, c.kind, c.payload);
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_FALSE(mJoin->IsFailed());
+    EXPECT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
+    EXPECT_EQ(NetComm::GetLocalIndex(0), c.admitted ? 3 : -1);
+    NetSetup::ClearGameError();
+    TearDown();
+    SetUp();
+  }
+  // The host's refusal answers the Join that follows it too: the join fails with its reason.
+  Step();
+  mHostPeer.Drain(0);  // what the cases' joins sent
+  for (int i = 0; i < 10 && !mJoin->IsFailed(); ++i) {
+    if (Count(Sent(mHostPeer), kPktJoin) > 0) SendAs(mHostPeer, kPktJoinReply, {kJoinPassword, 0, 0, 0});
+    Step();
+  }
+  EXPECT_TRUE(mJoin->IsFailed());
+  EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinPassword));
+  NetSetup::ClearGameError();
+}
 
 TEST_F(LobbyJoin, JoinRequestsBackOffThenMovesFollowAdmission) {
   std::vector<float> joins;
@@ -846,6 +901,9 @@ TEST_F(LobbyJoin, ACancelSendsLeavingMovesUntilTheHostConfirmsOrFiveSeconds) {
 
 TEST_F(LobbyJoin, ABootFailsTheJoinWithReasonFive) {
   Step();
+  SendAs(mHostPeer, kPktShellUpdate, Update());  // the admission
+  Step();
+  EXPECT_FALSE(mJoin->IsFailed());
   SendAs(mHostPeer, kPktShellUpdate, Update(true));
   Step();
   EXPECT_TRUE(mJoin->IsFailed());
@@ -902,6 +960,8 @@ TEST_F(LobbyJoin, ALostCableRaisesTheLoginErrorInTheLobby) {
 }
 
 TEST_F(LobbyJoin, AnUpdateOrLoadInTheLobbyDisconnectsTheHost) {
+  Step();
+  SendAs(mHostPeer, kPktShellUpdate, Update());  // admitted: the host's key is this machine's
   Step();
   ASSERT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
   SendAs(mHostPeer, kPktLoad, {0, 0, 0, 0}, NetGame::GetKey(NetComm::kHostBase));
