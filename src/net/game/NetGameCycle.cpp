@@ -286,8 +286,9 @@ bool WellFormed(int source, bool moves) {
 }
 
 // Whether a player has announced that he quits: his own move packets said so (they are
-// scrambled with his key), or a leave report came from his address and no move of his since,
-// for kMovesStoppedSeconds. A forged report is thus outrun by his next move packet.
+// scrambled with his key), or a leave report came from his address within kMovesStoppedSeconds
+// of his last moves and no move of his since, for kMovesStoppedSeconds. A forged report is thus
+// outrun by his next move packet, and one forged into a pause of his moves is not taken.
 bool QuitAnnounced(int slot) {
   if (gPlayers[slot].mQuitRequested) return true;
   const PeerGuard* g = GuardOf(slot);
@@ -350,12 +351,16 @@ bool ReadMoves(NetPktGroup& group, int source) {
 bool ReadEndReportGroup(NetPktGroup& group, int source) {
   if (!InTable(source)) return false;
   if (group.ReadBits(1) == 0) {
-    // A leave report: the player's machine has left the mission. It says so until the host
-    // falls quiet, so it stands for a quit whose every move packet was lost, once his moves have
-    // stopped after it (QuitAnnounced).
+    // A leave report: the player's machine has left the mission. It says so as soon as its
+    // moves end, and until the host falls quiet, so it stands for a quit whose every move packet
+    // was lost, once his moves have stopped after it (QuitAnnounced). One that comes later in a
+    // pause of his moves is not his machine's leaving (anybody may send one from his address):
+    // it is dropped, and the pause is waited out as any silence.
     PeerGuard* g = GuardOf(source);
-    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u) && g->leaveReport < 0.0f) {
-      g->leaveReport = NetComm::GetTime();
+    const float now = NetComm::GetTime();
+    const bool afterMoves = g->lastMoves >= 0.0f && now - g->lastMoves <= kMovesStoppedSeconds;
+    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u) && g->leaveReport < 0.0f && afterMoves) {
+      g->leaveReport = now;
     }
     return true;
   }

@@ -452,6 +452,8 @@ TEST_F(NetGameCycle, TheMainLoopPassStepsTheLinkMeasurement) {
 TEST_F(NetGameCycle, ALeaveReportCountsAsThePlayersQuit) {
   StartHost({3, 4});
   LogCapture log;
+  SendFrom(3, kPktMoves, ScriptedPacket(3, 0));  // his last moves, just before his machine left
+  NetGame::ReceiveHost();
   NetPktGroup leave;
   leave.BeginWrite();
   leave.WriteBits(0, 1);
@@ -488,6 +490,7 @@ TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
       {"forged while he plays, then a stall of 7 s", 20, {{40, 180}}, false},
       {"forged in a stall of 2 s, then a stall of 7 s", 50, {{40, 80}, {100, 240}}, false},
       {"his machine leaves: its moves stop and its report follows", 45, {{40, 240}}, true},
+      {"forged 1.2 s into a stall of 8 s", 64, {{40, 200}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -506,6 +509,49 @@ TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
     EXPECT_TRUE(NetGame::IsPlayingNext(4));
     EXPECT_EQ(log.CountOf(") has quit; dropped at "), c.dropped ? 1 : 0);
     EXPECT_EQ(log.CountOf(") is silent; dropped at "), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A leave report counts as the player's quit once his moves have stopped for a second after it:
+// a host whose user quits may quit then, not before, and not when his moves came on within it.
+TEST_F(NetGameCycle, ALeaveReportCountsOnceHisMovesHaveStoppedForASecond) {
+  struct Case {
+    const char* what;
+    double wait;     // seconds after the report
+    bool movesAgain;  // a move packet of his comes 0.5 s after it
+    bool canQuit;
+  };
+  const Case cases[] = {
+      {"0.9 s after it", 0.9, false, false},
+      {"1.1 s after it", 1.1, false, true},
+      {"1.1 s after it, his moves came again", 1.1, true, false},
+  };
+  static bool quitting = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost({3});
+    quitting = true;
+    NetGame::sFrameHooks.quitRequested = [] { return quitting; };
+    SendFrom(3, kPktMoves, ScriptedPacket(3, 0));
+    NetGame::ReceiveHost();
+    Advance(0.2);
+    SendFrom(3, kPktEndReport, {0x00, 0x00, 0x00, 0x00});
+    NetGame::ReceiveHost();
+    double left = c.wait;
+    if (c.movesAgain) {
+      Advance(0.5);
+      SendFrom(3, kPktMoves, ScriptedPacket(3, 1));
+      NetGame::ReceiveHost();
+      left -= 0.5;
+    }
+    Advance(left);
+    NetGame::ReceiveHost();
+    EXPECT_EQ(NetTurns().canQuit, c.canQuit);
+    EXPECT_TRUE(NetGame::IsPlayingNext(3));
+    NetGame::sFrameHooks.quitRequested = nullptr;
+    quitting = false;
     TearDown();
     SetUp();
   }

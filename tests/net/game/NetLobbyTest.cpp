@@ -375,7 +375,9 @@ TEST_F(LobbyHost, ForgedAcknowledgementsPutNoOneIntoPlayAndCostLessThanTheyBring
     NetComm::GetBytes(in1, out1);
     EXPECT_EQ(played, 1u);
     EXPECT_LT(out1 - out0, in1 - in0);
-    if (c.loadAcks) EXPECT_EQ(netlobby::ConnectedMask(), 1u);
+    if (c.loadAcks) {
+      EXPECT_EQ(netlobby::ConnectedMask(), 1u);
+    }
     delete post;
     for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
     netlobby::ResetJoinBounds();
