@@ -465,6 +465,32 @@ TEST_F(LobbyHost, FindRequestsAreAnsweredAtMostFiveTimesASecond) {
   EXPECT_TRUE(request(7, 100));
 }
 
+// A session query's answer is larger than the query and goes to its source address, whoever
+// gave it: queries have the find requests' budget. Fifty from fifty addresses in one step get
+// five answers, and the rest are counted in one line; a searcher is answered at its first query
+// the next second, and not again for its repeat within half a second.
+TEST_F(LobbyHost, SessionQueriesAreAnsweredAtMostFiveTimesASecond) {
+  LogCapture log;
+  const auto query = [this](uint32_t nonce, uint32_t number, const sockaddr_in& from) {
+    NetCommP::RecvBytes(Image(kPktQuery, mNextId++, Bits().N(0, 1).N(nonce, 32).N(number, 4).Bytes(), 0), from);
+  };
+  uint32_t in0 = 0, out0 = 0;
+  NetComm::GetBytes(in0, out0);
+  for (uint32_t n = 0; n < 50; ++n) query(1000 + n, 0, NetMakeAddr(0x7F000300u + n, 6000));
+  Step();
+  uint32_t in1 = 0, out1 = 0;
+  NetComm::GetBytes(in1, out1);
+  EXPECT_LT(out1 - out0, in1 - in0);
+  Advance(1.1);
+  Peer searcher;
+  query(7, 0, searcher.Addr());
+  Step();
+  query(7, 1, searcher.Addr());  // its repeat, 0.2 s later
+  Step();
+  EXPECT_EQ(Count(Sent(searcher), kPktQueryAnswer), 1);
+  EXPECT_EQ(log.CountOf("network: 45 session queries not answered in the last second"), 1);
+}
+
 // One address floods find requests, two thousand a second, each with a new nonce: it takes at
 // most two answers a second, and a searcher that starts asking (every 0.2 s, as a browser does)
 // is answered at its first request, every time.
