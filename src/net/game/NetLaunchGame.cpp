@@ -456,6 +456,7 @@ void CNetPostLoadHostGame::Update() {
     const bool launching = ((mLaunching >> p) & 1u) != 0;
     const float limit = mState.players[p].left ? 5.0f : launching ? 60.0f : 15.0f;
     if (netTime - (launching ? NetComm::GetLastKeyed(p) : NetComm::GetLastRecv(p)) > limit) {
+      netlobby::LogFreed(p, launching ? "not playing 60 s after it heard its admission" : "silent");
       netlobby::FreeSlot(p, mState);
       mLaunching &= ~LaunchBit(p);
     }

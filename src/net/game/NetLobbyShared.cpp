@@ -289,6 +289,11 @@ void RefuseJoin(int source, uint32_t reason, const char* detail) {
   NetCommP::FreeJoinSlot(source);
 }
 
+void LogFreed(int slot, const char* why) {
+  JoinLine(VuvWarning::kInform, NetCommP::GetAddr(slot), "in slot %d (%s) is freed: %s", slot,
+           NetGame::GetPlayerName(slot), why);
+}
+
 void LogRefusal(int source, uint32_t reason, const char* detail) {
   JoinLine(VuvWarning::kWarning, NetCommP::GetAddr(source), "refused, reason %u (%s): %s", reason, ReasonText(reason),
            detail);

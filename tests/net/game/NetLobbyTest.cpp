@@ -586,6 +586,7 @@ TEST_F(LobbyHost, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterLeaving) 
   Peer quiet, leaving;
   const int q = Admit(quiet);
   const int l = Admit(leaving);
+  LogCapture log;
   SendAs(quiet, kPktShellMove, MovePayload("q", false, 1, {q}), NetGame::GetKey(q));
   SendAs(leaving, kPktShellMove, MovePayload("l", true, 1, {l}), NetGame::GetKey(l));
   Step();
@@ -599,6 +600,13 @@ TEST_F(LobbyHost, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterLeaving) 
   Step(1.0);
   EXPECT_FALSE(NetComm::IsConnected(q));
   EXPECT_EQ(NetGame::GetKey(q), 0u | NetGame::kKeyMask);
+  // Each freeing is logged with the slot's address (a leaving player's name is emptied first).
+  EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:" + std::to_string(leaving.Port()) + " in slot " +
+                        std::to_string(l) + " () is freed: silent for 5 s after it left"),
+            1);
+  EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:" + std::to_string(quiet.Port()) + " in slot " +
+                        std::to_string(q) + " (q) is freed: silent for 15 s"),
+            1);
 }
 
 TEST_F(LobbyHost, ABootNamesThePlayerBeforeTheBarAndDropsHimFiveSecondsLater) {

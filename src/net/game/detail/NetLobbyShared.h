@@ -38,6 +38,9 @@ void ResetJoinBounds();
 // (detail), and lets go of the source's join slot; a flood of join lines is logged a few lines
 // a second and counted.
 void RefuseJoin(int source, uint32_t reason, const char* detail);
+// The log line of a slot freed (for silence, a boot), with its address, under the join lines'
+// budget; before FreeSlot, which forgets the address.
+void LogFreed(int slot, const char* why);
 // The log line of RefuseJoin alone (a refusal that gets no reply).
 void LogRefusal(int source, uint32_t reason, const char* detail);
 
