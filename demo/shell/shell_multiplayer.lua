@@ -353,9 +353,6 @@ function ifs_mp_sessionlist:Input_Accept()
   if not entry then return end
   print("shell: joining the session \"" .. entry.namestr .. "\" (row " .. mpsessionlist_listbox_layout.SelectedIdx .. ")")
   self.joinName = entry.namestr
-  -- An error shown before (a join refused for the same reason) is no longer the latest: this
-  -- join's failure, whatever its level, is shown with its reason.
-  ScriptCB_ClearError()
   ScriptCB_BeginJoin()
   self.joining = true
 end

@@ -277,12 +277,14 @@ void CNetJoinGame::Update() {
         g.Free();
       }
     }
-    // Stray mission traffic (scrambled) counts only under a key the host gave: without one, any
-    // machine could have scrambled it.
+    // Stray mission traffic (scrambled) counts only under a key the host gave: without one (a
+    // key never set, or set to 0, leaves only the fixed mask), any machine could have scrambled it.
+    const uint32_t hostKey = NetGame::GetKey(kJoinHost);
+    const bool keyed = hostKey != 0 && hostKey != NetGame::kKeyMask;
     bool stray = false;
     while (NetPacket* p = NetComm::Recv(kPktUpdate, kPktLoad)) {
       NetPacket::Free(p);
-      stray = stray || NetGame::GetKey(kJoinHost) != 0;
+      stray = stray || keyed;
     }
     if (stray) NetComm::Disconnect(kJoinHost);
     if (!mFailed && NetComm::IsConnected(kJoinHost)) {
