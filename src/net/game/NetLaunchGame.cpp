@@ -25,12 +25,14 @@ constexpr float kLoadLimit = 60.0f;  // network time since the mission's start
 
 // A machine that joins during play proves that it hears this host only with its move packets,
 // scrambled with the key its first ShellUpdate brought it: its launch and load acknowledgements
-// are unscrambled, and anybody may send them from any address. So a load acknowledgement gets
-// its Load, and the player plays once a keyed packet of his machine has come after it; without
-// one within kProveSeconds of the first Load his slot is freed (and its address barred as an
-// unanswered admission's). Acknowledgements are answered at a falling pace (at once, then after
-// kFirstAnswerGap, doubling to kLastAnswerGap), so forged ones cost the host less than they
-// bring; a real machine acknowledges until it has its answer, and a lost one is sent again.
+// are unscrambled, and anybody may send them from any address. Its machine sends moves only once
+// an update has reached it, so a load acknowledgement still puts the player into play; but one
+// whose machine sends nothing keyed within kProveSeconds of that is taken out of play and his
+// slot freed (its address barred as an unanswered admission's), so forged acknowledgements keep
+// no one in play, nor hold a match's end, past that. Acknowledgements are answered at a falling
+// pace (at once, then after kFirstAnswerGap, doubling to kLastAnswerGap), so forged ones cost the
+// host less than they bring; a real machine acknowledges until it has its answer, and a lost one
+// is sent again.
 constexpr float kProveSeconds = 5.0f;
 constexpr float kFirstAnswerGap = 0.5f;
 constexpr float kLastAnswerGap = 4.0f;
@@ -298,7 +300,8 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
   uint64_t mRejoinWarned = 0;  // players whose address sent a Join while they played
   bool mCancelled = false;
   // Per slot, for a machine on its way into play: the pace of the answers to its launch and
-  // load acknowledgements, and when its first Load went (-1: none yet).
+  // load acknowledgements, and when it went into play while nothing keyed has come from it
+  // since (-1: none).
   AnswerPace mLaunchPace[kLaunchSlots];
   AnswerPace mLoadPace[kLaunchSlots];
   float mLoadSent[kLaunchSlots];
@@ -307,7 +310,6 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
     mLoadPace[p] = AnswerPace{};
     mLoadSent[p] = -1.0f;
   }
-  void Play(int s);
 };
 
 CNetPostLoadHostGame::~CNetPostLoadHostGame() {
@@ -419,28 +421,37 @@ void CNetPostLoadHostGame::Update() {
     NetPacket::Free(p);
     // A late joiner that has loaded, or a player of the session's last mission that loaded
     // the rotation's next one (a later mission starts with the host's own slot alone): both
-    // get the Load that says they play (sent again, at the answers' pace, while they ask) and
-    // play once their moves come. Slots nobody admitted, and this machine's own, have none.
+    // play from here, and the Load that confirms it is sent again, at the answers' pace, while
+    // the player asks. Slots nobody admitted, and this machine's own, have none.
     if (s >= kLaunchSlots || !NetComm::IsConnected(s) || NetComm::GetJoystickIndex(s) >= 0) continue;
     mLaunching &= ~LaunchBit(s);
     if (!mLoadPace[s].Due()) continue;
+    if (!NetGame::IsPlayingNext(s)) {
+      VEK_WARNING(VuvWarning::kInform, "network: player %d (%s) has loaded the mission; he plays from the next turn",
+                  s, NetGame::GetPlayerName(s));
+      NetComm::RestartKeyed(s);  // his silence counts from here
+      mLoadSent[s] = netTime;
+    }
     uint64_t next = LaunchBit(s);
     for (int q = 0; q < MaxSlots(); ++q) {
       if (NetGame::IsPlayingNext(q)) next |= LaunchBit(q);
     }
+    NetGameP::SetPlaying(next, true);
+    mState.players[s].joined = 1;
     SendLoad(s, next, next);
-    if (mLoadSent[s] < 0.0f && !NetGame::IsPlayingNext(s)) mLoadSent[s] = netTime;
   }
   for (int s = 0; s < kLaunchSlots; ++s) {
     if (mLoadSent[s] < 0.0f) continue;
-    if (!NetComm::IsConnected(s) || NetGame::IsPlayingNext(s)) {
-      ForgetWay(s);
+    if (!NetComm::IsConnected(s)) {
+      NetGameP::SetNotPlaying(s);  // his slot was freed meanwhile (an unanswered admission's)
+      mLoadSent[s] = -1.0f;
     } else if (NetComm::GetLastKeyed(s) > mLoadSent[s]) {
-      Play(s);
+      mLoadSent[s] = -1.0f;  // his machine's moves have come
     } else if (netTime - mLoadSent[s] > kProveSeconds) {
-      char what[96];
-      std::snprintf(what, sizeof what, "had slot %d loaded %.1f s ago and never played; the slot is freed", s,
+      char what[112];
+      std::snprintf(what, sizeof what, "had slot %d in play for %.1f s and never sent a move; the slot is freed", s,
                     double(netTime - mLoadSent[s]));
+      NetGameP::SetNotPlaying(s);
       mLaunching &= ~netlobby::FreeUnproven(s, mState, what);
       ForgetWay(s);
     }
@@ -464,20 +475,6 @@ void CNetPostLoadHostGame::Update() {
   netlobby::SendUpdates(mPending, mState, true, 0, false);
   NetMatch::UpdateLogin();
   NetMatch::UpdateRegisterGame();
-}
-
-// The machine of slot s has loaded and sent a keyed packet since its Load: it plays from the
-// next turn.
-void CNetPostLoadHostGame::Play(int s) {
-  VEK_WARNING(VuvWarning::kInform, "network: player %d (%s) has loaded the mission; he plays from the next turn", s,
-              NetGame::GetPlayerName(s));
-  uint64_t next = LaunchBit(s);
-  for (int q = 0; q < MaxSlots(); ++q) {
-    if (NetGame::IsPlayingNext(q)) next |= LaunchBit(q);
-  }
-  NetGameP::SetPlaying(next, true);
-  mState.players[s].joined = 1;
-  ForgetWay(s);
 }
 
 // ---- a client during play ----

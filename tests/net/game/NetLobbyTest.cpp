@@ -328,11 +328,12 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
 }
 
 // Sixteen forged machines join a running mission from addresses that never hear the host, then
-// send the unscrambled launch and load acknowledgements ten times a second each. None plays: a
-// machine plays once a packet scrambled with its key (its moves) follows its Load, and none has
-// the key. The acknowledgements are answered at a falling pace, so the host sends them less
-// than they send it; their slots are freed five seconds after their first Load.
-TEST_F(LobbyHost, ForgedAcknowledgementsPutNoOneIntoPlayAndCostLessThanTheyBring) {
+// send the unscrambled launch and load acknowledgements ten times a second each. A load
+// acknowledgement puts a player into play (his machine sends moves only once updates reach it),
+// but none of the forged ones stays: without a packet scrambled with their keys (moves) they are
+// out of play, and their slots free, five seconds after. The acknowledgements are answered at a
+// falling pace, so the host sends them less than they send it.
+TEST_F(LobbyHost, ForgedAcknowledgementsKeepNoOneInPlayAndCostLessThanTheyBring) {
   struct Case {
     const char* what;
     bool launchAcks;
@@ -361,7 +362,7 @@ TEST_F(LobbyHost, ForgedAcknowledgementsPutNoOneIntoPlayAndCostLessThanTheyBring
     ASSERT_EQ(__builtin_popcountll(netlobby::ConnectedMask()), int(kForgers) + 1);
     uint32_t in0 = 0, out0 = 0;
     NetComm::GetBytes(in0, out0);
-    uint64_t played = 0;
+    uint64_t playingLate = 0;  // forged players still in play after 5.5 s
     for (int tick = 0; tick < 100; ++tick) {  // ten seconds
       for (uint32_t f = 0; f < kForgers; ++f) {
         if (c.launchAcks) NetCommP::RecvBytes(Image(kPktLaunchAck, mNextId++, {0, 0, 0, 0}, 0), from(f));
@@ -369,11 +370,11 @@ TEST_F(LobbyHost, ForgedAcknowledgementsPutNoOneIntoPlayAndCostLessThanTheyBring
       }
       Advance(0.1);
       post->Update();
-      played |= hostNextPlayingMask | hostPlayingMask;
+      if (tick >= 55) playingLate |= hostNextPlayingMask & ~uint64_t{1};
     }
     uint32_t in1 = 0, out1 = 0;
     NetComm::GetBytes(in1, out1);
-    EXPECT_EQ(played, 1u);
+    EXPECT_EQ(playingLate, 0u);
     EXPECT_LT(out1 - out0, in1 - in0);
     if (c.loadAcks) {
       EXPECT_EQ(netlobby::ConnectedMask(), 1u);
@@ -1148,10 +1149,10 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
 }
 
 // A later mission of the session starts with the host's own slot alone: a player of the last
-// mission who has loaded the rotation's next one is told by a Load whose two masks are equal
-// (his load is done at once), and plays again once his moves (scrambled with his key) follow it.
-// An acknowledgement still in flight is answered again, at the answers' pace. An acknowledgement
-// of a machine the session never admitted changes nothing.
+// mission who has loaded the rotation's next one plays again on his load acknowledgement, told
+// by a Load whose two masks are equal (his load is done at once), answered again at the answers'
+// pace for acknowledgements still in flight; his moves keep him in play. An acknowledgement of a
+// machine the session never admitted changes nothing.
 TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
   Peer a;
   Peer stranger;
@@ -1185,20 +1186,25 @@ TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
   Advance(0.3);
   post->Update();
   EXPECT_EQ(loads(), 1);
-  EXPECT_FALSE(NetGame::IsPlayingNext(slot));  // his unscrambled acknowledgement proves nothing
+  EXPECT_TRUE(NetGame::IsPlayingNext(slot));
+  SendAs(a, kPktLoadAck, {0, 0, 0, 0});  // still in flight
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(loads(), 0);  // within half a second of the first answer
+  SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(loads(), 1);
+  // His machine's moves (scrambled with his key) keep him in play past the five seconds.
   netsession::MovePacket moves;
   moves.moves = {ProcessedInputs{}};
-  Advance(0.05);  // his machine's first frame of play
   SendAs(a, kPktMoves, moves.Bytes(), NetGame::GetKey(slot));
-  Advance(0.25);
-  post->Update();
-  EXPECT_TRUE(NetGame::IsPlayingNext(slot));
-  for (int ack = 0; ack < 2; ++ack) {
-    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
-    Advance(0.3);
+  for (int i = 0; i < 30; ++i) {
+    Advance(0.2);
     post->Update();
-    EXPECT_EQ(loads(), ack == 0 ? 1 : 0);  // the second within half a second of the first
   }
+  EXPECT_TRUE(NetGame::IsPlayingNext(slot));
+  EXPECT_TRUE(NetComm::IsConnected(slot));
   delete post;
 }
 
