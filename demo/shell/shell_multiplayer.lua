@@ -83,8 +83,9 @@ function Popup_Error:Input_Accept()
 end
 
 local function ShowError(key)
-  print("shell: " .. key)
-  ScriptCB_OpenErrorBox(1, ScriptCB_getlocalizestr(key))
+  local text = ScriptCB_getlocalizestr(key)
+  print("shell: network error: " .. ScriptCB_ununicode(text))
+  ScriptCB_OpenErrorBox(1, text)
 end
 
 -- ---- the multiplayer main screen: join (first) or host (second) a session ----

@@ -100,6 +100,7 @@ long sBudget = 0;  // a shared budget set by SetInstructionBudget; 0: the per-ca
 long sBudgetLeft = 0;
 bool sBudgetSpent = false;
 bool sBudgetErrorRaised = false;  // the error on its way to the message handler
+bool sQuitErrorRaised = false;    // the same, for a call ended by a quit signal
 int sCallDepth = 0;               // protected calls under way, nested ones included
 
 // What the program called, for the budget's message: a function name, a table and its
@@ -130,8 +131,12 @@ class NamedCall {
 int LogScriptError(lua_State* L) {
   const char* message = lua_tostring(L, 1);
   KeepError(message);
-  const uint32_t severity = sBudgetErrorRaised ? VuvWarning::kWarning : VuvWarning::kError;
+  // A call ended by a quit signal is part of an orderly quit: information, not an error.
+  const uint32_t severity = sQuitErrorRaised     ? VuvWarning::kInform
+                            : sBudgetErrorRaised ? VuvWarning::kWarning
+                                                 : VuvWarning::kError;
   sBudgetErrorRaised = false;
+  sQuitErrorRaised = false;
   LogError(L, severity, message);
   return 1;
 }
@@ -157,7 +162,10 @@ void CountHook(lua_State* L, lua_Debug*);
 // Looks in every kHookInterval instructions: a script that never returns must not keep the
 // program from quitting, nor hold a mission, a screen or an add-on's registration for ever.
 void CountHook(lua_State* L, lua_Debug*) {
-  if (PlatformEvents::QuitSignalPending()) EndTheCall(L, "interrupted: the program is quitting");
+  if (PlatformEvents::QuitSignalPending()) {
+    sQuitErrorRaised = true;
+    EndTheCall(L, "interrupted: the program is quitting");
+  }
   if (sBudget == 0 && sCallDepth == 0) return;  // a coroutine resumed outside any call
   sBudgetLeft -= lua_gethookcount(L);
   if (sBudgetLeft >= 0) return;
@@ -207,6 +215,7 @@ int LuaHelper::ProtectedCall(lua_State* L, int nargs) {
   const int status = lua_pcall(L, nargs, 0, functionIndex);
   if (--sCallDepth == 0) lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
   sBudgetErrorRaised = false;
+  sQuitErrorRaised = false;
   if (status != 0) {
     // The handler sees run-time errors only: a memory error, or one inside the handler,
     // is logged here.

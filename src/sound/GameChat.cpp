@@ -653,7 +653,7 @@ void PlayerChat::ReceiveWarning(const char* format, ...) {
 
 bool PlayerChat::IsNewVoice(int source, uint32_t position) {
   const ClientStatus& status = sClientStatus[source];
-  return !status.heard || int32_t(position - status.lastPosition) > 0;
+  return std::find(status.recent, status.recent + status.recentCount, position) == status.recent + status.recentCount;
 }
 
 void PlayerChat::ReceiveConfig() {
@@ -703,7 +703,7 @@ void PlayerChat::ReceiveVoice() {
     for (int t = targets.GetPlayerID(true); t >= 0; t = targets.GetPlayerID(true)) {
       PlayerChat* local = FindByID(t);
       if (!local) continue;
-      // A duplicate, a replay or a late packet: heard already, or skipped for good.
+      // A duplicate or a replay: heard already.
       if (!IsNewVoice(source, header.GetPosition())) continue;
       if (local->ReceivePlayerEnabled(source)) {
         ClientStatus& status = sClientStatus[source];
@@ -713,15 +713,11 @@ void PlayerChat::ReceiveVoice() {
           header.BuildStreamPacket(voice, *packet);
           Deliver(*local, source, voice, number);
         } else {
-          // Early (1 to 7 ahead): held for its turn while the pool has room. Further ahead (a
-          // run of lost packets): dropped, and the wait goes on until a packet is taken.
-          Chat::NetStreamPacket* held = nullptr;
-          if (ahead <= 7) {
-            held = Chat::NetStreamPacket::Make(header, reinterpret_cast<const uint8_t*>(packet->data + packet->pos),
-                                               uint32_t(std::max(0, packet->end - packet->pos)));
-            if (held) sHeld[source].Insert(held->link);
-          }
-          if (!held) local->Break(source);
+          // Out of turn: dropped. Early by 1 to 7 (the packets before it lost), the number
+          // expected moves past it; further off (late, or a stranger's), it moves nothing, and
+          // the wait goes on until a packet is taken.
+          if (ahead <= 7) status.expected = uint8_t((number + 1) % 16);
+          local->Break(source);
           status.waiting = true;
         }
       }
@@ -736,8 +732,9 @@ void PlayerChat::Deliver(PlayerChat& target, int source, Snd::StreamPacket& voic
   status.reorderTimer = 0.0f;
   status.waiting = false;
   status.expected = uint8_t((number + 1) % 16);
-  status.heard = true;
-  status.lastPosition = voice.position;
+  status.recent[status.recentNext] = voice.position;
+  status.recentNext = uint8_t((status.recentNext + 1) % kRecentPositions);
+  status.recentCount = uint8_t(std::min(int(status.recentCount) + 1, kRecentPositions));
   voice.AddRef();
   target.ReceivePacket(voice, source);
 }

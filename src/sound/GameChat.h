@@ -9,12 +9,15 @@
 // chain reads the microphone through the capture hooks the program installs (the device, or a
 // file standing in for it): automatic gain, voice activity (silence is not sent; a talk spurt
 // ends with a segment end), the LPC-10 encoder in packets of at most 81 bytes (12 frames). Each
-// remote talker's voice lands in a ring of its own, in order: a packet that comes early is held
-// in the talker's list until its turn or until 0.25 s of waiting (then the gap is skipped and
-// the talker's mixer input made discontinuous). The wait ages with the frames' time, however
-// many packets come meanwhile. A packet whose stream position is not past that of the talker's
-// last one heard (a duplicate, a replay, a late one) is dropped as if it never came: it is never
-// played, and moves neither the numbers expected nor the wait. Each
+// remote talker's voice lands in a ring of its own, taken by its sequence numbers: the packet
+// expected is taken; one out of turn is dropped (the talker's mixer input made discontinuous),
+// and one early by 1 to 7 (the packets before it lost) moves the number expected past it; after
+// 0.25 s without a packet taken, the next is taken whatever its number, so packets forged with
+// far-off numbers keep no talker from being heard for longer. The wait ages with the frames'
+// time, however many packets come meanwhile. A packet at the stream position of one of the
+// talker's last 32 taken (a duplicate, a replay) is dropped as if it never came: it is never
+// played, and moves neither the numbers expected nor the wait; a forged position far ahead makes
+// none of his later packets look like one. Each
 // ring feeds an LPC-10 decoder into one input of the participant's mixer, whose output is
 // resampled to the output's rate and handed to the playVoice hook (no hook: nothing pulls the
 // rings, they keep the received bytes). The headset watch follows the capture device: gone for
@@ -68,13 +71,17 @@ class PlayerChat {
   static constexpr float kSpurtEnd = 0.6f;        // seconds without voice that end a talk spurt
 
   // The per-player record of the sequence numbers.
+  static constexpr int kRecentPositions = 32;  // positions of a talker's packets a replay is checked against
   struct ClientStatus {
     float reorderTimer = 0.0f;  // seconds a newer packet of the player has waited for its turn
     uint8_t nextSend = 0;       // the next number to send to the player, 0 to 15
     uint8_t expected = 0;       // the number expected from the player next
     bool waiting = false;       // a newer packet was refused since the last one taken
-    bool heard = false;         // a packet of the player was taken (lastPosition holds)
-    uint32_t lastPosition = 0;  // stream position of the last packet taken
+    // Stream positions of the player's packets last taken (recentCount of them), the oldest
+    // overwritten first at recentNext.
+    uint32_t recent[kRecentPositions] = {};
+    uint8_t recentCount = 0;
+    uint8_t recentNext = 0;
   };
   static constexpr int kLogLinesPerSecond = 4;  // warnings of the receive path
 
@@ -206,7 +213,7 @@ class PlayerChat {
   static void ReceiveConfig();
   static void ReceiveVoice();
   static void ReorderVoicePackets(float dt);
-  // Whether a packet of the talker is a new one: its position past the last one taken.
+  // Whether a packet of the talker is a new one: its position none of his last ones taken.
   static bool IsNewVoice(int source, uint32_t position);
   // A warning of the receive path, while its budget lasts.
   [[gnu::format(printf, 1, 2)]] static void ReceiveWarning(const char* format, ...);

@@ -938,6 +938,21 @@ TEST_F(ScriptNetSessions, AJoinTakesTheSelectedRowsSession) {
   }
 }
 
+// A join refused again for the reason an earlier one was (a rejoin with the wrong password)
+// says why again: once the player closed the first error's box, the second is the latest error.
+TEST_F(ScriptNetSessions, ARejoinRefusedForTheSameReasonShowsTheReasonAgain) {
+  Begin({MakeSession("first", "m1", 1, 8, 0.1f)});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(Run("ScriptCB_BeginJoin()"));
+    ASSERT_NE(NetLobby::joinGame, nullptr);
+    NetSetup::JRR_to_Errorbox(kJoinPassword);  // the join fails as a refused one does
+    EXPECT_NE(Eval("ScriptCB_GetLatestError()"), "0");
+    ASSERT_TRUE(Run("ScriptCB_CancelJoin()"));
+    NetSetup::ClearGameError();  // the player closed the error's box
+  }
+}
+
 // ---- the lobby ----
 
 class ScriptedLobby final : public NetHostGame {

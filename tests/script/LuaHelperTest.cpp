@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "script/LuaScriptFactory.h"
 #include "core/VekClock.h"
 #include "core/VekHash.h"
+#include "core/VuvWarning.h"
+#include "platform/PlatformEvents.h"
 #include "support/LogCapture.h"
 #include "ScriptChunkFixture.h"
 
@@ -456,6 +459,32 @@ TEST_F(ScriptLuaHelper, EachCallIntoAScriptEndsWhenItSpendsItsBudget) {
   EXPECT_TRUE(log.Contains("spinner.lua:1: ScriptPostLoad ran past its budget"));
   EXPECT_STREQ(std::strstr(LuaHelper::LastError(), "ScriptPostLoad"),
                "ScriptPostLoad ran past its budget of 10000000 instructions and was ended");
+}
+
+// A quit signal ends a script call that runs on (its loop, or one waiting on the program): the
+// program is quitting in order, and the call's end is logged as information, not as an error.
+TEST_F(ScriptLuaHelper, AQuitSignalEndsACallAsInformationNotAnError) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  ASSERT_NE(NewState(), nullptr);
+  lua_register(L, "RaiseQuit", [](lua_State*) -> int {
+    raise(SIGTERM);
+    return 0;
+  });
+  const char* kScript = "function Quit() RaiseQuit() while true do end end\n";
+  ASSERT_EQ(LuaHelper::RunChunk(L, kScript, std::strlen(kScript), "quit.lua", true), 0);
+  log.Clear();
+  LuaHelper::CallGlobalProc(L, "Quit");
+  ASSERT_GE(log.Count(), 1u);
+  for (const LogCapture::Entry& e : log.Entries()) {
+    EXPECT_NE(e.severity, uint32_t(VuvWarning::kError)) << e.line;
+  }
+  EXPECT_TRUE(log.Contains("interrupted: the program is quitting"));
+  EXPECT_EQ(lua_gettop(L), 0);
+  PlatformEvent e;
+  while (PlatformEvents::Poll(&e)) {
+  }
+  EXPECT_FALSE(PlatformEvents::QuitSignalPending());
+  PlatformEvents::Shutdown();
 }
 
 TEST_F(ScriptLuaHelper, ScriptMetatablesCannotRaiseErrorsOutsideAProtectedCall) {

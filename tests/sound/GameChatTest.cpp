@@ -1,5 +1,5 @@
-// Voice-chat participants: voice from a peer taken in turn by its sequence numbers (early packets
-// held for their turn), malformed voice packets dropped, a silent talker's input broken once,
+// Voice-chat participants: voice from a peer taken in turn by its sequence numbers (packets out
+// of turn dropped, forged ones silencing no talker), malformed voice packets dropped, a silent talker's input broken once,
 // two participants exchanging voice over the wire (the first one's machine sends through the
 // transport to a test socket, whose datagrams then arrive at the second one's machine) with a
 // stub encoder filling the first one's encoder output, speech captured by one participant and
@@ -53,13 +53,16 @@ bool Encode(PlayerChat& chat, uint8_t marker) {
   return true;
 }
 
-// The markers of the packets waiting in a talker's ring, taken out.
-std::vector<int> Heard(PlayerChat& chat, int talker) {
+// The markers of the packets waiting in a talker's ring, taken out. Each one's position is its
+// marker, except where a test forged it (forgedPositions).
+std::vector<int> Heard(PlayerChat& chat, int talker, bool forgedPositions = false) {
   std::vector<int> out;
   while (Snd::StreamPacket* p = chat.GetTalkerOutput(talker).GetPacket(0)) {
     out.push_back(p->data[0]);
     EXPECT_EQ(p->size, kVoiceGroup);
-    EXPECT_EQ(p->position, p->data[0]);
+    if (!forgedPositions) {
+      EXPECT_EQ(p->position, p->data[0]);
+    }
     p->Release();
   }
   return out;
@@ -82,9 +85,10 @@ class GameChatTest : public NetFixture {
 
 }  // namespace
 
-// Packets in turn are taken at once; an early one (1 to 7 ahead) is held until the gap before it
-// is filled, or until 0.25 s of waiting skip the gap (breaking the talker's input); a duplicate
-// is dropped as if it never came; a player this one does not listen to is not heard.
+// Packets in turn are taken at once. One out of turn is dropped and breaks the talker's input:
+// 3 when 1 is expected moves the expectation to 4, and 4 is then taken; a late one or one 8 or
+// more ahead moves nothing; after 0.25 s of waiting the next is taken whatever its number. A
+// player this one does not listen to is not heard. Nothing is ever held.
 TEST_F(GameChatTest, ChatVoiceFromAPeerIsTakenInTurnByItsNumbers) {
   constexpr float kFrame = 0.0625f;  // four frames of waiting make 0.25 s
   const sockaddr_in peer = NetMakeAddr(kLocalHost, 5011);
@@ -96,21 +100,18 @@ TEST_F(GameChatTest, ChatVoiceFromAPeerIsTakenInTurnByItsNumbers) {
     int sequence;  // -1: nothing arrives this frame
     std::vector<int> heard;  // markers, 10 + sequence
     int expectedAfter;
-    int held;
     uint32_t breaks;
   };
   const Step steps[] = {
-      {0, {10}, 1, 0, 0},
-      {2, {}, 1, 1, 0},            // early: held
-      {3, {}, 1, 2, 0},
-      {1, {11, 12, 13}, 4, 0, 0},  // the gap filled: the held ones follow in order
-      {6, {}, 4, 1, 0},            // 4 and 5 never come
-      {-1, {}, 4, 1, 0},
-      {-1, {}, 4, 1, 0},
-      {-1, {}, 4, 1, 0},
-      {-1, {16}, 7, 0, 1},         // 0.25 s waited: the gap is skipped
-      {6, {}, 7, 0, 2},            // a duplicate (his voice silent for 0.31 s: his input breaks)
-      {7, {17}, 8, 0, 2},
+      {0, {10}, 1, 0},
+      {3, {}, 4, 1},    // early: dropped, and 4 is expected
+      {4, {14}, 5, 1},  // taken
+      {2, {}, 5, 2},    // late: dropped, nothing moved
+      {13, {}, 5, 2},   // 8 ahead: dropped, nothing moved
+      {-1, {}, 5, 2},
+      {-1, {}, 5, 2},   // 0.25 s waited since the late one
+      {9, {19}, 10, 2},  // taken whatever its number
+      {10, {20}, 11, 2},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.sequence);
@@ -120,7 +121,7 @@ TEST_F(GameChatTest, ChatVoiceFromAPeerIsTakenInTurnByItsNumbers) {
     GameChat::Update(kFrame);
     EXPECT_EQ(Heard(*listener, 3), s.heard);
     EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, s.expectedAfter);
-    EXPECT_EQ(PlayerChat::GetHeldCount(), s.held);
+    EXPECT_EQ(PlayerChat::GetHeldCount(), 0);
     EXPECT_EQ(listener->GetBreakCount(3), s.breaks);
   }
   // Silence of 0.375 s breaks the input once more.
@@ -129,13 +130,63 @@ TEST_F(GameChatTest, ChatVoiceFromAPeerIsTakenInTurnByItsNumbers) {
   // A player this one does not listen to is not heard, and his numbers are not followed.
   Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 5, 0, 99)), peer);
   GameChat::Update(0.05f);
-  EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 8);
-  // The session's end lets go of anything still held.
-  Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 0, 10, 20)), peer);
-  GameChat::Update(0.05f);
-  EXPECT_EQ(PlayerChat::GetHeldCount(), 1);
-  GameChat::Destroy();
-  EXPECT_EQ(PlayerChat::GetHeldCount(), 0);
+  EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 11);
+}
+
+// Sixteen voice packets forged from a talker's address, in one frame, with numbers and stream
+// positions far from his: none keeps him from being heard. His own packets, which follow one a
+// frame, are heard again within two packets and from then on every one.
+TEST_F(GameChatTest, ChatForgedNumbersAndPositionsSilenceNoTalker) {
+  constexpr float kFrame = 0.0625f;
+  const sockaddr_in peer = NetMakeAddr(kLocalHost, 5014);
+  struct Case {
+    const char* what;
+    std::vector<int> ahead;  // each forged packet's number, ahead of the one expected then
+  };
+  const Case cases[] = {
+      {"sixteen eight ahead", std::vector<int>(16, 8)},
+      {"sixteen that run ahead", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"one in turn", {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetCommP::Connect(3, peer);
+    auto* listener = new PlayerChat();
+    listener->SetID(0);
+    listener->ReceivePlayerAdd(3);
+    const auto real = [&peer](int i) {
+      Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 0, i % 16, uint8_t(10 + i))), peer);
+    };
+    for (int i = 0; i < 10; ++i) {
+      real(i);
+      GameChat::Update(kFrame);
+      ASSERT_EQ(Heard(*listener, 3), std::vector<int>{10 + i});
+    }
+    int expected = PlayerChat::GetClientStatus(3).expected;
+    for (size_t f = 0; f < c.ahead.size(); ++f) {
+      const int number = (expected + c.ahead[f]) % 16;
+      std::vector<uint8_t> forged = VoicePayload(3, 0, number, 99);
+      forged[32] = 0x7F;  // the position's highest byte: far ahead of his
+      forged[35] = uint8_t(f);
+      Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, forged), peer);
+      expected = c.ahead[f] <= 7 ? (number + 1) % 16 : expected;
+    }
+    std::vector<int> heard;
+    for (int i = 10; i < 30; ++i) {
+      real(i);
+      GameChat::Update(kFrame);
+      for (int m : Heard(*listener, 3, true)) {
+        if (m != 99) heard.push_back(m);
+      }
+    }
+    std::vector<int> want;
+    for (int i = 12; i < 30; ++i) want.push_back(10 + i);
+    ASSERT_GE(heard.size(), want.size());
+    EXPECT_EQ(std::vector<int>(heard.end() - long(want.size()), heard.end()), want);
+    GameChat::Destroy();
+    NetComm::Disconnect(3);
+    GameChat::Update(0.0f);
+  }
 }
 
 // Voice packets from a peer that are too short, name a slot outside the table, carry flags the
@@ -216,9 +267,9 @@ TEST_F(GameChatTest, ChatAReplayedVoicePacketIsHeardOnceAndNeverAgesTheWait) {
   const Step steps[] = {
       {"sixty copies in one frame", 60, -1, {}, 0.0f},
       {"one copy a frame", 1, -1, {}, 0.0f},
-      {"packet 2 comes early: held, it waits a frame", 60, 2, {}, kFrame},
+      {"packet 2 comes early: dropped, it waits a frame", 60, 2, {}, kFrame},
       {"copies meanwhile add nothing to its wait", 60, -1, {}, 2 * kFrame},
-      {"packet 1 fills the gap", 60, 1, {11, 12}, 0.0f},
+      {"packet 3, now expected, is taken", 60, 3, {13}, 0.0f},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -233,12 +284,12 @@ TEST_F(GameChatTest, ChatAReplayedVoicePacketIsHeardOnceAndNeverAgesTheWait) {
   for (int i = 0; i < 16; ++i) GameChat::Update(kFrame);
   for (int i = 0; i < 60; ++i) {
     voice(0, 10);
-    voice(1, 11);
+    voice(3, 13);
     GameChat::Update(kFrame);
   }
   EXPECT_EQ(Heard(*listener, 3), std::vector<int>{});
-  EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 3);
-  EXPECT_EQ(listener->GetBreakCount(3), 1u);  // the silence, once
+  EXPECT_EQ(PlayerChat::GetClientStatus(3).expected, 4);
+  EXPECT_EQ(listener->GetBreakCount(3), 2u);  // packet 2 out of turn, then the silence, once
   // The player leaves; the next one in his slot numbers his voice from the start.
   NetComm::Disconnect(3);
   GameChat::Update(kFrame);

@@ -113,6 +113,13 @@ void EndLoad() {
   NetLobby::loadGame = nullptr;
   NetCommP::GetLastRecv(OwnHostDest()) = NetComm::GetTime();
   NoteFreshHost();
+  // On a host, each player's silence counts from here too: while loading, his machine sent only
+  // acknowledgements, which carry no key.
+  if (IsHostLike()) {
+    for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+      if ((hostPlayingMask >> slot) & 1u) NetComm::RestartKeyed(slot);
+    }
+  }
 }
 
 // The game is lost: the host that fed this machine is given up, and the player sees the
@@ -279,8 +286,9 @@ bool WellFormed(int source, bool moves) {
 }
 
 // Whether a player has announced that he quits: his own move packets said so (they are
-// scrambled with his key), or a leave report came from his address and no move of his since,
-// for kMovesStoppedSeconds. A forged report is thus outrun by his next move packet.
+// scrambled with his key), or a leave report came from his address within kMovesStoppedSeconds
+// of his last moves and no move of his since, for kMovesStoppedSeconds. A forged report is thus
+// outrun by his next move packet, and one forged into a pause of his moves is not taken.
 bool QuitAnnounced(int slot) {
   if (gPlayers[slot].mQuitRequested) return true;
   const PeerGuard* g = GuardOf(slot);
@@ -343,12 +351,16 @@ bool ReadMoves(NetPktGroup& group, int source) {
 bool ReadEndReportGroup(NetPktGroup& group, int source) {
   if (!InTable(source)) return false;
   if (group.ReadBits(1) == 0) {
-    // A leave report: the player's machine has left the mission. It says so until the host
-    // falls quiet, so it stands for a quit whose every move packet was lost, once his moves have
-    // stopped after it (QuitAnnounced).
+    // A leave report: the player's machine has left the mission. It says so as soon as its
+    // moves end, and until the host falls quiet, so it stands for a quit whose every move packet
+    // was lost, once his moves have stopped after it (QuitAnnounced). One that comes later in a
+    // pause of his moves is not his machine's leaving (anybody may send one from his address):
+    // it is dropped, and the pause is waited out as any silence.
     PeerGuard* g = GuardOf(source);
-    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u) && g->leaveReport < 0.0f) {
-      g->leaveReport = NetComm::GetTime();
+    const float now = NetComm::GetTime();
+    const bool afterMoves = g->lastMoves >= 0.0f && now - g->lastMoves <= kMovesStoppedSeconds;
+    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u) && g->leaveReport < 0.0f && afterMoves) {
+      g->leaveReport = now;
     }
     return true;
   }
@@ -645,7 +657,11 @@ void NetGame::ReceiveHost() {
       if (!(hostPlayingMask & bit) || !NetComm::IsConnected(slot) || IsLocalSlot(slot)) continue;
       const bool quit = QuitAnnounced(slot);
       const float limit = quit ? kQuitSilentSeconds : doTimeOut ? kSilentSeconds : kNoTimeOutSeconds;
-      const float last = NetComm::GetLastRecv(slot);
+      // A player's silence is that of his keyed packets (his moves): any datagram from his
+      // address, which anybody may send, would keep a machine that is gone in the game and hold
+      // the match's end for it. Once he has confirmed the game's end, his machine sends only
+      // unscrambled end reports, and he holds nothing: those count.
+      const float last = gPlayers[slot].mGameOverAcked ? NetComm::GetLastRecv(slot) : NetComm::GetLastKeyed(slot);
       if (now - last <= limit) continue;
       // The host's own times: an operator sees why the player went and how long after he last
       // heard from him.

@@ -234,6 +234,8 @@ void CNetHostGame::DropSilent() {
     const bool silent = netTime - NetComm::GetLastRecv(p) > limit;
     const bool booted = ((mBootMask >> p) & 1u) && netTime > mBootDeadline[p];
     if (silent || booted) {
+      netlobby::LogFreed(p, silent ? (mState.players[p].left ? "silent for 5 s after it left" : "silent for 15 s")
+                                   : "booted");
       netlobby::FreeSlot(p, mState);
       mBootMask &= ~HostBit(p);
       ++mChangeCount;

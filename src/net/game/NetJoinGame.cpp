@@ -53,6 +53,8 @@ class CNetJoinGame final : public NetJoinGame {
   void Send();
   void SendJoin();
   void SendMove();
+  // Warns, once per join, of a message from the host's address that the host did not send.
+  void Distrust(const char* what);
 
   NetFindGame* mBrowser = nullptr;
   NetAddr mHostAddress;
@@ -73,6 +75,9 @@ class CNetJoinGame final : public NetJoinGame {
   float mConnectDeadline = 0.0f;
   char mName[64] = {};
   char mEra[8] = {};
+  uint32_t mRefusal = 0;          // the last refusal's reason (0: none yet)
+  int mJoinsSinceRefusal = 0;     // Joins sent since it came
+  bool mDistrustWarned = false;
 };
 
 CNetJoinGame::CNetJoinGame(NetFindGame* browser) : mBrowser(browser) {
@@ -127,8 +132,15 @@ void CNetJoinGame::Fail(uint32_t reason, bool teardown) {
   NetSetup::JRR_to_Errorbox(reason);
 }
 
+void CNetJoinGame::Distrust(const char* what) {
+  if (mDistrustWarned) return;
+  mDistrustWarned = true;
+  VEK_WARN("network: %s from the host's address dropped unread (warned once)", what);
+}
+
 void CNetJoinGame::SendJoin() {
   ++mTries;
+  ++mJoinsSinceRefusal;
   mNextSend = netTime + (mTries > 12 ? 3.0f : mTries > 6 ? 1.0f : 0.5f);
   const int cameras = gNetLobbyHooks.numCameras ? gNetLobbyHooks.numCameras() : 1;
   NetPktGroup g;
@@ -202,24 +214,39 @@ void CNetJoinGame::Update() {
       const uint32_t reason = g.ReadBits(4);
       const bool ok = !g.Failed();
       g.Free();
-      if (mFailed) continue;
-      if (!ok) {
-        Fail(kJoinConnectLost, true);
+      // A reply answers a Join; a machine with a slot sends none. The reply carries its reason
+      // alone and is not scrambled: anybody may send one from the host's address. So a refusal
+      // ends the join only when it answers a later Join of this machine too (the host answers
+      // every one), and the next Join goes at once to ask again.
+      if (mFailed || !ok || NetComm::GetLocalIndex(0) >= 0) {
+        if (!ok) Distrust("a join reply cut short");
         continue;
       }
-      NetSetup::JRR_to_Errorbox(reason);
-      if (reason == kJoinTryAgain || reason == kJoinNone) continue;
-      Fail(reason, false);
+      if (reason == kJoinTryAgain || reason == kJoinNone) {
+        NetSetup::JRR_to_Errorbox(reason);
+        continue;
+      }
+      if (reason == mRefusal && mJoinsSinceRefusal > 0) {
+        Fail(reason, false);
+        continue;
+      }
+      mRefusal = reason;
+      mJoinsSinceRefusal = 0;
+      mNextSend = 0.0f;
     }
     netJoinFailedMissingDC = false;
     while (!mFailed && NetComm::Recv(g, kPktShellUpdate)) {
       const int before = NetComm::GetLocalIndex(0);
       bool changed = false;
-      const bool ok = netlobby::ReadShellUpdate(g, mUpdate, mMove, changed);
+      bool foreign = false;
+      const bool ok = netlobby::ReadShellUpdate(g, mUpdate, mMove, changed, foreign);
       g.Free();
       if (!ok) {
-        Fail(kJoinConnectLost, true);
-        break;
+        // Not the host's (it would carry this machine's key) or malformed: nothing of it is
+        // applied, and the session goes on; a host that falls silent ends it.
+        Distrust(foreign ? "a lobby update that does not carry this machine's key"
+                         : "a malformed lobby update");
+        continue;
       }
       if (changed) ++mChangeCount;
       mHostLaunched = false;
@@ -250,10 +277,14 @@ void CNetJoinGame::Update() {
         g.Free();
       }
     }
+    // Stray mission traffic (scrambled) counts only under a key the host gave: without one (a
+    // key never set, or set to 0, leaves only the fixed mask), any machine could have scrambled it.
+    const uint32_t hostKey = NetGame::GetKey(kJoinHost);
+    const bool keyed = hostKey != 0 && hostKey != NetGame::kKeyMask;
     bool stray = false;
     while (NetPacket* p = NetComm::Recv(kPktUpdate, kPktLoad)) {
       NetPacket::Free(p);
-      stray = true;
+      stray = stray || keyed;
     }
     if (stray) NetComm::Disconnect(kJoinHost);
     if (!mFailed && NetComm::IsConnected(kJoinHost)) {

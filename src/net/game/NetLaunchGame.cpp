@@ -2,6 +2,7 @@
 // load handshake, the host's lobby during play and a client's session during play.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/VekClock.h"
 #include "core/VekError.h"
@@ -21,6 +22,32 @@ namespace {
 constexpr int kLaunchSlots = NetComm::kMaxPlayers;
 constexpr int kLaunchHost = NetComm::kHostBase;
 constexpr float kLoadLimit = 60.0f;  // network time since the mission's start
+
+// A machine that joins during play proves that it hears this host only with its move packets,
+// scrambled with the key its first ShellUpdate brought it: its launch and load acknowledgements
+// are unscrambled, and anybody may send them from any address. Its machine sends moves only once
+// an update has reached it, so a load acknowledgement still puts the player into play; but one
+// whose machine sends nothing keyed within kProveSeconds of that is taken out of play and his
+// slot freed (its address barred as an unanswered admission's), so forged acknowledgements keep
+// no one in play, nor hold a match's end, past that. Acknowledgements are answered at a falling
+// pace (at once, then after kFirstAnswerGap, doubling to kLastAnswerGap), so forged ones cost the
+// host less than they bring; a real machine acknowledges until it has its answer, and a lost one
+// is sent again.
+constexpr float kProveSeconds = 5.0f;
+constexpr float kFirstAnswerGap = 0.5f;
+constexpr float kLastAnswerGap = 4.0f;
+
+struct AnswerPace {
+  float next = 0.0f;  // network time from which the next acknowledgement is answered
+  float gap = 0.0f;
+
+  bool Due() {
+    if (netTime < next) return false;
+    gap = gap == 0.0f ? kFirstAnswerGap : std::min(gap * 2.0f, kLastAnswerGap);
+    next = netTime + gap;
+    return true;
+  }
+};
 
 uint64_t LaunchBit(int slot) { return uint64_t{1} << slot; }
 int MaxSlots() { return std::min(netCurMaxPlayers, kLaunchSlots); }
@@ -247,6 +274,7 @@ void CNetLoadGame::Update() {
 class CNetPostLoadHostGame final : public NetPostLoadHostGame {
  public:
   CNetPostLoadHostGame() {
+    for (int p = 0; p < kLaunchSlots; ++p) ForgetWay(p);
     netlobby::ResetJoinBounds();  // a mission's clock starts again
     NetMatch::ChangeRegisterGame();
     mState.Reset();
@@ -271,6 +299,17 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
   uint64_t mLaunching = 0;
   uint64_t mRejoinWarned = 0;  // players whose address sent a Join while they played
   bool mCancelled = false;
+  // Per slot, for a machine on its way into play: the pace of the answers to its launch and
+  // load acknowledgements, and when it went into play while nothing keyed has come from it
+  // since (-1: none).
+  AnswerPace mLaunchPace[kLaunchSlots];
+  AnswerPace mLoadPace[kLaunchSlots];
+  float mLoadSent[kLaunchSlots];
+  void ForgetWay(int p) {
+    mLaunchPace[p] = AnswerPace{};
+    mLoadPace[p] = AnswerPace{};
+    mLoadSent[p] = -1.0f;
+  }
 };
 
 CNetPostLoadHostGame::~CNetPostLoadHostGame() {
@@ -372,8 +411,8 @@ void CNetPostLoadHostGame::Update() {
   while (NetPacket* p = NetComm::Recv(kPktLaunchAck)) {
     const int s = p->GetPeer();
     NetPacket::Free(p);
-    if (s >= kLaunchSlots || NetGame::IsPlaying(s, false)) continue;
-    SendLaunch(s, true, true);
+    if (s >= kLaunchSlots || !NetComm::IsConnected(s) || NetGame::IsPlaying(s, false)) continue;
+    if (mLaunchPace[s].Due()) SendLaunch(s, true, true);
     mLaunching |= LaunchBit(s);
     mState.players[s].admitted = -1.0f;  // its machine heard its admission
   }
@@ -382,13 +421,16 @@ void CNetPostLoadHostGame::Update() {
     NetPacket::Free(p);
     // A late joiner that has loaded, or a player of the session's last mission that loaded
     // the rotation's next one (a later mission starts with the host's own slot alone): both
-    // play from here, and the Load that confirms it is sent again for every acknowledgement
-    // until the player stops asking. Slots nobody admitted, and this machine's own, have none.
+    // play from here, and the Load that confirms it is sent again, at the answers' pace, while
+    // the player asks. Slots nobody admitted, and this machine's own, have none.
     if (s >= kLaunchSlots || !NetComm::IsConnected(s) || NetComm::GetJoystickIndex(s) >= 0) continue;
     mLaunching &= ~LaunchBit(s);
+    if (!mLoadPace[s].Due()) continue;
     if (!NetGame::IsPlayingNext(s)) {
       VEK_WARNING(VuvWarning::kInform, "network: player %d (%s) has loaded the mission; he plays from the next turn",
                   s, NetGame::GetPlayerName(s));
+      NetComm::RestartKeyed(s);  // his silence counts from here
+      mLoadSent[s] = netTime;
     }
     uint64_t next = LaunchBit(s);
     for (int q = 0; q < MaxSlots(); ++q) {
@@ -398,14 +440,34 @@ void CNetPostLoadHostGame::Update() {
     mState.players[s].joined = 1;
     SendLoad(s, next, next);
   }
+  for (int s = 0; s < kLaunchSlots; ++s) {
+    if (mLoadSent[s] < 0.0f) continue;
+    if (!NetComm::IsConnected(s)) {
+      NetGameP::SetNotPlaying(s);  // his slot was freed meanwhile (an unanswered admission's)
+      mLoadSent[s] = -1.0f;
+    } else if (NetComm::GetLastKeyed(s) > mLoadSent[s]) {
+      mLoadSent[s] = -1.0f;  // his machine's moves have come
+    } else if (netTime - mLoadSent[s] > kProveSeconds) {
+      char what[112];
+      std::snprintf(what, sizeof what, "had slot %d in play for %.1f s and never sent a move; the slot is freed", s,
+                    double(netTime - mLoadSent[s]));
+      NetGameP::SetNotPlaying(s);
+      mLaunching &= ~netlobby::FreeUnproven(s, mState, what);
+      ForgetWay(s);
+    }
+  }
   mLaunching &= ~netlobby::FreeUnanswered(mState);
   for (int p = 0; p < MaxSlots(); ++p) {
     if (!NetComm::IsConnected(p) || NetGame::IsPlaying(p, false) || NetGame::IsPlayingNext(p) ||
         NetComm::GetJoystickIndex(p) >= 0) {
       continue;
     }
-    const float limit = mState.players[p].left ? 5.0f : ((mLaunching >> p) & 1u) ? 60.0f : 15.0f;
-    if (netTime - NetComm::GetLastRecv(p) > limit) {
+    // A machine loading after its launch acknowledgement sends nothing keyed; unscrambled
+    // acknowledgements from its address (anybody's) keep its place no longer than its load may take.
+    const bool launching = ((mLaunching >> p) & 1u) != 0;
+    const float limit = mState.players[p].left ? 5.0f : launching ? 60.0f : 15.0f;
+    if (netTime - (launching ? NetComm::GetLastKeyed(p) : NetComm::GetLastRecv(p)) > limit) {
+      netlobby::LogFreed(p, launching ? "not playing 60 s after it heard its admission" : "silent");
       netlobby::FreeSlot(p, mState);
       mLaunching &= ~LaunchBit(p);
     }

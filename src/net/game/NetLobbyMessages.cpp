@@ -282,8 +282,9 @@ struct ReadPlayer {
 
 }  // namespace
 
-bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool& changed) {
+bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool& changed, bool& foreign) {
   changed = false;
+  foreign = false;
   const uint32_t d = g.ReadBits(6);
   const bool hasGuest = g.ReadBits(1) != 0;
   const uint32_t guest = hasGuest ? g.ReadBits(6) : 0u;
@@ -354,6 +355,14 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
 
   const int own = int(d);
   const bool newSlot = own != NetComm::GetLocalIndex(0);
+  // Once the host has admitted this machine, only it and this machine know the key it drew: an
+  // update that names another slot or key is not the host's (the kind is not scrambled, and
+  // anybody may send it from the host's address). It is dropped unread.
+  const uint32_t held = NetSetupP::IntraSessionPlayerId(0);
+  if (NetComm::GetLocalIndex(0) >= 0 && held != 0 && (newSlot || key0 != held)) {
+    foreign = true;
+    return false;
+  }
   if (newSlot) {
     NetCommP::GetLocalIndex(0) = own;
     NetCommP::GetLocalIndex(1) = hasGuest ? int(guest) : -1;
@@ -375,9 +384,11 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
       if (host) NetCommP::Connect(int(hostSlot), *host);
     }
   }
-  update.bootMask = booted ? MessageBit(own) : 0;
-  update.leftAck = leftConfirmed ? MessageBit(own) : 0;
-  if (leavePair && !leftConfirmed) move.leaving = 1;
+  // The update that admits this machine is the first it has from the host: a boot or a leave in
+  // it counts from the next one, which carries the key this one brought.
+  update.bootMask = booted && !newSlot ? MessageBit(own) : 0;
+  update.leftAck = leftConfirmed && !newSlot ? MessageBit(own) : 0;
+  if (leavePair && !leftConfirmed && !newSlot) move.leaving = 1;
   auto applyQuality = [&](int dest, const Quality& q) {
     if (!IsPlainClient()) return;
     int up = 0, down = 0;
@@ -762,7 +773,8 @@ bool ReadShellUpdateBytes(std::span<const uint8_t> payload, ShellUpdate& update,
   NetPktGroup g(payload);
   g.BeginRead();
   bool changed = false;
-  return ReadShellUpdate(g, update, move, changed);
+  bool foreign = false;
+  return ReadShellUpdate(g, update, move, changed, foreign);
 }
 bool ReadShellMoveBytes(std::span<const uint8_t> payload, int from, ShellMove& move, ShellState& state) {
   NetPktGroup g(payload);

@@ -115,8 +115,10 @@ void WriteJoinReply(NetPktGroup& group, uint32_t reason);
 
 void WriteShellUpdate(NetPktGroup& group, int dest, const ShellUpdate& update, const ShellState& state);
 // The joining machine's reading; changed: something the lobby screen shows has changed.
-// False: malformed.
-bool ReadShellUpdate(NetPktGroup& group, ShellUpdate& update, ShellMove& move, bool& changed);
+// False: malformed, or (foreign set) not the host's: once admitted, this machine takes only
+// updates for its own slot carrying its own key. Either is applied in nothing. The update that
+// admits this machine boots it or tells it to leave in nothing either.
+bool ReadShellUpdate(NetPktGroup& group, ShellUpdate& update, ShellMove& move, bool& changed, bool& foreign);
 
 void WriteShellMove(NetPktGroup& group, const ShellMove& move);
 bool ReadShellMove(NetPktGroup& group, int from, ShellMove& move, ShellState& state, bool& changed);

@@ -130,13 +130,21 @@ int LongestUnanswered(const ShellState& state, float age) {
 // Frees the slot (and its guest's) of a machine that did not answer its admission; its address
 // is not admitted again for a while. Returns the slots freed.
 uint64_t FreeUnansweredSlot(int p, ShellState& state, const char* why) {
+  char what[128];
+  std::snprintf(what, sizeof what, "was admitted to slot %d %.1f s ago and never answered; the slot is freed %s", p,
+                double(netTime - state.players[p].admitted), why);
+  return FreeUnproven(p, state, what);
+}
+
+}  // namespace
+
+uint64_t FreeUnproven(int p, ShellState& state, const char* what) {
   const sockaddr_in* a = NetCommP::GetAddr(p);
   if (a != nullptr) {
     gUnanswered[gUnansweredNext] = {NetAddrIp(*a), NetAddrPort(*a), netTime};
     gUnansweredNext = (gUnansweredNext + 1) % int(std::size(gUnanswered));
   }
-  JoinLine(VuvWarning::kWarning, a, "was admitted to slot %d %.1f s ago and never answered; the slot is freed %s", p,
-           double(netTime - state.players[p].admitted), why);
+  JoinLine(VuvWarning::kWarning, a, "%s", what);
   uint64_t freed = uint64_t{1} << p;
   const int guest = NetGame::GetMyGuest(p);
   if (guest >= 0 && guest < kSharedSlots && NetGame::GetGuestOf(guest) == p) {
@@ -146,6 +154,8 @@ uint64_t FreeUnansweredSlot(int p, ShellState& state, const char* why) {
   FreeSlot(p, state);
   return freed;
 }
+
+namespace {
 
 // Connected machines (guests aside) whose address has the IP address of the source.
 int MachinesFrom(const sockaddr_in& source) {
@@ -277,6 +287,11 @@ void RefuseJoin(int source, uint32_t reason, const char* detail) {
   // The source's join slot is let go at once (with what else it queued), so that refused
   // senders do not hold the transport's join slots against the next joiner.
   NetCommP::FreeJoinSlot(source);
+}
+
+void LogFreed(int slot, const char* why) {
+  JoinLine(VuvWarning::kInform, NetCommP::GetAddr(slot), "in slot %d (%s) is freed: %s", slot,
+           NetGame::GetPlayerName(slot), why);
 }
 
 void LogRefusal(int source, uint32_t reason, const char* detail) {

@@ -34,13 +34,14 @@ int gConnectReplies = 0;  // connect replies taken while joining online
 int gNoCableCount = 0;    // updates in a row without a cable
 
 // Find answers are broadcast (the request names no port to answer to, and the searcher reads
-// only the broadcast port), so each costs every machine listening: at most kFindAnswersPerSecond
-// answers a second in all, and a search's nonce (a searcher asks every 0.2 s) is answered at
-// most once in kFindNonceSeconds. So is each address that asks, so that one address flooding
-// requests with new nonces takes at most two of the answers a second and a new searcher is
-// answered at its first request. The repeats of a search just answered are the searcher's
-// normal pace and go unanswered silently; what the budget refuses is counted and logged once a
-// second.
+// only the broadcast port), so each costs every machine listening; a session query's answer is
+// larger than the query, and goes wherever its source address (anybody's) says. So each has a
+// budget: at most kFindAnswersPerSecond answers a second in all, and a search's nonce (a searcher
+// asks every 0.2 s) is answered at most once in kFindNonceSeconds. So is each address that asks,
+// so that one address flooding requests with new nonces takes at most two of the answers a second
+// and a new searcher is answered at its first request. The repeats of a search just answered
+// are the searcher's normal pace and go unanswered silently; what the budget refuses is counted
+// and logged once a second.
 constexpr int kFindAnswersPerSecond = 5;
 constexpr float kFindNonceSeconds = 0.5f;
 struct FindAnswered {
@@ -49,12 +50,55 @@ struct FindAnswered {
   uint16_t port = 0;
   float time = -1.0f;
 };
-// The last answers, oldest overwritten: more than the answers of any half second.
-FindAnswered gFindAnswered[8];
-int gFindAnsweredNext = 0;
-float gFindSecond = -1.0f;  // network time the current second began
-int gFindAnswers = 0;       // answers in the current second
-int gFindUnanswered = 0;    // requests the budget refused since the last log line
+struct AnswerBudget {
+  explicit AnswerBudget(const char* requests) : what(requests) {}
+  const char* what;  // the requests, as the log line names them
+  // The last answers, oldest overwritten: more than the answers of any half second.
+  FindAnswered answered[8];
+  int next = 0;
+  float second = -1.0f;  // network time the current second began
+  int answers = 0;       // answers in the current second
+  int unanswered = 0;    // requests the budget refused since the last log line
+
+  void Reset() {
+    for (FindAnswered& a : answered) a = FindAnswered{};
+    next = 0;
+    second = -1.0f;
+    answers = unanswered = 0;
+  }
+  // Whether a request of this nonce from this address is answered now (then counted as such).
+  bool Take(uint32_t nonce, const sockaddr_in& source) {
+    if (second < 0.0f || netTime < second || netTime - second >= 1.0f) {
+      if (unanswered > 0) {
+        VEK_WARN("network: %d %s not answered in the last second (at most %d answers a second, "
+                 "one per search every %.1f s)",
+                 unanswered, what, kFindAnswersPerSecond, double(kFindNonceSeconds));
+      }
+      second = netTime;
+      answers = 0;
+      unanswered = 0;
+    }
+    const uint32_t ip = NetAddrIp(source);
+    const uint16_t port = NetAddrPort(source);
+    bool repeat = false, sameAddress = false;
+    for (const FindAnswered& a : answered) {
+      if (a.time < 0.0f || netTime < a.time || netTime - a.time >= kFindNonceSeconds) continue;
+      repeat = repeat || a.nonce == nonce;
+      sameAddress = sameAddress || (a.ip == ip && a.port == port);
+    }
+    if (repeat) return false;
+    if (sameAddress || answers >= kFindAnswersPerSecond) {
+      ++unanswered;
+      return false;
+    }
+    ++answers;
+    answered[next] = {nonce, ip, port, netTime};
+    next = (next + 1) % int(std::size(answered));
+    return true;
+  }
+};
+AnswerBudget gFindBudget("find requests");
+AnswerBudget gQueryBudget("session queries");
 
 // A connect attempt's tries. No matchmaking service runs here to negotiate the target's port
 // and finish a try with a result: a try nobody finished in kConnectTrySeconds ends without
@@ -165,9 +209,8 @@ void NetMatch::Reset() {
   gOnline = false;
   gConnectReplies = 0;
   gNoCableCount = 0;
-  for (FindAnswered& a : gFindAnswered) a = FindAnswered{};
-  gFindSecond = -1.0f;
-  gFindAnswers = gFindUnanswered = 0;
+  gFindBudget.Reset();
+  gQueryBudget.Reset();
   for (ConnectRecord& r : gConnects) r = ConnectRecord{};
 }
 
@@ -248,6 +291,8 @@ void NetMatch::UpdateRegisterGame() {
     const bool ok = !g.Failed();
     g.Free();
     if (!ok) continue;  // a short query is not answered
+    const sockaddr_in* from = NetCommP::GetAddr(source);
+    if (from == nullptr || !gQueryBudget.Take(flag ? ~0u : nonce, *from)) continue;
     NetPktGroup answer;
     answer.BeginWrite();
     WriteQueryAnswer(answer, nonce, value);
@@ -398,32 +443,7 @@ bool NetMatch::ReadFindRequest(std::span<const uint8_t> payload, const sockaddr_
   const uint32_t version = g.ReadBits(12);
   if (version == kVersion) g.ReadBits(2);
   if (g.Failed() || version != kVersion || gAnswering) return false;
-  if (gFindSecond < 0.0f || netTime < gFindSecond || netTime - gFindSecond >= 1.0f) {
-    if (gFindUnanswered > 0) {
-      VEK_WARN("network: %d find requests not answered in the last second (at most %d answers a second, "
-               "one per search every %.1f s)",
-               gFindUnanswered, kFindAnswersPerSecond, double(kFindNonceSeconds));
-    }
-    gFindSecond = netTime;
-    gFindAnswers = 0;
-    gFindUnanswered = 0;
-  }
-  const uint32_t ip = NetAddrIp(source);
-  const uint16_t port = NetAddrPort(source);
-  bool repeat = false, sameAddress = false;
-  for (const FindAnswered& a : gFindAnswered) {
-    if (a.time < 0.0f || netTime < a.time || netTime - a.time >= kFindNonceSeconds) continue;
-    repeat = repeat || a.nonce == nonce;
-    sameAddress = sameAddress || (a.ip == ip && a.port == port);
-  }
-  if (repeat) return false;
-  if (sameAddress || gFindAnswers >= kFindAnswersPerSecond) {
-    ++gFindUnanswered;
-    return false;
-  }
-  ++gFindAnswers;
-  gFindAnswered[gFindAnsweredNext] = {nonce, ip, port, netTime};
-  gFindAnsweredNext = (gFindAnsweredNext + 1) % int(std::size(gFindAnswered));
+  if (!gFindBudget.Take(nonce, source)) return false;
   gAnswering = true;
   AnswerFind(nonce);
   gAnswering = false;

@@ -11,7 +11,8 @@
 // on this machine. The nominee has no say: a nomination of a player on the sender's own machine
 // is ignored, and his machine's yes votes are not counted. A boot takes at least kMinBootVotes
 // yes votes and more than half of the other players of his side, so no single player ever
-// boots another, whatever the sides.
+// boots another, whatever the sides. Only a player of the nominee's side nominates, and a
+// running vote gives way to a nomination of its own nominator.
 //
 // What the primary host does to the world between two host turns at a request (a spawn put, a
 // suicide, a spawn cancel, a view change) a replica host must do before the same turn: the
@@ -102,6 +103,7 @@ bool gClientBootVoted = false;
 // request put before a lower turn has been fed).
 uint16_t gPutOrder = 0;
 uint32_t gFedHostTurn = 0;
+int gHostVoteNominator = -1;  // the slot whose nomination started the running vote
 
 bool Playing(int slot) { return InTable(slot) && ((hostPlayingMask >> slot) & 1u) != 0; }
 
@@ -308,11 +310,16 @@ bool NetGame::ReadBootVote(NetPktGroup& group, int slot) {
   if (group.ReadBits(1) == 1) {
     const int nominee = int(group.ReadBits(6));
     if (group.Failed() || nominee >= kMaxPlayers) return false;
-    if (gHostVote.player < 0 && Playing(nominee) && InTable(slot) && !SameMachine(slot, nominee) &&
-        !IsSessionHost(nominee)) {
+    // Only a voter (a player of the nominee's side) nominates, and a vote its nominator started
+    // gives way to a nomination of him: nobody keeps himself unbootable by keeping a vote on
+    // somebody else running.
+    const bool free = gHostVote.player < 0 || SameMachine(gHostVoteNominator, nominee);
+    if (free && Playing(nominee) && Playing(slot) && !SameMachine(slot, nominee) && !IsSessionHost(nominee) &&
+        gPlayers[slot].mStartTeamOne == gPlayers[nominee].mStartTeamOne) {
       gHostVote.player = nominee;
       gHostVote.turn = NetTurns().hostTurnNumber + uint32_t(60 * netTurnsPerSecond);
       gHostVote.agreeMask = uint64_t{1} << slot;
+      gHostVoteNominator = slot;
     }
     return true;
   }
@@ -630,6 +637,7 @@ void netgame::ResetRequests() {
   for (SpawnInfo& s : gSpawn) s = SpawnInfo{};
   std::fill(std::begin(gSuicideCounts), std::end(gSuicideCounts), 0u);
   gHostVote = NetGame::HostBootVote{};
+  gHostVoteNominator = -1;
   gClientBootPlayer = -1;
   gClientBootTurn = 0;
   gClientBootVotes = 0;

@@ -36,6 +36,10 @@ struct NetDest {
   sockaddr_in address{};
   int arch = 1;
   float lastHeard = 0.0f;
+  // netTime of the last datagram that only the peer could have sent: one of a scrambled kind
+  // whose checksum held under the peer's key (not 0). Any datagram from its address refreshes
+  // lastHeard; a stranger who knows the address refreshes only that.
+  float lastKeyed = 0.0f;
   int pipe = 1;
   int ping = 250;
   int kills = 0;
@@ -160,6 +164,7 @@ void ResetRecordCounters(int dest) {
   gConnected[dest] = false;
   NetDest& d = gDests[dest];
   d.lastHeard = 0.0f;
+  d.lastKeyed = 0.0f;
   d.ping = 250;
   d.kills = 0;
   d.deaths = 0;
@@ -177,8 +182,15 @@ int FindPeer(int kind, const sockaddr_in& source) {
   return -1;
 }
 
+void Heard(int dest, bool keyed) {
+  if (!ValidDest(dest)) return;
+  gDests[dest].lastHeard = netTime;
+  if (keyed) gDests[dest].lastKeyed = netTime;
+}
+
 // Header parse, last-heard times and queueing (the packet's wire image starts at its kind).
-void ParseAndQueue(NetPacket* p, int peer) {
+// keyed: the packet passed its scramble check under the peer's own key.
+void ParseAndQueue(NetPacket* p, int peer, bool keyed = false) {
   NetQOS::PacketIn(p, peer);
   const int w = p->wireStart;
   if (p->end - w < NetPacket::kHeaderSize) {
@@ -203,10 +215,9 @@ void ParseAndQueue(NetPacket* p, int peer) {
   p->SetCount(count);
   p->SetFlag(countByte >> 7);
   if (ValidDest(peer)) {
-    gDests[peer].lastHeard = netTime;
+    Heard(peer, keyed);
     if (peer < NetComm::kMaxPlayers && NetComm::sSessionHooks.getMyGuest) {
-      const int guest = NetComm::sSessionHooks.getMyGuest(peer);
-      if (ValidDest(guest)) gDests[guest].lastHeard = netTime;
+      Heard(NetComm::sSessionHooks.getMyGuest(peer), keyed);
     }
   }
   gInQueue.PushBack(p);
@@ -425,7 +436,7 @@ void NetComm::Create(bool mission) {
   } else {
     for (NetDest& d : gDests) d.nextGroupId = 0;
   }
-  for (NetDest& d : gDests) d.lastHeard = netTime;
+  for (NetDest& d : gDests) d.lastHeard = d.lastKeyed = netTime;
   for (PendingGroup& slot : gPending) slot.age = 0;
   gPendingAge = 0;
   gTicketTail[0] = gTicketTail[1] = 0;
@@ -446,7 +457,7 @@ void NetComm::CreateClient() {
 }
 
 void NetComm::BeginShell() {
-  for (NetDest& d : gDests) d.lastHeard = netTime;
+  for (NetDest& d : gDests) d.lastHeard = d.lastKeyed = netTime;
 }
 
 void NetComm::Reset() { NetPacket::Reset(); }
@@ -544,6 +555,10 @@ bool NetComm::AnyConnected(int count) {
   return any != 0;
 }
 float NetComm::GetLastRecv(int dest) { return ValidDest(dest) ? gDests[dest].lastHeard : 0.0f; }
+float NetComm::GetLastKeyed(int dest) { return ValidDest(dest) ? gDests[dest].lastKeyed : 0.0f; }
+void NetComm::RestartKeyed(int dest) {
+  if (ValidDest(dest)) gDests[dest].lastKeyed = netTime;
+}
 int NetComm::GetLocalIndex(int i) { return i == 0 || i == 1 ? gLocalIndex[i] : -1; }
 int NetComm::GetJoystickIndex(int slot) {
   if (slot < 0) return -1;
@@ -661,7 +676,7 @@ void NetCommP::Connect(int dest, const sockaddr_in& address) {
   if (!ValidDest(dest)) return;
   gDests[dest].address = address;
   gConnected[dest] = true;
-  gDests[dest].lastHeard = netTime;
+  gDests[dest].lastHeard = gDests[dest].lastKeyed = netTime;
 }
 
 int NetCommP::FindJoinSource(const sockaddr_in& address) {
@@ -774,11 +789,14 @@ void ProcessDatagram(NetPacket* p, const sockaddr_in& source) {
     NetPacket::Free(p);
     return;
   }
+  bool keyed = false;
   if (ValidDest(peer)) {
-    p = NetPacket::Decrypt(p, NetComm::GetKey(peer));
+    const uint32_t key = NetComm::GetKey(peer);
+    p = NetPacket::Decrypt(p, key);
     if (p == nullptr) return;
+    keyed = key != 0 && NetPacket::IsScrambledKind(kind);
   }
-  ParseAndQueue(p, peer);
+  ParseAndQueue(p, peer, keyed);
 }
 }  // namespace
 

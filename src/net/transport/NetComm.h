@@ -121,6 +121,13 @@ class NetComm {
   // Whether any destination below `count` is connected (a cheap test before a walk of them).
   static bool AnyConnected(int count);
   static float GetLastRecv(int dest);
+  // netTime of the last datagram from dest that carried its key (a scrambled kind whose check
+  // held under a key not 0): what a stranger forging the peer's address cannot refresh. Starts
+  // with the connection, a state entry or the shell, like the last-heard time.
+  static float GetLastKeyed(int dest);
+  // Starts the keyed silence of dest again now: its machine has just begun to play, and sent
+  // only unscrambled acknowledgements while it loaded.
+  static void RestartKeyed(int dest);
   static int GetLocalIndex(int i);
   static int GetJoystickIndex(int slot);
   static int GetArch(int dest);

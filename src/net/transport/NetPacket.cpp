@@ -200,9 +200,7 @@ bool NetPacket::Write(uint32_t value) { return WriteBigEndian(*this, value); }
 bool NetPacket::Write(uint16_t value) { return WriteBigEndian(*this, value); }
 bool NetPacket::Write(uint8_t value) { return WriteBigEndian(*this, value); }
 
-namespace {
-bool IsScrambledKind(uint8_t kind) { return kind >= 7 && kind <= 15; }
-}  // namespace
+bool NetPacket::IsScrambledKind(int kind) { return kind >= 7 && kind <= 15; }
 
 NetPacket* NetPacket::Encrypt(NetPacket* packet, uint32_t key) {
   const int w = packet->wireStart;

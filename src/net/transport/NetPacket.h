@@ -104,6 +104,8 @@ class NetPacket {
   // Scrambles the wire image of a kind 7 to 15 (others unchanged) with key: the key's bytes,
   // least significant first, are the XOR pattern.
   static NetPacket* Encrypt(NetPacket* packet, uint32_t key);
+  // Kinds 7 to 15: the kinds that travel scrambled.
+  static bool IsScrambledKind(int kind);
   // Undoes Encrypt; null (the packet back in the pool) when the image is too short to hold
   // the scrambled layout or the checksum fails.
   static NetPacket* Decrypt(NetPacket* packet, uint32_t key);

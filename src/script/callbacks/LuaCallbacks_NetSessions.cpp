@@ -477,6 +477,11 @@ int Lua_Callbacks::ScriptCB_BeginJoin(lua_State* L) {
   FindGameData data;
   if (!browser->GetInfo(data) || !data.versionOk) return 0;
   NetSetup::SetPassword(lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr);
+  // This join's failure is news even when one of the same level was shown before (a rejoin
+  // refused for the same reason): with no error pending, the level seen starts again.
+  const char* key = nullptr;
+  int level = 0;
+  if (!NetSetup::GetGameError(key, level) && !NetSetup::GetLoginError(key, level)) HighestError = 0;
   NetLobby::joinGame = NetLobby::JoinGame(browser);
   return 0;
 }

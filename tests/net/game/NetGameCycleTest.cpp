@@ -452,6 +452,8 @@ TEST_F(NetGameCycle, TheMainLoopPassStepsTheLinkMeasurement) {
 TEST_F(NetGameCycle, ALeaveReportCountsAsThePlayersQuit) {
   StartHost({3, 4});
   LogCapture log;
+  SendFrom(3, kPktMoves, ScriptedPacket(3, 0));  // his last moves, just before his machine left
+  NetGame::ReceiveHost();
   NetPktGroup leave;
   leave.BeginWrite();
   leave.WriteBits(0, 1);
@@ -488,6 +490,7 @@ TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
       {"forged while he plays, then a stall of 7 s", 20, {{40, 180}}, false},
       {"forged in a stall of 2 s, then a stall of 7 s", 50, {{40, 80}, {100, 240}}, false},
       {"his machine leaves: its moves stop and its report follows", 45, {{40, 240}}, true},
+      {"forged 1.2 s into a stall of 8 s", 64, {{40, 200}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -506,6 +509,49 @@ TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
     EXPECT_TRUE(NetGame::IsPlayingNext(4));
     EXPECT_EQ(log.CountOf(") has quit; dropped at "), c.dropped ? 1 : 0);
     EXPECT_EQ(log.CountOf(") is silent; dropped at "), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A leave report counts as the player's quit once his moves have stopped for a second after it:
+// a host whose user quits may quit then, not before, and not when his moves came on within it.
+TEST_F(NetGameCycle, ALeaveReportCountsOnceHisMovesHaveStoppedForASecond) {
+  struct Case {
+    const char* what;
+    double wait;     // seconds after the report
+    bool movesAgain;  // a move packet of his comes 0.5 s after it
+    bool canQuit;
+  };
+  const Case cases[] = {
+      {"0.9 s after it", 0.9, false, false},
+      {"1.1 s after it", 1.1, false, true},
+      {"1.1 s after it, his moves came again", 1.1, true, false},
+  };
+  static bool quitting = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost({3});
+    quitting = true;
+    NetGame::sFrameHooks.quitRequested = [] { return quitting; };
+    SendFrom(3, kPktMoves, ScriptedPacket(3, 0));
+    NetGame::ReceiveHost();
+    Advance(0.2);
+    SendFrom(3, kPktEndReport, {0x00, 0x00, 0x00, 0x00});
+    NetGame::ReceiveHost();
+    double left = c.wait;
+    if (c.movesAgain) {
+      Advance(0.5);
+      SendFrom(3, kPktMoves, ScriptedPacket(3, 1));
+      NetGame::ReceiveHost();
+      left -= 0.5;
+    }
+    Advance(left);
+    NetGame::ReceiveHost();
+    EXPECT_EQ(NetTurns().canQuit, c.canQuit);
+    EXPECT_TRUE(NetGame::IsPlayingNext(3));
+    NetGame::sFrameHooks.quitRequested = nullptr;
+    quitting = false;
     TearDown();
     SetUp();
   }
@@ -691,6 +737,53 @@ TEST_F(NetGameCycle, ForgedEndReportsFromAPlayersAddressDropNobody) {
   EXPECT_TRUE(NetComm::IsConnected(3));
   EXPECT_EQ(log.CountOf("malformed packet from player 3"), 1);
   EXPECT_FALSE(log.Contains("sent only malformed packets"));
+}
+
+// A player's machine that is gone (killed after 1 s) sends no more moves. Whatever unscrambled
+// datagram a stranger sends from its address once a second keeps him in the game no longer than
+// silence does: he is dropped after 15 s (5 s after a forged leave report) and the end of the
+// match, which waits for every playing player's confirmation, is reached without his.
+TEST_F(NetGameCycle, DatagramsForgedFromAGoneMachinesAddressKeepNoOneInTheGame) {
+  struct Case {
+    const char* what;
+    uint8_t kind;  // -1 as 0xFF: nothing forged
+    std::vector<uint8_t> payload;
+  };
+  const std::vector<uint8_t> flag = {0x00, 0x00, 0x00, 0x00};  // one bit 0, in its word
+  const Case cases[] = {
+      {"nothing forged", 0xFF, {}},
+      {"a leave report", kPktEndReport, flag},
+      {"a waiting packet", kPktWaiting, flag},
+      {"a launch acknowledgement", kPktLaunchAck, flag},
+      {"a load acknowledgement", kPktLoadAck, flag},
+      {"a link-test answer", kPktQosAnswer, flag},
+      {"voice data", kPktVoice, {0x01, 0x02, 0x03, 0x04}},
+      {"a join request", kPktJoin, flag},
+  };
+  constexpr uint32_t kRecordTurn = 1;  // the match's two final records went out at turn 1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost({3, 4});
+    LogCapture log;
+    NetGame::SetFinalRecordSent(0, kRecordTurn);
+    NetGame::SetFinalRecordSent(1, kRecordTurn);
+    for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s
+      if (frame < 20) SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+      if (frame >= 30 && frame % 20 == 0 && c.kind != 0xFF) SendFrom(3, c.kind, c.payload);
+      MovePacket moves;
+      moves.newest = frame;
+      moves.ackedUpdate = frame >= 10 ? kRecordTurn : UINT32_MAX;
+      moves.moves = {ScriptedMove(4, frame)};
+      SendFrom(4, kPktMoves, moves.Bytes());
+      HostFrame();
+    }
+    EXPECT_FALSE(NetGame::IsPlayingNext(3));
+    EXPECT_FALSE(NetComm::IsConnected(3));
+    EXPECT_TRUE(NetGame::IsPlayingNext(4));
+    EXPECT_TRUE(NetGame::IsGameOver());
+    TearDown();
+    SetUp();
+  }
 }
 
 // A host sends control packets only to a player who does not play or whose end of the game it

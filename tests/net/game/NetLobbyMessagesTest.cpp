@@ -405,6 +405,7 @@ TEST_F(LobbyMessages, AnUpdateWithFiftyOneDownloadableMissionsIsRefused) {
     netlobby::WriteShellUpdate(g, 2, update, state);
     const std::vector<uint8_t> bytes = g.Bytes();
     netIsHost = false;
+    NetCommP::GetLocalIndex(0) = -1;  // a joining machine before its admission
     ShellMove move;
     EXPECT_EQ(netlobby::ReadShellUpdateBytes(bytes, update, move), count == 50);
     netIsHost = true;

@@ -327,6 +327,64 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
   }
 }
 
+// Sixteen forged machines join a running mission from addresses that never hear the host, then
+// send the unscrambled launch and load acknowledgements ten times a second each. A load
+// acknowledgement puts a player into play (his machine sends moves only once updates reach it),
+// but none of the forged ones stays: without a packet scrambled with their keys (moves) they are
+// out of play, and their slots free, five seconds after. The acknowledgements are answered at a
+// falling pace, so the host sends them less than they send it.
+TEST_F(LobbyHost, ForgedAcknowledgementsKeepNoOneInPlayAndCostLessThanTheyBring) {
+  struct Case {
+    const char* what;
+    bool launchAcks;
+    bool loadAcks;
+  };
+  const Case cases[] = {
+      {"launch and load acknowledgements", true, true},
+      {"load acknowledgements alone", false, true},
+      {"launch acknowledgements alone", true, false},
+  };
+  netPlayerLimit = 50;
+  constexpr uint32_t kForgers = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete mHost;
+    mHost = nullptr;
+    hostPlayingMask = hostNextPlayingMask = 1;
+    NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+    LogCapture log;
+    const auto from = [](uint32_t f) { return NetMakeAddr(0x7F000300u + f, uint16_t(5100 + f)); };
+    for (uint32_t f = 0; f < kForgers; ++f) {
+      NetCommP::RecvBytes(Image(kPktJoin, mNextId++, JoinPayload(2, kPassword, false, "f"), 0), from(f));
+    }
+    Advance(0.3);
+    post->Update();
+    ASSERT_EQ(__builtin_popcountll(netlobby::ConnectedMask()), int(kForgers) + 1);
+    uint32_t in0 = 0, out0 = 0;
+    NetComm::GetBytes(in0, out0);
+    uint64_t playingLate = 0;  // forged players still in play after 5.5 s
+    for (int tick = 0; tick < 100; ++tick) {  // ten seconds
+      for (uint32_t f = 0; f < kForgers; ++f) {
+        if (c.launchAcks) NetCommP::RecvBytes(Image(kPktLaunchAck, mNextId++, {0, 0, 0, 0}, 0), from(f));
+        if (c.loadAcks) NetCommP::RecvBytes(Image(kPktLoadAck, mNextId++, {0, 0, 0, 0}, 0), from(f));
+      }
+      Advance(0.1);
+      post->Update();
+      if (tick >= 55) playingLate |= hostNextPlayingMask & ~uint64_t{1};
+    }
+    uint32_t in1 = 0, out1 = 0;
+    NetComm::GetBytes(in1, out1);
+    EXPECT_EQ(playingLate, 0u);
+    EXPECT_LT(out1 - out0, in1 - in0);
+    if (c.loadAcks) {
+      EXPECT_EQ(netlobby::ConnectedMask(), 1u);
+    }
+    delete post;
+    for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
+    netlobby::ResetJoinBounds();
+  }
+}
+
 // A stranger who joins in the middle of a mission is logged with his address.
 TEST_F(LobbyHost, AStrangersJoinInTheMiddleOfAMissionIsLogged) {
   delete mHost;
@@ -406,6 +464,32 @@ TEST_F(LobbyHost, FindRequestsAreAnsweredAtMostFiveTimesASecond) {
   EXPECT_EQ(log.CountOf("network: 45 find requests not answered in the last second"), 1);
   Advance(0.6);
   EXPECT_TRUE(request(7, 100));
+}
+
+// A session query's answer is larger than the query and goes to its source address, whoever
+// gave it: queries have the find requests' budget. Fifty from fifty addresses in one step get
+// five answers, and the rest are counted in one line; a searcher is answered at its first query
+// the next second, and not again for its repeat within half a second.
+TEST_F(LobbyHost, SessionQueriesAreAnsweredAtMostFiveTimesASecond) {
+  LogCapture log;
+  const auto query = [this](uint32_t nonce, uint32_t number, const sockaddr_in& from) {
+    NetCommP::RecvBytes(Image(kPktQuery, mNextId++, Bits().N(0, 1).N(nonce, 32).N(number, 4).Bytes(), 0), from);
+  };
+  uint32_t in0 = 0, out0 = 0;
+  NetComm::GetBytes(in0, out0);
+  for (uint32_t n = 0; n < 50; ++n) query(1000 + n, 0, NetMakeAddr(0x7F000300u + n, 6000));
+  Step();
+  uint32_t in1 = 0, out1 = 0;
+  NetComm::GetBytes(in1, out1);
+  EXPECT_LT(out1 - out0, in1 - in0);
+  Advance(1.1);
+  Peer searcher;
+  query(7, 0, searcher.Addr());
+  Step();
+  query(7, 1, searcher.Addr());  // its repeat, 0.2 s later
+  Step();
+  EXPECT_EQ(Count(Sent(searcher), kPktQueryAnswer), 1);
+  EXPECT_EQ(log.CountOf("network: 45 session queries not answered in the last second"), 1);
 }
 
 // One address floods find requests, two thousand a second, each with a new nonce: it takes at
@@ -503,6 +587,7 @@ TEST_F(LobbyHost, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterLeaving) 
   Peer quiet, leaving;
   const int q = Admit(quiet);
   const int l = Admit(leaving);
+  LogCapture log;
   SendAs(quiet, kPktShellMove, MovePayload("q", false, 1, {q}), NetGame::GetKey(q));
   SendAs(leaving, kPktShellMove, MovePayload("l", true, 1, {l}), NetGame::GetKey(l));
   Step();
@@ -516,6 +601,13 @@ TEST_F(LobbyHost, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterLeaving) 
   Step(1.0);
   EXPECT_FALSE(NetComm::IsConnected(q));
   EXPECT_EQ(NetGame::GetKey(q), 0u | NetGame::kKeyMask);
+  // Each freeing is logged with the slot's address (a leaving player's name is emptied first).
+  EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:" + std::to_string(leaving.Port()) + " in slot " +
+                        std::to_string(l) + " () is freed: silent for 5 s after it left"),
+            1);
+  EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:" + std::to_string(quiet.Port()) + " in slot " +
+                        std::to_string(q) + " (q) is freed: silent for 15 s"),
+            1);
 }
 
 TEST_F(LobbyHost, ABootNamesThePlayerBeforeTheBarAndDropsHimFiveSecondsLater) {
@@ -731,21 +823,76 @@ class LobbyJoin : public LobbyFixture {
     LobbyFixture::TearDown();
   }
   // The host's ShellUpdate assigning slot 3 with a key (no other player), with the leave pair.
-  std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false) {
+  std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false,
+                              uint32_t key = kSlotKey, uint32_t slot = 3) {
     Bits b;
-    b.N(3, 6).N(0, 1).PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
+    b.N(slot, 6).N(0, 1).PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
     b.N(leavePair, 1);
     if (leavePair) b.N(leftAck, 1);
     b.N(10, 10).N(64, 12).N(64, 12);
-    for (int p = 0; p < 50; ++p) {
-      b.N(p == 3, 1);
-      if (p == 3) b.N(10, 10).N(64, 12).N(64, 12).N(1, 1).Str("me").N(1, 1).N(1, 1).Msb32(0).PublicAddr(1, 2);
+    for (uint32_t p = 0; p < 50; ++p) {
+      b.N(p == slot, 1);
+      if (p == slot) b.N(10, 10).N(64, 12).N(64, 12).N(1, 1).Str("me").N(1, 1).N(1, 1).Msb32(0).PublicAddr(1, 2);
     }
-    b.N(0, 1).N(0, 21).N(0x1234u, 32).Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(0, 32).N(20, 10);
+    b.N(0, 1).N(0, 21).N(key, 32).Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(0, 32).N(20, 10);
     return b.Bytes();
   }
+  static constexpr uint32_t kSlotKey = 0x1234u;
   Peer mHostPeer;
 };
+
+// Datagrams forged with the host's address, one each: a join reply (before and after admission,
+// whole or cut short), lobby updates after admission that boot, name another slot or are cut
+// short, and a Load before admission. None ends the join: a refusal counts only when it answers
+// a later Join too, and after admission only an update carrying this machine's key counts. The
+// host's own refusal, which answers every Join, ends it with its reason; its own boot too.
+TEST_F(LobbyJoin, NoOneForgedReplyOrLobbyUpdateEndsTheJoin) {
+  const std::vector<uint8_t> wrongKeyBoot = Update(true, false, false, 0x9999u);
+  const std::vector<uint8_t> whole = Update();
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() / 2));
+  struct Case {
+    const char* what;
+    bool admitted;  // the host's own update has admitted this machine first
+    uint8_t kind;
+    std::vector<uint8_t> payload;
+  };
+  const Case cases[] = {
+      {"a refusal while it asks", false, kPktJoinReply, {kJoinPassword, 0, 0, 0}},
+      {"a refusal once admitted", true, kPktJoinReply, {kJoinFull, 0, 0, 0}},
+      {"a join reply cut short", false, kPktJoinReply, {}},
+      {"a boot without its key", true, kPktShellUpdate, wrongKeyBoot},
+      {"an update naming another slot", true, kPktShellUpdate, Update(false, false, false, 0x9999u, 5)},
+      {"an update cut short", true, kPktShellUpdate, cut},
+      {"a Load while it asks", false, kPktLoad, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Step();  // connected
+    if (c.admitted) {
+      SendAs(mHostPeer, kPktShellUpdate, Update());
+      Step();
+      ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+    }
+    SendAs(mHostPeer, c.kind, c.payload);
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_FALSE(mJoin->IsFailed());
+    EXPECT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
+    EXPECT_EQ(NetComm::GetLocalIndex(0), c.admitted ? 3 : -1);
+    NetSetup::ClearGameError();
+    TearDown();
+    SetUp();
+  }
+  // The host's refusal answers the Join that follows it too: the join fails with its reason.
+  Step();
+  mHostPeer.Drain(0);  // what the cases' joins sent
+  for (int i = 0; i < 10 && !mJoin->IsFailed(); ++i) {
+    if (Count(Sent(mHostPeer), kPktJoin) > 0) SendAs(mHostPeer, kPktJoinReply, {kJoinPassword, 0, 0, 0});
+    Step();
+  }
+  EXPECT_TRUE(mJoin->IsFailed());
+  EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinPassword));
+  NetSetup::ClearGameError();
+}
 
 TEST_F(LobbyJoin, JoinRequestsBackOffThenMovesFollowAdmission) {
   std::vector<float> joins;
@@ -791,6 +938,9 @@ TEST_F(LobbyJoin, ACancelSendsLeavingMovesUntilTheHostConfirmsOrFiveSeconds) {
 
 TEST_F(LobbyJoin, ABootFailsTheJoinWithReasonFive) {
   Step();
+  SendAs(mHostPeer, kPktShellUpdate, Update());  // the admission
+  Step();
+  EXPECT_FALSE(mJoin->IsFailed());
   SendAs(mHostPeer, kPktShellUpdate, Update(true));
   Step();
   EXPECT_TRUE(mJoin->IsFailed());
@@ -847,6 +997,8 @@ TEST_F(LobbyJoin, ALostCableRaisesTheLoginErrorInTheLobby) {
 }
 
 TEST_F(LobbyJoin, AnUpdateOrLoadInTheLobbyDisconnectsTheHost) {
+  Step();
+  SendAs(mHostPeer, kPktShellUpdate, Update());  // admitted: the host's key is this machine's
   Step();
   ASSERT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
   SendAs(mHostPeer, kPktLoad, {0, 0, 0, 0}, NetGame::GetKey(NetComm::kHostBase));
@@ -998,9 +1150,9 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
 
 // A later mission of the session starts with the host's own slot alone: a player of the last
 // mission who has loaded the rotation's next one plays again on his load acknowledgement, told
-// by a Load whose two masks are equal (his load is done at once), answered again for each
-// acknowledgement still in flight. An acknowledgement of a machine the session never admitted
-// changes nothing.
+// by a Load whose two masks are equal (his load is done at once), answered again at the answers'
+// pace for acknowledgements still in flight; his moves keep him in play. An acknowledgement of a
+// machine the session never admitted changes nothing.
 TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
   Peer a;
   Peer stranger;
@@ -1014,15 +1166,11 @@ TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
   Advance(0.3);
   post->Update();
   EXPECT_EQ(hostNextPlayingMask, 1u);
-  for (int ack = 0; ack < 2; ++ack) {
-    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
-    Advance(0.3);
-    post->Update();
-    EXPECT_TRUE(NetGame::IsPlayingNext(slot));
-    int loads = 0;
+  const auto loads = [&] {
+    int n = 0;
     for (const Got& g : Sent(a, NetGame::GetKey(slot))) {
       if (g.kind != kPktLoad) continue;
-      ++loads;
+      ++n;
       NetPktGroup load(g.payload);
       load.BeginRead();
       uint64_t playing = 0;
@@ -1032,8 +1180,31 @@ TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
       EXPECT_EQ(playing, 1u | (uint64_t{1} << slot));
       EXPECT_EQ(loaded, playing);
     }
-    EXPECT_EQ(loads, 1);
+    return n;
+  };
+  SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(loads(), 1);
+  EXPECT_TRUE(NetGame::IsPlayingNext(slot));
+  SendAs(a, kPktLoadAck, {0, 0, 0, 0});  // still in flight
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(loads(), 0);  // within half a second of the first answer
+  SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(loads(), 1);
+  // His machine's moves (scrambled with his key) keep him in play past the five seconds.
+  netsession::MovePacket moves;
+  moves.moves = {ProcessedInputs{}};
+  SendAs(a, kPktMoves, moves.Bytes(), NetGame::GetKey(slot));
+  for (int i = 0; i < 30; ++i) {
+    Advance(0.2);
+    post->Update();
   }
+  EXPECT_TRUE(NetGame::IsPlayingNext(slot));
+  EXPECT_TRUE(NetComm::IsConnected(slot));
   delete post;
 }
 

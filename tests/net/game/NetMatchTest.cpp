@@ -177,6 +177,7 @@ TEST_F(NetMatchOnline, AQueryAnswerCarriesTheFirstLocalPlayersDifficulty) {
     query.WriteBits(0, 1);
     query.WriteBits(0x5EED0000u + uint32_t(difficulty), 32);  // the nonce
     query.WriteBits(7, 4);
+    Advance(0.6);  // one answer per address in half a second
     SendFrom(4, kPktQuery, netsession::Payload(query));
     NetMatch::UpdateRegisterGame();
     const auto answers = Received(4, kPktQueryAnswer);

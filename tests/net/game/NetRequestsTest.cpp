@@ -384,6 +384,8 @@ TEST_F(NetRequestsInPlay, ABootVoteDropsOnlyItsNomineeAndNeedsAMajorityOfTheOthe
       {"one player of a side of two", 0b00110, {{1, 2}}, -1, true, -1},
       {"the nominee's own yes", 0b01110, {{1, 2}, {2, -1}}, -1, true, -1},
       {"a majority of the others", 0b01110, {{1, 2}, {3, -1}}, -1, true, 2},
+      {"a player of the other side nominates", 0b00110, {{1, 4}, {3, -1}}, -1, false, -1},
+      {"a vote's nominator nominated in turn", 0b11110, {{1, 2}, {3, 1}, {4, -1}}, -1, true, 1},
       {"the host's own command on his own slot", 0b00011, {}, 0, false, -1},
   };
   for (const Case& c : cases) {

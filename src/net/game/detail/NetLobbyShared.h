@@ -25,6 +25,10 @@ uint32_t Admit(NetPktGroup& group, int source, ShellState& state, bool duringPla
 // Frees the slots of the machines that have not answered their admission in time (with their
 // guests'); returns them.
 uint64_t FreeUnanswered(ShellState& state);
+// Frees the slot (with its guest's) of a machine that never proved it hears this host, logs
+// `what` (after "a join from ADDRESS ") and bars its address as FreeUnanswered does. Returns the
+// slots freed.
+uint64_t FreeUnproven(int slot, ShellState& state, const char* what);
 
 void SendJoinReply(int dest, uint32_t reason);
 // The join lines of the current second and the addresses that never answered forgotten (a
@@ -34,6 +38,9 @@ void ResetJoinBounds();
 // (detail), and lets go of the source's join slot; a flood of join lines is logged a few lines
 // a second and counted.
 void RefuseJoin(int source, uint32_t reason, const char* detail);
+// The log line of a slot freed (for silence, a boot), with its address, under the join lines'
+// budget; before FreeSlot, which forgets the address.
+void LogFreed(int slot, const char* why);
 // The log line of RefuseJoin alone (a refusal that gets no reply).
 void LogRefusal(int source, uint32_t reason, const char* detail);
 
