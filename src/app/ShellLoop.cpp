@@ -17,12 +17,14 @@
 #include "core/GameMemory.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "core/VuvMemory.h"
 #include "effects/ScreenTransition.h"
+#include "net/game/NetMatch.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetSetup.h"
 #include "platform/PlatformEvents.h"
@@ -114,7 +116,10 @@ void ShellLoop::Services::UpdateMovie() {
 }
 void ShellLoop::Services::Render() { SKRenderer::Render(); }
 void ShellLoop::Services::DrawTimers() { PerformanceTimer::DrawAndReset(); }
-void ShellLoop::Services::CancelOnline() {}
+void ShellLoop::Services::CancelOnline() {
+  NetSetup::CancelLogin();
+  NetMatch::EndRegisterGame();
+}
 void ShellLoop::Services::DestroyShadowBlob() {}
 const uint16_t* ShellLoop::Services::LocalizedText(uint32_t keyHash) {
   return LocalizeDB::Find(keyHash, false);
@@ -343,5 +348,8 @@ void ShellLoop::SetNetCableErrorOnEnter(const char* key) {
   mbNetCableErrorOnEnter = true;
   mbNetCableErrorTimer = 0;
   mpNoCableMessageHash = key ? uint32_t(VekHash(key)) : kNoCableMessageHash;
+  // The lost cable is noticed once: the watch stops, so the error waiting for the shell is not
+  // requested again (and its wait restarted) at every frame until the mission ends.
+  NetSetup::mNoticeNoCable = false;
   gServices->CancelOnline();
 }
