@@ -132,14 +132,17 @@ void ShellLoop::SetServices(Services* services) {
 // ---- the program's side of the script functions ----
 
 void ShellLoop::ReadLevelFile(const char* name, const uint32_t* subLevels, uint32_t count) {
-  // A level that is missing or cut short would leave the mission without its classes and
-  // objects (a match without units that never ends): it ends the program, as a required
+  // A level a script names may be optional (an add-on's, a variant's): one that cannot be
+  // opened is left out with a warning, and the script goes on. A side left without the unit
+  // classes its script names is refused once the script has run. A level that opens but is
+  // cut short would leave half its classes and objects: it ends the program, as a required
   // level does.
   switch (LoadUtil::ReadDataFileResult(name, static_cast<int>(VuvGetTempHeap()), nullptr, 0,
                                        subLevels, count)) {
     case LoadUtil::ReadResult::kNotOpened:
-      GameStateSetup::Fatal("The level file \"%s\" is missing or cannot be opened.",
-                            name ? name : "");
+      VEK_WARN("the level file \"%s\" is missing or cannot be opened; the script goes on without it",
+               name ? name : "");
+      break;
     case LoadUtil::ReadResult::kDamaged:
       GameStateSetup::FatalDamagedLevel(name);
     case LoadUtil::ReadResult::kRead:
