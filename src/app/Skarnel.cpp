@@ -221,7 +221,7 @@ constexpr PoolDefault kPoolDefaults[] = {
     {"EntitySoundStream", 30},
     {"SoundSpaceRegion", 30},
     {"Music", 0},
-    {"PlayerController", 64},
+    {"PlayerController", 50},
     {"Aimer", 100},
     {"TreeGridStack", kMaxTreeGridStacks},
 };
@@ -541,7 +541,6 @@ void Skarnel::Init() {
   OrdnanceGrapplingHook::PlatformInit();
   LetterboxEffect::Init();
   VideoEffect::Init();
-  EntitySoldierClass::InitAll();
   NetGame::LeaveClient();
 
   SetDefaultPoolCounts();
@@ -589,6 +588,8 @@ void Skarnel::Init() {
   NetGame::CreateClient();
   if (Networking()) SpawnDisplay::CreateClient();
   NetGame::EnterClient();
+  // The seated poses' collision, from the models and bodies the script's side files filed.
+  EntitySoldierClass::InitAll();
   HudFrame::Run(HudFrame::Phase::kInitBind, views);
   SkyManager::Activate();
   NetGame::LeaveClient();
