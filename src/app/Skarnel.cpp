@@ -86,6 +86,7 @@
 #include "effects/ScreenTransition.h"
 #include "ui/SoundDebugDisplay.h"
 #include "ui/SpawnDisplay.h"
+#include "ui/TeamDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/elements/VuvTextElement.h"
@@ -890,6 +891,10 @@ void Skarnel::Update(float gameDt, float systemDt) {
     // 10, 11.
     CheckLetter('a');
     if (dedicated) {
+      // The server's own displays. The map display runs as a task of the host world's frame
+      // list, where it was bound; the team display was bound in the client world, whose lists
+      // a dedicated server never walks: the frame updates it here.
+      if (TeamDisplay* team = TeamDisplay::Instance(0)) team->Update(sDeltaTime);
       PauseMenu::UpdateAllInstances(systemDt);
       FlashyTextManager::UpdateAll(systemDt);
     }

@@ -52,6 +52,7 @@
 #include "view/input/SKInputManager.h"
 #include "ui/EndDisplay.h"
 #include "ui/PauseMenu.h"
+#include "ui/TeamDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/elements/VuvTextElement.h"
@@ -594,6 +595,7 @@ TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
     bool dedicated = false;
     void MissionInit() override {
       netIsClient = !dedicated;
+      netEnabled = dedicated;  // a network game's server
       GameState::Services::MissionInit();
     }
   } services;
@@ -622,6 +624,16 @@ TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
       EXPECT_NE(Skarnel::sDedicatedMsgPos[0], 0.0f);
       EXPECT_FLOAT_EQ(notice->mMatrix.GetTranslation().x, Skarnel::sDedicatedMsgPos[0]);
       EXPECT_FLOAT_EQ(notice->mMatrix.GetTranslation().y, Skarnel::sDedicatedMsgPos[1]);
+      // The sides' counts beside it follow the match.
+      TeamDisplay* team = TeamDisplay::Instance(0);
+      ASSERT_NE(team, nullptr);
+      EXPECT_TRUE(team->IsShown());
+      EXPECT_TRUE(team->GetGroup().mVisible);
+      int count = 0, start = 0;
+      float countdown = 0.0f;
+      Side(1).GetReinforcements(&count, &start, &countdown);
+      const std::string digits = std::to_string(count);
+      EXPECT_EQ(team->mTeams[0].count.GetText(), std::u16string(digits.begin(), digits.end()));
     }
     GameState::SetState(0);
     Frame();
@@ -629,6 +641,7 @@ TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
   }
   GameState::SetServices(nullptr);
   netIsClient = true;
+  netEnabled = false;
 }
 
 TEST_F(AppSkarnel, AttractModeMissionEndsAfterNinetySecondsOfGameTime) {
