@@ -45,12 +45,19 @@ void PropLayer::Read(VekMemChunk& block) {
       mModels[mNumModels++] = PropGenerator::AdoptModel(std::move(model));
     } else if (item.key == propkey::kCellSpacing && item.count >= 1) {
       const float v = child.ReadFloat();
-      // Bounded before any cast: NaN or a huge spacing has no integer, and a tiny one would
-      // plant thousands of collision objects in one cell.
-      if (!(v >= 1.0f / float(kMaxObjectsPerCell) && v < float(kMaxCellStride + 1))) {
-        VEK_WARN("props: a CellSpacing of %g (1/%d to %d); the layer keeps one object a cell",
-                 double(v), kMaxObjectsPerCell, kMaxCellStride);
+      // Held to what a layer can mean before any cast: NaN has no meaning, a huge spacing has
+      // no integer (one cell in 512 is as sparse as a layer gets), a tiny one would plant
+      // thousands of collision objects in one cell (16 is as dense as it gets), and a negative
+      // one has no cells.
+      if (std::isnan(v) || v < 0.0f) {
+        VEK_WARN("props: a CellSpacing of %g; the layer keeps one object a cell", double(v));
         mCellStride = 1;
+        mObjectsPerCell = 1;
+        continue;
+      }
+      if (v >= float(kMaxCellStride + 1)) {
+        VEK_WARN("props: a CellSpacing of %g is held to %d", double(v), kMaxCellStride);
+        mCellStride = kMaxCellStride;
         mObjectsPerCell = 1;
         continue;
       }
@@ -58,7 +65,12 @@ void PropLayer::Read(VekMemChunk& block) {
       mObjectsPerCell = 1;
       if (mCellStride == 0) {
         mCellStride = 1;
-        mObjectsPerCell = int32_t(1.0f / v);
+        if (v > 0.0f && v < 1.0f / float(kMaxObjectsPerCell)) {
+          VEK_WARN("props: a CellSpacing of %g is held to 1/%d", double(v), kMaxObjectsPerCell);
+          mObjectsPerCell = kMaxObjectsPerCell;
+        } else if (v > 0.0f) {
+          mObjectsPerCell = int32_t(1.0f / v);
+        }
       }
     }
   }
