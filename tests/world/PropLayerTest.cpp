@@ -81,8 +81,8 @@ TEST_F(PropLayerRead, CellSpacingSetsStrideOrObjectsPerCell) {
 }
 
 // A spacing denser than 16 a cell or sparser than one cell in 512 (infinite too) is held to that
-// bound with a warning before any cast; a negative or NaN one is refused with a warning, and the
-// layer grows one object a cell; the bounds themselves are taken.
+// bound with a warning before any cast; a negative or NaN one is left out with a warning (the
+// layer keeps one object a cell); the bounds themselves are taken.
 TEST_F(PropLayerRead, CellSpacingOutOfRangeIsHeldToItsBounds) {
   PropTestModel rock("rock");
   struct Case {
@@ -114,6 +114,29 @@ TEST_F(PropLayerRead, CellSpacingOutOfRangeIsHeldToItsBounds) {
     EXPECT_EQ(PropGenerator::mPropLayers[0].mCellStride, c.stride);
     EXPECT_EQ(PropGenerator::mPropLayers[0].mObjectsPerCell, c.perCell);
     EXPECT_EQ(log.Contains("CellSpacing"), c.warned);
+  }
+}
+
+// A second CellSpacing item sets the stride again; the objects per cell change only with a
+// spacing below 1.
+TEST_F(PropLayerRead, ASecondCellSpacingKeepsTheObjectsPerCellUnlessItIsBelowOne) {
+  PropTestModel rock("rock");
+  struct Case {
+    float first, second;
+    int stride, perCell;
+  };
+  const Case cases[] = {{0.25f, 4.0f, 4, 4}, {4.0f, 0.5f, 1, 2}, {0.25f, 0.5f, 1, 2}, {0.25f, -1.0f, 1, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    PropGenerator::Cleanup();
+    PropGenerator::Init();
+    PropSource s;
+    PropLayerSource layer{0.0f, c.first, {Rock()}};
+    layer.laterCellSpacing = c.second;
+    s.layers.push_back(layer);
+    ReadProps(s);
+    EXPECT_EQ(PropGenerator::mPropLayers[0].mCellStride, c.stride);
+    EXPECT_EQ(PropGenerator::mPropLayers[0].mObjectsPerCell, c.perCell);
   }
 }
 
