@@ -299,6 +299,7 @@ TEST_F(WorldDust, PlacedEffectDrawsItsTypeWithItsAlphaAndNothingInAReflection) {
 // A placed dust effect draws with the particle shader's near-camera fade on: dust the camera
 // passes through thins out instead of filling the view.
 TEST_F(WorldDust, PlacedDustDrawsWithTheNearCameraFade) {
+  pcRegisterShaderKinds();  // as the program does before any level is read
   auto type = Type({{D::kParticleCount, "2"}, {D::kTexture, "dust_puff"}});
   const std::unique_ptr<DustEffect> effect = Place(type.get(), VekVector3(0.0f, 0.0f, -10.0f));
   ASSERT_NE(effect, nullptr);
