@@ -49,7 +49,7 @@ class PlayerController : public Controller {
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashPlayerController || Controller::IsRtti(hash);
   }
-  // Pool blocks ("PlayerController"; 64 by default).
+  // Pool blocks ("PlayerController"; 50 by default).
   static void* operator new(size_t size);
   static void operator delete(void* block);
 

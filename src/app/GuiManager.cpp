@@ -11,6 +11,7 @@
 #include "core/VekHash.h"
 #include "core/VekNotBuilt.h"
 #include "core/VuvMemory.h"
+#include "render/SKRenderer.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "ui/elements/IFScreen.h"
@@ -119,7 +120,9 @@ bool GuiManager::Services::ShowErrorBox(const char* name, const uint16_t* title)
   static_cast<VuvTextElement*>(text)->SetText(title);
   return true;
 }
-void GuiManager::Services::ShowCursor() {}
+// The drawn cursor, which a script may have hidden (ScriptCB_EnableCursor): a pushed screen or
+// an error box wants the pointer back. The system's own cursor stays with the mouse layer.
+void GuiManager::Services::ShowCursor() { SKRenderer::EnableCursor(true); }
 void GuiManager::Services::StopAllRumble() { SKInputManager::StopAllRumble(); }
 bool GuiManager::Services::AnyControllerMissing() { return SKInputManager::AnyMissing(); }
 int GuiManager::Services::ControllerCount() { return SKInputManager::kSlotCount; }

@@ -17,12 +17,14 @@
 #include "core/GameMemory.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "core/VuvMemory.h"
 #include "effects/ScreenTransition.h"
+#include "net/game/NetMatch.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetSetup.h"
 #include "platform/PlatformEvents.h"
@@ -114,7 +116,10 @@ void ShellLoop::Services::UpdateMovie() {
 }
 void ShellLoop::Services::Render() { SKRenderer::Render(); }
 void ShellLoop::Services::DrawTimers() { PerformanceTimer::DrawAndReset(); }
-void ShellLoop::Services::CancelOnline() {}
+void ShellLoop::Services::CancelOnline() {
+  NetSetup::CancelLogin();
+  NetMatch::EndRegisterGame();
+}
 void ShellLoop::Services::DestroyShadowBlob() {}
 const uint16_t* ShellLoop::Services::LocalizedText(uint32_t keyHash) {
   return LocalizeDB::Find(keyHash, false);
@@ -127,14 +132,17 @@ void ShellLoop::SetServices(Services* services) {
 // ---- the program's side of the script functions ----
 
 void ShellLoop::ReadLevelFile(const char* name, const uint32_t* subLevels, uint32_t count) {
-  // A level that is missing or cut short would leave the mission without its classes and
-  // objects (a match without units that never ends): it ends the program, as a required
+  // A level a script names may be optional (an add-on's, a variant's): one that cannot be
+  // opened is left out with a warning, and the script goes on. A side left without the unit
+  // classes its script names is refused once the script has run. A level that opens but is
+  // cut short would leave half its classes and objects: it ends the program, as a required
   // level does.
   switch (LoadUtil::ReadDataFileResult(name, static_cast<int>(VuvGetTempHeap()), nullptr, 0,
                                        subLevels, count)) {
     case LoadUtil::ReadResult::kNotOpened:
-      GameStateSetup::Fatal("The level file \"%s\" is missing or cannot be opened.",
-                            name ? name : "");
+      VEK_WARN("the level file \"%s\" is missing or cannot be opened; the script goes on without it",
+               name ? name : "");
+      break;
     case LoadUtil::ReadResult::kDamaged:
       GameStateSetup::FatalDamagedLevel(name);
     case LoadUtil::ReadResult::kRead:
@@ -343,5 +351,8 @@ void ShellLoop::SetNetCableErrorOnEnter(const char* key) {
   mbNetCableErrorOnEnter = true;
   mbNetCableErrorTimer = 0;
   mpNoCableMessageHash = key ? uint32_t(VekHash(key)) : kNoCableMessageHash;
+  // The lost cable is noticed once: the watch stops, so the error waiting for the shell is not
+  // requested again (and its wait restarted) at every frame until the mission ends.
+  NetSetup::mNoticeNoCable = false;
   gServices->CancelOnline();
 }

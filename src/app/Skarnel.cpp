@@ -86,6 +86,7 @@
 #include "effects/ScreenTransition.h"
 #include "ui/SoundDebugDisplay.h"
 #include "ui/SpawnDisplay.h"
+#include "ui/TeamDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/elements/VuvTextElement.h"
@@ -221,7 +222,7 @@ constexpr PoolDefault kPoolDefaults[] = {
     {"EntitySoundStream", 30},
     {"SoundSpaceRegion", 30},
     {"Music", 0},
-    {"PlayerController", 64},
+    {"PlayerController", 50},
     {"Aimer", 100},
     {"TreeGridStack", kMaxTreeGridStacks},
 };
@@ -541,7 +542,6 @@ void Skarnel::Init() {
   OrdnanceGrapplingHook::PlatformInit();
   LetterboxEffect::Init();
   VideoEffect::Init();
-  EntitySoldierClass::InitAll();
   NetGame::LeaveClient();
 
   SetDefaultPoolCounts();
@@ -589,6 +589,8 @@ void Skarnel::Init() {
   NetGame::CreateClient();
   if (Networking()) SpawnDisplay::CreateClient();
   NetGame::EnterClient();
+  // The seated poses' collision, from the models and bodies the script's side files filed.
+  EntitySoldierClass::InitAll();
   HudFrame::Run(HudFrame::Phase::kInitBind, views);
   SkyManager::Activate();
   NetGame::LeaveClient();
@@ -889,6 +891,10 @@ void Skarnel::Update(float gameDt, float systemDt) {
     // 10, 11.
     CheckLetter('a');
     if (dedicated) {
+      // The server's own displays. The map display runs as a task of the host world's frame
+      // list, where it was bound; the team display was bound in the client world, whose lists
+      // a dedicated server never walks: the frame updates it here.
+      if (TeamDisplay* team = TeamDisplay::Instance(0)) team->Update(sDeltaTime);
       PauseMenu::UpdateAllInstances(systemDt);
       FlashyTextManager::UpdateAll(systemDt);
     }

@@ -153,9 +153,15 @@ void PrecipitationEffect::RainShadowRegion::UpdateVisibility(const VuvCamera* ca
     case REGION_CYLINDER_X:
     case REGION_CYLINDER_Y:
     case REGION_CYLINDER_Z: {
-      // The region keeps its half sizes in the order the shape's axes give.
+      // A cylinder keeps its radius in x (and z) and its half length in y: the world box's
+      // half sizes put the length on the axis the cylinder lies along.
+      const float radius = size.x, length = size.y;
+      VekVector3 half = extents;
+      if (GetShape() == REGION_CYLINDER_X) half = VekVector3(length, radius, radius);
+      if (GetShape() == REGION_CYLINDER_Y) half = VekVector3(radius, length, radius);
+      if (GetShape() == REGION_CYLINDER_Z) half = VekVector3(radius, radius, length);
       const VekMatrix& view = camera->GetViewMatrix();
-      result = camera->ClassifyBoxInternal(view, view.ApplyTransform(centre), extents);
+      result = camera->ClassifyBoxInternal(view, view.ApplyTransform(centre), half);
       break;
     }
     default:

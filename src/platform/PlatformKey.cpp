@@ -50,6 +50,15 @@ int UsCharacter(int usage) {
   return 0;
 }
 
+// The character of a keypad usage, the same on every layout; 0 for none.
+int KeypadCharacter(int usage) {
+  static const char kKeypad[] = "/*-+\r1234567890.";  // usages 0x54..0x63
+  static_assert(sizeof kKeypad == 0x63 - 0x54 + 2, "one character per usage");
+  if (usage >= 0x54 && usage <= 0x63) return kKeypad[usage - 0x54];
+  if (usage == 0x67) return '=';
+  return 0;
+}
+
 }  // namespace
 
 PlatformKey PlatformKeyFromHidUsage(int usage) {
@@ -69,6 +78,7 @@ int PlatformKeyHidUsage(PlatformKey key) {
 char PlatformKeyCharacter(PlatformKey key) {
   const int usage = PlatformKeyHidUsage(key);
   if (usage == 0) return '\0';
+  if (const int keypad = KeypadCharacter(usage)) return static_cast<char>(keypad);
   // The layout is known once the video system has read it; before that, the US layout.
   const platform_detail::SdlLibrary* sdl = platform_detail::LoadedSdl();
   SDL_Keycode code = sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO)

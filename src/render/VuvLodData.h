@@ -20,3 +20,12 @@ struct VuvLodData {
 };
 
 static_assert(sizeof(VuvLodData) == 32, "the level-of-detail record is 32 bytes");
+
+// The record of scene objects made without one of their own (shadow proxies): no levels, no
+// class, so the scene manager draws them in its sorted pass, back to front with the
+// transparent objects, up to 1000 m deep.
+inline const VuvLodData rednoloddata = [] {
+  VuvLodData record;
+  record.costs[3] = 0;
+  return record;
+}();

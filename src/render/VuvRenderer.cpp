@@ -480,7 +480,9 @@ void VuvRenderer::pcSetRenderTarget(IDirect3DTexture9* target, BXIDirect3DSurfac
   if (IDirect3DDevice9* device = Data().device) {
     BXIDirect3DSurface* colour = target ? target->GetLevel(0) : device->GetBackBufferSurface();
     if (colour && colour != device->GetRenderTargetSurface()) device->SetRenderTarget(colour);
-    if (depth) device->SetDepthStencilSurface(depth);
+    // No depth surface draws without one: the one before (the back buffer's, of another size
+    // and content) must not test a buffer's draws. Callers put theirs back when they are done.
+    device->SetDepthStencilSurface(depth);
   }
   pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
 }

@@ -490,15 +490,9 @@ int VuvSceneManager::RenderObject(VuvSceneObject* object, uint32_t flags, int ma
     }
   }
   if ((flags & VuvSceneManager::RENDER_REFLECTION) && !object->IsReflected()) return 0;
-  const VuvLodData* lod = object->GetLodData();
-  // Objects made without a level-of-detail record (shadow proxies, light beams) have no
-  // budget and no far-scene form: the near and reflection passes draw them at once, at the
-  // finest level, as the level-of-detail manager would draw an object that fits.
-  if (!lod) {
-    if (flags & VuvSceneManager::RENDER_FARSCENE) return 0;
-    object->Render(0, 1.0f, flags | objectFlags);
-    return 1;
-  }
+  // An object made without a level-of-detail record is drawn as the default record says: in
+  // the sorted pass, up to its depth limit.
+  const VuvLodData* lod = object->GetLodData() ? object->GetLodData() : &rednoloddata;
   const float fadeStart = SKRenderer::GetNearSceneFadeStart();
   if (flags & VuvSceneManager::RENDER_FARSCENE) {
     if (!(lod->flags & VuvSceneManager::LOD_FARSCENE)) return 0;

@@ -15,13 +15,14 @@
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
+#include "render/VuvLodData.h"
 #include "render/VuvSceneObject.h"
 
 class VuvModel;
 
 class VuvShadowProxy : public VuvSceneObject, public VuvHeapObject {
  public:
-  VuvShadowProxy() : VuvSceneObject(nullptr) {}
+  VuvShadowProxy() : VuvSceneObject(&rednoloddata) {}
   ~VuvShadowProxy() override;
 
   // Model and its world matrix (kept, not owned: the owner outlives the proxy); the last two

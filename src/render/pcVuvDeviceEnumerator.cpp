@@ -118,6 +118,7 @@ void pcVuvDeviceEnumerator::EnumerateDevices(D3DAdapterInfo& adapter,
   device.caps.first = 1;
   device.caps.eighth = 16;
   if (m_pD3D) {
+    device.caps.maxTextureWidth = device.caps.maxTextureHeight = m_pD3D->GetMaxTextureSize();
     device.caps.maxAnisotropy = m_pD3D->GetMaxAnisotropy();
     device.caps.maxSimultaneousTextures = m_pD3D->GetNumTextureUnits();
   }

@@ -45,20 +45,29 @@ void PropLayer::Read(VekMemChunk& block) {
       mModels[mNumModels++] = PropGenerator::AdoptModel(std::move(model));
     } else if (item.key == propkey::kCellSpacing && item.count >= 1) {
       const float v = child.ReadFloat();
-      // Bounded before any cast: NaN or a huge spacing has no integer, and a tiny one would
-      // plant thousands of collision objects in one cell.
-      if (!(v >= 1.0f / float(kMaxObjectsPerCell) && v < float(kMaxCellStride + 1))) {
-        VEK_WARN("props: a CellSpacing of %g (1/%d to %d); the layer keeps one object a cell",
-                 double(v), kMaxObjectsPerCell, kMaxCellStride);
-        mCellStride = 1;
-        mObjectsPerCell = 1;
+      // Held to what a layer can mean before any cast: NaN or a negative spacing means nothing
+      // (the item is left out), a huge one has no integer (one cell in 512 is as sparse as a
+      // layer gets), a tiny one would plant thousands of collision objects in one cell (16 is
+      // as dense as it gets). The objects per cell change only with a spacing below 1: a later
+      // item of 1 or more keeps what an earlier one set.
+      if (std::isnan(v) || v < 0.0f) {
+        VEK_WARN("props: a CellSpacing of %g is left out", double(v));
+        continue;
+      }
+      if (v >= float(kMaxCellStride + 1)) {
+        VEK_WARN("props: a CellSpacing of %g is held to %d", double(v), kMaxCellStride);
+        mCellStride = kMaxCellStride;
         continue;
       }
       mCellStride = int32_t(v);
-      mObjectsPerCell = 1;
       if (mCellStride == 0) {
         mCellStride = 1;
-        mObjectsPerCell = int32_t(1.0f / v);
+        if (v > 0.0f && v < 1.0f / float(kMaxObjectsPerCell)) {
+          VEK_WARN("props: a CellSpacing of %g is held to 1/%d", double(v), kMaxObjectsPerCell);
+          mObjectsPerCell = kMaxObjectsPerCell;
+        } else if (v > 0.0f) {
+          mObjectsPerCell = int32_t(1.0f / v);
+        }
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "SaveTestFolder.h"
 #include "app/AppScriptServices.h"
 #include "app/PlayerProfile.h"
+#include "rules/PlayerPrefs.h"
 #include "app/SaveFile.h"
 #include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
@@ -178,10 +179,13 @@ TEST_F(AppMetagameSave, ProfilesSavedLoadedAndDeletedThroughTheSaveManager) {
   EXPECT_EQ(Done(), "delete 1");
   Run("assert(ScriptCB_DoesProfileExistOnCard(1) == nil)");
 
-  // A file that is not there fails the load and resets the records.
+  // A file that is not there fails the load and resets the records: the first local player
+  // holds the reset profile, not the name of the one that failed.
+  ASSERT_STREQ(PlayerPrefs::GetRecord(0)->profileName, "Zed");
   Run("ScriptCB_StartLoadProfile(" + zed + ")");
   EXPECT_EQ(Done(), "load nil");
   Run("assert(ScriptCB_IsPlayerLoggedIn() == nil)");
+  EXPECT_STREQ(PlayerPrefs::GetRecord(0)->profileName, "");
 }
 
 }  // namespace

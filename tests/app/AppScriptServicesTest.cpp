@@ -20,6 +20,7 @@
 #include "core/VekHash.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
@@ -245,6 +246,46 @@ TEST_F(AppMissionScriptRows, ALevelReadInGameReachesTheLoaderWithoutFilters) {
   Run("ReadDataFileInGame('../outside.lvl')");
   EXPECT_TRUE(log.Contains("refused"));
   EXPECT_TRUE(level_test::Calls().empty());
+}
+
+// A level the script names that cannot be opened is left out with a warning: the script goes
+// on and reads the next one.
+TEST_F(AppMissionScriptRows, ALevelThatCannotBeOpenedIsLeftOutAndTheScriptGoesOn) {
+  level_test::DataFolder data({level_test::Recorder("tex_")});
+  LevelWriter w;
+  w.Chunk("tex_", level_test::Text("here"));
+  data.Write("data/_lvl_pc/dmo/here.lvl", w);
+  LogCapture log;
+  Run("ReadDataFile('dmo\\\\gone.lvl') ReadDataFile('dmo/here.lvl') after = 1");
+  EXPECT_TRUE(log.Contains("\"dmo/gone.lvl\" is missing or cannot be opened"));
+  EXPECT_EQ(level_test::Texts(), (std::vector<std::string>{"here"}));
+  lua_getglobal(L, "after");
+  EXPECT_EQ(lua_tonumber(L, -1), 1.0);
+  lua_pop(L, 1);
+}
+
+// A mission's frame that finds the cable out asks the shell for its error once: the watch
+// stops, the login error and the game registration go, and the next frames leave the waiting
+// error's count alone.
+TEST_F(AppMissionScriptRows, ALostCableAsksTheShellForItsErrorOnce) {
+  Lua_Callbacks::Init(L);
+  netInShell = false;
+  NetSetup::mNoticeNoCable = true;
+  NetSetup::ForceCableState(true, false);
+  NetSetup::SetLoginError(2, "xlive.errors.other", 7);
+  Run("ScriptCB_UpdateScreen()");
+  EXPECT_TRUE(ShellLoop::GetNetCableErrorOnEnter());
+  EXPECT_FALSE(NetSetup::mNoticeNoCable);
+  EXPECT_EQ(NetSetup::GetLoginErrorNumber(), 0);
+  EXPECT_EQ(NetMatch::GetRegisterState(), 0);
+  ShellLoop::mbNetCableErrorTimer = 3;  // frames the error has waited
+  Run("ScriptCB_UpdateScreen() ScriptCB_UpdateScreen()");
+  EXPECT_EQ(ShellLoop::mbNetCableErrorTimer, 3);
+  ShellLoop::mbNetCableErrorOnEnter = false;
+  ShellLoop::mbNetCableErrorTimer = 0;
+  NetSetup::ForceCableState(false, true);
+  NetSetup::ClearLoginError();
+  NetSetup::SetErrorMode(false);
 }
 
 // Data files by the loader's rules: a name that leaves the data folder is refused unlooked.

@@ -13,7 +13,9 @@
 #include "core/VekHash.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformKey.h"
+#include "render/SKRenderer.h"
 #include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "support/LogCapture.h"
 #include "ui/elements/IFScreen.h"
 #include "ui/elements/VuvInterfaceScreen.h"
@@ -417,6 +419,32 @@ std::vector<uint16_t> Wide(const char* text) {
   std::vector<uint16_t> out(text, text + std::strlen(text));
   out.push_back(0);
   return out;
+}
+
+// A screen's script hides the drawn cursor (its Enter calls ScriptCB_EnableCursor(0)); the
+// next pushed screen and an error box each show it again.
+TEST_F(AppGuiManager, PushedScreenAndErrorBoxShowTheCursorAScriptHid) {
+  lua_register(L, "ScriptCB_EnableCursor", Lua_Callbacks::ScriptCB_EnableCursor);
+  ASSERT_EQ(LuaHelper::DoString(L, "function ifs_a:Enter() ScriptCB_EnableCursor(0) end"), 0);
+  SKRenderer::EnableCursor(true);
+  struct Case {
+    const char* name;
+    void (*show)(GuiManager&);
+  };
+  const Case cases[] = {
+      {"push", [](GuiManager& g) { g.PushScreen("ifs_b", -1, 0); }},
+      {"error box", [](GuiManager& g) { EXPECT_TRUE(g.OpenError(8, Wide("cable").data(), nullptr, nullptr)); }},
+  };
+  for (const Case& c : cases) {
+    GuiManager::ResetAll();
+    GuiManager::InitAll(L);
+    gui().PushScreen("ifs_a", -1, 0);
+    gui().HandleEvents();  // ifs_a's Enter runs
+    ASSERT_FALSE(SKRenderer::IsCursorEnabled()) << c.name;
+    c.show(gui());
+    EXPECT_TRUE(SKRenderer::IsCursorEnabled()) << c.name;
+  }
+  SKRenderer::EnableCursor(true);
 }
 
 TEST_F(AppGuiManager, LowerErrorWaitsUnderAHigherOne) {

@@ -29,6 +29,12 @@
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
+#include "core/MemoryPool.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "entity/EntitySoldierClass.h"
+#include "tests/app/LevelFixture.h"
+#include "tools/collision/CollisionPrimWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
@@ -46,6 +52,7 @@
 #include "view/input/SKInputManager.h"
 #include "ui/EndDisplay.h"
 #include "ui/PauseMenu.h"
+#include "ui/TeamDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/elements/VuvTextElement.h"
@@ -145,6 +152,59 @@ TEST_F(AppSkarnel, HeadlessMissionMakesNoGraphicsObjects) {
   EXPECT_EQ(after.textures, before.textures);
   EXPECT_EQ(after.surfaces, before.surfaces);
   EXPECT_EQ(after.buffers, before.buffers);
+}
+
+// The seated poses' collision comes from the models and bodies of the side files, which the
+// mission script reads in ScriptInit: the records are filled after it. The pools the script
+// left alone keep their defaults.
+TEST_F(AppSkarnel, SeatedPoseCollisionIsFilledFromTheSideFilesTheScriptReads) {
+  const std::vector<LoadUtil::ChunkReader> readers(LoadUtil::DefaultReaders().begin(),
+                                                   LoadUtil::DefaultReaders().end());
+  level_test::DataFolder data(readers);
+  // The side file: the game model "coll_seat" and its two collision bodies "coll_seat0", "coll_seat1".
+  ChunkWriter model;
+  model.Begin("NAME");
+  model.String("coll_seat");
+  model.End();
+  ChunkWriter prim;
+  CollisionPrimSource source;
+  source.model = "coll_seat";
+  source.count = 2;
+  source.bodies.push_back({"p_sphere", "", nullptr, 0, 0.5f, 0.0f, 0.0f});
+  source.bodies.push_back({"p_sphere", "", nullptr, 0, 0.3f, 0.0f, 0.0f});
+  WriteCollisionPrim(prim, source);
+  const std::vector<uint8_t> primChunk = prim.Data();
+  LevelWriter side;
+  side.Chunk("gmod", model.Data());
+  side.Chunk("prim", std::vector<uint8_t>(primChunk.begin() + 8, primChunk.end()));
+  data.Write("data/_lvl_pc/sid/side.lvl", side);
+  // The mission's own level holds its script, whose ScriptInit reads the side file.
+  GameStateSetup::SetLevelReader([](const char* name, const uint32_t* subLevels, uint32_t count) {
+    if (std::strcmp(name, "MISSION.lvl") == 0) {
+      LuaScriptFactory::Remove("kor1a_con");
+      script_test::ReadScript(
+          script_test::ScriptChunk("kor1a_con", "function ScriptInit() ReadDataFile('sid\\\\side.lvl') end"),
+          true);
+    }
+    return ReadOnlyTheScripts(name, subLevels, count);
+  });
+  // The seated pose a soldier class of the common level names.
+  EntitySoldierClass::PoseCollisionData& pose = EntitySoldierClass::GetPoseCollisionData(0);
+  std::snprintf(pose.modelName, sizeof pose.modelName, "%s", "coll_seat");
+  pose.animKey = VekHash("human_sit").Get();
+  ShellLoop::InstallScriptHooks();
+
+  StartMission();
+  EXPECT_EQ(pose.model.GetNumBodies(), 2);
+  EXPECT_EQ(pose.animKey, VekHash("human_sit").Get());
+  const MemoryPool* controllers = MemoryPool::Find("PlayerController");
+  ASSERT_NE(controllers, nullptr);
+  EXPECT_EQ(controllers->GetCount(), 50u);
+
+  GameState::SetState(GameState::kShellHash);
+  Frame();
+  pose.modelName[0] = '\0';
+  pose.animKey = 0;
 }
 
 // A quit asked of the mission (a script's, the quit key's) stills the pad and ends the mission.
@@ -535,6 +595,7 @@ TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
     bool dedicated = false;
     void MissionInit() override {
       netIsClient = !dedicated;
+      netEnabled = dedicated;  // a network game's server
       GameState::Services::MissionInit();
     }
   } services;
@@ -563,6 +624,16 @@ TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
       EXPECT_NE(Skarnel::sDedicatedMsgPos[0], 0.0f);
       EXPECT_FLOAT_EQ(notice->mMatrix.GetTranslation().x, Skarnel::sDedicatedMsgPos[0]);
       EXPECT_FLOAT_EQ(notice->mMatrix.GetTranslation().y, Skarnel::sDedicatedMsgPos[1]);
+      // The sides' counts beside it follow the match.
+      TeamDisplay* team = TeamDisplay::Instance(0);
+      ASSERT_NE(team, nullptr);
+      EXPECT_TRUE(team->IsShown());
+      EXPECT_TRUE(team->GetGroup().mVisible);
+      int count = 0, start = 0;
+      float countdown = 0.0f;
+      Side(1).GetReinforcements(&count, &start, &countdown);
+      const std::string digits = std::to_string(count);
+      EXPECT_EQ(team->mTeams[0].count.GetText(), std::u16string(digits.begin(), digits.end()));
     }
     GameState::SetState(0);
     Frame();
@@ -570,6 +641,7 @@ TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
   }
   GameState::SetServices(nullptr);
   netIsClient = true;
+  netEnabled = false;
 }
 
 TEST_F(AppSkarnel, AttractModeMissionEndsAfterNinetySecondsOfGameTime) {

@@ -222,11 +222,12 @@ head -c 20000 "$demo/data/_lvl_pc/demo/demo.lvl" >"$lvl/demo/demo.lvl"
 run
 expect_fatal "cut mission level" '"demo/demo.lvl" cannot be read whole' "demo/demo.lvl: a damaged chunk"
 
-# A level the mission script reads, missing: the mission would have nothing in it.
+# A level the mission script reads, missing: it is left out with a warning, and the mission,
+# whose sides' unit classes that level held, cannot be played.
 fresh
 rm "$lvl/demo/demo.lvl"
 run
-expect_fatal "missing mission level" 'demo.lvl" is missing or cannot be opened'
+expect_fatal "missing mission level" 'demo.lvl" is missing or cannot be opened' 'cannot be played'
 
 # A level whose chunk claims the chunks after it as its own reads whole, as the file's walk
 # sees it, but the classes in those chunks are never defined. A side whose unit classes are all

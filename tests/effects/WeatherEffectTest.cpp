@@ -432,6 +432,43 @@ TEST_F(EffectWeather, RenderRangeAndReflections) {
   EXPECT_FLOAT_EQ(Rain().GetLastFar(), 10.0f);
 }
 
+// A shelter shaped as a cylinder lying along X or Z is seen by its length along that axis: one
+// that reaches into the view only with its far end still covers the rain there.
+TEST_F(EffectWeather, ACylinderShelterLyingAlongXOrZIsSeenByItsLength) {
+  Configure("Precipitation", [](EffectWriter& fx) { fx.Item(k::kEnable, {1.0f}); });
+  struct Case {
+    const char* name;
+    VekVector3 centre, x, y, z;  // the placement's rows: y is the cylinder's axis
+    float radius, halfLength;
+    uint32_t shape;
+  };
+  const Case cases[] = {
+      // From x = 2 to 22 at 5 m ahead: only its end is in view.
+      {"along X", {12, 0, -5}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, 0.5f, 10.0f, VuvRegion::REGION_CYLINDER_X},
+      // From 5 m to 45 m ahead: only its near end is within the range.
+      {"along Z", {0, 0, -25}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}, 0.5f, 20.0f, VuvRegion::REGION_CYLINDER_Z},
+  };
+  for (const Case& c : cases) {
+    Rain().Cleanup();
+    Rain().Update(0.0f);
+    VuvRegionDesc desc;
+    desc.matrix.SetXAxis(c.x);
+    desc.matrix.SetYAxis(c.y);
+    desc.matrix.SetZAxis(c.z);
+    desc.matrix.SetTranslation(c.centre);
+    desc.size = VekVector4(c.radius, c.halfLength, 0.0f, 0.0f);
+    desc.typeHash = VuvRegion::kCylinderHash;
+    VuvRegionFactory* factory = VuvRegionFactory::Find("rainshadow");
+    ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(factory->Create(desc, "rainshadow"), 1) << c.name;
+    PrecipitationEffect::RainShadowRegion* shelter = Rain().GetRainShadows().front();
+    ASSERT_EQ(shelter->GetShape(), c.shape) << c.name;
+    Rain().Render(0);
+    EXPECT_TRUE(shelter->visible) << c.name;
+    EXPECT_FLOAT_EQ(Rain().GetLastFar(), 30.0f) << c.name;
+  }
+}
+
 // A cell at depth F is not drawn and one beyond the fade start fades; one at the fade start
 // exactly keeps the full alpha.
 TEST_F(EffectWeather, RenderFadesTheFarCells) {

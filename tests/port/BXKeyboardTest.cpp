@@ -43,6 +43,9 @@ TEST(BXKeyboard, KeysAreNamedByTheirCharacterOrByTheStringsTable) {
       {kKeyReturn, "Return"}, {kKeySpace, "Space"},  // a space is not a name
       {kKeyF1, "VK_MAC_F1"},  // a key the table lacks: its table name
       {kKeyIsoSection, ""},   {200, ""},
+      // The keypad's keys by their characters, on any layout.
+      {kKeyPad1, "1"},        {kKeyPadPlus, "+"},     {kKeyPadPeriod, "."},
+      {kKeyPadEquals, "="},   {kKeyPadEnter, "VK_MAC_KP_ENTER"},
   };
   for (const Case& c : kCases) EXPECT_EQ(BXKeyboard::GetKeyName(c.code), c.name) << c.code;
   bxForgetLocalizedStrings();

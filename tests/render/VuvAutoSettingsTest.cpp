@@ -323,7 +323,10 @@ TEST_F(RenderAutoSettings, TheMachinesExtensionsGiveGeneration3) {
   EXPECT_EQ(VuvAutoSettings::GetEffectiveProcessorSpeed(), 3000);
   // The inventory was taken from the same device.
   ASSERT_EQ(pcVuvDeviceEnumerator::GetAdapters().size(), 1u);
-  EXPECT_GE(pcVuvDeviceEnumerator::GetAdapters()[0].devices[0].caps.maxSimultaneousTextures, 1u);
+  const auto& caps = pcVuvDeviceEnumerator::GetAdapters()[0].devices[0].caps;
+  EXPECT_GE(caps.maxSimultaneousTextures, 1u);
+  EXPECT_GE(caps.maxTextureWidth, 1024u);  // what every desktop context takes at least
+  EXPECT_EQ(caps.maxTextureHeight, caps.maxTextureWidth);
   VuvRenderer::Cleanup();
   VuvRenderer::pcSetMainWindow(nullptr, true);
 }

@@ -454,12 +454,14 @@ TEST_F(RenderPixels, QuadDrawnIntoBufferSlotAndCopiedBack) {
   VuvRenderer::BeginFrame();
   VuvRenderer::pcSetRenderTarget(slot, nullptr);
   EXPECT_EQ(VuvRenderer::pcGetMaxZDepth(), 16777215.0f);
+  EXPECT_EQ(device->GetDepthStencilSurface(), nullptr);  // the buffer draws without depth
   VuvRenderer::pcClear(1, VuvColor{0, 0, 0, 255}, 1.0f, 0);
   const uint8_t blue[4] = {255, 0, 0, 255};
   pcVuvPrimitive* quad = Quad(0, 0, 32, 64, 0.5f, blue);
   Submit(quad, shader);
   VuvRenderer::pcFlush(63);
   VuvRenderer::pcSetRenderTarget(nullptr, depth);
+  EXPECT_EQ(device->GetDepthStencilSurface(), depth);
   ASSERT_EQ(device->StretchRect(slot->GetLevel(0), nullptr, device->GetBackBufferSurface(), nullptr,
                                 D3DTEXF_POINT),
             D3D_OK);

@@ -13,6 +13,7 @@
 #include "render/VuvLodManager.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneObject.h"
+#include "render/VuvShadowProxy.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -293,30 +294,46 @@ TEST_F(RenderScene, ReflectionPassSkipsUnreflectedObjects) {
   EXPECT_EQ(CallsOf(mirrored), 1);
 }
 
-// Objects without a level-of-detail record (shadow proxies, beams): the near and reflection
-// passes draw them at once at level 0 with their own flags, culled like any other; the far pass
+// Objects without a level-of-detail record of their own (shadow proxies) take the default one:
+// the near and reflection passes draw them in the sorted pass, back to front among the
+// transparent objects, at level 0 with their own flags, and not from 1000 m on; the far pass
 // never does.
-TEST_F(RenderScene, ObjectsWithoutLodDataDrawAtOnceInNearAndReflectionPasses) {
+TEST_F(RenderScene, ObjectsWithoutLodDataDrawInTheSortedPassUpTo1000Metres) {
+  VuvLodData transparent = nearLod;
+  transparent.lodClass = -1;
   TestObject proxy(nullptr, {0, 0, -30}, 2.0f);
   TestObject behind(nullptr, {0, 0, 30}, 2.0f);
-  proxy.Activate();
-  behind.Activate();
+  TestObject beyond(nullptr, {0, 0, -1001}, 2.0f);
+  TestObject farther(&transparent, {0, 0, -60}, 1.0f);
+  TestObject nearer(&transparent, {0, 0, -10}, 1.0f);
+  std::vector<bool> sortedPass;
+  for (TestObject* o : {&proxy, &behind, &beyond, &farther, &nearer}) {
+    o->Activate();
+    o->onRender = [&] { sortedPass.push_back(manager->IsInTransparentPass()); };
+  }
   manager->_SetupStaticWorld();
   const uint32_t passes[] = {0, VuvSceneManager::RENDER_REFLECTION,
                              VuvSceneManager::RENDER_FARSCENE};
   for (const uint32_t pass : passes) {
     gCalls.clear();
+    sortedPass.clear();
     manager->_Render(pass, pass == VuvSceneManager::RENDER_REFLECTION ? &camera : nullptr);
     EXPECT_EQ(CallsOf(&behind), 0) << pass;
+    EXPECT_EQ(CallsOf(&beyond), 0) << pass;
     if (pass == VuvSceneManager::RENDER_FARSCENE) {
       EXPECT_EQ(CallsOf(&proxy), 0);
       continue;
     }
-    ASSERT_EQ(CallsOf(&proxy), 1) << pass;
-    EXPECT_EQ(gCalls[0].level, 0);
-    EXPECT_FLOAT_EQ(gCalls[0].fade, 1.0f);
-    EXPECT_EQ(gCalls[0].flags, pass | proxy.GetRenderFlags());
+    ASSERT_EQ(gCalls.size(), 3u) << pass;
+    EXPECT_EQ(gCalls[0].object, &farther) << pass;
+    EXPECT_EQ(gCalls[1].object, &proxy) << pass;
+    EXPECT_EQ(gCalls[2].object, &nearer) << pass;
+    EXPECT_EQ(gCalls[1].level, 0);
+    EXPECT_FLOAT_EQ(gCalls[1].fade, 1.0f);
+    EXPECT_EQ(gCalls[1].flags, pass | proxy.GetRenderFlags());
+    EXPECT_EQ(sortedPass, std::vector<bool>(3, true)) << pass;
   }
+  EXPECT_EQ(VuvShadowProxy().GetLodData(), &rednoloddata);
 }
 
 TEST_F(RenderScene, FarPass) {

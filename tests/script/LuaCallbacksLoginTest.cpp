@@ -342,12 +342,15 @@ TEST_F(ScriptLoginRows, LoadsSavesAndLogoutsReachTheirCompletions) {
   EXPECT_EQ(gUsers[1], 1);
   EXPECT_EQ(gUsers[0], -1);
 
-  // A failed load resets the profiles.
+  // A failed load resets the profiles, and the one asked for still becomes the first local
+  // player's.
   gOpSucceeds = false;
   ASSERT_TRUE(Run("done = {} ScriptCB_StartLoadProfile(ScriptCB_tounicode('Dee'))"));
   EXPECT_EQ(Done(), "load nil;");
   EXPECT_TRUE(gRecords[1].name.empty());
-  EXPECT_EQ(gLoginCalls.back(), "reset all");
+  ASSERT_GE(gLoginCalls.size(), 2u);
+  EXPECT_EQ(gLoginCalls[gLoginCalls.size() - 2], "reset all");
+  EXPECT_EQ(gLoginCalls.back(), "select 0 0");
 
   // Saving clears the saved profile's dirty byte and ends memory mode.
   gOpSucceeds = true;

@@ -80,10 +80,10 @@ TEST_F(PropLayerRead, CellSpacingSetsStrideOrObjectsPerCell) {
   EXPECT_EQ(PropGenerator::mPropLayers[0].mObjectsPerCell, 1);
 }
 
-// A spacing outside what a layer can mean (denser than 16 a cell, sparser than one cell in 512,
-// negative, NaN, infinite) is refused with a warning before any cast, and the layer grows one
-// object a cell; the bounds themselves are taken.
-TEST_F(PropLayerRead, CellSpacingOutOfRangeIsRefused) {
+// A spacing denser than 16 a cell or sparser than one cell in 512 (infinite too) is held to that
+// bound with a warning before any cast; a negative or NaN one is left out with a warning (the
+// layer keeps one object a cell); the bounds themselves are taken.
+TEST_F(PropLayerRead, CellSpacingOutOfRangeIsHeldToItsBounds) {
   PropTestModel rock("rock");
   struct Case {
     float spacing;
@@ -92,14 +92,16 @@ TEST_F(PropLayerRead, CellSpacingOutOfRangeIsRefused) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {1e-5f, 1, 1, true},   // would plant 100,000 objects in one cell
+      {1e-5f, 1, 16, true},  // would plant 100,000 objects in one cell
       {0.0625f, 1, 16, false},
-      {0.05f, 1, 1, true},
+      {0.05f, 1, 16, true},
       {512.0f, 512, 1, false},
-      {1e10f, 1, 1, true},   // past any int
+      {600.0f, 512, 1, true},
+      {1e10f, 512, 1, true},  // past any int
       {-4.0f, 1, 1, true},
+      {-0.5f, 1, 1, true},
       {nan, 1, 1, true},
-      {std::numeric_limits<float>::infinity(), 1, 1, true},
+      {std::numeric_limits<float>::infinity(), 512, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spacing);
@@ -112,6 +114,29 @@ TEST_F(PropLayerRead, CellSpacingOutOfRangeIsRefused) {
     EXPECT_EQ(PropGenerator::mPropLayers[0].mCellStride, c.stride);
     EXPECT_EQ(PropGenerator::mPropLayers[0].mObjectsPerCell, c.perCell);
     EXPECT_EQ(log.Contains("CellSpacing"), c.warned);
+  }
+}
+
+// A second CellSpacing item sets the stride again; the objects per cell change only with a
+// spacing below 1.
+TEST_F(PropLayerRead, ASecondCellSpacingKeepsTheObjectsPerCellUnlessItIsBelowOne) {
+  PropTestModel rock("rock");
+  struct Case {
+    float first, second;
+    int stride, perCell;
+  };
+  const Case cases[] = {{0.25f, 4.0f, 4, 4}, {4.0f, 0.5f, 1, 2}, {0.25f, 0.5f, 1, 2}, {0.25f, -1.0f, 1, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    PropGenerator::Cleanup();
+    PropGenerator::Init();
+    PropSource s;
+    PropLayerSource layer{0.0f, c.first, {Rock()}};
+    layer.laterCellSpacing = c.second;
+    s.layers.push_back(layer);
+    ReadProps(s);
+    EXPECT_EQ(PropGenerator::mPropLayers[0].mCellStride, c.stride);
+    EXPECT_EQ(PropGenerator::mPropLayers[0].mObjectsPerCell, c.perCell);
   }
 }
 

@@ -53,6 +53,7 @@ void WritePropLayer(ChunkWriter& w, const PropLayerSource& layer) {
   w.Begin("SCOP");  // the layer block
   if (layer.cellSpacing) w.Item(propkey::kCellSpacing, {*layer.cellSpacing});
   for (const PropModelSource& model : layer.models) WritePropModel(w, model);
+  if (layer.laterCellSpacing) w.Item(propkey::kCellSpacing, {*layer.laterCellSpacing});
   w.End();
 }
 

@@ -37,6 +37,7 @@ struct PropLayerSource {
   float index = 0.0f;
   std::optional<float> cellSpacing;
   std::vector<PropModelSource> models;
+  std::optional<float> laterCellSpacing{};  // a second CellSpacing item, after the models
 };
 
 struct PropPathSource {

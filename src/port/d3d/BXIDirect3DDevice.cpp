@@ -178,6 +178,9 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
   GLfloat anisotropy = 1.0f;
   gGL.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
   mMaxAnisotropy = anisotropy >= 1.0f ? static_cast<uint32_t>(anisotropy) : 1;
+  GLint textureSize = 0;
+  gGL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
+  mMaxTextureSize = static_cast<uint32_t>(std::max(textureSize, 0));
 
   mDummyTexture =
       BXD3DNew<IDirect3DTexture9>(kDummySize, kDummySize, 1u, 0u, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);

@@ -151,6 +151,8 @@ class BXIDirect3DDevice : public IUnknown {
 
   uint32_t GetNumTextureUnits() const { return mNumTextureUnits; }
   uint32_t GetMaxAnisotropy() const { return mMaxAnisotropy; }
+  // The widest and highest texture the context takes, texels.
+  uint32_t GetMaxTextureSize() const { return mMaxTextureSize; }
   BXWindow* GetWindow() const { return mWindow; }
   BXGLBackBufferWindow* GetBackBuffer() const { return mBackBuffer; }
 
@@ -210,6 +212,7 @@ class BXIDirect3DDevice : public IUnknown {
 
   uint32_t mNumTextureUnits = 0;
   uint32_t mMaxAnisotropy = 1;
+  uint32_t mMaxTextureSize = 0;
   IDirect3DTexture9* mDummyTexture = nullptr;
   uint32_t mRenderStates[kD3DRenderStateCount] = {};
   D3DVIEWPORT9 mViewport{};

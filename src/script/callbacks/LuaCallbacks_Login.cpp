@@ -138,9 +138,11 @@ void LoadProfileDone(bool success) {
       ClearDirty(i);
       if (LoginSvc().sanityCheckProfile) LoginSvc().sanityCheckProfile(i);
     }
-    if (loaded & 2) Select(1, 1);
-    if (loaded & 1) Select(0, 0);
   }
+  // Loaded or reset, the profiles asked for become the local players' own: a failed load
+  // leaves no local player holding the name of a profile that is not there.
+  if (loaded & 2) Select(1, 1);
+  if (loaded & 1) Select(0, 0);
   CallLoginDone("ifs_saveop_LoadProfileDone", success);
 }
 

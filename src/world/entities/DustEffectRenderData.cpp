@@ -10,6 +10,7 @@
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
+#include "render/shaders/pcParticleShader.h"
 #include "render/shaders/pcVuvShader.h"
 #include "world/entities/DustEffectClass.h"
 #include "world/entities/PatchRenderable.h"
@@ -57,6 +58,10 @@ DustEffectRenderData::DustEffectRenderData(DustEffectClass* type)
         VuvRenderer::pcGetGeometryMode() == 1 ? kCompressedFormat : kFloatFormat;
     mShader = pcVuvShader::Create(PatchRenderable::kParticleShader, format, &type->mTexture, 1,
                                   0x10004, VuvColor::WHITE, VuvColor::BLACK);
+    // Dust fades out as it nears the camera, so a cloud passed through never fills the view.
+    if (mShader != nullptr && mShader->GetRenderTypeHash() == pcParticleShader::s_uiRenderTypeHash) {
+      static_cast<pcParticleShader*>(mShader)->m_bNearFade = true;
+    }
   }
   if (type->mNumParticles > 0) {
     mHeap = new VekHeap<int32_t, float>(type->mNumParticles, kHeapSentinel);

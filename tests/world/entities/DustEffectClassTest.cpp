@@ -24,6 +24,7 @@
 #include "world/ClientWorld.h"
 #include "world/entities/CloudClusterClass.h"
 #include "world/entities/CloudClusterObject.h"
+#include "render/shaders/pcParticleShader.h"
 #include "world/entities/DustEffect.h"
 #include "world/entities/DustEffectRenderData.h"
 #include "world/entities/PatchRenderable.h"
@@ -293,6 +294,20 @@ TEST_F(WorldDust, PlacedEffectDrawsItsTypeWithItsAlphaAndNothingInAReflection) {
   EXPECT_EQ(data->GetPrimitive(), nullptr);
   effect->Render(0, 1.0f, 0);
   EXPECT_TRUE(gDustDrawn.empty());
+}
+
+// A placed dust effect draws with the particle shader's near-camera fade on: dust the camera
+// passes through thins out instead of filling the view.
+TEST_F(WorldDust, PlacedDustDrawsWithTheNearCameraFade) {
+  pcRegisterShaderKinds();  // as the program does before any level is read
+  auto type = Type({{D::kParticleCount, "2"}, {D::kTexture, "dust_puff"}});
+  const std::unique_ptr<DustEffect> effect = Place(type.get(), VekVector3(0.0f, 0.0f, -10.0f));
+  ASSERT_NE(effect, nullptr);
+  ASSERT_NE(type->mRenderData, nullptr);
+  pcVuvShader* shader = type->mRenderData->GetShader();
+  ASSERT_NE(shader, nullptr);
+  ASSERT_EQ(shader->GetRenderTypeHash(), pcParticleShader::s_uiRenderTypeHash);
+  EXPECT_TRUE(static_cast<pcParticleShader*>(shader)->m_bNearFade);
 }
 
 TEST_F(WorldDust, RenderDataWritesCameraFacingQuadsFarFirst) {
