@@ -45,6 +45,7 @@
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
+#include "tests/vehicle/FullEmitterPool.h"
 #include "support/NetRecordImage.h"
 #include "support/NetUpdateRound.h"
 #include "support/RecordingEffect.h"
@@ -682,6 +683,29 @@ TEST_F(VehicleGorvak, DyingBlastsRideTheirBones) {
   }
   EXPECT_GT(riding, 0);
   EXPECT_LT(riding, blast.GetBuiltCount());
+  AnimationClock::deltaTime = nullptr;
+}
+
+// With every particle emitter in use a dying Gorvak's blasts are refused: it goes on dying and
+// drawing with no blast placed, and the pool stays full.
+TEST_F(VehicleGorvak, DyingBlastsWithAFullEmitterPool) {
+  type->SetProperty(EntityGeometryClass::kSoftCollisionPrim, "spine sphere bone_spine2 0 0 0 0.3 0 0");
+  SustainedParticles explosion("explosion");
+  SustainedParticles medium("med_explosion");
+  SustainedParticles small("small_explosion");
+  AnimationClock::deltaTime = [] { return 0.25f; };
+  {
+    FullEmitterPool full(explosion);
+    const int live = ParticleEmitterObject::LiveCount();
+    ASSERT_GT(live, 0);
+    EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(g, nullptr);
+    g->SetAlive(false);
+    Turns(g, 1, 0.0f);
+    ASSERT_EQ(g->GetState(), EntityGorvak::kDying);
+    for (int i = 0; i < 20; ++i) g->Render(0, 1.0f, 0);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), live);
+  }
   AnimationClock::deltaTime = nullptr;
 }
 

@@ -33,6 +33,7 @@
 #include "effects/DecalManager.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
+#include "tests/vehicle/FullEmitterPool.h"
 #include "entity/AnimationClock.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
@@ -381,6 +382,28 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), 1);
   SKEffect::s_EffectClasses.Remove(VekHash("smoke").Get());
   type->mDeathExplosion = nullptr;
+}
+
+// With every particle emitter in use a dying walker's wreck effect is refused: the walker goes
+// on dying and drawing with no effect placed, and the pool stays full.
+TEST_F(VehicleWalker, WreckEffectsWithAFullEmitterPool) {
+  SustainedParticles smoke("smoke");
+  type->SetProperty(kWalkerWreckEffect, "smoke");
+  AnimationClock::deltaTime = [] { return 0.25f; };
+  {
+    FullEmitterPool full(smoke);
+    const int live = ParticleEmitterObject::LiveCount();
+    ASSERT_GT(live, 0);
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr);
+    w->SetAlive(false);
+    EXPECT_TRUE(w->Update(kWalkerTurn));
+    ASSERT_TRUE(w->IsDead());
+    for (int i = 0; i < 20; ++i) w->Render(0, 1.0f, 0);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), live);
+  }
+  smoke.Unfile();
+  AnimationClock::deltaTime = nullptr;
 }
 
 // At its death-shake time a dying walker shakes the first view once, by 1 - d^2 / R^2 for the
