@@ -43,6 +43,8 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "support/TestGameObject.h"
+#include "ai/ControllerManager.h"
+#include "ai/ProcessedInputs.h"
 #include "ai/UnitMobileController.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFollower.h"
@@ -1031,6 +1033,53 @@ TEST_F(VehicleHover, SteeringAnimationFollowsTheDriver) {
   h->SetPilot(nullptr);
   hovers.clear();
   VuvAnimation::ClearTable();
+}
+
+// A human driver's reload key reaches the vehicle's weapons: the player controller sets the
+// hover's reload control from the pressed key, and the weapon, half a clip down, reloads in
+// the same turn of the loop.
+TEST_F(VehicleHover, DriversReloadKeyReloadsTheWeapon) {
+  WeaponCannonClass gun(VekHash("hover_gun").Get());
+  gun.SetProperty(0x7BFF9EC9, "30");  // RoundsPerClip
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.weaponAmmo[0] = 4;
+  type->mWeapons.numWeapons = 1;
+  static ProcessedInputs move;
+  move = ProcessedInputs{};
+  GameHooks::playerInputs = [](int player) { return player == 0 ? &move : nullptr; };
+  ControllerManager::Reset();
+  ControllerManager::Init();
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  desc.playerIndex = 0;
+  auto* h = static_cast<EntityHover*>(type->Build(desc));
+  ASSERT_NE(h, nullptr);
+  hovers.emplace_back(h);
+  h->Init();
+  // A player's soldier takes the driver seat: the seat's controller reads player 0's moves.
+  Character player;
+  player.SetPlayerIndex(0);
+  SeatedPilot pilot(0);
+  pilot.AssignCharacter(&player);
+  h->SetPilot(&pilot);
+  ASSERT_EQ(h->GetPlayerIndex(), 0);
+  Weapon* w = h->GetWeaponPtr(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(h->GetWeaponIndex(0), 0);
+  w->SetClipFill(0.5f);
+  auto turn = [] {
+    ControllerManager::Update(kHoverTurn);
+    Thread::UpdateAll(kHoverTurn, false, false);
+  };
+  turn();
+  EXPECT_EQ(w->GetState(), Weapon::kIdle);  // no key, no reload
+  move.SetPressed(ProcessedInputs::kReload, true);
+  turn();
+  EXPECT_EQ(w->GetState(), Weapon::kReload);
+  h->SetPilot(nullptr);
+  hovers.clear();
+  ControllerManager::Reset();
+  GameHooks::Reset();
 }
 
 namespace {
