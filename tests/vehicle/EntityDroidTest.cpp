@@ -182,6 +182,7 @@ TEST_F(VehicleDroid, PlacementAndBounds) {
   EXPECT_EQ(m.GetTranslation(), (VekVector3{5.0f, 1.0f, 5.0f}));
   EXPECT_FLOAT_EQ(d->GetGridEntry().GetCollisionRadius(), 1.5f);
   EXPECT_FLOAT_EQ(d->GetSmallestCollisionDim(), 0.3f);  // the collision sweep's step is half of it
+  EXPECT_TRUE(d->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   const VekVector3 c = d->GetGridEntry().GetCollisionCenter();
   EXPECT_EQ(d->GetAABBMin(), c - VekVector3(2.5f, 2.5f, 2.5f));
   EXPECT_EQ(d->GetAABBMax(), c + VekVector3(2.5f, 2.5f, 2.5f));

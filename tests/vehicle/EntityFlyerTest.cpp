@@ -231,6 +231,7 @@ TEST_F(VehicleFlyer, PlacementAndIdentity) {
   EXPECT_TRUE(f->IsRtti(EntityFlyer::rttiHashEntityFlyer));
   EXPECT_FALSE(f->IsRtti(EntityHover::rttiHashEntityHover));
   EXPECT_EQ(f->GetGameObjectType(), 0x28);  // a vehicle that flies, not a hover
+  EXPECT_TRUE(f->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   EXPECT_EQ(f->GetCollisionType(), kCollisionSoft);
   Steps(f, 1);
   EXPECT_EQ(f->GetCollisionType(), kCollisionStatic);

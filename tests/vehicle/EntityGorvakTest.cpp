@@ -200,6 +200,7 @@ TEST_F(VehicleGorvak, BuildAndIdentity) {
   EXPECT_EQ(g->GetDirection(), 0);
   EXPECT_FLOAT_EQ(g->GetSmallestCollisionDim(), 1.5f);
   EXPECT_EQ(g->GetGameObjectType(), 0x18);  // a vehicle, of the walking kind
+  EXPECT_TRUE(g->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   // The pilot's fate when the Gorvak dies comes from its definition: 1 dies inside, 0 is thrown.
   EXPECT_EQ(g->GetPilotDeathType(), 1);
   type->mControllableClass.pilotDeath = 0;

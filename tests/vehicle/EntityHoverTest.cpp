@@ -171,6 +171,7 @@ TEST_F(VehicleHover, IdentityAndAccessors) {
   EXPECT_FALSE(h->IsRtti(VekHash("EntityFlyer").Get()));
   EXPECT_EQ(h->GetEntityType(), 7);
   EXPECT_EQ(h->GetGameObjectType(), 72);
+  EXPECT_TRUE(h->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   EXPECT_EQ(h->GetCollisionType(), kCollisionRigid);
   EXPECT_FLOAT_EQ(h->GetMaxSpeed(), 20.0f);
   EXPECT_EQ(h->GetControllableClass(), &type->mControllableClass);
@@ -257,6 +258,21 @@ TEST_F(VehicleHover, TasksRunAroundTheCollisionStep) {
   EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, 2.0f);
   Turns(h, 1, 0.0f, 0.0f, 0.0f);
   EXPECT_NEAR(h->GetGroundContact(), 1.0f - kHoverTurn, 1e-6f);
+}
+
+// A hover resting on two hover points, one each side, over the same floor polygon is held up
+// by both in the collision step: the polygon that met the first point is offered to the
+// second as well, so it rises and their roll torques all but cancel.
+TEST_F(VehicleHover, OneFloorPolygonHoldsEveryHoverPoint) {
+  type->SetProperty(0x7a5de0fc, "");                                  // NoSpringJitter
+  type->SetProperty(EntityHoverClass::kSpringSphere, "-1 0.2 5 1");  // spring length 0.5
+  type->SetProperty(EntityHoverClass::kSpringSphere, "1 0.2 5 1");
+  EntityHover* h = Place({0.0f, 0.6f, 0.0f});  // both points 0.2 into the floor, the hull clear
+  ASSERT_NE(h, nullptr);
+  Thread::UpdateAll(kHoverTurn, false, false);
+  EXPECT_GT(h->GetVelocity().y, 0.0f);  // pushed up
+  // One point alone would sink it and tip it by a roll rate near 0.07.
+  EXPECT_NEAR(h->GetAngularVelocity().z, 0.0f, 0.005f);
 }
 
 namespace {

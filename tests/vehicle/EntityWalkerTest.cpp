@@ -236,6 +236,7 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
   }
   EntityWalker* w = walkers.back().get();
   EXPECT_EQ(w->GetEntityType(), 3);
+  EXPECT_TRUE(w->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   EXPECT_EQ(w->GetGameObjectType(), 24);
   EXPECT_EQ(w->GetMaxStrafe(), 0.0f);
   // The pilot's fate when the walker dies comes from its definition: 1 dies inside, 0 is thrown.
