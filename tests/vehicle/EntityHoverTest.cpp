@@ -179,6 +179,22 @@ TEST_F(VehicleHover, IdentityAndAccessors) {
   EXPECT_TRUE(h->IsReservedForPlayer());
 }
 
+// A type whose data names no health type is a vehicle by its root: it is targeted as one and
+// takes a hit by the vehicle scale, not the soldier's, and is lit as a moving model.
+TEST_F(VehicleHover, ARootsTypeIsTargetedAndDamagedAsAVehicle) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetTargetCategory(), DamageDesc::kVehicle);
+  EXPECT_TRUE(type->IsDynamic());
+  EXPECT_EQ(type->mControllableClass.pilotType, ControllableClass::kPilotVehicle);
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  hit.scale[DamageDesc::kVehicle] = 0.5f;
+  EXPECT_TRUE(h->ApplyDamage(hit, {1.0f, 0.0f, 0.0f}, h->GetMatrix().GetTranslation(), -1, Damageable::kDamageHealth));
+  EXPECT_FLOAT_EQ(h->GetCurHealth(), 95.0f);
+}
+
 // Two turret sections and three passenger seats make six seats: the driver, the turrets, then
 // the passengers, in that order.
 TEST_F(VehicleHover, SeatsInOrder) {
@@ -937,7 +953,7 @@ TEST_F(VehicleHover, DrawingPosesTheSuspension) {
   h->SetBounceOffset(-0.2f);
   h->Render(0, 1.0f, 0);
   EXPECT_EQ(gDraws, 1);
-  EXPECT_NE(gDrawFlags & VuvModel::kRenderStaticLighting, 0u);
+  EXPECT_EQ(gDrawFlags & VuvModel::kRenderStaticLighting, 0u);  // a moving model, by its root
   const VuvPose& pose = h->GetPose();
   const VekMatrix* spring = pose.FindJointMatrix(VekTEMPHash("suspension"));
   ASSERT_NE(spring, nullptr);

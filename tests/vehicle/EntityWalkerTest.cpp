@@ -248,6 +248,21 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
   EXPECT_EQ(VehiclePools::Walker().GetInUse(), 2u);
 }
 
+// A type whose data names no health type is a vehicle by its root: it is targeted as one,
+// takes a hit by the vehicle scale, not the soldier's, and is lit as a moving model.
+TEST_F(VehicleWalker, ARootsTypeIsTargetedAndDamagedAsAVehicle) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetTargetCategory(), DamageDesc::kVehicle);
+  EXPECT_TRUE(type->IsDynamic());
+  EXPECT_EQ(type->mControllableClass.pilotType, ControllableClass::kPilotVehicle);
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  hit.scale[DamageDesc::kVehicle] = 0.5f;
+  EXPECT_TRUE(w->ApplyDamage(hit, {1.0f, 0.0f, 0.0f}, w->GetMatrix().GetTranslation(), -1, Damageable::kDamageHealth));
+  EXPECT_FLOAT_EQ(w->GetCurHealth(), 95.0f);
+}
+
 // With the AI debug output and its pathing-radius option on, every update rings a walker within
 // 50 m of the first view's camera in grey at its AI collision radius; a farther one, or one with
 // the option off, gets no ring.
