@@ -108,8 +108,7 @@ EntityFlyerClass::EntityFlyerClass(uint32_t typeId) : EntityGeometryClass(typeId
   vehicle_detail::SetVehicleRootSettings(*this, mControllableClass);
   GameObjectClass::SetProperty(kAISizeType, "FLYER");
   GetCollisionModel().mOwnerFlag0 = true;  // no flyer lands on another
-  for (int i = 0; i < 6; ++i) mCameraTrack.tension[i] = 12.0f;
-  mCameraTrack.tension[6] = 30.0f;
+  // The chase camera keeps the camera settings' own tensions.
   sCurrentSection = -1;
   sWeaponCursor.Reset();
   sPassengerSlotSection = false;
