@@ -386,6 +386,21 @@ TEST_F(VehicleGorvak, TheRolledBallRaisesDustWhileDriven) {
   EXPECT_TRUE(dust.GetBuilt(1)->IsActive());
 }
 
+// A rolled ball steered with no throttle turns at the steer rate, 0.1 rad/s unless the data
+// sets one.
+TEST_F(VehicleGorvak, RolledSteeringWithoutThrottleTurnsAtTheSteerRate) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+  const VekVector3 before = g->GetMatrix().GetZAxis();
+  g->UpdateStateRolling(kGorvakTurn, 0.0f, 1.0f);
+  const VekVector3 after = g->GetMatrix().GetZAxis();
+  const float turned = std::atan2(before.x * after.z - before.z * after.x, DotProduct(before, after));
+  EXPECT_NEAR(std::fabs(turned), 0.1f * kGorvakTurn, 1e-5f);
+}
+
 // A human pilot's steering spins the ball as well.
 TEST_F(VehicleGorvak, HumanSteeringSpins) {
   EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
