@@ -401,6 +401,52 @@ TEST_F(VehicleGorvak, RolledSteeringWithoutThrottleTurnsAtTheSteerRate) {
   EXPECT_NEAR(std::fabs(turned), 0.1f * kGorvakTurn, 1e-5f);
 }
 
+// With nothing else on the channel, the weapon-cycle switch of a local player plays the
+// refusal offline and in a network game's client world; the host world's copy of the Gorvak
+// stays quiet, so his machine hears it once.
+TEST_F(VehicleGorvak, WeaponChangeRefusedAloudForTheLocalViewOnly) {
+  WeaponCannonClass gun(VekHash("gorvak_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  WeaponClass::sWeaponChangeUnableSound.SetID("gorvak_no_change");
+  static int refusals = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    if (sound.GetID() == WeaponClass::sWeaponChangeUnableSound.GetID()) ++refusals;
+  };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  static bool network = false, client = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  GameHooks::isClientWorld = [] { return client; };
+  struct Case {
+    bool network, client;
+    int refusals;
+  };
+  const Case cases[] = {{false, false, 1}, {true, true, 1}, {true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.network << " " << c.client);
+    network = c.network;
+    client = c.client;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.matrix.SetTranslation({0.0f, 0.05f, 0.0f});
+    desc.playerIndex = 0;  // player slot 0, at this machine
+    auto* g = static_cast<EntityGorvak*>(type->Build(desc));
+    ASSERT_NE(g, nullptr);
+    units.emplace_back(g);
+    g->Init();
+    ASSERT_GE(g->GetWeaponIndex(0), 0);
+    refusals = 0;
+    g->GetSwitchButton(0).counter = 1;
+    g->SetSwitch(1.0f, 0);
+    ASSERT_TRUE(g->Update(kGorvakTurn));
+    EXPECT_EQ(refusals, c.refusals);
+    units.clear();  // the Gorvak's weapon goes before its definition
+  }
+  GameSound::sPlayObserver = nullptr;
+  WeaponClass::sWeaponChangeUnableSound = GameSound{};
+}
+
 // A human pilot's steering spins the ball as well.
 TEST_F(VehicleGorvak, HumanSteeringSpins) {
   EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
