@@ -57,6 +57,8 @@
 #include "world/VuvWater.h"
 #include "sound/GameSound.h"
 #include "weapon/ExplosionClass.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "weapon/WeaponCannon.h"
 
 namespace {
@@ -948,6 +950,43 @@ TEST_F(VehicleFlyer, WeaponChangeRefusedAloudForTheLocalViewOnly) {
   }
   GameSound::sPlayObserver = nullptr;
   WeaponClass::sWeaponChangeUnableSound = GameSound{};
+  GameHooks::Reset();
+}
+
+// A killed flyer its player watched in first person returns his view to third person; the
+// host world of a network game shows no views and leaves the view alone, which the client
+// world's copy returns.
+TEST_F(VehicleFlyer, KillReturnsTheLocalViewToThirdPerson) {
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  static bool network = false, client = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  GameHooks::isClientWorld = [] { return client; };
+  struct Case {
+    bool network, client;
+    bool firstPersonAfter;
+  };
+  const Case cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.network << " " << c.client);
+    Tracker::Cleanup();
+    FirstPerson::PreInit();
+    network = c.network;
+    client = c.client;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.playerIndex = 0;
+    auto* f = static_cast<EntityFlyer*>(type->Build(desc));
+    ASSERT_NE(f, nullptr);
+    flyers.emplace_back(f);
+    f->Track(0);
+    ASSERT_NE(f->GetTracker(), nullptr);
+    Tracker::SetFirstPersonView(0, true);
+    FirstPerson::Activate(0, true);
+    f->Kill();
+    EXPECT_EQ(FirstPerson::IsActive(0), c.firstPersonAfter);
+    flyers.clear();
+  }
+  Tracker::Cleanup();
   GameHooks::Reset();
 }
 
