@@ -113,6 +113,7 @@ bool EntityGorvak::Update(float dt) {
     SetPosition(p);
     mVelocity.y -= kGravity * dt;
   }
+  vehicle_detail::DrawPathingRadius(*this);
   return true;
 }
 

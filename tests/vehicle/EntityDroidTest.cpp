@@ -31,6 +31,7 @@
 #include "support/NetRecordImage.h"
 #include "support/TestGameObject.h"
 #include "vehicle/VehiclePools.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "tests/vehicle/VehicleTestFloor.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/WeaponShield.h"
@@ -186,6 +187,16 @@ TEST_F(VehicleDroid, PlacementAndBounds) {
   const VekVector3 c = d->GetGridEntry().GetCollisionCenter();
   EXPECT_EQ(d->GetAABBMin(), c - VekVector3(2.5f, 2.5f, 2.5f));
   EXPECT_EQ(d->GetAABBMax(), c + VekVector3(2.5f, 2.5f, 2.5f));
+}
+
+// The AI debug ring of a droid near the first view.
+TEST_F(VehicleDroid, PathingRadiusNearTheFirstView) {
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntityDroid* d = Place(at);
+        return d != nullptr && d->Update(kDroidTurn) ? d : nullptr;
+      },
+      [&] { droids.clear(); });
 }
 
 // Holding the pitch axis for three seconds at 0.5 rad/s ends at the limit 1.0, not 1.5.

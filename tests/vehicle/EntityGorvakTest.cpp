@@ -46,6 +46,7 @@
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
 #include "tests/vehicle/FullEmitterPool.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "support/NetRecordImage.h"
 #include "support/NetUpdateRound.h"
 #include "support/RecordingEffect.h"
@@ -445,6 +446,16 @@ TEST_F(VehicleGorvak, WeaponChangeRefusedAloudForTheLocalViewOnly) {
   }
   GameSound::sPlayObserver = nullptr;
   WeaponClass::sWeaponChangeUnableSound = GameSound{};
+}
+
+// The AI debug ring of a Gorvak near the first view.
+TEST_F(VehicleGorvak, PathingRadiusNearTheFirstView) {
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntityGorvak* g = Place(at);
+        return g != nullptr && g->Update(kGorvakTurn) ? g : nullptr;
+      },
+      [&] { units.clear(); });
 }
 
 // A human pilot's steering spins the ball as well.

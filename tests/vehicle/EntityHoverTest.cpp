@@ -20,6 +20,7 @@
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "tests/vehicle/VehicleMusicCases.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -52,6 +53,7 @@
 #include "render/VuvAnimation.h"
 #include "anim/ZephyrSkeletonShared.h"
 #include "tools/level/LevelWriter.h"
+#include "render/VuvDebug.h"
 #include "render/VuvModel.h"
 #include "render/VuvSegment.h"
 #include "render/VuvShadingState.h"
@@ -859,7 +861,8 @@ TEST_F(VehicleHover, StrafeFoldsIntoTurnForAHumanDriver) {
 }
 
 // The AI's side-step: a wall across the way to the destination moves the destination a
-// quarter of the look-ahead aside and halves the thrust.
+// quarter of the look-ahead aside and halves the thrust. With the AI debug output on, the
+// look-ahead is drawn in yellow and, after a hit, the way to the moved destination in cyan.
 TEST_F(VehicleHover, AISideStepsAWall) {
   ChunkWriter mesh;
   WriteCollisionMesh(mesh, BuildCollisionMesh(BoxMeshSource("wall", VekVector3{-5.0f, 0.0f, 10.0f},
@@ -883,7 +886,20 @@ TEST_F(VehicleHover, AISideStepsAWall) {
     h->SetVelocity({0.0f, 0.0f, 10.0f});  // looks 15 m ahead
     const VekVector3 goal{0.0f, 0.0f, 100.0f};
     h->SetDest(goal, goal, VekVector3{0.0f, 0.0f, 1.0f}, 0, 0.0f, 0.0f);
+    AIUtil::gAIDebugOutput = true;
+    VuvDebug::EndFrame();
+    const VekVector3 from = h->GetMatrix().GetTranslation() + VekVector3{0.0f, 1.0f, 0.0f};
     EXPECT_TRUE(h->UpdateIndirect(kHoverTurn));
+    AIUtil::gAIDebugOutput = false;
+    ASSERT_EQ(VuvDebug::GetLineCount(), 1 + withWall);
+    EXPECT_EQ(VuvDebug::GetLine(0).from, from);
+    EXPECT_NEAR(Length(VuvDebug::GetLine(0).to - (from + VekVector3{0.0f, 0.0f, 15.0f})), 0.0f, 1e-3f);
+    EXPECT_EQ(VuvDebug::GetLine(0).colour, VuvColor::YELLOW);
+    if (withWall) {
+      EXPECT_EQ(VuvDebug::GetLine(1).colour, VuvColor::CYAN);
+      EXPECT_NEAR(std::fabs(VuvDebug::GetLine(1).to.x - from.x), 15.0f * 0.25f, 1e-3f);  // stepped aside
+    }
+    VuvDebug::EndFrame();
     thrusts[withWall] = h->GetAxis(EntityHover::kAxisThrust);
     if (withWall) wall->RemoveFromCollisionManager();
     hovers.clear();
@@ -902,7 +918,7 @@ uint32_t gDrawFlags = 0;
 
 // Drawing: the suspension bone rides the bounce and the arm bones swing to it, and the pilot
 // aimer turns its bone, in the hover's own pose (the model's bind pose is untouched); the model
-// is drawn with static lighting for a static definition; a killed hover draws nothing.
+// is drawn without static lighting, a hover being a moving model; a killed hover draws nothing.
 TEST_F(VehicleHover, DrawingPosesTheSuspension) {
   VuvModel::Info info;
   info.boxMin = {-1.0f, 0.0f, -2.0f};
@@ -1000,6 +1016,16 @@ class SeatedPilot : public Controllable {
 };
 
 }  // namespace
+
+// The AI debug ring of a hover near the first view.
+TEST_F(VehicleHover, PathingRadiusNearTheFirstView) {
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntityHover* h = Place(at);
+        return h != nullptr && h->Update(kHoverTurn) ? h : nullptr;
+      },
+      [&] { hovers.clear(); });
+}
 
 // The vehicle music plays for a human driver when one player plays at this machine, whatever
 // his player slot in a network game; two players sharing the screen hear none, nor does a bot.

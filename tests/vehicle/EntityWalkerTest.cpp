@@ -26,6 +26,7 @@
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "tests/vehicle/VehicleMusicCases.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "collision/Restrictor.h"
 #include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
@@ -267,34 +268,12 @@ TEST_F(VehicleWalker, ARootsTypeIsTargetedAndDamagedAsAVehicle) {
 // 50 m of the first view's camera in grey at its AI collision radius; a farther one, or one with
 // the option off, gets no ring.
 TEST_F(VehicleWalker, PathingRadiusNearTheFirstView) {
-  const VekVector3 eye = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
-  AIUtil::gAIDebugOutput = true;
-  struct Case {
-    int option;
-    float away;
-    int rings;
-  };
-  const Case cases[] = {{1, 10.0f, 1}, {1, 60.0f, 0}, {0, 10.0f, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.option << " " << c.away);
-    AIUtil::gAIDebugShowUnitPathingRadius = c.option;
-    EntityWalker* w = Place({eye.x + c.away, eye.y, eye.z});
-    ASSERT_NE(w, nullptr);
-    VuvDebug::EndFrame();
-    EXPECT_TRUE(w->Update(kWalkerTurn));
-    ASSERT_EQ(VuvDebug::GetRadiusCount(), c.rings);
-    if (c.rings > 0) {
-      const VuvDebug::Radius ring = VuvDebug::GetRadius(0);
-      EXPECT_EQ(ring.centre, VekVector3(w->GetMatrix().GetTranslation()));
-      EXPECT_EQ(ring.radius, AIUtil::GetCollisionRadius(w));
-      EXPECT_EQ(ring.colour.r, 128);
-      EXPECT_EQ(ring.colour.a, 128);
-    }
-    walkers.clear();
-  }
-  VuvDebug::EndFrame();
-  AIUtil::gAIDebugOutput = false;
-  AIUtil::gAIDebugShowUnitPathingRadius = 0;
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntityWalker* w = Place(at);
+        return w != nullptr && w->Update(kWalkerTurn) ? w : nullptr;
+      },
+      [&] { walkers.clear(); });
 }
 
 // The walker's music plays for a human driver when one player plays at this machine, whatever
