@@ -773,6 +773,29 @@ TEST_F(VehicleFlyer, HeldAndInvertedAsksForTheSlowest) {
   EXPECT_EQ(f->GetAxis(EntityFlyer::kAxisPitch), -1.0f);
 }
 
+// With the AI debug output showing its message type 0x20, an AI flyer steering to its
+// destination draws its way there in white; a type mask without 0x20 hides it.
+TEST_F(VehicleFlyer, SteeringDrawsTheWayToTheTargetPoint) {
+  AIUtil::gAIDebugOutput = true;
+  for (int mask : {0x20, ~0x20}) {
+    SCOPED_TRACE(mask);
+    AIUtil::gAIDebugShowTypeMask = mask;
+    EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
+    f->SetDest({100.0f, 50.0f, 100.0f}, {100.0f, 50.0f, 100.0f}, VekVector3{0.0f, 0.0f, 1.0f}, 0, 0.0f, 1.0f);
+    VuvDebug::EndFrame();
+    EXPECT_TRUE(f->UpdateIndirect(kTurn));
+    ASSERT_EQ(VuvDebug::GetLineCount(), mask == 0x20 ? 1 : 0);
+    if (mask == 0x20) {
+      EXPECT_EQ(VuvDebug::GetLine(0).from, VekVector3(f->GetMatrix().GetTranslation()));
+      EXPECT_EQ(VuvDebug::GetLine(0).colour, VuvColor::WHITE);
+    }
+    flyers.clear();
+  }
+  VuvDebug::EndFrame();
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAIDebugShowTypeMask = -1;
+}
+
 // RaiseHeight: at forward speed 20 the flyer looks 30 m ahead; over terrain 40 high with the
 // flyer and its target at 50, 100 m apart, the target rises to 50 + 100 x 15 / 30 = 100, then
 // the level's ceiling caps it. An obstacle whose top is 10 m up, hit at a quarter of the look,
