@@ -53,6 +53,17 @@ void UnitAgent::UpdateState(float dt) {
 void UnitAgent::FaceTargetCommon(int height, bool usePosition, const VekVector3& position) {
   if (mGotoHelper == nullptr) return;
   mGotoHelper->HELPERSetHeight(height);
+  FaceHeading(usePosition, position);
+}
+
+void UnitAgent::FaceDefault(int height) {
+  if (mGotoHelper == nullptr) return;
+  mGotoHelper->HELPERSetHeight(height);
+  mGotoHelper->HELPERSetHeadingDefault();
+}
+
+void UnitAgent::FaceHeading(bool usePosition, const VekVector3& position) {
+  if (mGotoHelper == nullptr) return;
   if (const GameObject* visible = mAttackHelper.GetVisibleTarget()) {
     mGotoHelper->HELPERSetHeading(visible);
   } else if (mAttackHelper.HasTarget()) {

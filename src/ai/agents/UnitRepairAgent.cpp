@@ -289,9 +289,8 @@ void UnitRepairAgent::UpdateStatePostVision(float dt) {
         SetNextState(kRepair);
       } else if (mMineHelper.IsDone()) {
         SetNextState(kGoToPost);
-      } else if (mGotoHelper != nullptr) {
-        mGotoHelper->HELPERSetHeadingDefault();
-        mGotoHelper->HELPERSetHeight(0);
+      } else {
+        FaceDefault(0);
       }
       break;
     default:
