@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AIUnitFixture.h"
+#include "ArmedAIUnit.h"
 #include "ai/SquadCommands.h"
 #include "collision/TreeGridStack.h"
 #include "core/VekRandom.h"
@@ -20,8 +21,10 @@
 #include "ai/helpers/InterruptHelper.h"
 #include "ai/HintManager.h"
 #include "entity/GameHooks.h"
+#include "props/EntityItem.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
+#include "weapon/WeaponDispenser.h"
 
 namespace {
 
@@ -391,6 +394,55 @@ TEST_F(AiPostAgentHints, AScoutLeavesASnipePositionAfterSixtyToAHundredSeconds) 
   Pass(agent, until + 5.0f);
   EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
   agent.Kill();
+}
+
+namespace {
+
+// A mine class as the AI tells it apart (the test drops none).
+class LayableMineClass : public EntityItemClass {
+ public:
+  LayableMineClass() : EntityItemClass(VekHash("trooper_mine").Get()) {}
+  bool IsRtti(uint32_t hash) const override {
+    return hash == VekHash("EntityMineClass").Get() || EntityItemClass::IsRtti(hash);
+  }
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc&) override { return nullptr; }
+};
+
+}  // namespace
+
+// A trooper that finds a minefield on its way lays mines facing the default heading, as it
+// attacks nobody meanwhile: a target it still remembers does not turn it.
+TEST_F(AiPostAgentHints, ATrooperLayingMinesFacesTheDefaultHeading) {
+  WeaponClass::UnlinkAll();
+  LayableMineClass mine;
+  WeaponDispenserClass dispenser(VekHash("trooper_dispenser").Get());
+  dispenser.itemClass = &mine;
+  dispenser.PostReadInit();
+  {
+    ArmedAIUnit unit;
+    Join(unit);
+    unit.Seat().Arm(dispenser);
+    BaseHint* field = BaseHint::Create(BaseHint::kMinefield, VekMatrix(VekVector3{1, 0, 0}, VekVector3{0, 1, 0},
+                                       VekVector3{0, 0, 1}, VekVector3{0.0f, 0.0f, 10.0f}), 0);
+    ASSERT_NE(field, nullptr);
+    field->SetProperty(BaseHint::kKeyRegionRadius, "5");
+    HintManager::AddHint(field);
+    UnitMobileController c(&unit.Unit());
+    UnitTrooperAgent agent(&c, post);
+    Pass(agent, 10.0f);
+    ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
+    Pass(agent, 20.5f);  // the minefield search, due 10 s after the first
+    Pass(agent, 21.0f);
+    ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kLayMines);
+    agent.GetAttackHelper().SetVisibleTarget(&enemy);  // remembered, not in sight now
+    Pass(agent, 21.5f);
+    ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kLayMines);
+    ASSERT_TRUE(agent.GetAttackHelper().HasTarget());
+    EXPECT_EQ(unit.Unit().heading.mode, Controllable::Heading::kDefault);
+    agent.Kill();
+  }
+  WeaponClass::UnlinkAll();
 }
 
 // The interrupt answers by state: on the way the defaults; patrolling, the patrol helper's (no

@@ -175,7 +175,7 @@ void UnitPostAgent::UpdateStatePostVision(float dt) {
     if (mMineHelper.IsDone()) {
       SetNextState(kGoToPost);
     } else {
-      FaceTarget(0);
+      FaceDefault(0);  // nobody attacks while laying mines
     }
   } else if (GetCurrentState() == kSnipe) {
     mSnipeHelper.FSMUpdate(dt, false);
