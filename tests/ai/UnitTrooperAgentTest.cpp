@@ -1,4 +1,5 @@
 #include "ai/agents/UnitTrooperAgent.h"
+#include "ai/agents/UnitRepairAgent.h"
 #include "ai/agents/UnitWaitAgent.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,26 @@ TEST_F(AiPostAgentHints, ATrooperLayingMinesFacesTheDefaultHeading) {
     agent.Kill();
   }
   WeaponClass::UnlinkAll();
+}
+
+// A repairer answers its interrupts as the trooper does: on the way the defaults; patrolling at
+// its post, the patrol helper's (no vehicle, no enemy heard of or seen from afar ends the
+// patrol by itself).
+TEST_F(AiPostAgentHints, APatrollingRepairerLetsThePatrolHelperAnswer) {
+  AIUnit unit;
+  Join(unit);
+  UnitMobileController c(&unit.Unit());
+  AIUnit vehicle("EntityHover");
+  UnitRepairAgent agent(&c, post);
+  Pass(agent, 10.0f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kGoToPost);
+  EXPECT_TRUE(agent.VehicleNearbyInterrupt(&vehicle));
+  unit.Place(VekVector3{30.0f, 0.0f, 0.0f});  // at the post
+  Pass(agent, 10.5f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kPatrol);
+  EXPECT_FALSE(agent.VehicleNearbyInterrupt(&vehicle));
+  EXPECT_TRUE(agent.WaitSecondaryInterrupt());
+  agent.Kill();
 }
 
 // The interrupt answers by state: on the way the defaults; patrolling, the patrol helper's (no

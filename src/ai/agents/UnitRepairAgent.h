@@ -61,6 +61,7 @@ class UnitRepairAgent : public UnitAgent {
   RepairHelper& GetRepairHelper() { return mRepairHelper; }
 
   bool WaitSecondaryInterrupt() const override { return true; }
+  bool VehicleNearbyInterrupt(const GameObject* vehicle) const override;
   bool HearEnemyInterrupt(const GameObject* enemy) const override;
   bool SeeEnemyInterrupt(const GameObject* enemy) const override;
   bool DamagedInterrupt(bool shot, const VekVector3& from) const override;
