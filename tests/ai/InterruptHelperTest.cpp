@@ -13,6 +13,8 @@
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitAgent.h"
 #include "entity/GameHooks.h"
+#include "entity/MountedTurret.h"
+#include "entity/MountedTurretClass.h"
 #include "entity/PlayableEntitySoundsClass.h"
 #include "sound/GameSound.h"
 #include "rules/Character.h"
@@ -269,6 +271,42 @@ TEST_F(AiInterrupt, ATakenSquadOrderIsAcknowledgedAloud) {
     unit.Unit().SetCharacter(nullptr);
   }
   GameSound::sPlayObserver = nullptr;
+}
+
+// A turret nearby (it cannot move) is worth boarding only to face the target the unit attacks:
+// its guns must reach where the target was last seen. Staying in turrets, any soldier but a
+// repairer or a pilot takes it.
+TEST_F(AiInterrupt, ATurretIsBoardedOnlyToFaceTheTarget) {
+  MountedTurretClass gunClass(VekHash("interrupt_turret").Get());
+  gunClass.yawLimits[0] = -0.5f;  // it covers half a radian each side of +Z
+  gunClass.yawLimits[1] = 0.5f;
+  AIUnit building("EntityBuilding");
+  building.maxSpeed = 0.0f;
+  building.Place(VekVector3{0, 0, 0});
+  MountedTurret gun(&building, &gunClass, nullptr);
+  building.GetControllables().Add(&gun.mPositionLink, &gun);
+  AIUnit enemy;
+  enemy.SetTeam(2);
+  enemy.SetPerceivedTeam(2);
+  enemy.SetMaxHealth(100.0f);
+  enemy.SetCurHealth(100.0f, false, nullptr);
+  struct Case {
+    const char* name;
+    bool target;
+    VekVector3 at;  // of the target
+    bool board;
+  };
+  const Case cases[] = {{"no target", false, {0, 0, 20}, false},
+                        {"a target in front", true, {0, 0, 20}, true},
+                        {"a target behind", true, {0, 0, -20}, false}};
+  for (const Case& c : cases) {
+    AIUnit unit;
+    ProbeAgent agent(unit.controller.get());
+    enemy.Place(c.at);
+    if (c.target) agent.GetAttackHelper().SetVisibleTarget(&enemy);
+    EXPECT_EQ(agent.VehicleNearbyInterrupt(&building), c.board) << c.name;
+  }
+  building.GetControllables().Remove(&gun.mPositionLink);
 }
 
 // QueueCurCmd decides: the current command resumes after the interrupt, or is dropped.
