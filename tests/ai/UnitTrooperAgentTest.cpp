@@ -466,6 +466,34 @@ TEST_F(AiPostAgentHints, APatrollingRepairerLetsThePatrolHelperAnswer) {
   agent.Kill();
 }
 
+// A repairer that takes a snipe position on its way lets the snipe helper answer its
+// interrupts (no vehicle while in place) and, in place with nothing targeted, faces where the
+// helper looks: 10 m ahead along the hint.
+TEST_F(AiPostAgentHints, ASnipingRepairerFollowsItsSnipeHelper) {
+  AddSnipeHint();
+  AIUnit unit;
+  Join(unit);
+  UnitMobileController c(&unit.Unit());
+  AIUnit vehicle("EntityHover");
+  UnitRepairAgent agent(&c, post);
+  for (float t = 10.0f; t < 20.0f && agent.GetCurrentState() != UnitRepairAgent::kSnipe; t += 0.5f) Pass(agent, t);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kSnipe);
+  unit.Place(VekVector3{0.0f, 0.0f, 10.0f});  // at the hint, its path used up
+  for (float t = 20.0f; t < 30.0f && agent.GetSnipeHelper().GetCurrentState() != SnipeHelper::kInPlace; t += 0.5f) {
+    unit.Unit().SetDestCurrent();
+    Pass(agent, t);
+  }
+  ASSERT_EQ(agent.GetSnipeHelper().GetCurrentState(), SnipeHelper::kInPlace);
+  Pass(agent, 30.5f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kSnipe);
+  EXPECT_FALSE(agent.VehicleNearbyInterrupt(&vehicle));
+  const SnipeHelper& snipe = agent.GetSnipeHelper();
+  ASSERT_TRUE(snipe.HELPERGetOverrideDefaultFacePos());
+  EXPECT_EQ(unit.Unit().heading.mode, Controllable::Heading::kAlongDirection);
+  EXPECT_EQ(unit.Unit().heading.direction, snipe.HELPERGetDefaultFacePos());
+  agent.Kill();
+}
+
 // The interrupt answers by state: on the way the defaults; patrolling, the patrol helper's (no
 // secondary wait, no vehicle); the scout's secondary wait is always let through.
 TEST_F(AiPostAgentHints, ThePatrolHelperAnswersTheInterruptsAtThePost) {

@@ -59,6 +59,7 @@ class UnitRepairAgent : public UnitAgent {
   const GameObject* GetRecipient() const { return mRecipient.Get(); }
   float GetNextRecipientSearch() const { return mNextRecipientSearch; }
   RepairHelper& GetRepairHelper() { return mRepairHelper; }
+  const SnipeHelper& GetSnipeHelper() const { return mSnipeHelper; }
 
   bool WaitSecondaryInterrupt() const override { return true; }
   bool VehicleNearbyInterrupt(const GameObject* vehicle) const override;
