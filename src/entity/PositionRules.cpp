@@ -84,8 +84,9 @@ int LocalFirstPersonView(const Controllable& position, const Trackable& trackabl
 }
 
 void LeaveFirstPerson(const Controllable& position, const Trackable& trackable) {
-  if (trackable.GetTracker() == nullptr || !trackable.IsFirstPersonView()) return;
-  const int view = GameHooks::JoystickIndex(position.GetPlayerIndex());
+  if (trackable.GetTracker() == nullptr) return;
+  // The host world of a network game shows no views: the client world's copy returns it.
+  const int view = LocalFirstPersonView(position, trackable);
   if (view < 0) return;
   FirstPerson::Activate(static_cast<unsigned int>(view), false);
   FirstPerson::Update(static_cast<unsigned int>(view), kViewObjectControllable,

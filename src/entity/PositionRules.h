@@ -53,7 +53,8 @@ void ShoutSquadOrder(Controllable& position);
 // it and this is not the host world of network play; else -1.
 int LocalFirstPersonView(const Controllable& position, const Trackable& trackable);
 
-// A position that dies returns its local player's first-person view to third person.
+// A position that dies returns its local player's first-person view to third person (not
+// from the host world of network play, which shows no views).
 void LeaveFirstPerson(const Controllable& position, const Trackable& trackable);
 
 }  // namespace entity_detail

@@ -6,6 +6,7 @@
 #include "ai/AIUtil.h"
 #include "collision/CollisionManager.h"
 #include "entity/GameHooks.h"
+#include "render/VuvDebug.h"
 #include "vehicle/EntityFlyer.h"
 #include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
@@ -29,6 +30,9 @@ constexpr Probe kProbes[] = {
     {0.0f, 1.0f}, {0.78539816f, 0.7f}, {-0.78539816f, 0.7f}, {1.5707963f, 0.5f}, {-1.5707963f, 0.5f},
 };
 
+// The AI debug message type of a flyer's way to its target point.
+constexpr uint32_t kFlyerDebugType = 0x20;
+
 VekVector3 Flat(VekVector3 v) {
   v.y = 0.0f;
   return v;
@@ -49,6 +53,7 @@ bool EntityFlyer::UpdateIndirect(float dt) {
       Controllable::Destination goal;
       VekVector3 target, position;
       if (CalculateDest(dt, &goal, &target, &share, &position)) {
+        if (AIUtil::IsDebugOutputVisible(kFlyerDebugType)) VuvDebug::DrawLine3D(position, target, VuvColor::WHITE);
         goal.steerPoint = target;
         goal.valid = true;
         pitch = GetAxis(kAxisPitch);

@@ -105,15 +105,10 @@ float RateOf(const char* value, float rate) {
 
 EntityFlyerClass::EntityFlyerClass(uint32_t typeId) : EntityGeometryClass(typeId) {
   // The settings of the inherited parts a flyer gives other values than their own.
-  GameObjectClass::SetProperty(kUnnamedFlag, "1");
-  GameObjectClass::SetProperty(kHealthType, "vehicle");
+  vehicle_detail::SetVehicleRootSettings(*this, mControllableClass);
   GameObjectClass::SetProperty(kAISizeType, "FLYER");
-  EntityGeometryClass::SetProperty(kGeometryType, "dynamic");
-  SetCopiedValue(1);
   GetCollisionModel().mOwnerFlag0 = true;  // no flyer lands on another
-  mControllableClass.pilotType = ControllableClass::kPilotVehicle;
-  for (int i = 0; i < 6; ++i) mCameraTrack.tension[i] = 12.0f;
-  mCameraTrack.tension[6] = 30.0f;
+  // The chase camera keeps the camera settings' own tensions.
   sCurrentSection = -1;
   sWeaponCursor.Reset();
   sPassengerSlotSection = false;

@@ -129,7 +129,7 @@ class EntityGorvakClass : public EntityGeometryClass {
   int32_t mVehicleType = 7;          // not inherited
   float mSoundRadiusFactor = 5.0f;   // not inherited, no key
   float mAnimationTimeScale = 1.0f;
-  float mRollTurnRate = 0.0f;
+  float mRollTurnRate = 0.1f;       // rad/s, rolling with no throttle
   float mTurnStepSine = 0.3f;        // sine of the twist (a sixth of it) past which a turn step starts
   CameraTrackSetting mCameraTrack[kCameraStances];
   ExplosionClass* mExplosion = nullptr;

@@ -109,8 +109,9 @@ void EntityGorvak::DyingEffects(const VekMatrix& m) {
       const CollisionModel* collision = GetCollisionModel();
       const int bodies = collision ? collision->GetNumBodies() : 0;
       // A model without bodies has no body to pick: no blast.
-      if (blast && bodies > 0) {
-        SKEffectObject* made = blast->BuildEffect();
+      // A full emitter pool makes no blast, and no body is picked for it.
+      SKEffectObject* made = blast && bodies > 0 ? blast->BuildEffect() : nullptr;
+      if (made) {
         const int body = int(RandomInt() % uint32_t(bodies));
         const VekMatrix* bone = mPose.FindJointMatrix(collision->GetParentNameFromMaskId(body));
         if (bone) {

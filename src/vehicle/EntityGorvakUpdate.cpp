@@ -72,7 +72,7 @@ bool EntityGorvak::Update(float dt) {
       UpdateStatus(dt);
     }
   }
-  mSeats.CycleWeapons(*this, c.mWeapons, GetMatrix().GetTranslation());
+  mSeats.CycleWeapons(*this, c.mWeapons, GetMatrix().GetTranslation(), true);
   UpdatePilot();
   UpdatePlayer(dt);
   float thrust = 0.0f, turn = 0.0f;
@@ -113,6 +113,7 @@ bool EntityGorvak::Update(float dt) {
     SetPosition(p);
     mVelocity.y -= kGravity * dt;
   }
+  vehicle_detail::DrawPathingRadius(*this);
   return true;
 }
 

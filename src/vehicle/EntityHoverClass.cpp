@@ -140,6 +140,7 @@ bool FindBonePosition(const VuvModel* model, uint32_t boneHash, VekVector3& posi
 }  // namespace
 
 EntityHoverClass::EntityHoverClass(uint32_t typeId) : EntityGeometryClass(typeId) {
+  vehicle_detail::SetVehicleRootSettings(*this, mControllableClass);
   for (int i = 0; i < 6; ++i) mCameraTrack.tension[i] = 12.0f;
   mCameraTrack.tension[6] = 30.0f;
   sCurrentSection = -1;

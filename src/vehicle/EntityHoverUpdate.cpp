@@ -20,6 +20,7 @@
 #include "entity/PassengerSlot.h"
 #include "entity/PositionRules.h"
 #include "render/VuvModel.h"
+#include "render/VuvDebug.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/detail/VehicleRules.h"
 #include "view/FirstPerson.h"
@@ -114,6 +115,7 @@ bool EntityHover::Update(float dt) {
       }
     }
   }
+  vehicle_detail::DrawPathingRadius(*this);
   UpdateWaterWake();
   return true;
 }
@@ -311,6 +313,10 @@ bool EntityHover::UpdateIndirect(float dt) {
         goal.steerPoint += DotProduct(normal, side) > 0.0f ? side * step : side * -step;
         goal.valid = true;
         f = 0.5f;
+      }
+      if (AIUtil::gAIDebugOutput) {
+        VuvDebug::DrawLine3D(from, from + dir * lookAhead, VuvColor::YELLOW);
+        if (t < 1.0f) VuvDebug::DrawLine3D(from, goal.steerPoint + VekVector3{0.0f, 1.0f, 0.0f}, VuvColor::CYAN);
       }
     }
   }

@@ -146,6 +146,7 @@ bool Empty(const char* value) { return value[0] == '\0'; }
 }  // namespace
 
 EntityWalkerClass::EntityWalkerClass(uint32_t typeId) : EntityGeometryClass(typeId) {
+  vehicle_detail::SetVehicleRootSettings(*this, mControllableClass);
   for (int i = 0; i < 6; ++i) mCameraTrack.tension[i] = 12.0f;
   mCameraTrack.tension[6] = 30.0f;
   sCurrentSection = -1;

@@ -138,7 +138,9 @@ void EntityWalker::DyingEffects(const VekMatrix& m) {
         SKEffectObject* made = effect->BuildEffect();
         const int body = int(VekRandom::_Global.GetUInt32() % uint32_t(bodies));
         const VekMatrix* bone = mPose.FindJointMatrix(model->GetParentNameFromMaskId(body));
-        if (bone) {
+        if (made == nullptr) {
+          // A full emitter pool makes none: the body is still drawn, nothing is placed.
+        } else if (bone) {
           // It rides the bone as the body moves through its death.
           made->AttachEffectToObject(this, bone, true);
         } else {

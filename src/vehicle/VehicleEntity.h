@@ -43,6 +43,9 @@ class VehicleEntity : public EntityGeometry, public Controllable, public Thread,
     return &Definition().mControllableClass;
   }
   ControllableClass* GetControllableClass() override { return &Definition().mControllableClass; }
+  // A polygon that gave one body a contact is offered to the vehicle's other bodies as well, so
+  // every hull part that rests on it is held up by it.
+  bool CollideTrisWithAllPrimitives() const override { return true; }
   bool GetPilotPlace(VekMatrix& place) const override {
     place = Definition().mControllableClass.PilotPlace(this->GetPose(), GetMatrix());
     return true;

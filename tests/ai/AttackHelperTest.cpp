@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "AIUnitFixture.h"
+#include "ArmedAIUnit.h"
 #include "PathTestWorld.h"
 #include "ai/AIUtil.h"
 #include "ai/agents/UnitAgent.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
+#include "weapon/OrdnanceShell.h"
+#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -135,6 +138,44 @@ TEST_F(AiAttackHelper, NoFireWithoutATargetOrAtOneThatMovedAway) {
   h.Fire();
   EXPECT_FALSE(me.Unit().GetFireRequest());
   EXPECT_FALSE(me.Unit().GetFireWhenReady());
+}
+
+// Firing blind at a target its shells cannot reach, the unit shoots where its aimer leads the
+// last seen point (raised for the longest throw), so a unit aiming there fires; the flat last
+// seen point itself is off its aim.
+TEST_F(AiAttackHelper, BlindFireAimsWhereTheAimerLeadsAnUnreachableTarget) {
+  WeaponStore store;
+  auto& shell = store.Make<OrdnanceShellClass>("blind_slow_shell");
+  shell.velocity = 10.0f;  // reaches about 10 m; the target stands 40 m away
+  auto& mortar = store.Make<WeaponCannonClass>("blind_mortar");
+  mortar.ordnance = &shell;
+  mortar.maxRange = 100.0f;
+  mortar.maxRangeDefaulted = false;
+  ArmedAIUnit shooter;
+  shooter.SetTeam(1);
+  shooter.SetPerceivedTeam(1);
+  shooter.Stand(VekVector3{0, 0, 0});
+  shooter.Seat().Arm(mortar);
+  shooter.Stand(VekVector3{0, 0, 0});
+  ProbeAgent agent(shooter.controller.get());
+  AttackHelper& h = agent.GetAttackHelper();
+  a.Place(VekVector3{0, 0, 40});
+  shooter.controller->SetVisibleObject(&a, AIUtil::GetHisVisionTargetPos(&shooter.Unit(), &a));
+  h.UpdateTarget();
+  now = 11.0f;
+  shooter.controller->SetVisibleObject(nullptr, VekVector3{});
+  h.UpdateTarget();
+  ASSERT_EQ(h.GetTarget(), &a);
+  ASSERT_EQ(h.GetVisibleTarget(), nullptr);
+  VekVector3 lead{};
+  ASSERT_FALSE(shooter.Unit().GetCurAimer()->GetLeadPos(h.GetLastSeenTargetPos(), VekVector3{}, &lead));  // out of reach
+  ASSERT_GT(lead.y, h.GetLastSeenTargetPos().y + 1.0f);
+  const VekVector3 aim = Normalize(lead - shooter.Unit().aimOrigin);
+  shooter.Unit().aimDirection = aim;
+  shooter.Seat().TurnAimer(aim);
+  h.Fire();
+  EXPECT_TRUE(shooter.Unit().GetFireRequest());
+  EXPECT_FALSE(shooter.Unit().GetFireWhenReady());
 }
 
 TEST_F(AiAttackHelper, ANamedTargetStartsOverSeen) {

@@ -13,6 +13,10 @@
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitAgent.h"
 #include "entity/GameHooks.h"
+#include "entity/MountedTurret.h"
+#include "entity/MountedTurretClass.h"
+#include "entity/PlayableEntitySoundsClass.h"
+#include "sound/GameSound.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
 
@@ -30,7 +34,9 @@ class ProbeAgent : public UnitAgent {
   bool SeeEnemyInterrupt(const GameObject*) const override { return accept; }
   bool HearEnemyInterrupt(const GameObject*) const override { return accept; }
   bool QueueCurCmd(const CmdInfo&) const override { return resume; }
+  bool SquadCommandInterrupt(const SquadCommands::SquadCommandOrder&) const override { return squadAccept; }
   bool accept = true;
+  bool squadAccept = true;
   bool resume = true;
 };
 
@@ -206,6 +212,101 @@ TEST_F(AiInterrupt, SquadOrders) {
     EXPECT_EQ(self.GetVehicleBlockTime() == now + 20.0f, c.type == 5) << c.type;
     unit.Unit().SetCharacter(nullptr);
   }
+}
+
+namespace {
+
+// A soldier with a voice whose acknowledgement is "ack_line".
+class VoicedUnit : public AIUnit, public PlayableEntitySounds {
+ public:
+  VoicedUnit() : PlayableEntitySounds(&voice) { voice.SetProperty(0x8e131444, "ack_line"); }
+  const PlayableEntitySounds* GetPlayableEntitySounds() const override { return this; }
+  PlayableEntitySounds* GetPlayableEntitySounds() override { return this; }
+  PlayableEntitySoundsClass voice;
+};
+
+std::vector<std::pair<uint32_t, VekVector3>> gPlays;
+
+}  // namespace
+
+// A bot that takes a squad order says so: its soldier's acknowledgement plays once at the
+// unit, whatever the order makes of it; a unit its filter keeps from the order, or one without
+// a voice, says nothing.
+TEST_F(AiInterrupt, ATakenSquadOrderIsAcknowledgedAloud) {
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* at, const VekVector3*,
+                                const Snd::VoiceVirtual*) { gPlays.push_back({sound.GetID(), at ? *at : gVectorZero}); };
+  AIUnit leader;
+  Character giver;
+  giver.SetUnit(&leader.Unit());
+  struct Case {
+    int type;
+    bool voiced, accepted;
+    int plays;
+  };
+  const Case cases[] = {{2, true, true, 1}, {0, true, true, 1}, {5, true, true, 1},
+                        {2, true, false, 0}, {2, false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.voiced << " " << c.accepted);
+    VoicedUnit voiced;
+    AIUnit plain;
+    AIUnit& unit = c.voiced ? static_cast<AIUnit&>(voiced) : plain;
+    unit.Place({3.0f, 0.0f, -4.0f});
+    Character self;
+    self.SetUnit(&unit.Unit());
+    unit.Unit().SetCharacter(&self);
+    ProbeAgent agent(unit.controller.get());
+    agent.squadAccept = c.accepted;
+    SquadCommands::SquadCommandOrder order;
+    order.character = &giver;
+    order.type = c.type;
+    order.object = &leader;
+    unit.controller->SetSquadCommandEvent(order);
+    gPlays.clear();
+    agent.RunInterruptHelper();
+    ASSERT_EQ(int(gPlays.size()), c.plays);
+    if (c.plays > 0) {
+      EXPECT_EQ(gPlays[0].first, VekHash("ack_line").Get());
+      EXPECT_EQ(gPlays[0].second, (VekVector3{3.0f, 0.0f, -4.0f}));
+    }
+    unit.Unit().SetCharacter(nullptr);
+  }
+  GameSound::sPlayObserver = nullptr;
+}
+
+// A turret nearby (it cannot move) is worth boarding only to face the target the unit attacks:
+// its guns must reach where the target was last seen. Staying in turrets, any soldier but a
+// repairer or a pilot takes it.
+TEST_F(AiInterrupt, ATurretIsBoardedOnlyToFaceTheTarget) {
+  MountedTurretClass gunClass(VekHash("interrupt_turret").Get());
+  gunClass.yawLimits[0] = -0.5f;  // it covers half a radian each side of +Z
+  gunClass.yawLimits[1] = 0.5f;
+  AIUnit building("EntityBuilding");
+  building.maxSpeed = 0.0f;
+  building.Place(VekVector3{0, 0, 0});
+  MountedTurret gun(&building, &gunClass, nullptr);
+  building.GetControllables().Add(&gun.mPositionLink, &gun);
+  AIUnit enemy;
+  enemy.SetTeam(2);
+  enemy.SetPerceivedTeam(2);
+  enemy.SetMaxHealth(100.0f);
+  enemy.SetCurHealth(100.0f, false, nullptr);
+  struct Case {
+    const char* name;
+    bool target;
+    VekVector3 at;  // of the target
+    bool board;
+  };
+  const Case cases[] = {{"no target", false, {0, 0, 20}, false},
+                        {"a target in front", true, {0, 0, 20}, true},
+                        {"a target behind", true, {0, 0, -20}, false}};
+  for (const Case& c : cases) {
+    AIUnit unit;
+    ProbeAgent agent(unit.controller.get());
+    enemy.Place(c.at);
+    if (c.target) agent.GetAttackHelper().SetVisibleTarget(&enemy);
+    EXPECT_EQ(agent.VehicleNearbyInterrupt(&building), c.board) << c.name;
+  }
+  building.GetControllables().Remove(&gun.mPositionLink);
 }
 
 // QueueCurCmd decides: the current command resumes after the interrupt, or is dropped.

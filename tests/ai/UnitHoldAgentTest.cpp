@@ -9,6 +9,7 @@
 #include "ai/ControllerManager.h"
 #include "entity/GameHooks.h"
 #include "rules/Character.h"
+#include "rules/TeamManager.h"
 
 namespace {
 
@@ -111,6 +112,70 @@ TEST_F(AiHoldRandom, ARandomWalkEndsClearOfTheStuckPoint) {
   EXPECT_EQ(agent.GetMoveTime(), now);
   EXPECT_FALSE(agent.CheckStuckInterrupt());
   EXPECT_FALSE(agent.QueueCurCmd(UnitCmdInfo(CmdInfo::kCombat)));
+}
+
+// An enemy 20 m ahead, of team 2, for a unit of team 1.
+void MakeEnemies(AIUnit& unit, AIUnit& enemy) {
+  unit.SetTeam(1);
+  unit.SetPerceivedTeam(1);
+  enemy.SetTeam(2);
+  enemy.SetPerceivedTeam(2);
+  enemy.SetMaxHealth(100.0f);
+  enemy.SetCurHealth(100.0f, false, nullptr);
+  enemy.Place(VekVector3{0, 0, 20});
+}
+
+// Holding, the unit attacks what it sees and faces it; once it is out of sight the unit faces
+// where it was last seen rather than its look point.
+TEST_F(AiHoldRandom, AHoldAttacksAndFacesTheTargetThenWhereItWasLastSeen) {
+  TeamManager::Init();
+  AIUnit unit, enemy, leader;
+  MakeEnemies(unit, enemy);
+  unit.Place(VekVector3{0, 0, 0});
+  Character giver;
+  giver.SetUnit(&leader.Unit());
+  SquadCommands::SquadCommandOrder order;
+  order.character = &giver;
+  order.type = 2;
+  unit.controller->SetLastSquadCommand(order);
+  UnitHoldAgent agent(unit.controller.get());
+  Pass(agent);
+  ASSERT_EQ(agent.GetCurrentState(), UnitHoldAgent::kHold);
+  unit.controller->SetVisibleObject(&enemy, enemy.GetMatrix().GetTranslation());
+  Pass(agent);
+  EXPECT_EQ(agent.GetAttackHelper().GetTarget(), &enemy);
+  EXPECT_EQ(unit.Unit().heading.mode, Controllable::Heading::kTowardObject);
+  EXPECT_EQ(unit.Unit().heading.object.Get(), &enemy);
+  now = 10.5f;
+  unit.controller->SetVisibleObject(nullptr, VekVector3{});
+  Pass(agent);
+  ASSERT_EQ(agent.GetAttackHelper().GetTarget(), &enemy);
+  EXPECT_EQ(unit.Unit().heading.mode, Controllable::Heading::kAlongDirection);
+  EXPECT_EQ(unit.Unit().heading.direction, agent.GetAttackHelper().GetLastSeenTargetPos());
+  EXPECT_NE(unit.Unit().heading.direction, agent.GetLookPos());
+  TeamManager::Init();
+}
+
+// Walking clear, the unit fights in combat mode 1 and attacks what it sees; the walk's end puts
+// it back in mode 2.
+TEST_F(AiHoldRandom, ARandomWalkFightsInCombatModeOneAndLeavesItAtTheEnd) {
+  TeamManager::Init();
+  AIUnit unit("EntityGorvak"), enemy;
+  MakeEnemies(unit, enemy);
+  unit.Place(VekVector3{0, 0, 0});
+  UnitRandomAgent agent(unit.controller.get());
+  Pass(agent);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRandomAgent::kWalk);
+  unit.controller->SetVisibleObject(&enemy, enemy.GetMatrix().GetTranslation());
+  Pass(agent);
+  EXPECT_EQ(unit.Unit().aiRequests.modeValue, UnitAgent::kCombatModeFighting);
+  EXPECT_EQ(agent.GetAttackHelper().GetTarget(), &enemy);
+  unit.Place(VekVector3{2.5f, 0, 0});  // clear of the stuck point for a Gorvak
+  Pass(agent);
+  Pass(agent);
+  ASSERT_TRUE(agent.IsDone());
+  EXPECT_EQ(unit.Unit().aiRequests.modeValue, UnitAgent::kCombatModeOther);
+  TeamManager::Init();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ai/agents/UnitTrooperAgent.h"
+#include "ai/agents/UnitRepairAgent.h"
 #include "ai/agents/UnitWaitAgent.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "AIUnitFixture.h"
+#include "ArmedAIUnit.h"
 #include "ai/SquadCommands.h"
 #include "collision/TreeGridStack.h"
 #include "core/VekRandom.h"
@@ -20,8 +22,10 @@
 #include "ai/helpers/InterruptHelper.h"
 #include "ai/HintManager.h"
 #include "entity/GameHooks.h"
+#include "props/EntityItem.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
+#include "weapon/WeaponDispenser.h"
 
 namespace {
 
@@ -390,6 +394,103 @@ TEST_F(AiPostAgentHints, AScoutLeavesASnipePositionAfterSixtyToAHundredSeconds) 
   // Its own reservation lapses 4 s after the last renewal; then the search finds the hint again.
   Pass(agent, until + 5.0f);
   EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  agent.Kill();
+}
+
+namespace {
+
+// A mine class as the AI tells it apart (the test drops none).
+class LayableMineClass : public EntityItemClass {
+ public:
+  LayableMineClass() : EntityItemClass(VekHash("trooper_mine").Get()) {}
+  bool IsRtti(uint32_t hash) const override {
+    return hash == VekHash("EntityMineClass").Get() || EntityItemClass::IsRtti(hash);
+  }
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc&) override { return nullptr; }
+};
+
+}  // namespace
+
+// A trooper that finds a minefield on its way lays mines facing the default heading, as it
+// attacks nobody meanwhile: a target it still remembers does not turn it.
+TEST_F(AiPostAgentHints, ATrooperLayingMinesFacesTheDefaultHeading) {
+  WeaponClass::UnlinkAll();
+  LayableMineClass mine;
+  WeaponDispenserClass dispenser(VekHash("trooper_dispenser").Get());
+  dispenser.itemClass = &mine;
+  dispenser.PostReadInit();
+  {
+    ArmedAIUnit unit;
+    Join(unit);
+    unit.Seat().Arm(dispenser);
+    BaseHint* field = BaseHint::Create(BaseHint::kMinefield, VekMatrix(VekVector3{1, 0, 0}, VekVector3{0, 1, 0},
+                                       VekVector3{0, 0, 1}, VekVector3{0.0f, 0.0f, 10.0f}), 0);
+    ASSERT_NE(field, nullptr);
+    field->SetProperty(BaseHint::kKeyRegionRadius, "5");
+    HintManager::AddHint(field);
+    UnitMobileController c(&unit.Unit());
+    UnitTrooperAgent agent(&c, post);
+    Pass(agent, 10.0f);
+    ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
+    Pass(agent, 20.5f);  // the minefield search, due 10 s after the first
+    Pass(agent, 21.0f);
+    ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kLayMines);
+    agent.GetAttackHelper().SetVisibleTarget(&enemy);  // remembered, not in sight now
+    Pass(agent, 21.5f);
+    ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kLayMines);
+    ASSERT_TRUE(agent.GetAttackHelper().HasTarget());
+    EXPECT_EQ(unit.Unit().heading.mode, Controllable::Heading::kDefault);
+    agent.Kill();
+  }
+  WeaponClass::UnlinkAll();
+}
+
+// A repairer answers its interrupts as the trooper does: on the way the defaults; patrolling at
+// its post, the patrol helper's (no vehicle, no enemy heard of or seen from afar ends the
+// patrol by itself).
+TEST_F(AiPostAgentHints, APatrollingRepairerLetsThePatrolHelperAnswer) {
+  AIUnit unit;
+  Join(unit);
+  UnitMobileController c(&unit.Unit());
+  AIUnit vehicle("EntityHover");
+  UnitRepairAgent agent(&c, post);
+  Pass(agent, 10.0f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kGoToPost);
+  EXPECT_TRUE(agent.VehicleNearbyInterrupt(&vehicle));
+  unit.Place(VekVector3{30.0f, 0.0f, 0.0f});  // at the post
+  Pass(agent, 10.5f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kPatrol);
+  EXPECT_FALSE(agent.VehicleNearbyInterrupt(&vehicle));
+  EXPECT_TRUE(agent.WaitSecondaryInterrupt());
+  agent.Kill();
+}
+
+// A repairer that takes a snipe position on its way lets the snipe helper answer its
+// interrupts (no vehicle while in place) and, in place with nothing targeted, faces where the
+// helper looks: 10 m ahead along the hint.
+TEST_F(AiPostAgentHints, ASnipingRepairerFollowsItsSnipeHelper) {
+  AddSnipeHint();
+  AIUnit unit;
+  Join(unit);
+  UnitMobileController c(&unit.Unit());
+  AIUnit vehicle("EntityHover");
+  UnitRepairAgent agent(&c, post);
+  for (float t = 10.0f; t < 20.0f && agent.GetCurrentState() != UnitRepairAgent::kSnipe; t += 0.5f) Pass(agent, t);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kSnipe);
+  unit.Place(VekVector3{0.0f, 0.0f, 10.0f});  // at the hint, its path used up
+  for (float t = 20.0f; t < 30.0f && agent.GetSnipeHelper().GetCurrentState() != SnipeHelper::kInPlace; t += 0.5f) {
+    unit.Unit().SetDestCurrent();
+    Pass(agent, t);
+  }
+  ASSERT_EQ(agent.GetSnipeHelper().GetCurrentState(), SnipeHelper::kInPlace);
+  Pass(agent, 30.5f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kSnipe);
+  EXPECT_FALSE(agent.VehicleNearbyInterrupt(&vehicle));
+  const SnipeHelper& snipe = agent.GetSnipeHelper();
+  ASSERT_TRUE(snipe.HELPERGetOverrideDefaultFacePos());
+  EXPECT_EQ(unit.Unit().heading.mode, Controllable::Heading::kAlongDirection);
+  EXPECT_EQ(unit.Unit().heading.direction, snipe.HELPERGetDefaultFacePos());
   agent.Kill();
 }
 

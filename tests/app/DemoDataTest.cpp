@@ -3954,6 +3954,9 @@ TEST_F(AppDemoGround, EachStateLoadsItsSoundAndItsCleanUpDestroysIt) {
 TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   WithoutTheFrameBoundHooks();
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
+  // Reinforcements enough that the match outlasts the transport's flight however the fights
+  // go (bots that man the turrets make them fiercer).
+  for (int team : {1, 2}) SpawnManager::Instance()->GetTeamPtr(team)->SetReinforcementCount(100);
   VehicleRun r;
   // Per transport, in the order first seen: the last passengers seen flying in it (one
   // transport still in the air must not hide another's landing).

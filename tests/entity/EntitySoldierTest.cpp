@@ -176,6 +176,7 @@ TEST_F(SoldierWorld, StandsAtASteadyHeightOnTheFloor) {
   EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetCollisionType(), kCollisionSoft);
+  EXPECT_TRUE(s->CollideTrisWithAllPrimitives());  // a used polygon serves every body part
   EXPECT_TRUE(s->IsThreadActive());
   EXPECT_TRUE(s->GetPostCollisionTask().IsThreadActive());
   Turns(20);

@@ -31,6 +31,7 @@
 #include "support/NetRecordImage.h"
 #include "support/TestGameObject.h"
 #include "vehicle/VehiclePools.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "tests/vehicle/VehicleTestFloor.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/WeaponShield.h"
@@ -182,9 +183,20 @@ TEST_F(VehicleDroid, PlacementAndBounds) {
   EXPECT_EQ(m.GetTranslation(), (VekVector3{5.0f, 1.0f, 5.0f}));
   EXPECT_FLOAT_EQ(d->GetGridEntry().GetCollisionRadius(), 1.5f);
   EXPECT_FLOAT_EQ(d->GetSmallestCollisionDim(), 0.3f);  // the collision sweep's step is half of it
+  EXPECT_TRUE(d->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   const VekVector3 c = d->GetGridEntry().GetCollisionCenter();
   EXPECT_EQ(d->GetAABBMin(), c - VekVector3(2.5f, 2.5f, 2.5f));
   EXPECT_EQ(d->GetAABBMax(), c + VekVector3(2.5f, 2.5f, 2.5f));
+}
+
+// The AI debug ring of a droid near the first view.
+TEST_F(VehicleDroid, PathingRadiusNearTheFirstView) {
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntityDroid* d = Place(at);
+        return d != nullptr && d->Update(kDroidTurn) ? d : nullptr;
+      },
+      [&] { droids.clear(); });
 }
 
 // Holding the pitch axis for three seconds at 0.5 rad/s ends at the limit 1.0, not 1.5.

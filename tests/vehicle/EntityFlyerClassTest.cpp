@@ -143,6 +143,10 @@ TEST_F(VehicleFlyerClass, DerivedTypesCopyTheFlightValues) {
   EXPECT_EQ(root->GetThrustEffectCount(), 2);
   EXPECT_TRUE(d.GetCollisionModel().mOwnerFlag0);  // no flyer lands on another
   EXPECT_EQ(d.mControllableClass.pilotType, ControllableClass::kPilotVehicle);
+  // The chase camera follows with the camera settings' own tensions, unlike the ground kinds.
+  for (int i = 0; i < CameraTrackSetting::kTensionCount; ++i) {
+    EXPECT_FLOAT_EQ(d.mCameraTrack.tension[i], CameraTrackSetting::kDefaultTension) << i;
+  }
 }
 
 // Flyer types read from written class chunks. A model without bodies gets only "main_body";

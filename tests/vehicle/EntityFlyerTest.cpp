@@ -57,6 +57,8 @@
 #include "world/VuvWater.h"
 #include "sound/GameSound.h"
 #include "weapon/ExplosionClass.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "weapon/WeaponCannon.h"
 
 namespace {
@@ -231,6 +233,7 @@ TEST_F(VehicleFlyer, PlacementAndIdentity) {
   EXPECT_TRUE(f->IsRtti(EntityFlyer::rttiHashEntityFlyer));
   EXPECT_FALSE(f->IsRtti(EntityHover::rttiHashEntityHover));
   EXPECT_EQ(f->GetGameObjectType(), 0x28);  // a vehicle that flies, not a hover
+  EXPECT_TRUE(f->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   EXPECT_EQ(f->GetCollisionType(), kCollisionSoft);
   Steps(f, 1);
   EXPECT_EQ(f->GetCollisionType(), kCollisionStatic);
@@ -770,6 +773,29 @@ TEST_F(VehicleFlyer, HeldAndInvertedAsksForTheSlowest) {
   EXPECT_EQ(f->GetAxis(EntityFlyer::kAxisPitch), -1.0f);
 }
 
+// With the AI debug output showing its message type 0x20, an AI flyer steering to its
+// destination draws its way there in white; a type mask without 0x20 hides it.
+TEST_F(VehicleFlyer, SteeringDrawsTheWayToTheTargetPoint) {
+  AIUtil::gAIDebugOutput = true;
+  for (int mask : {0x20, ~0x20}) {
+    SCOPED_TRACE(mask);
+    AIUtil::gAIDebugShowTypeMask = mask;
+    EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
+    f->SetDest({100.0f, 50.0f, 100.0f}, {100.0f, 50.0f, 100.0f}, VekVector3{0.0f, 0.0f, 1.0f}, 0, 0.0f, 1.0f);
+    VuvDebug::EndFrame();
+    EXPECT_TRUE(f->UpdateIndirect(kTurn));
+    ASSERT_EQ(VuvDebug::GetLineCount(), mask == 0x20 ? 1 : 0);
+    if (mask == 0x20) {
+      EXPECT_EQ(VuvDebug::GetLine(0).from, VekVector3(f->GetMatrix().GetTranslation()));
+      EXPECT_EQ(VuvDebug::GetLine(0).colour, VuvColor::WHITE);
+    }
+    flyers.clear();
+  }
+  VuvDebug::EndFrame();
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAIDebugShowTypeMask = -1;
+}
+
 // RaiseHeight: at forward speed 20 the flyer looks 30 m ahead; over terrain 40 high with the
 // flyer and its target at 50, 100 m apart, the target rises to 50 + 100 x 15 / 30 = 100, then
 // the level's ceiling caps it. An obstacle whose top is 10 m up, hit at a quarter of the look,
@@ -947,6 +973,43 @@ TEST_F(VehicleFlyer, WeaponChangeRefusedAloudForTheLocalViewOnly) {
   }
   GameSound::sPlayObserver = nullptr;
   WeaponClass::sWeaponChangeUnableSound = GameSound{};
+  GameHooks::Reset();
+}
+
+// A killed flyer its player watched in first person returns his view to third person; the
+// host world of a network game shows no views and leaves the view alone, which the client
+// world's copy returns.
+TEST_F(VehicleFlyer, KillReturnsTheLocalViewToThirdPerson) {
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  static bool network = false, client = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  GameHooks::isClientWorld = [] { return client; };
+  struct Case {
+    bool network, client;
+    bool firstPersonAfter;
+  };
+  const Case cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.network << " " << c.client);
+    Tracker::Cleanup();
+    FirstPerson::PreInit();
+    network = c.network;
+    client = c.client;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.playerIndex = 0;
+    auto* f = static_cast<EntityFlyer*>(type->Build(desc));
+    ASSERT_NE(f, nullptr);
+    flyers.emplace_back(f);
+    f->Track(0);
+    ASSERT_NE(f->GetTracker(), nullptr);
+    Tracker::SetFirstPersonView(0, true);
+    FirstPerson::Activate(0, true);
+    f->Kill();
+    EXPECT_EQ(FirstPerson::IsActive(0), c.firstPersonAfter);
+    flyers.clear();
+  }
+  Tracker::Cleanup();
   GameHooks::Reset();
 }
 

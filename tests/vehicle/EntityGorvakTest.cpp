@@ -45,6 +45,8 @@
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
+#include "tests/vehicle/FullEmitterPool.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "support/NetRecordImage.h"
 #include "support/NetUpdateRound.h"
 #include "support/RecordingEffect.h"
@@ -199,6 +201,7 @@ TEST_F(VehicleGorvak, BuildAndIdentity) {
   EXPECT_EQ(g->GetDirection(), 0);
   EXPECT_FLOAT_EQ(g->GetSmallestCollisionDim(), 1.5f);
   EXPECT_EQ(g->GetGameObjectType(), 0x18);  // a vehicle, of the walking kind
+  EXPECT_TRUE(g->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   // The pilot's fate when the Gorvak dies comes from its definition: 1 dies inside, 0 is thrown.
   EXPECT_EQ(g->GetPilotDeathType(), 1);
   type->mControllableClass.pilotDeath = 0;
@@ -382,6 +385,77 @@ TEST_F(VehicleGorvak, TheRolledBallRaisesDustWhileDriven) {
   Turns(g, 2, 1.0f);
   ASSERT_EQ(dust.GetBuiltCount(), 2);
   EXPECT_TRUE(dust.GetBuilt(1)->IsActive());
+}
+
+// A rolled ball steered with no throttle turns at the steer rate, 0.1 rad/s unless the data
+// sets one.
+TEST_F(VehicleGorvak, RolledSteeringWithoutThrottleTurnsAtTheSteerRate) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+  const VekVector3 before = g->GetMatrix().GetZAxis();
+  g->UpdateStateRolling(kGorvakTurn, 0.0f, 1.0f);
+  const VekVector3 after = g->GetMatrix().GetZAxis();
+  const float turned = std::atan2(before.x * after.z - before.z * after.x, DotProduct(before, after));
+  EXPECT_NEAR(std::fabs(turned), 0.1f * kGorvakTurn, 1e-5f);
+}
+
+// With nothing else on the channel, the weapon-cycle switch of a local player plays the
+// refusal offline and in a network game's client world; the host world's copy of the Gorvak
+// stays quiet, so his machine hears it once.
+TEST_F(VehicleGorvak, WeaponChangeRefusedAloudForTheLocalViewOnly) {
+  WeaponCannonClass gun(VekHash("gorvak_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  WeaponClass::sWeaponChangeUnableSound.SetID("gorvak_no_change");
+  static int refusals = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    if (sound.GetID() == WeaponClass::sWeaponChangeUnableSound.GetID()) ++refusals;
+  };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  static bool network = false, client = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  GameHooks::isClientWorld = [] { return client; };
+  struct Case {
+    bool network, client;
+    int refusals;
+  };
+  const Case cases[] = {{false, false, 1}, {true, true, 1}, {true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.network << " " << c.client);
+    network = c.network;
+    client = c.client;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.matrix.SetTranslation({0.0f, 0.05f, 0.0f});
+    desc.playerIndex = 0;  // player slot 0, at this machine
+    auto* g = static_cast<EntityGorvak*>(type->Build(desc));
+    ASSERT_NE(g, nullptr);
+    units.emplace_back(g);
+    g->Init();
+    ASSERT_GE(g->GetWeaponIndex(0), 0);
+    refusals = 0;
+    g->GetSwitchButton(0).counter = 1;
+    g->SetSwitch(1.0f, 0);
+    ASSERT_TRUE(g->Update(kGorvakTurn));
+    EXPECT_EQ(refusals, c.refusals);
+    units.clear();  // the Gorvak's weapon goes before its definition
+  }
+  GameSound::sPlayObserver = nullptr;
+  WeaponClass::sWeaponChangeUnableSound = GameSound{};
+}
+
+// The AI debug ring of a Gorvak near the first view.
+TEST_F(VehicleGorvak, PathingRadiusNearTheFirstView) {
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntityGorvak* g = Place(at);
+        return g != nullptr && g->Update(kGorvakTurn) ? g : nullptr;
+      },
+      [&] { units.clear(); });
 }
 
 // A human pilot's steering spins the ball as well.
@@ -682,6 +756,29 @@ TEST_F(VehicleGorvak, DyingBlastsRideTheirBones) {
   }
   EXPECT_GT(riding, 0);
   EXPECT_LT(riding, blast.GetBuiltCount());
+  AnimationClock::deltaTime = nullptr;
+}
+
+// With every particle emitter in use a dying Gorvak's blasts are refused: it goes on dying and
+// drawing with no blast placed, and the pool stays full.
+TEST_F(VehicleGorvak, DyingBlastsWithAFullEmitterPool) {
+  type->SetProperty(EntityGeometryClass::kSoftCollisionPrim, "spine sphere bone_spine2 0 0 0 0.3 0 0");
+  SustainedParticles explosion("explosion");
+  SustainedParticles medium("med_explosion");
+  SustainedParticles small("small_explosion");
+  AnimationClock::deltaTime = [] { return 0.25f; };
+  {
+    FullEmitterPool full(explosion);
+    const int live = ParticleEmitterObject::LiveCount();
+    ASSERT_GT(live, 0);
+    EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(g, nullptr);
+    g->SetAlive(false);
+    Turns(g, 1, 0.0f);
+    ASSERT_EQ(g->GetState(), EntityGorvak::kDying);
+    for (int i = 0; i < 20; ++i) g->Render(0, 1.0f, 0);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), live);
+  }
   AnimationClock::deltaTime = nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "tests/vehicle/VehicleMusicCases.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -43,6 +44,8 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "support/TestGameObject.h"
+#include "ai/ControllerManager.h"
+#include "ai/ProcessedInputs.h"
 #include "ai/UnitMobileController.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFollower.h"
@@ -50,6 +53,7 @@
 #include "render/VuvAnimation.h"
 #include "anim/ZephyrSkeletonShared.h"
 #include "tools/level/LevelWriter.h"
+#include "render/VuvDebug.h"
 #include "render/VuvModel.h"
 #include "render/VuvSegment.h"
 #include "render/VuvShadingState.h"
@@ -169,11 +173,28 @@ TEST_F(VehicleHover, IdentityAndAccessors) {
   EXPECT_FALSE(h->IsRtti(VekHash("EntityFlyer").Get()));
   EXPECT_EQ(h->GetEntityType(), 7);
   EXPECT_EQ(h->GetGameObjectType(), 72);
+  EXPECT_TRUE(h->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   EXPECT_EQ(h->GetCollisionType(), kCollisionRigid);
   EXPECT_FLOAT_EQ(h->GetMaxSpeed(), 20.0f);
   EXPECT_EQ(h->GetControllableClass(), &type->mControllableClass);
   h->ReserveForPlayer(true);
   EXPECT_TRUE(h->IsReservedForPlayer());
+}
+
+// A type whose data names no health type is a vehicle by its root: it is targeted as one and
+// takes a hit by the vehicle scale, not the soldier's, and is lit as a moving model.
+TEST_F(VehicleHover, ARootsTypeIsTargetedAndDamagedAsAVehicle) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetTargetCategory(), DamageDesc::kVehicle);
+  EXPECT_TRUE(type->IsDynamic());
+  EXPECT_EQ(type->mControllableClass.pilotType, ControllableClass::kPilotVehicle);
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  hit.scale[DamageDesc::kVehicle] = 0.5f;
+  EXPECT_TRUE(h->ApplyDamage(hit, {1.0f, 0.0f, 0.0f}, h->GetMatrix().GetTranslation(), -1, Damageable::kDamageHealth));
+  EXPECT_FLOAT_EQ(h->GetCurHealth(), 95.0f);
 }
 
 // Two turret sections and three passenger seats make six seats: the driver, the turrets, then
@@ -255,6 +276,21 @@ TEST_F(VehicleHover, TasksRunAroundTheCollisionStep) {
   EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, 2.0f);
   Turns(h, 1, 0.0f, 0.0f, 0.0f);
   EXPECT_NEAR(h->GetGroundContact(), 1.0f - kHoverTurn, 1e-6f);
+}
+
+// A hover resting on two hover points, one each side, over the same floor polygon is held up
+// by both in the collision step: the polygon that met the first point is offered to the
+// second as well, so it rises and their roll torques all but cancel.
+TEST_F(VehicleHover, OneFloorPolygonHoldsEveryHoverPoint) {
+  type->SetProperty(0x7a5de0fc, "");                                  // NoSpringJitter
+  type->SetProperty(EntityHoverClass::kSpringSphere, "-1 0.2 5 1");  // spring length 0.5
+  type->SetProperty(EntityHoverClass::kSpringSphere, "1 0.2 5 1");
+  EntityHover* h = Place({0.0f, 0.6f, 0.0f});  // both points 0.2 into the floor, the hull clear
+  ASSERT_NE(h, nullptr);
+  Thread::UpdateAll(kHoverTurn, false, false);
+  EXPECT_GT(h->GetVelocity().y, 0.0f);  // pushed up
+  // One point alone would sink it and tip it by a roll rate near 0.07.
+  EXPECT_NEAR(h->GetAngularVelocity().z, 0.0f, 0.005f);
 }
 
 namespace {
@@ -825,7 +861,8 @@ TEST_F(VehicleHover, StrafeFoldsIntoTurnForAHumanDriver) {
 }
 
 // The AI's side-step: a wall across the way to the destination moves the destination a
-// quarter of the look-ahead aside and halves the thrust.
+// quarter of the look-ahead aside and halves the thrust. With the AI debug output on, the
+// look-ahead is drawn in yellow and, after a hit, the way to the moved destination in cyan.
 TEST_F(VehicleHover, AISideStepsAWall) {
   ChunkWriter mesh;
   WriteCollisionMesh(mesh, BuildCollisionMesh(BoxMeshSource("wall", VekVector3{-5.0f, 0.0f, 10.0f},
@@ -849,7 +886,20 @@ TEST_F(VehicleHover, AISideStepsAWall) {
     h->SetVelocity({0.0f, 0.0f, 10.0f});  // looks 15 m ahead
     const VekVector3 goal{0.0f, 0.0f, 100.0f};
     h->SetDest(goal, goal, VekVector3{0.0f, 0.0f, 1.0f}, 0, 0.0f, 0.0f);
+    AIUtil::gAIDebugOutput = true;
+    VuvDebug::EndFrame();
+    const VekVector3 from = h->GetMatrix().GetTranslation() + VekVector3{0.0f, 1.0f, 0.0f};
     EXPECT_TRUE(h->UpdateIndirect(kHoverTurn));
+    AIUtil::gAIDebugOutput = false;
+    ASSERT_EQ(VuvDebug::GetLineCount(), 1 + withWall);
+    EXPECT_EQ(VuvDebug::GetLine(0).from, from);
+    EXPECT_NEAR(Length(VuvDebug::GetLine(0).to - (from + VekVector3{0.0f, 0.0f, 15.0f})), 0.0f, 1e-3f);
+    EXPECT_EQ(VuvDebug::GetLine(0).colour, VuvColor::YELLOW);
+    if (withWall) {
+      EXPECT_EQ(VuvDebug::GetLine(1).colour, VuvColor::CYAN);
+      EXPECT_NEAR(std::fabs(VuvDebug::GetLine(1).to.x - from.x), 15.0f * 0.25f, 1e-3f);  // stepped aside
+    }
+    VuvDebug::EndFrame();
     thrusts[withWall] = h->GetAxis(EntityHover::kAxisThrust);
     if (withWall) wall->RemoveFromCollisionManager();
     hovers.clear();
@@ -868,7 +918,7 @@ uint32_t gDrawFlags = 0;
 
 // Drawing: the suspension bone rides the bounce and the arm bones swing to it, and the pilot
 // aimer turns its bone, in the hover's own pose (the model's bind pose is untouched); the model
-// is drawn with static lighting for a static definition; a killed hover draws nothing.
+// is drawn without static lighting, a hover being a moving model; a killed hover draws nothing.
 TEST_F(VehicleHover, DrawingPosesTheSuspension) {
   VuvModel::Info info;
   info.boxMin = {-1.0f, 0.0f, -2.0f};
@@ -919,7 +969,7 @@ TEST_F(VehicleHover, DrawingPosesTheSuspension) {
   h->SetBounceOffset(-0.2f);
   h->Render(0, 1.0f, 0);
   EXPECT_EQ(gDraws, 1);
-  EXPECT_NE(gDrawFlags & VuvModel::kRenderStaticLighting, 0u);
+  EXPECT_EQ(gDrawFlags & VuvModel::kRenderStaticLighting, 0u);  // a moving model, by its root
   const VuvPose& pose = h->GetPose();
   const VekMatrix* spring = pose.FindJointMatrix(VekTEMPHash("suspension"));
   ASSERT_NE(spring, nullptr);
@@ -966,6 +1016,16 @@ class SeatedPilot : public Controllable {
 };
 
 }  // namespace
+
+// The AI debug ring of a hover near the first view.
+TEST_F(VehicleHover, PathingRadiusNearTheFirstView) {
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntityHover* h = Place(at);
+        return h != nullptr && h->Update(kHoverTurn) ? h : nullptr;
+      },
+      [&] { hovers.clear(); });
+}
 
 // The vehicle music plays for a human driver when one player plays at this machine, whatever
 // his player slot in a network game; two players sharing the screen hear none, nor does a bot.
@@ -1031,6 +1091,53 @@ TEST_F(VehicleHover, SteeringAnimationFollowsTheDriver) {
   h->SetPilot(nullptr);
   hovers.clear();
   VuvAnimation::ClearTable();
+}
+
+// A human driver's reload key reaches the vehicle's weapons: the player controller sets the
+// hover's reload control from the pressed key, and the weapon, half a clip down, reloads in
+// the same turn of the loop.
+TEST_F(VehicleHover, DriversReloadKeyReloadsTheWeapon) {
+  WeaponCannonClass gun(VekHash("hover_gun").Get());
+  gun.SetProperty(0x7BFF9EC9, "30");  // RoundsPerClip
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.weaponAmmo[0] = 4;
+  type->mWeapons.numWeapons = 1;
+  static ProcessedInputs move;
+  move = ProcessedInputs{};
+  GameHooks::playerInputs = [](int player) { return player == 0 ? &move : nullptr; };
+  ControllerManager::Reset();
+  ControllerManager::Init();
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  desc.playerIndex = 0;
+  auto* h = static_cast<EntityHover*>(type->Build(desc));
+  ASSERT_NE(h, nullptr);
+  hovers.emplace_back(h);
+  h->Init();
+  // A player's soldier takes the driver seat: the seat's controller reads player 0's moves.
+  Character player;
+  player.SetPlayerIndex(0);
+  SeatedPilot pilot(0);
+  pilot.AssignCharacter(&player);
+  h->SetPilot(&pilot);
+  ASSERT_EQ(h->GetPlayerIndex(), 0);
+  Weapon* w = h->GetWeaponPtr(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(h->GetWeaponIndex(0), 0);
+  w->SetClipFill(0.5f);
+  auto turn = [] {
+    ControllerManager::Update(kHoverTurn);
+    Thread::UpdateAll(kHoverTurn, false, false);
+  };
+  turn();
+  EXPECT_EQ(w->GetState(), Weapon::kIdle);  // no key, no reload
+  move.SetPressed(ProcessedInputs::kReload, true);
+  turn();
+  EXPECT_EQ(w->GetState(), Weapon::kReload);
+  h->SetPilot(nullptr);
+  hovers.clear();
+  ControllerManager::Reset();
+  GameHooks::Reset();
 }
 
 namespace {

@@ -26,6 +26,7 @@
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "tests/vehicle/VehicleMusicCases.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "collision/Restrictor.h"
 #include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
@@ -33,6 +34,7 @@
 #include "effects/DecalManager.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
+#include "tests/vehicle/FullEmitterPool.h"
 #include "entity/AnimationClock.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
@@ -235,6 +237,7 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
   }
   EntityWalker* w = walkers.back().get();
   EXPECT_EQ(w->GetEntityType(), 3);
+  EXPECT_TRUE(w->CollideTrisWithAllPrimitives());  // a used polygon serves every body
   EXPECT_EQ(w->GetGameObjectType(), 24);
   EXPECT_EQ(w->GetMaxStrafe(), 0.0f);
   // The pilot's fate when the walker dies comes from its definition: 1 dies inside, 0 is thrown.
@@ -246,38 +249,31 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
   EXPECT_EQ(VehiclePools::Walker().GetInUse(), 2u);
 }
 
+// A type whose data names no health type is a vehicle by its root: it is targeted as one,
+// takes a hit by the vehicle scale, not the soldier's, and is lit as a moving model.
+TEST_F(VehicleWalker, ARootsTypeIsTargetedAndDamagedAsAVehicle) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetTargetCategory(), DamageDesc::kVehicle);
+  EXPECT_TRUE(type->IsDynamic());
+  EXPECT_EQ(type->mControllableClass.pilotType, ControllableClass::kPilotVehicle);
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  hit.scale[DamageDesc::kVehicle] = 0.5f;
+  EXPECT_TRUE(w->ApplyDamage(hit, {1.0f, 0.0f, 0.0f}, w->GetMatrix().GetTranslation(), -1, Damageable::kDamageHealth));
+  EXPECT_FLOAT_EQ(w->GetCurHealth(), 95.0f);
+}
+
 // With the AI debug output and its pathing-radius option on, every update rings a walker within
 // 50 m of the first view's camera in grey at its AI collision radius; a farther one, or one with
 // the option off, gets no ring.
 TEST_F(VehicleWalker, PathingRadiusNearTheFirstView) {
-  const VekVector3 eye = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
-  AIUtil::gAIDebugOutput = true;
-  struct Case {
-    int option;
-    float away;
-    int rings;
-  };
-  const Case cases[] = {{1, 10.0f, 1}, {1, 60.0f, 0}, {0, 10.0f, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.option << " " << c.away);
-    AIUtil::gAIDebugShowUnitPathingRadius = c.option;
-    EntityWalker* w = Place({eye.x + c.away, eye.y, eye.z});
-    ASSERT_NE(w, nullptr);
-    VuvDebug::EndFrame();
-    EXPECT_TRUE(w->Update(kWalkerTurn));
-    ASSERT_EQ(VuvDebug::GetRadiusCount(), c.rings);
-    if (c.rings > 0) {
-      const VuvDebug::Radius ring = VuvDebug::GetRadius(0);
-      EXPECT_EQ(ring.centre, VekVector3(w->GetMatrix().GetTranslation()));
-      EXPECT_EQ(ring.radius, AIUtil::GetCollisionRadius(w));
-      EXPECT_EQ(ring.colour.r, 128);
-      EXPECT_EQ(ring.colour.a, 128);
-    }
-    walkers.clear();
-  }
-  VuvDebug::EndFrame();
-  AIUtil::gAIDebugOutput = false;
-  AIUtil::gAIDebugShowUnitPathingRadius = 0;
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntityWalker* w = Place(at);
+        return w != nullptr && w->Update(kWalkerTurn) ? w : nullptr;
+      },
+      [&] { walkers.clear(); });
 }
 
 // The walker's music plays for a human driver when one player plays at this machine, whatever
@@ -381,6 +377,28 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), 1);
   SKEffect::s_EffectClasses.Remove(VekHash("smoke").Get());
   type->mDeathExplosion = nullptr;
+}
+
+// With every particle emitter in use a dying walker's wreck effect is refused: the walker goes
+// on dying and drawing with no effect placed, and the pool stays full.
+TEST_F(VehicleWalker, WreckEffectsWithAFullEmitterPool) {
+  SustainedParticles smoke("smoke");
+  type->SetProperty(kWalkerWreckEffect, "smoke");
+  AnimationClock::deltaTime = [] { return 0.25f; };
+  {
+    FullEmitterPool full(smoke);
+    const int live = ParticleEmitterObject::LiveCount();
+    ASSERT_GT(live, 0);
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr);
+    w->SetAlive(false);
+    EXPECT_TRUE(w->Update(kWalkerTurn));
+    ASSERT_TRUE(w->IsDead());
+    for (int i = 0; i < 20; ++i) w->Render(0, 1.0f, 0);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), live);
+  }
+  smoke.Unfile();
+  AnimationClock::deltaTime = nullptr;
 }
 
 // At its death-shake time a dying walker shakes the first view once, by 1 - d^2 / R^2 for the

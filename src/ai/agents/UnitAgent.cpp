@@ -53,6 +53,17 @@ void UnitAgent::UpdateState(float dt) {
 void UnitAgent::FaceTargetCommon(int height, bool usePosition, const VekVector3& position) {
   if (mGotoHelper == nullptr) return;
   mGotoHelper->HELPERSetHeight(height);
+  FaceHeading(usePosition, position);
+}
+
+void UnitAgent::FaceDefault(int height) {
+  if (mGotoHelper == nullptr) return;
+  mGotoHelper->HELPERSetHeight(height);
+  mGotoHelper->HELPERSetHeadingDefault();
+}
+
+void UnitAgent::FaceHeading(bool usePosition, const VekVector3& position) {
+  if (mGotoHelper == nullptr) return;
   if (const GameObject* visible = mAttackHelper.GetVisibleTarget()) {
     mGotoHelper->HELPERSetHeading(visible);
   } else if (mAttackHelper.HasTarget()) {
@@ -116,9 +127,11 @@ bool UnitAgent::HearEnemyInterrupt(const GameObject* enemy) const {
 bool UnitAgent::VehicleNearbyInterrupt(const GameObject* vehicle) const {
   if (vehicle == nullptr) return false;
   if (vehicle->GetMaxSpeed() > 0.0f) return true;
-  // A turret: without staying in turrets the unit takes it only to face a target it attacks,
-  // which the attack helper knows once it is built.
-  if (!AIUtil::gStayInTurrets) return false;
+  // A turret: without staying in turrets the unit takes it only to face the target it attacks,
+  // where it was last seen.
+  if (!AIUtil::gStayInTurrets) {
+    return mAttackHelper.HasTarget() && CombatUtil::CanFaceDisturbance(vehicle, mAttackHelper.GetLastSeenTargetPos());
+  }
   const Controllable* me = GetMe();
   const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
   const GameObjectClass* cls = self != nullptr ? self->GetGameObjectClass() : nullptr;

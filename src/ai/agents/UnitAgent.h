@@ -51,6 +51,25 @@ class UnitAgent : public Fsm, public VuvHeapObject {
   virtual void FaceTarget(int height);
   void FaceTarget(int height, const VekVector3& position);
   void FaceTargetCommon(int height, bool usePosition, const VekVector3& position);
+  // FaceTarget as a patrol or snipe helper asks: at its height, toward its default face
+  // position when it overrides it.
+  template <class Helper>
+  void FaceAsHelperAsks(const Helper& helper) {
+    if (helper.HELPERGetOverrideDefaultFacePos()) {
+      FaceTarget(helper.HELPERGetHeight(), helper.HELPERGetDefaultFacePos());
+    } else {
+      FaceTarget(helper.HELPERGetHeight());
+    }
+  }
+  // The heading of FaceTargetCommon alone; the height class stays as it is.
+  void FaceHeading(bool usePosition, const VekVector3& position);
+  // The height class and the default heading, whatever target the unit has.
+  void FaceDefault(int height);
+
+  // The combat mode the agents ask of the unit (Controllable::AIRequests::modeValue): fighting,
+  // and anything else.
+  static constexpr int kCombatModeFighting = 1;
+  static constexpr int kCombatModeOther = 2;
 
   // The interrupt questions (true lets the event interrupt); the defaults of every agent. The
   // grenade, damage and secondary-wait questions have no rule of their own in the base: agents

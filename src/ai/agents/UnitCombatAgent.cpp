@@ -23,8 +23,6 @@ constexpr uint32_t kWalkerRtti = VekHash("EntityWalker").Get();
 constexpr uint32_t kHoverRtti = VekHash("EntityHover").Get();
 constexpr float kDegrees = 0.0174533f;
 constexpr float kHearFactor2 = 0.4356f;  // 0.66 squared
-constexpr int kCombatMode = 1;
-constexpr int kOtherMode = 2;
 
 float Now() { return GameHooks::MissionTime(); }
 
@@ -121,7 +119,7 @@ void UnitCombatAgent::EnterState() {
   }
   Controllable* me = GetMe();
   if (me == nullptr) return;
-  me->aiRequests.modeValue = kCombatMode;
+  me->aiRequests.modeValue = kCombatModeFighting;
   GotoHelper* helper = mGotoHelper;
   switch (state) {
     case kStart:
@@ -203,7 +201,7 @@ void UnitCombatAgent::EnterState() {
 }
 
 void UnitCombatAgent::ExitState() {
-  if (Controllable* me = GetMe()) me->aiRequests.modeValue = kOtherMode;
+  if (Controllable* me = GetMe()) me->aiRequests.modeValue = kCombatModeOther;
   if (GetCurrentState() == kAttack) mAttackPatterns.HELPERClean();
 }
 
@@ -264,7 +262,7 @@ void UnitCombatAgent::RaiseShield(bool* holdFire) {
 void UnitCombatAgent::UpdateStatePostVision(float dt) {
   Controllable* me = GetMe();
   if (me == nullptr) return;
-  me->aiRequests.modeValue = kCombatMode;
+  me->aiRequests.modeValue = kCombatModeFighting;
   AttackHelper& attack = GetAttackHelper();
   mTargetChanged = attack.UpdateTarget();
   attack.Aim();

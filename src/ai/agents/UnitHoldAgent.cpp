@@ -64,6 +64,7 @@ void UnitHoldAgent::EnterState() {
 void UnitHoldAgent::UpdateStatePostVision(float dt) {
   if (GetCurrentState() == kDone) return;
   if (RunInterruptHelper()) return;
+  GetAttackHelper().Update();
   const UnitController* ctrl = GetController();
   const GameObject* giver =
       ctrl != nullptr ? GiverUnit(ctrl->GetLastSquadCommand().character) : nullptr;
@@ -82,14 +83,8 @@ void UnitHoldAgent::UpdateStatePostVision(float dt) {
   }
   if (GetCurrentState() == kHold) {
     if (AIUtil::GetRandomIntPerSecond(1, 9) == 2) ChooseLookPos();
-    if (mGotoHelper != nullptr) {
-      GameObject* seen = GetController()->GetVisibleObject();
-      if (seen != nullptr) {
-        me->SetHeading(seen);
-      } else {
-        me->SetHeading(mLookPos);
-      }
-    }
+    // The target in sight, else where it was last seen, else the look point.
+    FaceHeading(true, mLookPos);
   }
   if (mGotoHelper != nullptr) mGotoHelper->FSMUpdate(dt, false);
 }
@@ -113,12 +108,18 @@ void UnitRandomAgent::EnterState() {
   if (GetCurrentState() == kWalk) NewGoal();
 }
 
+void UnitRandomAgent::ExitState() {
+  if (Controllable* me = GetMe()) me->aiRequests.modeValue = kCombatModeOther;
+}
+
 void UnitRandomAgent::UpdateStatePostVision(float dt) {
   if (GetCurrentState() == kDone) return;
   if (RunInterruptHelper()) return;
+  GetAttackHelper().Update();
   Controllable* me = GetMe();
   const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
   if (GetCurrentState() == kWalk && self != nullptr) {
+    me->aiRequests.modeValue = kCombatModeFighting;
     const float escape =
         AIUtil::GetEntityType(self) == AIUtil::kGorvak ? kEscapeGorvak : kEscape;
     const VekVector3 position = self->GetMatrix().GetTranslation();

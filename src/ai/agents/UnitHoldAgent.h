@@ -64,7 +64,8 @@ class UnitRandomAgent : public UnitAgent {
     return hash == rttiHashUnitRandomAgent || UnitAgent::IsRtti(hash);
   }
   void EnterState() override;
-  void ExitState() override {}
+  // The unit goes back to combat mode 2 (it walks in mode 1).
+  void ExitState() override;
   void UpdateStatePostVision(float dt) override;
 
   bool WaitSecondaryInterrupt() const override { return true; }

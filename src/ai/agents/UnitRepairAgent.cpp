@@ -122,11 +122,32 @@ bool UnitRepairAgent::BusyOnTheWay() const {
   return GetCurrentState() == kGoToPost && AreNearbyUnitsInCombat();
 }
 
+// Patrolling, sniping and laying mines, the helper at work answers the interrupts.
+bool UnitRepairAgent::VehicleNearbyInterrupt(const GameObject* vehicle) const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERVehicleNearbyInterrupt(vehicle);
+    case kSnipe: return mSnipeHelper.HELPERVehicleNearbyInterrupt(vehicle);
+    case kLayMines: return mMineHelper.HELPERVehicleNearbyInterrupt(vehicle);
+    default: return UnitAgent::VehicleNearbyInterrupt(vehicle);
+  }
+}
+
 bool UnitRepairAgent::HearEnemyInterrupt(const GameObject* enemy) const {
-  return !BusyOnTheWay() && UnitAgent::HearEnemyInterrupt(enemy);
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERHearEnemyInterrupt(enemy);
+    case kSnipe: return mSnipeHelper.HELPERHearEnemyInterrupt(enemy);
+    case kLayMines: return mMineHelper.HELPERHearEnemyInterrupt(enemy);
+    default: return !BusyOnTheWay() && UnitAgent::HearEnemyInterrupt(enemy);
+  }
 }
 
 bool UnitRepairAgent::SeeEnemyInterrupt(const GameObject* enemy) const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERSeeEnemyInterrupt(enemy);
+    case kSnipe: return mSnipeHelper.HELPERSeeEnemyInterrupt(enemy);
+    case kLayMines: return mMineHelper.HELPERSeeEnemyInterrupt(enemy);
+    default: break;
+  }
   const Controllable* me = GetMe();
   if (enemy == nullptr || me == nullptr) return false;
   const VekVector3 d = enemy->GetMatrix().GetTranslation() - me->GetMatrix().GetTranslation();
@@ -134,8 +155,23 @@ bool UnitRepairAgent::SeeEnemyInterrupt(const GameObject* enemy) const {
   return !BusyOnTheWay() && UnitAgent::SeeEnemyInterrupt(enemy);
 }
 
-bool UnitRepairAgent::DamagedInterrupt(bool, const VekVector3&) const { return !BusyOnTheWay(); }
-bool UnitRepairAgent::GrenadeEventInterrupt() const { return !BusyOnTheWay(); }
+bool UnitRepairAgent::DamagedInterrupt(bool shot, const VekVector3& from) const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERDamagedInterrupt(shot, from);
+    case kSnipe: return mSnipeHelper.HELPERDamagedInterrupt(shot, from);
+    case kLayMines: return mMineHelper.HELPERDamagedInterrupt(shot, from);
+    default: return !BusyOnTheWay();
+  }
+}
+
+bool UnitRepairAgent::GrenadeEventInterrupt() const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERGrenadeEventInterrupt();
+    case kSnipe: return mSnipeHelper.HELPERGrenadeEventInterrupt();
+    case kLayMines: return mMineHelper.HELPERGrenadeEventInterrupt();
+    default: return !BusyOnTheWay();
+  }
+}
 
 void UnitRepairAgent::ExitState() {
   switch (GetCurrentState()) {
@@ -248,7 +284,7 @@ void UnitRepairAgent::UpdateStatePostVision(float dt) {
       if (mSnipeHelper.IsDone()) {
         SetNextState(kGoToPost);
       } else if (!mSnipeHelper.HELPERGetOverrideFaceTarget()) {
-        FaceTarget(mSnipeHelper.HELPERGetHeight());
+        FaceAsHelperAsks(mSnipeHelper);
       }
       break;
     case kRepair: {
@@ -280,7 +316,7 @@ void UnitRepairAgent::UpdateStatePostVision(float dt) {
       if (SearchDue()) {
         SetNextState(kRepair);
       } else {
-        FaceTarget(mPatrolHelper.HELPERGetHeight());
+        FaceAsHelperAsks(mPatrolHelper);
       }
       break;
     case kLayMines:
@@ -289,9 +325,8 @@ void UnitRepairAgent::UpdateStatePostVision(float dt) {
         SetNextState(kRepair);
       } else if (mMineHelper.IsDone()) {
         SetNextState(kGoToPost);
-      } else if (mGotoHelper != nullptr) {
-        mGotoHelper->HELPERSetHeadingDefault();
-        mGotoHelper->HELPERSetHeight(0);
+      } else {
+        FaceDefault(0);
       }
       break;
     default:

@@ -59,8 +59,10 @@ class UnitRepairAgent : public UnitAgent {
   const GameObject* GetRecipient() const { return mRecipient.Get(); }
   float GetNextRecipientSearch() const { return mNextRecipientSearch; }
   RepairHelper& GetRepairHelper() { return mRepairHelper; }
+  const SnipeHelper& GetSnipeHelper() const { return mSnipeHelper; }
 
   bool WaitSecondaryInterrupt() const override { return true; }
+  bool VehicleNearbyInterrupt(const GameObject* vehicle) const override;
   bool HearEnemyInterrupt(const GameObject* enemy) const override;
   bool SeeEnemyInterrupt(const GameObject* enemy) const override;
   bool DamagedInterrupt(bool shot, const VekVector3& from) const override;

@@ -175,20 +175,14 @@ void UnitPostAgent::UpdateStatePostVision(float dt) {
     if (mMineHelper.IsDone()) {
       SetNextState(kGoToPost);
     } else {
-      FaceTarget(0);
+      FaceDefault(0);  // nobody attacks while laying mines
     }
   } else if (GetCurrentState() == kSnipe) {
     mSnipeHelper.FSMUpdate(dt, false);
     if (mSnipeHelper.IsDone() || (mScout && GameHooks::MissionTime() > mSnipeUntil)) {
       SetNextState(kGoToPost);
     } else {
-      if (!mSnipeHelper.HELPERGetOverrideFaceTarget()) {
-        if (mSnipeHelper.HELPERGetOverrideDefaultFacePos()) {
-          FaceTarget(mSnipeHelper.HELPERGetHeight(), mSnipeHelper.HELPERGetDefaultFacePos());
-        } else {
-          FaceTarget(mSnipeHelper.HELPERGetHeight());
-        }
-      }
+      if (!mSnipeHelper.HELPERGetOverrideFaceTarget()) FaceAsHelperAsks(mSnipeHelper);
       if (mScout) GetAttackHelper().Fire();
     }
   } else if (GetCurrentState() == kPatrol) {
@@ -196,11 +190,7 @@ void UnitPostAgent::UpdateStatePostVision(float dt) {
       if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
     } else if (mScout || !MaySnipe() || !FindSnipePosition()) {
       mPatrolHelper.FSMUpdate(dt, false);
-      if (mPatrolHelper.HELPERGetOverrideDefaultFacePos()) {
-        FaceTarget(mPatrolHelper.HELPERGetHeight(), mPatrolHelper.HELPERGetDefaultFacePos());
-      } else {
-        FaceTarget(mPatrolHelper.HELPERGetHeight());
-      }
+      FaceAsHelperAsks(mPatrolHelper);
     }
   } else if (GetCurrentState() == kGoToPost) {
     GoToPostStep(post, me);

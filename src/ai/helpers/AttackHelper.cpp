@@ -174,11 +174,10 @@ void AttackHelper::Fire() {
     me->SetFireRequest(false, true);
     return;
   }
+  // The aimer's corrected point, also for a target out of its ordnance's reach: the aim is then
+  // raised for the longest throw.
   VekVector3 lead = mLastSeenPos;
-  if (const Aimer* aimer = me->GetCurAimer()) {
-    VekVector3 corrected{};
-    if (aimer->GetLeadPos(mLastSeenPos, VekVector3{}, &corrected)) lead = corrected;
-  }
+  if (const Aimer* aimer = me->GetCurAimer()) aimer->GetLeadPos(mLastSeenPos, VekVector3{}, &lead);
   bool fire = false;
   if (CombatUtil::TestWpnConstraintsPos(me, lead, mLastSeenPos) &&
       SquaredLength(AIUtil::GetHisVisionTargetPos(me, target) - mLastSeenPos) < kFireDrift2) {

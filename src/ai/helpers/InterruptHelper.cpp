@@ -14,12 +14,25 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "entity/PlayableEntitySoundsClass.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityFlyerClass.h"
 
 namespace {
+
+// The unit's soldier (its character's live unit) says it has the order: the acknowledgement of
+// its voice, once, at the unit it drives. A character without a voiced unit says nothing.
+void AcknowledgeOrder(const Controllable* unit, const Character* character) {
+  const Controllable* soldier = character != nullptr ? character->GetUnit() : nullptr;
+  const GameObject* object = soldier != nullptr ? soldier->GetGameObject() : nullptr;
+  const PlayableEntitySounds* voice = object != nullptr ? object->GetPlayableEntitySounds() : nullptr;
+  const PlayableEntitySoundsClass* sounds = voice != nullptr ? voice->GetPlayableEntitySoundsClass() : nullptr;
+  if (sounds == nullptr || unit == nullptr) return;
+  const VekVector3 at = unit->GetMatrix().GetTranslation();
+  sounds->GetAcknowledgeSound().Play(&at, nullptr, false, true);
+}
 
 InterruptHelper::QuestionHooks gQuestions;
 
@@ -278,6 +291,7 @@ bool InterruptHelper::SquadCommand(UnitAgent& agent, CmdInfo* cmd) {
   ctrl->RemoveQueuedCommands(CmdInfo::kHold);
   Controllable* me = agent.GetMe();
   Character* character = me != nullptr ? me->GetCharacter() : nullptr;
+  AcknowledgeOrder(me, character);
   bool issued = false;
   switch (order.type) {
     case 0:

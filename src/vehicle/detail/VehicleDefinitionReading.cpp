@@ -9,7 +9,9 @@
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
+#include "entity/ControllableClass.h"
 #include "entity/EntityGeometryClass.h"
+#include "entity/GameObjectClass.h"
 #include "entity/GameModel.h"
 #include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
@@ -121,6 +123,14 @@ void AddMaskedBody(CollisionModel& model, const char* bodyName, CollisionMask& m
   if (index < 0) return;
   mask.SetBit(index);
   model.SetCollisionMask(type, mask);
+}
+
+void SetVehicleRootSettings(EntityGeometryClass& definition, ControllableClass& controls) {
+  definition.GameObjectClass::SetProperty(GameObjectClass::kUnnamedFlag, "1");
+  definition.GameObjectClass::SetProperty(GameObjectClass::kHealthType, "vehicle");
+  definition.EntityGeometryClass::SetProperty(EntityGeometryClass::kGeometryType, "dynamic");
+  definition.SetCopiedValue(1);
+  controls.pilotType = ControllableClass::kPilotVehicle;
 }
 
 }  // namespace vehicle_detail

@@ -10,6 +10,7 @@
 
 class CameraTrackSetting;
 class CollisionModel;
+class ControllableClass;
 class EntityGeometryClass;
 class VuvModel;
 
@@ -46,5 +47,11 @@ const VuvModel* ReadGeometryKey(EntityGeometryClass& definition, const char* val
 // the collision type; a name the model lacks changes nothing.
 void AddMaskedBody(CollisionModel& model, const char* bodyName, CollisionMask& mask,
                    CollisionObjectType type);
+
+// The inherited settings a vehicle root (walker, flyer, hover) gives other values than their
+// own: the game-object flag set, the vehicle health type (object kind 3, so the vehicle is
+// targeted and damaged as one), dynamic geometry with its copied value 1, and a seated pilot
+// who leaves through the vehicle's exit.
+void SetVehicleRootSettings(EntityGeometryClass& definition, ControllableClass& controls);
 
 }  // namespace vehicle_detail

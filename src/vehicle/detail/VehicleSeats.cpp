@@ -7,6 +7,7 @@
 #include "entity/GameObject.h"
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
+#include "entity/PositionRules.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -40,6 +41,7 @@ void VehicleSeats::BuildWeapons(Controllable& driver, VehicleWeaponSections& sec
     desc.owner = &driver;
     desc.aimer = aimers[i];
     desc.trigger = channel >= 0 && channel < Controllable::kButtonCount ? &driver.GetButton(channel).counter : nullptr;
+    desc.reload = &driver.GetButton(entity_detail::kReloadButton).counter;  // the driver's reload key
     desc.ammunition = sections.weaponAmmo[i];
     weapons[i] = weaponClass->Build(desc);
   }
