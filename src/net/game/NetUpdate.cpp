@@ -1311,11 +1311,33 @@ void NetUpdate::WriteSwitchAnswer(NetPktGroup& group) {
   NetGame::WriteTurnLowBits(group, gClientSwitchObjects == 0 ? kUpdateNoTurn : gClientSwitchTurn);
 }
 
+namespace {
+
+// A relay's or replica's client: his maps are that host's, which learns his answer from this
+// one's feed.
+bool ServedElsewhere(const NetPlayer& player) {
+  return player.mClientOf > 0 && player.mClientOf != netHostIndex;
+}
+
+// Keeps a client's answer for the feed of the host that serves him: 1 saved, 0 no map named,
+// 2 a map named and not saved.
+void KeepSwitchAnswer(NetPlayer& player, bool saved, uint32_t turn) {
+  player.mSwitchState = saved ? 1 : turn == kUpdateNoTurn ? 0 : 2;
+  player.mSwitchTurn = turn;
+}
+
+}  // namespace
+
 int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d) {
   const bool saved = group.ReadBits(1) == 1;
   uint32_t turn = kUpdateNoTurn;
   NetGame::ReadTurnLowBits(group, turn);
   if (group.Failed()) return 0;
+  NetPlayer* player = NetGame::GetPlayer(d);
+  if (player != nullptr && ServedElsewhere(*player)) {
+    KeepSwitchAnswer(*player, saved, turn);
+    return 0;
+  }
   return ApplySwitchAnswer(d, saved, turn);
 }
 
@@ -1425,8 +1447,7 @@ NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
     NetGame::ReceivedUpdateAck(p, acked);
     ApplySwitchAnswer(p, saved, switchTurn);
   } else {
-    player->mSwitchState = saved ? 1 : switchTurn == kUpdateNoTurn ? 0 : 2;
-    player->mSwitchTurn = switchTurn;
+    KeepSwitchAnswer(*player, saved, switchTurn);
   }
   if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;
   if (ReadDestinationFields(group) != ReadResult::kRead) return ReadResult::kMalformed;
