@@ -512,6 +512,7 @@ const HookEntry kEntries[] = {
     {"NetGame::FrameHooks::showCapture", [] { return NetGame::sFrameHooks.showCapture != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::showSpawnCountdown", [] { return NetGame::sFrameHooks.showSpawnCountdown != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::spawnCountdown", [] { return NetGame::sFrameHooks.spawnCountdown != nullptr; }, kAtStart},
+    {"NetGame::FrameHooks::stopAllRumble", [] { return NetGame::sFrameHooks.stopAllRumble != nullptr; }, kAtStart},
     {"NetGame::sChatLineHook", [] { return NetGame::sChatLineHook != nullptr; }, kAtStart},
     {"NetGame::sJoystickIndexHook", [] { return NetGame::sJoystickIndexHook != nullptr; }, kAtStart},
     {"NetGame::sMessageLineHook", [] { return NetGame::sMessageLineHook != nullptr; }, kAtStart},

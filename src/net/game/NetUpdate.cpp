@@ -1116,20 +1116,25 @@ void ReadQuit(bool ownQuit) {
   if (s.hostQuit) NetSetup::SetGameError(kHostQuitKey, kGameErrorLevel);
 }
 
-// The update's playing mask dropped or added players: the characters of the client world follow,
-// as the host's did at its turn (a leaver's becomes a bot, a joiner's a player), so that the
-// objects they control are read with the fields the host wrote for them. A character already
-// as the mask says (the first update's players, made at the load) is left alone.
+// The update's playing mask dropped or added players: the client world follows, as the host's did
+// at its turn (a leaver leaves the session, his character becomes a bot; a joiner's becomes a
+// player), so that the objects they control are read with the fields the host wrote for them. A
+// character already as the mask says (the first update's players, made at the load) is left
+// alone.
 void FollowPlayingMask(uint64_t before, uint64_t mask) {
-  SpawnManager* spawns = SpawnManager::Instance();
-  if (spawns == nullptr || before == mask) return;
+  if (before == mask) return;
   const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
+  SpawnManager* spawns = SpawnManager::Instance();
   for (int slot = 0; slot < top; ++slot) {
-    const Character* character = slot < spawns->GetCharacterCount() ? spawns->GetCharacter(slot) : nullptr;
-    if (character != nullptr && !((mask >> slot) & 1u) && character->GetPlayerIndex() == slot) {
-      spawns->RemovePlayer(slot);
+    if ((mask >> slot) & 1u) continue;
+    if ((before >> slot) & 1u) {
+      NetGame::RemovePlayer(slot);
+      continue;
     }
+    const Character* character = spawns && slot < spawns->GetCharacterCount() ? spawns->GetCharacter(slot) : nullptr;
+    if (character != nullptr && character->GetPlayerIndex() == slot) spawns->RemovePlayer(slot);
   }
+  if (spawns == nullptr) return;
   for (int slot = 0; slot < top; ++slot) {
     const Character* character = slot < spawns->GetCharacterCount() ? spawns->GetCharacter(slot) : nullptr;
     if (character != nullptr && ((mask >> slot) & 1u) && character->GetPlayerIndex() != slot) {

@@ -685,6 +685,67 @@ TEST_F(NetGameWorlds, TheClientWorldsCharactersFollowTheUpdatesPlayingMask) {
   GameHooks::Reset();
 }
 
+// A player dropped from the update's playing mask leaves a plain client's session as he left
+// the host's: the client gives his record up (the host's leave message still names him by the
+// name he left with), his camera there lets go, every pad stops shaking and a boot vote running
+// against him is taken back. A client queues no leave message of its own.
+TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
+  constexpr int kPlayer = 0;
+  constexpr int kLeaver = 1;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  netIsHost = false;
+  netHostIndex = -1;
+  SpawnManager::sSession.isPlaying = [](int player) { return player < 2; };
+  const auto battle = [] {
+    for (int team = 1; team <= 2; ++team) SpawnManager::Instance()->GetTeamPtr(team)->SetUnitCount(2);
+    SpawnManager::InitialUpdate();
+  };
+  battle();
+  NetGame::EnterClient();
+  battle();
+  NetGame::LeaveClient();
+  netCurMaxPlayers = 2;
+  hostPlayingMask = clientPlayingMask = 0b11;
+  NetCommP::GetLocalIndex(0) = kPlayer;
+  netTurnsPerSecond = 20;
+  NetGameP::SetPlayerName(kLeaver, "Leaver");
+  static int stops;
+  stops = 0;
+  NetGame::sFrameHooks.stopAllRumble = [] { ++stops; };
+  Trackable seen;
+  NetGame::EnterClient();
+  Tracker::SetTrackable(&seen, kLeaver);
+  NetGame::LeaveClient();
+  const auto update = [&](uint32_t turn, uint64_t playing) {
+    NetTurns().hostTurnNumber = turn;
+    hostPlayingMask = playing;
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kPlayer, nullptr, 0, 800);
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
+  };
+  update(1, 0b11);
+  NetGame::SetClientBootVote(kLeaver, 1000, 1);  // the players vote on the leaver
+  const int queued = NetEvents::GetReliableHead();
+  EXPECT_EQ(stops, 0);
+
+  update(2, 0b01);
+  EXPECT_STREQ(NetGame::GetPlayerName(kLeaver), "");
+  EXPECT_STREQ(NetGame::GetPlayer(kLeaver)->mLastName, "Leaver");
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(NetGame::GetBootPlayer(), -1);
+  NetGame::EnterClient();
+  EXPECT_EQ(Tracker::GetTracker(kLeaver)->GetFollowed(), nullptr);
+  NetGame::LeaveClient();
+  EXPECT_EQ(NetEvents::GetReliableHead(), queued);
+  NetGame::sFrameHooks = {};
+  NetCommP::GetLocalIndex(0) = -1;
+  SpawnManager::sSession = SpawnManager::Session{};
+  GameHooks::Reset();
+}
+
 // One machine that hosts and shows: an object made in the host world is filed for replication
 // by its own construction, travels in the updates to the local player, appears in the client
 // world (built while that world is current) and follows the host object as it moves; once it
