@@ -270,6 +270,7 @@ const HookEntry kEntries[] = {
     {"GameHooks::missionTime", [] { return GameHooks::missionTime != nullptr; }, kAtStart},
     {"GameHooks::netCreated", [] { return GameHooks::netCreated != nullptr; }, kAtStart},
     {"GameHooks::netDestroyed", [] { return GameHooks::netDestroyed != nullptr; }, kAtStart},
+    {"GameHooks::netUnlink", [] { return GameHooks::netUnlink != nullptr; }, kAtStart},
     {"GameHooks::netTime", [] { return GameHooks::netTime != nullptr; }, kAtStart},
     {"GameHooks::numLocalPlayers", [] { return GameHooks::numLocalPlayers != nullptr; }, kAtStart},
     {"GameHooks::playerInputs", [] { return GameHooks::playerInputs != nullptr; }, kAtStart},

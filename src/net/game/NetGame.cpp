@@ -805,6 +805,7 @@ void NetGame::InstallGameHooks() {
   GameHooks::isNearLocalPlayer = IsNearLocalPlayer;
   GameHooks::netCreated = Created;
   GameHooks::netDestroyed = Destroyed;
+  GameHooks::netUnlink = Unlink;
   CommandPost::sChangeTeamHook = [](const CommandPost* post) { CreateEvent_ChangeTeam(post, UINT64_MAX); };
   // Shots and tow cables decided in the host world go to the players as events; the client
   // world makes its own shots' effects only in local turns.

@@ -188,6 +188,9 @@ class NetGame {
   // ignored). Cleared by Create and Reset.
   static void Created(GameObject* object);
   static void Destroyed(GameObject* object);
+  // Clears every reference to a client world's object from characters, seats and first-person
+  // views (a character that becomes a bot or a player lets go of his unit's copy this way).
+  static void Unlink(GameObject* object);
   static NetEntityTable& GetNetEntities();
 
   // What the session asks of the layers above it, installed by the program: the processed

@@ -685,16 +685,9 @@ TEST_F(NetGameWorlds, TheClientWorldsCharactersFollowTheUpdatesPlayingMask) {
   GameHooks::Reset();
 }
 
-// A player dropped from the update's playing mask leaves a plain client's session as he left
-// the host's: the client gives his record up (the host's leave message still names him by the
-// name he left with), his camera there lets go, every pad stops shaking and a boot vote running
-// against him is taken back. A client queues no leave message of its own.
-TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
-  constexpr int kPlayer = 0;
-  constexpr int kLeaver = 1;
-  netEnabled = true;
-  StartMission();
-  NetGame::InstallGameHooks();
+// This machine as a plain client of two players' battle (its own player 0 and player 1), read
+// from updates that the test writes with the host's writer: each world has its own battle.
+void StartPlainClientOfTwo() {
   netIsHost = false;
   netHostIndex = -1;
   SpawnManager::sSession.isPlaying = [](int player) { return player < 2; };
@@ -708,8 +701,35 @@ TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
   NetGame::LeaveClient();
   netCurMaxPlayers = 2;
   hostPlayingMask = clientPlayingMask = 0b11;
-  NetCommP::GetLocalIndex(0) = kPlayer;
+  NetCommP::GetLocalIndex(0) = 0;
   netTurnsPerSecond = 20;
+}
+// An update of a host turn to player 0 with the playing mask, read by this machine.
+void UpdateOfTwo(uint32_t turn, uint64_t playing) {
+  NetTurns().hostTurnNumber = turn;
+  hostPlayingMask = playing;
+  NetPktGroup group;
+  group.BeginWrite();
+  NetUpdate::WriteUpdate(group, 0, nullptr, 0, 800);
+  EXPECT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
+}
+void EndPlainClientOfTwo() {
+  NetGame::sFrameHooks = {};
+  NetCommP::GetLocalIndex(0) = -1;
+  SpawnManager::sSession = SpawnManager::Session{};
+  GameHooks::Reset();
+}
+
+// A player dropped from the update's playing mask leaves a plain client's session as he left
+// the host's: the client gives his record up (the host's leave message still names him by the
+// name he left with), his camera lets go, every pad stops shaking and a boot vote running
+// against him is taken back. A client queues no leave message of its own.
+TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
+  constexpr int kLeaver = 1;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  StartPlainClientOfTwo();
   NetGameP::SetPlayerName(kLeaver, "Leaver");
   static int stops;
   stops = 0;
@@ -718,20 +738,12 @@ TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
   NetGame::EnterClient();
   Tracker::SetTrackable(&seen, kLeaver);
   NetGame::LeaveClient();
-  const auto update = [&](uint32_t turn, uint64_t playing) {
-    NetTurns().hostTurnNumber = turn;
-    hostPlayingMask = playing;
-    NetPktGroup group;
-    group.BeginWrite();
-    NetUpdate::WriteUpdate(group, kPlayer, nullptr, 0, 800);
-    EXPECT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
-  };
-  update(1, 0b11);
+  UpdateOfTwo(1, 0b11);
   NetGame::SetClientBootVote(kLeaver, 1000, 1);  // the players vote on the leaver
   const int queued = NetEvents::GetReliableHead();
   EXPECT_EQ(stops, 0);
 
-  update(2, 0b01);
+  UpdateOfTwo(2, 0b01);
   EXPECT_STREQ(NetGame::GetPlayerName(kLeaver), "");
   EXPECT_STREQ(NetGame::GetPlayer(kLeaver)->mLastName, "Leaver");
   EXPECT_EQ(stops, 1);
@@ -740,10 +752,44 @@ TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
   EXPECT_EQ(Tracker::GetTracker(kLeaver)->GetFollowed(), nullptr);
   NetGame::LeaveClient();
   EXPECT_EQ(NetEvents::GetReliableHead(), queued);
-  NetGame::sFrameHooks = {};
-  NetCommP::GetLocalIndex(0) = -1;
-  SpawnManager::sSession = SpawnManager::Session{};
-  GameHooks::Reset();
+  EndPlainClientOfTwo();
+}
+
+// A player who leaves makes his client-world character a bot, which lets go of his soldier's
+// copy there: the copy no longer pilots itself nor names the character or the player, and the
+// vehicle copy it rode loses its pilot; the copies stay until the host's updates remove them.
+TEST_F(NetGameWorlds, AClientWorldsCharacterLetsGoOfItsUnitsCopyAsItBecomesABot) {
+  constexpr int kLeaver = 1;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  StartPlainClientOfTwo();
+  UpdateOfTwo(1, 0b11);
+  TestGameObject soldier;
+  TestGameObject vehicle;
+  TestPosition& self = soldier.AddDriver(kLeaver);
+  TestPosition& seat = vehicle.AddDriver(kLeaver);
+  NetGame::EnterClient();
+  Character* leaver = SpawnManager::Instance()->FindPlayer(kLeaver);
+  ASSERT_NE(leaver, nullptr);
+  self.SetPilot(&self);  // as the update's create record seats a unit's copy
+  self.AssignCharacter(leaver);
+  leaver->SetUnit(&self);
+  seat.SetPilot(&self);
+  leaver->SetVehicle(&seat);
+  NetGame::LeaveClient();
+
+  UpdateOfTwo(2, 0b01);
+  NetGame::EnterClient();
+  EXPECT_EQ(leaver->GetPlayerIndex(), -1);
+  EXPECT_EQ(leaver->GetUnit(), nullptr);
+  EXPECT_EQ(leaver->GetVehicle(), nullptr);
+  NetGame::LeaveClient();
+  EXPECT_EQ(self.GetPilot(), nullptr);
+  EXPECT_EQ(self.GetCharacter(), nullptr);
+  EXPECT_EQ(self.GetPlayerIndex(), -1);
+  EXPECT_EQ(seat.GetPilot(), nullptr);
+  EndPlainClientOfTwo();
 }
 
 // One machine that hosts and shows: an object made in the host world is filed for replication
