@@ -677,6 +677,31 @@ class LobbyBrowse : public LobbyFixture {
   Peer mHostPeer;
 };
 
+// A typed address without ":port" is queried at the hosts' port, the base direct port, not at
+// the port this searching machine took (the base plus its address's last octet).
+TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
+  netIsHost = false;
+  netHostIndex = -1;
+  NetSocket::GetSettings().ownAddr = 0x7F000001u;  // this machine searches from the base + 1
+  const uint16_t hostPort = NetSocket::GetSettings().directPort;
+  const int host = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in at = NetMakeAddr(netsession::kLoopback, hostPort);
+  ASSERT_EQ(bind(host, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  NetLobby::findGame = NetLobby::FindGame(kFindAddress, "127.0.0.1", nullptr);
+  Advance(0.1);
+  NetLobby::findGame->Update();
+  EXPECT_EQ(NetSocket::GetDirectPortNumber(), hostPort + 1);
+  pollfd p{host, POLLIN, 0};
+  uint8_t got[64] = {};
+  const bool heard = poll(&p, 1, 200) > 0 && recv(host, got, sizeof got, MSG_DONTWAIT) > 0;
+  EXPECT_TRUE(heard);
+  EXPECT_EQ(got[0], kPktQuery);
+  delete NetLobby::findGame;
+  NetLobby::findGame = nullptr;
+  close(host);
+  NetSocket::GetSettings().ownAddr = 0;
+}
+
 // A session the player has just picked is not queried for a second; one settled long ago is
 // set up on the first step and queried on the next.
 TEST_F(LobbyBrowse, SessionsAreQueriedOnlyOnceTheSelectionHasSettled) {
