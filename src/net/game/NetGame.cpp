@@ -61,6 +61,7 @@ bool netTeamDamage = true;
 bool netFrameLock = true;
 bool netRelayOk = true;
 bool netReplicaOk = true;
+uint32_t netCrashAddr = 0;
 bool doTimeOut = true;
 int netMinPlayersToAutoLaunchDedicated = 0;
 int journalMode = 0;

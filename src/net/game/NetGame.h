@@ -59,6 +59,9 @@ extern bool netTeamDamage;
 extern bool netFrameLock;
 extern bool netRelayOk;
 extern bool netReplicaOk;
+// "/crashed": the address this machine had in the session it dropped out of, sent with its
+// join request (0: none).
+extern uint32_t netCrashAddr;
 extern bool doTimeOut;  // silent peers are dropped
 extern int netMinPlayersToAutoLaunchDedicated;
 extern int journalMode;          // 0 off, 1 record, 2 replay
