@@ -111,6 +111,19 @@ TEST_F(NetGameCycle, AWaitingClientGetsTheWaitRoomListUntilPlayStarts) {
   EXPECT_TRUE(Received(3, kPktWaitAnswer).empty());
 }
 
+// While the mission loads (the load session runs) a client does not tell the host that it
+// waits: its waiting packets start once the load is over and it waits for the first update.
+TEST_F(NetGameCycle, AClientSaysItWaitsOnlyOnceTheLoadIsOver) {
+  StartClient(5);
+  NetLobby::loadGame = NetLobby::LoadGame(false);
+  NetGame::SubmitMove(1);
+  EXPECT_TRUE(Received(NetComm::kHostBase, kPktWaiting).empty());
+  delete NetLobby::loadGame;
+  NetLobby::loadGame = nullptr;
+  NetGame::SubmitMove(1);
+  EXPECT_EQ(Received(NetComm::kHostBase, kPktWaiting).size(), 1u);
+}
+
 TEST_F(NetGameCycle, AClientWaitsThenSendsMovesAndMiniMovesOnABadLink) {
   StartClient(5);
   // Before the first update: a waiting packet per frame, and the lists read.
