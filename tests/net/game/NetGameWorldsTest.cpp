@@ -1121,6 +1121,50 @@ TEST_F(NetGameWorlds, ACommandBuildingsCopyHoldsItsPostInTheHostPostsSlot) {
   GameHooks::Reset();
 }
 
+// A plain command building of the level is filed for replication as it is built, like the armed
+// kinds: the updates carry its record to its client copy, which follows the host building.
+TEST_F(NetGameWorlds, APlainCommandBuildingsCopyFollowsTheHostBuilding) {
+  constexpr int kPlayer = 0;
+  netEnabled = true;
+  NetGame::InstallGameHooks();
+  CommandBuildingClass definition(VekHash("net_worlds_command").Get());
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {12.0f, 0.0f, -4.0f};
+  std::unique_ptr<CommandBuilding> host(static_cast<CommandBuilding*>(definition.Build(desc)));
+  ASSERT_NE(host, nullptr);
+  host->Init();
+  ASSERT_TRUE(host->AddStaticToCollisionManager());
+  StartMission();
+  netCurMaxPlayers = 1;
+  hostPlayingMask = uint64_t{1} << kPlayer;
+  NetCommP::GetLocalIndex(0) = kPlayer;
+  netTurnsPerSecond = 20;
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 1);
+  ASSERT_EQ(NetStaticObjects::GetCount(), 1);
+  std::unique_ptr<CommandBuilding> copy(static_cast<CommandBuilding*>(NetStaticObjects::Copy(0)));
+  ASSERT_NE(copy, nullptr);
+  for (uint32_t turn = 1; turn <= 2; ++turn) {
+    const bool shield = turn == 1;
+    host->SetShieldActive(shield);
+    NetTurns().hostTurnNumber = turn;
+    GameObject* list[63];
+    const int count = NetUpdate::CollectSendList(kPlayer, list);
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kPlayer, list, count, 800);
+    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
+    EXPECT_EQ(copy->IsShieldActive(), shield) << turn;
+  }
+  NetGame::EnterClient();
+  copy.reset();  // the copy belongs to the client world: it leaves from there
+  NetGame::LeaveClient();
+  host->RemoveFromCollisionManager();
+  host.reset();
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
+  NetCommP::GetLocalIndex(0) = -1;
+  GameHooks::Reset();
+}
+
 // The level gives a command building's post its settings through the building's instance keys;
 // the client copy's post takes them from the host post: its name, capture region, spawn path,
 // bleed weight, post number, the bots' values and its voice-overs. An armed command building's
