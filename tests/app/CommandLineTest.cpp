@@ -615,7 +615,9 @@ TEST_F(AppCommandLine, TheCrashedAddressGoesWithTheJoinRequest) {
     read.ReadBits(32);  // the previous session's key
     const uint32_t crashed = uint32_t(std::stoul(value));
     EXPECT_EQ(read.ReadBits(1), crashed != 0 ? 1u : 0u);
-    if (crashed != 0) EXPECT_EQ(read.ReadBits(32), crashed);
+    if (crashed != 0) {
+      EXPECT_EQ(read.ReadBits(32), crashed);
+    }
     EXPECT_FALSE(read.Failed());
   }
   netCrashAddr = 0;

@@ -1041,6 +1041,9 @@ TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
   EXPECT_EQ(shown->GetChunk(0).GetPosition(), flown);
   EXPECT_LT(Length(shown->GetChunk(1).GetPosition() - rest), 0.05f);
   EXPECT_FALSE(shown->GetChunk(1).IsMoving());
+  // A piece of its definition's kind, which rests as long as that kind does.
+  EXPECT_EQ(shown->GetChunk(1).GetKind(), wreck.GetChunk(1).kind);
+  EXPECT_EQ(shown->GetChunk(1).GetLifetime(), Chunk::kShortLifetime);
   EXPECT_EQ(towcable::RecordedCable::sKilled, 1);
   ASSERT_EQ(towcable::RecordedCable::sLive.size(), 1u);
   ASSERT_EQ(cable.built.size(), 2u);
