@@ -38,6 +38,7 @@
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/game/NetUpdate.h"
 #include "props/EntityDoor.h"
 #include "props/EntityProp.h"
@@ -752,6 +753,44 @@ TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
   EXPECT_EQ(Tracker::GetTracker(kLeaver)->GetFollowed(), nullptr);
   NetGame::LeaveClient();
   EXPECT_EQ(NetEvents::GetReliableHead(), queued);
+  EndPlainClientOfTwo();
+}
+
+// The host tells a client of a player's new start team in the update's player changes: the
+// client takes it as his start team, and his character in the client world moves to that team.
+TEST_F(NetGameWorlds, AStartTeamTheHostTellsMovesTheClientWorldsCharacter) {
+  constexpr int kOther = 1;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  StartPlainClientOfTwo();
+  const auto teamOf = [] {
+    NetGame::EnterClient();
+    const int team = SpawnManager::Instance()->FindPlayer(kOther)->GetTeamIndex();
+    NetGame::LeaveClient();
+    return team;
+  };
+  const int before = teamOf();
+  const int after = 3 - before;
+  // The host's part: player 0's machine is a remote one that hears of player 1's change.
+  netIsHost = true;
+  NetCommP::GetLocalIndex(0) = -1;
+  NetCommP::GetConnected(0) = true;
+  NetGame::SetStartTeam(kOther, after);
+  NetLobby::AddGamePlayer(kOther);
+  NetTurns().hostTurnNumber = 1;
+  NetPktGroup group;
+  group.BeginWrite();
+  NetUpdate::WriteUpdate(group, 0, nullptr, 0, 800);
+  const std::vector<uint8_t> bytes = group.Bytes();
+  NetGame::SetStartTeam(kOther, before);
+  // Player 0's machine reads it.
+  netIsHost = false;
+  NetCommP::GetLocalIndex(0) = 0;
+  EXPECT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(NetGame::GetStartTeam(kOther), after);
+  EXPECT_EQ(teamOf(), after);
+  NetCommP::GetConnected(0) = false;
   EndPlainClientOfTwo();
 }
 
