@@ -601,13 +601,14 @@ TEST_F(AppCommandLine, TheCrashedAddressGoesWithTheJoinRequest) {
     const char* argv[] = {"korvalen", "/crashed", value};
     ParseCommandLine(3, argv);
     ApplyNetSetupSettings(gCommandLine);
+    NetSetup::SetLoginName("ann");
     NetPktGroup join;
     join.BeginWrite();
     netlobby::WriteJoin(join, false);
     const std::vector<uint8_t> bytes = join.Bytes();
     NetPktGroup read(bytes);
     read.BeginRead();
-    read.ReadBits(12 + 32 + 1 + 2);  // version, password, guest flag, architecture
+    for (int bits : {12, 32, 1, 2}) read.ReadBits(bits);  // version, password, guest flag, architecture
     char name[32] = {};
     NetCodecs::ReadString(read, name, sizeof name);
     uint8_t onlineId[4] = {};
