@@ -201,8 +201,6 @@ class EntitySoldier : public EntityGeometry,
   bool PostCollisionUpdate(float dt);
   void RecalculateAABB() override;
   float GetSmallestCollisionDim() const override;
-  // A polygon that gave one body part a contact is offered to the soldier's other parts too.
-  bool CollideTrisWithAllPrimitives() const override { return true; }
 
   // The turn update.
   bool Update(float dt) override;
