@@ -396,7 +396,7 @@ bool CNetFindGame::ReadAnswers() {
       AddGame(addr);
       data.ping = 9.999f;
       data.versionOk = 1;
-      UpdateGame(addr, nullptr, nullptr, data, &rules);
+      UpdateGame(addr, nullptr, NetSetup::GetGameVersion(), data, &rules);
       any = true;
       continue;
     }

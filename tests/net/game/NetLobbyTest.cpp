@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
@@ -696,6 +697,35 @@ TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
   const bool heard = poll(&p, 1, 200) > 0 && recv(host, got, sizeof got, MSG_DONTWAIT) > 0;
   EXPECT_TRUE(heard);
   EXPECT_EQ(got[0], kPktQuery);
+  // The host answers from its port: the session found there shows this machine's version,
+  // the answer carrying none.
+  NetPktGroup answer;
+  answer.BeginWrite();
+  answer.WriteBits(0, 32);  // the echoed id
+  answer.WriteBits(0, 4);   // the query number
+  for (const char* text : {"typed", "duel", "abcdt1"}) NetCodecs::WriteString(answer, text);
+  answer.WriteBits(0, 5);   // auto-aim, auto-assign, heroes, team damage, password
+  answer.WriteBits(16, 8);  // bots
+  answer.WriteBits(200, 11);
+  answer.WriteBits(200, 11);
+  answer.WriteBits(1, 7);   // players
+  answer.WriteBits(16, 7);  // room
+  answer.WriteBits(1, 3);   // server type
+  answer.WriteBits(20, 8);  // turn rate
+  answer.WriteBits(0, 7 + 2 + 1 + 6);
+  const std::vector<uint8_t> image = netsession::WireImage(kPktQueryAnswer, 1, netsession::Payload(answer), 0);
+  const sockaddr_in searcher = NetMakeAddr(netsession::kLoopback, uint16_t(hostPort + 1));
+  sendto(host, image.data(), image.size(), 0, reinterpret_cast<const sockaddr*>(&searcher), sizeof searcher);
+  for (int step = 0; step < 3 && NetLobby::findGame->GetGameCount() == 0; ++step) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+  }
+  ASSERT_EQ(NetLobby::findGame->GetGameCount(), 1);
+  NetLobby::findGame->SelectFirst();
+  FindGameData found;
+  ASSERT_TRUE(NetLobby::findGame->GetInfo(found));
+  EXPECT_STREQ(found.name, "typed");
+  EXPECT_STREQ(found.version, NetSetup::GetGameVersion());
   delete NetLobby::findGame;
   NetLobby::findGame = nullptr;
   close(host);
