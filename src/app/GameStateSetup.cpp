@@ -592,6 +592,7 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
                                c.gGamespyAutoName.c_str(), c.gGamespyAutoEmail.c_str(),
                                c.gGamespyAutoPPass.c_str());
   NetQOS::netThrottle = c.netThrottle;
+  netCrashAddr = uint32_t(c.netCrashAddr);
   NetQOS::netMaxPlayersSupported = c.netMaxPlayersSupported;
   netHeroesEnabled = c.netHeroesEnabled;
   netShowNames = c.netShowNames;

@@ -70,6 +70,9 @@ class Chunk : public CollisionObject {
   // Pieces live now, over every piece there is (both worlds').
   static int LiveCount() { return sLiveCount; }
   bool IsMoving() const { return mMoving; }
+  // The piece lies at rest where it is, keeping its kind (a network correction of a piece that
+  // came to rest on the host).
+  void ClearMoving() { mMoving = false; }
   int GetKind() const { return mKind; }
   const GameModel* GetModel() const { return mModel; }
   const VekMatrix& GetBodyMatrix() const { return mBodyMatrix; }

@@ -52,6 +52,7 @@ bool (*GameHooks::isSkipped)(const GameObject*) = nullptr;
 bool (*GameHooks::isNearLocalPlayer)(const VekVector3&) = nullptr;
 void (*GameHooks::netCreated)(GameObject*) = nullptr;
 void (*GameHooks::netDestroyed)(GameObject*) = nullptr;
+void (*GameHooks::netUnlink)(GameObject*) = nullptr;
 void (*GameHooks::mapAddTarget)(const GameObject*, bool) = nullptr;
 void (*GameHooks::mapRemoveTarget)(const GameObject*) = nullptr;
 void (*GameHooks::mapAddPost)(CommandPost*) = nullptr;
@@ -107,6 +108,7 @@ void GameHooks::Reset() {
   isNearLocalPlayer = nullptr;
   netCreated = nullptr;
   netDestroyed = nullptr;
+  netUnlink = nullptr;
   mapAddTarget = nullptr;
   mapRemoveTarget = nullptr;
   mapAddPost = nullptr;

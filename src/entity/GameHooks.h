@@ -123,6 +123,9 @@ struct GameHooks {
   // and at the start of its destruction (the host world files it for replication).
   static void (*netCreated)(GameObject* object);
   static void (*netDestroyed)(GameObject* object);
+  // A client world's object lets go of everything that points at it (characters, seats,
+  // first-person views): a character changing role keeps no link into his old unit's copy.
+  static void (*netUnlink)(GameObject* object);
   // The map displays show an object (with its icon when shown) from now on, and no more.
   static void (*mapAddTarget)(const GameObject* object, bool shown);
   static void (*mapRemoveTarget)(const GameObject* object);
@@ -197,6 +200,9 @@ struct GameHooks {
   }
   static void NetDestroyed(GameObject* object) {
     if (netDestroyed) netDestroyed(object);
+  }
+  static void NetUnlink(GameObject* object) {
+    if (netUnlink) netUnlink(object);
   }
   static void MapAddTarget(const GameObject* object, bool shown) {
     if (mapAddTarget) mapAddTarget(object, shown);

@@ -457,9 +457,15 @@ void Character::ReleaseUnit() {
   mRemote = nullptr;
   if (mUnit == nullptr) return;
   Controllable* unit = mUnit;
-  mUnit = nullptr;
-  unit->SetCharacter(nullptr);
-  if (!ClientWorld()) {
+  if (ClientWorld()) {
+    // The client world's copy is the host's to remove: it only lets go of everything that
+    // points at it, this character and its own seat included.
+    GameHooks::NetUnlink(unit->GetGameObject());
+    unit->AssignCharacter(nullptr);
+    mUnit = nullptr;
+  } else {
+    mUnit = nullptr;
+    unit->SetCharacter(nullptr);
     unit->SetPilot(nullptr);
     delete unit->GetEntity();
   }

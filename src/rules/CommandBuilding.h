@@ -14,6 +14,7 @@
 
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
+#include "entity/GameHooks.h"
 #include "props/EntityBuildingAnimated.h"
 #include "props/EntityBuildingArmed.h"
 #include "rules/CommandCarrierClass.h"
@@ -77,7 +78,14 @@ class CommandBuildingOf : public Kind::Object {
 
   CommandBuildingOf(CommandCarrierClass<Kind>* definition, const EntityDesc& desc)
       : Base(definition, desc),
-        mPost(CommandPost::BuildPost(this, &definition->GetPostClass())) {}
+        mPost(CommandPost::BuildPost(this, &definition->GetPostClass())) {
+    // The armed kinds' buildings file themselves for replication; the plain kind's building,
+    // which both worlds could share, does not, so its carrier does.
+    if constexpr (Kind::kOwnRecord) GameHooks::NetCreated(this);
+  }
+  ~CommandBuildingOf() override {
+    if constexpr (Kind::kOwnRecord) GameHooks::NetDestroyed(this);
+  }
 
   bool IsRtti(uint32_t hash) const override {
     return hash == kRtti || Base::IsRtti(hash);

@@ -8,6 +8,10 @@
 #include "app/CommandLine.h"
 #include "app/GameStateSetup.h"
 #include "app/detail/CommandLineTokenizer.h"
+#include "net/game/NetCodecs.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetLobbyMessages.h"
+#include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
 #include "core/VekHash.h"
 #include "support/LogCapture.h"
@@ -586,6 +590,38 @@ TEST_F(AppCommandLine, UnknownOptionsAreNotedOnce) {
   const char* plain[] = {"korvalen", "/nosound", "/fixedrate", "30"};
   ParseCommandLine(4, plain);
   EXPECT_EQ(NoteUnknownOptions(), 0);
+}
+
+// "/crashed" with the address this machine had before it dropped out reaches its join request:
+// the marker's flag, then the address, after the previous session's key.
+TEST_F(AppCommandLine, TheCrashedAddressGoesWithTheJoinRequest) {
+  for (const char* value : {"0", "167772161"}) {
+    SCOPED_TRACE(value);
+    gCommandLine = CommandLineSettings{};
+    const char* argv[] = {"korvalen", "/crashed", value};
+    ParseCommandLine(3, argv);
+    ApplyNetSetupSettings(gCommandLine);
+    NetSetup::SetLoginName("ann");
+    NetPktGroup join;
+    join.BeginWrite();
+    netlobby::WriteJoin(join, false);
+    const std::vector<uint8_t> bytes = join.Bytes();
+    NetPktGroup read(bytes);
+    read.BeginRead();
+    for (int bits : {12, 32, 1, 2}) read.ReadBits(bits);  // version, password, guest flag, architecture
+    char name[32] = {};
+    NetCodecs::ReadString(read, name, sizeof name);
+    uint8_t onlineId[4] = {};
+    read.ReadBytes(onlineId, 4);
+    read.ReadBits(32);  // the previous session's key
+    const uint32_t crashed = uint32_t(std::stoul(value));
+    EXPECT_EQ(read.ReadBits(1), crashed != 0 ? 1u : 0u);
+    if (crashed != 0) {
+      EXPECT_EQ(read.ReadBits(32), crashed);
+    }
+    EXPECT_FALSE(read.Failed());
+  }
+  netCrashAddr = 0;
 }
 
 // The two password options meet the session set-up: "/password" decides whenever it is given,

@@ -115,6 +115,10 @@ inline std::vector<uint8_t> ChatRecord(uint32_t sender, uint32_t kind, uint64_t 
 struct MovePacket {
   uint32_t newest = 0;
   uint32_t ackedUpdate = UINT32_MAX;
+  // The answer about the object-state map the host's updates named: saved or not, and the
+  // map's turn (none: no map named).
+  bool switchSaved = false;
+  uint32_t switchTurn = UINT32_MAX;
   bool quit = false;
   uint32_t ownHostTurn = UINT32_MAX;  // a relay or replica machine's host turn (written when set)
   bool firstPerson = false;
@@ -137,8 +141,8 @@ struct MovePacket {
     g.WriteBits(quit ? 1 : 0, 1);
     if (ownHostTurn != UINT32_MAX) NetGame::WriteTurnLowBits(g, ownHostTurn);
     NetGame::WriteTurnLowBits(g, ackedUpdate);
-    g.WriteBits(0, 1);  // no state switch answer
-    NetGame::WriteTurnLowBits(g, UINT32_MAX);
+    g.WriteBits(switchSaved ? 1 : 0, 1);
+    NetGame::WriteTurnLowBits(g, switchTurn);
     g.WriteBits(spawnTeam != 0 || cancelSpawn != 0 ? 1 : 0, 1);  // spawn selection of local player 0
     if (cancelSpawn != 0) {
       g.WriteBits(cancelSpawn, 8);

@@ -690,6 +690,7 @@ void InstallGameHooks() {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
     return profile ? static_cast<int>(profile->game.firstPerson != 0) : -1;
   };
+  frame.stopAllRumble = SKInputManager::StopAllRumble;
   NetGame::sFrameHooks = frame;
   // A network error's box, over the current screen (the mission's interface has one, as the
   // shell's does); its close marks the error as seen.

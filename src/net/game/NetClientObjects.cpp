@@ -4,6 +4,7 @@
 #include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
@@ -119,6 +120,8 @@ void NetClientObjects::Unlink(GameObject* object) {
   }
   LetGoOfCharacters(object);
 }
+
+void NetGame::Unlink(GameObject* object) { NetClientObjects::Unlink(object); }
 
 // A character can point at the object without its seat naming him (a soldier's own record,
 // read before his vehicle's, seats him by that record alone): no character of the battle may

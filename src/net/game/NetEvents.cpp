@@ -468,11 +468,11 @@ void HandleCorrectChunkCluster(const ReliableEvent& e, const VekMatrix& matrix) 
   // At rest where the host's piece came to rest.
   piece.velocity = VekVector3{0.0f, 0.0f, 0.0f};
   piece.spin = VekVector3{0.0f, 0.0f, 0.0f};
-  piece.kind = ChunkDescriptor::kStatic;
   if (!cluster->IsSceneActive()) cluster->Activate();
   Chunk& chunk = cluster->GetChunk(int(e.chunkIndex));
   chunk.ClearAll();
   chunk.SetData(piece);
+  chunk.ClearMoving();  // of its own kind, with that kind's rest lifetime
   cluster->RecalculateCenterAndRadius();
 }
 

@@ -144,7 +144,9 @@ CNetFindGame::CNetFindGame(FindType type, const char* text, const NetSessionId* 
   NetMatch::StartFindGames(type, &mSessionId);
   if (type == kFindAddress || type == kFindAddressPort) {
     mNextDirectQuery = netTime;
-    int port = NetSocket::GetDirectPortNumber();
+    // A host listens on the base direct port; this machine's own port (the base plus its
+    // address's last octet while it searches) is nobody's host port.
+    int port = NetSocket::GetSettings().directPort;
     if (type == kFindAddressPort) {
       const char* colon = std::strchr(mAddressText, ':');
       const int given = colon ? std::atoi(colon + 1) : 0;
@@ -394,7 +396,7 @@ bool CNetFindGame::ReadAnswers() {
       AddGame(addr);
       data.ping = 9.999f;
       data.versionOk = 1;
-      UpdateGame(addr, nullptr, nullptr, data, &rules);
+      UpdateGame(addr, nullptr, NetSetup::GetGameVersion(), data, &rules);
       any = true;
       continue;
     }

@@ -61,6 +61,7 @@ bool netTeamDamage = true;
 bool netFrameLock = true;
 bool netRelayOk = true;
 bool netReplicaOk = true;
+uint32_t netCrashAddr = 0;
 bool doTimeOut = true;
 int netMinPlayersToAutoLaunchDedicated = 0;
 int journalMode = 0;
@@ -353,27 +354,42 @@ void NetGame::AddPlayer(int slot) {
   }
 }
 
+// From the host's turn engine in the host world, and from the update reader in the client world
+// (every machine's, the host's own too): the host world tells everybody and lets go of what the
+// session kept for the slot; a plain client cleans its own record; the client world stops the
+// pads and takes back a boot vote against the leaver.
 void NetGame::RemovePlayer(int slot) {
   if (!InTable(slot)) return;
+  const bool hostWorld = !netOnClient;
   // The slot's camera lets go: whoever takes the slot next starts from nothing followed.
   Tracker::SetTrackable(nullptr, slot);
   NetLobby::RemoveGamePlayer(slot);
   if (SpawnManager* spawns = SpawnManager::Instance()) {
+    const Character* leaving = spawns->FindPlayer(slot);
     // The leave message names the slot by the name it leaves with, told while his character
     // still stands.
-    if (const Character* leaving = spawns->FindPlayer(slot)) {
+    if (hostWorld && leaving != nullptr) {
       std::memcpy(gPlayers[slot].mLastName, gPlayers[slot].mName, sizeof gPlayers[slot].mLastName);
       CreateEvent_Message(kMessageLeft, leaving, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
-    spawns->RemovePlayer(slot);
+    // A client world's character already a bot (the mask the first update found) stays as it is.
+    if (hostWorld || leaving != nullptr) spawns->RemovePlayer(slot);
   }
-  NetEvents::RemovePlayer(slot);
-  AtleastOnce::ResetPlayer(slot);
+  if (hostWorld) {
+    NetEvents::RemovePlayer(slot);
+    AtleastOnce::ResetPlayer(slot);
+  }
   // The leaver's camera alone lets go: this machine's second player keeps following his own
   // soldier (nothing would give it back to him before his next spawn).
-  gPlayers[slot].Clean(slot);
-  gPlayers[slot].Init(slot, !netInShell);
-  NetComm::Disconnect(slot);
+  if (hostWorld || !IsHostLike()) {
+    gPlayers[slot].Clean(slot);
+    gPlayers[slot].Init(slot, !netInShell);
+    NetComm::Disconnect(slot);
+  }
+  if (!hostWorld) {
+    if (sFrameHooks.stopAllRumble) sFrameHooks.stopAllRumble();
+    if (GetBootPlayer() == slot) SetClientBootVote(-1, 0, 0);
+  }
 }
 
 // ---- life cycle ----
@@ -790,6 +806,7 @@ void NetGame::InstallGameHooks() {
   GameHooks::isNearLocalPlayer = IsNearLocalPlayer;
   GameHooks::netCreated = Created;
   GameHooks::netDestroyed = Destroyed;
+  GameHooks::netUnlink = Unlink;
   CommandPost::sChangeTeamHook = [](const CommandPost* post) { CreateEvent_ChangeTeam(post, UINT64_MAX); };
   // Shots and tow cables decided in the host world go to the players as events; the client
   // world makes its own shots' effects only in local turns.

@@ -59,6 +59,9 @@ extern bool netTeamDamage;
 extern bool netFrameLock;
 extern bool netRelayOk;
 extern bool netReplicaOk;
+// "/crashed": the address this machine had in the session it dropped out of, sent with its
+// join request (0: none).
+extern uint32_t netCrashAddr;
 extern bool doTimeOut;  // silent peers are dropped
 extern int netMinPlayersToAutoLaunchDedicated;
 extern int journalMode;          // 0 off, 1 record, 2 replay
@@ -188,6 +191,9 @@ class NetGame {
   // ignored). Cleared by Create and Reset.
   static void Created(GameObject* object);
   static void Destroyed(GameObject* object);
+  // Clears every reference to a client world's object from characters, seats and first-person
+  // views (a character that becomes a bot or a player lets go of his unit's copy this way).
+  static void Unlink(GameObject* object);
   static NetEntityTable& GetNetEntities();
 
   // What the session asks of the layers above it, installed by the program: the processed
@@ -211,6 +217,8 @@ class NetGame {
     // The current profile's first-person preference: 1 on, 0 off, -1 without a profile (a copy
     // built for a local player takes it).
     int (*profileFirstPerson)() = nullptr;
+    // Every controller's rumble stops (a player left the client world's game).
+    void (*stopAllRumble)() = nullptr;
   };
   static FrameHooks sFrameHooks;
 

@@ -222,7 +222,10 @@ void WriteMovePacket(NetPktGroup& group, uint32_t press) {
   const bool firstPerson = tracker != nullptr && tracker->IsFirstPerson();
   Tracker::LeaveClient();
   group.WriteBits(firstPerson ? 1 : 0, 1);
-  group.WriteBits(0, 1);  // cockpit camera
+  // The cockpit camera: the current profile's first-person choice (off without a profile),
+  // which the host gives this machine's player when he spawns.
+  const int cockpit = NetGame::sFrameHooks.profileFirstPerson ? NetGame::sFrameHooks.profileFirstPerson() : -1;
+  group.WriteBits(cockpit == 1 ? 1 : 0, 1);
   group.WriteBits(5, 4);  // controller sensitivity
   group.WriteBits(0, 1);  // spare
   NetGame::WriteSuicideRequest(group);

@@ -18,6 +18,7 @@
 #include "core/VekValues.h"
 #include "entity/GameObject.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/game/NetPredict.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
@@ -282,7 +283,8 @@ void NetGame::SubmitMove(int turns) {
     return;
   }
   if (!IsReadyToPlay()) {
-    if (netIsClient) {
+    // While the mission loads the load session speaks for this machine.
+    if (netIsClient && NetLobby::loadGame == nullptr) {
       NetPktGroup group;
       group.BeginWrite();
       group.WriteBits(0, 1);

@@ -9,6 +9,8 @@
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
+#include "rules/Character.h"
+#include "rules/SpawnManager.h"
 
 NetFindGame* NetLobby::findGame = nullptr;
 NetJoinGame* NetLobby::joinGame = nullptr;
@@ -99,6 +101,22 @@ void NetLobby::WriteGameUpdate(NetPktGroup& g, int d) {
   }
 }
 
+namespace {
+
+// A player's start team, as the host told it: his character in the world this machine shows
+// moves to that team.
+void TakeStartTeam(int p, int team) {
+  NetGame::SetStartTeam(p, team);
+  const bool enter = NetGame::HasClientWorld() && !NetGame::IsInClient();
+  if (enter) NetGame::EnterClient();
+  if (SpawnManager* spawns = SpawnManager::Instance()) {
+    if (Character* character = spawns->FindPlayer(p)) character->SelectTeam(team);
+  }
+  if (enter) NetGame::LeaveClient();
+}
+
+}  // namespace
+
 bool NetLobby::ReadGameUpdate(NetPktGroup& g) {
   // A host reads its own player's updates, which carry no block (the writer leaves it out for
   // a player of its own machine); every other update carries one.
@@ -111,7 +129,7 @@ bool NetLobby::ReadGameUpdate(NetPktGroup& g) {
     if (!((mask >> p) & 1u)) continue;
     const int team = g.ReadBits(1) != 0 ? 1 : 2;
     if (p == own) {
-      if (!g.Failed()) NetGame::SetStartTeam(p, team);
+      if (!g.Failed()) TakeStartTeam(p, team);
       continue;
     }
     char name[NetPlayer::kNameSize] = {};
@@ -121,7 +139,7 @@ bool NetLobby::ReadGameUpdate(NetPktGroup& g) {
     NetAddr addr;
     ReadAddr(g, addr);
     if (g.Failed()) return false;
-    NetGame::SetStartTeam(p, team);
+    TakeStartTeam(p, team);
     NetGameP::SetPlayerName(p, name);
     NetGame::SetPlayerGSID(p, int(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]));
     NetSetupP::ClientAddr(p) = addr;

@@ -143,7 +143,8 @@ void WriteJoin(NetPktGroup& g, bool hasGuest) {
   WriteBytes32(g, 0);  // no online-service id without the service
   g.WriteBits(NetSetupP::IntraSessionPlayerId(0), 32);
   if (hasGuest) g.WriteBits(NetSetupP::IntraSessionPlayerId(1), 32);
-  g.WriteBits(0, 1);  // no crash marker
+  g.WriteBits(netCrashAddr != 0 ? 1 : 0, 1);
+  if (netCrashAddr != 0) g.WriteBits(netCrashAddr, 32);
   g.WriteBits(netReplicaOk ? 1 : 0, 1);
   g.WriteBits(netRelayOk ? 1 : 0, 1);
   WriteAddr(g, NetSetupP::GetMyAddr());

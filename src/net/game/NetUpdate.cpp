@@ -1116,20 +1116,25 @@ void ReadQuit(bool ownQuit) {
   if (s.hostQuit) NetSetup::SetGameError(kHostQuitKey, kGameErrorLevel);
 }
 
-// The update's playing mask dropped or added players: the characters of the client world follow,
-// as the host's did at its turn (a leaver's becomes a bot, a joiner's a player), so that the
-// objects they control are read with the fields the host wrote for them. A character already
-// as the mask says (the first update's players, made at the load) is left alone.
+// The update's playing mask dropped or added players: the client world follows, as the host's did
+// at its turn (a leaver leaves the session, his character becomes a bot; a joiner's becomes a
+// player), so that the objects they control are read with the fields the host wrote for them. A
+// character already as the mask says (the first update's players, made at the load) is left
+// alone.
 void FollowPlayingMask(uint64_t before, uint64_t mask) {
-  SpawnManager* spawns = SpawnManager::Instance();
-  if (spawns == nullptr || before == mask) return;
+  if (before == mask) return;
   const int top = std::min(netCurMaxPlayers, int(NetGame::kMaxPlayers));
+  SpawnManager* spawns = SpawnManager::Instance();
   for (int slot = 0; slot < top; ++slot) {
-    const Character* character = slot < spawns->GetCharacterCount() ? spawns->GetCharacter(slot) : nullptr;
-    if (character != nullptr && !((mask >> slot) & 1u) && character->GetPlayerIndex() == slot) {
-      spawns->RemovePlayer(slot);
+    if ((mask >> slot) & 1u) continue;
+    if ((before >> slot) & 1u) {
+      NetGame::RemovePlayer(slot);
+      continue;
     }
+    const Character* character = spawns && slot < spawns->GetCharacterCount() ? spawns->GetCharacter(slot) : nullptr;
+    if (character != nullptr && character->GetPlayerIndex() == slot) spawns->RemovePlayer(slot);
   }
+  if (spawns == nullptr) return;
   for (int slot = 0; slot < top; ++slot) {
     const Character* character = slot < spawns->GetCharacterCount() ? spawns->GetCharacter(slot) : nullptr;
     if (character != nullptr && ((mask >> slot) & 1u) && character->GetPlayerIndex() != slot) {
@@ -1311,11 +1316,33 @@ void NetUpdate::WriteSwitchAnswer(NetPktGroup& group) {
   NetGame::WriteTurnLowBits(group, gClientSwitchObjects == 0 ? kUpdateNoTurn : gClientSwitchTurn);
 }
 
+namespace {
+
+// A relay's or replica's client: his maps are that host's, which learns his answer from this
+// one's feed.
+bool ServedElsewhere(const NetPlayer& player) {
+  return player.mClientOf > 0 && player.mClientOf != netHostIndex;
+}
+
+// Keeps a client's answer for the feed of the host that serves him: 1 saved, 0 no map named,
+// 2 a map named and not saved.
+void KeepSwitchAnswer(NetPlayer& player, bool saved, uint32_t turn) {
+  player.mSwitchState = saved ? 1 : turn == kUpdateNoTurn ? 0 : 2;
+  player.mSwitchTurn = turn;
+}
+
+}  // namespace
+
 int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d) {
   const bool saved = group.ReadBits(1) == 1;
   uint32_t turn = kUpdateNoTurn;
   NetGame::ReadTurnLowBits(group, turn);
   if (group.Failed()) return 0;
+  NetPlayer* player = NetGame::GetPlayer(d);
+  if (player != nullptr && ServedElsewhere(*player)) {
+    KeepSwitchAnswer(*player, saved, turn);
+    return 0;
+  }
   return ApplySwitchAnswer(d, saved, turn);
 }
 
@@ -1425,8 +1452,7 @@ NetUpdate::ReadResult NetUpdate::ReadRelaySection(NetPktGroup& group, int p) {
     NetGame::ReceivedUpdateAck(p, acked);
     ApplySwitchAnswer(p, saved, switchTurn);
   } else {
-    player->mSwitchState = saved ? 1 : switchTurn == kUpdateNoTurn ? 0 : 2;
-    player->mSwitchTurn = switchTurn;
+    KeepSwitchAnswer(*player, saved, switchTurn);
   }
   if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;
   if (ReadDestinationFields(group) != ReadResult::kRead) return ReadResult::kMalformed;

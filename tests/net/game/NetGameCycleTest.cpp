@@ -111,6 +111,19 @@ TEST_F(NetGameCycle, AWaitingClientGetsTheWaitRoomListUntilPlayStarts) {
   EXPECT_TRUE(Received(3, kPktWaitAnswer).empty());
 }
 
+// While the mission loads (the load session runs) a client does not tell the host that it
+// waits: its waiting packets start once the load is over and it waits for the first update.
+TEST_F(NetGameCycle, AClientSaysItWaitsOnlyOnceTheLoadIsOver) {
+  StartClient(5);
+  NetLobby::loadGame = NetLobby::LoadGame(false);
+  NetGame::SubmitMove(1);
+  EXPECT_TRUE(Received(NetComm::kHostBase, kPktWaiting).empty());
+  delete NetLobby::loadGame;
+  NetLobby::loadGame = nullptr;
+  NetGame::SubmitMove(1);
+  EXPECT_EQ(Received(NetComm::kHostBase, kPktWaiting).size(), 1u);
+}
+
 TEST_F(NetGameCycle, AClientWaitsThenSendsMovesAndMiniMovesOnABadLink) {
   StartClient(5);
   // Before the first update: a waiting packet per frame, and the lists read.
@@ -209,6 +222,7 @@ TEST_F(NetGameCycle, AQuittingClientSendsItsQuitBitOnABadLinkToo) {
 // turn down from it). Empty for a mini move.
 struct ClientMoves {
   uint32_t newest = 0;
+  bool cockpit = false;  // the machine's cockpit-camera choice
   std::vector<ProcessedInputs> moves;
 };
 ClientMoves ReadClientMoves(NetPktGroup& g) {
@@ -224,7 +238,9 @@ ClientMoves ReadClientMoves(NetPktGroup& g) {
   EXPECT_EQ(g.ReadBits(1), 0u);        // boot vote: none
   uint8_t chat[4] = {};
   g.ReadBytes(chat, 4);                // the empty chat block
-  g.ReadBits(7);                       // first person, cockpit camera, sensitivity, spare
+  g.ReadBits(1);                       // first person
+  read.cockpit = g.ReadBits(1) == 1;
+  g.ReadBits(5);                       // sensitivity, spare
   EXPECT_EQ(g.ReadBits(2), 0u);        // suicide requests: none
   EXPECT_EQ(g.ReadBits(1), 0u);        // statistics response: none
   ProcessedInputs move;
@@ -235,6 +251,34 @@ ClientMoves ReadClientMoves(NetPktGroup& g) {
   }
   EXPECT_FALSE(g.Failed());
   return read;
+}
+
+// The cockpit-camera bit of a client's moves is its profile's first-person choice, off without a
+// profile: the host spawns the client's player in first person by it.
+TEST_F(NetGameCycle, AClientsMovesCarryItsProfilesCockpitChoice) {
+  struct Case {
+    int profile;  // the current profile's first-person choice; -1 none
+    bool cockpit;
+  };
+  static int profile;
+  for (const Case c : {Case{1, true}, Case{0, false}, Case{-1, false}}) {
+    SCOPED_TRACE(c.profile);
+    StartClient(5);
+    profile = c.profile;
+    NetGame::sFrameHooks.profileFirstPerson = [] { return profile; };
+    SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
+    NetGame::ReceiveClient();
+    ASSERT_TRUE(NetGame::IsReadyToPlay());
+    int packets = 0;
+    ClientFrames(2, [&](NetPktGroup& g, const std::vector<uint8_t>&) {
+      const ClientMoves read = ReadClientMoves(g);
+      if (read.moves.empty()) return;
+      ++packets;
+      EXPECT_EQ(read.cockpit, c.cockpit);
+    });
+    EXPECT_GT(packets, 0);
+    NetGame::sFrameHooks = {};
+  }
 }
 
 // On a bad link a client sends mini moves, which carry no actions: a press made then (one

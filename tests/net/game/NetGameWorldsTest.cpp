@@ -38,6 +38,7 @@
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/game/NetUpdate.h"
 #include "props/EntityDoor.h"
 #include "props/EntityProp.h"
@@ -685,6 +686,151 @@ TEST_F(NetGameWorlds, TheClientWorldsCharactersFollowTheUpdatesPlayingMask) {
   GameHooks::Reset();
 }
 
+// This machine as a plain client of two players' battle (its own player 0 and player 1), read
+// from updates that the test writes with the host's writer: each world has its own battle.
+void StartPlainClientOfTwo() {
+  netIsHost = false;
+  netHostIndex = -1;
+  SpawnManager::sSession.isPlaying = [](int player) { return player < 2; };
+  const auto battle = [] {
+    for (int team = 1; team <= 2; ++team) SpawnManager::Instance()->GetTeamPtr(team)->SetUnitCount(2);
+    SpawnManager::InitialUpdate();
+  };
+  battle();
+  NetGame::EnterClient();
+  battle();
+  NetGame::LeaveClient();
+  netCurMaxPlayers = 2;
+  hostPlayingMask = clientPlayingMask = 0b11;
+  NetCommP::GetLocalIndex(0) = 0;
+  netTurnsPerSecond = 20;
+}
+// An update of a host turn to player 0 with the playing mask, read by this machine.
+void UpdateOfTwo(uint32_t turn, uint64_t playing) {
+  NetTurns().hostTurnNumber = turn;
+  hostPlayingMask = playing;
+  NetPktGroup group;
+  group.BeginWrite();
+  NetUpdate::WriteUpdate(group, 0, nullptr, 0, 800);
+  EXPECT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
+}
+void EndPlainClientOfTwo() {
+  NetGame::sFrameHooks = {};
+  NetCommP::GetLocalIndex(0) = -1;
+  SpawnManager::sSession = SpawnManager::Session{};
+  GameHooks::Reset();
+}
+
+// A player dropped from the update's playing mask leaves a plain client's session as he left
+// the host's: the client gives his record up (the host's leave message still names him by the
+// name he left with), his camera lets go, every pad stops shaking and a boot vote running
+// against him is taken back. A client queues no leave message of its own.
+TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
+  constexpr int kLeaver = 1;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  StartPlainClientOfTwo();
+  NetGameP::SetPlayerName(kLeaver, "Leaver");
+  static int stops;
+  stops = 0;
+  NetGame::sFrameHooks.stopAllRumble = [] { ++stops; };
+  Trackable seen;
+  NetGame::EnterClient();
+  Tracker::SetTrackable(&seen, kLeaver);
+  NetGame::LeaveClient();
+  UpdateOfTwo(1, 0b11);
+  NetGame::SetClientBootVote(kLeaver, 1000, 1);  // the players vote on the leaver
+  const int queued = NetEvents::GetReliableHead();
+  EXPECT_EQ(stops, 0);
+
+  UpdateOfTwo(2, 0b01);
+  EXPECT_STREQ(NetGame::GetPlayerName(kLeaver), "");
+  EXPECT_STREQ(NetGame::GetPlayer(kLeaver)->mLastName, "Leaver");
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(NetGame::GetBootPlayer(), -1);
+  NetGame::EnterClient();
+  EXPECT_EQ(Tracker::GetTracker(kLeaver)->GetFollowed(), nullptr);
+  NetGame::LeaveClient();
+  EXPECT_EQ(NetEvents::GetReliableHead(), queued);
+  EndPlainClientOfTwo();
+}
+
+// The host tells a client of a player's new start team in the update's player changes: the
+// client takes it as his start team, and his character in the client world moves to that team.
+TEST_F(NetGameWorlds, AStartTeamTheHostTellsMovesTheClientWorldsCharacter) {
+  constexpr int kOther = 1;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  StartPlainClientOfTwo();
+  const auto teamOf = [] {
+    NetGame::EnterClient();
+    const int team = SpawnManager::Instance()->FindPlayer(kOther)->GetTeamIndex();
+    NetGame::LeaveClient();
+    return team;
+  };
+  const int before = teamOf();
+  const int after = 3 - before;
+  // The host's part: player 0's machine is a remote one that hears of player 1's change.
+  netIsHost = true;
+  NetCommP::GetLocalIndex(0) = -1;
+  NetCommP::GetConnected(0) = true;
+  NetGame::SetStartTeam(kOther, after);
+  NetLobby::AddGamePlayer(kOther);
+  NetTurns().hostTurnNumber = 1;
+  NetPktGroup group;
+  group.BeginWrite();
+  NetUpdate::WriteUpdate(group, 0, nullptr, 0, 800);
+  const std::vector<uint8_t> bytes = group.Bytes();
+  NetGame::SetStartTeam(kOther, before);
+  // Player 0's machine reads it.
+  netIsHost = false;
+  NetCommP::GetLocalIndex(0) = 0;
+  EXPECT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(NetGame::GetStartTeam(kOther), after);
+  EXPECT_EQ(teamOf(), after);
+  NetCommP::GetConnected(0) = false;
+  EndPlainClientOfTwo();
+}
+
+// A player who leaves makes his client-world character a bot, which lets go of his soldier's
+// copy there: the copy no longer pilots itself nor names the character or the player, and the
+// vehicle copy it rode loses its pilot; the copies stay until the host's updates remove them.
+TEST_F(NetGameWorlds, AClientWorldsCharacterLetsGoOfItsUnitsCopyAsItBecomesABot) {
+  constexpr int kLeaver = 1;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  StartPlainClientOfTwo();
+  UpdateOfTwo(1, 0b11);
+  TestGameObject soldier;
+  TestGameObject vehicle;
+  TestPosition& self = soldier.AddDriver(kLeaver);
+  TestPosition& seat = vehicle.AddDriver(kLeaver);
+  NetGame::EnterClient();
+  Character* leaver = SpawnManager::Instance()->FindPlayer(kLeaver);
+  ASSERT_NE(leaver, nullptr);
+  self.SetPilot(&self);  // as the update's create record seats a unit's copy
+  self.AssignCharacter(leaver);
+  leaver->SetUnit(&self);
+  seat.SetPilot(&self);
+  leaver->SetVehicle(&seat);
+  NetGame::LeaveClient();
+
+  UpdateOfTwo(2, 0b01);
+  NetGame::EnterClient();
+  EXPECT_EQ(leaver->GetPlayerIndex(), -1);
+  EXPECT_EQ(leaver->GetUnit(), nullptr);
+  EXPECT_EQ(leaver->GetVehicle(), nullptr);
+  NetGame::LeaveClient();
+  EXPECT_EQ(self.GetPilot(), nullptr);
+  EXPECT_EQ(self.GetCharacter(), nullptr);
+  EXPECT_EQ(self.GetPlayerIndex(), -1);
+  EXPECT_EQ(seat.GetPilot(), nullptr);
+  EndPlainClientOfTwo();
+}
+
 // One machine that hosts and shows: an object made in the host world is filed for replication
 // by its own construction, travels in the updates to the local player, appears in the client
 // world (built while that world is current) and follows the host object as it moves; once it
@@ -1011,6 +1157,50 @@ TEST_F(NetGameWorlds, ACommandBuildingsCopyHoldsItsPostInTheHostPostsSlot) {
   NetGame::LeaveClient();
   host->RemoveFromCollisionManager();
   host.reset();
+  GameHooks::Reset();
+}
+
+// A plain command building of the level is filed for replication as it is built, like the armed
+// kinds: the updates carry its record to its client copy, which follows the host building.
+TEST_F(NetGameWorlds, APlainCommandBuildingsCopyFollowsTheHostBuilding) {
+  constexpr int kPlayer = 0;
+  netEnabled = true;
+  NetGame::InstallGameHooks();
+  CommandBuildingClass definition(VekHash("net_worlds_command").Get());
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {12.0f, 0.0f, -4.0f};
+  std::unique_ptr<CommandBuilding> host(static_cast<CommandBuilding*>(definition.Build(desc)));
+  ASSERT_NE(host, nullptr);
+  host->Init();
+  ASSERT_TRUE(host->AddStaticToCollisionManager());
+  StartMission();
+  netCurMaxPlayers = 1;
+  hostPlayingMask = uint64_t{1} << kPlayer;
+  NetCommP::GetLocalIndex(0) = kPlayer;
+  netTurnsPerSecond = 20;
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 1);
+  ASSERT_EQ(NetStaticObjects::GetCount(), 1);
+  std::unique_ptr<CommandBuilding> copy(static_cast<CommandBuilding*>(NetStaticObjects::Copy(0)));
+  ASSERT_NE(copy, nullptr);
+  for (uint32_t turn = 1; turn <= 2; ++turn) {
+    const bool shield = turn == 1;
+    host->SetShieldActive(shield);
+    NetTurns().hostTurnNumber = turn;
+    GameObject* list[63];
+    const int count = NetUpdate::CollectSendList(kPlayer, list);
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kPlayer, list, count, 800);
+    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
+    EXPECT_EQ(copy->IsShieldActive(), shield) << turn;
+  }
+  NetGame::EnterClient();
+  copy.reset();  // the copy belongs to the client world: it leaves from there
+  NetGame::LeaveClient();
+  host->RemoveFromCollisionManager();
+  host.reset();
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
+  NetCommP::GetLocalIndex(0) = -1;
   GameHooks::Reset();
 }
 

@@ -47,20 +47,29 @@ class LobbyMessages : public NetSession {
   }
 };
 
-TEST_F(LobbyMessages, JoinWithAndWithoutAGuest) {
-  for (bool guest : {false, true}) {
-    SCOPED_TRACE(guest);
-    Bits want;
-    want.N(2, 12).N(0xC0FFEE01u, 32).N(guest, 1).N(1, 2).Str("ann").Msb32(0).N(0x11111111u, 32);
-    if (guest) want.N(0x22222222u, 32);
-    want.N(0, 1).N(1, 1).N(0, 1);     // no crash marker; replica yes, relay no
-    want.PublicAddr(0x7F000001u, 4000);  // own address
-    want.PublicAddr(0x7F000001u, 3658);  // the host's as known here
-    NetPktGroup g;
-    g.BeginWrite();
-    netlobby::WriteJoin(g, guest);
-    EXPECT_EQ(g.Bytes(), want.Bytes());
+// A machine that dropped out of a session ("/crashed" with its address then) says so in its
+// join request; without one the marker's flag is clear.
+TEST_F(LobbyMessages, JoinWithAndWithoutAGuestOrACrashMarker) {
+  for (uint32_t crashed : {0u, 0x0A000001u}) {
+    for (bool guest : {false, true}) {
+      SCOPED_TRACE(guest);
+      SCOPED_TRACE(crashed);
+      netCrashAddr = crashed;
+      Bits want;
+      want.N(2, 12).N(0xC0FFEE01u, 32).N(guest, 1).N(1, 2).Str("ann").Msb32(0).N(0x11111111u, 32);
+      if (guest) want.N(0x22222222u, 32);
+      want.N(crashed != 0, 1);
+      if (crashed != 0) want.N(crashed, 32);
+      want.N(1, 1).N(0, 1);                // replica yes, relay no
+      want.PublicAddr(0x7F000001u, 4000);  // own address
+      want.PublicAddr(0x7F000001u, 3658);  // the host's as known here
+      NetPktGroup g;
+      g.BeginWrite();
+      netlobby::WriteJoin(g, guest);
+      EXPECT_EQ(g.Bytes(), want.Bytes());
+    }
   }
+  netCrashAddr = 0;
 }
 
 TEST_F(LobbyMessages, ShellMoveAndTheAcknowledgements) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
@@ -768,6 +769,60 @@ class LobbyBrowse : public LobbyFixture {
   }
   Peer mHostPeer;
 };
+
+// A typed address without ":port" is queried at the hosts' port, the base direct port, not at
+// the port this searching machine took (the base plus its address's last octet).
+TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
+  netIsHost = false;
+  netHostIndex = -1;
+  NetSocket::GetSettings().ownAddr = 0x7F000001u;  // this machine searches from the base + 1
+  const uint16_t hostPort = NetSocket::GetSettings().directPort;
+  const int host = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in at = NetMakeAddr(netsession::kLoopback, hostPort);
+  ASSERT_EQ(bind(host, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  NetLobby::findGame = NetLobby::FindGame(kFindAddress, "127.0.0.1", nullptr);
+  Advance(0.1);
+  NetLobby::findGame->Update();
+  EXPECT_EQ(NetSocket::GetDirectPortNumber(), hostPort + 1);
+  pollfd p{host, POLLIN, 0};
+  uint8_t got[64] = {};
+  const bool heard = poll(&p, 1, 200) > 0 && recv(host, got, sizeof got, MSG_DONTWAIT) > 0;
+  EXPECT_TRUE(heard);
+  EXPECT_EQ(got[0], kPktQuery);
+  // The host answers from its port: the session found there shows this machine's version,
+  // the answer carrying none.
+  NetPktGroup answer;
+  answer.BeginWrite();
+  answer.WriteBits(0, 32);  // the echoed id
+  answer.WriteBits(0, 4);   // the query number
+  for (const char* text : {"typed", "duel", "abcdt1"}) NetCodecs::WriteString(answer, text);
+  answer.WriteBits(0, 5);   // auto-aim, auto-assign, heroes, team damage, password
+  answer.WriteBits(16, 8);  // bots
+  answer.WriteBits(200, 11);
+  answer.WriteBits(200, 11);
+  answer.WriteBits(1, 7);   // players
+  answer.WriteBits(16, 7);  // room
+  answer.WriteBits(1, 3);   // server type
+  answer.WriteBits(20, 8);  // turn rate
+  answer.WriteBits(0, 7 + 2 + 1 + 6);
+  const std::vector<uint8_t> image = netsession::WireImage(kPktQueryAnswer, 1, netsession::Payload(answer), 0);
+  const sockaddr_in searcher = NetMakeAddr(netsession::kLoopback, uint16_t(hostPort + 1));
+  sendto(host, image.data(), image.size(), 0, reinterpret_cast<const sockaddr*>(&searcher), sizeof searcher);
+  for (int step = 0; step < 3 && NetLobby::findGame->GetGameCount() == 0; ++step) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+  }
+  ASSERT_EQ(NetLobby::findGame->GetGameCount(), 1);
+  NetLobby::findGame->SelectFirst();
+  FindGameData found;
+  ASSERT_TRUE(NetLobby::findGame->GetInfo(found));
+  EXPECT_STREQ(found.name, "typed");
+  EXPECT_STREQ(found.version, NetSetup::GetGameVersion());
+  delete NetLobby::findGame;
+  NetLobby::findGame = nullptr;
+  close(host);
+  NetSocket::GetSettings().ownAddr = 0;
+}
 
 // A session the player has just picked is not queried for a second; one settled long ago is
 // set up on the first step and queried on the next.

@@ -398,11 +398,23 @@ class NetRelayEvents : public NetRelayFeed {
     EXPECT_EQ(NetUpdate::ReadUpdateBytes(updates[0]), NetUpdate::ReadResult::kRead);
     NetCommP::GetLocalIndex(0) = before;
   }
-  // The client's answer about its object-state maps, which its move packet takes to the
-  // primary and the primary's next full state to its relay.
-  static void AnswerOf(int player) {
-    const int state = NetUpdate::GetClientSwitchObjects();
-    NetUpdate::ApplySwitchAnswer(player, state == 1, state == 0 ? UINT32_MAX : NetUpdate::GetClientSwitchTurn());
+  // A relay's client answers about its object-state maps in its move packets, which go to the
+  // primary: the primary keeps the answer, and its next full state takes it to the relay. The
+  // answer the client's machine gives after an update it read (checked in the relay's part with
+  // AnswerIs) reaches the primary here, in the primary's part.
+  void AnswerReaches(int player, bool saved, uint32_t turn) {
+    netsession::MovePacket moves;
+    moves.newest = 1;
+    moves.switchSaved = saved;
+    moves.switchTurn = turn;
+    SendFrom(player, kPktMoves, moves.Bytes());
+    NetGame::ReceiveHost();
+    EXPECT_EQ(NetGame::GetPlayer(player)->mSwitchState, saved ? 1 : 2);
+    EXPECT_EQ(NetGame::GetPlayer(player)->mSwitchTurn, turn);
+  }
+  static void AnswerIs(bool saved, uint32_t turn) {
+    EXPECT_EQ(NetUpdate::GetClientSwitchObjects(), saved ? 1 : 2);
+    EXPECT_EQ(NetUpdate::GetClientSwitchTurn(), turn);
   }
   static std::u16string Killed(int victim, int killer) { return NameOf(killer) + u" killed " + NameOf(victim); }
   static std::u16string GaveUp(int player) { return NameOf(player) + u" gave up"; }
@@ -436,8 +448,10 @@ TEST_F(NetRelayEvents, AMessageReachesTheRelaysClientOnceInOrderUntilConfirmed) 
   NetGameP::ReportHostTurn(kRelayA, 47);
   NetGameP::ReportHostTurn(kRelayB, 47);
   Kill(kMate, kOwn);
+  AnswerReaches(kNear, false, 40);  // the map of turn 40 was not saved
   PrimaryTurn(48);  // the relay read turn 47: the next batch
   const auto feed48 = RawTo(kDestA);
+  AnswerReaches(kNear, true, 48);
   PrimaryTurn(55);  // more than six turns after the last
   const auto feed55 = RawTo(kDestA);
   hostPlayingMask &= ~(uint64_t{1} << kMate);  // the mate leaves
@@ -466,13 +480,13 @@ TEST_F(NetRelayEvents, AMessageReachesTheRelaysClientOnceInOrderUntilConfirmed) 
   UpdateTo(kMate, true);
   UpdateTo(kNear);
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{Killed(kNear, kOwn), GaveUp(kMate)}));
-  AnswerOf(kNear);  // it missed the update that started its map
+  AnswerIs(false, 40);  // it missed the update that started its map
 
   RelayReads(feed48);
   EXPECT_EQ(NetEvents::GetReliableHead(), 3);
   UpdateTo(kNear);  // the first batch again, shown no more
   EXPECT_EQ(gLines.size(), 2u);
-  AnswerOf(kNear);  // saved: the first batch is confirmed
+  AnswerIs(true, 48);  // saved: the first batch is confirmed with the next full state
 
   RelayReads(feed55);
   UpdateTo(kNear);
@@ -510,6 +524,7 @@ TEST_F(NetRelayEvents, AShotNearTheRelaysClientReachesItNeverItsShooterAndALostO
   NetGameP::ReportHostTurn(kRelayB, 40);
   fire(kMate, {-40.0f, 0.0f, 10.0f});
   Kill(kNear, kOwn);
+  AnswerReaches(kNear, true, 40);
   PrimaryTurn(41);
   const auto feed41 = RawTo(kDestA);
   PrimaryTurn(48);
@@ -529,7 +544,7 @@ TEST_F(NetRelayEvents, AShotNearTheRelaysClientReachesItNeverItsShooterAndALostO
   EXPECT_EQ(gBuilt[0].character, Of(kMate));  // as near as the next: in the order fired
   EXPECT_EQ(gBuilt[1].character, Of(kOwn));
   EXPECT_NEAR(gBuilt[0].position.z, 20.0f, 0.1f);
-  AnswerOf(kNear);
+  AnswerIs(true, 40);
 
   RelayReads(feed41);
   UpdateTo(kNear, true);  // lost: a shot and a message
@@ -771,6 +786,10 @@ TEST_F(NetRelayEvents, TwoRelaysEachTakeTheirOwnClientsSectionsOfOneFullState) {
     EXPECT_TRUE(PeerOf(kDestB).Drain(5).empty());
     NetGameP::ReportHostTurn(kRelayA, turn);
     NetGameP::ReportHostTurn(kRelayB, turn);
+    if (turn == 40) {
+      AnswerReaches(kNear, true, 40);
+      AnswerReaches(kFar, true, 40);
+    }
   }
 
   const auto bit = [](int player) { return uint64_t{1} << player; };
@@ -825,7 +844,7 @@ TEST_F(NetRelayEvents, TwoRelaysEachTakeTheirOwnClientsSectionsOfOneFullState) {
       EXPECT_EQ(chatMasks(), std::vector<uint64_t>{clients});
       UpdateTo(client);
       UpdateTo(client == ClientsOf(relay)[0] ? ClientsOf(relay)[1] : ClientsOf(relay)[0], true);
-      AnswerOf(client);
+      AnswerIs(true, 40u + uint32_t(i));
     }
   };
 
@@ -945,6 +964,9 @@ TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
                                        VekVector3{-3.0f, 2.0f, 2.0f}, 9, towed.get(), UINT64_MAX);
   std::vector<std::vector<std::vector<uint8_t>>> feeds = {feed40};
   for (uint32_t turn = 41; turn <= 43; ++turn) {  // then nothing new
+    // The client saved the map of the first full state's update, and missed the next.
+    if (turn == 41) AnswerReaches(kNear, true, 40);
+    if (turn == 43) AnswerReaches(kNear, false, 41);
     PrimaryTurn(turn);
     feeds.push_back(RawTo(kDestA));
     ASSERT_FALSE(feeds.back().empty());
@@ -956,7 +978,7 @@ TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
 
   StartRelayOfClients();
   // The relay's update to its client at the turn of the full state it read last, read by the
-  // client's machine in its client world; the client's answer about its maps goes back.
+  // client's machine in its client world.
   const auto clientReads = [&](const std::vector<std::vector<uint8_t>>& feed, bool lost = false) {
     RelayReads(feed);
     NetUpdate::SendUpdate(kNear);
@@ -970,7 +992,6 @@ TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
     NetCommP::GetLocalIndex(0) = -1;
     ChunkClusterManager::LeaveClient();
     netOnClient = false;
-    AnswerOf(kNear);
   };
   const auto copyAt = [](float x) -> towcable::Launcher* {
     for (uint32_t slot = 0; slot < 63; ++slot) {
@@ -982,6 +1003,7 @@ TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
   ChunkClusterManager* clientDebris = ChunkClusterManager::GetClientInstance();
 
   clientReads(feeds[0]);
+  AnswerIs(true, 40);
   EXPECT_EQ(NetEvents::GetReliableHead(), 2);
   towcable::Launcher* tug0 = copyAt(4.0f);
   towcable::Launcher* towed0 = copyAt(-4.0f);
@@ -1013,10 +1035,15 @@ TEST_F(NetRelayEvents, TowCablesAndDebrisReachTheRelaysClientOnceInOrder) {
   EXPECT_EQ(NetEvents::GetReliableHead(), 5);
   EXPECT_EQ(towcable::RecordedCable::sKilled, 0);
   clientReads(feeds[2]);
+  AnswerIs(false, 41);
   clientReads(feeds[3]);
+  AnswerIs(true, 43);
   EXPECT_EQ(shown->GetChunk(0).GetPosition(), flown);
   EXPECT_LT(Length(shown->GetChunk(1).GetPosition() - rest), 0.05f);
   EXPECT_FALSE(shown->GetChunk(1).IsMoving());
+  // A piece of its definition's kind, which rests as long as that kind does.
+  EXPECT_EQ(shown->GetChunk(1).GetKind(), wreck.GetChunk(1).kind);
+  EXPECT_EQ(shown->GetChunk(1).GetLifetime(), Chunk::kShortLifetime);
   EXPECT_EQ(towcable::RecordedCable::sKilled, 1);
   ASSERT_EQ(towcable::RecordedCable::sLive.size(), 1u);
   ASSERT_EQ(cable.built.size(), 2u);

@@ -12,6 +12,7 @@
 
 #include "net/game/NetGame.h"
 #include "net/game/NetPlayer.h"
+#include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
@@ -398,6 +399,34 @@ TEST_F(NetReplicaHost, AReplicasHostTurnValueChecksEqualThePrimarys) {
   VekValues::End();
   VekValues::Reset();
   VekStateFolder::Set(nullptr);
+}
+
+// Player 3 plays on the replica's machine and is the replica's client; his moves, with his
+// answer about the map the replica's update of turn 6 started, go to the primary. The primary
+// keeps the answer, not its own maps, and its messages take it to the replica, which makes
+// that map the player's confirmed one and starts him a new one.
+TEST_F(NetReplicaHost, AClientsMapAnswerReachesTheReplicaThroughThePrimary) {
+  StartPrimary();
+  std::vector<std::vector<std::vector<uint8_t>>> feed;
+  for (int frame = 0; frame < 10; ++frame) {
+    Frame(true, 0, [](int slot, netsession::MovePacket& packet) {
+      if (slot != 3) return;
+      packet.switchSaved = true;
+      packet.switchTurn = 6;
+    });
+    feed.push_back(PeerOf(kReplicaDest).Drain(5));
+  }
+  EXPECT_EQ(NetGame::GetPlayer(3)->mSwitchState, 1);
+  EXPECT_EQ(NetGame::GetPlayer(3)->mSwitchTurn, 6u);
+  EXPECT_EQ(NetUpdate::GetAckedMap(3)->mTurn, UINT32_MAX);
+
+  BecomeReplica();
+  NetObjStateMap* started = NetUpdate::GetPendingMap(3);
+  started->mTurn = 6;  // as the replica's update of turn 6 left it
+  PlayFeed(feed);
+  EXPECT_EQ(NetGame::GetPlayer(3)->mAckedStates, started);
+  ASSERT_NE(NetGame::GetPlayer(3)->mPendingStates, nullptr);
+  EXPECT_NE(NetGame::GetPlayer(3)->mPendingStates, started);
 }
 
 // The replica fixture with a battle, the same on both machines: players 3 and 4 have
