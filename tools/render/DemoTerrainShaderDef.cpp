@@ -7,7 +7,8 @@
 // white, c31 (detail fade scale, fade offset, lightning, 1/255) or the far texture's transform,
 // c32 on two planes a layer (or the detail or far detail planes of a one-texture pass), c34 on
 // a point light's position and inverse radius, c36-c37 the detail planes of the two-layer
-// states, c40-c41 the terrain's rectangle and its edge fade's band. Pixel constants: c0 on the lights' colours.
+// states, c40-c41 the terrain's rectangle and its edge fade's band. Pixel constants: c0 on the
+// lights' colours.
 
 #include <cstdint>
 #include <string>
