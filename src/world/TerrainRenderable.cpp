@@ -27,6 +27,8 @@ namespace tf = terrain_format;
 namespace {
 
 constexpr uint32_t kMaxLowResPerSide = 256;
+// The share of the far terrain's side over which it fades out along its border.
+constexpr float kFarEdgeShare = 0.125f;
 
 // The option byte of a terrain shader; other kinds (a test's stand-in) have none.
 pcTerrainShader* AsTerrain(pcVuvShader* shader) {
@@ -558,6 +560,9 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
       mLowResDensity = float(l) * float(second) / size;
       box.min = VekVector3(-VuvTerrain::_fTerrainCenterX, minY, -VuvTerrain::_fTerrainCenterZ);
       box.max = VekVector3(size - VuvTerrain::_fTerrainCenterX, maxY, size - VuvTerrain::_fTerrainCenterZ);
+      // The terrain fades out over the outer eighth of its side (the near terrain into the far
+      // scene, the far terrain into the sky).
+      pcTerrainShader::_InitFarEdge(box.min.x, box.min.z, box.max.x, box.max.z, kFarEdgeShare * size);
       mLowRes.assign(size_t(l) * l, LowResPatch{});
       haveInfo = true;
     } else if (c.GetId() == tf::kTagPatches) {

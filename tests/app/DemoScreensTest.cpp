@@ -739,3 +739,77 @@ TEST_F(AppDemoScreensDrawn, PressesWithinOneSlowFrameTakeEffectOnce) {
   EXPECT_FALSE(PauseMenu::IsShowing());
   BXMouse::SetMode(kBXMouseAbsolute);  // the pointer is the X server's again
 }
+
+namespace {
+
+// The reinforcement counts at the top of the view, the viewer's side in green and the other in
+// red, carry a drop shadow that lies behind them: drawn without the text, with the text and no
+// shadow, and with both, the shadow changes no pixel the text touches (a shadow seen through
+// the filtered edges of the thin, translucent strokes doubled them), and lies right of and
+// below the text within its offset.
+TEST_F(AppDemoScreensDrawn, TheReinforcementCountsShadowsShowOnlyBesideTheirStrokes) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  // A still view: the frames differ only by what the test changes.
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  frame();
+  TeamDisplay* team = TeamDisplay::Instance(0);
+  ASSERT_NE(team, nullptr);
+  ASSERT_TRUE(team->IsShown());
+  for (TeamDisplay::TeamElements& side : team->mTeams) {
+    VuvTextElement& count = side.count;
+    SCOPED_TRACE(std::string(count.GetText().begin(), count.GetText().end()));
+    ASSERT_TRUE(count.mVisible);
+    ASSERT_EQ(count.mTextStyle, 1);
+    count.mVisible = false;
+    const Picture without = frame();
+    count.mVisible = true;
+    count.mTextStyle = 0;
+    const Picture text = frame();
+    count.mTextStyle = 1;
+    const Picture shadowed = frame();
+    const auto same = [](const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
+    // The strip at the top of the view, where the counts stand.
+    const int w = text.width, h = text.height / 6;
+    std::vector<uint8_t> touched(size_t(w) * h, 0);
+    int strokes = 0, under = 0, shadow = 0, leftOrAbove = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (!same(text.At(x, y), without.At(x, y))) touched[size_t(y) * w + x] = 1, ++strokes;
+      }
+    }
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (same(shadowed.At(x, y), text.At(x, y))) continue;
+        if (touched[size_t(y) * w + x]) {
+          ++under;
+          continue;
+        }
+        ++shadow;
+        // A text pixel up and to the left within the shadow's offset (2 pixels, and the
+        // filtered edge beyond it).
+        bool source = false;
+        for (int dy = 0; dy <= 3; ++dy) {
+          for (int dx = 0; dx <= 3; ++dx) {
+            const int sx = x - dx, sy = y - dy;
+            source = source || (sx >= 0 && sy >= 0 && touched[size_t(sy) * w + sx]);
+          }
+        }
+        leftOrAbove += source ? 0 : 1;
+      }
+    }
+    EXPECT_GT(strokes, 20);
+    EXPECT_EQ(under, 0) << "of " << strokes << " text pixels";
+    EXPECT_GT(shadow, strokes / 4);
+    EXPECT_EQ(leftOrAbove, 0) << "of " << shadow << " shadow pixels";
+  }
+}
+
+}  // namespace

@@ -396,5 +396,43 @@ TEST_F(AppDemoStormDrawn, FarOutTheGroundFadesIntoTheSkyNotIntoBlack) {
   }
 }
 
+// Where the storm's far terrain ends, 256 m out, it fades into the sky over its last rows: seen
+// from 40 m up looking west, 8 degrees down (the edge near the middle of the frame), the median
+// over the frame's left part (clear of the spawn screen's preview, icons and texts) of each
+// row's brightness runs from the sky's down to the ground's in steps none of which is more than
+// a quarter of the whole way: no straight edge where the green meets the sky.
+TEST_F(AppDemoStormDrawn, TheFarTerrainFadesIntoTheSkyWhereItEnds) {
+  ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+  const int w = int(back->GetWidth()), h = int(back->GetHeight());
+  const float a = 8.0f * 3.14159265f / 180.0f;
+  const VekMatrix view(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{-std::sin(a), std::cos(a), 0.0f},
+                       VekVector3{std::cos(a), std::sin(a), 0.0f}, VekVector3{0.0f, 40.0f, 0.0f});
+  CameraManager::Instance().SetChaseCameraMatrix(0, view);
+  Frames(3);
+  const int edge = demo_program::Project(view, VekVector3{-256.0f, VuvTerrain::GetInterpolatedHeight(-255.0f, 0.0f), 0.0f},
+                                         w, h)
+                       .second;
+  ASSERT_GT(edge, 30);
+  ASSERT_LT(edge, h - 30);
+  const std::vector<Rgba> frame = D3DDeviceFixture::ReadSurface(back);
+  std::vector<int> profile;  // from 25 rows above the edge to 25 below
+  for (int y = edge - 25; y <= edge + 25; ++y) {
+    std::vector<int> sums;
+    for (int x = w / 80; x < w * 3 / 10; ++x) {
+      const Rgba& p = frame[size_t(y) * size_t(w) + size_t(x)];
+      sums.push_back(int(p[0]) + int(p[1]) + int(p[2]));
+    }
+    std::nth_element(sums.begin(), sums.begin() + long(sums.size() / 2), sums.end());
+    profile.push_back(sums[sums.size() / 2]);
+  }
+  const int sky = profile.front(), ground = profile.back();
+  EXPECT_GT(sky - ground, 150) << "sky " << sky << ", ground " << ground;
+  int steepest = 0;
+  for (size_t i = 1; i < profile.size(); ++i) steepest = std::max(steepest, std::abs(profile[i] - profile[i - 1]));
+  EXPECT_LE(steepest * 4, sky - ground) << " a step of " << steepest << " between sky " << sky << " and ground " << ground;
+}
+
 }  // namespace demo_storm_drawn_test
 

@@ -86,8 +86,8 @@ TEST_F(RenderInterfaceShaderDraws, StatesFormatsAndDropShadow) {
   DrawSquare(shader, VuvColor{200, 100, 50, 180});
   ASSERT_EQ(draws.size(), 3u);
   EXPECT_EQ(draws[0].rs[168], 0u);    // the mark: no colour,
-  EXPECT_EQ(draws[0].rs[15], 1u);     // the pixels the element covers at least half
-  EXPECT_EQ(draws[0].rs[24], 90u);
+  EXPECT_EQ(draws[0].rs[15], 1u);     // the pixels the element covers at all
+  EXPECT_EQ(draws[0].rs[24], 0u);
   EXPECT_EQ(draws[0].rs[52], 1u);     // set the stencil bit 0x80
   EXPECT_EQ(draws[0].rs[55], 3u);
   EXPECT_EQ(draws[0].rs[57], 0x80u);

@@ -223,6 +223,9 @@ TEST_F(WorldTerrainPixels, CompressedVerticesDrawWhereThePlainOnesDo) {
       }
       TerrainRenderable& terrain = TerrainRenderable::Get();
       ASSERT_EQ(terrain.GetPatches().size(), 4u);
+      // The fade along the terrain's border is the programs' alone: off here, where the
+      // pictures of both pipelines are compared.
+      pcTerrainShader::_InitFarEdge(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
       terrain.SetFarTerrainTexture(VekHash("far_ramp").Get(), 1.0f, 0, 1.0f);
       terrain.SetFarTerrainMaxDistance(1000.0f);
 

@@ -7,7 +7,8 @@
 // white, c31 (detail fade scale, fade offset, lightning, 1/255) or the far texture's transform,
 // c32 on two planes a layer (or the detail or far detail planes of a one-texture pass), c34 on
 // a point light's position and inverse radius, c36-c37 the detail planes of the two-layer
-// states. Pixel constants: c0 on the lights' colours.
+// states, c40-c41 the terrain's rectangle and its edge fade's band. Pixel constants: c0 on the
+// lights' colours.
 
 #include <cstdint>
 #include <string>
@@ -20,12 +21,23 @@ std::vector<uint8_t> IdBytes(const std::string& id) { return {id.begin(), id.end
 
 const char* const kHead = "*****arb*****\n";
 
-// The view depth's ramps into texcoord 5: x the near-scene fade, y the fog factor (1 clear),
-// z the detail fade (from c31's first two values); each clamped to 0..1.
-const char* const kRamps =
+// The edge fade into e.x: the distance to the nearest side of the terrain's rectangle (c40
+// holds -min x, -min z, max x, max z) times c41.x, 1 / the width of the band along its border
+// over which the terrain fades out (clamped to 0..1 where it is used).
+const char* const kEdge =
+    "MAD e, wp.xzxz, inward, edge;\n"
+    "MIN e.xy, e, e.zwzw;\n"
+    "MIN e.x, e.x, e.y;\n"
+    "MUL e.x, e.x, edgeScale.x;\n";
+
+// The view depth's ramps into texcoord 5: x the near-scene fade (which the edge fade also
+// takes down along the terrain's border, so that the far scene shows there), y the fog factor
+// (1 clear), z the detail fade (from c31's first two values); each clamped to 0..1.
+const std::string kRamps = std::string(kEdge) +
     "DP4 p.w, mvp[3], wp;\n"
     "MOV r, unit;\n"
     "MAD r.x, p.w, ramps.z, ramps.w;\n"
+    "MIN r.x, r.x, e.x;\n"
     "MAD r.y, p.w, ramps.x, ramps.y;\n"
     "MAD r.z, p.w, params.x, params.y;\n"
     "MAX r.xyz, r, unit.x;\n"
@@ -43,7 +55,10 @@ std::string VertexStart(const std::string& declarations, const std::string& what
          "PARAM ramps = program.env[7];\n"
          "PARAM params = program.env[31];\n"
          "PARAM unit = { 0.0, 0.0, 0.0, 1.0 };\n"
-         "TEMP wp, p, r, l;\n"
+         "PARAM edge = program.env[40];\n"
+         "PARAM edgeScale = program.env[41];\n"
+         "PARAM inward = { 1.0, 1.0, -1.0, -1.0 };\n"
+         "TEMP wp, p, r, l, e;\n"
          "MOV wp, vertex.attrib[0];\n"
          "MOV wp.w, unit.w;\n";
 }
@@ -260,9 +275,11 @@ std::string LightPixelProgram(int lights) {
 }
 
 // The far terrain: the far texture by its transform in c31 (u = a x + c, v = b z + d) and, with
-// far detail, the far detail's in c32 multiplied in doubled.
+// far detail, the far detail's in c32 multiplied in doubled. Its alpha (texcoord 5's z) is the
+// edge fade, so that it fades out into the sky drawn behind it.
 std::string FarVertexProgram(bool detail) {
   std::string t = VertexStart("dcl_position0 v0\n", detail ? "far, with detail" : "far");
+  t += kEdge;
   t += "MOV r, unit;\n";
   for (int unit = 0; unit < (detail ? 2 : 1); ++unit) {
     const std::string m = "program.env[" + std::to_string(31 + unit) + "]";
@@ -275,8 +292,9 @@ std::string FarVertexProgram(bool detail) {
       "DP4 p.w, mvp[3], wp;\n"
       "MAD r.x, p.w, ramps.z, ramps.w;\n"
       "MAD r.y, p.w, ramps.x, ramps.y;\n"
-      "MAX r.xy, r, unit.x;\n"
-      "MIN r.xy, r, unit.w;\n"
+      "MOV r.z, e.x;\n"
+      "MAX r.xyz, r, unit.x;\n"
+      "MIN r.xyz, r, unit.w;\n"
       "MOV result.texcoord[5], r;\n"
       "END\n";
   return t;
@@ -291,7 +309,7 @@ std::string FarPixelProgram(bool detail) {
         "MUL c.xyz, c, t;\n"
         "ADD c.xyz, c, c;\n";
   }
-  t += PixelEnd("one.w");
+  t += PixelEnd("fragment.texcoord[5].z");
   return t;
 }
 

@@ -44,9 +44,10 @@ void Draw(const RenderItem* item) {
 
 // A drop shadow lies behind its item: it darkens only what the item leaves uncovered, so that a
 // translucent item (a text in a side's colour, a fading line) never shows its own shadow through
-// itself as a second, offset outline. The item's covered pixels (where its alpha reaches half
-// the item's) are marked in one stencil bit before the shadow, the shadow draws where the bit
-// is clear, and the item's own drawing clears the bit again.
+// itself as a second, offset outline. Every pixel the item covers at all is marked in one
+// stencil bit before the shadow (the filtered edges of a stroke one pixel wide are covered by
+// less than half, and a shadow seen through them doubles the stroke), the shadow draws where the
+// bit is clear, and the item's own drawing clears the bit again.
 constexpr uint32_t kStencilZero = 2, kStencilReplace = 3;
 constexpr uint32_t kShadowMaskBit = 0x80;
 
@@ -62,7 +63,7 @@ void MarkItem(const RenderItem* item) {
   Rs(lit::kColorWrite, 0);
   Rs(lit::kAlphaTest, 1);
   Rs(lit::kAlphaFunc, lit::kCmpGreater);
-  Rs(lit::kAlphaRef, item->m_color.a >> 1);
+  Rs(lit::kAlphaRef, 0);
   Draw(item);
   Rs(lit::kAlphaTest, 0);
   Rs(lit::kColorWrite, 0xF);

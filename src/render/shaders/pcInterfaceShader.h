@@ -3,8 +3,9 @@
 // masked bitmaps, glyph caches, vector shapes), drawn immediately over the frame without depth,
 // blended (or additive), with an optional drop shadow: the element drawn first in black at half
 // its alpha, offset by (+2, -2) in its own units, and only where the element itself does not
-// cover (stencil bit 0x80 marks its pixels for the shadow's draw and is cleared by its own), so
-// that a translucent element shows no shadow through itself. The owning element sets the mode
+// cover at all (stencil bit 0x80 marks its pixels for the shadow's draw and is cleared by its
+// own), so that a translucent element shows no shadow through itself, not even through the
+// filtered edges of a thin stroke. The owning element sets the mode
 // and the drop shadow before every draw.
 
 #include <cstdint>

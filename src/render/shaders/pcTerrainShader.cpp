@@ -1,6 +1,7 @@
 #include "render/shaders/pcTerrainShader.h"
 
 #include <bit>
+#include <cmath>
 
 #include "core/VekError.h"
 #include "render/RenderItem.h"
@@ -164,6 +165,8 @@ const VuvTexture* pcTerrainShader::s_pFarTexture = nullptr;
 VekVector4 pcTerrainShader::s_FarTextureTransform = {};
 const VuvTexture* pcTerrainShader::s_pFarDetailTexture = nullptr;
 VekVector4 pcTerrainShader::s_FarDetailTextureTransform = {};
+VekVector4 pcTerrainShader::s_FarEdge = {};
+float pcTerrainShader::s_fFarEdgeWidth = 0.0f;
 const VuvTexture* pcTerrainShader::s_pLightVolumeMap = nullptr;
 const VuvTexture* pcTerrainShader::s_pNormalizationCubeMap = nullptr;
 const VuvTexture* pcTerrainShader::s_pBumpLuminosityTexture = nullptr;
@@ -246,7 +249,8 @@ void pcTerrainShader::_StaticInit() {
   s_DetailTextureTransform[0] = s_DetailTextureTransform[1] = VekVector4();
   s_fDetailFadeDistance = 32.0f;
   s_pFarTexture = s_pFarDetailTexture = nullptr;
-  s_FarTextureTransform = s_FarDetailTextureTransform = VekVector4();
+  s_FarTextureTransform = s_FarDetailTextureTransform = s_FarEdge = VekVector4();
+  s_fFarEdgeWidth = 0.0f;
   s_pLightVolumeMap = s_pNormalizationCubeMap = s_pBumpLuminosityTexture = nullptr;
   s_BumpLuminosityTextureTransform[0] = s_BumpLuminosityTextureTransform[1] = VekVector4();
   s_fStaticBumpFactor = 0.5f;
@@ -303,6 +307,27 @@ void pcTerrainShader::_InitFarRendering(uint32_t texture, float a, float b, floa
 void pcTerrainShader::_InitFarDetail(uint32_t texture, float a, float b, float c, float d) {
   s_pFarDetailTexture = FindTexture(texture);
   s_FarDetailTextureTransform = VekVector4(a, b, c, d);
+}
+
+void pcTerrainShader::_InitFarEdge(float minX, float minZ, float maxX, float maxZ, float width) {
+  s_FarEdge = VekVector4(minX, minZ, maxX, maxZ);
+  s_fFarEdgeWidth = std::isfinite(width) && width > 0.0f ? width : 0.0f;
+}
+
+// The programs give the distance to the rectangle's nearest side over the band's width as the
+// edge fade. Without a band the sides lie so far out that every point is wholly drawn.
+void pcTerrainShader::EdgeFadeConstants() {
+  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(kEdgeRegister, 2);
+  if (!r) return;
+  const VekVector4& e = s_FarEdge;
+  if (s_fFarEdgeWidth > 0.0f) {
+    r[kEdgeRegister].Set(-e.x, -e.y, e.z, e.w);
+    r[kEdgeScaleRegister].Set(1.0f / s_fFarEdgeWidth, 0.0f, 0.0f, 0.0f);
+  } else {
+    r[kEdgeRegister].Set(1.0e9f, 1.0e9f, 1.0e9f, 1.0e9f);
+    r[kEdgeScaleRegister].Set(1.0f, 0.0f, 0.0f, 0.0f);
+  }
+  VuvRenderer::pcUnlockVertexShaderConstants(r);
 }
 
 void pcTerrainShader::_InitPixelLighting(uint32_t lightVolume, uint32_t normalizationCube) {
@@ -548,6 +573,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   TakeShadowMapFromLight();
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   const float lightning = s_fLightningValue;
+  EdgeFadeConstants();
 
   if (state <= kProg1FarDetail) {
     FarStage0();
@@ -563,6 +589,10 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
       r[kPlanesRegister].Set(d.x, d.y, d.z, d.w);
     }
     VuvRenderer::pcUnlockVertexShaderConstants(r);
+    // The far terrain's alpha is its edge fade: it fades out into the sky drawn behind it.
+    Rs(kAlphaBlend, 1);
+    Rs(kSrcBlend, kBlendSrcAlpha);
+    Rs(kDestBlend, kBlendInvSrcAlpha);
     VuvRenderer::pcLoadFormat(s_pFarVertexInputFormat);
     return;
   }

@@ -88,6 +88,10 @@ class pcTerrainShader : public pcVuvShader {
   static constexpr int kPlanesRegister = 32;
   static constexpr int kLightPositionRegister = 34;
   static constexpr int kNearDetailPlanesRegister = 36;
+  // Every state's edge fade: c40 (-min x, -min z, max x, max z) of the terrain's rectangle,
+  // c41.x 1 / the width of the band along its border over which the terrain fades out.
+  static constexpr int kEdgeRegister = 40;
+  static constexpr int kEdgeScaleRegister = 41;
   static constexpr uint32_t kPixelShadowColorRegister = 0;
   static constexpr uint32_t kPixelLightColorRegister = 0;
   static constexpr uint32_t kPixelAmbientRegister = 1;
@@ -134,6 +138,10 @@ class pcTerrainShader : public pcVuvShader {
                           float fadeDistance);
   static void _InitFarRendering(uint32_t texture, float a, float b, float c, float d);
   static void _InitFarDetail(uint32_t texture, float a, float b, float c, float d);
+  // The terrain's rectangle on the ground (world x and z) and the width of the band along its
+  // border over which the programs fade it out: the near terrain into the far scene, the far
+  // terrain into the sky drawn behind it. A width not above 0 fades nothing.
+  static void _InitFarEdge(float minX, float minZ, float maxX, float maxZ, float width);
   // Only with cube and volume maps in the render caps; clears the bump-luminosity option.
   static void _InitPixelLighting(uint32_t lightVolume, uint32_t normalizationCube);
   // Only with volume maps in the render caps; sets the bump-luminosity option.
@@ -157,6 +165,8 @@ class pcTerrainShader : public pcVuvShader {
   static VekVector4 s_FarTextureTransform;  // scale U, scale V, offset U, offset V
   static const VuvTexture* s_pFarDetailTexture;
   static VekVector4 s_FarDetailTextureTransform;
+  static VekVector4 s_FarEdge;   // min x, min z, max x, max z of the terrain
+  static float s_fFarEdgeWidth;  // world units; 0 no fade
   static const VuvTexture* s_pLightVolumeMap;
   static const VuvTexture* s_pNormalizationCubeMap;
   static const VuvTexture* s_pBumpLuminosityTexture;
@@ -180,6 +190,8 @@ class pcTerrainShader : public pcVuvShader {
 
  private:
   friend struct shader_detail::KindRegistration;
+  // The edge fade's registers, written for every Prog1 state.
+  static void EdgeFadeConstants();
 
   uint32_t GetState_Fixed(const RenderItem* item) const;
   void Begin_Fixed(uint32_t state, uint32_t pass) const;
