@@ -42,12 +42,13 @@ void VekFatal(const char* format, ...) {
   // A fatal error can come from anywhere: screens, world objects and threads may be live, and
   // the static objects' destructors, which std::exit would run across files in reverse order of
   // construction, would walk that state half torn (a pool gone before the objects it holds).
-  // So the process ends without them, once what it writes out is closed: the journals and value
-  // checks it records, and every open stream (the log file).
+  // So the process ends without them (std::quick_exit runs only what was registered for it),
+  // once what it writes out is closed: the journals and value checks it records, and every open
+  // stream (the log file).
   VekJournal::End();
   VekValues::End();
   std::fflush(nullptr);
-  std::_Exit(1);
+  std::quick_exit(1);
 }
 
 namespace {

@@ -30,8 +30,8 @@ void VekAssertFailed(const char* file, int line, const char* expression);
 
 // Ends the program: logs the message at severity 5, prints it on standard error once (the
 // trace destination when it is set up, else directly), closes the journals, value checks and
-// open streams, and ends the process with status 1 without running static destructors: the
-// state it leaves may be live anywhere. Never returns.
+// open streams, and ends the process with status 1 by std::quick_exit, without running static
+// destructors: the state it leaves may be live anywhere. Never returns.
 [[noreturn]] void VekFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #define VEK_ASSERT(cond)                                                        \
