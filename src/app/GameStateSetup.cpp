@@ -12,8 +12,6 @@
 #include <string>
 #include <unordered_set>
 
-#include <unistd.h>
-
 #include "ai/AIUtil.h"
 #include "ai/path/ConnectivityGraphManager.h"
 #include "ai/ControllerManager.h"
@@ -68,6 +66,8 @@
 #include "net/game/NetGame.h"
 #include "net/transport/NetDrag.h"
 #include "platform/PlatformAlert.h"
+#include "platform/PlatformClock.h"
+#include "platform/PlatformProcess.h"
 #include "props/EntityBuilding.h"
 #include "props/EntityBuildingArmed.h"
 #include "props/EntityBuildingAnimated.h"
@@ -1120,9 +1120,8 @@ uint32_t GameStateSetup::MixSeed(uint32_t seconds, uint32_t microseconds, uint32
 }
 
 uint32_t GameStateSetup::ClockSeed() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return MixSeed(uint32_t(now.tv_sec), uint32_t(now.tv_nsec / 1000), uint32_t(getpid()));
+  const PlatformClock::WallTime now = PlatformClock::Wall();
+  return MixSeed(uint32_t(now.seconds), now.microseconds, uint32_t(PlatformProcess::Id()));
 }
 bool GameStateSetup::MissionScriptOpened() { return gProgress.scriptOpened; }
 

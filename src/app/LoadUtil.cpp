@@ -353,6 +353,9 @@ LoadUtil::ReadResult LoadUtil::ReadDataFileResult(const char* name, int heap, co
   if (damaged) WarnDamaged(path.c_str(), nullptr);  // empty, cut short or not a level file
   const bool complete = !damaged && ReadChildren(path.c_str(), top, tags, tagCount, subLevels,
                                                  subLevelCount, trusted, 0, &damaged);
+  // A chunk reader's own walk met a child that runs past its chunk: the chunks after it were
+  // taken as that chunk's children and never read as what they are.
+  if (!damaged && file.HasDamagedChunk()) WarnDamaged(path.c_str(), &damaged);
   scope.OnHeap([&] { file.Close(); });
   if (damaged) return ReadResult::kDamaged;
   if (!complete) {

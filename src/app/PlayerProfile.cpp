@@ -1,5 +1,6 @@
 #include "app/PlayerProfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "entity/Damageable.h"
 #include "net/game/NetGame.h"
 #include "render/VuvVideoConfig.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngine.h"
 #include "ui/PauseMenu.h"
@@ -234,6 +236,17 @@ void PlayerProfile::tProfile::SanityCheck() {
   online.accountText2[sizeof online.accountText2 - 1] = 0;
   online.accountText3[sizeof online.accountText3 - 1] = 0;
   pc.joinAddress[sizeof pc.joinAddress - 1] = 0;
+  // The options screen's setters keep volumes and sensitivities in their ranges; a file holds
+  // whatever was written into it, so its values are kept in the same ranges (a sensitivity that
+  // is not a number, which the setter refuses, reads as the unscaled 5).
+  for (uint8_t* volume : {&sound.volumeA, &sound.volumeB, &sound.volumeC, &sound.volumeD}) {
+    *volume = uint8_t(std::min<int>(*volume, Lua_Callbacks::kMaxVolume));
+  }
+  for (float& sensitivity : game.mouseSensitivity) {
+    sensitivity = std::isnan(sensitivity) ? 5.0f
+                                          : std::clamp(sensitivity, Lua_Callbacks::kMinSensitivity,
+                                                       Lua_Callbacks::kMaxSensitivity);
+  }
   UpdateProfCRC();
 }
 

@@ -142,7 +142,8 @@ class PlayerProfile {
     void InitProfile(const uint16_t* name);
     // Everything cleared, then the values of a new profile, not in use; no CRC is taken.
     void ResetProfile();
-    // Repairs a record just read: a name, terminated texts; then UpdateProfCRC.
+    // Repairs a record just read: a name, terminated texts, volumes and mouse sensitivities in
+    // the options screen's ranges; then UpdateProfCRC.
     void SanityCheck();
     // The CRC and dirty rule: dirty becomes 1 when the CRC changed, else stays.
     void UpdateProfCRC();

@@ -198,6 +198,13 @@ bool ReadPrimChunk(Chunk& chunk) {
         }
         VEK_FAIL_COND_V(child.Failed(), false,
                         "prim chunk \"%s\": XFRM is short; chunk refused", modelName);
+        // A body placed at no number would fling whatever touches it out of the world.
+        for (const VekVector3& row : rows) {
+          VEK_FAIL_COND_V(!std::isfinite(row.x) || !std::isfinite(row.y) || !std::isfinite(row.z), false,
+                          "prim chunk \"%s\": XFRM holds a value that is not a finite number; chunk "
+                          "refused",
+                          modelName);
+        }
         matrix = VekMatrix(rows[0], rows[1], rows[2], rows[3]);
         (dataIndex == 0 ? firstPlaced : laterPlaced) = true;
         break;

@@ -334,15 +334,19 @@ bool CollisionManager::Update(float) {
   Refile(mAttachedList);
   Refile(mShieldList);
 
-  // The limits keep the step's cost bounded but lose contacts: say so, once a step.
-  if (mCandidateOverflows != overflowsBefore) {
+  // The limits keep the step's cost bounded but lose contacts: say so, once a step, for the
+  // first steps they bite in.
+  const char* const later = "; later steps that do so are not said";
+  if (mCandidateOverflows != overflowsBefore && ++mOverflowSteps <= kSaidLimitSteps) {
     VEK_WARN("collision step: %u objects met more than %d candidates; contacts beyond them "
-             "were missed",
-             unsigned(mCandidateOverflows - overflowsBefore), kMaxCandidates);
+             "were missed%s",
+             unsigned(mCandidateOverflows - overflowsBefore), kMaxCandidates,
+             mOverflowSteps == kSaidLimitSteps ? later : "");
   }
-  if (mSkippedMoves != skipsBefore) {
-    VEK_WARN("collision step: %u objects moved more than %g units and were not swept",
-             unsigned(mSkippedMoves - skipsBefore), double(kMaxStepDistance));
+  if (mSkippedMoves != skipsBefore && ++mSkipSteps <= kSaidLimitSteps) {
+    VEK_WARN("collision step: %u objects moved more than %g units and were not swept%s",
+             unsigned(mSkippedMoves - skipsBefore), double(kMaxStepDistance),
+             mSkipSteps == kSaidLimitSteps ? later : "");
   }
   sCollisionTimer.Stop();
   return true;

@@ -170,6 +170,9 @@ class CollisionManager : public Thread {
   // moved farther than kMaxStepDistance.
   uint32_t GetCandidateOverflowCount() const { return mCandidateOverflows; }
   uint32_t GetSkippedMoveCount() const { return mSkippedMoves; }
+  // A limit can bite every step (a body placed at no number flings what touches it out of
+  // the world): each limit is said in the log for its first steps only, then counted.
+  static constexpr uint32_t kSaidLimitSteps = 5;
 
   // Test seam: takes every entry out of the grid and deletes it, so that the manager answers
   // from its lists as a manager without a grid does. No game path calls it.
@@ -239,6 +242,9 @@ class CollisionManager : public Thread {
   int32_t mLastRayBody = 0;
   uint32_t mCandidateOverflows = 0;
   uint32_t mSkippedMoves = 0;
+  // Steps in which each limit bit: the first kSaidLimitSteps of them are said in the log.
+  uint32_t mOverflowSteps = 0;
+  uint32_t mSkipSteps = 0;
   OrdnanceUpdate mOrdnanceTask;
 
   static CollisionManager* sInstance;

@@ -4,16 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/VekJournal.h"
 #include "core/VekNotBuilt.h"
+#include "core/VekValues.h"
 
 namespace {
 VekAssertHook sAssertHook = nullptr;
-VekFatalExitHook sFatalExitHook = nullptr;
 }  // namespace
 
-void VekSetFatalExitHook(VekFatalExitHook hook) { sFatalExitHook = hook; }
 bool VekHasAssertHook() { return sAssertHook != nullptr; }
-bool VekHasFatalExitHook() { return sFatalExitHook != nullptr; }
 
 void VekSetAssertHook(VekAssertHook hook) { sAssertHook = hook; }
 
@@ -40,8 +39,16 @@ void VekFatal(const char* format, ...) {
   if (!(VuvWarning::GetDestination() & VuvWarning::kDestTrace)) {
     std::fprintf(stderr, "fatal: %s\n", message);
   }
-  if (sFatalExitHook) sFatalExitHook();
-  std::exit(1);
+  // A fatal error can come from anywhere: screens, world objects and threads may be live, and
+  // the static objects' destructors, which std::exit would run across files in reverse order of
+  // construction, would walk that state half torn (a pool gone before the objects it holds).
+  // So the process ends without them (std::quick_exit runs only what was registered for it),
+  // once what it writes out is closed: the journals and value checks it records, and every open
+  // stream (the log file).
+  VekJournal::End();
+  VekValues::End();
+  std::fflush(nullptr);
+  std::quick_exit(1);
 }
 
 namespace {

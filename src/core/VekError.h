@@ -28,16 +28,10 @@ void VekSetAssertHook(VekAssertHook hook);  // null restores the default
 bool VekHasAssertHook();
 void VekAssertFailed(const char* file, int line, const char* expression);
 
-// Runs in VekFatal just before the process exits. The program installs what its normal exit
-// does before static objects go (unlinking static lists from a heap that is already
-// released), so that exit's destructors walk nothing freed. Null for none.
-using VekFatalExitHook = void (*)();
-void VekSetFatalExitHook(VekFatalExitHook hook);
-bool VekHasFatalExitHook();
-
 // Ends the program: logs the message at severity 5, prints it on standard error once (the
-// trace destination when it is set up, else directly), runs the fatal exit hook and exits
-// with status 1. Never returns.
+// trace destination when it is set up, else directly), closes the journals, value checks and
+// open streams, and ends the process with status 1 by std::quick_exit, without running static
+// destructors: the state it leaves may be live anywhere. Never returns.
 [[noreturn]] void VekFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #define VEK_ASSERT(cond)                                                        \

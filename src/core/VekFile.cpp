@@ -154,6 +154,7 @@ bool VekFile::Open(const char* path, bool asynchronous) {
   mOpen = true;
   mAsync = asynchronous;
   mFailed = false;
+  mDamagedChunk = false;
   mPosition = 0;
   mSize = size;
   return true;
@@ -169,6 +170,7 @@ bool VekFile::OpenCreate(const char* path, bool) {
   mOpen = true;
   mAsync = false;
   mFailed = false;
+  mDamagedChunk = false;
   mPosition = 0;
   mSize = 0;
   return true;

@@ -45,6 +45,10 @@ class VekFile {
   bool IsAsynchronous() const { return mAsync; }
   // True once a read went past the end of the file or a write failed.
   bool Failed() const { return mFailed; }
+  // True once a chunk of the file (core/VekFileChunk.h) claimed more bytes than its parent
+  // holds, wherever the walk that met it ran: the file cannot be read whole. Cleared by Open.
+  bool HasDamagedChunk() const { return mDamagedChunk; }
+  void MarkDamagedChunk() { mDamagedChunk = true; }
 
   static bool Exists(const char* path);
 
@@ -81,6 +85,7 @@ class VekFile {
   bool mOpen = false;
   bool mAsync = false;
   bool mFailed = false;
+  bool mDamagedChunk = false;
   bool mLastWasWrite = false;  // synchronous mode: the stream's last operation
   std::FILE* mFile = nullptr;
   uint32_t mPosition = 0;  // tracked position, so Tell needs no system call

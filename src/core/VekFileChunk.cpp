@@ -60,7 +60,11 @@ VekFileChunk VekFileChunk::ReadNextChild() {
   VekFileChunk child;
   if (!HasNextChild()) return child;
   if (!child.ReadHeader(mFile, vek::chunk::AlignUp(mCursor), mEnd)) {
-    mCursor = mEnd;  // a bad child ends the walk: nothing after it can be trusted
+    // A bad child ends the walk: nothing after it can be trusted. The file is marked too, so
+    // that its reader fails it whole even when the walk that met the child is a chunk
+    // reader's own (a chunk that claims the chunks after it as its children).
+    mFile->MarkDamagedChunk();
+    mCursor = mEnd;
     return VekFileChunk();
   }
   mCursor = child.mEnd;

@@ -28,8 +28,8 @@ class VekFileChunk : public VekChunk {
   bool HasNextChild() const;
   // Seeks to the child cursor rounded up to 4 and reads the child's header there; the
   // cursor moves to the child's end and the file is left at the child's data start. A
-  // header or size that does not fit this chunk gives an invalid child, a warning, and ends
-  // the walk.
+  // header or size that does not fit this chunk gives an invalid child, a warning, ends
+  // the walk and marks the file (VekFile::HasDamagedChunk).
   VekFileChunk ReadNextChild();
 
   // Copies the chunk image (id and size as little-endian words, then the data read from

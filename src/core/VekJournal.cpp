@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/VekError.h"
 #include "core/VekReplayReport.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
@@ -85,6 +86,25 @@ void VekJournal::PassThrough(void* p, int n) {
   VekJournal& frame = sStreams[kJournalFrame];
   if (frame.IsActive()) frame.RecordLow(p, n);
   VekValues::Check(kValuesFull, p, n);
+}
+
+void VekJournal::PassThrough(bool& flag) {
+  VekJournal& frame = sStreams[kJournalFrame];
+  uint8_t byte = flag ? 1 : 0;
+  if (frame.IsActive()) {
+    const int record = frame.mRecordCount;
+    frame.RecordLow(&byte, 1);
+    if (byte > 1) {
+      VEK_WARN("journal: %s holds the byte %u at record %d where a flag is 0 or 1; the rest of it "
+               "is not replayed",
+               frame.mFile.Path().c_str(), unsigned(byte), record);
+      VekReplayReport::Add(VekReplayReport::Kind::kBadFlag, frame.mFile.Path(), record);
+      frame.Close();
+      byte = flag ? 1 : 0;
+    }
+  }
+  flag = byte != 0;
+  VekValues::Check(kValuesFull, flag);
 }
 
 void VekJournal::Reset() {

@@ -34,8 +34,9 @@ enum VekJournalType : int {
 class VekJournal {
  public:
   static constexpr int kTypeCount = 2;
-  // The first word of every journal file: the bytes 'K', 'J', then the layout's number (2: the
-  // mouse's records carry the free pointer's position).
+  // The first word of every journal file: the bytes 'K', 'J', then the layout's number (3: the
+  // session's settings are recorded too, so that a replay runs the recorded session; 2 added
+  // the free pointer's position to the mouse's records).
   static constexpr uint32_t kFormat = 0x00034A4Bu;
 
   static void Begin(VekJournalMode frame, VekJournalMode moves);
@@ -51,6 +52,10 @@ class VekJournal {
   // The journalled value: passes n bytes through the frame journal when it is active, then
   // checks them in the full value-check stream (core/VekValues.h).
   static void PassThrough(void* p, int n);
+  // A flag, journalled as one byte. A recording whose byte is neither 0 nor 1 (damaged, or
+  // made by hand) is refused: a warning and the replay report name its file, the stream is off
+  // from there on, and the flag keeps its live value.
+  static void PassThrough(bool& flag);
   // One value; a floating-point value is value-checked with floating-point equality.
   template <class T>
   static void PassThrough(T& value) {

@@ -41,6 +41,11 @@ std::string VekReplayReport::Describe(const Entry& entry) {
     case Kind::kOtherFormat:
       return "the recording " + entry.file +
              " was written by another build of the program, in another layout: it is not replayed" + where;
+    case Kind::kBadFlag:
+      std::snprintf(text, sizeof text,
+                    " holds a flag at record %d that is neither 0 nor 1: it is damaged and not replayed further",
+                    entry.record);
+      return "the recording " + entry.file + text + where;
     case Kind::kCut:
       std::snprintf(text, sizeof text, " ends at record %d, before the replay does: it is cut short",
                     entry.record);

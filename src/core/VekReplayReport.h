@@ -19,6 +19,7 @@ class VekReplayReport {
     kMissing,   // the recording file could not be opened
     kCut,       // the recording file ended before the replay
     kOtherFormat,  // the recording file was written in another layout (another build's)
+    kBadFlag,      // the recording file holds a flag's byte that is neither 0 nor 1
   };
   struct Entry {
     Kind kind;

@@ -17,4 +17,6 @@ std::string PlatformProcess::ProcessName(int pid) {
   return std::string(name, n);
 }
 
+int PlatformProcess::Id() { return static_cast<int>(getpid()); }
+
 std::string PlatformProcess::ParentName() { return ProcessName(static_cast<int>(getppid())); }

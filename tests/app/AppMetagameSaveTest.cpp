@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "app/SaveFile.h"
 #include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
+#include "core/VekHash.h"
 #include "port/BXWin32.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
@@ -186,6 +189,56 @@ TEST_F(AppMetagameSave, ProfilesSavedLoadedAndDeletedThroughTheSaveManager) {
   EXPECT_EQ(Done(), "load nil");
   Run("assert(ScriptCB_IsPlayerLoggedIn() == nil)");
   EXPECT_STREQ(PlayerPrefs::GetRecord(0)->profileName, "");
+}
+
+// A profile file whose volumes read 255 and whose mouse sensitivities are not a number, infinite
+// and beyond the range (written by hand or damaged, its check word made to match) loads through
+// the login rows with the values the options screen's setters allow: volumes of 10, the
+// unscaled 5 for the sensitivity that is no number, the range's ends for the others; so do the
+// script's getters, and saving it back writes the clamped values.
+TEST_F(AppMetagameSave, AProfileFilesVolumesAndSensitivitiesLoadInTheirRanges) {
+  Run(R"(
+    function ifs_saveop_SaveProfileDone(ok) done[#done + 1] = "save " .. tostring(ok) end
+    function ifs_saveop_LoadProfileDone(ok) done[#done + 1] = "load " .. tostring(ok) end)");
+  const std::string zed = Utf16Source("Zed");
+  Run("assert(ScriptCB_AddProfile(" + zed + ") == 1) ScriptCB_StartSaveProfile(1)");
+  ASSERT_EQ(Done(), "save 1");
+  const std::string path = folder.Saves() + "Zed.profile";
+  std::vector<uint8_t> file = SaveTestFolder::Read(path);
+  ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
+  uint8_t* image = file.data() + 4;
+  // The image's volumes (offsets 620, 621, 622, 626) and mouse sensitivities (568: three floats).
+  for (size_t at : {620, 621, 622, 626}) image[at] = 255;
+  const float bad[3] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 25.0f};
+  std::memcpy(image + 568, bad, sizeof bad);
+  const uint32_t check = CalcCRC(image, PlayerProfile::kRecordSize, 0);
+  for (int i = 0; i < 4; ++i) file[size_t(i)] = uint8_t(check >> (8 * i));
+  SaveTestFolder::Write(path, file);
+
+  PlayerProfile::ResetAllProfiles();
+  Run("ScriptCB_StartLoadProfile(" + zed + ")");
+  ASSERT_EQ(Done(), "load 1");
+  const PlayerProfile::tProfile& loaded = *PlayerProfile::GetCurProfile();
+  EXPECT_EQ(loaded.sound.volumeA, 10);
+  EXPECT_EQ(loaded.sound.volumeB, 10);
+  EXPECT_EQ(loaded.sound.volumeC, 10);
+  EXPECT_EQ(loaded.sound.volumeD, 10);
+  EXPECT_EQ(loaded.game.mouseSensitivity[0], 5.0f);
+  EXPECT_EQ(loaded.game.mouseSensitivity[1], Lua_Callbacks::kMaxSensitivity);
+  EXPECT_EQ(loaded.game.mouseSensitivity[2], Lua_Callbacks::kMaxSensitivity);
+  Run("local music, effects, voice, most, master = ScriptCB_GetVolumes() "
+      "assert(music == 10 and effects == 10 and voice == 10 and master == 10)");
+
+  Run("ScriptCB_StartSaveProfile(1)");
+  ASSERT_EQ(Done(), "save 1");
+  file = SaveTestFolder::Read(path);
+  ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
+  for (size_t at : {620, 621, 622, 626}) EXPECT_EQ(file[4 + at], 10) << at;
+  float saved[3];
+  std::memcpy(saved, file.data() + 4 + 568, sizeof saved);
+  EXPECT_EQ(saved[0], 5.0f);
+  EXPECT_EQ(saved[1], Lua_Callbacks::kMaxSensitivity);
+  EXPECT_EQ(saved[2], Lua_Callbacks::kMaxSensitivity);
 }
 
 }  // namespace

@@ -266,6 +266,46 @@ KORVALEN_QUIT_AFTER_FRAMES=600 run
 grep -q "demo: init" "$work/err" || fail "a lost medic class: the mission did not start"
 grep -q 'unit class "demo_tam_medic" is not known' "$work/err" || fail "a lost medic class is not said"
 
+# A model chunk that claims 100,000 bytes more than it holds takes the classes after it as its
+# own children, the last of them running past its new end: the level cannot be read whole.
+fresh
+at="$(grep -m1 ' modl ' "$work/chunks" | cut -d' ' -f1)"
+size="$(grep -m1 ' modl ' "$work/chunks" | cut -d' ' -f3)"
+[ $((at + 8 + size + 100000)) -lt "$(tail -n1 "$work/chunks" | cut -d' ' -f1)" ] ||
+  fail "the demo level is too short for a model claiming 100,000 bytes more"
+swallow "$lvl/demo/demo.lvl" "$at" $((at + 8 + size + 100000))
+run
+expect_fatal "a model claiming 100,000 bytes more than it holds" '"demo/demo.lvl" cannot be read whole' \
+  "demo/demo.lvl: a damaged chunk"
+
+# A vehicle class whose collision hull is placed at no number (the hover's "prim" chunk, its
+# first "XFRM" starting with NaN) is refused, said once, and the mission plays, its collision
+# step's warnings bounded.
+fresh
+prim_at="$(grep -m1 ' prim ' "$work/chunks" | cut -d' ' -f1)"
+prim_size="$(grep -m1 ' prim ' "$work/chunks" | cut -d' ' -f3)"
+xfrm=$(grep -boa XFRM "$lvl/demo/demo.lvl" | cut -d: -f1 |
+  awk -v a="$prim_at" -v b=$((prim_at + 8 + prim_size)) '$1 > a && $1 < b { print; exit }')
+[ -n "$xfrm" ] || fail "the demo level's first collision hull has no XFRM"
+printf '\000\000\300\177' | dd of="$lvl/demo/demo.lvl" bs=1 seek=$((xfrm + 8)) conv=notrunc 2>/dev/null
+KORVALEN_QUIT_AFTER_FRAMES=600 run
+[ "$status" -eq 0 ] || fail "a hull at no number: status $status"
+grep -q "demo: init" "$work/err" || fail "a hull at no number: the mission did not start"
+[ "$(grep -c 'XFRM holds a value that is not a finite number; chunk refused' "$work/err")" = 1 ] ||
+  fail "a hull at no number is not said once"
+[ "$(grep -c 'collision step: ' "$work/err")" -le 10 ] || fail "a hull at no number: the collision step's warnings are not bounded"
+
+# A shell script that reads a level that is not there once its screens are made ends the
+# program with status 1 and the message, whatever the screens, world objects and threads hold.
+here_demo="$(cd "$(dirname "$0")/../../demo/shell" && pwd)"
+{ cat "$here_demo/shell_interface.lua"; printf 'ReadDataFile("nosuch\\\\missing.lvl")\n'; } >"$work/shell.lua"
+fresh
+"$level" "$lvl/shell/eng/shell.lvl" "script:shell_interface=$work/shell.lua" \
+  "script:shell_multiplayer=$here_demo/shell_multiplayer.lua" "script:shell_options=$here_demo/shell_options.lua" ||
+  fail "the level tool failed"
+run
+expect_fatal "a shell script reading a missing level" 'missing.lvl'
+
 # A mission whose script does not load, or is not in its sub-level, has nothing to play.
 printf 'x = = 1\n' >"$work/demo.lua"
 fresh

@@ -210,6 +210,26 @@ TEST_F(CollisionStep, ObjectsThatMovedTooFarAreNotSteppedCountedAndWarned) {
   }
 }
 
+// An object flung out of the world every step (a body placed at no number moves "more than 100
+// units" each time) is counted every step but said only for the first five: the fifth line says
+// that later ones are not, and twenty steps write five lines.
+TEST_F(CollisionStep, MovesTooFarEveryStepAreSaidForTheFirstStepsOnly) {
+  BeHost();
+  WorldObject* object = Make(kCollisionSoft, Sphere(1.0f), VekVector3(0.0f, 0.0f, 0.0f), 60.0f);
+  ASSERT_TRUE(object->AddSoftToCollisionManager());
+  const uint32_t skipped = Manager().GetSkippedMoveCount();
+  LogCapture log;
+  for (int step = 1; step <= 20; ++step) {
+    object->SetPosition(VekVector3(200.0f * float(step), 0.0f, 0.0f));
+    Manager().Update(0.0f);
+  }
+  EXPECT_EQ(Manager().GetSkippedMoveCount() - skipped, 20u);
+  EXPECT_EQ(log.CountOf("moved more than 100 units and were not swept"), 5);
+  EXPECT_EQ(log.CountOf("later steps that do so are not said"), 1);
+  EXPECT_EQ(log.Count(), 5u);
+  ASSERT_TRUE(object->RemoveFromCollisionManager());
+}
+
 // More partners than the candidate list holds: the list keeps its 100, the rest are missed,
 // and the step counts and reports it.
 TEST_F(CollisionStep, AFullCandidateListIsCountedAndWarned) {

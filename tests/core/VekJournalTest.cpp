@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/VekClock.h"
@@ -199,6 +200,55 @@ TEST_F(CoreJournal, ARecordingOfAnotherLayoutIsRefusedWhole) {
   VekJournal::PassThrough(value);
   EXPECT_EQ(value, 7u);
   EXPECT_TRUE(VekReplayReport::Entries().empty());
+}
+
+// A flag is journalled as one byte: a recording whose flag byte is neither 0 nor 1 (here 2, as
+// a damaged or hostile file holds) is refused by its file's name, the flag keeps its live value
+// and the rest of the recording is not read; the bytes 0 and 1 replay as false and true.
+TEST_F(CoreJournal, AFlagByteOtherThanZeroOrOneIsRefusedByName) {
+  struct Case {
+    uint8_t byte;
+    bool live;
+    bool replayed;   // the flag after its pass
+    bool refused;
+  };
+  const Case cases[] = {{0, true, false, false}, {1, false, true, false}, {2, false, false, true},
+                        {2, true, true, true}, {255, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.byte));
+    NewRun();
+    {
+      VekFileZ file;
+      ASSERT_TRUE(file.Open(mFolder.File("journal_f_0.dat").c_str(), false));
+      const uint32_t format = VekJournal::kFormat;
+      file.WriteData(&format, sizeof format);
+      file.WriteData(&c.byte, 1);
+      const uint32_t after = 1234;  // a value recorded after the flag
+      file.WriteData(&after, sizeof after);
+      file.Close();
+    }
+    LogCapture log;
+    VekJournal::Begin(kJournalPlayback, kJournalOff);
+    bool flag = c.live;
+    VekJournal::PassThrough(flag);
+    EXPECT_EQ(flag, c.replayed);
+    uint32_t next = 42;
+    VekJournal::PassThrough(next);
+    EXPECT_EQ(next, c.refused ? 42u : 1234u);
+    if (c.refused) {
+      ASSERT_EQ(VekReplayReport::Entries().size(), 1u);
+      const VekReplayReport::Entry& entry = VekReplayReport::Entries()[0];
+      EXPECT_EQ(entry.kind, VekReplayReport::Kind::kBadFlag);
+      EXPECT_EQ(entry.file, mFolder.File("journal_f_0.dat"));
+      EXPECT_EQ(entry.record, 0);
+      EXPECT_EQ(log.CountOf("journal: " + mFolder.File("journal_f_0.dat") + " holds the byte " +
+                            std::to_string(c.byte) + " at record 0 where a flag is 0 or 1"),
+                1);
+    } else {
+      EXPECT_TRUE(VekReplayReport::Entries().empty());
+    }
+    VekJournal::End();
+  }
 }
 
 // A recording folder that cannot be made (a file stands in its way) leaves the stream off.

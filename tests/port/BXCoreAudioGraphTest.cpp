@@ -104,7 +104,10 @@ TEST(SoundOutput, SoundAToneComesBackThroughTheDiskDriver) {
   }
   const double seconds = double(end - begin) / 44100.0;
   EXPECT_NEAR(crossings / 2.0 / seconds, 1000.0, 10.0);
-  EXPECT_NEAR(std::sqrt(energy / double(end - begin)), BXCoreAudioGraph::kMixHeadroom * 0.5 / std::sqrt(2.0), 0.01);
+  // The output sits 6 dB below the mix (half its level): a sine of amplitude 0.5 has the RMS
+  // 0.5 / sqrt(2), so the output's is 0.25 / sqrt(2).
+  constexpr double kHeadroom = 0.5;
+  EXPECT_NEAR(std::sqrt(energy / double(end - begin)), kHeadroom * 0.5 / std::sqrt(2.0), 0.01);
 }
 
 TEST(SoundOutput, SoundAWriterRefillsAPlayingBufferWhileTheOutputRendersIt) {

@@ -157,11 +157,24 @@ TEST_F(NetScreenDriverTest, TheSessionListIsWalkedAndLeftAfterFiftySeconds) {
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back(), "ifs_mp_sessionlist:Input_Back@501");
   EXPECT_EQ(NetScreenDriver::GetCounter(), 90);
-  // With the wanted session in the list the driver accepts it.
+  // With the wanted session in the list and selected, the driver accepts it once the screen
+  // shows that session's rules (the network layer's rows, the first naming the session as
+  // UTF-16 text): not before, whatever the wait, and not on another session's rules.
   ASSERT_EQ(LuaHelper::DoString(L, "mpsessionlist_listbox_contents[2].namestr = 'WANTED'\n"
-                                   "mpsessionlist_listbox_layout.SelectedIdx = 2"),
+                                   "mpsessionlist_listbox_layout.SelectedIdx = 2\n"
+                                   "mpsessionlist_serverinfo_contents = {}"),
             0);
+  const size_t before = Presses().size();
+  Run(20.0);
+  EXPECT_EQ(Presses().size(), before) << Presses().back();
+  ASSERT_EQ(LuaHelper::DoString(L, "mpsessionlist_serverinfo_contents = { {text = 'a\\0\\0\\0'} }"), 0);
   Run(2.0);
+  EXPECT_EQ(Presses().size(), before) << Presses().back();
+  ASSERT_EQ(LuaHelper::DoString(L, "mpsessionlist_serverinfo_contents = "
+                                   "{ {text = 'w\\0a\\0n\\0t\\0e\\0d\\0\\0\\0'}, {text = 'r\\0\\0\\0'} }"),
+            0);
+  Run(1.0);
+  ASSERT_EQ(Presses().size(), before + 1);
   EXPECT_EQ(Presses().back().rfind("ifs_mp_sessionlist:Input_Accept", 0), 0u);
 }
 

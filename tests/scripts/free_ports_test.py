@@ -33,6 +33,11 @@ CASES = [
     ("one block above the range", "1024 65519", 16, {65520}),
     ("blocks of five", "1024 65529", 5, {65530}),
     ("one block below the range", "1040 65535", 16, {1024}),
+    # A range whose top is a block's first port: that block overlaps it, the next is the one.
+    ("a range top on a block's first port", "1024 65504", 16, {65520}),
+    ("a range top on a block's first port, blocks of five", "1024 65525", 5, {65530}),
+    # A range whose bottom is a block's first port: the block before it is the one.
+    ("a range bottom on a block's first port", "1040 65535", 8, {1024, 1032}),
 ]
 for name, ephemeral, count, allowed in CASES:
     low, high = map(int, ephemeral.split())

@@ -261,6 +261,36 @@ TEST(SndStream, SndStreamHoldsEveryAppendedHeader) {
   EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
 }
 
+// A header the slot holds already, appended again (a script's loop calls
+// "AudioStreamAppendSegments" with one stream each frame), is not held twice: the list stays
+// one entry a header and each header keeps one holder, so the list never grows past the
+// distinct headers loaded.
+TEST(SndStream, SndStreamAHeaderAppendedAgainIsHeldOnce) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  StreamDesc a = PcmStream("main_lines");
+  StreamDesc b = PcmStream("more_lines");
+  b.segments[0].id = Id("more");
+  StreamFileOnDisk file(StreamFile({a, b}));
+  Stream* slot = Snd::EngineBase::GetFreeStream();
+  ASSERT_TRUE(file.OpenOn(*slot, Id("main_lines")));
+  for (int i = 0; i < 100; ++i) {
+    for (const char* name : {"more_lines", "main_lines"}) {
+      VekFile vf;
+      ASSERT_TRUE(vf.Open(file.tmp.c_str()));
+      VekFileChunk chunk(&vf);
+      EXPECT_TRUE(slot->AppendSegments(chunk, Id(name), file.tmp.c_str(), nullptr, nullptr)) << i;
+    }
+  }
+  ASSERT_EQ(slot->GetInfoCount(), 2u);
+  EXPECT_EQ(slot->GetMainInfo()->name, Id("main_lines"));
+  EXPECT_EQ(slot->GetInfo(1)->name, Id("more_lines"));
+  EXPECT_EQ(slot->GetInfo(0)->holders, 1u);
+  EXPECT_EQ(slot->GetInfo(1)->holders, 1u);
+  slot->Close();
+  EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+}
+
 TEST(SndStream, SndStreamCloseStopsAPlayingSlotOnItsBus) {
   OfflineSound out;
   ASSERT_TRUE(out.Open());

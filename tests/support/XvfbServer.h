@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ class XvfbServer {
   // The process's one server, started on first use and stopped at exit.
   static XvfbServer& Shared() {
     static XvfbServer server;
+    // A fatal error ends the program by std::quick_exit, without static destructors: the server
+    // is stopped there too, never left holding the test's pipes.
+    static const int stopAtQuickExit = std::at_quick_exit([] { Shared().Stop(); });
+    (void)stopAtQuickExit;
     return server;
   }
 

@@ -12,9 +12,6 @@
 #include "render/pcVuvDeviceEnumerator.h"
 #include "rules/StatsManager.h"
 #include "core/VekError.h"
-#include "render/VuvLight.h"
-#include "sound/FoleyFX.h"
-#include "sound/snd/SndSoundStream.h"
 #include "ui/EndDisplay.h"
 #include "ui/LoadDisplay.h"
 #include "net/game/NetMatch.h"
@@ -108,7 +105,6 @@
 #include "view/DeathCamera.h"
 #include "view/Trackable.h"
 #include "view/rumble/RumbleRegionManager.h"
-#include "world/PropGenerator.h"
 #include "world/SkyDome.h"
 #include "world/entities/GrassPatchClass.h"
 #include "world/entities/LeafPatchClass.h"
@@ -859,19 +855,6 @@ void QueryHardware(VuvCommandConsole::HardwareInfo* info) {
 }  // namespace
 
 void InstallProgramHooks() {
-  // A fatal error ends the process from anywhere, mission included: its lights are unlinked
-  // first, as at the program's normal exit, the stream-sound sets the core level loaded (the
-  // shell's music) are freed, whose blocks the exit would otherwise lose; of a mission found
-  // unplayable once its levels are read, the foley tables are freed as well (groups first, as
-  // the sound engine's end does) and the ground props' collision objects leave the collision
-  // manager while it still stands.
-  VekSetFatalExitHook([] {
-    VuvLight::DeinitSysLists();
-    Snd::SoundStream::Properties::DestroyAll();
-    FoleyFXGroup::DestroyAll();
-    FoleyFX::DestroyAll();
-    PropGenerator::Cleanup();
-  });
   // The scheduler asks the network game and runs the network pump between its lists.
   Thread::Hooks hooks;
   hooks.isNetworkEnabled = NetGameNetworkingEnabled;

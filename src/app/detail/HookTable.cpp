@@ -665,7 +665,6 @@ const HookEntry kEntries[] = {
     {"VekCompression.cpp::sAlloc", [] { return VekCompression::HasAllocHook(); }, kWhileNetworked},
     {"VekCompression.cpp::sFree", [] { return VekCompression::HasFreeHook(); }, kWhileNetworked},
     {"VekError.cpp::sAssertHook", [] { return VekHasAssertHook(); }, kReplacement},
-    {"VekError.cpp::sFatalExitHook", [] { return VekHasFatalExitHook(); }, kAtStart},
     {"VekFile.cpp::sBlockCallback", [] { return VekFile::HasBlockCallback(); }, kWhileOperating},
     {"VoiceOverManager::sLocalPlayerTeam", [] { return VoiceOverManager::sLocalPlayerTeam != nullptr; }, kAtStart},
     {"VoiceOverManager::sMusicPlay", [] { return VoiceOverManager::sMusicPlay != nullptr; }, kAtStart},

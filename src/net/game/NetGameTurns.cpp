@@ -79,6 +79,17 @@ uint32_t gLowestStored[NetGame::kMaxPlayers];
 uint32_t gNewestSent[NetGame::kMaxPlayers];
 uint64_t gSentThisStep = 0;
 uint64_t gNewestSeen = 0;
+// The host turn from which the current playing mask took effect, and on a replica the primary's
+// mask changes as fed, oldest first, not yet taken over by a later one that is due.
+uint32_t gPlayingMaskTurn = 0;
+uint64_t gPlayingMaskBefore = 1;
+struct FedMask {
+  uint32_t turn;
+  uint64_t mask;
+};
+constexpr int kFedMasks = 8;
+FedMask gFedMasks[kFedMasks];
+int gFedMaskCount = 0;
 
 // The frame lock's clock: a time base advanced from the microsecond clock, and the stamp of
 // the last frame's end.
@@ -146,7 +157,9 @@ void ChangePlayingMask() {
   if (hostPlayingMask == hostNextPlayingMask) return;
   const uint64_t left = hostPlayingMask & ~hostNextPlayingMask;
   const uint64_t joined = hostNextPlayingMask & ~hostPlayingMask;
+  gPlayingMaskBefore = hostPlayingMask;
   hostPlayingMask = hostNextPlayingMask;
+  gPlayingMaskTurn = gState.hostTurnNumber;
   for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
     if ((left >> slot) & 1u) NetGame::RemovePlayer(slot);
   }
@@ -167,6 +180,32 @@ void CheckReinforcements() {
 
 }  // namespace
 
+uint32_t netgame::PlayingMaskTurn() { return gPlayingMaskTurn; }
+uint64_t netgame::PlayingMaskBefore() { return gPlayingMaskBefore; }
+
+void netgame::FeedPlayingMask(uint32_t turn, uint64_t mask) {
+  if (gFedMaskCount > 0) {
+    const FedMask& last = gFedMasks[gFedMaskCount - 1];
+    // The same change again (every feed repeats the newest), or an older message overtaken.
+    if (mask == last.mask || turn <= last.turn) return;
+  }
+  if (gFedMaskCount == kFedMasks) {
+    std::copy(gFedMasks + 1, gFedMasks + kFedMasks, gFedMasks);
+    --gFedMaskCount;
+  }
+  gFedMasks[gFedMaskCount++] = {turn, mask};
+}
+
+uint64_t netgame::FedPlayingMask(uint32_t turn, uint64_t current) {
+  int due = -1;
+  for (int i = 0; i < gFedMaskCount && gFedMasks[i].turn <= turn; ++i) due = i;
+  if (due < 0) return current;
+  // The changes before the one due are past.
+  std::copy(gFedMasks + due, gFedMasks + gFedMaskCount, gFedMasks);
+  gFedMaskCount -= due;
+  return gFedMasks[0].mask;
+}
+
 NetTurnState& NetTurns() { return gState; }
 NetTurn& NetHostTurn(uint32_t turn) { return gHostTurns[turn % NetGame::kRingTurns]; }
 ProcessedInputs& NetLocalClientTurn(uint32_t turn, int localPlayer) {
@@ -186,6 +225,9 @@ void netgame::ResetTurnEngine() {
   gFrameDeltaTime = 0.0f;
   gSentThisStep = 0;
   gNewestSeen = 0;
+  gPlayingMaskTurn = 0;
+  gPlayingMaskBefore = 1;
+  gFedMaskCount = 0;
   // A turn left open hands the machine's global state back.
   LeaveTurnGlobal();
   gTurnGlobal.SetState(kTurnGlobalStart);
@@ -338,6 +380,9 @@ bool NetGame::IsTurnReady() {
   // A replica may hold every move of a turn the primary has not simulated yet, but not what
   // the primary will do at the requests it reads before simulating it.
   if (RunsReplica() && !FedBefore(t)) return false;
+  // A replica plays each turn with the primary's mask of that turn: a player who joined or left
+  // the primary's play does so here at the same turn, not when the feed said so.
+  if (RunsReplica()) hostNextPlayingMask = FedPlayingMask(t, hostNextPlayingMask);
   const uint64_t missing = hostNextPlayingMask & ~s.hostRecv[t % kRingTurns];
   const bool ready = IsReadyToPlay() && missing == 0;
   if (!ready) {

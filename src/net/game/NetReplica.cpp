@@ -1,5 +1,5 @@
 // The primary host's feed of replica hosts (packet kind 15): every turn, each replica host gets
-// the playing mask, the state of the players it serves and every player's moves from the turn it
+// the playing mask with the host turn from which it holds, the state of the players it serves and every player's moves from the turn it
 // last reported up to the newest move that has arrived, so that it simulates its host world in
 // step with the primary's, never inventing a move. A replica 32 or more turns behind would be
 // sent ring entries that already hold newer turns: it is given up instead (its host slot goes to
@@ -31,6 +31,14 @@ void NetGame::WriteReplicaMessage(NetPktGroup& group, int h) {
   const NetTurnState& s = NetTurns();
   const uint32_t first = gHosts[h].reportedTurn;
   NetGame::WriteDestMask(group, hostPlayingMask);
+  // A change before the turn the replica reported is one it has not taken yet: it takes it at
+  // once (and the turn stays near the replica's own, as the turns' low bits need).
+  NetGame::WriteTurnLowBits(group, std::max(PlayingMaskTurn(), first));
+  // Players who left play at a turn the replica has not simulated yet: their moves up to it are
+  // fed too, as that turn's record holds them.
+  const uint64_t leaving = PlayingMaskTurn() >= first ? PlayingMaskBefore() & ~hostPlayingMask : 0;
+  group.WriteBits(leaving != 0 ? 1 : 0, 1);
+  if (leaving != 0) NetGame::WriteDestMask(group, leaving);
   NetGame::WriteTurnLowBits(group, first);
   const int top = std::min(netCurMaxPlayers, NetGame::kMaxPlayers);
   for (int p = 0; p < top; ++p) {
@@ -42,7 +50,7 @@ void NetGame::WriteReplicaMessage(NetPktGroup& group, int h) {
     NetGame::WriteTurnLowBits(group, player.mSwitchState == 0 ? kReplicaNoTurn : player.mSwitchTurn);
   }
   for (int p = 0; p < top; ++p) {
-    if (!((hostPlayingMask >> p) & 1u)) continue;
+    if (!(((hostPlayingMask | leaving) >> p) & 1u)) continue;
     const ProcessedInputs* prev = &kNoMove;
     for (uint32_t t = first; t - first < uint32_t(NetGame::kMaxMovesInPacket); ++t) {
       if (t >= s.hostTurnNumber && !((s.hostRecv[t % NetGame::kRingTurns] >> p) & 1u)) break;
@@ -85,11 +93,16 @@ bool NetGame::ReadReplicaMessage(NetPktGroup& group) {
   NetTurnState& s = NetTurns();
   uint64_t mask = 0;
   ReadDestMask(group, mask);
+  uint32_t maskTurn = kReplicaNoTurn;
+  ReadTurnLowBits(group, maskTurn);
+  uint64_t leaving = 0;
+  if (group.ReadBits(1) == 1) ReadDestMask(group, leaving);
   uint32_t first = kReplicaNoTurn;
   ReadTurnLowBits(group, first);
-  if (group.Failed() || first == kReplicaNoTurn) return false;
-  UpdateCurMaxPlayers(mask | hostPlayingMask, true);
-  hostNextPlayingMask = mask;
+  if (group.Failed() || first == kReplicaNoTurn || maskTurn == kReplicaNoTurn) return false;
+  UpdateCurMaxPlayers(mask | leaving | hostPlayingMask, true);
+  // The mask takes effect at the primary's turn of its change (StepTurn), not now.
+  FeedPlayingMask(maskTurn, mask);
   const int top = std::min(netCurMaxPlayers, int(kMaxPlayers));
   for (int p = 0; p < top; ++p) {
     NetPlayer& player = gPlayers[p];
@@ -103,7 +116,7 @@ bool NetGame::ReadReplicaMessage(NetPktGroup& group) {
     NetUpdate::ReadSwitchResponse(group, p);
   }
   for (int p = 0; p < top; ++p) {
-    if (!((mask >> p) & 1u)) continue;
+    if (!(((mask | leaving) >> p) & 1u)) continue;
     ProcessedInputs prev = kNoMove;
     for (uint32_t t = first;; ++t) {
       ProcessedInputs move;

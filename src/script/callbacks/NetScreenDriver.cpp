@@ -89,6 +89,32 @@ void ListName(lua_State* L, int n, int& length, char* out, size_t size) {
   lua_pop(L, 1);
 }
 
+// The name of the session whose rules the session list's screen was given (the first row of
+// the rules the network layer fills when the host's answer is in: the name as UTF-16 text) into
+// out, as 8-bit characters; empty while the screen shows no rules.
+void RulesName(lua_State* L, char* out, size_t size) {
+  out[0] = '\0';
+  lua_getglobal(L, "mpsessionlist_serverinfo_contents");
+  if (lua_istable(L, -1)) {
+    lua_rawgeti(L, -1, 1);
+    if (lua_istable(L, -1)) {
+      lua_getfield(L, -1, "text");
+      if (lua_isstring(L, -1)) {
+        size_t bytes = 0;
+        const char* text = lua_tolstring(L, -1, &bytes);
+        size_t n = 0;
+        for (size_t i = 0; i + 1 < bytes && n + 1 < size && (text[i] || text[i + 1]); i += 2) {
+          out[n++] = text[i + 1] ? '?' : text[i];
+        }
+        out[n] = '\0';
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
 void AcceptString(lua_State* L, const char* screen, const char* text) {
   uint16_t wide[64];
   size_t i = 0;
@@ -197,8 +223,14 @@ void DriveScreen(lua_State* L, const char* s) {
       char name[128] = {};  // longer than any session name the command line gives
       if (ok) ListName(L, selected, length, name, sizeof name);
       if (ok && selected <= length && name[0] && strcasecmp(name, autoNetSession) == 0) {
-        Press(L, s, "Input_Accept");
-        gCounter = 0;
+        // The player joins once the screen has shown him the session's rules (they come with
+        // the host's answer to the browser's query, which a busy host may give late).
+        char ruled[128] = {};
+        RulesName(L, ruled, sizeof ruled);
+        if (strcasecmp(ruled, autoNetSession) == 0) {
+          Press(L, s, "Input_Accept");
+          gCounter = 0;
+        }
       } else if (ok && selected == length) {
         for (int i = 0; i < selected - 1; ++i) Press(L, s, "Input_GeneralUp");
       } else {

@@ -397,7 +397,7 @@ void File::SystemClose() {
 }
 
 namespace {
-// A fatal exit (std::exit) skips the engine's close: the thread is told to leave before the
+// An exit that skips the engine's close: the thread is told to leave before the
 // statics it waits on go, so the exit never waits on it forever.
 struct FileSystemExit {
   ~FileSystemExit() { File::SystemClose(); }

@@ -163,6 +163,9 @@ bool StreamBase::LoadSegments(VekFileChunk& chunk, Segment* table, uint32_t coun
 }
 
 void StreamBase::Hold(Info* info) {
+  // A header the slot holds already is not held again: each header of the list is one of the
+  // distinct headers loaded, so a script that appends one stream over and over grows nothing.
+  if (std::find(mInfos.begin(), mInfos.end(), info) != mInfos.end()) return;
   mInfos.push_back(info);
   ++info->holders;
   // A slot serves the stream sounds of the first header it holds.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -151,7 +152,7 @@ TEST_F(NetReplicaFeed, ASpawnChoiceIsPutBeforeTheTurnThePrimaryPutItBefore) {
   EXPECT_EQ(p.mStartTeamOne, 1);
   EXPECT_EQ(p.mSpawnClass, 5);
   EXPECT_EQ(p.mSpawnPost, -1);
-  NetPktGroup cut(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
+  NetPktGroup cut(std::vector<uint8_t>(bytes.begin(), bytes.end() - 2));
   cut.BeginRead();
   EXPECT_FALSE(NetGame::ReadReplicaMessage(cut));
 }
@@ -427,6 +428,52 @@ TEST_F(NetReplicaHost, AClientsMapAnswerReachesTheReplicaThroughThePrimary) {
   EXPECT_EQ(NetGame::GetPlayer(3)->mAckedStates, started);
   ASSERT_NE(NetGame::GetPlayer(3)->mPendingStates, nullptr);
   EXPECT_NE(NetGame::GetPlayer(3)->mPendingStates, started);
+}
+
+// A player leaves the primary's play at a turn of its own (here player 4, dropped between two
+// frames): a replica that runs behind, reading several turns' feed before it simulates them,
+// takes him out at that very turn, not when the feed first told it of his going, so that its
+// host-turn value checks (each turn's playing mask and moves) still equal the primary's.
+TEST_F(NetReplicaHost, AReplicaBehindTakesAPlayerOutAtThePrimarysTurn) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  StartPrimary();
+  const uint64_t startPlaying = hostPlayingMask, startNext = hostNextPlayingMask;
+  VekValues::Begin(kValuesOff, kValuesWrite, kValuesOff);
+  std::vector<std::vector<std::vector<uint8_t>>> feed;
+  for (int frame = 0; frame < 30; ++frame) {
+    if (frame == 13) NetGameP::SetNotPlaying(4);
+    Frame(true);
+    feed.push_back(PeerOf(kReplicaDest).Drain(5));
+  }
+  const uint32_t primaryTurn = NetTurns().hostTurnNumber;
+  EXPECT_EQ(hostPlayingMask & (uint64_t{1} << 4), 0u);
+  VekValues::End();
+
+  // The replica starts from the session's start, as the launch gives it.
+  hostPlayingMask = startPlaying;
+  hostNextPlayingMask = startNext;
+  BecomeReplica();
+  VekValues::Reset();
+  VekValues::Begin(kValuesOff, kValuesCompare, kValuesOff);
+  // Five frames' feed at a time, then as many frames of its own.
+  for (size_t at = 0; at < feed.size(); at += 5) {
+    for (size_t frame = at; frame < std::min(at + 5, feed.size()); ++frame) {
+      for (const auto& image : feed[frame]) NetCommP::RecvBytes(image, PeerOf(NetComm::kHostBase).Addr());
+    }
+    for (int frame = 0; frame < 5; ++frame) Turns();
+  }
+  for (int frame = 0; frame < 3; ++frame) Turns();
+  const VekValues* low = VekValues::Get(kValuesLow);
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low->MismatchCount(), 0);
+  EXPECT_GE(NetTurns().hostTurnNumber + 3, primaryTurn);
+  EXPECT_EQ(hostPlayingMask & (uint64_t{1} << 4), 0u);
+  VekValues::End();
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
 }
 
 // The replica fixture with a battle, the same on both machines: players 3 and 4 have

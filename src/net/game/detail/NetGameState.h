@@ -68,6 +68,16 @@ bool ReadFedRequests(NetPktGroup& group, uint64_t playing);
 bool FedBefore(uint32_t turn);
 void PutFedRequests();
 
+// The playing mask's changes, which the replica feed carries: the host turn from which the
+// primary's current mask took effect (PlayingMaskTurn), and on a replica the primary's masks
+// with their turns (FeedPlayingMask), each of which the replica takes at that very turn, as the
+// primary did, however far behind it runs (FedPlayingMask: the mask of that turn; `current`
+// when the feed gave none yet).
+uint32_t PlayingMaskTurn();
+uint64_t PlayingMaskBefore();  // the mask before that change
+void FeedPlayingMask(uint32_t turn, uint64_t mask);
+uint64_t FedPlayingMask(uint32_t turn, uint64_t current);
+
 // Every turn number 0, the rings empty, the clock at rest (a session's start).
 void ResetTurnEngine();
 // The frame lock's clock starts at this microsecond reading.
