@@ -295,16 +295,18 @@ grep -q "demo: init" "$work/err" || fail "a hull at no number: the mission did n
   fail "a hull at no number is not said once"
 [ "$(grep -c 'collision step: ' "$work/err")" -le 10 ] || fail "a hull at no number: the collision step's warnings are not bounded"
 
-# A shell script that reads a level that is not there once its screens are made ends the
-# program with status 1 and the message, whatever the screens, world objects and threads hold.
+# A shell script that reads a level cut short once its screens are made ends the program with
+# status 1 and the message, whatever the screens, world objects and threads hold. (A level that
+# is not there at all is left out with a warning, as for a mission script.)
 here_demo="$(cd "$(dirname "$0")/../../demo/shell" && pwd)"
-{ cat "$here_demo/shell_interface.lua"; printf 'ReadDataFile("nosuch\\\\missing.lvl")\n'; } >"$work/shell.lua"
+{ cat "$here_demo/shell_interface.lua"; printf 'ReadDataFile("shell\\\\cut.lvl")\n'; } >"$work/shell.lua"
 fresh
 "$level" "$lvl/shell/eng/shell.lvl" "script:shell_interface=$work/shell.lua" \
   "script:shell_multiplayer=$here_demo/shell_multiplayer.lua" "script:shell_options=$here_demo/shell_options.lua" ||
   fail "the level tool failed"
+head -c 20000 "$demo/data/_lvl_pc/demo/demo.lvl" >"$lvl/shell/cut.lvl"
 run
-expect_fatal "a shell script reading a missing level" 'missing.lvl'
+expect_fatal "a shell script reading a level cut short" '"shell/cut.lvl" cannot be read whole'
 
 # A mission whose script does not load, or is not in its sub-level, has nothing to play.
 printf 'x = = 1\n' >"$work/demo.lua"
