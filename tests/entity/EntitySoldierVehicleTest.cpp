@@ -19,6 +19,8 @@
 #include "entity/EntitySoldierClass.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "entity/GameHooks.h"
+#include "entity/PassengerSlot.h"
+#include "entity/PassengerSlotClass.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -300,6 +302,28 @@ TEST_F(SoldierVehicles, ARiderOfAPassengerSeatIsNotDrawn) {
     soldiers.clear();
   }
   GameHooks::turnNumber = nullptr;
+}
+
+// A seat's own turn poses its soldier with the turn's time: a seated trooper's jet fuel
+// recharges by that time, not by the seat's pose values.
+TEST_F(SoldierVehicles, ASeatsTurnPosesItsSoldierWithTheTurnsTime) {
+  type->mJetFuelRechargeRate = 0.2f;
+  TestGameObject vehicle;
+  vehicle.SetAlive(true);
+  PassengerSlotClass definition{VekHash("test_vehicle").Get()};
+  definition.controllable.pilotType = ControllableClass::kPilotVehicle;
+  definition.controllable.pilotAnimation = VekHash("ride").Get();
+  definition.supplyInterval = 100.0f;
+  std::unique_ptr<PassengerSlot> seat(new PassengerSlot(&vehicle, &definition, nullptr));
+  vehicle.GetControllables().Add(&seat->mPositionLink, seat.get());
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  ASSERT_EQ(seat->GetPilot(), s);
+  s->SetJetFuel(0.5f);
+  seat->Update(0.05f);
+  EXPECT_EQ(s->GetPilotAnimation(), VekHash("ride").Get());
+  EXPECT_FLOAT_EQ(s->GetJetFuel(), 0.51f);
+  s->ExitVehicle(false, false);
 }
 
 TEST_F(SoldierVehicles, ExitPointSearch) {
