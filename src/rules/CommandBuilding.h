@@ -14,6 +14,7 @@
 
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
+#include "entity/GameHooks.h"
 #include "props/EntityBuildingAnimated.h"
 #include "props/EntityBuildingArmed.h"
 #include "rules/CommandCarrierClass.h"
@@ -41,8 +42,15 @@ struct CommandBuildingKind {
   using ObjectClass = ObjectKindClass;
   static constexpr bool kMobile = false;
   static constexpr int kEntityType = 11;
+  // A static collision object with its task running; the plain kind joins the network game
+  // here (the armed kinds' buildings do so themselves).
   static Entity* Build(CommandCarrierClass<Kind>* definition, const EntityDesc& desc) {
-    return new (std::nothrow) CommandBuildingOf<Kind>(definition, desc);
+    auto* building = new (std::nothrow) CommandBuildingOf<Kind>(definition, desc);
+    if (building == nullptr) return nullptr;
+    if constexpr (Kind::kOwnRecord) GameHooks::NetCreated(building);
+    building->AddStaticToCollisionManager();
+    building->ActivatePhysics();
+    return building;
   }
 };
 struct CommandBuildingPlain : CommandBuildingKind<CommandBuildingPlain> {
@@ -78,6 +86,9 @@ class CommandBuildingOf : public Kind::Object {
   CommandBuildingOf(CommandCarrierClass<Kind>* definition, const EntityDesc& desc)
       : Base(definition, desc),
         mPost(CommandPost::BuildPost(this, &definition->GetPostClass())) {}
+  ~CommandBuildingOf() override {
+    if constexpr (Kind::kOwnRecord) GameHooks::NetDestroyed(this);
+  }
 
   bool IsRtti(uint32_t hash) const override {
     return hash == kRtti || Base::IsRtti(hash);
