@@ -19,6 +19,7 @@
 #include "rules/TeamManager.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/WeaponShield.h"
 
 namespace {
 
@@ -349,6 +350,13 @@ void Controllable::AddController(Controller* controller, bool activate) {
     mAIThread.DeactivateThread();
   }
   mAIActive = activate;
+  // A network client simulates the weapons of its local players' units only: their shots
+  // (and muzzle flashes) are the client's own predicted ones.
+  if (GameHooks::ClientWorld() && mPlayerIndex >= 0 && GameHooks::JoystickIndex(mPlayerIndex) >= 0) {
+    for (int i = 0; i < GetWeaponCount(); ++i) {
+      if (Weapon* weapon = GetWeaponPtr(i)) weapon->ActivatePhysics();
+    }
+  }
   // Attached again, a controller stays filed where it is: a node joins one list once.
   if (controller != nullptr && controller != previous) ControllerManager::AddController(controller);
   // A bot's new controller takes up the bot's post assignment again.
@@ -365,8 +373,16 @@ void Controllable::ReleaseController() {
     mController = nullptr;
     if (mAIThread.IsThreadActive()) mAIThread.DeactivateThread();
   }
-  // A network client also takes its weapons (but shields) out of the simulation here once
-  // weapons are built.
+  // A network client takes the weapons (but shields) out of its simulation: an idle weapon
+  // then stops its own task.
+  if (GameHooks::ClientWorld()) {
+    for (int i = 0; i < GetWeaponCount(); ++i) {
+      Weapon* weapon = GetWeaponPtr(i);
+      if (weapon != nullptr && !weapon->IsRtti(WeaponShield::rttiHashWeaponShield)) {
+        weapon->DeactivatePhysics();
+      }
+    }
+  }
 }
 
 void Controllable::SetCurrentCollision(GameObject* other) { mCurrentCollision = other; }

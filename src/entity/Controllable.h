@@ -149,7 +149,7 @@ class Controllable {
   virtual ControllableClass* GetControllableClass() { return nullptr; }
   virtual void SetupController() {}
   // Places a riding pilot: seat matrix, vehicle velocity, pilot animation (0 none), pilot
-  // animation flag, time step and three values passed through.
+  // animation flag, the three pose values passed through and the time step (seconds).
   virtual void SetPilotInfo(const VekMatrix&, const VekVector3&, uint32_t, bool, float, float,
                             float, float) {}
   // Where this position's turn places its pilot now (its settings' pilot place on its

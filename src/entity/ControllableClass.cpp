@@ -143,7 +143,7 @@ void ControllableClass::UpdatePilotAnimation(Controllable* pilot, const VuvPose*
                                              float dt, float a, float b, float c) const {
   if (pilot == nullptr) return;
   pilot->SetPilotInfo(PilotPlace(pose, vehicle), velocity, pilotAnimation,
-                      pilotAnimation != 0 && pilotAnimationFlag, dt, a, b, c);
+                      pilotAnimation != 0 && pilotAnimationFlag, a, b, c, dt);
   // An occupant who may aim turns its first aimer with the seat.
   if (occupantAim[0] || occupantAim[1]) {
     if (Aimer* aimer = pilot->GetAimer(0)) aimer->Update(dt);

@@ -244,8 +244,13 @@ void Damageable::HealthChangeCallback(bool, float) {
     const DamageEffectClass& entry = definition->GetDamageEffectClass(i);
     if (entry.effect == 0) break;
     const bool on = EffectBandOn(mEffectOn[i], fraction, entry.startFraction, entry.stopFraction);
+    // A band's sound sits where its effect is, on its bone.
+    const auto at = [&]() -> VekVector3 {
+      const SKEffectObject* effect = mEffects[i].Get();
+      return effect != nullptr ? VekVector3(effect->GetWorldMatrix().GetTranslation()) : position;
+    };
     if (mEffectOn[i]) {
-      mEffectSounds[i].Update(position, velocity);
+      mEffectSounds[i].Update(at(), velocity);
       if (!on) {
         mEffectOn[i] = false;
         if (SKEffectObject* effect = mEffects[i].Get()) effect->DeactivateEffect();
@@ -255,14 +260,14 @@ void Damageable::HealthChangeCallback(bool, float) {
                  EffectBandOn(false, fraction, entry.startFraction, entry.stopFraction)) {
         // An instance that ended by itself inside its band is made again.
         if (StartDamageEffect(*object, entry, mEffects[i]) && entry.attachPoint != 0) {
-          mEffectSounds[i].Play(entry.sound, position, velocity);
+          mEffectSounds[i].Play(entry.sound, at(), velocity);
         }
       }
     } else if (on) {
       mEffectOn[i] = true;
       // An effect on a bone plays its sound; one on the object's origin, or none, does not.
       if (StartDamageEffect(*object, entry, mEffects[i]) && entry.attachPoint != 0) {
-        mEffectSounds[i].Play(entry.sound, position, velocity);
+        mEffectSounds[i].Play(entry.sound, at(), velocity);
       }
     }
   }

@@ -129,6 +129,8 @@ class Damageable {
   const SKEffectObject* GetDamageEffect(int i) const {
     return i >= 0 && i < kEffectCount ? mEffects[i].Get() : nullptr;
   }
+  // The sound slot of band i (i in 0..9).
+  const GameSoundControllable& GetDamageEffectSound(int i) const { return mEffectSounds[i]; }
   // The effect class shown once where a hit on a critical body part lands.
   static constexpr uint32_t kCriticalHitEffect = 0xD7A77563u;
 

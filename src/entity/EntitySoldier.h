@@ -123,7 +123,8 @@ class EntitySoldier : public EntityGeometry,
   const ControllableClass* GetControllableClass() const override;
   ControllableClass* GetControllableClass() override;
   float CalcAimSpreadVal() const override;
-  int GetGameObjectType() override { return 1; }
+  // The type bits the AI's debug view picks bodies by: 4, a soldier.
+  int GetGameObjectType() override { return 4; }
   // The soldier's entity type: the update's send list nominates soldiers by it.
   int GetEntityType() const override { return 1; }
   void ActivatePhysics() override;

@@ -17,6 +17,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "entity/SoldierAnimator.h"
 #include "render/VuvModel.h"
 #include "rules/Character.h"
 #include "view/Tracker.h"
@@ -175,6 +176,7 @@ bool EntitySoldier::CyclePosition(bool forward) {
     ReleaseController();
     SelectChannelWeapons(false);  // none of his own weapons in hand, as when boarding here
   }
+  zoomed = false;
   if (bot != nullptr) {
     for (Controllable* position : positions) {
       if (position->GetPilotType() == ControllableClass::kPilotVehicle &&
@@ -225,6 +227,7 @@ bool EntitySoldier::ExitVehicle(bool handOver, bool findSpot) {
   }
   ClearControllable();
   Stand(false);
+  mAnimator = nullptr;  // on foot again he takes a fresh animator
   if (GetController() == nullptr) SetupController();
   ReturnToWorld();
   GameHooks::MapAddTarget(this, true);
@@ -410,7 +413,10 @@ void EntitySoldier::SetPilotInfo(const VekMatrix& matrix, const VekVector3& velo
     if (record.animKey == poseKey && record.word == 0) model = &record.model;
   }
   if (model != nullptr) SetCollisionModel(model);
-  if (mState == SoldierState::Riding) UpdateWeaponAndAimer(dt);
+  if (mState == SoldierState::Riding) {
+    CheckForZoom(dt);
+    UpdateWeaponAndAimer(dt);
+  }
 }
 
 void EntitySoldier::SetupController() {
@@ -464,7 +470,7 @@ bool EntitySoldier::UpdateIndirect(float dt) {
     r.jetJump = false;
     if (mRecoverTime <= 0.0f) {
       if (mState == SoldierState::Jump) {
-        jetPending = false;
+        // The jet stays pending while it burns, so no posture lands him meanwhile.
         JetJump();  // along the requested jet direction when there is one
       } else if (jetPending) {
         if (mState != SoldierState::Jet) jetPending = false;
@@ -495,6 +501,7 @@ bool EntitySoldier::UpdateIndirect(float dt) {
       }
     }
   }
+  if (IsAlert() && mAnimator != nullptr && mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator->SetAlert();
   UpdatePathFollower(dt);
   ProcessFire(dt, &heading);
   float axes[kAxisCount] = {};

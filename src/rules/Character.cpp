@@ -74,6 +74,30 @@ void Character::TakeClassSlot(int slot) {
   mClassSlot = slot;
   mClass = mTeam ? mTeam->GetClass(slot) : nullptr;
   mSpecial = IsSpecialClass(mClass);
+  // A special class's display name, when it has one, is the character's name.
+  if (mSpecial && mClass->GetDisplayName() != nullptr) SetName(mClass->GetDisplayName());
+}
+
+void Character::SetName(const uint16_t* name) {
+  // UTF-8, cut at a whole character within the 63 bytes.
+  size_t used = 0;
+  for (const uint16_t* c = name; *c != 0; ++c) {
+    char bytes[3];
+    size_t n = 0;
+    if (*c < 0x80) {
+      bytes[n++] = char(*c);
+    } else if (*c < 0x800) {
+      bytes[n++] = char(0xC0 | (*c >> 6));
+      bytes[n++] = char(0x80 | (*c & 0x3F));
+    } else {
+      bytes[n++] = char(0xE0 | (*c >> 12));
+      bytes[n++] = char(0x80 | ((*c >> 6) & 0x3F));
+      bytes[n++] = char(0x80 | (*c & 0x3F));
+    }
+    if (used + n > sizeof mName - 1) break;
+    for (size_t i = 0; i < n; ++i) mName[used++] = bytes[i];
+  }
+  std::fill(mName + used, mName + sizeof mName, '\0');
 }
 
 void Character::InitialUpdate() {

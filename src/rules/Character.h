@@ -45,6 +45,8 @@ class Character : public Thread, public VuvHeapObject {
   // Team and player index, and the name cut to 63 characters. Only Team::CreateCharacter.
   void Init(int team, const char* name, int playerIndex);
   void SetName(const char* name);
+  // A localized name (UTF-16, zero-ended), kept as UTF-8 cut to whole characters.
+  void SetName(const uint16_t* name);
   const char* GetName() const { return mName; }
 
   // After every slot exists: class slot 0 (a bot at the end of its team's list takes a special

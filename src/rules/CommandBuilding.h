@@ -42,8 +42,15 @@ struct CommandBuildingKind {
   using ObjectClass = ObjectKindClass;
   static constexpr bool kMobile = false;
   static constexpr int kEntityType = 11;
+  // A static collision object with its task running; the plain kind joins the network game
+  // here (the armed kinds' buildings do so themselves).
   static Entity* Build(CommandCarrierClass<Kind>* definition, const EntityDesc& desc) {
-    return new (std::nothrow) CommandBuildingOf<Kind>(definition, desc);
+    auto* building = new (std::nothrow) CommandBuildingOf<Kind>(definition, desc);
+    if (building == nullptr) return nullptr;
+    if constexpr (Kind::kOwnRecord) GameHooks::NetCreated(building);
+    building->AddStaticToCollisionManager();
+    building->ActivatePhysics();
+    return building;
   }
 };
 struct CommandBuildingPlain : CommandBuildingKind<CommandBuildingPlain> {
@@ -78,11 +85,7 @@ class CommandBuildingOf : public Kind::Object {
 
   CommandBuildingOf(CommandCarrierClass<Kind>* definition, const EntityDesc& desc)
       : Base(definition, desc),
-        mPost(CommandPost::BuildPost(this, &definition->GetPostClass())) {
-    // The armed kinds' buildings file themselves for replication; the plain kind's building,
-    // which both worlds could share, does not, so its carrier does.
-    if constexpr (Kind::kOwnRecord) GameHooks::NetCreated(this);
-  }
+        mPost(CommandPost::BuildPost(this, &definition->GetPostClass())) {}
   ~CommandBuildingOf() override {
     if constexpr (Kind::kOwnRecord) GameHooks::NetDestroyed(this);
   }

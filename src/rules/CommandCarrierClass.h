@@ -14,6 +14,7 @@
 #include "core/VekHash.h"
 #include "entity/Entity.h"
 #include "entity/EntityDesc.h"
+#include "entity/GameModel.h"
 #include "rules/CommandPost.h"
 
 template <class Kind>
@@ -35,9 +36,11 @@ class CommandCarrierClass : public Kind::ObjectClass {
   EntityClass* Derive(uint32_t typeId) override {
     return new (std::nothrow) CommandCarrierClass(this, typeId);
   }
+  // The post's half reads its hardpoint bones from the definition's model (none yet: null).
   void SetProperty(uint32_t hash, const char* value) override {
     Kind::ObjectClass::SetProperty(hash, value);
-    mPostClass.SetProperty(hash, value, nullptr);  // the placeholder kinds have no model
+    const GameModel* model = this->GetModel();
+    mPostClass.SetProperty(hash, value, model != nullptr ? model->GetVuvModel() : nullptr);
   }
   Entity* Build(const EntityDesc& desc) override { return Kind::Build(this, desc); }
 

@@ -31,7 +31,12 @@ struct CommandVehicleKind {
     MemoryPool& pool = Kind::Pool();
     if (!pool.IsBuilt()) pool.SetBlockType<CommandVehicle<Kind>>();
     if (pool.GetInUse() >= pool.GetCount()) return nullptr;
-    return pool.New<CommandVehicle<Kind>>(definition, desc);
+    // A rigid body with its tasks running.
+    auto* vehicle = pool.New<CommandVehicle<Kind>>(definition, desc);
+    if (vehicle == nullptr) return nullptr;
+    vehicle->AddRigidToCollisionManager();
+    vehicle->ActivatePhysics();
+    return vehicle;
   }
 };
 struct CommandWalkerKind : CommandVehicleKind<CommandWalkerKind> {

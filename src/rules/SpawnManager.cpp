@@ -118,6 +118,10 @@ SpawnManager::~SpawnManager() = default;
 
 void SpawnManager::Create() {
   gClient = nullptr;
+  // Each battle starts from the default clock and no historical flag; its script sets its own.
+  // (The client world's copy takes the host's clock in its InitialUpdate.)
+  SetSpawnDelay(kDefaultWavePeriod, kDefaultWaveStep);
+  gHistorical = false;
   gHost = new SpawnManager();
   PlayerStats::DestroyAll();
   InstallRoster();

@@ -162,7 +162,7 @@ void ToolTipsDisplay::UpdateToolTipStatus(int type, bool active) {
 }
 
 void ToolTipsDisplay::WeaponToolTip(int channel) {
-  if (channel == 0 || channel == 1) UpdateToolTipStatus(1 + channel, false);
+  if (channel == 0 || channel == 1) UpdateToolTipStatus(1 + channel, true);
 }
 
 void ToolTipsDisplay::Report(int type, bool active) {

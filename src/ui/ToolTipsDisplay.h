@@ -58,7 +58,8 @@ class ToolTipsDisplay : public SingleDisplay<ToolTipsDisplay> {
   // The mode the options screen chose: every tip each time (always), none (never), or each
   // until seen (neither).
   static void SetModes(bool always, bool never);
-  // The weapon-change tip of a channel was used: it is reported inactive.
+  // The weapon-change tip of a channel (1 for channel 0, 2 for channel 1) is reported active:
+  // a unit's weapon-cycle control was used.
   static void WeaponToolTip(int channel);
   bool Update(float dt) override;
 

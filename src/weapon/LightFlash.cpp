@@ -1,8 +1,6 @@
 #include "weapon/LightFlash.h"
 
-#include <cmath>
-#include <cstring>
-
+#include "core/VekSphere.h"
 #include "weapon/detail/PoolBlock.h"
 
 MemoryPool LightFlash::sMemoryPool("LightFlash");
@@ -13,22 +11,25 @@ void* LightFlash::operator new(size_t size) {
 
 LightFlash::LightFlash(const VekVector3& centre, float radius, const uint8_t (&color)[4],
                        float duration)
-    : mCentre(centre), mRadius(radius), mDuration(duration) {
-  std::memcpy(mColor, color, sizeof mColor);
-  std::memcpy(mLight, color, sizeof mLight);
+    : mColor(color[0], color[1], color[2], color[3]),
+      mLightColor(mColor),
+      mDuration(duration),
+      mLight(VekSphere(centre, radius), mColor) {
+  mLight.Activate();
   ActivateThread(0, kThreadFrame);
 }
+
+LightFlash::~LightFlash() { mLight.Deactivate(); }
 
 bool LightFlash::Update(float dt) {
   mElapsed += dt;
   if (mElapsed < mDuration) {
     const float t = mElapsed / mDuration;
-    for (int i = 0; i < 4; ++i) {
-      // Toward black (all bytes 0).
-      mLight[i] = uint8_t(std::floor(0.5f + float(mColor[i]) * (1.0f - t) + 0.0f * t));
-    }
+    mLightColor = VuvColor::Interpolate(mColor, VuvColor::BLACK, t);
+    mLight.SetColor(mLightColor);
     return true;
   }
-  std::memset(mLight, 0, sizeof mLight);
+  mLightColor = VuvColor::BLACK;
+  mLight.SetColor(mLightColor);
   return false;
 }

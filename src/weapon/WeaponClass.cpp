@@ -135,7 +135,7 @@ const FlashPreset kFlashPresets[] = {
 const uint32_t kAnimationBankHash[10] = {
     VekHash("rifle").Get(), VekHash("bazooka").Get(), VekHash("pistol").Get(),
     VekHash("grenade").Get(), VekHash("tool").Get(), 0x4B56A14E,
-    VekHash("droid_a").Get(), VekHash("droid_b").Get(), 0x27A2DF1C, 0x3B170D58,
+    VekHash("tarsk").Get(), VekHash("velm").Get(), 0x27A2DF1C, 0x3B170D58,
 };
 
 // "%i %i %i %i", each value 255 when missing.

@@ -20,6 +20,7 @@ WeaponClass* WeaponDetonatorClass::Derive(uint32_t typeId) {
 
 Weapon* WeaponDetonatorClass::Build(const WeaponDesc& desc) {
   static_assert(sizeof(WeaponDetonator) <= Weapon::kPoolBlockSize, "a detonator fits a weapon block");
+  if (Weapon::PoolFull()) return nullptr;
   return new WeaponDetonator(this, desc);
 }
 

@@ -26,6 +26,7 @@ WeaponClass* WeaponRemoteClass::Derive(uint32_t typeId) {
 
 Weapon* WeaponRemoteClass::Build(const WeaponDesc& desc) {
   static_assert(sizeof(WeaponRemote) <= Weapon::kPoolBlockSize, "a remote weapon fits a weapon block");
+  if (Weapon::PoolFull()) return nullptr;
   return new WeaponRemote(this, desc);
 }
 

@@ -125,7 +125,7 @@ WeaponShield::WeaponShield(WeaponShieldClass* definition, const WeaponDesc& desc
 }
 
 WeaponShield::~WeaponShield() {
-  mEffect = nullptr;
+  FinishEffect();
   mSlots[kSlotMain].Stop();
   RemoveFromCollisionManager();
   if (mOwnerCollision != nullptr && mOwnerCollision->GetIgnoredCollider() == this) {
@@ -177,10 +177,16 @@ bool WeaponShield::Update(float dt) {
   return Weapon::Update(dt);
 }
 
+void WeaponShield::FinishEffect() {
+  if (SKEffectObject* effect = mEffect.Get()) effect->StopAndFinish();
+  mEffect.Clear();
+  mEffectStarted = false;
+}
+
 void WeaponShield::SwitchOff(GameObject& owner) {
   const WeaponShieldClass* c = Shield();
   owner.SetAddShield(c->rechargeRate);
-  mEffect = nullptr;
+  FinishEffect();
   if (mSlots[kSlotMain].IsPlaying()) {
     mSlots[kSlotMain].Stop();
     const VekVector3 position(owner.GetMatrix().GetTranslation());
@@ -192,15 +198,17 @@ void WeaponShield::SwitchOff(GameObject& owner) {
 void WeaponShield::KeepOn(GameObject& owner) {
   const WeaponShieldClass* c = Shield();
   owner.SetAddShield(c->drainRate);
-  if (mEffect == nullptr && c->effectClass != nullptr) {
+  if (!mEffectStarted && c->effectClass != nullptr) {
+    mEffectStarted = true;
     // The shot sound first: the loop keeps the main slot.
     PlayFireSound(false);
     PlayInSlot(kSlotMain, c->loopSound);
-    mEffect = c->effectClass->BuildEffect();
-    if (mEffect != nullptr) {
+    SKEffectObject* effect = c->effectClass->BuildEffect();
+    mEffect = effect;
+    if (effect != nullptr) {
       VekMatrix at = c->body != nullptr ? c->body->GetMatrix() : gMatrixIdentity;
       at *= GetMatrix();
-      mEffect->AttachEffectToMatrix(at, true);
+      effect->AttachEffectToMatrix(at, true);
     }
   }
   GameSoundControllable& loop = mSlots[kSlotMain];

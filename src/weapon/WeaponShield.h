@@ -19,13 +19,13 @@
 #include "collision/CollisionObject.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
+#include "effects/SKEffectClass.h"
 #include "sound/GameSound.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 
 class CollisionBodyPrimitive;
 class SKEffectClass;
-class SKEffectObject;
 
 class WeaponShieldClass : public WeaponClass {
  public:
@@ -93,7 +93,7 @@ class WeaponShield : public Weapon, public CollisionObject {
   CollisionObject* GetCollisionObject() { return this; }
   const CollisionObject* GetCollisionObject() const { return this; }
 
-  bool HasEffect() const { return mEffect != nullptr; }
+  bool HasEffect() const { return mEffectStarted; }
 
  protected:
   void EnterFire() override;
@@ -109,5 +109,8 @@ class WeaponShield : public Weapon, public CollisionObject {
   void KeepOn(GameObject& owner);
 
   CollisionObject* mOwnerCollision = nullptr;
-  SKEffectObject* mEffect = nullptr;  // owned by its effect class
+  // The bubble's effect of this switch-on; told to finish when the shield goes off or away.
+  void FinishEffect();
+  SKEffectHandle mEffect;       // the instance while it lives (its class owns it)
+  bool mEffectStarted = false;  // made for this switch-on
 };

@@ -2741,6 +2741,23 @@ TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
   ASSERT_NE(me->GetUnit(), nullptr);
   for (int frame = 0; frame < 3; ++frame) GameState::Update();
   Controllable* soldier = me->GetUnit();
+  // Away from the post, whose tip then fades, his primary weapon-cycle control, forward and
+  // back: the change-primary tip comes up.
+  ToolTipsDisplay* tips = ToolTipsDisplay::Instance();
+  ASSERT_NE(tips, nullptr);
+  ASSERT_TRUE(ToolTipsDisplay::IsToolTipAlive(1));
+  for (int frame = 0; frame < 20 * 10 && tips->GetCurrentTip() != 0; ++frame) {
+    soldier->GetGameObject()->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-5.0f, 0.0f, -3.0f}));
+    GameState::Update();
+  }
+  ASSERT_EQ(tips->GetCurrentTip(), 0);
+  for (const auto control : {ProcessedInputs::kPrimaryNext, ProcessedInputs::kPrimaryPrevious}) {
+    sPad.SetPressed(control, true);
+    GameState::Update();
+    sPad.SetPressed(control, false);
+    GameState::Update();
+  }
+  EXPECT_EQ(tips->GetCurrentTip(), 1);
   Weapon* rifle = soldier->GetWeaponPtr(soldier->GetWeaponIndex(0));
   ASSERT_NE(rifle, nullptr);
   // Enemy fire spares him, so that the test sees him through.
@@ -2822,8 +2839,6 @@ TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
     GameState::Update();
   }
   ASSERT_NE(me->GetUnit(), nullptr);
-  ToolTipsDisplay* tips = ToolTipsDisplay::Instance();
-  ASSERT_NE(tips, nullptr);
   ASSERT_FALSE(tips->IsDisabled());
   ASSERT_TRUE(ToolTipsDisplay::IsToolTipAlive(10));
   GameObject* body = me->GetUnit()->GetGameObject();

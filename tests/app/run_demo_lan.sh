@@ -92,20 +92,35 @@ for name in host client; do
     { echo "run_demo_lan: the $name's player did not spawn, walk, turn, jump and fire:"; grep "player moves" "$work/$name/log"; exit 1; }
   echo "run_demo_lan: the $name's player spawned, walked $(said $name walk) m, turned $(said $name turn) degrees, jumped $(said $name jump) m and fired $(said $name fire) rounds"
 done
+# The client sees and hears his own shots: his machine shows each as its own predicted shot with
+# its muzzle flash (the host sends a shot to every machine but its shooter's).
+shown=$(sed -n 's/.*player moves: fire: [0-9]* rounds, \([0-9]*\) shown.*/\1/p' "$work/client/log" | head -n 1)
+[ "${shown:-0}" -ge 1 ] ||
+  { echo "run_demo_lan: the client's player saw none of his own shots:"; grep "player moves: fire" "$work/client/log"; exit 1; }
+echo "run_demo_lan: the client's player saw his $shown shots with their muzzle flash"
 # The host counts each player's shots in its statistics as he fired them (the mission's end
 # says them: "player stats"): the client's rounds, fired by the moves he sent, reach the host's
-# statistics (his slot 1; the host's own player is slot 0) as many as his own copy spent.
+# statistics (his slot 1; the host's own player is slot 0) as many as his own copy spent. The
+# client's copy counts the shots it showed: its weapon predicts them, and each update puts it back
+# to the host's state of an older turn, so it may show a shot or two that the host's weapon,
+# still in its shot delay there, did not fire (or miss one the host fired).
 for slot in 0 1; do
   name=host
-  [ "$slot" = 1 ] && name=client
+  fired=$(said host fire)
+  [ "$slot" = 1 ] && name=client fired=$shown
   shots=$(sed -n "s/.*player stats: player $slot: shots \([0-9]*\),.*/\1/p" "$work/host/log" | head -n 1)
   # A player killed while firing did his fire step over: the rounds he fired in the turns before
   # his death whose clip the host had not yet sent him back are counted by the host but never
   # seen leave his own clip, so the host may count more than his copy said, never fewer.
   same=eq
   grep -q "player moves: fire: the player was killed" "$work/$name/log" && same=ge
-  [ -n "$shots" ] && [ "$shots" -$same "$(said $name fire)" ] ||
-    { echo "run_demo_lan: the host counted \"${shots:-no}\" shots of the $name's player, who fired $(said $name fire):"; grep "player stats" "$work/host/log"; exit 1; }
+  if [ "$slot" = 1 ]; then
+    [ -n "$shots" ] && [ "$shots" -ge 1 ] && [ "$shots" -le $((fired + 2)) ] &&
+      { [ "$same" = ge ] || [ $((shots + 2)) -ge "$fired" ]; }
+  else
+    [ -n "$shots" ] && [ "$shots" -$same "$fired" ]
+  fi ||
+    { echo "run_demo_lan: the host counted \"${shots:-no}\" shots of the $name's player, who fired $fired:"; grep "player stats" "$work/host/log"; exit 1; }
   echo "run_demo_lan: the host's statistics hold the $shots shots of the $name's player"
 done
 # The host's game messages (kills, captures and losses of posts: message display 0) reach the

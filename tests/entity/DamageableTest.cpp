@@ -394,9 +394,13 @@ TEST_F(Damage, ADamageEffectOnABoneFollowsTheBone) {
     ASSERT_NE(onOrigin, nullptr);
     EXPECT_EQ(onBone->GetWorldMatrix().GetTranslation(), VekVector3(10.0f, 1.0f, 2.0f));
     EXPECT_EQ(onOrigin->GetWorldMatrix().GetTranslation(), VekVector3(10.0f, 1.0f, 0.0f));
+    // The bone's effect sounds where it is, and its sound follows it at the next change.
+    EXPECT_EQ(object.GetDamageEffectSound(0).GetPosition(), VekVector3(10.0f, 1.0f, 2.0f));
     bone.SetTranslation(VekVector3(0.0f, 0.0f, 4.0f));
     Thread::UpdateAll(0.1f, true, false);
     EXPECT_EQ(onBone->GetWorldMatrix().GetTranslation(), VekVector3(10.0f, 1.0f, 4.0f));
+    object.SetCurHealth(85.0f, true, nullptr);
+    EXPECT_EQ(object.GetDamageEffectSound(0).GetPosition(), VekVector3(10.0f, 1.0f, 4.0f));
     object.SetCurHealth(0.0f, true, nullptr);
     object.collision = nullptr;
     for (int i = 0; i < 6; ++i) Thread::UpdateAll(0.1f, true, false);

@@ -356,6 +356,41 @@ TEST_F(SoldierDrawing, OnlyALocalFirstPersonViewKeepsTheBodyAlert) {
   }
 }
 
+// A bot whose controls are on alert tells its animator in its AI turn: the aiming pose comes on
+// before anything is drawn again.
+TEST_F(SoldierDrawing, ABotOnAlertTellsItsAnimator) {
+  SKRenderer::SetCurrentViewport(2);
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  Frame(s);
+  ASSERT_NE(s->GetAnimator(), nullptr);
+  ASSERT_LT(s->GetAnimator()->GetAlertTime(), 0.0f);
+  gThreadIsEven = (s->GetHandleId() & 1u) != 0u;  // a turn it thinks in
+  s->UpdateIndirect(kSoldierRenderTurn);
+  EXPECT_LT(s->GetAnimator()->GetAlertTime(), 0.0f);  // no alert: nothing
+  s->SetAlert();
+  gThreadIsEven = (s->GetHandleId() & 1u) != 0u;
+  s->UpdateIndirect(kSoldierRenderTurn);
+  EXPECT_GT(s->GetAnimator()->GetAlertTime(), 0.0f);
+  soldiers.clear();
+}
+
+// A soldier who leaves a vehicle lets go of the animator he had: on foot he takes a fresh one.
+TEST_F(SoldierDrawing, LeavingAVehicleLetsGoOfTheAnimator) {
+  SKRenderer::SetCurrentViewport(2);
+  TestSeat seat;
+  seat.vehicle.SetAlive(true);
+  seat.vehicle.GetControllables().Add(&seat.position->mPositionLink, seat.position.get());
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  Frame(s);
+  ASSERT_NE(s->GetAnimator(), nullptr);
+  ASSERT_TRUE(s->EnterVehicle(&seat.vehicle));
+  s->ExitVehicle(false, false);
+  EXPECT_EQ(s->GetAnimator(), nullptr);
+  Frame(s);
+  EXPECT_NE(s->GetAnimator(), nullptr);
+  soldiers.clear();
+}
+
 // A soldier riding an exposed seat aims within the seat's own limits, not the standing
 // soldier's.
 TEST_F(SoldierDrawing, ARiderAimsWithinHisSeatsLimits) {

@@ -190,6 +190,23 @@ TEST_F(SoldierWorld, StandsAtASteadyHeightOnTheFloor) {
   EXPECT_NEAR(s->GetPosition().x, -10.0f, 1e-4f);
 }
 
+// The AI's debug view picks the bodies it follows by their game-object type bits: a soldier is
+// type 4, apart from the buildings' 1.
+TEST_F(SoldierWorld, TheAIDebugViewTellsSoldiersFromBuildings) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetGameObjectType(), 4);
+  const bool output = AIUtil::gAIDebugOutput;
+  const int32_t mask = AIUtil::gAIDebugShowTypeMask;
+  AIUtil::gAIDebugOutput = true;
+  AIUtil::gAIDebugShowTypeMask = 1;  // buildings only
+  EXPECT_FALSE(AIUtil::IsDebugOutputVisible(uint32_t(s->GetGameObjectType())));
+  AIUtil::gAIDebugShowTypeMask = 4;  // soldiers only
+  EXPECT_TRUE(AIUtil::IsDebugOutputVisible(uint32_t(s->GetGameObjectType())));
+  AIUtil::gAIDebugOutput = output;
+  AIUtil::gAIDebugShowTypeMask = mask;
+}
+
 TEST_F(SoldierWorld, WalksToItsMaximumSpeedAndNeverBeyond) {
   EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, -10.0f});
   Turns(10);

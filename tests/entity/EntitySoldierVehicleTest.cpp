@@ -19,6 +19,8 @@
 #include "entity/EntitySoldierClass.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "entity/GameHooks.h"
+#include "entity/PassengerSlot.h"
+#include "entity/PassengerSlotClass.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -300,6 +302,58 @@ TEST_F(SoldierVehicles, ARiderOfAPassengerSeatIsNotDrawn) {
     soldiers.clear();
   }
   GameHooks::turnNumber = nullptr;
+}
+
+// A seat's own turn poses its soldier with the turn's time: a seated trooper's jet fuel
+// recharges by that time, not by the seat's pose values.
+TEST_F(SoldierVehicles, ASeatsTurnPosesItsSoldierWithTheTurnsTime) {
+  type->mJetFuelRechargeRate = 0.2f;
+  TestGameObject vehicle;
+  vehicle.SetAlive(true);
+  PassengerSlotClass definition{VekHash("test_vehicle").Get()};
+  definition.controllable.pilotType = ControllableClass::kPilotVehicle;
+  definition.controllable.pilotAnimation = VekHash("ride").Get();
+  definition.supplyInterval = 100.0f;
+  std::unique_ptr<PassengerSlot> seat(new PassengerSlot(&vehicle, &definition, nullptr));
+  vehicle.GetControllables().Add(&seat->mPositionLink, seat.get());
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  ASSERT_EQ(seat->GetPilot(), s);
+  s->SetJetFuel(0.5f);
+  seat->Update(0.05f);
+  EXPECT_EQ(s->GetPilotAnimation(), VekHash("ride").Get());
+  EXPECT_FLOAT_EQ(s->GetJetFuel(), 0.51f);
+  s->ExitVehicle(false, false);
+}
+
+// Moving to another position ends the zoom; so does a rider's own turn when the weapon in his
+// hand has no scope (here he holds none), as the seat poses him.
+TEST_F(SoldierVehicles, ChangingSeatsOrRidingWithoutAScopeEndsTheZoom) {
+  TestVehicle vehicle;
+  vehicle.AddSeat();
+  vehicle.AddSeat();
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  s->zoomed = true;
+  ASSERT_TRUE(s->CyclePosition(true));
+  EXPECT_FALSE(s->zoomed);
+  s->ExitVehicle(false, false);
+
+  TestGameObject carrier;
+  carrier.SetAlive(true);
+  PassengerSlotClass definition{VekHash("test_vehicle").Get()};
+  definition.controllable.pilotType = ControllableClass::kPilotVehicle;
+  definition.controllable.pilotAnimation = VekHash("ride").Get();
+  definition.controllable.occupantAim[1] = true;  // an exposed seat: he rides
+  definition.supplyInterval = 100.0f;
+  std::unique_ptr<PassengerSlot> seat(new PassengerSlot(&carrier, &definition, nullptr));
+  carrier.GetControllables().Add(&seat->mPositionLink, seat.get());
+  ASSERT_TRUE(s->EnterVehicle(&carrier));
+  s->zoomed = true;
+  seat->Update(0.05f);
+  EXPECT_EQ(s->GetState(), SoldierState::Riding);
+  EXPECT_FALSE(s->zoomed);
+  s->ExitVehicle(false, false);
 }
 
 TEST_F(SoldierVehicles, ExitPointSearch) {
@@ -700,8 +754,12 @@ TEST_F(SoldierVehicles, BotTurnJumpsThenJetsAndTakesTheWantedPosture) {
   EXPECT_FALSE(bot->aiRequests.jetJump);
   Think(bot, 0.05f);
   EXPECT_EQ(bot->GetState(), SoldierState::Jet);
+  // The jet stays pending while it burns: the next turn takes no posture that would land him.
+  EXPECT_TRUE(bot->aiRequests.soldierFlags[0]);
+  Think(bot, 0.05f);
+  EXPECT_EQ(bot->GetState(), SoldierState::Jet);
 
-  // A pending jet outside Jump is dropped.
+  // A pending jet outside Jump and Jet is dropped.
   EntitySoldier* other = Place(VekVector3{5.0f, 0.0f, 0.0f}, -1);
   other->aiRequests.soldierFlags[0] = true;
   Think(other, 0.05f);

@@ -376,6 +376,45 @@ TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
   EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(0));
 }
 
+// A network client's world runs the weapons of its local player's soldier: his trigger fires
+// his own predicted shots with their muzzle flash. Another machine's player's weapons stay out
+// of the client's simulation (the host's events bring those shots), and so do the local
+// player's once his controller is released.
+TEST_F(SoldierWeapons, AClientRunsItsLocalPlayersWeaponsOnly) {
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  WeaponCannon::sIsLocalTurn = [] { return true; };
+  struct Case {
+    int player;
+    bool fires;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.player);
+    rifleShots.shots.clear();
+    EntityDesc desc;
+    desc.playerIndex = c.player;
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    ASSERT_NE(s, nullptr);
+    soldiers.emplace_back(s);
+    EXPECT_EQ(s->GetWeaponPtr(0)->IsThreadActive(), c.fires);
+    Turns(s, 10, true, false);
+    EXPECT_EQ(!rifleShots.shots.empty(), c.fires);
+    const auto* gun = static_cast<const WeaponCannon*>(s->GetWeaponPtr(0));
+    EXPECT_EQ(gun->GetMuzzleFlashes(), int(rifleShots.shots.size()));
+    // Without his controller the weapons leave the simulation: an idle one stops its task.
+    s->ReleaseController();
+    Turns(s, 10, false, false);
+    EXPECT_FALSE(s->GetWeaponPtr(0)->IsThreadActive());
+    const size_t fired = rifleShots.shots.size();
+    Turns(s, 10, true, false);
+    EXPECT_EQ(rifleShots.shots.size(), fired);
+    soldiers.clear();
+  }
+  WeaponCannon::sIsLocalTurn = nullptr;
+  GameHooks::Reset();
+}
+
 // A soldier who dies puts his weapons down; a trigger held as he falls fires no more.
 TEST_F(SoldierWeapons, TheDeadPutTheirWeaponsDown) {
   EntitySoldier* s = Place(VekVector3{0, 0, 0});

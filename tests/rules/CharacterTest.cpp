@@ -7,6 +7,9 @@
 
 #include "BattleFixture.h"
 #include "core/VekHash.h"
+#include "core/VekMemChunk.h"
+#include "entity/GameHooks.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "effects/SKEffectClass.h"
@@ -365,6 +368,40 @@ TEST_F(RulesCharacter, HeroesTakeTheLastSlotsAndDieWithoutAFreeReinforcement) {
   last->Update(0.05f);
   EXPECT_EQ(last->GetUnit(), nullptr);
   EXPECT_EQ(Side(1).GetLiveUnits(), 1);  // the hero's death takes no live unit
+}
+
+// A special class read from a level with a display name gives the character that takes it its
+// name; an ordinary class leaves the name as it was.
+TEST_F(RulesCharacter, ASpecialClassNamesTheCharacter) {
+  BattleUnitClass base("battle_hero_base");
+  GameHooks::localize = [](uint32_t key) -> const uint16_t* {
+    return key == VekHash("entity.vexhero").Get() ? reinterpret_cast<const uint16_t*>(u"Commander V\u00e9x") : nullptr;
+  };
+  ChunkWriter w;
+  w.Begin("entc");
+  w.Begin("BASE");
+  w.String("battle_hero_base");
+  w.End();
+  w.Begin("TYPE");
+  w.String("vexhero");
+  w.End();
+  w.End();
+  VekMemChunk chunk(w.Data().data(), w.Data().size());
+  EntityClass::Read(chunk);
+  std::unique_ptr<EntityClass> hero(EntityClass::Find(VekHash("vexhero").Get()));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(hero->GetDisplayName(), nullptr);
+  Side(1).AddClass(&trooper, 3);
+  ASSERT_TRUE(Side(1).AddSpecialClass(hero.get()));
+  Side(1).SetUnitCount(3);
+  Post(1);
+  SpawnManager::InitialUpdate();
+  Character* last = Side(1).GetCharacter(2);
+  ASSERT_TRUE(last->IsSpecial());
+  EXPECT_STREQ(last->GetName(), "Commander V\xc3\xa9x");
+  const std::string ordinary = Side(1).GetCharacter(0)->GetName();
+  EXPECT_NE(ordinary, "Commander V\xc3\xa9x");
+  GameHooks::localize = nullptr;
 }
 
 // The destroyer of an enemy carrier earns a post point, of its own side's carrier none.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "collision/CollisionManager.h"
+#include "collision/CollisionObjectType.h"
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
@@ -12,6 +14,7 @@
 #include "rules/CommandVehicle.h"
 #include "rules/TeamManager.h"
 #include "support/NetRecordImage.h"
+#include "tests/entity/GeometryTestKind.h"
 
 namespace {
 
@@ -237,4 +240,97 @@ TEST_F(RulesCommandBuilding, TheCarriersTeamChangeReachesItsPost) {
   EXPECT_EQ(post->GetOwnerLoop().GetPlayingID(), VekHash("dru_loop").Get());
   building.SetTeam(0);
   EXPECT_FALSE(post->GetOwnerLoop().IsPlaying());
+}
+
+// ---- carriers in the world ----
+
+namespace {
+
+std::vector<const GameObject*> gNetCreated, gNetDestroyed;
+
+class RulesCommandCarriers : public RulesCommandBuilding {
+ protected:
+  void SetUp() override {
+    RulesCommandBuilding::SetUp();
+    ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
+                                         VekVector3(1024.0f, 0.0f, 1024.0f)));
+    gNetCreated.clear();
+    gNetDestroyed.clear();
+    GameHooks::netCreated = [](GameObject* o) { gNetCreated.push_back(o); };
+    GameHooks::netDestroyed = [](GameObject* o) { gNetDestroyed.push_back(o); };
+    for (MemoryPool* pool : {&CommandWalkerKind::Pool(), &CommandHoverKind::Pool()}) {
+      if (!pool->IsBuilt()) pool->SetCount(1);
+    }
+  }
+  void TearDown() override {
+    RulesCommandBuilding::TearDown();
+    CollisionManager::Destroy();
+    geometry_test::ClearFixtures();
+  }
+  // A built carrier stands in the collision world as the kind's body, its task running.
+  template <class Carrier>
+  static void ExpectInTheWorld(Carrier* carrier, CollisionObjectType type) {
+    ASSERT_NE(carrier, nullptr);
+    SCOPED_TRACE(carrier->GetDerivedRttiName());
+    EXPECT_TRUE(carrier->IsInCollisionList());
+    EXPECT_EQ(carrier->GetCollisionType(), type);
+    EXPECT_TRUE(carrier->IsThreadActive());
+  }
+};
+
+}  // namespace
+
+// Every carrier is registered for collision, the buildings as static bodies and the mobile
+// posts as rigid ones, and has its physics on, so that shots hit it and it updates. Each joins
+// the network game once (the plain building by its carrier, the others by their own kind) and
+// leaves it when deleted.
+TEST_F(RulesCommandCarriers, CarriersStandInTheWorldAndTheNetworkGame) {
+  CommandBuildingArmedClass armedClass(VekHash("commandarmedbuilding").Get());
+  CommandBuildingAnimatedArmedClass animatedClass(VekHash("commandarmedanimatedbuilding").Get());
+  CommandWalkerClass walkerClass(VekHash("commandwalker").Get());
+  CommandHoverClass hoverClass(VekHash("commandhover").Get());
+  EntityDesc desc;
+  CommandBuilding& plain = Build(root, 0.0f);
+  desc.matrix.GetTranslation() = VekVector3{20.0f, 0.0f, 0.0f};
+  std::unique_ptr<Entity> armed(armedClass.Build(desc));
+  desc.matrix.GetTranslation() = VekVector3{40.0f, 0.0f, 0.0f};
+  std::unique_ptr<Entity> animated(animatedClass.Build(desc));
+  desc.matrix.GetTranslation() = VekVector3{60.0f, 0.0f, 0.0f};
+  Entity* walker = walkerClass.Build(desc);
+  desc.matrix.GetTranslation() = VekVector3{80.0f, 0.0f, 0.0f};
+  Entity* hover = hoverClass.Build(desc);
+  ExpectInTheWorld(&plain, kCollisionStatic);
+  ExpectInTheWorld(static_cast<CommandBuildingArmed*>(armed.get()), kCollisionStatic);
+  ExpectInTheWorld(static_cast<CommandBuildingAnimatedArmed*>(animated.get()), kCollisionStatic);
+  ExpectInTheWorld(static_cast<CommandWalker*>(walker), kCollisionRigid);
+  ExpectInTheWorld(static_cast<CommandHover*>(hover), kCollisionRigid);
+  EXPECT_EQ(std::count(gNetCreated.begin(), gNetCreated.end(), &plain), 1);
+  EXPECT_EQ(gNetCreated.size(), 5u);
+  const GameObject* gone = &plain;
+  buildings.clear();
+  EXPECT_EQ(std::count(gNetDestroyed.begin(), gNetDestroyed.end(), gone), 1);
+  delete static_cast<CommandWalker*>(walker);
+  delete static_cast<CommandHover*>(hover);
+}
+
+// A post's hardpoint spawn points are the bones of its carrier definition's model, numbered
+// by the key's pattern; a number without a bone gives no point.
+TEST_F(RulesCommandCarriers, HardpointSpawnPointsComeFromTheCarriersModel) {
+  VuvModel::Info info = geometry_test::Box(VekVector3{-4.0f, 0.0f, -4.0f}, VekVector3{4.0f, 6.0f, 4.0f});
+  const VekVector3 at[] = {{2.0f, 0.0f, 1.0f}, {-2.0f, 0.0f, 3.0f}};
+  for (int i = 0; i < 2; ++i) {
+    VuvModel::Info::Bone bone;
+    bone.key = VekTEMPHash(i == 0 ? "hp_spawn_1" : "hp_spawn_2");
+    bone.matrix.Reset();
+    bone.matrix.SetTranslation(at[i]);
+    info.bones.push_back(bone);
+  }
+  geometry_test::FileGameModel("post_model", info);
+  CommandBuildingClass definition(VekHash("post_with_hardpoints").Get());
+  definition.SetProperty(EntityGeometryClass::kGeometryName, "post_model");
+  ASSERT_NE(definition.GetModel(), nullptr);
+  definition.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_spawn_%d 3");
+  const auto& points = definition.GetPostClass().spawnPoints;
+  ASSERT_EQ(points.size(), 2u);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(points[i].position, at[i]) << i;
 }

@@ -48,6 +48,19 @@ TEST_F(RulesSpawnManager, SpawnDelaySetsTheWaveClock) {
   EXPECT_EQ(manager.GetStepNumber(), 2);
 }
 
+// A new battle starts from the default wave clock (15 s waves of 30 half-second sub-intervals)
+// and is not historical, whatever the last battle's script set.
+TEST_F(RulesSpawnManager, EachBattleStartsFromTheDefaultClock) {
+  SpawnManager::SetSpawnDelay(10.0f, 0.25f);
+  SpawnManager::SetHistorical();
+  SpawnManager::Destroy();
+  SpawnManager::Create();
+  EXPECT_FLOAT_EQ(SpawnManager::GetWavePeriod(), 15.0f);
+  EXPECT_FLOAT_EQ(SpawnManager::GetWaveStep(), 0.5f);
+  EXPECT_EQ(SpawnManager::GetStepsPerWave(), 30);
+  EXPECT_FALSE(SpawnManager::IsHistorical());
+}
+
 TEST_F(RulesSpawnManager, TeamsBleedByThePostsTheyHold) {
   Team* one = TeamManager::GetTeam(1);
   Team* two = TeamManager::GetTeam(2);

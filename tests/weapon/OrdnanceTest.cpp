@@ -28,6 +28,7 @@
 #include "support/TestGameObject.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/LightFlash.h"
+#include "render/VuvLight.h"
 #include "weapon/OrdnanceBullet.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
@@ -539,6 +540,8 @@ TEST_F(OrdnanceWorld, Explosions) {
         EXPECT_EQ(f->GetMatrix().GetTranslation().y, at.y);
       }
     }
+    EXPECT_EQ(VuvLight::s_List.GetCount(), c.land ? 1 : 0);  // the flash lights the blast
+    VuvLight::DeinitSysLists();
     Thread::Reset();
     MemoryPool::DestroyAll();
     GameHooks::Reset();
@@ -721,18 +724,31 @@ TEST_F(OrdnanceWorld, ExplosionsThrowTheirDebris) {
   geometry_test::ClearFixtures();
 }
 
-TEST(LightFlash, FadesToBlackAndEnds) {
+// A flash lights the world through the light system: its omni light is active from the start,
+// at its sphere and colour, fades toward black with the frames that run its task, and leaves
+// the light system when its time is up and the scheduler deletes it.
+TEST(LightFlash, LightsTheWorldFadingToBlackAndEnds) {
+  Thread::Reset();
   const uint8_t colour[4] = {255, 128, 0, 255};
-  LightFlash* flash = new LightFlash(VekVector3(0, 0, 0), 5.0f, colour, 0.5f);
-  EXPECT_TRUE(flash->Update(0.25f));
-  const uint8_t half[4] = {128, 64, 0, 128};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(flash->GetLightColor()[i], half[i]) << i;
-  EXPECT_FALSE(flash->Update(0.25f));
-  EXPECT_EQ(flash->GetLightColor()[0], 0);
-  delete flash;
-  LightFlash* instant = new LightFlash(VekVector3(0, 0, 0), 5.0f, colour, 0.0f);
-  EXPECT_FALSE(instant->Update(0.0f));
-  delete instant;
+  auto* flash = new LightFlash(VekVector3(1, 2, 3), 5.0f, colour, 0.5f);
+  ASSERT_EQ(VuvLight::s_List.GetCount(), 1);
+  EXPECT_EQ(static_cast<const VuvLight*>(VuvLight::s_List.GetFirst()), &flash->GetLight());
+  EXPECT_TRUE(flash->GetLight().IsActive());
+  EXPECT_EQ(flash->GetLight().GetPosition(), VekVector3(1, 2, 3));
+  EXPECT_FLOAT_EQ(flash->GetLight().GetRadius(), 5.0f);
+  EXPECT_FLOAT_EQ(flash->GetLight().GetColor().r, 1.0f);
+  Thread::UpdateAll(0.25f, true, false);
+  EXPECT_EQ(flash->GetLightColor(), VuvColor(128, 64, 0, 255));  // half way to black
+  EXPECT_FLOAT_EQ(flash->GetLight().GetColor().r, 128.0f / 255.0f);
+  EXPECT_FLOAT_EQ(flash->GetLight().GetColor().g, 64.0f / 255.0f);
+  Thread::UpdateAll(0.25f, true, false);  // over: black, and gone with its light
+  EXPECT_TRUE(VuvLight::s_List.IsEmpty());
+  EXPECT_EQ(Thread::CurrentFrameList().GetCount(), 0);
+  // A flash of no duration ends at its first frame.
+  new LightFlash(VekVector3(0, 0, 0), 5.0f, colour, 0.0f);
+  EXPECT_EQ(VuvLight::s_List.GetCount(), 1);
+  Thread::UpdateAll(0.0f, true, false);
+  EXPECT_TRUE(VuvLight::s_List.IsEmpty());
   Thread::Reset();
   MemoryPool::DestroyAll();
 }

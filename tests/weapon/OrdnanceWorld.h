@@ -16,6 +16,7 @@
 #include "effects/DecalManager.h"
 #include "effects/WaterEffect.h"
 #include "entity/GameHooks.h"
+#include "render/VuvLight.h"
 #include "support/TestGameObject.h"
 #include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
@@ -63,6 +64,7 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
   }
   void TearDown() override {
     for (Ordnance* b : Flying<Ordnance>()) delete b;
+    VuvLight::DeinitSysLists();  // the flashes' lights, whose blocks the pools take back
     Thread::Reset();
     targets.clear();
     CollisionWorld::TearDown();

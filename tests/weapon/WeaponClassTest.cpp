@@ -29,6 +29,7 @@ constexpr uint32_t kClassNextCharge = 0x8316F444;
 constexpr uint32_t kHeatPerShot = 0x67CFFD1A;
 constexpr uint32_t kHeatRecoverRate = 0x57E7BBA3;
 constexpr uint32_t kLockOnAngle = 0x3935C7CA;
+constexpr uint32_t kAnimationBankKey = 0xA7678F8F;
 
 class WeaponClassRead : public ::testing::Test {
  protected:
@@ -80,6 +81,11 @@ TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
        [](const WeaponClass& w) { EXPECT_EQ(w.lockOnAngle, 0.0f); }},
       {{Prop(kWeaponName, "a_weapon_name_of_more_than_19")},
        [](const WeaponClass& w) { EXPECT_STREQ(w.weaponName, "a_weapon_name_of_mo"); }},
+      // The droid kinds' banks, by the soldier's bank names; an unknown name is bank 0.
+      {{Prop(kAnimationBankKey, "tarsk")}, [](const WeaponClass& w) { EXPECT_EQ(w.animationBank, 6); }},
+      {{Prop(kAnimationBankKey, "velm")}, [](const WeaponClass& w) { EXPECT_EQ(w.animationBank, 7); }},
+      {{Prop(kAnimationBankKey, "pistol")}, [](const WeaponClass& w) { EXPECT_EQ(w.animationBank, 2); }},
+      {{Prop(kAnimationBankKey, "droid_a")}, [](const WeaponClass& w) { EXPECT_EQ(w.animationBank, 0); }},
       {{Prop(kHeatRecoverRate, "0.25")},
        [](const WeaponClass& w) { EXPECT_FLOAT_EQ(w.heatRecoverRate, 0.25f); }},
       // A negative rate would keep an overheated weapon hot for ever: the rate before it stays.

@@ -258,6 +258,20 @@ TEST_F(WeaponDispensers, CharactersBeyondTheListsAreNotTracked) {
   for (auto& c : charges.built) EXPECT_TRUE(c->IsAlive());
 }
 
+// With the weapon pool full, a detonator or a remote unit's weapon is not built.
+TEST_F(WeaponDispensers, AFullWeaponPoolBuildsNoDetonatorOrRemote) {
+  Weapon::sMemoryPool.SetCount(1);
+  WeaponDispenserClass dispenser(VekHash("pool_filler").Get());
+  Arm(dispenser, 1);  // takes the pool's one block
+  ASSERT_TRUE(Weapon::PoolFull());
+  WeaponDetonatorClass detonator(VekHash("det_full").Get());
+  WeaponRemoteClass remote(VekHash("remote_full").Get());
+  WeaponDesc desc;
+  desc.owner = &unit.position;
+  EXPECT_EQ(detonator.Build(desc), nullptr);
+  EXPECT_EQ(remote.Build(desc), nullptr);
+}
+
 TEST_F(WeaponDispensers, DetonatorSetsOffOldestFirstOrAllAtOnce) {
   WeaponDetonatorClass one(VekHash("det_one").Get());
   EXPECT_EQ(one.maxItems, WeaponDetonatorClass::kRootMaxItems);

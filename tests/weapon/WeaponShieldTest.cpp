@@ -181,6 +181,16 @@ TEST_F(Shields, TheLoopFadesAsTheShieldWeakens) {
   Press(trooper, w, 0.05f);
   EXPECT_FALSE(loop.IsPlaying());
   EXPECT_FALSE(w->HasEffect());
+  // Switched off, the bubble's effect is told to finish: its next frame is its last.
+  Thread::UpdateAll(0.05f, true, false);
+  EXPECT_FALSE(look.GetBuilt(0)->IsThreadActive());
+  // On again, a new one; a shield that goes away finishes it too.
+  Press(trooper, w, 0.05f);
+  ASSERT_EQ(look.GetBuiltCount(), 2);
+  EXPECT_TRUE(look.GetBuilt(1)->IsThreadActive());
+  units.clear();
+  Thread::UpdateAll(0.05f, true, false);
+  EXPECT_FALSE(look.GetBuilt(1)->IsThreadActive());
 }
 
 // The bubble is a shield body of the collision manager only while on. A bullet that hits it

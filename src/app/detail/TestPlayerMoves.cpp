@@ -21,6 +21,7 @@
 #include "vehicle/EntityFlyer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/WeaponCannon.h"
 
 namespace app_detail {
 
@@ -83,6 +84,8 @@ struct Script {
   float highest = 0.0f;
   float rounds = 0.0f;
   float spent = 0.0f;
+  int flashes = 0;     // the unit's weapons' muzzle flashes when last seen
+  int shown = 0;       // shots his own machine showed with their muzzle flash in this step
   int asked = 0;       // turns since the spawn was last asked for
   int moves = 0;       // moves the current step has set
   int settled = 0;     // turns since the current fire step's last pull
@@ -228,6 +231,19 @@ float RoundsInClip(const Controllable& unit) {
   const Weapon* weapon = unit.GetCurWpn();
   if (weapon == nullptr || weapon->GetClass() == nullptr) return 0.0f;
   return weapon->GetClipFill() * float(weapon->GetClass()->roundsPerClip);
+}
+
+// The shots the unit's weapons showed with their muzzle flash in this world: a network
+// client's own predicted shots (the host's world shows none).
+int MuzzleFlashes(const Controllable& unit) {
+  int flashes = 0;
+  for (int i = 0; i < unit.GetWeaponCount(); ++i) {
+    const Weapon* weapon = unit.GetWeaponPtr(i);
+    if (weapon != nullptr && weapon->IsRtti(WeaponCannon::rttiHashWeaponCannon)) {
+      flashes += static_cast<const WeaponCannon*>(weapon)->GetMuzzleFlashes();
+    }
+  }
+  return flashes;
 }
 
 void AskForSpawn(Character& character, int asked) {
@@ -502,13 +518,18 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
   Controllable* seat = character->GetVehicle();
   const VekVector3 at = Body(*character, *unit)->GetMatrix().GetTranslation();
   const float rounds = RoundsInClip(seat != nullptr ? *seat : *unit);
+  const int flashes = MuzzleFlashes(seat != nullptr ? *seat : *unit);
   if (!gScript.started) {
     gScript.started = true;
     gScript.start = at;
     gScript.aim = seat != nullptr ? seat->aimDirection : unit->aimDirection;
     gScript.highest = at.y;
     gScript.rounds = rounds;
-    if (!gScript.keepSpent) gScript.spent = 0.0f;
+    gScript.flashes = flashes;
+    if (!gScript.keepSpent) {
+      gScript.spent = 0.0f;
+      gScript.shown = 0;
+    }
     gScript.keepSpent = false;
     gScript.left = step.turns;
     gScript.moves = 0;
@@ -532,6 +553,9 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
   gScript.highest = std::max(gScript.highest, at.y);
   if (rounds < gScript.rounds) gScript.spent += gScript.rounds - rounds;
   gScript.rounds = rounds;
+  // A new soldier's weapons count from 0.
+  if (flashes > gScript.flashes) gScript.shown += flashes - gScript.flashes;
+  gScript.flashes = flashes;
   if (gScript.left <= 0 && step.kind == StepKind::kFire && gScript.settled < kFireSettleTurns) {
     gScript.settled += turns;
     move.ClearMove();
@@ -558,7 +582,8 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
                     gScript.highest - gScript.start.y);
         break;
       case StepKind::kFire:
-        VEK_WARNING(VuvWarning::kInform, "player moves: fire: %.0f rounds", gScript.spent);
+        VEK_WARNING(VuvWarning::kInform, "player moves: fire: %.0f rounds, %d shown", gScript.spent,
+                    gScript.shown);
         break;
       default:
         break;
