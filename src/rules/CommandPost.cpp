@@ -335,17 +335,20 @@ void CommandPost::Kill() {
   StrategicController::RemoveCP(this);  // its bots go to other posts
   --sActivePostCount;
   GameHooks::MapRemovePost(this);
-  if (mHologram) mHologram->TurnOff();
-  if (Thread::IsInClientWorld()) return;
-  Raise(kLost, -1, GetTeam());
-  // Whoever destroyed the carrier of a side it is not friends with earns a post point.
-  const GameObject* carrier = mCarrier.Get();
-  Character* destroyer = carrier ? carrier->GetLastDamageOwner().character : nullptr;
-  const Team* theirs = destroyer ? TeamManager::GetTeam(destroyer->GetTeamIndex()) : nullptr;
-  PlayerStats* record = destroyer ? destroyer->GetPlayerStats() : nullptr;
-  if (record && theirs && theirs->GetAffiliation(carrier->GetTeam()) <= 0) {
-    record->AddCommandPostPoints(1);
+  if (!Thread::IsInClientWorld()) {
+    Raise(kLost, -1, GetTeam());
+    // Whoever destroyed the carrier of a side it is not friends with earns a post point.
+    const GameObject* carrier = mCarrier.Get();
+    Character* destroyer = carrier ? carrier->GetLastDamageOwner().character : nullptr;
+    const Team* theirs = destroyer ? TeamManager::GetTeam(destroyer->GetTeamIndex()) : nullptr;
+    PlayerStats* record = destroyer ? destroyer->GetPlayerStats() : nullptr;
+    if (record && theirs && theirs->GetAffiliation(carrier->GetTeam()) <= 0) {
+      record->AddCommandPostPoints(1);
+    }
   }
+  if (mHologram) mHologram->TurnOff();
+  // The explosions show in every world, the client copy's too (the world a network player
+  // sees); the death region itself is the host's.
   if (mKillRegion != nullptr) BlowUpKillRegion();
 }
 
@@ -486,7 +489,15 @@ void CommandPost::SetProgressSound(const GameSound* sound) {
   }
   if (mProgressSound.IsPlaying() && mProgressSound.GetPlayingID() == sound->GetID()) return;
   mProgressSound.Stop();
+  // A new sound starts at its own pitch; the capture and neutralize sounds then follow the
+  // progress.
+  mProgressSound.SetPitch(1.0f);
   mProgressSound.Play(*sound, CarrierPosition(), VekVector3{0.0f, 0.0f, 0.0f});
+}
+
+void CommandPost::PitchProgressSound(float ratio) {
+  const float range = mDef->pitchRange;
+  mProgressSound.SetPitch((1.0f - range) + range * ratio);
 }
 
 void CommandPost::SetTeam(int oldTeam, int newTeam) {
@@ -528,7 +539,10 @@ void CommandPost::PlayVoiceOver(int side, int stream, bool music) {
   const Team* listening = TeamManager::GetTeam(team);
   const int listener = listening ? listening->GetSideCode() : Team::kNeutral;
   if (GetVoiceOverID(listener, side, stream) != 0) {
-    VoiceOverManager::PlayVoiceOver(mVoiceOvers[listener][side][stream]);
+    // A stream placed in the world speaks from the post's carrier.
+    const GameSound& entry = mVoiceOvers[listener][side][stream];
+    const VekVector3 at = CarrierPosition();
+    VoiceOverManager::PlayVoiceOver(entry, entry.IsPositionalStream() ? &at : nullptr);
   }
   const GameSound* sound = nullptr;
   uint32_t tune = 0;
@@ -836,6 +850,7 @@ void CommandPost::AdvanceProgress(float dt, const Tally& tally) {
       }
     }
     SetProgressSound(&mDef->captureSound);
+    PitchProgressSound(mDef->captureTime > 0.0f ? mCaptureProgress / mDef->captureTime : 1.0f);
     if (mCaptureProgress > mDef->captureTime) {
       mCaptureProgress = mDef->captureTime;
       if (host) SetCarrierTeam(t);
@@ -858,6 +873,8 @@ void CommandPost::AdvanceProgress(float dt, const Tally& tally) {
     for (int t = 1; t < Team::kTeamCount; ++t) total += t == owner ? 0 : tally.counts[t];
     mNeutralizeProgress += Rate(total) * dt;
     SetProgressSound(&mDef->neutralizeSound);
+    PitchProgressSound(mDef->neutralizeTime > 0.0f ? 1.0f - mNeutralizeProgress / mDef->neutralizeTime
+                                                   : 0.0f);
     if (start) {
       if (host) Raise(kContested, -1, owner);
     } else if (mNeutralizeProgress >= mDef->neutralizeTime) {

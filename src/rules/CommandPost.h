@@ -335,6 +335,8 @@ class CommandPost : public Thread, public VuvHeapObject {
   void DressHologram(int team);
   // The progress voice plays the sound, restarted unless it plays it already; null stops it.
   void SetProgressSound(const GameSound* sound);
+  // The progress sound's pitch at a ratio of 0 to 1: the definition's pitch range below 1.0 at 0.
+  void PitchProgressSound(float ratio);
   VekVector3 CarrierPosition() const;
   static bool HasPoints(const VuvPath* path);
   void Raise(int type, int playerIndex, int team);

@@ -393,10 +393,14 @@ bool SpawnManager::Update(float dt) {
     mStepTimer += gWaveStep;
     ++mStepNumber;
   }
-  // A world without a single command post gives the sides nothing to hold or lose: their
-  // no-post countdown would end every such mission after 20 s.
-  if (CommandPost::GetSlotCount() == 0) return true;
-  for (int i = 1; i < Team::kTeamCount; ++i) mTeams[i].Update(dt, CommandPost::TallyFor(i));
+  // A world without a single command post still bleeds, culls and ends its allies' sides; only
+  // its no-post countdown stays off.
+  const bool anyPost = CommandPost::GetSlotCount() > 0;
+  for (int i = 1; i < Team::kTeamCount; ++i) {
+    Team::PostTally tally = CommandPost::TallyFor(i);
+    tally.anyPost = anyPost;
+    mTeams[i].Update(dt, tally);
+  }
   return true;
 }
 

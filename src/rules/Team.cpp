@@ -368,7 +368,7 @@ bool Team::Update(float dt, const PostTally& posts) {
     }
   }
 
-  if (posts.score == 0) {
+  if (posts.score == 0 && posts.anyPost) {
     // The first turn without a post: alone, the player hears that his side runs short.
     if (mCountdown == kNoPostSeconds && mIndex == 1 && !GameHooks::NetworkPlay()) {
       if (VoiceOverManager* voiceOvers = VoiceOverManager::Get()) voiceOvers->PlayVoiceOverLowReinforcements(0);

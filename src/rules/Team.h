@@ -48,6 +48,9 @@ class Team {
   struct PostTally {
     int score = 0;
     int held = 0;
+    // The world has command posts at all: without any, no side can hold one, and the no-post
+    // countdown would end every such battle after 20 s.
+    bool anyPost = true;
   };
 
   // Team 0 when no index is given; affiliation bytes as every team starts (see SetIndex).

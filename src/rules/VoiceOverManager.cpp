@@ -51,9 +51,9 @@ void VoiceOverManager::SetBleedingVoiceOver(int listener, int subject, const cha
   (plain ? mBleeding : mBleedingListener)[listener][subject].SetID(name);
 }
 
-void VoiceOverManager::PlayVoiceOver(const GameSound& sound) {
+void VoiceOverManager::PlayVoiceOver(const GameSound& sound, const VekVector3* position) {
   if (sound.GetID() == 0) return;
-  sound.Play(nullptr, nullptr, false, false);
+  sound.Play(position, nullptr, false, false);
   if (sVoiceOverPlayed != nullptr) sVoiceOverPlayed(sound.GetID());
 }
 

@@ -34,8 +34,9 @@ class VoiceOverManager : public Thread {
   static void Create();
   static void Destroy();
   static VoiceOverManager* Get();  // null outside a mission
-  // Plays a voice-over without a position; an empty handle plays nothing.
-  static void PlayVoiceOver(const GameSound& sound);
+  // Plays a voice-over, at the position when one is given (null: without one); an empty handle
+  // plays nothing.
+  static void PlayVoiceOver(const GameSound& sound, const VekVector3* position = nullptr);
 
   void Enable(bool enabled) { mEnabled = enabled; }
   bool IsEnabled() const { return mEnabled; }

@@ -197,6 +197,11 @@ bool GameSound::IsStreamPlaying() const {
   return slot != nullptr && slot->transport.GetPlayState() != Snd::SourceTransport::kStopped;
 }
 
+bool GameSound::IsPositionalStream() const {
+  if (mType == kDeferred) Resolve();
+  return mType == kStream && mProperties != 0 && StreamOf(mProperties)->Is3D();
+}
+
 bool GameSound::CanPlay() const {
   if (!GameSoundEngine::gSoundEnabled) return false;
   if (Ask(GameSoundHooks::isShell, false)) return true;

@@ -76,6 +76,8 @@ class GameSound {
   // plays (or was just started), and a play now would be lost. False for any other kind of
   // sound and while the stream is open on no slot.
   bool IsStreamPlaying() const;
+  // A stream sound whose properties place it in the world (3D); a deferred handle is resolved.
+  bool IsPositionalStream() const;
   // Plays fire-and-forget at the position with the velocity (either may be null).
   void Play(const VekVector3* position, const VekVector3* velocity, bool flag1, bool flag2) const;
 

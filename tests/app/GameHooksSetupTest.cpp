@@ -30,6 +30,7 @@
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
 #include "rules/PlanetaryBonusManager.h"
+#include "rules/CharacterRoster.h"
 #include "rules/PlayerStats.h"
 #include "app/CommandLineSettings.h"
 #include "app/PlayerProfile.h"
@@ -514,6 +515,53 @@ TEST(AppGameHooksSetup, OnlineStatisticsRunOutsideALocalNetworkSession) {
   NetComm::SetConnectType(2);
   PlayerStats::DestroyAll();
   StatsManager::sIsLAN = nullptr;
+  GameHooks::Reset();
+  UIHooks::Reset();
+  AIUtil::SetHooks({});
+}
+
+// A human's running score on the host lands in his destination's record, from where the pings
+// and the lobby read it; a bot's score, a single machine's and a client world's reach nothing.
+TEST(AppGameHooksSetup, AHostsPlayerScoreReachesHisDestinationsRecord) {
+  InstallGameHooks();
+  PlayerStats::CreateAll(4);
+  CharacterRoster::human = [](int index) { return index == 3; };  // slot 3 is player 3
+  CharacterRoster::team = [](int) { return 1; };
+  const bool wasEnabled = netEnabled;
+  netEnabled = true;
+  for (int slot : {2, 3}) {
+    NetComm::SetPLKills(slot, 0);
+    NetComm::SetPLDeaths(slot, 0);
+    NetComm::SetPLCommandPostPoints(slot, 0);
+  }
+  PlayerStats& human = *PlayerStats::Get(3);
+  human.AddKill(0);
+  human.AddKill(1);
+  EXPECT_EQ(NetComm::GetPLKills(3), 2);
+  human.AddAllyKill(2);  // three kills, one of them an ally's: 3 - 2
+  EXPECT_EQ(NetComm::GetPLKills(3), 1);
+  human.AddDeath(0);
+  human.AddDeath(1);
+  EXPECT_EQ(NetComm::GetPLDeaths(3), 2);
+  human.AddCommandPostPoints(2);
+  human.AddCommandPostPoints(1);
+  EXPECT_EQ(NetComm::GetPLCommandPostPoints(3), 3);
+
+  PlayerStats::Get(2)->AddKill(0);  // a bot
+  EXPECT_EQ(NetComm::GetPLKills(2), 0);
+  Thread::EnterClient();
+  human.AddKill(0);  // the client copy only shows
+  Thread::LeaveClient();
+  netEnabled = false;
+  human.AddKill(0);  // a single machine
+  EXPECT_EQ(NetComm::GetPLKills(3), 1);
+
+  netEnabled = wasEnabled;
+  NetComm::SetPLKills(3, 0);
+  NetComm::SetPLDeaths(3, 0);
+  NetComm::SetPLCommandPostPoints(3, 0);
+  PlayerStats::DestroyAll();
+  CharacterRoster::Reset();
   GameHooks::Reset();
   UIHooks::Reset();
   AIUtil::SetHooks({});

@@ -29,11 +29,17 @@
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndKeys.h"
+#include "sound/snd/SndSoundStream.h"
+#include "support/ConfigChunkFile.h"
 #include "support/LogCapture.h"
 #include "support/RecordingEffect.h"
 #include "support/TestGameObject.h"
 #include "support/TestSphereBody.h"
 #include "tests/support/TempFolder.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/sound/SoundConfigWriter.h"
 
 namespace {
 
@@ -413,6 +419,20 @@ TEST_F(RulesCommandPost, AKilledPostBlowsUpItsKillRegion) {
     }
   }
   EXPECT_EQ(explosions, CommandPost::kKillRegionExplosions);
+
+  // The client copy of a post, in the world a network player sees: its destruction shows the
+  // same explosions, while the message stays the host's.
+  gRaised.clear();
+  Thread::EnterClient();
+  TestGameObject copyCarrier;
+  CommandPost& copy = Post(copyCarrier, 1);
+  copy.SetProperty(CommandPost::kKillRegion, "post_kill_region");
+  copy.Kill();
+  Thread::LeaveClient();
+  explosions = 0;
+  for (const RecordingEffectClass* kind : kinds) explosions += kind->GetBuiltCount();
+  EXPECT_EQ(explosions, 2 * CommandPost::kKillRegionExplosions);
+  EXPECT_TRUE(gRaised.empty());
   for (const char* name : names) SKEffect::s_EffectClasses.Remove(VekHash(name).Get());
   Thread::Reset();
   TriggerRegionManager::Destroy();
@@ -739,6 +759,91 @@ TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
 }
 
 // A capture or a loss that a player brought about plays the listening side's music for it; one
+
+// A voice-over stream placed in the world speaks from the post's carrier; any other plays without
+// a position. Team 1 ("tam") neutralizes team 2's post ("lost", a flat stream) and captures it
+// ("captured", a positional stream).
+struct HeardVoice {
+  uint32_t id;
+  bool placed;
+  VekVector3 at;
+};
+std::vector<HeardVoice> gHeardVoices;
+
+TEST_F(RulesCommandPost, APositionalVoiceOverStreamSpeaksFromTheCarrier) {
+  ChunkWriter w;
+  SoundConfigWriter config(w);
+  config.BeginConfig();
+  for (const auto& [name, placed] : {std::pair{"vo_near", true}, std::pair{"vo_flat", false}}) {
+    config.BeginObject(Snd::Key::kTypeSoundStream);
+    config.Word(Snd::Key::kName, H(name));
+    if (placed) config.Float(Snd::Key::kMode3D, 1.0f);
+    config.EndObject();
+  }
+  config.EndConfig();
+  ReadSavedChunk(w, [](VekFileChunk& chunk) {
+    Snd::EngineBase::LoadConfiguration(chunk, "test", false, nullptr, 0);
+  });
+  TeamManager::GetTeam(1)->SetName("tam");
+  TeamManager::GetTeam(2)->SetName("dru");
+  gHeardVoices.clear();
+  GameSound::sPlayObserver = [](const GameSound& s, const VekVector3* at, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    gHeardVoices.push_back({s.GetID(), at != nullptr, at ? *at : VekVector3{}});
+  };
+  TestGameObject carrier;
+  carrier.matrix.Reset();
+  carrier.matrix.SetTranslation(VekVector3(30.0f, 2.0f, 40.0f));
+  CommandPost& post = Post(carrier, 2);
+  post.SetProperty(0x13AD1EA0, "vo_near");  // VoTamTamCaptured
+  post.SetProperty(0xC0FC4645, "vo_flat");  // VoTamDruLost
+  EXPECT_GT(TurnsToChange(post, Units(1, 1)), 0);  // neutralized
+  EXPECT_GT(TurnsToChange(post, Units(1, 1)), 0);  // captured
+  ASSERT_EQ(gHeardVoices.size(), 2u);
+  EXPECT_EQ(gHeardVoices[0].id, H("vo_flat"));
+  EXPECT_FALSE(gHeardVoices[0].placed);
+  EXPECT_EQ(gHeardVoices[1].id, H("vo_near"));
+  ASSERT_TRUE(gHeardVoices[1].placed);
+  EXPECT_EQ(gHeardVoices[1].at.x, 30.0f);
+  EXPECT_EQ(gHeardVoices[1].at.y, 2.0f);
+  EXPECT_EQ(gHeardVoices[1].at.z, 40.0f);
+  GameSound::sPlayObserver = nullptr;
+  Snd::SoundStream::Properties::DestroyAll();
+  Thread::Reset();
+}
+
+// The capture sound rises from 0.9 toward 1.0 as the capture goes on (the default pitch range),
+// the neutralize sound falls from 1.0 toward 0.9; the contested sound plays at its own pitch.
+TEST_F(RulesCommandPost, ProgressSoundsPitchFollowsTheProgress) {
+  def.SetProperty(CommandPostClass::kCaptureSound, "cp_capture");
+  def.SetProperty(CommandPostClass::kContestedSound, "cp_contested");
+  def.SetProperty(CommandPostClass::kNeutralizeSound, "cp_neutralize");
+  TestGameObject neutral, owned;
+  CommandPost& capture = Post(neutral, 0);
+  CommandPost& neutralize = Post(owned, 1);
+  struct Case {
+    CommandPost* post;
+    int team;
+    float dt;
+    float pitch;
+  };
+  const Case cases[] = {
+      {&capture, 1, 2.5f, 0.925f},     // 2.5 of 10 s
+      {&capture, 1, 5.0f, 0.975f},     // 7.5 of 10 s
+      {&neutralize, 2, 1.5f, 0.975f},  // 1.5 of 6 s: a quarter gone
+      {&neutralize, 2, 1.5f, 0.95f},   // half
+  };
+  for (const Case& c : cases) {
+    c.post->Advance(c.dt, Units(c.team, 1));
+    EXPECT_FLOAT_EQ(c.post->GetProgressSound().GetPitch(), c.pitch) << c.team << " " << c.dt;
+  }
+  CommandPost::Tally contested = Units(1, 1);
+  contested.counts[2] = 1;
+  contested.capturingTeam = -1;
+  capture.Advance(0.5f, contested);
+  EXPECT_EQ(capture.GetProgressSound().GetPlayingID(), H("cp_contested"));
+  EXPECT_FLOAT_EQ(capture.GetProgressSound().GetPitch(), 1.0f);
+}
 // that nobody is credited with plays none, and a side without an entry hears nothing.
 TEST_F(RulesCommandPost, CapturedAndLostMusicFollowTheListenersSide) {
   def.SetProperty(CommandPostClass::kCapturedMusic, "tam tam_victory");

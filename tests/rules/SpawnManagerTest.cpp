@@ -48,17 +48,24 @@ TEST_F(RulesSpawnManager, SpawnDelaySetsTheWaveClock) {
   EXPECT_EQ(manager.GetStepNumber(), 2);
 }
 
-// A new battle starts from the default wave clock (15 s waves of 30 half-second sub-intervals)
-// and is not historical, whatever the last battle's script set.
-TEST_F(RulesSpawnManager, EachBattleStartsFromTheDefaultClock) {
-  SpawnManager::SetSpawnDelay(10.0f, 0.25f);
+// The next battle starts on the default clock, not on the spawn delay or the historical rules
+// the last one's script set.
+TEST_F(RulesSpawnManager, EachBattleStartsOnTheDefaultClock) {
+  SpawnManager::SetSpawnDelay(10.0f, 0.25f);  // the first mission's script
   SpawnManager::SetHistorical();
-  SpawnManager::Destroy();
-  SpawnManager::Create();
-  EXPECT_FLOAT_EQ(SpawnManager::GetWavePeriod(), 15.0f);
-  EXPECT_FLOAT_EQ(SpawnManager::GetWaveStep(), 0.5f);
+  SpawnManager::Destroy();  // its state ends
+  SpawnManager::Create();   // the next state begins
+  EXPECT_EQ(SpawnManager::GetWavePeriod(), 15.0f);
+  EXPECT_EQ(SpawnManager::GetWaveStep(), 0.5f);
   EXPECT_EQ(SpawnManager::GetStepsPerWave(), 30);
   EXPECT_FALSE(SpawnManager::IsHistorical());
+  SpawnManager::InitialUpdate();
+  SpawnManager& manager = *SpawnManager::Get();
+  for (int i = 0; i < 58; ++i) manager.Update(0.25f);  // 14.5 s: still no wave
+  EXPECT_EQ(manager.GetWaveNumber(), 0);
+  manager.Update(0.25f);
+  manager.Update(0.25f);  // 15 s
+  EXPECT_EQ(manager.GetWaveNumber(), 1);
 }
 
 TEST_F(RulesSpawnManager, TeamsBleedByThePostsTheyHold) {
@@ -92,6 +99,27 @@ TEST_F(RulesSpawnManager, AWorldWithoutPostsRunsNoCountdown) {
   SpawnManager::InitialUpdate();
   for (int i = 0; i < 60; ++i) SpawnManager::Get()->Update(0.5f);  // 30 s
   EXPECT_EQ(SpawnManager::GetTeamsAtZero(), 0);
+}
+
+// Without a post the sides still run their turn: a bleed table drains them (score 0), and a
+// further side allied to a main side that has no free reinforcement loses its own.
+TEST_F(RulesSpawnManager, AWorldWithoutPostsStillBleedsAndEndsAllies) {
+  Team& one = *TeamManager::GetTeam(1);
+  Team& two = *TeamManager::GetTeam(2);
+  Team& locals = *TeamManager::GetTeam(3);
+  one.AddBleedThreshold(0, 2.0f);  // one reinforcement every 2 s at score 0
+  one.SetReinforcementCount(10);
+  two.SetReinforcementCount(0);
+  locals.SetAffiliation(2, 1);
+  SpawnManager::InitialUpdate();
+  for (int i = 0; i < 16; ++i) SpawnManager::Get()->Update(0.5f);  // 8 s
+  int count = 0;
+  one.GetReinforcements(&count, nullptr, nullptr);
+  EXPECT_EQ(count, 6);
+  locals.GetReinforcements(&count, nullptr, nullptr);
+  EXPECT_EQ(count, 0);
+  // Team 1 keeps what it has left: no countdown without posts.
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
 }
 
 // ---- slots ----

@@ -264,6 +264,15 @@ void InstallOptionHooks() {
     const PlayerPrefs::OnePrefs* prefs = PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0));
     return prefs != nullptr ? std::clamp(prefs->difficulty, 1, 3) : 2;
   };
+  // A human's running score on the host goes to his destination's record (a network player's
+  // slot is his character's), from where the pings carry the kills to every machine.
+  PlayerStats::sScoreHook = [](int player, PlayerStats::Score what, int value) {
+    switch (what) {
+      case PlayerStats::kScoreKills: NetComm::SetPLKills(player, value); break;
+      case PlayerStats::kScoreDeaths: NetComm::SetPLDeaths(player, value); break;
+      case PlayerStats::kScorePostPoints: NetComm::SetPLCommandPostPoints(player, value); break;
+    }
+  };
 }
 
 // The views the props and soldiers are drawn in: the camera of the view being drawn, and the
