@@ -1172,7 +1172,7 @@ TEST_F(NetGameWorlds, APlainCommandBuildingsCopyFollowsTheHostBuilding) {
   std::unique_ptr<CommandBuilding> host(static_cast<CommandBuilding*>(definition.Build(desc)));
   ASSERT_NE(host, nullptr);
   host->Init();
-  ASSERT_TRUE(host->AddStaticToCollisionManager());
+  ASSERT_TRUE(host->IsInCollisionList());  // its carrier filed it as a static body
   StartMission();
   netCurMaxPlayers = 1;
   hostPlayingMask = uint64_t{1} << kPlayer;
