@@ -20,6 +20,14 @@ local function AddText(path, key, font, x, y, width, height, justify)
   return handle
 end
 
+-- A screen's line of the keys that act on it, centred at the screen height y (0 to 1).
+local function AddKeyLine(screen, key, y)
+  ScriptCB_AddIFContainer(screen .. ".footer")
+  ScriptCB_IFObj_SetScreenPosition(0.5, y)
+  ScriptCB_EndIFObj()
+  AddText(screen .. ".footer.keys", key, "gamefont_small", -300, -12, 600, 24)
+end
+
 -- A bitmap centred on (x, y) of its group.
 local function AddImage(path, texture, x, y, width, height)
   ScriptCB_AddIFImage(path)
@@ -148,10 +156,7 @@ AddGroup("ifs_readyselect1.Helptext_Back.btn", 0, 0)
 local backLabel = AddText("ifs_readyselect1.Helptext_Back.btn.label", "game.spawn.back",
                           "gamefont_medium", -50, -14, 100, 28)
 ScriptCB_IFObj_CreateHotSpot(backLabel, 100, 28)
-ScriptCB_AddIFContainer("ifs_readyselect1.footer")
-ScriptCB_IFObj_SetScreenPosition(0.5, 0.95)
-ScriptCB_EndIFObj()
-AddText("ifs_readyselect1.footer.keys", "game.spawn.ready.keys", "gamefont_small", -300, -12, 600, 24)
+AddKeyLine("ifs_readyselect1", "game.spawn.ready.keys", 0.95)
 ScriptCB_EndIFScreen("ifs_readyselect1")
 
 ifs_readyselect1 = {}
@@ -181,10 +186,7 @@ local pauseButtons = ButtonList({
   function() ScriptCB_QuitToShell() end,
 })
 -- The keys that act here.
-ScriptCB_AddIFContainer("ifs_pausemenu.footer")
-ScriptCB_IFObj_SetScreenPosition(0.5, 0.75)
-ScriptCB_EndIFObj()
-AddText("ifs_pausemenu.footer.keys", "game.pause.keys", "gamefont_small", -300, -12, 600, 24)
+AddKeyLine("ifs_pausemenu", "game.pause.keys", 0.75)
 ScriptCB_EndIFScreen("ifs_pausemenu")
 
 ifs_pausemenu = {}
@@ -225,10 +227,7 @@ end
 -- program takes them itself: Backspace stops or runs the match, Esc goes back to the game.
 
 ScriptCB_AddIFScreen("ifs_freecamera")
-ScriptCB_AddIFContainer("ifs_freecamera.footer")
-ScriptCB_IFObj_SetScreenPosition(0.5, 0.92)
-ScriptCB_EndIFObj()
-AddText("ifs_freecamera.footer.keys", "game.freecam.keys", "gamefont_small", -300, -12, 600, 24)
+AddKeyLine("ifs_freecamera", "game.freecam.keys", 0.92)
 ScriptCB_EndIFScreen("ifs_freecamera")
 
 ifs_freecamera = {}
