@@ -12,7 +12,10 @@
 #include "ai/UnitController.h"
 #include "ai/VehicleManager.h"
 #include "ai/VisionManager.h"
+#include "ai/agents/UnitAgent.h"
 #include "ai/helpers/FlyGotoHelper.h"
+#include "ai/helpers/GroundGotoHelper.h"
+#include "ai/helpers/InterruptHelper.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathFollower.h"
@@ -75,9 +78,14 @@ void InitSettings() {
 
 // The pools of the AI's own objects get their default counts unless a script set one.
 void InitPools() {
+  UnitController::InitPool();
+  UnitAgent::InitPool();
+  BaseInterruptHelper::InitPool();
+  GroundGotoHelper::InitPool();
   PathFollower::InitPool();
   ConnectivityGraphFollower::InitPool();
   FlyGotoHelper::InitPool();
+  VisionManager::InitPool();
 }
 
 // The perception of the AI's frame: each controller's perception step between its two passes
@@ -135,7 +143,14 @@ void ResetPerception() {
 }
 
 // The graph followers' pool goes with the state's pools (MemoryPool::DestroyAll).
-void ResetPools() { PathFollower::ResetPool(); }
+void ResetPools() {
+  UnitAgent::ResetPool();
+  BaseInterruptHelper::ResetPool();
+  GroundGotoHelper::ResetPool();
+  UnitController::ResetPool();
+  PathFollower::ResetPool();
+  VisionManager::ResetPool();
+}
 
 constexpr AIUtil::Step kInitSteps[] = {
     {"settings", &InitSettings},
