@@ -46,6 +46,15 @@ float AIUtil::gStationaryWaitTime = 10.0f;
 bool AIUtil::gStayInTurrets = false;
 bool AIUtil::gAIDebugOutput = false;
 bool AIUtil::gAIDebugOutputNoText = false;
+bool AIUtil::gAIDebugShowAllPaths = false;
+bool AIUtil::gAIDebugShowConnectivityGraph = false;
+bool AIUtil::gAIDebugShowHints = false;
+bool AIUtil::gAIDebugShowObstacles = false;
+float AIUtil::gAIDebugRenderDist = 0.0f;
+float AIUtil::gAIDebugShowObstaclesRadius = 0.0f;
+char AIUtil::gAIDebugTextFilter[AIUtil::kTextFilterSize] = {};
+static_assert(AIUtil::kTextFilterSize >= VuvCommandConsole::kLineSize,
+              "the text filter holds any line the console takes");
 int32_t AIUtil::gAIDebugShowTypeMask = -1;
 int32_t AIUtil::gAIDebugShowUnitPathingRadius = 0;
 int32_t AIUtil::gAICamMode = 0;
@@ -213,6 +222,17 @@ struct ConsoleVariables {
                                    MultiVar::Of(&AIUtil::gMinPlayerFlyHeight));
     VuvCommandConsole::AddVariable("ai.playermaxflyheight",
                                    MultiVar::Of(&AIUtil::gMaxPlayerFlyHeight));
+    VuvCommandConsole::AddVariable("ai.notext", MultiVar::Of(&AIUtil::gAIDebugOutputNoText));
+    VuvCommandConsole::AddVariable("ai.showallpaths", MultiVar::Of(&AIUtil::gAIDebugShowAllPaths));
+    VuvCommandConsole::AddVariable("ai.showconnectivitygraph",
+                                   MultiVar::Of(&AIUtil::gAIDebugShowConnectivityGraph));
+    VuvCommandConsole::AddVariable("ai.showhints", MultiVar::Of(&AIUtil::gAIDebugShowHints));
+    VuvCommandConsole::AddVariable("ai.showobstacles", MultiVar::Of(&AIUtil::gAIDebugShowObstacles));
+    VuvCommandConsole::AddVariable("ai.renderdist", MultiVar::Of(&AIUtil::gAIDebugRenderDist));
+    VuvCommandConsole::AddVariable("ai.showobstaclesradius",
+                                   MultiVar::Of(&AIUtil::gAIDebugShowObstaclesRadius));
+    VuvCommandConsole::AddVariable(
+        "ai.textfilter", MultiVar::String(AIUtil::gAIDebugTextFilter, AIUtil::kTextFilterSize));
   }
 };
 const ConsoleVariables gConsoleVariables;

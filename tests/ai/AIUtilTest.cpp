@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "tests/ai/AIUnitFixture.h"
 #include "ai/CombatUtil.h"
@@ -83,6 +84,38 @@ TEST(AIUtilConsole, SettingsAreConsoleVariables) {
   EXPECT_TRUE(AIUtil::gAIDebugOutput);
   VuvCommandConsole::Process(nullptr, "aimode 0");
   AIUtil::gMaxFlyHeight = saved;
+  // The further debug switches take their lines in the console's own way: a path in any case,
+  // a flag toggled by its bare name, a number, and a text lower-cased whole.
+  const struct {
+    const char* line;
+    bool* flag;
+  } flags[] = {{"ai.notext", &AIUtil::gAIDebugOutputNoText},
+               {"ai.showallpaths", &AIUtil::gAIDebugShowAllPaths},
+               {"AI.ShowConnectivityGraph", &AIUtil::gAIDebugShowConnectivityGraph},
+               {"ai.showhints", &AIUtil::gAIDebugShowHints},
+               {"ai.showobstacles", &AIUtil::gAIDebugShowObstacles}};
+  for (const auto& f : flags) {
+    SCOPED_TRACE(f.line);
+    *f.flag = false;
+    EXPECT_EQ(VuvCommandConsole::Process(nullptr, f.line), 1);
+    EXPECT_TRUE(*f.flag);
+    EXPECT_EQ(VuvCommandConsole::Process(nullptr, f.line), 1);
+    EXPECT_FALSE(*f.flag);
+  }
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "AI.RenderDist 25"), 1);
+  EXPECT_EQ(AIUtil::gAIDebugRenderDist, 25.0f);
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "ai.showobstaclesradius 7.5"), 1);
+  EXPECT_EQ(AIUtil::gAIDebugShowObstaclesRadius, 7.5f);
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "ai.textfilter Foo Bar"), 1);
+  EXPECT_STREQ(AIUtil::gAIDebugTextFilter, "foo bar");
+  // The longest line the console takes fits the filter whole.
+  const std::string filter(VuvCommandConsole::kLineSize - 1 - 14, 'x');
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, ("ai.textfilter " + filter).c_str()), 1);
+  EXPECT_EQ(std::string(AIUtil::gAIDebugTextFilter), filter);
+  AIUtil::gAIDebugRenderDist = 0.0f;
+  AIUtil::gAIDebugShowObstaclesRadius = 0.0f;
+  AIUtil::gAIDebugTextFilter[0] = 0;
+
   ASSERT_NE(VuvCommandConsole::FindKeyBinding(52), nullptr);
   EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(52), "ai.camup 1");
   EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(51), "ai.camdown 1");
