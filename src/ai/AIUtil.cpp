@@ -12,7 +12,10 @@
 #include "ai/UnitController.h"
 #include "ai/VehicleManager.h"
 #include "ai/VisionManager.h"
+#include "ai/agents/UnitAgent.h"
 #include "ai/helpers/FlyGotoHelper.h"
+#include "ai/helpers/GroundGotoHelper.h"
+#include "ai/helpers/InterruptHelper.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathFollower.h"
@@ -43,6 +46,15 @@ float AIUtil::gStationaryWaitTime = 10.0f;
 bool AIUtil::gStayInTurrets = false;
 bool AIUtil::gAIDebugOutput = false;
 bool AIUtil::gAIDebugOutputNoText = false;
+bool AIUtil::gAIDebugShowAllPaths = false;
+bool AIUtil::gAIDebugShowConnectivityGraph = false;
+bool AIUtil::gAIDebugShowHints = false;
+bool AIUtil::gAIDebugShowObstacles = false;
+float AIUtil::gAIDebugRenderDist = 0.0f;
+float AIUtil::gAIDebugShowObstaclesRadius = 0.0f;
+char AIUtil::gAIDebugTextFilter[AIUtil::kTextFilterSize] = {};
+static_assert(AIUtil::kTextFilterSize >= VuvCommandConsole::kLineSize,
+              "the text filter holds any line the console takes");
 int32_t AIUtil::gAIDebugShowTypeMask = -1;
 int32_t AIUtil::gAIDebugShowUnitPathingRadius = 0;
 int32_t AIUtil::gAICamMode = 0;
@@ -75,9 +87,14 @@ void InitSettings() {
 
 // The pools of the AI's own objects get their default counts unless a script set one.
 void InitPools() {
+  UnitController::InitPool();
+  UnitAgent::InitPool();
+  BaseInterruptHelper::InitPool();
+  GroundGotoHelper::InitPool();
   PathFollower::InitPool();
   ConnectivityGraphFollower::InitPool();
   FlyGotoHelper::InitPool();
+  VisionManager::InitPool();
 }
 
 // The perception of the AI's frame: each controller's perception step between its two passes
@@ -135,7 +152,14 @@ void ResetPerception() {
 }
 
 // The graph followers' pool goes with the state's pools (MemoryPool::DestroyAll).
-void ResetPools() { PathFollower::ResetPool(); }
+void ResetPools() {
+  UnitAgent::ResetPool();
+  BaseInterruptHelper::ResetPool();
+  GroundGotoHelper::ResetPool();
+  UnitController::ResetPool();
+  PathFollower::ResetPool();
+  VisionManager::ResetPool();
+}
 
 constexpr AIUtil::Step kInitSteps[] = {
     {"settings", &InitSettings},
@@ -198,6 +222,17 @@ struct ConsoleVariables {
                                    MultiVar::Of(&AIUtil::gMinPlayerFlyHeight));
     VuvCommandConsole::AddVariable("ai.playermaxflyheight",
                                    MultiVar::Of(&AIUtil::gMaxPlayerFlyHeight));
+    VuvCommandConsole::AddVariable("ai.notext", MultiVar::Of(&AIUtil::gAIDebugOutputNoText));
+    VuvCommandConsole::AddVariable("ai.showallpaths", MultiVar::Of(&AIUtil::gAIDebugShowAllPaths));
+    VuvCommandConsole::AddVariable("ai.showconnectivitygraph",
+                                   MultiVar::Of(&AIUtil::gAIDebugShowConnectivityGraph));
+    VuvCommandConsole::AddVariable("ai.showhints", MultiVar::Of(&AIUtil::gAIDebugShowHints));
+    VuvCommandConsole::AddVariable("ai.showobstacles", MultiVar::Of(&AIUtil::gAIDebugShowObstacles));
+    VuvCommandConsole::AddVariable("ai.renderdist", MultiVar::Of(&AIUtil::gAIDebugRenderDist));
+    VuvCommandConsole::AddVariable("ai.showobstaclesradius",
+                                   MultiVar::Of(&AIUtil::gAIDebugShowObstaclesRadius));
+    VuvCommandConsole::AddVariable(
+        "ai.textfilter", MultiVar::String(AIUtil::gAIDebugTextFilter, AIUtil::kTextFilterSize));
   }
 };
 const ConsoleVariables gConsoleVariables;

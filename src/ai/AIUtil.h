@@ -75,9 +75,20 @@ class AIUtil {
   static bool gStayInTurrets;           // false
   // Debug settings and the AI camera: for the run, Init leaves them alone.
   static bool gAIDebugOutput;
-  // The debug output without its text ("/ainotext"); the debug drawing draws lines and circles
-  // only, so it looks the same either way.
+  // The debug output without its text ("/ainotext", console "ai.notext"); the debug drawing
+  // draws lines and circles only, so it looks the same either way.
   static bool gAIDebugOutputNoText;
+  // Console switches of further debug views (all paths, the connectivity graph, the hints, the
+  // obstacles and their radius, a drawing distance and a text filter of up to 255 characters).
+  // They are set and shown by the console; no debug drawing reads them.
+  static bool gAIDebugShowAllPaths;
+  static bool gAIDebugShowConnectivityGraph;
+  static bool gAIDebugShowHints;
+  static bool gAIDebugShowObstacles;
+  static float gAIDebugRenderDist;
+  static float gAIDebugShowObstaclesRadius;
+  static constexpr uint32_t kTextFilterSize = 256;
+  static char gAIDebugTextFilter[kTextFilterSize];
   static int32_t gAIDebugShowTypeMask;  // -1: every type bit
   static int32_t gAIDebugShowUnitPathingRadius;
   static int32_t gAICamMode;

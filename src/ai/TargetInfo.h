@@ -1,10 +1,7 @@
 #pragma once
-// TargetInfo: the targeting record of a controllable (where it aims from and at) and the rank
-// of a target inside an aiming cone. The four-vector form below the cone rank is the stand-in
-// the soldier's boarding choice still calls: every candidate ranks alike there, so the first
-// wins.
-
-#include <cstdint>
+// TargetInfo: the targeting record of a controllable (where it aims from and at, and whether its
+// pilot looks through the weapon's zoom) and the rank of a target inside an aiming cone. Every
+// controllable carries one; a soldier and a droid answer GameObject::GetTargetInfo with it.
 
 #include "core/VekVector3.h"
 
@@ -20,7 +17,10 @@ class TargetInfo {
 
   void SetAimPoint(const VekVector3& point) { aimPoint = point; }
 
+  // Aim origin (world), where rays and targeting start from; written every turn by the kind.
   VekVector3 aimOrigin{0.0f, 0.0f, 0.0f};
-  VekVector3 aimPoint{0.0f, 0.0f, 0.0f};
-  int32_t flag = 0;
+  VekVector3 aimPoint{0.0f, 0.0f, 0.0f};  // world
+  // The pilot looks through his weapon's zoom (seats and turrets keep it; a weapon change
+  // clears it). It slows the pad's target tracking and hides the first-person hands.
+  bool zoomed = false;
 };

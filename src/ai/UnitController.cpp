@@ -2,6 +2,10 @@
 
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
+#include "ai/UnitDroidController.h"
+#include "ai/UnitFlyController.h"
+#include "ai/UnitMobileController.h"
+#include "ai/UnitStationaryController.h"
 #include "ai/VisionManager.h"
 #include "ai/agents/UnitAgent.h"
 #include "ai/agents/UnitBoardAgent.h"
@@ -11,17 +15,43 @@
 #include "ai/agents/UnitRepairAgent.h"
 #include "ai/agents/UnitTrooperAgent.h"
 #include "ai/agents/UnitWaitAgent.h"
+#include "ai/detail/AIPool.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathManager.h"
+#include "core/MemoryPool.h"
+#include "core/VekError.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "rules/TeamManager.h"
 
+#include <algorithm>
+
 namespace {
 constexpr uint32_t kSoldierRtti = VekHash("EntitySoldier").Get();
+
+MemoryPool gPool("UnitController");
+// The pool's blocks hold the largest kind of controller.
+constexpr uint32_t kBlockSize = uint32_t(std::max({sizeof(UnitMobileController),
+                                                   sizeof(UnitFlyController),
+                                                   sizeof(UnitDroidController),
+                                                   sizeof(UnitStationaryController)}));
 }  // namespace
+
+void* UnitController::operator new(std::size_t size) {
+  void* block = ai_detail::PoolNew(gPool, kBlockSize, size);
+  if (block == nullptr) VekFatal("out of memory for a unit controller");
+  return block;
+}
+
+void UnitController::operator delete(void* block, std::size_t size) noexcept {
+  ai_detail::PoolDelete(gPool, kBlockSize, block, size);
+}
+
+void UnitController::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
+void UnitController::ResetPool() { gPool.Reset(); }
+MemoryPool& UnitController::Pool() { return gPool; }
 
 bool Controller::IsInCrowd() const { return GameHooks::MissionTime() < mCrowdTime + 5.0f; }
 

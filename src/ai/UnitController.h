@@ -6,6 +6,7 @@
 // players it must not shoot through. Events left between two turns are seen by exactly one
 // post-vision pass. The kinds (UnitMobileController, ...) map commands to states.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ai/CommandFsm.h"
@@ -18,6 +19,7 @@ class AIPath;
 class Character;
 class CommandPost;
 class GameObject;
+class MemoryPool;
 class UnitAgent;
 
 class UnitController : public Controller, public CommandFsm {
@@ -44,6 +46,16 @@ class UnitController : public Controller, public CommandFsm {
     kStateFollow = 10,
     kStateHold = 11,
   };
+
+  // Controllers of every kind come from the "UnitController" pool (kPoolBlocks blocks of the
+  // largest kind) and go back to it when deleted; a full pool lends blocks from the current
+  // heap, and only an exhausted heap ends the program.
+  static constexpr uint32_t kPoolBlocks = 450;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void InitPool();
+  static void ResetPool();
+  static MemoryPool& Pool();
 
   // unit: the controllable the controller drives (may be null).
   explicit UnitController(Controllable* unit = nullptr);

@@ -7,15 +7,18 @@
 #include "ai/UnitController.h"
 #include "ai/helpers/AttackHelper.h"
 #include "collision/CollisionObject.h"
+#include "core/MemoryPool.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/MountedTurret.h"
 #include "rules/TeamManager.h"
 
-VisionManager::RayRequest VisionManager::sHeap[VisionManager::kCapacity + 1];
+VisionManager::Entry VisionManager::sHeap[VisionManager::kCapacity + 1];
 
 namespace {
+
+MemoryPool gRayPool("RayRequest");
 
 constexpr uint32_t kFlyerRtti = VekHash("EntityFlyer").Get();
 constexpr uint32_t kWalkerRtti = VekHash("EntityWalker").Get();
@@ -58,12 +61,24 @@ GameObject* GunnerTarget(Controllable* unit, const GameObject* me) {
 
 }  // namespace
 
+void VisionManager::InitPool() {
+  if (gRayPool.IsBuilt()) return;
+  gRayPool.SetBlockType<RayRequest>();
+  if (gRayPool.GetCount() == 0) gRayPool.SetCount(kPoolBlocks);
+}
+
+void VisionManager::ResetPool() { gRayPool.Reset(); }
+MemoryPool& VisionManager::Pool() { return gRayPool; }
+
 void VisionManager::Initialize() {
   sCount = 0;
   sRefused = 0;
 }
 
-void VisionManager::Reset() { sCount = 0; }
+void VisionManager::Reset() {
+  for (int i = 1; i <= sCount; ++i) gRayPool.Delete(sHeap[i].request);
+  sCount = 0;
+}
 
 float VisionManager::MaxVisibleDist(const GameObject* viewer, const GameObject* target) {
   const float reach = RadiusOf(target) * 20.0f + 30.0f;
@@ -116,18 +131,18 @@ bool VisionManager::Applies(RayRequest& request, UnitController** controller,
          (*controller)->GetVisibleObject() == nullptr;
 }
 
-void VisionManager::Push(const RayRequest& request) {
+void VisionManager::Push(const Entry& entry) {
   int slot = ++sCount;
-  while (slot > 1 && sHeap[slot / 2].priority < request.priority) {
+  while (slot > 1 && sHeap[slot / 2].priority < entry.priority) {
     sHeap[slot] = sHeap[slot / 2];
     slot /= 2;
   }
-  sHeap[slot] = request;
+  sHeap[slot] = entry;
 }
 
-VisionManager::RayRequest VisionManager::Pop() {
-  RayRequest best = sHeap[1];
-  const RayRequest last = sHeap[sCount--];
+VisionManager::Entry VisionManager::Pop() {
+  Entry best = sHeap[1];
+  const Entry last = sHeap[sCount--];
   int slot = 1;
   for (;;) {
     int child = 2 * slot;
@@ -141,54 +156,66 @@ VisionManager::RayRequest VisionManager::Pop() {
   return best;
 }
 
-void VisionManager::RemoveRequests(UnitController* controller) {
-  RayRequest kept[kCapacity];
+template <class Keep>
+void VisionManager::Filter(Keep keep) {
+  Entry kept[kCapacity];
   int n = 0;
   while (sCount > 0) {
-    RayRequest r = Pop();
-    UnitController* c = nullptr;
-    GameObject* o = nullptr;
-    if (Applies(r, &c, &o) && c != controller) kept[n++] = r;
+    const Entry e = Pop();
+    if (keep(*e.request)) {
+      kept[n++] = e;
+    } else {
+      gRayPool.Delete(e.request);
+    }
   }
   for (int i = 0; i < n; ++i) Push(kept[i]);
 }
 
+void VisionManager::RemoveRequests(UnitController* controller) {
+  Filter([controller](RayRequest& r) {
+    UnitController* c = nullptr;
+    GameObject* o = nullptr;
+    return Applies(r, &c, &o) && c != controller;
+  });
+}
+
 void VisionManager::Forget(const UnitController* controller) {
-  RayRequest kept[kCapacity];
-  int n = 0;
-  while (sCount > 0) {
-    RayRequest r = Pop();
-    if (r.controller != controller) kept[n++] = r;
-  }
-  for (int i = 0; i < n; ++i) Push(kept[i]);
+  Filter([controller](const RayRequest& r) { return r.controller != controller; });
 }
 
 bool VisionManager::AddRayRequest(UnitController* controller, GameObject* object,
                                   int32_t priority) {
   if (OnClient()) return false;
-  RayRequest request;
-  request.controller = controller;
-  request.object = object;
-  request.priority = priority;
-  if (sCount < kCapacity) {
-    Push(request);
+  // Full: the weakest request is among the leaves; a new one no better than it is refused.
+  int weakest = 0;
+  if (sCount >= kCapacity) {
+    weakest = std::max(1, sCount / 2);
+    for (int i = weakest + 1; i <= sCount; ++i) {
+      if (sHeap[i].priority < sHeap[weakest].priority) weakest = i;
+    }
+    if (priority <= sHeap[weakest].priority) {
+      ++sRefused;
+      return false;
+    }
+  }
+  RayRequest* request = gRayPool.New<RayRequest>();
+  if (request == nullptr) return false;  // neither the pool nor the heap has a block
+  request->controller = controller;
+  request->object = object;
+  request->priority = priority;
+  const Entry entry{priority, request};
+  if (weakest == 0) {
+    Push(entry);
     return true;
   }
-  // Full: the weakest request is among the leaves; a new one no better than it is refused.
-  int weakest = std::max(1, sCount / 2);
-  for (int i = weakest + 1; i <= sCount; ++i) {
-    if (sHeap[i].priority < sHeap[weakest].priority) weakest = i;
-  }
-  if (priority <= sHeap[weakest].priority) {
-    ++sRefused;
-    return false;
-  }
+  // The new request takes the weakest one's place and rises; the displaced one goes back.
+  gRayPool.Delete(sHeap[weakest].request);
   int slot = weakest;
   while (slot > 1 && sHeap[slot / 2].priority < priority) {
     sHeap[slot] = sHeap[slot / 2];
     slot /= 2;
   }
-  sHeap[slot] = request;
+  sHeap[slot] = entry;
   return true;
 }
 
@@ -196,10 +223,12 @@ bool VisionManager::RayTests(int32_t limit) {
   if (OnClient()) return false;
   int cast = 0;
   while (cast < limit && sCount > 0) {
-    RayRequest r = Pop();
+    const Entry e = Pop();
     UnitController* controller = nullptr;
     GameObject* object = nullptr;
-    if (!Applies(r, &controller, &object)) continue;
+    const bool applies = Applies(*e.request, &controller, &object);
+    gRayPool.Delete(e.request);
+    if (!applies) continue;
     ++cast;
     Controllable* unit = controller->GetControllable();
     if (unit == nullptr) continue;

@@ -6,19 +6,23 @@
 // each controller that sees its object that object and where it was seen.
 //
 // The queue holds at most kCapacity requests; a full queue takes a new request only in place of
-// a weaker one. A request names its controller by pointer: a controller that goes away takes
-// its requests with it (Forget). Main thread only; nothing on a network client.
+// a weaker one. Requests come from the "RayRequest" pool (kPoolBlocks: a full queue and the one
+// that displaces its weakest) and go back to it when served, dropped or displaced. A request
+// names its controller by pointer: a controller that goes away takes its requests with it
+// (Forget). Main thread only; nothing on a network client.
 
 #include <cstdint>
 
 #include "core/VekHandle.h"
 
 class GameObject;
+class MemoryPool;
 class UnitController;
 
 class VisionManager {
  public:
   static constexpr int kCapacity = 200;
+  static constexpr uint32_t kPoolBlocks = kCapacity + 1;
   static constexpr int kCandidates = 175;
   static constexpr float kMinRadius = 75.0f;
   static constexpr float kMaxRadius = 350.0f;
@@ -29,7 +33,12 @@ class VisionManager {
     int32_t priority = 0;
   };
 
+  static void InitPool();
+  static void ResetPool();
+  static MemoryPool& Pool();
+
   static void Initialize();
+  // Gives every queued request back to the pool.
   static void Reset();
   static void Clear() {}
   // The perception step of one controller: its potentially visible enemies.
@@ -48,14 +57,23 @@ class VisionManager {
   static int GetRequestCount() { return sCount; }
   static int GetRefusedCount() { return sRefused; }
   // The queue's records 1..count (record 1 is the best).
-  static const RayRequest& GetRequest(int index) { return sHeap[index]; }
+  static const RayRequest& GetRequest(int index) { return *sHeap[index].request; }
 
  private:
+  // A record of the queue: the request's priority beside it, so that sifting reads no block.
+  struct Entry {
+    int32_t priority = 0;
+    RayRequest* request = nullptr;
+  };
   static bool Applies(RayRequest& request, UnitController** controller, GameObject** object);
-  static void Push(const RayRequest& request);
-  static RayRequest Pop();
+  static void Push(const Entry& entry);
+  static Entry Pop();
+  // Takes every request out of the queue and queues again those the filter keeps; the others
+  // go back to the pool.
+  template <class Keep>
+  static void Filter(Keep keep);
 
-  static RayRequest sHeap[kCapacity + 1];
+  static Entry sHeap[kCapacity + 1];
   static inline int sCount = 0;
   static inline int sRefused = 0;
 };

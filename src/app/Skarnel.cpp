@@ -130,6 +130,7 @@ int Skarnel::sWaitNoticeAlpha = -1;
 float Skarnel::sDedicatedMsgPos[2] = {0.0f, 0.0f};
 bool Skarnel::gInvincible = false;
 bool Skarnel::gUnlimitedAmmo = false;
+bool Skarnel::gSkipPlayer = false;
 
 float endTimer = 0.0f;
 int32_t gUpdateStatsLine = 0;
@@ -170,6 +171,10 @@ struct ConsoleEntries {
                                    MultiVar::Of(&Skarnel::gUnlimitedAmmo, MultiVar::kProtected));
     VuvCommandConsole::AddVariable("debugmenu.unlimitedammo",
                                    MultiVar::Of(&Skarnel::gUnlimitedAmmo, MultiVar::kProtected));
+    VuvCommandConsole::AddVariable("skipplayer",
+                                   MultiVar::Of(&Skarnel::gSkipPlayer, MultiVar::kProtected));
+    VuvCommandConsole::AddVariable("debugmenu.skipplayer",
+                                   MultiVar::Of(&Skarnel::gSkipPlayer, MultiVar::kProtected));
     VuvCommandConsole::AddVariable("statsline", MultiVar::Of(&gUpdateStatsLine));
   }
 };

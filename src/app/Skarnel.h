@@ -109,6 +109,9 @@ class Skarnel {
   // script or a peer cannot set them).
   static bool gInvincible;
   static bool gUnlimitedAmmo;
+  // The console switch "skipplayer" (also "debugmenu.skipplayer", protected like the two above):
+  // set and shown by the console, read by nothing.
+  static bool gSkipPlayer;
 };
 
 // Globals of the loop.

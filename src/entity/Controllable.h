@@ -15,10 +15,12 @@
 // requests here, and the unit's kind turns them into control inputs in its UpdateIndirect,
 // which the AI update task calls every turn. The base UpdateIndirect carries out board, exit
 // and weapon-change requests; ProcessFire presses the current channel's trigger for the AI.
-// The steering lives in ControllableSteering.cpp. Main thread only.
+// The steering lives in ControllableSteering.cpp. Its target information (aim origin, aim point,
+// zoom flag) is its TargetInfo base. Main thread only.
 
 #include <cstdint>
 
+#include "ai/TargetInfo.h"
 #include "core/Thread.h"
 #include "core/VekHandle.h"
 #include "core/VekList.h"
@@ -38,7 +40,7 @@ class Trackable;
 class VekMatrix;
 class Weapon;
 
-class Controllable {
+class Controllable : public TargetInfo {
  public:
   static constexpr int kButtonCount = 12;
   static constexpr int kSwitchCount = 2;
@@ -236,12 +238,9 @@ class Controllable {
   bool UseFastTurn() const { return mFastTurn; }
   void SetAlert() { mAlert = true; }
   bool IsAlert() const { return mAlert; }
-  // Aim origin and direction, written every turn by the kind.
-  VekVector3 aimOrigin{0.0f, 0.0f, 0.0f};
+  // Aim direction, written every turn by the kind (the aim origin and the zoom flag are the
+  // target information's).
   VekVector3 aimDirection{0.0f, 0.0f, 1.0f};
-  // The pilot looks through his weapon's zoom (seats and turrets keep it; a weapon change
-  // clears it).
-  bool zoomed = false;
 
   // --- Pilot, character and controller ------------------------------------------------------
   // A pilot enters (or, with null, leaves).

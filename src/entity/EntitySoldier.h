@@ -119,6 +119,8 @@ class EntitySoldier : public EntityGeometry,
   PlayableEntitySounds* GetPlayableEntitySounds() override { return this; }
   const Controllable* GetControllable() const override { return this; }
   Controllable* GetControllable() override { return this; }
+  // The target information of its controllable.
+  const TargetInfo* GetTargetInfo() const override { return this; }
   Trackable* GetTrackable() override { return this; }
   const ControllableClass* GetControllableClass() const override;
   ControllableClass* GetControllableClass() override;

@@ -30,7 +30,7 @@ class NetPktGroup;
 class PlayableEntitySounds;
 class PropObject;
 struct EntityDesc;
-struct TargetInfo;
+class TargetInfo;
 
 class GameObject : public EntityEx, public Damageable, public VekHandled, public SKEffectTarget {
  public:
@@ -70,7 +70,9 @@ class GameObject : public EntityEx, public Damageable, public VekHandled, public
   virtual int GetTargetBodyID(const VekVector3& from, const VekVector3& direction) const = 0;
   virtual VekVector3 GetTargetPoint(const VekVector3& from, const VekVector3& direction,
                                     int body) const = 0;
-  virtual TargetInfo* GetTargetInfo() { return nullptr; }
+  // The object's target information: a soldier's and a droid's are their controllable's; every
+  // other kind has none.
+  virtual const TargetInfo* GetTargetInfo() const { return nullptr; }
   virtual const Controllable* GetControllable() const { return nullptr; }
   virtual Controllable* GetControllable() { return nullptr; }
   virtual const CollisionObject* GetCollisionObject() const { return nullptr; }

@@ -47,6 +47,8 @@ class EntityDroid : public VehicleEntity<EntityDroidClass> {
   int GetEntityType() const override { return 6; }
 
   float GetMaxStrafe() const override { return mDroidClass->mMaxStrafe; }
+  // Of the vehicles only the droid has target information: its controllable's.
+  const TargetInfo* GetTargetInfo() const override { return this; }
   float GetAimTurnRate() const override { return mDroidClass->mAimTurnRate; }
   // The collision step sweeps the droid in steps of half this (0.15 m).
   float GetSmallestCollisionDim() const override { return 0.3f; }

@@ -7,14 +7,22 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "tests/ai/AIUnitFixture.h"
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
+#include "ai/UnitMobileController.h"
+#include "ai/VisionManager.h"
+#include "ai/agents/UnitTrooperAgent.h"
+#include "ai/agents/UnitWaitAgent.h"
+#include "ai/helpers/GroundGotoHelper.h"
+#include "ai/helpers/InterruptHelper.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFollower.h"
 #include "ai/path/PathManager.h"
+#include "core/MemoryPool.h"
 #include "core/VekRandom.h"
 #include "core/VuvCommandConsole.h"
 #include "entity/GameHooks.h"
@@ -76,6 +84,38 @@ TEST(AIUtilConsole, SettingsAreConsoleVariables) {
   EXPECT_TRUE(AIUtil::gAIDebugOutput);
   VuvCommandConsole::Process(nullptr, "aimode 0");
   AIUtil::gMaxFlyHeight = saved;
+  // The further debug switches take their lines in the console's own way: a path in any case,
+  // a flag toggled by its bare name, a number, and a text lower-cased whole.
+  const struct {
+    const char* line;
+    bool* flag;
+  } flags[] = {{"ai.notext", &AIUtil::gAIDebugOutputNoText},
+               {"ai.showallpaths", &AIUtil::gAIDebugShowAllPaths},
+               {"AI.ShowConnectivityGraph", &AIUtil::gAIDebugShowConnectivityGraph},
+               {"ai.showhints", &AIUtil::gAIDebugShowHints},
+               {"ai.showobstacles", &AIUtil::gAIDebugShowObstacles}};
+  for (const auto& f : flags) {
+    SCOPED_TRACE(f.line);
+    *f.flag = false;
+    EXPECT_EQ(VuvCommandConsole::Process(nullptr, f.line), 1);
+    EXPECT_TRUE(*f.flag);
+    EXPECT_EQ(VuvCommandConsole::Process(nullptr, f.line), 1);
+    EXPECT_FALSE(*f.flag);
+  }
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "AI.RenderDist 25"), 1);
+  EXPECT_EQ(AIUtil::gAIDebugRenderDist, 25.0f);
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "ai.showobstaclesradius 7.5"), 1);
+  EXPECT_EQ(AIUtil::gAIDebugShowObstaclesRadius, 7.5f);
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "ai.textfilter Foo Bar"), 1);
+  EXPECT_STREQ(AIUtil::gAIDebugTextFilter, "foo bar");
+  // The longest line the console takes fits the filter whole.
+  const std::string filter(VuvCommandConsole::kLineSize - 1 - 14, 'x');
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, ("ai.textfilter " + filter).c_str()), 1);
+  EXPECT_EQ(std::string(AIUtil::gAIDebugTextFilter), filter);
+  AIUtil::gAIDebugRenderDist = 0.0f;
+  AIUtil::gAIDebugShowObstaclesRadius = 0.0f;
+  AIUtil::gAIDebugTextFilter[0] = 0;
+
   ASSERT_NE(VuvCommandConsole::FindKeyBinding(52), nullptr);
   EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(52), "ai.camup 1");
   EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(51), "ai.camdown 1");
@@ -106,6 +146,101 @@ TEST_F(AIUtilSetUp, InitSizesThePoolsAndResetEmptiesThem) {
     EXPECT_FALSE(pool->IsBuilt());
   }
   EXPECT_EQ(PathManager::GetQueuedCount(), 0);
+}
+
+// The AI's unit objects come from their named pools, sized by Init for the largest kind (a
+// script's count stays). A kind larger than the blocks and the objects beyond a full pool take
+// heap blocks, and every delete gives its block back where it came from.
+class BulkyController : public UnitMobileController {
+ public:
+  explicit BulkyController(Controllable* unit) : UnitMobileController(unit) {}
+  char mWorkspace[4096] = {};
+};
+
+bool InArray(const MemoryPool& pool, const void* object) {
+  const char* first = static_cast<const char*>(pool.GetArray());
+  const char* at = static_cast<const char*>(object);
+  return first != nullptr && at >= first &&
+         at < first + size_t(pool.GetCount()) * pool.GetBlockSize();
+}
+
+// One turn of a controller: the post-vision pass, then the pre-vision pass.
+void Turn(UnitController& controller) {
+  gPreVision = false;
+  controller.Update(0.5f);
+  gPreVision = true;
+  controller.Update(0.5f);
+  gPreVision = false;
+}
+
+TEST_F(AIUtilSetUp, UnitObjectsComeFromTheirPoolsAndAFullPoolLendsFromTheHeap) {
+  ASSERT_EQ(MemoryPool::Find("UnitAgent"), &UnitAgent::Pool());
+  UnitAgent::Pool().SetCount(1);  // a mission script's size
+  AIUtil::Init();
+  const struct Row {
+    const char* name;
+    MemoryPool* pool;
+    uint32_t count;
+    size_t largest;
+  } rows[] = {
+      {"UnitController", &UnitController::Pool(), 450, sizeof(UnitMobileController)},
+      {"UnitAgent", &UnitAgent::Pool(), 1, sizeof(UnitTrooperAgent)},
+      {"InterruptHelper", &BaseInterruptHelper::Pool(), 450, sizeof(InterruptHelper)},
+      {"GroundGotoHelper", &GroundGotoHelper::Pool(), 450, sizeof(GroundGotoHelper)},
+      {"RayRequest", &VisionManager::Pool(), 201, sizeof(VisionManager::RayRequest)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(MemoryPool::Find(row.name), row.pool);
+    EXPECT_EQ(row.pool->GetCount(), row.count);
+    EXPECT_GE(row.pool->GetBlockSize(), row.largest);
+  }
+  {
+    AIUnit first, second;
+    auto a = std::make_unique<UnitMobileController>(&first.Unit());
+    auto b = std::make_unique<UnitMobileController>(&second.Unit());
+    EXPECT_TRUE(InArray(UnitController::Pool(), a.get()));
+    EXPECT_TRUE(InArray(UnitController::Pool(), b.get()));
+    EXPECT_EQ(UnitController::Pool().GetInUse(), 4u);  // the units' own controllers too
+    // A wait order makes each unit's agent with its interrupt and ground goto helpers; the
+    // second agent finds the one-block pool full and lives in a heap block, and both work.
+    for (UnitMobileController* c : {a.get(), b.get()}) {
+      c->ForceCommand(UnitCmdInfo(CmdInfo::kWait));
+      Turn(*c);
+      ASSERT_NE(c->GetAgent(), nullptr);
+      EXPECT_TRUE(c->GetAgent()->IsRtti(UnitWaitAgent::rttiHashUnitWaitAgent));
+      ASSERT_NE(c->GetAgent()->GetGotoHelper(), nullptr);
+      EXPECT_TRUE(InArray(GroundGotoHelper::Pool(), c->GetAgent()->GetGotoHelper()));
+      Turn(*c);
+      EXPECT_EQ(c->GetCurrentState(), UnitController::kStateWait);
+    }
+    EXPECT_TRUE(InArray(UnitAgent::Pool(), a->GetAgent()));
+    EXPECT_FALSE(InArray(UnitAgent::Pool(), b->GetAgent()));
+    EXPECT_EQ(UnitAgent::Pool().GetInUse(), 2u);
+    EXPECT_EQ(UnitAgent::Pool().GetCount(), 2u);  // the shortfall, for the next build
+    EXPECT_EQ(BaseInterruptHelper::Pool().GetInUse(), 2u);
+    EXPECT_EQ(GroundGotoHelper::Pool().GetInUse(), 2u);
+
+    // A kind too large for the blocks lives in the heap and its delete goes back there: the
+    // next controller still gets a block of the array.
+    const uint32_t controllers = UnitController::Pool().GetInUse();
+    auto* bulky = new BulkyController(&first.Unit());
+    EXPECT_FALSE(InArray(UnitController::Pool(), bulky));
+    EXPECT_EQ(UnitController::Pool().GetInUse(), controllers);
+    delete bulky;
+    auto c = std::make_unique<UnitMobileController>(&first.Unit());
+    EXPECT_TRUE(InArray(UnitController::Pool(), c.get()));
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.pool->GetInUse(), 0u);
+  }
+  AIUtil::Reset();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(row.pool->IsBuilt());
+    EXPECT_EQ(row.pool->GetCount(), 0u);
+  }
 }
 
 // --- Draws ------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "ai/agents/UnitAgent.h"
 #include "ai/helpers/AttackHelper.h"
 #include "collision/CollisionObject.h"
+#include "core/MemoryPool.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
@@ -65,13 +66,23 @@ TEST_F(AiVision, TheFullQueueRefusesARequestNoBetterThanItsWeakestLeaf) {
   EXPECT_FALSE(VisionManager::AddRayRequest(c, target, 11));  // the weakest is 11
   EXPECT_FALSE(VisionManager::AddRayRequest(c, target, 5));
   EXPECT_EQ(VisionManager::GetRefusedCount(), refused + 2);
+  // Each queued request holds a block of the "RayRequest" pool; the displaced one goes back.
+  EXPECT_EQ(VisionManager::Pool().GetInUse(), uint32_t(VisionManager::kCapacity));
   EXPECT_TRUE(VisionManager::AddRayRequest(c, target, 12));
   EXPECT_EQ(VisionManager::GetRequestCount(), VisionManager::kCapacity);
+  EXPECT_EQ(VisionManager::Pool().GetInUse(), uint32_t(VisionManager::kCapacity));
   EXPECT_EQ(VisionManager::GetRequest(1).priority, VisionManager::kCapacity + 10);
   // The queue is still a heap: every parent at least its children.
   for (int i = 2; i <= VisionManager::GetRequestCount(); ++i) {
     EXPECT_GE(VisionManager::GetRequest(i / 2).priority, VisionManager::GetRequest(i).priority);
   }
+  // Served and dropped requests go back to the pool (the first ray answers the controller, so
+  // the rest no longer apply), and Reset gives back what is left.
+  VisionManager::RayTests(1);
+  EXPECT_LT(VisionManager::GetRequestCount(), VisionManager::kCapacity);
+  EXPECT_EQ(VisionManager::Pool().GetInUse(), uint32_t(VisionManager::GetRequestCount()));
+  VisionManager::Reset();
+  EXPECT_EQ(VisionManager::Pool().GetInUse(), 0u);
 }
 
 TEST_F(AiVision, RemoveRequestsDropsOwnAnsweredAndStaleRequests) {

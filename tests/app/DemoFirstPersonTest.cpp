@@ -17,6 +17,7 @@
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/ProcessedInputs.h"
+#include "ai/TargetInfo.h"
 #include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
@@ -146,6 +147,12 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   ASSERT_TRUE(body->SetState(SoldierState::Tumble));
   EXPECT_TRUE(FirstPersonHooks::HideHands(0));
   body->SetState(SoldierState::Stand);
+  // Looking through his weapon's zoom, which his target information tells, hides them too.
+  ASSERT_EQ(body->GetTargetInfo(), static_cast<const TargetInfo*>(soldier));
+  soldier->zoomed = true;
+  EXPECT_TRUE(FirstPersonHooks::HideHands(0));
+  soldier->zoomed = false;
+  EXPECT_FALSE(FirstPersonHooks::HideHands(0));
 
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));

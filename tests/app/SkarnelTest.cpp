@@ -972,7 +972,8 @@ TEST(AppSkarnelConsole, DeveloperEntriesAreRegistered) {
     const char* alias;
     bool* value;
   } switches[] = {{"invincible", "debugmenu.invincible", &Skarnel::gInvincible},
-                  {"unlimitedammo", "debugmenu.unlimitedammo", &Skarnel::gUnlimitedAmmo}};
+                  {"unlimitedammo", "debugmenu.unlimitedammo", &Skarnel::gUnlimitedAmmo},
+                  {"skipplayer", "debugmenu.skipplayer", &Skarnel::gSkipPlayer}};
   for (const auto& s : switches) {
     *s.value = false;
     VuvCommandConsole::Process(nullptr, (std::string(s.path) + " 1").c_str(),

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/TargetInfo.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionModel.h"
@@ -187,6 +188,21 @@ TEST_F(VehicleDroid, PlacementAndBounds) {
   const VekVector3 c = d->GetGridEntry().GetCollisionCenter();
   EXPECT_EQ(d->GetAABBMin(), c - VekVector3(2.5f, 2.5f, 2.5f));
   EXPECT_EQ(d->GetAABBMax(), c + VekVector3(2.5f, 2.5f, 2.5f));
+}
+
+// Of the vehicles only the droid has target information, its controllable's: the zoom flag
+// its pilot's controls keep is what the first-person view reads through it.
+TEST_F(VehicleDroid, TargetInformationIsItsControllables) {
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(d, nullptr);
+  const GameObject* body = d;
+  const TargetInfo* info = body->GetTargetInfo();
+  ASSERT_NE(info, nullptr);
+  Controllable* seat = d->GetControllable();
+  EXPECT_EQ(info, static_cast<const TargetInfo*>(seat));
+  EXPECT_FALSE(info->zoomed);
+  seat->zoomed = true;
+  EXPECT_TRUE(info->zoomed);
 }
 
 // The AI debug ring of a droid near the first view.

@@ -4,13 +4,50 @@
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/UnitController.h"
+#include "ai/agents/UnitBoardAgent.h"
+#include "ai/agents/UnitCombatAgent.h"
+#include "ai/agents/UnitFlyAgent.h"
+#include "ai/agents/UnitFollowAgent.h"
+#include "ai/agents/UnitHoldAgent.h"
+#include "ai/agents/UnitRepairAgent.h"
+#include "ai/agents/UnitTrooperAgent.h"
+#include "ai/agents/UnitWaitAgent.h"
+#include "ai/detail/AIPool.h"
 #include "ai/helpers/FlyGotoHelper.h"
 #include "ai/helpers/GroundGotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
+#include "core/MemoryPool.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "rules/TeamManager.h"
+
+#include <algorithm>
+
+namespace {
+
+MemoryPool gPool("UnitAgent");
+// The pool's blocks hold the largest kind of agent.
+constexpr uint32_t kBlockSize = uint32_t(std::max(
+    {sizeof(UnitTrooperAgent), sizeof(UnitScoutAgent), sizeof(UnitRepairAgent),
+     sizeof(DroidRepairAgent), sizeof(UnitCombatAgent), sizeof(UnitWaitAgent),
+     sizeof(UnitWaitSecondaryAgent), sizeof(UnitBoardAgent), sizeof(UnitUnBoardAgent),
+     sizeof(UnitFlyAgent), sizeof(UnitFollowAgent), sizeof(UnitHoldAgent),
+     sizeof(UnitRandomAgent)}));
+
+}  // namespace
+
+void* UnitAgent::operator new(std::size_t size) noexcept {
+  return ai_detail::PoolNew(gPool, kBlockSize, size);
+}
+
+void UnitAgent::operator delete(void* block, std::size_t size) noexcept {
+  ai_detail::PoolDelete(gPool, kBlockSize, block, size);
+}
+
+void UnitAgent::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
+void UnitAgent::ResetPool() { gPool.Reset(); }
+MemoryPool& UnitAgent::Pool() { return gPool; }
 
 UnitAgent::UnitAgent(UnitController* controller)
     : mController(controller), mAttackHelper(this), mVisionHelper(controller) {

@@ -9,6 +9,7 @@
 // QueueCurCmd says so the current command follows it (it resumes afterwards), else it is
 // dropped.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ai/CmdInfo.h"
@@ -23,11 +24,22 @@ class Controllable;
 class GameObject;
 class GotoHelper;
 class InterruptHelper;
+class MemoryPool;
 class UnitController;
 
 class UnitAgent : public Fsm, public VuvHeapObject {
  public:
   static constexpr uint32_t rttiHashUnitAgent = VekHash("UnitAgent").Get();
+
+  // Agents of every kind come from the "UnitAgent" pool (kPoolBlocks blocks of the largest
+  // kind) and go back to it when deleted; a full pool lends blocks from the current heap. Null
+  // when the heap has none either: the controller then runs its state without an agent.
+  static constexpr uint32_t kPoolBlocks = 450;
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void InitPool();
+  static void ResetPool();
+  static MemoryPool& Pool();
 
   // Builds the goto helper for the unit's kind and the interrupt helper; state 0.
   explicit UnitAgent(UnitController* controller);

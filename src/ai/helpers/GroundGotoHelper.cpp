@@ -13,6 +13,8 @@
 #include "ai/path/PathManager.h"
 #include "collision/CollisionManager.h"
 #include "core/VekHash.h"
+#include "ai/detail/AIPool.h"
+#include "core/MemoryPool.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "entity/Controllable.h"
@@ -21,11 +23,27 @@
 
 namespace {
 
+MemoryPool gPool("GroundGotoHelper");
+// The pool's blocks hold one helper.
+constexpr uint32_t kBlockSize = uint32_t(sizeof(GroundGotoHelper));
+
 constexpr int kValuesSlide = 2;  // value-check stream of the slide legs
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kSkyMask = 0x4E;  // what a jet jump cannot rise through
 
 }  // namespace
+
+void* GroundGotoHelper::operator new(std::size_t size) noexcept {
+  return ai_detail::PoolNew(gPool, kBlockSize, size);
+}
+
+void GroundGotoHelper::operator delete(void* block, std::size_t size) noexcept {
+  ai_detail::PoolDelete(gPool, kBlockSize, block, size);
+}
+
+void GroundGotoHelper::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
+void GroundGotoHelper::ResetPool() { gPool.Reset(); }
+MemoryPool& GroundGotoHelper::Pool() { return gPool; }
 
 GotoHelper::GotoHelper(UnitAgent* agent, Controllable* unit) : HelperFsm(1, 7), mAgent(agent) {
   if (unit != nullptr) unit->Initialize();

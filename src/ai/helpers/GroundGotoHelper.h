@@ -11,10 +11,14 @@
 // on the move (states 3, 4, 5, 6, 8) may jet jump toward a goal more than 20 m off: one try
 // every 5 s, an even chance, under open sky at both ends.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "ai/helpers/GotoHelper.h"
 #include "core/VekHandle.h"
 
 class ConnectivityGraphFollower;
+class MemoryPool;
 class UnitController;
 
 class GroundGotoHelper : public GotoHelper {
@@ -29,6 +33,15 @@ class GroundGotoHelper : public GotoHelper {
     kStopped = 7,
     kDirect = 8,
   };
+
+  // Helpers come from the "GroundGotoHelper" pool (kPoolBlocks blocks) and go back to it when
+  // deleted; a full pool lends blocks from the current heap. Null when the heap has none either.
+  static constexpr uint32_t kPoolBlocks = 450;
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void InitPool();
+  static void ResetPool();
+  static MemoryPool& Pool();
 
   GroundGotoHelper(UnitAgent* agent, UnitController* controller, Controllable* unit);
   // Frees the long trip and withdraws the pending path request.

@@ -9,6 +9,8 @@
 #include "ai/ReserveManager.h"
 #include "ai/UnitController.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/detail/AIPool.h"
+#include "core/MemoryPool.h"
 #include "core/VekRandom.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
@@ -21,6 +23,10 @@
 #include "vehicle/EntityFlyerClass.h"
 
 namespace {
+
+MemoryPool gPool("InterruptHelper");
+// The pool's blocks hold an interrupt helper, the one kind the engine makes.
+constexpr uint32_t kBlockSize = uint32_t(sizeof(InterruptHelper));
 
 // The unit's soldier (its character's live unit) says it has the order: the acknowledgement of
 // its voice, once, at the unit it drives. A character without a voiced unit says nothing.
@@ -149,6 +155,18 @@ bool IsSquadCommand(int32_t command) {
 bool CannotMove(const GameObject* self) { return self != nullptr && self->GetMaxSpeed() == 0.0f; }
 
 }  // namespace
+
+void* BaseInterruptHelper::operator new(std::size_t size) noexcept {
+  return ai_detail::PoolNew(gPool, kBlockSize, size);
+}
+
+void BaseInterruptHelper::operator delete(void* block, std::size_t size) noexcept {
+  ai_detail::PoolDelete(gPool, kBlockSize, block, size);
+}
+
+void BaseInterruptHelper::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
+void BaseInterruptHelper::ResetPool() { gPool.Reset(); }
+MemoryPool& BaseInterruptHelper::Pool() { return gPool; }
 
 void InterruptHelper::SetQuestions(const QuestionHooks& questions) { gQuestions = questions; }
 

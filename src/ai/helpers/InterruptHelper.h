@@ -15,16 +15,30 @@
 // regions, the squads' group sizes, a flyer class's cruising speed); tests may install their
 // own, and a null question answers by the same rule.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "ai/CmdInfo.h"
 #include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
 
 class Controllable;
 class GameObject;
+class MemoryPool;
 class UnitAgent;
 
 class BaseInterruptHelper : public VuvHeapObject {
  public:
+  // Interrupt helpers come from the "InterruptHelper" pool (kPoolBlocks blocks) and go back to
+  // it when deleted; a full pool lends blocks from the current heap. Null when the heap has none
+  // either.
+  static constexpr uint32_t kPoolBlocks = 450;
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void InitPool();
+  static void ResetPool();
+  static MemoryPool& Pool();
+
   explicit BaseInterruptHelper(UnitAgent* agent = nullptr) : mAgent(agent) {}
   virtual ~BaseInterruptHelper() = default;
   // True when a command was issued (through UnitAgent::IssueInterrupt).

@@ -69,13 +69,19 @@ bool DescribeUnit(Controllable* unit, FirstPersonUnit& out) {
   return true;
 }
 
-// A soldier thrown or tumbling shows no hands.
+// A soldier thrown or tumbling shows no hands, and a unit whose target information says its
+// pilot looks through the zoom hides them; a unit without target information never does.
 bool HideHands(int view) {
   const Trackable* shown = CameraManager::Instance().GetShownObject(view);
   const Controllable* unit = shown ? shown->GetControllable() : nullptr;
   const GameObject* body = unit ? unit->GetGameObject() : nullptr;
-  if (body == nullptr || !body->IsRtti(EntitySoldier::rttiHashEntitySoldier)) return false;
-  return static_cast<const EntitySoldier*>(unit)->InNonFirstPersonState();
+  const TargetInfo* info = body ? body->GetTargetInfo() : nullptr;
+  if (info == nullptr) return false;
+  if (body->IsRtti(EntitySoldier::rttiHashEntitySoldier) &&
+      static_cast<const EntitySoldier*>(body)->InNonFirstPersonState()) {
+    return true;
+  }
+  return info->zoomed;
 }
 
 }  // namespace

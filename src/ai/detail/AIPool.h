@@ -1,0 +1,25 @@
+#pragma once
+// The blocks of the AI's pooled classes (unit controllers, agents, interrupt and ground goto
+// helpers). Each class's pool is sized for the largest of the kinds the engine makes of it; an
+// object larger than that (a kind the pool was not sized for) takes its block from the current
+// heap, and its delete gives it back there: the deleting destructor passes the object's own
+// size, so new and delete take the same road. Objects on the stack or inside others never come
+// here. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+
+class MemoryPool;
+
+namespace ai_detail {
+
+// A block for a size-byte object: from the pool when it fits blockSize bytes (the pool takes
+// that block size when it has none), else from the current heap. Null when neither has one.
+void* PoolNew(MemoryPool& pool, uint32_t blockSize, std::size_t size) noexcept;
+// Gives a block of PoolNew back to where it came from. Null is ignored, and so is a pool block
+// deleted after its pool was reset (nothing in use): it died with the state's heap.
+void PoolDelete(MemoryPool& pool, uint32_t blockSize, void* block, std::size_t size) noexcept;
+// Block size and default count for a pool that is not built; a count a script set stays.
+void InitPool(MemoryPool& pool, uint32_t blockSize, uint32_t count);
+
+}  // namespace ai_detail
