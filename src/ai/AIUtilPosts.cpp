@@ -140,7 +140,7 @@ bool AIUtil::IsEndGame(int team) {
   int count = 0, start = 0;
   float timer = 0.0f;
   t->GetReinforcements(&count, &start, &timer);
-  return count >= 0 && count <= 25;  // below 0: unlimited, never an end game
+  return count <= 25;
 }
 
 bool AIUtil::ShouldStayInVehicle(const Controllable* unit) {

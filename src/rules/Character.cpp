@@ -182,7 +182,7 @@ bool Character::Update(float dt) {
       float countdown = 0.0f;
       bool cull = false;
       mTeam->GetReinforcements(count, live, countdown, bleed, cull);
-      if (count >= 0 && count <= live) object->InstantDeath(DamageOwner{}, true);
+      if (count <= live) object->InstantDeath(DamageOwner{}, true);
     }
   }
   if (mUnit != nullptr) {
@@ -204,8 +204,8 @@ bool Character::Update(float dt) {
   float countdown = 0.0f;
   bool cull = false;
   mTeam->GetReinforcements(count, live, countdown, bleed, cull);
-  // A bot needs a free reinforcement (a count below 0 is unlimited); a human does not.
-  if (IsBot() && count >= 0 && count <= live) return true;
+  // A bot needs a free reinforcement; a human does not.
+  if (IsBot() && count <= live) return true;
 
   SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
   CheckPost(GetSpawnPost());

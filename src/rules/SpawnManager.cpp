@@ -412,7 +412,7 @@ int SpawnManager::GetTeamsAtZero() {
   for (int side = 1; side <= 2; ++side) {
     int count = 0;
     self->mTeams[side].GetReinforcements(&count, nullptr, nullptr);
-    if (count == 0) mask |= bits[side - 1];
+    if (count < 1) mask |= bits[side - 1];
   }
   return mask;
 }

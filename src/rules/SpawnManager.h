@@ -62,7 +62,7 @@ class SpawnManager : public Thread, public VuvHeapObject {
   // first takes the host's set-up).
   static void InitialUpdate();
 
-  // Bit mask of the main sides whose reinforcement count is 0 (below 0: never set, unlimited):
+  // Bit mask of the main sides whose reinforcement count is below 1 (a count never set is 0):
   // 2 for team 1, 4 for team 2; 0 without a spawn manager.
   static int GetTeamsAtZero();
 

@@ -112,7 +112,6 @@ void Team::SetReinforcements(int count, int liveUnits, float countdown, int blee
 }
 
 void Team::AddReinforcements(int delta) {
-  if (mCount < 0) return;
   const long long count = static_cast<long long>(mCount) + delta;
   mCount = count < 0 ? 0 : count > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(count);
 }
@@ -122,6 +121,10 @@ void Team::SetReinforcementCount(int count) {
   if ((mIndex == 1 || mIndex == 2) && count > kMaxNetworkCount) {
     VEK_WARN("team %d: %d reinforcements cannot reach the clients (at most %d)", mIndex, count,
              kMaxNetworkCount);
+  }
+  if (count < 0) {
+    VEK_WARN("team %d: %d reinforcements read as none", mIndex, count);
+    count = 0;
   }
   mCount = count;
   mStartCount = count;
@@ -326,15 +329,14 @@ bool Team::Update(float dt, const PostTally& posts) {
   if (mIndex != 1 && mIndex != 2) {
     const int ally = MainAlly();
     const Team* allyTeam = ally ? TeamManager::GetTeam(ally) : nullptr;  // the battle's teams
-    // An ally with unlimited reinforcements (never set) always has a free one.
-    if (allyTeam && allyTeam->mCount >= 0 && allyTeam->mCount <= allyTeam->mLiveUnits) mCount = 0;
+    if (allyTeam && allyTeam->mCount <= allyTeam->mLiveUnits) mCount = 0;
     return false;
   }
 
   bool cullNow = false;
   mBleedIndex = -1;
   mBleedRate = 0.0f;
-  if (mCount < 0 || mCount > mLiveUnits) {
+  if (mCount > mLiveUnits) {
     for (int i = 0; i < mBleedCount; ++i) {
       if (mBleed[i].threshold >= posts.score) {
         mBleedIndex = i;

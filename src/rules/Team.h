@@ -6,8 +6,9 @@
 //
 // Reinforcements are the units a side may still lose. The rules drain them by deaths and by
 // bleeding, a rate chosen from the bleed table by the side's post score; a side that holds no
-// post while no post is neutral loses everything when its 20 s countdown runs out. A count that
-// was never set (below 0) means unlimited, which is what a side has until a script sets one.
+// post while no post is neutral loses everything when its 20 s countdown runs out. A side starts
+// with none: a mission gives its sides their counts ("SetReinforcementCount"), and the spawn
+// manager gives the further sides 3 to 7 the largest count.
 //
 // Teams are plain values owned by the team registry; rule decisions are made in the host world
 // only (an update in the client world changes nothing).
@@ -82,9 +83,9 @@ class Team {
   // or an index outside the table).
   void SetReinforcements(int count, int liveUnits, float countdown, int bleedIndex, bool cull);
   // Sets the count and the initial count (the script's "SetReinforcementCount"); warns when a
-  // main side's count is above what the network record carries.
+  // main side's count is above what the network record carries; a count below 0 is read as 0.
   void SetReinforcementCount(int count);
-  // Adds to (or, negative, takes from) a limited count, never below 0; unlimited stays so.
+  // Adds to (or, negative, takes from) the count, never below 0 nor above the largest int.
   void AddReinforcements(int delta);
   void SetDefeatTimer(float seconds) { mCountdown = seconds; }
   int GetLiveUnits() const { return mLiveUnits; }
@@ -215,8 +216,8 @@ class Team {
   char mName[kNameSize] = {};
   char mUnknownClass[kNameSize] = {};
   bool mClassUnknown = false;
-  int mCount = -1;  // below 0: unlimited
-  int mStartCount = -1;
+  int mCount = 0;  // none until the mission script sets them
+  int mStartCount = 0;
   int mBleedIndex = -1;
   float mBleedRate = 0.0f;
   float mAccumulator = 0.0f;  // bleed, and the cull clock in the end phase

@@ -10,7 +10,7 @@
 namespace {
 std::unique_ptr<VoiceOverManager> gInstance;
 
-// A team's count; -1 for unlimited (a count never set), which is above every threshold.
+// A team's count; -1 with no battle to ask, which no stage or announcement reads.
 int Reinforcements(int index) {
   int count = -1;
   if (const Team* team = TeamManager::GetTeam(index + 1)) team->GetReinforcements(&count, nullptr, nullptr);

@@ -19,8 +19,8 @@ class SpeedObject : public TestGameObject {
 
 // Posts without a capture region: near within 10 m of a standing carrier (5 m plus the radii,
 // raised to 10), within 30 m of one that can move; a carrier 19 m away from where it was
-// ordered has not moved; a main side is in its end game at 25 reinforcements, not at 26 nor
-// while unlimited.
+// ordered has not moved; a main side is in its end game at 25 reinforcements and at none, not
+// at 26.
 TEST_F(AiPostQueries, NearMovedAndEndGame) {
   SpeedObject standing, rolling;
   rolling.maxSpeed = 5.0f;
@@ -54,7 +54,8 @@ TEST_F(AiPostQueries, NearMovedAndEndGame) {
                                  VekVector3{10.0f, 0.0f, 0.0f}));  // it walked away from it
   EXPECT_FALSE(AIUtil::HasCPMoved(nullptr, &seat, nullptr, {}, -100.0f, {}));
 
-  EXPECT_FALSE(AIUtil::IsEndGame(1));  // unlimited
+  Side(1).SetReinforcementCount(0);
+  EXPECT_TRUE(AIUtil::IsEndGame(1));
   Side(1).SetReinforcementCount(26);
   EXPECT_FALSE(AIUtil::IsEndGame(1));
   Side(1).SetReinforcementCount(25);

@@ -124,6 +124,8 @@ class AiRepair : public collision_world_test::CollisionWorld {
     PathManager::Initialize();
     AIPath::InitPools();
     TeamManager::Init();
+    // The sides' reinforcements as a mission gives them: neither side is in its end game.
+    for (int team = 1; team <= 2; ++team) TeamManager::GetTeam(team)->SetReinforcementCount(100);
     ReserveManager::Init();
     now = 10.0f;
     GameHooks::missionTime = [] { return now; };

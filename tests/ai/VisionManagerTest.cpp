@@ -332,7 +332,7 @@ TEST_F(AiVision, AStandingVehicleIsAnnouncedOnceARound) {
     bot.matrix.SetTranslation(VekVector3{5, 0, 0});
     auto* ears = new UnitController(&bot.seat);
     bot.seat.AddController(ears, false);
-    if (c.endGame) TeamManager::GetTeam(1)->SetReinforcementCount(10);
+    TeamManager::GetTeam(1)->SetReinforcementCount(c.endGame ? 10 : 100);
     TeamManager::AddObject(&vehicle);
     TeamManager::AddObject(&bot);
     VehicleManager::Add(&vehicle);

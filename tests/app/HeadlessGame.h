@@ -53,17 +53,25 @@ inline void ResetHeadlessGame(VekClock& clock) {
 
 // A level reader for tests without level files: every read succeeds, and the levels hold
 // only the scripts a state cannot start without (the shell's "shell_interface" in the shell
-// level, the mission's own script in "MISSION.lvl"), each empty.
+// level, empty; the mission's own script in "MISSION.lvl", which, as every mission does, gives
+// both sides their reinforcements: a side starts with none, and a match whose side has none
+// is over).
+inline constexpr int kHeadlessReinforcements = 100;
 inline GameStateSetup::LevelRead ReadOnlyTheScripts(const char* name, const uint32_t*,
                                                     uint32_t) {
-  std::string script;
+  std::string script, body;
   if (std::strstr(name, "shell.lvl")) script = "shell_interface";
-  if (std::strcmp(name, "MISSION.lvl") == 0) script = Skarnel::GetNextMission();
+  if (std::strcmp(name, "MISSION.lvl") == 0) {
+    script = Skarnel::GetNextMission();
+    const std::string count = std::to_string(kHeadlessReinforcements);
+    body = "function ScriptInit() SetReinforcementCount(1, " + count + ") SetReinforcementCount(2, " +
+           count + ") end";
+  }
   if (!script.empty()) {
     const LuaScriptFactory::Record* held = LuaScriptFactory::Find(VekHash(script.c_str()));
     if (!held || !held->body) {
       LuaScriptFactory::Remove(script.c_str());
-      script_test::ReadScript(script_test::ScriptChunk(script, ""), true);
+      script_test::ReadScript(script_test::ScriptChunk(script, body), true);
     }
   }
   return GameStateSetup::LevelRead::kRead;

@@ -41,6 +41,7 @@
 #include "net/transport/NetSetup.h"
 #include "port/d3d/BXObjectCounts.h"
 #include "render/Screenshot.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
@@ -364,6 +365,25 @@ TEST_F(AppSkarnel, SideAtZeroEndsTheMatchTwoSecondsOfTurnFramesLater) {
   // The match ends once: later frames add no line.
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(ReadFile("finalscore.log"), log);
+}
+
+// A mission whose script gives its sides no reinforcements has none to play: both sides are at
+// zero from its first turn, and the match ends once the two seconds of its delay have run.
+TEST_F(AppSkarnel, AMissionThatGivesNoReinforcementsEndsAfterItsDelay) {
+  GameStateSetup::SetLevelReader([](const char* name, const uint32_t* subLevels, uint32_t count) {
+    if (std::strcmp(name, "MISSION.lvl") == 0) {
+      LuaScriptFactory::Remove("kor1a_bare");
+      script_test::ReadScript(script_test::ScriptChunk("kor1a_bare", "function ScriptInit() end"), true);
+    }
+    return ReadOnlyTheScripts(name, subLevels, count);
+  });
+  StartMission("kor1a_bare");
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam1AtZero | SpawnManager::kTeam2AtZero);
+  for (int frame = 0; frame < 600 && !Skarnel::IsGameOver(); ++frame) Frame();
+  ASSERT_TRUE(Skarnel::IsGameOver());
+  EXPECT_GE(Skarnel::GetMissionTime(), 2.0f);
+  EXPECT_LE(Skarnel::GetMissionTime(), 2.05f);
+  LuaScriptFactory::Remove("kor1a_bare");
 }
 
 // The match-end delay follows the game clock whatever the frame length: the match ends once

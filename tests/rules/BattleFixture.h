@@ -66,6 +66,7 @@ class BattleUnitClass : public TestObjectClass {
 // StartBattle builds it, StopBattle deletes what is left.
 class BattleWorld {
  public:
+  static constexpr int kMissionReinforcements = 100;
   void StartBattle() {
     Thread::Reset();
     TeamManager::Init();
@@ -74,6 +75,8 @@ class BattleWorld {
     SpawnManager::sSession = SpawnManager::Session{};
     SpawnManager::SetSpawnDelay(SpawnManager::kDefaultWavePeriod, SpawnManager::kDefaultWaveStep);
     SpawnManager::Create();
+    // The main sides' reinforcements as a mission gives them (a side starts with none).
+    for (int team = 1; team <= 2; ++team) Side(team).SetReinforcementCount(kMissionReinforcements);
     Character::sMessageHook = nullptr;
     def.SetProperty(CommandPostClass::kSpawnPointCount, "2");
     def.SetProperty(CommandPostClass::kSpawnPoint, "0 0 4 0");

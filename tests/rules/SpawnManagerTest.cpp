@@ -94,8 +94,35 @@ TEST_F(RulesSpawnManager, TeamsBleedByThePostsTheyHold) {
   EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
 }
 
+// A main side has no reinforcements until its mission gives it some: one whose count was never
+// set is at zero from the start, and so is one given a count below 0; the further sides have
+// the largest count.
+TEST_F(RulesSpawnManager, ASideNeverGivenReinforcementsStartsWithNone) {
+  for (int team = 1; team < Team::kTeamCount; ++team) {
+    int count = -7, start = -7;
+    TeamManager::GetTeam(team)->GetReinforcements(&count, &start, nullptr);
+    const int expected = team <= 2 ? 0 : SpawnManager::kUnlimited;
+    EXPECT_EQ(count, expected) << team;
+    EXPECT_EQ(start, expected) << team;
+  }
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam1AtZero | SpawnManager::kTeam2AtZero);
+
+  TeamManager::GetTeam(1)->SetReinforcementCount(1);
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
+  TeamManager::GetTeam(2)->SetReinforcementCount(1);
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), 0);
+  LogCapture log;
+  TeamManager::GetTeam(2)->SetReinforcementCount(-1);
+  EXPECT_TRUE(log.Contains("read as none"));
+  int count = -7;
+  TeamManager::GetTeam(2)->GetReinforcements(&count, nullptr, nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
+}
+
 TEST_F(RulesSpawnManager, AWorldWithoutPostsRunsNoCountdown) {
   TeamManager::GetTeam(1)->SetReinforcementCount(10);
+  TeamManager::GetTeam(2)->SetReinforcementCount(10);
   SpawnManager::InitialUpdate();
   for (int i = 0; i < 60; ++i) SpawnManager::Get()->Update(0.5f);  // 30 s
   EXPECT_EQ(SpawnManager::GetTeamsAtZero(), 0);
