@@ -249,3 +249,51 @@ int VekUnicode::usprintf(uint16_t* dst, const uint16_t* format, ...) {
   va_end(args);
   return result;
 }
+
+bool VekUnicode::FromUtf8(const char* text, uint16_t* out, size_t capacity) {
+  if (!out || capacity == 0) return false;
+  out[0] = 0;
+  if (!text) return false;
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  size_t n = 0;
+  auto put = [&](uint16_t u) {
+    if (n + 1 >= capacity) return false;
+    out[n++] = u;
+    return true;
+  };
+  while (*s) {
+    uint32_t c = *s++;
+    int more = 0;
+    uint32_t min = 0;
+    if (c < 0x80) {
+    } else if ((c & 0xE0) == 0xC0) {
+      c &= 0x1F, more = 1, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      c &= 0x0F, more = 2, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      c &= 0x07, more = 3, min = 0x10000;
+    } else {
+      out[0] = 0;
+      return false;
+    }
+    for (int i = 0; i < more; ++i) {
+      if ((*s & 0xC0) != 0x80) {  // also stops at the terminator
+        out[0] = 0;
+        return false;
+      }
+      c = c << 6 | (*s++ & 0x3F);
+    }
+    bool ok = c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    if (ok && c >= 0x10000) {
+      ok = put(uint16_t(0xD800 + ((c - 0x10000) >> 10))) && put(uint16_t(0xDC00 + (c & 0x3FF)));
+    } else if (ok) {
+      ok = put(uint16_t(c));
+    }
+    if (!ok) {
+      out[0] = 0;
+      return false;
+    }
+  }
+  out[n] = 0;
+  return true;
+}

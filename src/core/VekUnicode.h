@@ -58,6 +58,10 @@ class VekUnicode {
   static unsigned int ustrcnv(char* dst, const uint16_t* src);
   static unsigned int ustrncnv(char* dst, const uint16_t* src, unsigned int n);
 
+  // UTF-8 to UTF-16 into out (capacity units, terminator included), code points above 0xFFFF
+  // as surrogate pairs. False (out empty) for malformed UTF-8 or text that does not fit.
+  static bool FromUtf8(const char* text, uint16_t* out, size_t capacity);
+
   // Narrowing into the shared ring buffer: keeps only units below 128 (7-bit text), at
   // most 1,023 of the source's units, and returns the text there. Use it at once: later
   // calls reuse the space when they wrap around.

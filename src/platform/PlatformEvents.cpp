@@ -56,6 +56,9 @@ bool sCapsLock = false;
 // motion moves it by its distance, so synthetic and real motion agree.
 int32_t sPointerX = 0;
 int32_t sPointerY = 0;
+// Motion events of the window's system that a warp of the pointer made or overrode, still to
+// be dropped (PointerWarped).
+int sWarpMotions = 0;
 
 void RunHandOff(HandOff* request) {
   request->call(request->user);
@@ -149,6 +152,10 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
       out->repeat = e.key.repeat != 0;
       return true;
     case SDL_MOUSEMOTION:
+      if (sWarpMotions > 0) {  // the program's warp, or a move it overrode
+        --sWarpMotions;
+        return false;
+      }
       out->type = PlatformEventType::kMouseMotion;
       out->windowId = e.motion.windowID;
       out->dx = e.motion.xrel;
@@ -227,6 +234,7 @@ bool PlatformEvents::Init() {
     std::memset(sKeyMap, 0, sizeof sKeyMap);
     std::memset(sPressedSinceRead, 0, sizeof sPressedSinceRead);
     sPointerX = sPointerY = 0;
+    sWarpMotions = 0;
     // Only a window's system knows the keyboard's lock state; before one opens, caps lock is off.
     const SdlLibrary* sdl = LoadedSdl();
     sCapsLock = sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO) && (sdl->SDL_GetModState() & KMOD_CAPS) != 0;
@@ -387,6 +395,17 @@ bool PlatformEvents::IsAppActive() { return sAppActive.load(); }
 void PlatformEvents::SetFocusWindow(uint32_t windowId) { sFocusWindow.store(windowId); }
 
 void PlatformEvents::ClearFocusWindow(uint32_t windowId) { sFocusWindow.compare_exchange_strong(windowId, 0); }
+
+void PlatformEvents::PointerWarped(int32_t x, int32_t y) {
+  sPointerX = x;
+  sPointerY = y;
+  const SdlLibrary* sdl = LoadedSdl();
+  if (!sdl || !sdl->SDL_WasInit(SDL_INIT_EVENTS)) return;
+  // The warp's motion is reported by now: every motion queued up to here is the program's.
+  sdl->SDL_PumpEvents();
+  const int queued = sdl->SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
+  sWarpMotions = queued > 0 ? queued : 0;
+}
 
 void PlatformEvents::GetKeyMap(uint8_t out[16]) {
   for (size_t i = 0; i < sizeof sKeyMap; ++i) out[i] = sKeyMap[i] | sPressedSinceRead[i];

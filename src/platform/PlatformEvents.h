@@ -88,6 +88,11 @@ class PlatformEvents {
   static void SetFocusWindow(uint32_t windowId);
   // Back to none, if windowId is still the one whose focus counts.
   static void ClearFocusWindow(uint32_t windowId);
+  // The window layer has just moved the pointer to (x, y) of its window's content area: the
+  // pointer is there at once, and the motion the window's system reports up to that move (the
+  // move's own, and older moves it overrides) is not handed out: the program moved the
+  // pointer, the user did not. Motion after it comes as usual. Main thread only.
+  static void PointerWarped(int32_t x, int32_t y);
 
   // The key map: bit k (bit k % 8 of byte k / 8) set while key code k is down, as the key
   // events drained so far left it, and also for a key that went down since the last call and

@@ -2,6 +2,8 @@
 
 #include "platform/detail/SdlLibrary.h"
 
+#include <vector>
+
 namespace {
 
 struct UsageKey {
@@ -59,6 +61,16 @@ int KeypadCharacter(int usage) {
   return 0;
 }
 
+// The keys a layout given in place of the system's names (PlatformKeySetLayout).
+std::vector<PlatformKeyLayoutEntry> sGivenLayout;
+
+const PlatformKeyLayoutEntry* GivenLayoutEntry(PlatformKey key) {
+  for (const PlatformKeyLayoutEntry& entry : sGivenLayout) {
+    if (entry.key == key) return &entry;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 PlatformKey PlatformKeyFromHidUsage(int usage) {
@@ -79,10 +91,20 @@ char PlatformKeyCharacter(PlatformKey key) {
   const int usage = PlatformKeyHidUsage(key);
   if (usage == 0) return '\0';
   if (const int keypad = KeypadCharacter(usage)) return static_cast<char>(keypad);
-  // The layout is known once the video system has read it; before that, the US layout.
-  const platform_detail::SdlLibrary* sdl = platform_detail::LoadedSdl();
-  SDL_Keycode code = sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO)
-                         ? sdl->SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))
-                         : UsCharacter(usage);
-  return code > 0 && code < 128 ? static_cast<char>(code) : '\0';
+  int code = 0;
+  if (const PlatformKeyLayoutEntry* given = GivenLayoutEntry(key)) {
+    code = given->character;
+  } else {
+    // The layout is known once the video system has read it; before that, the US layout.
+    // Character keys' codes are their code points.
+    const platform_detail::SdlLibrary* sdl = platform_detail::LoadedSdl();
+    code = sdl && sdl->SDL_WasInit(SDL_INIT_VIDEO)
+               ? sdl->SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))
+               : UsCharacter(usage);
+  }
+  return code > 0 && code < 256 ? static_cast<char>(static_cast<unsigned char>(code)) : '\0';
+}
+
+void PlatformKeySetLayout(const PlatformKeyLayoutEntry* entries, int count) {
+  sGivenLayout.assign(entries, entries && count > 0 ? entries + count : entries);
 }

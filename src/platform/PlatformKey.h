@@ -39,6 +39,17 @@ PlatformKey PlatformKeyFromHidUsage(int usage);
 int PlatformKeyHidUsage(PlatformKey key);
 
 // The character the key types with the current keyboard layout and no modifier (for
-// letters, the lower-case letter); 0 when it types none or no character below 128.
-// Main thread only.
+// letters, the lower-case letter), as its Latin-1 byte (a code point below 256: 0xE9 for
+// e acute); 0 when it types none or one from 256 on. Main thread only.
 char PlatformKeyCharacter(PlatformKey key);
+
+// One key of a keyboard layout given in place of the system's: the code point it types.
+struct PlatformKeyLayoutEntry {
+  PlatformKey key;
+  int character;  // Unicode code point; 0 for none
+};
+// Gives the keys of the list the characters it names, in place of what the system's layout
+// (or, before the video system is up, the US layout) gives them; an empty list goes back to
+// the system's layout for every key. A keyboard layout cannot be chosen on a test machine:
+// tests give theirs this way. The list is copied. Main thread only.
+void PlatformKeySetLayout(const PlatformKeyLayoutEntry* entries, int count);

@@ -191,7 +191,10 @@ bool PlatformWindow::SetRelativeMouse(bool relative) {
   return Sdl().SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE) == 0;
 }
 
-void PlatformWindow::WarpMouse(int x, int y) { Sdl().SDL_WarpMouseInWindow(mImpl->window, x, y); }
+void PlatformWindow::WarpMouse(int x, int y) {
+  Sdl().SDL_WarpMouseInWindow(mImpl->window, x, y);
+  PlatformEvents::PointerWarped(x, y);
+}
 
 bool PlatformWindow::SetGammaRamp(const uint16_t red[256], const uint16_t green[256],
                                   const uint16_t blue[256]) {

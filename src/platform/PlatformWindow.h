@@ -52,7 +52,8 @@ class PlatformWindow {
   static void* GetGLProcAddress(const char* name);
 
   // Mouse: cursor shown or hidden; relative mode keeps the cursor in place and reports only
-  // movement; Warp moves the cursor to a content-area position.
+  // movement; WarpMouse moves the cursor to a content-area position (the motion the move
+  // itself makes is not handed out as an event: PlatformEvents::PointerWarped).
   static void ShowCursor(bool show);
   static bool SetRelativeMouse(bool relative);
   void WarpMouse(int x, int y);

@@ -56,6 +56,27 @@ constexpr std::array<const char*, BXKeyboard::kKeyCount> BuildKeyNameTable() {
 constexpr std::array<const char*, BXKeyboard::kKeyCount> gbxInputStringTableKey =
     BuildKeyNameTable();
 
+// The upper-case form of a Latin-1 character, as a code point (y diaeresis has its capital
+// outside Latin-1; sharp s and micro have none of their own).
+int UpperCase(int c) {
+  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  return c;
+}
+
+// A one-character name, UTF-8 (code points below 0x800).
+BXString CharacterName(int c) {
+  BXString name;
+  if (c < 0x80) {
+    name += static_cast<char>(c);
+  } else {
+    name += static_cast<char>(0xC0 | c >> 6);
+    name += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return name;
+}
+
 }  // namespace
 
 uint8_t BXKeyboard::m_KeyMap[kKeyCount / 8] = {};
@@ -79,8 +100,7 @@ signed char BXKeyboard::GetKeyAscii(unsigned long code) {
 BXString BXKeyboard::GetKeyName(unsigned long code) {
   if (code >= kKeyCount) return BXString();
   const int c = static_cast<unsigned char>(GetKeyAscii(code));
-  if (c > ' ' && c < 0x7F) {  // printable and not a space
-    return BXString(1, static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-  }
+  // Printable and not a space: the character in upper case.
+  if ((c > ' ' && c < 0x7F) || (c > 0xA0 && c != 0xAD)) return CharacterName(UpperCase(c));
   return bxGetLocalizedString(kStringTable, bxGetInputTableKeyName(code));
 }

@@ -58,6 +58,33 @@ bool ShowCursor(bool show) {
 // Buttons that went down since the last poll (a release before the poll does not undo it).
 bool sWentDown[8] = {};
 
+// Where the program last asked the pointer to be, not yet moved there (WarpPointer).
+struct PointerTarget {
+  bool pending = false;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+PointerTarget sTarget;
+
+// Moves the pointer to the pending target; false (nothing done) without a window or the focus.
+bool WarpToTarget() {
+  Frame frame;
+  if (!sTarget.pending || !BXMouse::m_Focused || !BoundFrame(&frame) || frame.width <= 0 ||
+      frame.height <= 0) {
+    return false;
+  }
+  const auto toWindow = [](int32_t v, int32_t area, int32_t size) {
+    const int64_t p = area > 0 ? int64_t{v} * size / area : v;
+    return static_cast<int32_t>(std::clamp<int64_t>(p, 0, size - 1));
+  };
+  const int32_t x = toWindow(sTarget.x, sTarget.width, frame.width);
+  const int32_t y = toWindow(sTarget.y, sTarget.height, frame.height);
+  sSystem->warp(BXMouse::m_WindowBindRef, frame.x + x, frame.y + y);
+  // The pointer is there now: an earlier move of this frame no longer places the cursor.
+  BXMouse::m_WorkingPointer = {x, y, frame.width, frame.height, false};
+  sTarget.pending = false;
+  return true;
+}
+
 int16_t AddClamped(int16_t a, int32_t b) {
   return static_cast<int16_t>(std::clamp<int32_t>(a + b, INT16_MIN, INT16_MAX));
 }
@@ -86,6 +113,7 @@ void BXMouse::SetSystem(const BXMouseSystem* system) {
 
 void BXMouse::Init(BXMouseMode mode, bool hide, BXWindow* window, bool install) {
   m_Hidden = false;
+  sTarget = {};
   if (hide && ShowCursor(false)) m_Hidden = true;
   SetMode(mode);
   if (install) {
@@ -108,12 +136,23 @@ void BXMouse::SetMode(BXMouseMode mode) {
     // pointer stays where it is, and so does the pointer of another application's focus.
     if (m_PointerFree || !m_Focused) {
       if (BoundFrame(&frame)) sSystem->setRelative(false);
+      WarpToTarget();
     } else if (BoundFrame(&frame)) {
+      sTarget.pending = false;
       sSystem->warp(m_WindowBindRef, frame.x + frame.width / 2, frame.y + frame.height / 2);
       sSystem->setRelative(true);
     }
   }
   m_Mode = mode;
+}
+
+void BXMouse::WarpPointer(int32_t x, int32_t y, int32_t width, int32_t height) {
+  // Another application's pointer is the user's: when the focus comes back it is where the
+  // system put it.
+  sTarget = {m_Focused, x, y, width, height};
+  if (m_Mode == kBXMouseRelative && !m_PointerFree) return;  // held in the middle until freed
+  WarpToTarget();
+  if (m_Mode == kBXMouseAbsolute) sTarget.pending = false;
 }
 
 void BXMouse::SetPointerFree(bool free) {
@@ -132,6 +171,7 @@ void BXMouse::SetWindow(BXWindow* window) {
 }
 
 void BXMouse::Close() {
+  sTarget = {};
   SetMode(kBXMouseAbsolute);
   if (m_Hidden) {
     ShowCursor(true);
@@ -203,7 +243,8 @@ void BXMouse::WindowEventHandler(const PlatformEvent& event) {
     if (m_Mode == kBXMouseRelative) SetMode(kBXMouseRelative);
     if (m_Hidden) ShowCursor(false);
   } else {
-    // Another application has the input: it gets a free, visible cursor.
+    // Another application has the input: it gets a free, visible cursor, left where it is.
+    sTarget.pending = false;
     if (HaveCursor()) {
       sSystem->setRelative(false);
       sSystem->showCursor(true);

@@ -85,6 +85,13 @@ class BXMouse {
   // relative mode it acts at once (once the focus is back, without it), in absolute mode the
   // pointer is free anyway.
   static void SetPointerFree(bool free);
+  // Moves the system's pointer to (x, y) of a width by height area laid over the bound
+  // window's content area (the interface screen; 0 by 0 for window pixels). A free pointer, or
+  // one in absolute mode, moves at once; a captured one stays held in the middle and moves
+  // there when it is freed (a screen that opens centres the cursor before the pointer is
+  // freed for it). Nothing moves without a bound, open window, nor while another application
+  // has the input focus (a move asked then, or still waiting when the focus goes, is dropped).
+  static void WarpPointer(int32_t x, int32_t y, int32_t width, int32_t height);
   // Absolute mode, the cursor shown again when this layer hid it, both handlers removed.
   static void Close();
   // The poll: current state = working state, working state = 0.

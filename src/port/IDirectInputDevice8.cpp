@@ -141,6 +141,10 @@ bool IDirectInputDevice8::GetPointer(int32_t* x, int32_t* y, int32_t* width,
   return true;
 }
 
+void IDirectInputDevice8::SetPointer(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (m_Kind == kMouse) BXMouse::WarpPointer(x, y, width, height);
+}
+
 void IDirectInputDevice8::ReadPad(DIJOYSTATE2* state) const {
   const BXGamePad& pad = *m_GamePad;
   for (uint32_t i = 0; i < m_AxisCount; ++i) {

@@ -43,6 +43,9 @@ class IDirectInputDevice8 : public IUnknown {
   // content area, and that area's size (0 by 0 without a window). False for other devices and
   // when the pointer did not move freely since the poll before.
   bool GetPointer(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
+  // The mouse: moves the system pointer to (x, y) of a width by height area laid over the
+  // window's content area (BXMouse::WarpPointer). Other devices ignore it.
+  void SetPointer(int32_t x, int32_t y, int32_t width, int32_t height);
   // property: kDIPROP_RANGE (a DIPROPRANGE) or kDIPROP_DEADZONE (a DIPROPDWORD) for the axis
   // in bits 8 to 23 of the header's dwObj; anything else, or an axis from 6 on, is ignored.
   uint32_t SetProperty(uint32_t property, const DIPROPHEADER* header);

@@ -9,6 +9,7 @@
 #include "core/VekMatrix.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
+#include "render/VuvDebug.h"
 #include "render/VuvLodData.h"
 #include "render/VuvLodManager.h"
 #include "render/VuvRenderer.h"
@@ -16,6 +17,7 @@
 
 VuvSceneManager* VuvSceneManager::sInstance = nullptr;
 bool VuvSceneManager::sRenderTransObjects = true;
+VuvConsoleVar<bool> VuvSceneManager::sRenderSceneBoxes("render.sceneboxes", false);
 int VuvSceneManager::sMaxNumFarObjects = VuvSceneManager::kMaxFarObjects;
 
 namespace {
@@ -280,9 +282,25 @@ int VuvSceneAABox::Render(uint32_t flags, int mask) {
     const int c = mask == kAllSettled
                       ? mask
                       : sVuvSceneCamera.ClassifyAABB(flags, child->m_vCenter, child->m_vHalfSize, mask);
+    if (VuvSceneManager::sRenderSceneBoxes && mask != kAllSettled &&
+        !(flags & VuvSceneManager::RENDER_REFLECTION) && c == kAllSettled) {
+      child->RenderBox(0, false);
+    }
     if (c != -1) child->Render(flags, c);
   }
   return 0;
+}
+
+int VuvSceneAABox::RenderBox(int depth, bool withSiblings) const {
+  static constexpr VuvColor kOutline(VuvColor::WHITE, 128);
+  int outlined = 0;
+  for (const VuvSceneAABox* box = this; box; box = withSiblings ? box->m_pSibling : nullptr) {
+    VuvDebug::DrawAABB(VekBox(box->m_vCenter - box->m_vHalfSize, box->m_vCenter + box->m_vHalfSize),
+                       kOutline);
+    ++outlined;
+    if (depth > 0 && box->m_pChild) outlined += box->m_pChild->RenderBox(depth - 1, true);
+  }
+  return outlined;
 }
 
 // ---- VuvSceneManager ----

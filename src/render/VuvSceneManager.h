@@ -19,6 +19,7 @@
 
 #include "core/VekHeap.h"
 #include "core/VekVector3.h"
+#include "core/VuvConsoleVar.h"
 
 class VuvCamera;
 class VuvSceneObject;
@@ -46,6 +47,10 @@ class VuvSceneAABox {
   // Strict containment of the object's sphere.
   bool IsInside(const VuvSceneObject* object) const;
   int Render(uint32_t flags, int mask);
+  // Debug outline: this box (and, with withSiblings, every box of its sibling chain) as a
+  // white box of alpha 128 through VuvDebug; while depth is above 0, also the children with
+  // depth - 1. Returns the number of boxes outlined.
+  int RenderBox(int depth, bool withSiblings) const;
   int ObjectCount() const;
   int ChildCount() const;
 
@@ -117,6 +122,9 @@ class VuvSceneManager {
 
   static VuvSceneManager* sInstance;
   static bool sRenderTransObjects;
+  // "render.sceneboxes": a near or far pass outlines each box that culling finds wholly
+  // inside the view one level below a box that was not (VuvSceneAABox::RenderBox).
+  static VuvConsoleVar<bool> sRenderSceneBoxes;
   static int sMaxNumFarObjects;
 
   // Internal to the passes.

@@ -26,16 +26,15 @@ int RunHeld(const char* name, lua_State* L) {
   return status == LuaScriptFactory::kNotFound ? LuaScript::kNotFound : status;
 }
 
-// Reads element index of the table on the top of the stack as a number; anything else reads
-// as 0 with a warning.
+// Reads element index of the table on the top of the stack as a number; anything else names
+// the element in a warning and raises the script error "bad argument sent to Lua API
+// function", which ends the script that read the paths.
 float ReadNumberAt(lua_State* L, int index, const char* path, const char* member) {
   lua_rawgeti(L, -1, index);
-  float value = 0.0f;
-  if (lua_isnumber(L, -1)) {
-    value = float(lua_tonumber(L, -1));
-  } else {
-    VEK_WARN("camera path '%s': %s element %d is not a number; read as 0", path, member, index);
+  if (!lua_isnumber(L, -1)) {
+    VEK_WARN("camera path '%s': %s element %d is not a number", path, member, index);
   }
+  const float value = float(LuaScript::ReadLuaNumber(L, -1));
   lua_pop(L, 1);
   return value;
 }

@@ -63,8 +63,10 @@ class LuaScript {
   // Reads the eight camera paths and hands each to the camera hook.
   static void ReadGlobals(lua_State* L);
   // Reads the global table name as a path into info, then replaces the global by an empty
-  // table. A "Size" above 6 reads 6 keys (warning); a missing or bad element reads as 0
-  // (warning). False when the global is not a table (info holds 0 keys).
+  // table. A "Size" above 6 reads 6 keys (warning); a member or key that is not a table
+  // reads as 0 (warning). A coordinate or time that is not a number raises the script error
+  // "bad argument sent to Lua API function" (call it only from inside a protected call).
+  // False when the global is not a table (info holds 0 keys).
   static bool ReadCamPath(lua_State* L, const char* name, CamPathInfo* info);
 
   // The argument at index for a script function; raises the script error "bad argument sent

@@ -220,7 +220,8 @@ void GameSound::PlayWithFlags(const VekVector3* position, const VekVector3* velo
                               bool streamFireForget, uint8_t flags) const {
   sLastPlayFlags = flags;
   Snd::VoiceVirtual* voice = nullptr;
-  if (mType == kDeferred) Resolve();
+  // A deferred handle resolved now plays as a fire-and-forget call does.
+  if (mType == kDeferred && Resolve()) streamFireForget = true;
   if (CanPlay() && mProperties != 0 && mType == kSound) {
     Snd::Sound::Properties* props = SoundOf(mProperties);
     Snd::Source3D source;

@@ -34,14 +34,15 @@ void GameSoundControllable::StartVoice(const GameSound* sound, const VekVector3*
   }
   if (sound->GetPropertiesValue() == 0) return;
   if (sound->GetPropertiesType() == GameSound::kLayered) {
-    // A layered set has no one voice to control: it is played fire-and-forget, and only where
-    // a position is given.
-    if (!position) return;
+    // A layered set has no one voice to control: it is played fire-and-forget, where a
+    // position is given, else without one.
     Snd::Source3D source;
-    source.position = position;
+    source.position = position ? position : &Snd::Globals::smNullVector;
     source.velocity = velocity ? velocity : &Snd::Globals::smNullVector;
     source.flags |= Snd::Source3D::kPositionLink | Snd::Source3D::kVelocityLink;
-    Snd::SoundLayered::Play(&source, reinterpret_cast<const Snd::SoundLayered::Properties*>(sound->GetPropertiesValue()));
+    Snd::SoundLayered::Play(position ? &source : nullptr,
+                            reinterpret_cast<const Snd::SoundLayered::Properties*>(sound->GetPropertiesValue()));
+    mFlags = kRequested | kPlaying;
     return;
   }
   if (sound->GetPropertiesType() == GameSound::kStream) {

@@ -62,4 +62,29 @@ TEST(PlatformWindow, AClosedWindowsFocusLossLeavesTheForegroundAlone) {
   PlatformEvents::Shutdown();
 }
 
+// The program's own move of the pointer: the window's system reports it as motion, which the
+// queue does not hand out.
+TEST(PlatformWindow, AWarpOfThePointerMakesNoMotionEvent) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  ASSERT_TRUE(PlatformEvents::Init());
+  PlatformEvent e;
+  std::unique_ptr<PlatformWindow> window = PlatformWindow::Create(320, 240, false);
+  ASSERT_NE(window, nullptr);
+  window->Show(true);
+  while (PlatformEvents::Poll(&e)) {}
+  const auto motions = [&] {
+    std::vector<std::pair<int32_t, int32_t>> at;
+    while (PlatformEvents::Poll(&e)) {
+      if (e.type == PlatformEventType::kMouseMotion) at.emplace_back(e.x, e.y);
+    }
+    return at;
+  };
+  for (const auto& [x, y] : {std::pair{100, 80}, std::pair{200, 150}, std::pair{40, 30}}) {
+    window->WarpMouse(x, y);
+    EXPECT_TRUE(motions().empty()) << x << "," << y;
+  }
+  PlatformEvents::Shutdown();
+}
+
 }  // namespace

@@ -82,6 +82,39 @@ TEST_F(BXMouseTest, RelativeModeWarpsToTheMiddleOfTheBoundWindow) {
   EXPECT_EQ(BXMouse::m_Mode, kBXMouseAbsolute);
 }
 
+// The program moves the pointer to a place of the interface screen laid over the window: a free
+// pointer at once, a captured one when it is freed, and none while another application has the
+// focus (not when it comes back either: the pointer is where the system put it).
+TEST_F(BXMouseTest, WarpPointerMovesAFreePointerAndACapturedOneWhenFreed) {
+  BXMouse::SetWindow(&mWindow);
+  BXMouse::Init(kBXMouseRelative, true, nullptr, true);
+  Take();
+  // Captured: held in the middle; the move waits for the pointer's freeing.
+  BXMouse::WarpPointer(160, 120, 640, 480);
+  EXPECT_EQ(Take(), Calls{});
+  BXMouse::SetPointerFree(true);
+  EXPECT_EQ(Take(), (Calls{"free", "warp 300,200"}));  // (100 + 200, 50 + 150)
+  // Free: at once; the right and bottom edges stay inside the window.
+  BXMouse::WarpPointer(640, 480, 640, 480);
+  EXPECT_EQ(Take(), (Calls{"warp 899,649"}));
+  EXPECT_FALSE(BXMouse::m_WorkingPointer.moved);
+  // Another application has the focus: no move, then or at its return.
+  Focus(false);
+  Take();
+  BXMouse::WarpPointer(320, 240, 640, 480);
+  EXPECT_EQ(Take(), Calls{});
+  Focus(true);
+  EXPECT_EQ(Take(), (Calls{"free", "hide"}));
+  // A move still waiting when the pointer is captured again is dropped: it goes to the middle.
+  BXMouse::SetPointerFree(false);
+  Take();
+  BXMouse::WarpPointer(0, 0, 640, 480);
+  Focus(true);
+  BXMouse::SetPointerFree(true);
+  EXPECT_EQ(Take(), (Calls{"warp 500,350", "capture", "hide", "free"}));
+  BXMouse::SetPointerFree(false);
+}
+
 TEST_F(BXMouseTest, AbsolutePositionsAreScreenPositions) {
   BXMouse::SetWindow(&mWindow);
   BXMouse::Init(kBXMouseAbsolute, false, nullptr, true);

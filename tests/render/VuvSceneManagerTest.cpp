@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/VuvCommandConsole.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
+#include "render/VuvDebug.h"
 #include "render/VuvLodData.h"
 #include "render/VuvLodManager.h"
 #include "render/VuvRenderer.h"
@@ -292,6 +296,71 @@ TEST_F(RenderScene, ReflectionPassSkipsUnreflectedObjects) {
   EXPECT_EQ(CallsOf(plain), 0);
   EXPECT_EQ(CallsOf(sorted), 0);
   EXPECT_EQ(CallsOf(mirrored), 1);
+}
+
+// With "render.sceneboxes" on, a pass outlines every child of the root that culling finds
+// wholly inside the view (white, alpha 128, twelve edges); a box crossing a side plane is not
+// outlined, nor is anything in a reflection pass or with the switch off.
+TEST_F(RenderScene, SceneBoxesOutlineTheBoxesWhollyInsideTheView) {
+  struct Group {
+    float x, z;
+  } const groups[] = {{-10, -40}, {-10, -80}, {38, -40}, {30, -80}};  // {38, -40} crosses +X
+  TestObject* crossing = nullptr;
+  for (const Group& g : groups) {
+    for (int k = 0; k < 3; ++k) {
+      TestObject* o = Make({g.x + 0.5f * float(k), 0, g.z});
+      if (g.x == 38) crossing = o;
+    }
+  }
+  manager->_SetupStaticWorld();
+  ASSERT_EQ(manager->GetRoot().ChildCount(), 4);
+  ASSERT_NE(crossing->GetBox(), &manager->GetRoot());
+  auto outlines = [] {
+    std::vector<VekBox> boxes;
+    for (int i = 0; i + 12 <= VuvDebug::GetLineCount(); i += 12) {
+      VekBox box(VekVector3(FLT_MAX, FLT_MAX, FLT_MAX), VekVector3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+      for (int k = i; k < i + 12; ++k) {
+        const VuvDebug::Line line = VuvDebug::GetLine(k);
+        EXPECT_EQ(line.colour, VuvColor(255, 255, 255, 128));
+        for (const VekVector3& p : {line.from, line.to}) {
+          box.min = VekVector3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
+          box.max = VekVector3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+        }
+      }
+      boxes.push_back(box);
+    }
+    EXPECT_EQ(VuvDebug::GetLineCount() % 12, 0);
+    VuvDebug::EndFrame();
+    return boxes;
+  };
+  VuvDebug::EndFrame();
+
+  ASSERT_EQ(VuvCommandConsole::Process(nullptr, "render.sceneboxes 1"), 1);
+  EXPECT_TRUE(VuvSceneManager::sRenderSceneBoxes);
+  manager->_Render(0, nullptr);
+  const std::vector<VekBox> drawn = outlines();
+  std::vector<const VuvSceneAABox*> expected;
+  for (const VuvSceneAABox* c = manager->GetRoot().m_pChild; c; c = c->m_pSibling) {
+    if (c != crossing->GetBox()) expected.push_back(c);
+  }
+  ASSERT_EQ(drawn.size(), expected.size());
+  for (const VuvSceneAABox* box : expected) {
+    const VekVector3 min = box->m_vCenter - box->m_vHalfSize;
+    const VekVector3 max = box->m_vCenter + box->m_vHalfSize;
+    int found = 0;
+    for (const VekBox& d : drawn) {
+      found += d.min.x == min.x && d.min.y == min.y && d.min.z == min.z && d.max.x == max.x &&
+               d.max.y == max.y && d.max.z == max.z;
+    }
+    EXPECT_EQ(found, 1) << "box at " << box->m_vCenter.x << ", " << box->m_vCenter.z;
+  }
+  EXPECT_EQ(CallsOf(crossing), 1);  // the crossing box is still drawn, only not outlined
+
+  manager->_Render(VuvSceneManager::RENDER_REFLECTION, &camera);
+  EXPECT_TRUE(outlines().empty());
+  ASSERT_EQ(VuvCommandConsole::Process(nullptr, "render.sceneboxes 0"), 1);
+  manager->_Render(0, nullptr);
+  EXPECT_TRUE(outlines().empty());
 }
 
 // Objects without a level-of-detail record of their own (shadow proxies) take the default one:

@@ -15,6 +15,7 @@
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "support/LogCapture.h"
 #include "support/TempFile.h"
 #include "ScriptChunkFixture.h"
@@ -336,23 +337,62 @@ TEST_F(ScriptCamPath, SizeAboveSixReadsSixKeys) {
   EXPECT_TRUE(log.Contains("Size 7 is more than 6 keys"));
 }
 
-TEST_F(ScriptCamPath, BadElementsReadAsZeroWithAWarning) {
+TEST_F(ScriptCamPath, MembersAndKeysThatAreNoTablesReadAsZeroWithAWarning) {
   ASSERT_EQ(LuaHelper::DoString(L, R"(
-    Roll = { Size = 2, Vec = {{1, 'x', 3}, 5}, Time = {1, {}} }
+    Roll = { Size = 2, Vec = {{1, 2, 3}, 5}, Time = {1, 2} }
     Neg = { Size = -3 })"), 0);
   CamPathInfo info{};
   ASSERT_TRUE(LuaScript::ReadCamPath(L, "Roll", &info));
   EXPECT_EQ(info.Size, 2);
-  EXPECT_EQ(info.Vec[0].x, 1.0f);
-  EXPECT_EQ(info.Vec[0].y, 0.0f);
+  EXPECT_EQ(info.Vec[0].y, 2.0f);
   EXPECT_EQ(info.Vec[1].x, 0.0f);
-  EXPECT_EQ(info.Time[1], 0.0f);
-  EXPECT_TRUE(log.Contains("Vec element 2 is not a number"));
+  EXPECT_EQ(info.Time[1], 2.0f);
+  EXPECT_TRUE(log.Contains("Vec key 2 is not a table"));
   EXPECT_TRUE(log.Contains("Slope is not a table"));
   ASSERT_TRUE(LuaScript::ReadCamPath(L, "Neg", &info));
   EXPECT_EQ(info.Size, 0);
   EXPECT_FALSE(LuaScript::ReadCamPath(L, "NotThere", &info));
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A coordinate or time that is not a number, met while an interface script runs "globals":
+// the script error ends that script; the paths read before it reached the camera.
+TEST_F(ScriptCamPath, ANonNumericCoordinateOrTimeEndsTheScriptThatRanGlobals) {
+  struct Case {
+    const char* crouch;   // the third path, after RollLeft and RollRight
+    const char* warning;  // names the element
+  };
+  const Case cases[] = {
+      {"Crouch = { Size = 1, Vec = {{1, 'x', 3}} }", "Crouch': Vec element 2 is not a number"},
+      {"Crouch = { Size = 1, Vec = {{1, 2, 3}}, Slope = {{0, 0, 0}}, Ore = {{0, 0, 0}},"
+       " RSlope = {{1, 2}} }",
+       "Crouch': RSlope element 3 is not a number"},
+      {"Crouch = { Size = 2, Time = {0, {}} }", "Crouch': Time element 2 is not a number"},
+  };
+  static std::vector<int> received;
+  LuaScript::Hooks hooks;
+  hooks.setCamPath = [](LuaScript::CamPath path, const CamPathInfo&) {
+    received.push_back(int(path));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.crouch);
+    LuaScript::SetHooks(hooks);
+    received.clear();
+    log.Clear();
+    LuaScript ifScript;
+    lua_State* S = ifScript.GetState();
+    LuaHelper::Register(S, "ScriptCB_DoFile", Lua_Callbacks::ScriptCB_DoFile);
+    ASSERT_TRUE(script_test::ReadScript(ScriptChunk("globals", c.crouch), true));
+    ASSERT_TRUE(script_test::ReadScript(
+        ScriptChunk("iface", "ScriptCB_DoFile('globals') reached = 'yes'"), true));
+    EXPECT_EQ(ifScript.LoadScript("iface"), LUA_ERRRUN);
+    EXPECT_EQ(Global(S, "reached"), "<none>");
+    EXPECT_TRUE(log.Contains(c.warning));
+    EXPECT_TRUE(log.Contains("bad argument sent to Lua API function"));
+    EXPECT_EQ(received, (std::vector<int>{LuaScript::kRollLeft, LuaScript::kRollRight}));
+    LuaScript::SetHooks({});
+    LuaScriptFactory::Cleanup();
+  }
 }
 
 TEST_F(ScriptCamPath, GlobalsInAnyCaseHandsAllEightPathsToTheCamera) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "OfflineSound.h"
+#include "core/VekError.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
@@ -114,6 +115,25 @@ TEST(SndEngine, SndEngineCloseJoinsTheUpdateAndFileThreads) {
   EXPECT_FALSE(Snd::Engine::HasOutput());
   EXPECT_FALSE(Snd::EngineBase::smOpened);
   PlatformAudio::SetDeviceless(false);
+}
+
+// The soft output's renderer starts the update thread before the engine base makes its voices
+// and streams: they are made while the thread stands still, and it runs again afterwards.
+TEST(SndEngine, SndEngineOpensItsVoicesWhileTheUpdateThreadStandsStill) {
+  static int asserts = 0;
+  asserts = 0;
+  VekSetAssertHook([](const char*, int, const char*) { ++asserts; });
+  PlatformAudio::SetDeviceless(true);
+  for (const uint32_t mix : {Snd::Engine::kMixSoftware, Snd::Engine::kMixHardware}) {
+    ASSERT_TRUE(Snd::Engine::Open(nullptr, mix, false, 100.0f, false, 44100, 32, nullptr)) << mix;
+    EXPECT_TRUE(Snd::EngineBase::smOpened);
+    EXPECT_TRUE(Snd::Engine::GetThreadUpdate().IsStarted()) << mix;
+    EXPECT_FALSE(Snd::Engine::GetThreadUpdate().IsStill()) << mix;  // resumed
+    Snd::Engine::Close();
+  }
+  PlatformAudio::SetDeviceless(false);
+  VekSetAssertHook(nullptr);
+  EXPECT_EQ(asserts, 0);
 }
 
 // Made before the engine opens, it is destroyed at exit after what the engine registers

@@ -221,7 +221,7 @@ TEST_F(SndSoundLayeredTest, OwnedLayersFollowTheLastRequestAndRestartFromTheirDe
   EXPECT_EQ(empty.transport.GetCurrentPlayState(), PS::kStopped);
 }
 
-TEST_F(SndSoundLayeredTest, AHandleNamesALayeredSetAndPlaysItOnlyWithAPosition) {
+TEST_F(SndSoundLayeredTest, AHandleNamesALayeredSetAndPlaysItPositionallyOrByAControllable) {
   GameSoundEngine::gSoundEnabled = true;
   GameSound handle;
   handle.SetID("pos3d");
@@ -236,11 +236,34 @@ TEST_F(SndSoundLayeredTest, AHandleNamesALayeredSetAndPlaysItOnlyWithAPosition) 
   EXPECT_EQ(Layered::FireForgetLayer::GetPendingCount(), 1u);
 
   GameSoundControllable controlled;
-  controlled.Play(&handle, nullptr, nullptr, true);  // no position: nothing
-  EXPECT_EQ(Active(), 1u);
   controlled.Play(&handle, &where, nullptr, true);
   EXPECT_EQ(Active(), 2u);
   EXPECT_EQ(Layered::FireForgetLayer::GetPendingCount(), 2u);
+  EXPECT_EQ(controlled.GetFlags(), GameSoundControllable::kPlaying);
+  EXPECT_EQ(controlled.GetVoiceVirtual(), nullptr);  // no voice is held
+}
+
+// A controllable given no position plays the set without one: the layer due at once now, the
+// delayed one when its time comes, and never where a slot's earlier layer was triggered.
+TEST_F(SndSoundLayeredTest, AControllableWithoutAPositionPlaysTheLayersWithoutOne) {
+  GameSoundEngine::gSoundEnabled = true;
+  for (uint32_t i = 0; i < Layered::kFireForgetLayers; ++i) PlayAt("soon");
+  Layered::FireForgetLayer::StopAll();  // every slot free again, each with a source at `where`
+  ASSERT_EQ(Active(), 0u);
+  GameSound handle;
+  handle.SetID("pos3d");
+  GameSoundControllable controlled;
+  controlled.Play(&handle, nullptr, nullptr, true);
+  EXPECT_EQ(Active(), 1u);
+  EXPECT_EQ(Layered::FireForgetLayer::GetPendingCount(), 1u);
+  Layered::UpdateAll(0.5f);
+  Layered::UpdateAll(0.1f);
+  ASSERT_EQ(Active(), 2u);
+  uint32_t atOldTrigger = 0;
+  Snd::VoiceVirtualManager::ForEach(Snd::EngineBase::smVoiceVirtualManager.GetActiveList(), [&](Snd::VoiceVirtual* v) {
+    atOldTrigger += v->source3D.position && *v->source3D.position == where;
+  });
+  EXPECT_EQ(atOldTrigger, 0u);
 }
 
 }  // namespace snd_sound_layered_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include <vector>
@@ -148,12 +149,15 @@ TEST_F(SndSoundStream, SndSoundStreamAHandlesPlayHonoursItsFlagAndKeepsCopiesOfT
       {"a handle, not positional", "flat_set", false, false, false, false},
       {"a controllable, fire-and-forget", "placed_set", true, true, true, true},
       {"a controllable, at once", "placed_set", false, true, false, true},
+      // Resolved only as it plays, a deferred handle plays fire-and-forget whatever was asked.
+      {"a deferred handle", "placed_set defer", false, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameSound sound;
     sound.SetID(c.set);
-    ASSERT_EQ(sound.GetPropertiesType(), GameSound::kStream);
+    ASSERT_EQ(sound.GetPropertiesType(),
+              std::strchr(c.set, ' ') ? GameSound::kDeferred : GameSound::kStream);
     GameSoundControllable controllable;
     {
       auto at = std::make_unique<VekVector3>(3.0f, 0.0f, 4.0f);

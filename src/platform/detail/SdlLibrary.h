@@ -32,7 +32,8 @@ namespace platform_detail {
   X(SDL_JoystickNumButtons) X(SDL_JoystickNumHats) X(SDL_JoystickOpen)                           \
   X(SDL_JoystickPathForIndex) X(SDL_JoystickSetVirtualAxis) X(SDL_JoystickSetVirtualButton)      \
   X(SDL_JoystickSetVirtualHat) X(SDL_JoystickUpdate) X(SDL_NumJoysticks) X(SDL_OpenAudioDevice)  \
-  X(SDL_PauseAudioDevice) X(SDL_PollEvent) X(SDL_Quit) X(SDL_QuitSubSystem)                      \
+  X(SDL_PauseAudioDevice) X(SDL_PeepEvents) X(SDL_PollEvent) X(SDL_PumpEvents) X(SDL_Quit)       \
+  X(SDL_QuitSubSystem)                                                                           \
   X(SDL_SetRelativeMouseMode) X(SDL_SetWindowDisplayMode) X(SDL_SetWindowFullscreen)             \
   X(SDL_SetWindowGammaRamp) X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_SetWindowTitle)  \
   X(SDL_ShowCursor) X(SDL_ShowMessageBox) X(SDL_ShowWindow) X(SDL_WarpMouseInWindow)             \

@@ -325,7 +325,11 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
   std::memset(gSampleRAMBitmap, 0, sizeof gSampleRAMBitmap);
   EngineBase::smSoundRAMAllocator.Initialize(smSampleRAM, EngineBase::kSoundMemorySize,
                                              EngineBase::kSoundMemoryEntrySize, gSampleRAMBitmap);
+  // The soft output's renderer may be running passes already: the voices and streams are
+  // made while it stands still.
+  gThreadUpdate.Pause(false);
   EngineBase::Open();
+  gThreadUpdate.Resume();
   // Voices beyond what the device gives are locked and out of the voice manager.
   const uint32_t usable = smMixConfig == kMixHardware ? std::min(hardwareBuffers - 8, EngineBase::kVoiceCount)
                                                       : voiceCount;

@@ -201,6 +201,8 @@ void LoadClass(VekFileChunk& chunk, bool single, ObjectFunction fn, void* user) 
 
 bool EngineBase::Open() {
   if (smOpened) return true;
+  // The update thread's renderers read the voices and streams made here.
+  VEK_ASSERT(Engine::GetThreadUpdate().IsStill());
   smVoices = reinterpret_cast<Voice*>(gVoiceStorage);
   for (uint32_t i = 0; i < kVoiceCount; ++i) {
     new (&smVoices[i]) Voice;

@@ -241,15 +241,20 @@ void SoundLayered::RemoveAll() {
 
 // --- Fire-and-forget ---------------------------------------------------------------------------
 
-float SoundLayered::LayerPriority(const Layer& layer, Source3D& source) {
+float SoundLayered::LayerPriority(const Layer& layer, Source3D* source) {
   SourceTransport fresh;
   fresh.RequestPlayState(SourceTransport::kPlaying);
   const Sound::Properties& s = *layer.sound;
   const Bus* bus = s.bus ? s.bus : Bus::smRootBus;
-  return s.virtualValues.CalculatePriority(fresh, s.values, source, nullptr, bus->GetFinalGain(), true);
+  if (!source) {  // no distance to weigh: the sound's own gain
+    return s.virtualValues.CalculatePriority(SourceTransport::kPlaying, 0.0f, true,
+                                             s.values.source.gain * bus->GetFinalGain());
+  }
+  return s.virtualValues.CalculatePriority(fresh, s.values, *source, nullptr, bus->GetFinalGain(), true);
 }
 
 void FireForgetLayer::Play(FireForgetLayer& slot, Source3D* source, const Layer* layer, float priority) {
+  slot.positional = source != nullptr;
   if (source) {
     slot.source = *source;
     slot.position = source->position ? *source->position : Globals::smNullVector;
@@ -263,10 +268,12 @@ void FireForgetLayer::Play(FireForgetLayer& slot, Source3D* source, const Layer*
   slot.delay = layer->DrawDelay();
   List::Remove(slot);
   smActiveList.AddTail(slot);
-  if (priority == 0.0f) {
+  if (priority == 0.0f && slot.positional) {
     slot.source.properties = &layer->sound->values.properties3D;
-    priority = LayerPriority(*layer, slot.source);
+    priority = LayerPriority(*layer, &slot.source);
     slot.source.properties = nullptr;
+  } else if (priority == 0.0f) {
+    priority = LayerPriority(*layer, nullptr);
   }
   slot.priority = priority;
 }
@@ -286,16 +293,18 @@ uint32_t FireForgetLayer::GetPendingCount() {
 }
 
 void SoundLayered::Play(Source3D* source, const Properties* properties) {
-  if (!smIsOpen || !source || !properties) return;
+  if (!smIsOpen || !properties) return;
   properties->ForEachLayer([source](const Layer& layer) {
     Sound::Properties* sound = layer.sound;
     if (layer.delay == 0.0f) {  // only exactly 0 bypasses the slots; the variation is not drawn
       Sound::Play(sound->Is3D() ? source : nullptr, sound, nullptr, nullptr, true);
       return;
     }
-    source->properties = &sound->values.properties3D;
-    source->flags |= Source3D::kSearchListener;
-    source->DetermineClosestListener();
+    if (source) {
+      source->properties = &sound->values.properties3D;
+      source->flags |= Source3D::kSearchListener;
+      source->DetermineClosestListener();
+    }
     FireForgetLayer* slot = nullptr;
     float priority = 0.0f;
     if (!smInactiveList.IsEmpty()) {
@@ -303,14 +312,14 @@ void SoundLayered::Play(Source3D* source, const Properties* properties) {
     } else {
       // Every slot pending: the weakest (the first of equal weakest) gives way to a strictly
       // stronger layer; otherwise this layer is dropped.
-      priority = LayerPriority(layer, *source);
+      priority = LayerPriority(layer, source);
       for (List::Node* n = smActiveList.GetFirst(); n != smActiveList.GetTerminator(); n = n->next) {
         auto* s = static_cast<FireForgetLayer*>(n);
         if (s->priority < priority && (!slot || s->priority < slot->priority)) slot = s;
       }
     }
     if (slot) FireForgetLayer::Play(*slot, source, &layer, priority);
-    source->properties = nullptr;
+    if (source) source->properties = nullptr;
   });
 }
 
@@ -321,7 +330,8 @@ void SoundLayered::FireDue(float dt) {
     auto* slot = static_cast<FireForgetLayer*>(n);
     if (slot->elapsed >= slot->delay) {
       Sound::Properties* sound = slot->layer->sound;
-      Sound::Play(sound->Is3D() ? &slot->source : nullptr, sound, nullptr, nullptr, true);
+      Sound::Play(sound->Is3D() && slot->positional ? &slot->source : nullptr, sound, nullptr,
+                  nullptr, true);
       List::Remove(*slot);
       smInactiveList.AddTail(*slot);
     }
@@ -336,6 +346,7 @@ bool SoundLayered::Open() {
     slot.position = slot.velocity = Globals::smNullVector;
     slot.elapsed = slot.delay = slot.priority = 0.0f;
     slot.source = Source3D();
+    slot.positional = false;
     slot.layer = nullptr;
     smInactiveList.AddTail(slot);
   }

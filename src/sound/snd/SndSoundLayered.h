@@ -114,10 +114,12 @@ class SoundLayered {
     float delay = 0.0f;
     float priority = 0.0f;
     Source3D source;
+    bool positional = false;  // filled with a source: its layer sounds where the source was
     const Properties::Layer* layer = nullptr;
 
-    // Fills the slot (a null source keeps the slot's previous one), draws its delay and makes
-    // it the newest pending slot; priority 0 is computed at the source.
+    // Fills the slot, draws its delay and makes it the newest pending slot; priority 0 is
+    // computed at the source. Without a source the layer sounds without a position (never at
+    // the position of the slot's previous layer).
     static void Play(FireForgetLayer& slot, Source3D* source, const Properties::Layer* layer, float priority);
     // Cancels every pending layer; layers already sounding go on.
     static void StopAll();
@@ -125,13 +127,15 @@ class SoundLayered {
   };
   static constexpr uint32_t kFireForgetLayers = 64;
 
-  // Fire-and-forget play of every layer of the set at the source (which must not be null).
+  // Fire-and-forget play of every layer of the set at the source; without a source (a
+  // controllable sound given no position) the layers sound without a position.
   static void Play(Source3D* source, const Properties* properties);
   static bool Open();
   static void Close();
   static bool IsOpen() { return smIsOpen; }
-  // The priority the layer's sound would start with at the source now.
-  static float LayerPriority(const Properties::Layer& layer, Source3D& source);
+  // The priority the layer's sound would start with at the source now (null: without a
+  // position).
+  static float LayerPriority(const Properties::Layer& layer, Source3D* source);
 
   SourceTransport transport;
 

@@ -125,6 +125,8 @@ class ThreadUpdate : public Thread {
   static void Complete(ThreadUpdate* thread, void* semaphore);
 
   bool HasLock() const { return mLock.IsValid(); }
+  // True while no pass can run: no thread, or a caller holds it between Pause and Resume.
+  bool IsStill() const { return !mLock.IsValid() || !mRunning; }
   uint32_t GetObjectCount() const { return mObjects.GetCount(); }
 
   // Tests only: from now on (until switched off, with no object registered) no thread is

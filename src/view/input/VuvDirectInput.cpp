@@ -24,6 +24,9 @@ class PortDevice final : public VuvDirectInputDevice {
   bool GetPointer(int32_t* x, int32_t* y, int32_t* width, int32_t* height) override {
     return mDevice->GetPointer(x, y, width, height);
   }
+  void SetPointer(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    mDevice->SetPointer(x, y, width, height);
+  }
   uint32_t SetDataFormat(const void* format) override { return mDevice->SetDataFormat(format); }
   uint32_t SetCooperativeLevel(uint32_t flags) override {
     return mDevice->SetCooperativeLevel(nullptr, flags);

@@ -29,6 +29,9 @@ class VuvDirectInputDevice {
                           int32_t* /*height*/) {
     return false;
   }
+  // The mouse: moves the system pointer to (x, y) of a width by height area laid over the
+  // window's content area (the interface screen). Other devices ignore it.
+  virtual void SetPointer(int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/) {}
   virtual uint32_t SetDataFormat(const void* format) = 0;
   // flags: 5 exclusive foreground, 6 non-exclusive foreground, 22 non-exclusive foreground
   // without the system key.

@@ -1,6 +1,7 @@
 #include "view/input/VuvKeyboard.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/VekUnicode.h"
 #include "core/VekValues.h"
@@ -246,7 +247,10 @@ bool VuvKeyboard::pcGetKeyName(uint8_t dik, uint16_t* out, int length) const {
   if (mac == kNoMacKey || !out || length <= 0) return false;
   const BXString name = BXKeyboard::GetKeyName(mac);
   if (name.empty()) return false;
-  VekUnicode::ustrncnv(out, name.c_str(), static_cast<unsigned int>(length));
+  // The name is UTF-8: a key can be named by a character from 128 on ("\xC3\x89").
+  uint16_t wide[256];
+  if (!VekUnicode::FromUtf8(name.c_str(), wide, std::size(wide))) return false;
+  VekUnicode::ustrncpy(out, wide, static_cast<unsigned int>(length - 1));
   out[length - 1] = 0;
   return true;
 }

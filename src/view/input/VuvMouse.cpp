@@ -83,15 +83,23 @@ void VuvMouse::Release() {
   mAcquired = false;
 }
 
-void VuvMouse::SetCursorPos(int32_t x, int32_t y) {
+void VuvMouse::PlaceCursor(int32_t x, int32_t y) {
   mCursorX = ClampTo(x, VuvInterfaceScreen::GetScreenWidth());
   mCursorY = ClampTo(y, VuvInterfaceScreen::GetScreenHeight());
   SKRenderer::SetCursorPos(float(mCursorX), float(mCursorY));
 }
 
+void VuvMouse::SetCursorPos(int32_t x, int32_t y) {
+  PlaceCursor(x, y);
+  if (mDevice && !VuvInputManager::isReadingJournal) {
+    mDevice->SetPointer(mCursorX, mCursorY, int32_t(VuvInterfaceScreen::GetScreenWidth()),
+                        int32_t(VuvInterfaceScreen::GetScreenHeight()));
+  }
+}
+
 void VuvMouse::MoveCursor(int32_t dx, int32_t dy) {
-  SetCursorPos(static_cast<int32_t>(std::clamp<int64_t>(int64_t{mCursorX} + dx, 0, INT32_MAX)),
-               static_cast<int32_t>(std::clamp<int64_t>(int64_t{mCursorY} + dy, 0, INT32_MAX)));
+  PlaceCursor(static_cast<int32_t>(std::clamp<int64_t>(int64_t{mCursorX} + dx, 0, INT32_MAX)),
+              static_cast<int32_t>(std::clamp<int64_t>(int64_t{mCursorY} + dy, 0, INT32_MAX)));
 }
 
 void VuvMouse::IgnoreHeld() {
@@ -156,8 +164,8 @@ void VuvMouse::Update(float) {
     // Window pixels to interface pixels (a window of another size than the screen's).
     const int64_t x = pointer[3] > 0 ? int64_t{pointer[1]} * w / pointer[3] : pointer[1];
     const int64_t y = pointer[4] > 0 ? int64_t{pointer[2]} * h / pointer[4] : pointer[2];
-    SetCursorPos(static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
-                 static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
+    PlaceCursor(static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+                static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
   }
   // The accumulated wheel wraps as a 32-bit count: a replayed record read out of step may hold
   // any value.

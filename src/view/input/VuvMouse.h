@@ -28,7 +28,9 @@ class VuvMouse {
   void Release();
   bool Exists() const { return mDevice != nullptr; }
   void Update(float dt);
-  // Cursor <- (x, y) clamped to the full-screen interface screen; the renderer's cursor too.
+  // Cursor <- (x, y) clamped to the full-screen interface screen; the renderer's cursor too,
+  // and the system's pointer is moved there (not in playback), so that its next move starts
+  // from the new place (a screen that centres the cursor).
   void SetCursorPos(int32_t x, int32_t y);
   // Moves the cursor by (dx, dy), clamped (the stick of a pad moves it too).
   void MoveCursor(int32_t dx, int32_t dy);
@@ -44,6 +46,9 @@ class VuvMouse {
   bool mAcquired = false;
 
  private:
+  // Cursor <- (x, y) clamped, the renderer's cursor too; the system's pointer stays.
+  void PlaceCursor(int32_t x, int32_t y);
+
   uint8_t mPort = 0;
   uint32_t mHeldOver = 0;  // buttons down since before IgnoreHeld, read as up until released
   VuvDirectInputDevice* mDevice = nullptr;

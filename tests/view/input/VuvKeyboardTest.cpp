@@ -3,6 +3,10 @@
 
 #include "tests/view/input/InputTestFixture.h"
 
+#include "core/VekUnicode.h"
+#include "port/BXBundleStrings.h"
+#include "port/BXKeyboard.h"
+
 namespace {
 
 class InputKeyboard : public InputTest {
@@ -135,6 +139,52 @@ TEST_F(InputKeyboard, ReturnTypesLineFeedAndNumLockIsNeverDown) {
   Key(kKeyReturn, false);
   Key(kKeyNumLock, false);
   Frame();
+}
+
+// A layout whose keys type characters from 128 on: typing gives the character's byte, and
+// the key is named by the character in upper case, not by its table name.
+TEST_F(InputKeyboard, KeysTypingCharactersFrom128OnAreNamedByThem) {
+  struct Case {
+    PlatformKey key;
+    int character;  // what the layout gives the key
+    uint16_t name;  // the name's one unit; 0 when the key keeps its table name
+  } cases[] = {
+      {kKeySemicolon, 0xF6, 0xD6},     // o diaeresis
+      {kKeyQuote, 0xE4, 0xC4},         // a diaeresis
+      {kKeyLeftBracket, 0xFC, 0xDC},   // u diaeresis
+      {kKeyMinus, 0xDF, 0xDF},         // sharp s has no capital of its own
+      {kKeyEquals, 0xFF, 0x178},       // y diaeresis: its capital lies outside Latin-1
+      {kKeyBackquote, 0xA7, 0xA7},     // section sign
+      {kKeyRightBracket, 0xA0, 0},     // no-break space: a space
+      {kKeyBackslash, 0x44F, 0},       // a letter beyond Latin-1 types nothing here
+  };
+  std::vector<PlatformKeyLayoutEntry> layout;
+  for (const Case& c : cases) layout.push_back({c.key, c.character});
+  PlatformKeySetLayout(layout.data(), int(layout.size()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.key));
+    const uint8_t dik = VuvKeyboard::sVuvKeyMap[c.key];
+    recorder.events.clear();
+    Key(c.key, true);
+    Frame();
+    Key(c.key, false);
+    Frame();
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(std::get<1>(recorder.events[0]), c.character < 256 ? c.character : 0);
+    uint16_t name[32];
+    ASSERT_TRUE(Keyboard().pcGetKeyName(dik, name, 32));
+    if (c.name != 0) {
+      EXPECT_EQ(name[0], c.name);
+      EXPECT_EQ(name[1], 0);
+    } else {
+      const BXString table = bxGetLocalizedString("BXInputStringTable",
+                                                  bxGetInputTableKeyName(c.key));
+      EXPECT_EQ(VekUnicode::ustrlen(name), table.size());
+    }
+  }
+  PlatformKeySetLayout(nullptr, 0);
+  // Back on the system's layout the keys type their own characters again.
+  EXPECT_EQ(Keyboard().pcGetAsciiValue(VuvKeyboard::sVuvKeyMap[kKeySemicolon]), ';');
 }
 
 TEST_F(InputKeyboard, KeyMapsAreInverseWhereTheKeysAreShared) {

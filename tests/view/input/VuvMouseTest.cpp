@@ -2,6 +2,11 @@
 // whose stick moves the cursor, hat readings, and the substitute devices of a no-render run.
 
 #include "tests/view/input/InputTestFixture.h"
+
+#include <string>
+#include <vector>
+
+#include "port/BXWindow.h"
 #include "render/SKRenderer.h"
 #include "view/input/FakeDirectInput.h"
 
@@ -105,6 +110,54 @@ TEST_F(InputMouse, AnAbsolutePointerMovePlacesTheCursor) {
   Frame();
   EXPECT_EQ(Mouse().mCursorX, int(kWidth));
   EXPECT_EQ(Mouse().mCursorY, 0);
+}
+
+// A screen that centres the cursor (the pause menu) moves the free system pointer there too, so
+// that the pointer's next move goes on from the middle; motion and the stick move only the
+// game's cursor.
+TEST_F(InputMouse, SetCursorPosMovesTheSystemPointerWithIt) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  static constexpr BXMouseSystem kWindowSystem = {
+      [](BXWindow*, int* x, int* y, int* w, int* h) {  // an 800x600 window at (100, 50)
+        *x = 100, *y = 50, *w = 800, *h = 600;
+        return true;
+      },
+      [](BXWindow*, int x, int y) { calls.push_back(std::to_string(x) + "," + std::to_string(y)); },
+      [](bool) {}, [](bool) {}};
+  struct SystemInstalled {
+    SystemInstalled() { BXMouse::SetSystem(&kWindowSystem); }
+    ~SystemInstalled() {
+      BXMouse::SetPointerFree(false);
+      BXMouse::Close();
+      BXMouse::WindowDestroyed(BXMouse::m_WindowBindRef);
+      BXMouse::SetSystem(nullptr);
+    }
+  } installed;
+  BXWindow window(800, 600, false);
+  BXMouse::SetWindow(&window);
+  StartDevices();
+  calls.clear();
+  BXMouse::SetPointerFree(true);  // a screen that takes clicks is open
+  ASSERT_TRUE(PlatformEvents::PostMousePosition(100, 100));
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, 80);  // window pixels to the 640x480 interface screen
+  EXPECT_EQ(Mouse().mCursorY, 80);
+  EXPECT_TRUE(calls.empty());
+
+  Mouse().SetCursorPos(int32_t(kWidth / 2), int32_t(kHeight / 2));
+  EXPECT_EQ(calls, (std::vector<std::string>{"500,350"}));  // the window's middle
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, 320);
+  EXPECT_EQ(Mouse().mCursorY, 240);
+  ASSERT_TRUE(PlatformEvents::PostMousePosition(405, 305));  // the pointer's next small move
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, 324);
+  EXPECT_EQ(Mouse().mCursorY, 244);
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(6, -4));
+  Frame();
+  Mouse().MoveCursor(3, 3);
+  EXPECT_EQ(calls.size(), 1u);
 }
 
 // The loss of the foreground releases the mouse (Remove); the next frame takes it again, so
