@@ -111,6 +111,7 @@ int WatchedHostDest() { return RunsRelayOrReplica() ? NetComm::kHostBase : OwnHo
 void EndLoad() {
   delete NetLobby::loadGame;
   NetLobby::loadGame = nullptr;
+  VEK_WARNING(VuvWarning::kInform, "network: every machine in play has loaded the mission; play starts");
   NetCommP::GetLastRecv(OwnHostDest()) = NetComm::GetTime();
   NoteFreshHost();
   // On a host, each player's silence counts from here too: while loading, his machine sent only
