@@ -111,6 +111,7 @@ int WatchedHostDest() { return RunsRelayOrReplica() ? NetComm::kHostBase : OwnHo
 void EndLoad() {
   delete NetLobby::loadGame;
   NetLobby::loadGame = nullptr;
+  VEK_WARNING(VuvWarning::kInform, "network: every machine in play has loaded the mission; play starts");
   NetCommP::GetLastRecv(OwnHostDest()) = NetComm::GetTime();
   NoteFreshHost();
   // On a host, each player's silence counts from here too: while loading, his machine sent only
@@ -573,6 +574,21 @@ void NetGame::SendClient() {
   if (NetLobby::postLoadJoinGame != nullptr) NetLobby::postLoadJoinGame->Update();
   AdjustClock();
   NetQOS::Update(false);
+  // Between the end of its load and the host's first update this machine's player is not in
+  // play yet: a host lets a player in only once a packet scrambled with his key shows that his
+  // machine hears it (its acknowledgements, unscrambled, anybody may send). A mini move with
+  // the sticks at rest says so every kMiniMoveSeconds until the updates come.
+  if (!IsHostLike() && NetLobby::loadGame == nullptr && !IsReadyToPlay() && NetComm::GetLocalIndex(0) >= 0 &&
+      NetComm::IsConnected(NetComm::kHostBase)) {
+    if (now < s.miniMoveTime) return;
+    s.miniMoveTime = now + kMiniMoveSeconds;
+    NetPktGroup proof;
+    proof.BeginWrite();
+    proof.WriteBits(1, 1);
+    for (int axis = 0; axis < 4; ++axis) proof.WriteFixed(0.0f, -1.0f, 1.0f, 3);
+    NetComm::Send(NetComm::kHostBase, kPktMoves, &proof);
+    return;
+  }
   if (s.clientTurnNumber <= s.sendTurnNumber) return;
   if (!IsHostLike() && GameOverHere() && IsGameOver()) s.netGameOver = true;
   NetPktGroup group;

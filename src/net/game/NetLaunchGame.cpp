@@ -23,16 +23,16 @@ constexpr int kLaunchSlots = NetComm::kMaxPlayers;
 constexpr int kLaunchHost = NetComm::kHostBase;
 constexpr float kLoadLimit = 60.0f;  // network time since the mission's start
 
-// A machine that joins during play proves that it hears this host only with its move packets,
-// scrambled with the key its first ShellUpdate brought it: its launch and load acknowledgements
-// are unscrambled, and anybody may send them from any address. Its machine sends moves only once
-// an update has reached it, so a load acknowledgement still puts the player into play; but one
-// whose machine sends nothing keyed within kProveSeconds of that is taken out of play and his
-// slot freed (its address barred as an unanswered admission's), so forged acknowledgements keep
-// no one in play, nor hold a match's end, past that. Acknowledgements are answered at a falling
-// pace (at once, then after kFirstAnswerGap, doubling to kLastAnswerGap), so forged ones cost the
-// host less than they bring; a real machine acknowledges until it has its answer, and a lost one
-// is sent again.
+// A machine that joins during play proves that it hears this host only with a packet scrambled
+// with the key its first ShellUpdate brought it: its launch and load acknowledgements are
+// unscrambled, and anybody may send them from any address. So a load acknowledgement gets the
+// Load that ends the machine's load, and the player plays only once a keyed packet of his
+// machine has come after it (a machine whose load is over sends mini moves until its first
+// update comes); without one within kProveSeconds of the first Load his slot is freed (and its
+// address barred as an unanswered admission's). Forged acknowledgements thus put no one into
+// play. They are answered at a falling pace (at once, then after kFirstAnswerGap, doubling to
+// kLastAnswerGap), so they cost the host less than they bring; a real machine acknowledges until
+// it has its answer, and a lost one is sent again.
 constexpr float kProveSeconds = 5.0f;
 constexpr float kFirstAnswerGap = 0.5f;
 constexpr float kLastAnswerGap = 4.0f;
@@ -300,8 +300,7 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
   uint64_t mRejoinWarned = 0;  // players whose address sent a Join while they played
   bool mCancelled = false;
   // Per slot, for a machine on its way into play: the pace of the answers to its launch and
-  // load acknowledgements, and when it went into play while nothing keyed has come from it
-  // since (-1: none).
+  // load acknowledgements, and when its first Load went (-1: none yet).
   AnswerPace mLaunchPace[kLaunchSlots];
   AnswerPace mLoadPace[kLaunchSlots];
   float mLoadSent[kLaunchSlots];
@@ -310,6 +309,7 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
     mLoadPace[p] = AnswerPace{};
     mLoadSent[p] = -1.0f;
   }
+  void Play(int s);
 };
 
 CNetPostLoadHostGame::~CNetPostLoadHostGame() {
@@ -421,37 +421,29 @@ void CNetPostLoadHostGame::Update() {
     NetPacket::Free(p);
     // A late joiner that has loaded, or a player of the session's last mission that loaded
     // the rotation's next one (a later mission starts with the host's own slot alone): both
-    // play from here, and the Load that confirms it is sent again, at the answers' pace, while
-    // the player asks. Slots nobody admitted, and this machine's own, have none.
+    // get the Load that ends their load (sent again, at the answers' pace, while they ask) and
+    // play once a keyed packet of theirs follows it. Slots nobody admitted, and this machine's
+    // own, have none.
     if (s >= kLaunchSlots || !NetComm::IsConnected(s) || NetComm::GetJoystickIndex(s) >= 0) continue;
     mLaunching &= ~LaunchBit(s);
     if (!mLoadPace[s].Due()) continue;
-    if (!NetGame::IsPlayingNext(s)) {
-      VEK_WARNING(VuvWarning::kInform, "network: player %d (%s) has loaded the mission; he plays from the next turn",
-                  s, NetGame::GetPlayerName(s));
-      NetComm::RestartKeyed(s);  // his silence counts from here
-      mLoadSent[s] = netTime;
-    }
     uint64_t next = LaunchBit(s);
     for (int q = 0; q < MaxSlots(); ++q) {
       if (NetGame::IsPlayingNext(q)) next |= LaunchBit(q);
     }
-    NetGameP::SetPlaying(next, true);
-    mState.players[s].joined = 1;
     SendLoad(s, next, next);
+    if (mLoadSent[s] < 0.0f && !NetGame::IsPlayingNext(s)) mLoadSent[s] = netTime;
   }
   for (int s = 0; s < kLaunchSlots; ++s) {
     if (mLoadSent[s] < 0.0f) continue;
-    if (!NetComm::IsConnected(s)) {
-      NetGameP::SetNotPlaying(s);  // his slot was freed meanwhile (an unanswered admission's)
-      mLoadSent[s] = -1.0f;
+    if (!NetComm::IsConnected(s) || NetGame::IsPlayingNext(s)) {
+      ForgetWay(s);
     } else if (NetComm::GetLastKeyed(s) > mLoadSent[s]) {
-      mLoadSent[s] = -1.0f;  // his machine's moves have come
+      Play(s);
     } else if (netTime - mLoadSent[s] > kProveSeconds) {
       char what[112];
-      std::snprintf(what, sizeof what, "had slot %d in play for %.1f s and never sent a move; the slot is freed", s,
+      std::snprintf(what, sizeof what, "had slot %d loaded %.1f s ago and sent nothing keyed; the slot is freed", s,
                     double(netTime - mLoadSent[s]));
-      NetGameP::SetNotPlaying(s);
       mLaunching &= ~netlobby::FreeUnproven(s, mState, what);
       ForgetWay(s);
     }
@@ -475,6 +467,21 @@ void CNetPostLoadHostGame::Update() {
   netlobby::SendUpdates(mPending, mState, true, 0, false);
   NetMatch::UpdateLogin();
   NetMatch::UpdateRegisterGame();
+}
+
+// The machine of slot s has loaded and sent a keyed packet since its Load: it plays from the
+// next turn, its silence counted from here.
+void CNetPostLoadHostGame::Play(int s) {
+  VEK_WARNING(VuvWarning::kInform, "network: player %d (%s) has loaded the mission; he plays from the next turn", s,
+              NetGame::GetPlayerName(s));
+  uint64_t next = LaunchBit(s);
+  for (int q = 0; q < MaxSlots(); ++q) {
+    if (NetGame::IsPlayingNext(q)) next |= LaunchBit(q);
+  }
+  NetGameP::SetPlaying(next, true);
+  NetComm::RestartKeyed(s);
+  mState.players[s].joined = 1;
+  ForgetWay(s);
 }
 
 // ---- a client during play ----

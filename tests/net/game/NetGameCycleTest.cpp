@@ -124,6 +124,41 @@ TEST_F(NetGameCycle, AClientSaysItWaitsOnlyOnceTheLoadIsOver) {
   EXPECT_EQ(Received(NetComm::kHostBase, kPktWaiting).size(), 1u);
 }
 
+// A host lets a player who joins during play (or loads the rotation's next mission) in only once
+// a packet scrambled with his key shows that his machine hears it. His machine, its load over,
+// says so with a mini move at rest every 0.2 s until the first update comes; not while it loads,
+// and not once it plays.
+TEST_F(NetGameCycle, AClientWhoseLoadIsOverSendsMiniMovesUntilItsFirstUpdate) {
+  StartClient(5);
+  int mini = 0;
+  int whole = 0;
+  const auto count = [&](NetPktGroup& g, const std::vector<uint8_t>&) {
+    if (g.ReadBits(1) == 0) {
+      ++whole;
+      return;
+    }
+    ++mini;
+    for (int axis = 0; axis < 4; ++axis) EXPECT_EQ(g.ReadFixed(-1.0f, 1.0f, 3), 0.0f);
+    EXPECT_FALSE(g.Failed());
+  };
+  NetLobby::loadGame = NetLobby::LoadGame(false);
+  ClientFrames(10, count);  // half a second of loading
+  EXPECT_EQ(mini, 0);
+  delete NetLobby::loadGame;
+  NetLobby::loadGame = nullptr;
+  ClientFrames(40, count);  // two seconds between the load's end and the first update
+  EXPECT_GE(mini, 8);  // about one every 0.2 s
+  EXPECT_LE(mini, 11);
+  EXPECT_EQ(whole, 0);
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
+  NetGame::ReceiveClient();
+  ASSERT_TRUE(NetGame::IsReadyToPlay());
+  mini = 0;
+  ClientFrames(4, count);
+  EXPECT_EQ(mini, 0);
+  EXPECT_EQ(whole, 4);
+}
+
 TEST_F(NetGameCycle, AClientWaitsThenSendsMovesAndMiniMovesOnABadLink) {
   StartClient(5);
   // Before the first update: a waiting packet per frame, and the lists read.

@@ -329,10 +329,9 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
 }
 
 // Sixteen forged machines join a running mission from addresses that never hear the host, then
-// send the unscrambled launch and load acknowledgements ten times a second each. A load
-// acknowledgement puts a player into play (his machine sends moves only once updates reach it),
-// but none of the forged ones stays: without a packet scrambled with their keys (moves) they are
-// out of play, and their slots free, five seconds after. The acknowledgements are answered at a
+// send the unscrambled launch and load acknowledgements ten times a second each. None of them is
+// ever in play: a player plays only once a packet scrambled with his key follows his Load, and
+// without one his slot is free five seconds after. The acknowledgements are answered at a
 // falling pace, so the host sends them less than they send it.
 TEST_F(LobbyHost, ForgedAcknowledgementsKeepNoOneInPlayAndCostLessThanTheyBring) {
   struct Case {
@@ -363,7 +362,7 @@ TEST_F(LobbyHost, ForgedAcknowledgementsKeepNoOneInPlayAndCostLessThanTheyBring)
     ASSERT_EQ(__builtin_popcountll(netlobby::ConnectedMask()), int(kForgers) + 1);
     uint32_t in0 = 0, out0 = 0;
     NetComm::GetBytes(in0, out0);
-    uint64_t playingLate = 0;  // forged players still in play after 5.5 s
+    uint64_t playing = 0;  // forged players ever in play
     for (int tick = 0; tick < 100; ++tick) {  // ten seconds
       for (uint32_t f = 0; f < kForgers; ++f) {
         if (c.launchAcks) NetCommP::RecvBytes(Image(kPktLaunchAck, mNextId++, {0, 0, 0, 0}, 0), from(f));
@@ -371,11 +370,11 @@ TEST_F(LobbyHost, ForgedAcknowledgementsKeepNoOneInPlayAndCostLessThanTheyBring)
       }
       Advance(0.1);
       post->Update();
-      if (tick >= 55) playingLate |= hostNextPlayingMask & ~uint64_t{1};
+      playing |= hostNextPlayingMask & ~uint64_t{1};
     }
     uint32_t in1 = 0, out1 = 0;
     NetComm::GetBytes(in1, out1);
-    EXPECT_EQ(playingLate, 0u);
+    EXPECT_EQ(playing, 0u);
     EXPECT_LT(out1 - out0, in1 - in0);
     if (c.loadAcks) {
       EXPECT_EQ(netlobby::ConnectedMask(), 1u);
@@ -1204,63 +1203,91 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
 }
 
 // A later mission of the session starts with the host's own slot alone: a player of the last
-// mission who has loaded the rotation's next one plays again on his load acknowledgement, told
-// by a Load whose two masks are equal (his load is done at once), answered again at the answers'
-// pace for acknowledgements still in flight; his moves keep him in play. An acknowledgement of a
-// machine the session never admitted changes nothing.
-TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysAgain) {
-  Peer a;
-  Peer stranger;
-  const int slot = Admit(a);
-  ASSERT_GE(slot, 1);
-  hostPlayingMask = 1;
-  hostNextPlayingMask = 1;
-  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
-  a.Drain(0);
-  SendAs(stranger, kPktLoadAck, {0, 0, 0, 0});
-  Advance(0.3);
-  post->Update();
-  EXPECT_EQ(hostNextPlayingMask, 1u);
-  const auto loads = [&] {
-    int n = 0;
-    for (const Got& g : Sent(a, NetGame::GetKey(slot))) {
-      if (g.kind != kPktLoad) continue;
-      ++n;
-      NetPktGroup load(g.payload);
-      load.BeginRead();
-      uint64_t playing = 0;
-      uint64_t loaded = 0;
-      NetGame::ReadDestMask(load, playing);
-      NetGame::ReadDestMask(load, loaded);
-      EXPECT_EQ(playing, 1u | (uint64_t{1} << slot));
-      EXPECT_EQ(loaded, playing);
-    }
-    return n;
+// mission who has loaded the rotation's next one gets, on his load acknowledgement, a Load whose
+// two masks are equal (his load is done at once), answered again at the answers' pace for
+// acknowledgements still in flight, and plays once a packet scrambled with his key follows it
+// (his machine's mini moves until its first update). One that does not carry his key (forged
+// with the old key, another slot's, or none), or an acknowledgement of a machine the session
+// never admitted, puts no one into play; his slot is free five seconds after the Load.
+TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysOnceAKeyedPacketFollowsHisLoad) {
+  struct Case {
+    const char* what;
+    int keyOf;  // whose key scrambles the mini move: 0 his, 1 another's, 2 none, -1 no mini move
+    bool plays;
   };
-  SendAs(a, kPktLoadAck, {0, 0, 0, 0});
-  Advance(0.3);
-  post->Update();
-  EXPECT_EQ(loads(), 1);
-  EXPECT_TRUE(NetGame::IsPlayingNext(slot));
-  SendAs(a, kPktLoadAck, {0, 0, 0, 0});  // still in flight
-  Advance(0.3);
-  post->Update();
-  EXPECT_EQ(loads(), 0);  // within half a second of the first answer
-  SendAs(a, kPktLoadAck, {0, 0, 0, 0});
-  Advance(0.3);
-  post->Update();
-  EXPECT_EQ(loads(), 1);
-  // His machine's moves (scrambled with his key) keep him in play past the five seconds.
-  netsession::MovePacket moves;
-  moves.moves = {ProcessedInputs{}};
-  SendAs(a, kPktMoves, moves.Bytes(), NetGame::GetKey(slot));
-  for (int i = 0; i < 30; ++i) {
-    Advance(0.2);
+  const Case cases[] = {
+      {"his mini move", 0, true},
+      {"a mini move scrambled with another key", 1, false},
+      {"an unscrambled mini move", 2, false},
+      {"no mini move", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (mHost == nullptr) mHost = NetLobby::HostGame();
+    Peer a;
+    Peer stranger;
+    const int slot = Admit(a);
+    ASSERT_GE(slot, 1);
+    delete mHost;  // the session's next mission: the lobby during play takes over
+    mHost = nullptr;
+    hostPlayingMask = 1;
+    hostNextPlayingMask = 1;
+    NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+    a.Drain(0);
+    SendAs(stranger, kPktLoadAck, {0, 0, 0, 0});
+    Advance(0.3);
     post->Update();
+    EXPECT_EQ(hostNextPlayingMask, 1u);
+    const uint32_t key = NetGame::GetKey(slot);
+    const auto loads = [&] {
+      int n = 0;
+      for (const Got& g : Sent(a, key)) {
+        if (g.kind != kPktLoad) continue;
+        ++n;
+        NetPktGroup load(g.payload);
+        load.BeginRead();
+        uint64_t playing = 0;
+        uint64_t loaded = 0;
+        NetGame::ReadDestMask(load, playing);
+        NetGame::ReadDestMask(load, loaded);
+        EXPECT_EQ(playing, 1u | (uint64_t{1} << slot));
+        EXPECT_EQ(loaded, playing);
+      }
+      return n;
+    };
+    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+    Advance(0.3);
+    post->Update();
+    EXPECT_EQ(loads(), 1);
+    EXPECT_FALSE(NetGame::IsPlayingNext(slot));  // his acknowledgement, unscrambled, proves nothing
+    SendAs(a, kPktLoadAck, {0, 0, 0, 0});  // still in flight
+    Advance(0.3);
+    post->Update();
+    EXPECT_EQ(loads(), 0);  // within half a second of the first answer
+    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+    Advance(0.3);
+    post->Update();
+    EXPECT_EQ(loads(), 1);
+    EXPECT_FALSE(NetGame::IsPlayingNext(slot));
+    // His machine's load is over: its mini move, then its moves once updates come.
+    const std::vector<uint8_t> mini = lobbybits::Bits().N(1, 1).N(0, 32).N(0, 32).N(0, 32).N(0, 32).Bytes();
+    const uint32_t keys[] = {key, key ^ 0x01000000u, 0u};
+    if (c.keyOf >= 0) SendAs(a, kPktMoves, mini, keys[c.keyOf]);
+    Advance(0.3);
+    post->Update();
+    EXPECT_EQ(NetGame::IsPlayingNext(slot), c.plays);
+    for (int i = 0; i < 30; ++i) {
+      if (c.plays && i % 5 == 0) SendAs(a, kPktMoves, mini, key);
+      Advance(0.2);
+      post->Update();
+    }
+    EXPECT_EQ(NetGame::IsPlayingNext(slot), c.plays);
+    EXPECT_EQ(NetComm::IsConnected(slot), c.plays);
+    while (NetPacket* p = NetComm::Recv(kPktMoves)) NetPacket::Free(p);  // the cycle's to read
+    delete post;
+    for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
+    netlobby::ResetJoinBounds();
   }
-  EXPECT_TRUE(NetGame::IsPlayingNext(slot));
-  EXPECT_TRUE(NetComm::IsConnected(slot));
-  delete post;
 }
 
 }  // namespace lobbytest
