@@ -148,7 +148,7 @@ void Controllable::Initialize() {
   mBoardRequest = false;
   mBoardVehicle.Clear();
   mExitRequest = false;
-  mExitPost = nullptr;
+  mExitPost = ConstCommandPostHandle();
   aiRequests.spare = false;
 }
 

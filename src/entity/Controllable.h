@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "ai/CmdInfo.h"
 #include "ai/TargetInfo.h"
 #include "core/Thread.h"
 #include "core/VekHandle.h"
@@ -257,7 +258,8 @@ class Controllable : public TargetInfo {
   int GetLastPlayerIndex() const { return mLastPlayerIndex; }
   // Requests, carried out by the AI's control step.
   void SetExitVehicle(const CommandPost* post);
-  const CommandPost* GetExitRequest() const { return mExitPost; }
+  // The post the exit asks for while its carrier is the one it had when asked, else null.
+  const CommandPost* GetExitRequest() const { return mExitPost.Get(); }
   bool HasExitRequest() const { return mExitRequest; }
   void SetBoardVehicle(VekHandle<GameObject> vehicle);
   bool HasBoardRequest() const { return mBoardRequest; }
@@ -371,7 +373,7 @@ class Controllable : public TargetInfo {
   bool mFireWhenReady = false;
   bool mAlert = false;
   bool mFastTurn = false;
-  const CommandPost* mExitPost = nullptr;
+  ConstCommandPostHandle mExitPost;  // held by its carrier: a post whose carrier went is none
   bool mExitRequest = false;
   VekHandle<GameObject> mBoardVehicle;
   bool mBoardRequest = false;

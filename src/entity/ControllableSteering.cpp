@@ -182,7 +182,10 @@ bool Controllable::UpdateIndirect(float) {
       const bool keepPost = controller == nullptr ||
                             controller->GetLastSquadCommand().type != kExitSquadCommand;
       if (pilot->ExitVehicle(keepPost, true)) {
-        if (mExitPost != nullptr) StrategicController::AssignToCP(pilot->GetCharacter(), mExitPost);
+        // Only to a post whose carrier still stands: a bot is never sent to a fallen one.
+        if (const CommandPost* post = mExitPost.Get()) {
+          StrategicController::AssignToCP(pilot->GetCharacter(), post);
+        }
         return false;
       }
     }

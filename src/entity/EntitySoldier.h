@@ -348,6 +348,9 @@ class EntitySoldier : public EntityGeometry,
   float GetAimPitch() const { return mAimPitch; }
   uint16_t GetFoleyFlags() const { return mFoleyFlags; }
   EntitySoldierClass* GetSoldierClass() const { return mClass; }
+  // Another model to wear (a disguise's); the soldier keeps its type's level-of-detail data,
+  // which a plain model's would replace for good.
+  void SetModel(const GameModel* model) override;
   const PostCollision& GetPostCollisionTask() const { return mPostCollision; }
   // The eye point of the posture in world space.
   VekVector3 GetEyePoint() const;

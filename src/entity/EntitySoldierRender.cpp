@@ -118,6 +118,11 @@ bool EntitySoldier::AnimView::IsFirstPersonTracked() const {
   return mSoldier->IsFirstPersonView() && GameHooks::JoystickIndex(mSoldier->GetPlayerIndex()) >= 0;
 }
 
+void EntitySoldier::SetModel(const GameModel* model) {
+  EntityGeometry::SetModel(model);
+  SetLodData(&mClass->GetLodData());
+}
+
 void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   mDrawn = false;
   mStencilShadowLength = 0.0f;
@@ -185,7 +190,8 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
 
   if (!AnimateHighDetail(m, visible)) return;
   const VuvPose& pose = DrawnPose();
-  const GameModel* model = mClass->GetModel();
+  // The soldier's own model, which a disguise exchanges for the other side's.
+  const GameModel* model = GetModel();
   const VuvModel* renderModel = model ? model->GetVuvModel() : nullptr;
   if (renderModel && renderModel->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
     CastStencilShadow();
@@ -279,7 +285,7 @@ bool EntitySoldier::AnimateHighDetail(const VekMatrix& m, bool visible) {
     const PerformanceTimer::Scope timed(sSoldierAnimateTimer);
     mAnimator->SetAction(mState, m, mPilotAnimation, mStateTime);
     if (Weapon* weapon = GetWeaponInUse()) {
-      mAnimator->SetWeaponAnimationBank(weapon->GetClass()->animationBank);
+      mAnimator->SetWeaponAnimationBank(weapon->GetAnimationBank());
       int state = weapon->GetState();
       if (zoomed || weapon->GetLockTarget() != nullptr || state == Weapon::kCharge) {
         mAnimator->SetAlert();

@@ -6,8 +6,25 @@
 #include "entity/GameModel.h"
 #include "render/VuvModel.h"
 #include "render/VuvShadowProxy.h"
+#include "weapon/WeaponCatapult.h"
 
 namespace {
+
+// The catapults the turrets work: each swings an arm of the building's pose and draws its
+// payload with the building.
+template <class F>
+void ForEachCatapult(const props_detail::TurretSet& turrets, F&& f) {
+  for (int i = 0; i < turrets.Count(); ++i) {
+    const Controllable* turret = turrets.GetPtr(i);
+    if (turret == nullptr) continue;
+    for (int j = 0; j < turret->GetWeaponCount(); ++j) {
+      Weapon* weapon = turret->GetWeaponPtr(j);
+      if (weapon != nullptr && weapon->IsRtti(WeaponCatapult::rttiHashWeaponCatapult)) {
+        f(*static_cast<WeaponCatapult*>(weapon));
+      }
+    }
+  }
+}
 
 MemoryPool sDynamicPool("EntityBuildingArmedDynamic");
 
@@ -127,5 +144,8 @@ void EntityBuildingArmed::Render(uint8_t level, float alpha, uint32_t flags) {
   SetupPose(pose);
   flags = LightingAndShadowFlags(flags, false, model->GetVuvModel());
   mTurrets.Render(GetMatrix(), pose, flags);
+  // The frame's pose shows each catapult's arm as it has swung.
+  ForEachCatapult(mTurrets, [&](WeaponCatapult& catapult) { catapult.SetupPose(pose); });
   model->Render(level, alpha, GetMatrix(), &pose, colour, flags, nullptr);
+  ForEachCatapult(mTurrets, [&](WeaponCatapult& catapult) { catapult.Render(GetMatrix(), colour, flags, false); });
 }

@@ -262,6 +262,7 @@ void VuvModel::LightingStates(const VekMatrix& world, uint32_t& flags, bool& sha
 void VuvModel::Render(const VekMatrix& world, const VuvPose* pose, VuvColor colour,
                       uint32_t flags, VuvShadingPose* shading) const {
   if (sRenderObserver) sRenderObserver(*this, world, colour, flags);
+  if (sPoseObserver) sPoseObserver(*this, pose);
   const float r = mSphere.w;
   bool shadowAllowed = true;
   LightingStates(world, flags, shadowAllowed);

@@ -100,6 +100,9 @@ class VuvModel {
                                   VuvColor colour, uint32_t flags);
   // Sees every Render call before it draws (tests).
   static inline RenderObserver sRenderObserver = nullptr;
+  // Sees the pose of every Render call (tests).
+  using PoseObserver = void (*)(const VuvModel& model, const VuvPose* pose);
+  static inline PoseObserver sPoseObserver = nullptr;
 
   // Bind-pose matrices for the bones the pose lacks; nothing without a skeleton.
   void SetupPose(VuvPose& pose) const;

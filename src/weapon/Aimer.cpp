@@ -251,6 +251,10 @@ void Aimer::SetSoldierInfo(const VekVector3& firePos, const VekVector3& dir) {
 
 VekMatrix Aimer::PivotFrame() const { return VekMatrix(mLocalRot, mLocalPos) * *mMountMatrix; }
 
+VekMatrix Aimer::GetFireMatrix() const {
+  return DirectionMatrix(mDir, VekVector3(PivotFrame().GetYAxis()), mFirePos);
+}
+
 const VekMatrix* Aimer::OwnerMatrix() const {
   const GameObject* object = mControllable != nullptr ? mControllable->GetGameObject() : nullptr;
   return object != nullptr ? &object->GetMatrix() : nullptr;

@@ -118,6 +118,10 @@ class Aimer : public Thread {
   const AimerClass* GetClass() const { return mClass; }
   const VekVector3& GetFirePos() const { return mFirePos; }
   const VekVector3& GetDir() const { return mDir; }
+  // The current fire point's world frame: Z along the aim, its up that of the aimed joint (the
+  // pivot frame's Y turned onto the aim), at the fire position. A fire point sits unturned on
+  // its joint.
+  VekMatrix GetFireMatrix() const;
   const VekVector3& GetFireShift() const { return mFireShift; }
   float GetPitch() const { return mPitch; }
   float GetYaw() const { return mYaw; }

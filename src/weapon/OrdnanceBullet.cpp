@@ -18,6 +18,7 @@
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "render/VuvModel.h"
+#include "rules/Character.h"
 #include "view/CameraManager.h"
 #include "weapon/DamageKeys.h"
 #include "weapon/WeaponCannon.h"
@@ -260,26 +261,23 @@ bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, c
       shot.character = unit ? unit->GetCharacter() : nullptr;
       shot.team = target->GetTeam();
       shot.ownerClass = target->GetGameObjectClass();
-      // The host sends the deflected shot to the players; a client world gets it from that
-      // event, not from its own copy.
-      if (!GameHooks::ClientWorld()) {
-        if (GameHooks::NetworkPlay() && WeaponCannon::sCreateOrdnanceEvent != nullptr) {
-          WeaponCannon::sCreateOrdnanceEvent(mClass, shot);
-        }
-        mClass->Build(shot);
+      // The host sends the deflected shot to the players as the deflector's own: his machine
+      // is not sent it, so his client world turns the shot back itself; every other client
+      // world takes the host's event rather than making a second copy.
+      const bool host = !GameHooks::ClientWorld();
+      if (host && GameHooks::NetworkPlay() && WeaponCannon::sCreateOrdnanceEvent != nullptr) {
+        WeaponCannon::sCreateOrdnanceEvent(mClass, shot);
       }
+      if (host || (shot.character != nullptr && shot.character->IsLocalPlayer())) mClass->Build(shot);
       return true;
     }
     target->ApplyDamage(GetDamage(), d, point, body, what);
-  }
-  if (object->GetCollisionType() == kCollisionLeafPatch && mTimeSinceDrawn < 0.5f) {
-    KnockLeavesLoose(point, normal);
   }
   ShowImpact(object->GetCollisionType(), target, point, normal);
   return Ordnance::Collide(object, point, normal, body);
 }
 
-void OrdnanceBullet::KnockLeavesLoose(const VekVector3& point, const VekVector3& normal) {
+void OrdnanceBullet::KnockLeavesLoose(const VekVector3& point, const VekVector3& normal) const {
   const VekVector3 push = Normalize(VekVector3(normal.x, 0.0f, normal.z)) * 2.0f;
   for (int i = 0; i < kLeavesKnockedLoose; ++i) {
     FallingLeafParticle* leaf = LeafParticleManager::GetFreeLeaf();
@@ -315,8 +313,12 @@ void OrdnanceBullet::ShowImpact(CollisionObjectType type, const GameObject* targ
       VuvWater::AddWaterRing(point, kWaterRingLifetime, kWaterRingSize);
       WaterEffect::AddWaterEffect(c->impactEffectWater, point);
       return;
+    case kCollisionLeafPatch:
+      // Leaves shake loose early in the flight, or while the shot's model is being drawn.
+      if (mTimeSinceDrawn < 0.5f) KnockLeavesLoose(point, normal);
+      return;
     case kCollisionShield: effectKey = c->impactEffectShield; break;
-    default: return;  // falling leaves and birds come with the leaves and birds
+    default: return;
   }
   SKEffectClass* effect = effectKey != 0 ? SKEffectClass::Find(effectKey) : nullptr;
   if (effect == nullptr) return;

@@ -111,9 +111,9 @@ class OrdnanceBullet : public Ordnance, public VuvSceneObject {
   // The tracer light of the definition, at the bullet.
   void MakeLight();
   // A hit on a leaf patch while the shot is seen: three leaves tumble away from the hit.
-  void KnockLeavesLoose(const VekVector3& point, const VekVector3& normal);
+  void KnockLeavesLoose(const VekVector3& point, const VekVector3& normal) const;
   // The marks of a hit on a body of the type: the definition's impact effect, the terrain
-  // decal, or the ring and splash of the water; where effects are shown.
+  // decal, the ring and splash of the water, or leaves and birds; where effects are shown.
   void ShowImpact(CollisionObjectType type, const GameObject* target, const VekVector3& point,
                   const VekVector3& normal) const;
   const OrdnanceBulletClass* Level() const { return static_cast<const OrdnanceBulletClass*>(mClass); }

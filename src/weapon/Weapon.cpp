@@ -71,6 +71,9 @@ Weapon::Weapon(WeaponClass* definition, const WeaponDesc& desc)
                                                                  : float(desc.ammunition)),
       mZoom(definition->zoomLevels[0]),
       mZoomTurnFactor(definition->zoomTurnFactors[0]) {
+  mModel = definition->model;
+  mHighResModel = definition->highResModel;
+  mAnimationBank = definition->animationBank;
   if (mAimer != nullptr) {
     mAimer->SetWeapon(this);
     // Aimers that never take the fire are passed over.
@@ -396,8 +399,7 @@ bool Weapon::UpdateCharge(float dt) {
 void Weapon::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool firstPerson) {
   if (mHidden) return;
   const WeaponClass* c = mCurClass;
-  const VuvModel* model = firstPerson && c->highResModel != nullptr ? c->highResModel : c->model;
-  if (model != nullptr) model->Render(matrix, nullptr, colour, flags, nullptr);
+  if (const VuvModel* model = GetDrawnModel(firstPerson)) model->Render(matrix, nullptr, colour, flags, nullptr);
   if (colour.a == 0) return;
   mMuzzleMatrix = matrix;
   mMuzzleMatrix.SetTranslation(matrix.ApplyTransform(c->firePointOffset));

@@ -30,6 +30,7 @@ class Controllable;
 class GameObject;
 class NetFieldIo;
 class NetPktGroup;
+class VuvModel;
 class WeaponClass;
 
 class Weapon : public Thread {
@@ -40,7 +41,7 @@ class Weapon : public Thread {
   static constexpr int kUnlimitedRounds = 0x7FFFFFFF;
   // State changes one update may make; a kind that bounces between states is stopped there.
   static constexpr int kMaxStateChanges = 16;
-  static constexpr uint32_t kPoolBlockSize = 672;  // the largest kind, the shield, fits
+  static constexpr uint32_t kPoolBlockSize = 704;  // the largest kind, the shield, fits
 
   enum WeaponState : int {
     kIdle = 0, kFire1 = 1, kFire2 = 2, kFire3 = 3, kCharge = 4, kReload = 5, kNoState = 6,
@@ -123,6 +124,13 @@ class Weapon : public Thread {
   // The definition in force (the charge level), and the one the weapon was built from.
   virtual const WeaponClass* GetClass() const { return mCurClass; }
   WeaponClass* GetFirstClass() const { return mFirstClass; }
+  // The model the weapon is drawn with: the high-resolution one in first person when it has
+  // one. With the animation bank its holder takes, the definition's look until a kind changes
+  // it (a disguise kit shows the other side's).
+  const VuvModel* GetDrawnModel(bool firstPerson) const {
+    return firstPerson && mHighResModel != nullptr ? mHighResModel : mModel;
+  }
+  int GetAnimationBank() const { return mAnimationBank; }
   Controllable* GetOwner() const { return mOwner; }
   Aimer* GetAimer() const { return mAimer; }
   const GameSoundControllable& GetSoundSlot(int slot) const { return mSlots[slot]; }
@@ -242,6 +250,9 @@ class Weapon : public Thread {
   float mClipFill = 1.0f;
   float mHeat = 0.0f;
   float mChargeRumble[7] = {};
+  VuvModel* mModel = nullptr;
+  VuvModel* mHighResModel = nullptr;
+  int mAnimationBank = 0;
   bool mHidden = false;
   bool mFired = false;
   bool mSelected = false;

@@ -347,15 +347,17 @@ WeaponCannon::ShotRoute WeaponCannon::RouteShot(const WeaponClass* definition, c
 bool WeaponCannon::Fire() {
   RecoilRumble();
   const WeaponCannonClass* c = Cannon();
-  // The fire frame: along the aimer's direction at its fire point; a weapon without an aimer
-  // fires along its owner's frame from the definition's fire point.
+  // The fire frame: along the aimer's direction at its fire point, upright on the fire point's
+  // own frame; a weapon without an aimer fires along its owner's frame from the definition's
+  // fire point.
   VekMatrix frame;
   frame.Reset();
   if (mOwner != nullptr) frame = mOwner->GetMatrix();
   VekVector3 position = frame.ApplyTransform(c->firePointOffset);
   if (mAimer != nullptr) {
+    const VekMatrix firePoint = mAimer->GetFireMatrix();
     position = mAimer->GetFirePos();
-    frame = Aimer::DirectionMatrix(mAimer->GetDir(), VekVector3(frame.GetYAxis()), position);
+    frame = Aimer::DirectionMatrix(mAimer->GetDir(), VekVector3(firePoint.GetYAxis()), position);
   }
 
   float p0 = 0.0f, y0 = 0.0f;

@@ -13,6 +13,7 @@
 #include "entity/MountedTurret.h"
 #include "props/EntityBuildingArmed.h"
 #include "render/VuvModel.h"
+#include "render/VuvPose.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
@@ -71,6 +72,34 @@ WeaponCatapult::WeaponCatapult(WeaponCatapultClass* definition, const WeaponDesc
     mBuilding = static_cast<EntityBuildingArmed*>(object);
     SetArmAngle(mStartAngle);
   }
+}
+
+WeaponCatapult::~WeaponCatapult() {
+  if (mBuilding == nullptr || mReplacedArm == nullptr) return;
+  VuvPose& pose = mBuilding->GetPose();
+  if (pose.FindJointMatrix(mCatapultClass->armBone) == &mArm) {
+    pose.ReplaceJointMatrix(mCatapultClass->armBone, mReplacedArm);
+  }
+}
+
+void WeaponCatapult::SetupPose(VuvPose& pose) {
+  if (const VekMatrix* arm = OwnArm()) pose.ReplaceJointMatrix(mCatapultClass->armBone, arm);
+}
+
+VekMatrix* WeaponCatapult::OwnArm() {
+  if (mBuilding == nullptr) return nullptr;
+  VuvPose& pose = mBuilding->GetPose();
+  const VekMatrix* entry = pose.FindJointMatrix(mCatapultClass->armBone);
+  if (entry == nullptr) return nullptr;
+  if (entry != &mArm) {
+    // The building sets its pose up after its turrets' weapons: the arm is taken when first
+    // met, at the angle it stands at.
+    mArm = *entry;
+    mReplacedArm = entry;
+    pose.ReplaceJointMatrix(mCatapultClass->armBone, &mArm);
+    TurnArm(mArm, mAngle);
+  }
+  return &mArm;
 }
 
 VekMatrix* WeaponCatapult::ArmBone() const {
@@ -189,13 +218,15 @@ void WeaponCatapult::ExitReload() {
 }
 
 void WeaponCatapult::SetArmAngle(float a) {
-  VekMatrix* bone = ArmBone();
-  if (bone == nullptr) return;
-  const VekVector3 translation = bone->GetTranslation();
-  const VekVector3 x = bone->GetXAxis();
-  bone->SetYAxis(CrossProduct(gVectorUnitY, x));
-  bone->SetZAxis(gVectorUnitY);
-  VekQuaternion q(*bone);
+  if (VekMatrix* bone = OwnArm()) TurnArm(*bone, a);
+}
+
+void WeaponCatapult::TurnArm(VekMatrix& bone, float a) {
+  const VekVector3 translation = bone.GetTranslation();
+  const VekVector3 x = bone.GetXAxis();
+  bone.SetYAxis(CrossProduct(gVectorUnitY, x));
+  bone.SetZAxis(gVectorUnitY);
+  VekQuaternion q(bone);
   const float angle = std::fabs(a);
   if (angle > 0.0001f) {
     float s = 0.0f, c = 1.0f;
@@ -207,10 +238,10 @@ void WeaponCatapult::SetArmAngle(float a) {
     r.w = c;
     q = q * r;
   }
-  *bone = VekMatrix(q, translation);
+  bone = VekMatrix(q, translation);
 }
 
-void WeaponCatapult::Render(const VekMatrix&, VuvColor colour, uint32_t flags, bool) {
+void WeaponCatapult::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool) {
   VekVector3 pivot;
   float r = 0.0f;
   if (mCatapultClass->payloadModel != nullptr && mLoaded && Pivot(pivot, r)) {
@@ -218,5 +249,5 @@ void WeaponCatapult::Render(const VekMatrix&, VuvColor colour, uint32_t flags, b
     w.SetTranslation(w.GetTranslation() + r * VekVector3(w.GetYAxis()));
     mCatapultClass->payloadModel->Render(w, nullptr, colour, flags, nullptr);
   }
-  // The weapon's own drawing comes with the weapon models.
+  Weapon::Render(matrix, colour, flags, false);
 }

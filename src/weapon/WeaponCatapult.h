@@ -19,6 +19,7 @@
 
 class EntityBuildingArmed;
 class VuvModel;
+class VuvPose;
 
 class WeaponCatapultClass : public WeaponClass {
  public:
@@ -47,13 +48,17 @@ class WeaponCatapult : public Weapon {
   static constexpr uint32_t rttiHashWeaponCatapult = VekHash("WeaponCatapult").Get();
 
   WeaponCatapult(WeaponCatapultClass* definition, const WeaponDesc& desc);
+  // Gives the building's pose its arm entry back.
+  ~WeaponCatapult() override;
 
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashWeaponCatapult || Weapon::IsRtti(hash); }
   uint32_t GetDerivedRtti() const override { return rttiHashWeaponCatapult; }
   const char* GetDerivedRttiName() const override { return "WeaponCatapult"; }
 
-  // Draws the payload at the arm's tip while loaded (with a pivot).
+  // Draws the payload at the arm's tip while loaded (with a pivot), then the weapon as any.
   void Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool last) override;
+  // Files the arm, as it has swung, in a pose its building draws with (nothing without one).
+  void SetupPose(VuvPose& pose);
   // The release: the payload leaves as the weapon's ordnance; always true.
   bool Fire();
   // Turns the arm bone to angle a about its X axis, keeping its translation.
@@ -81,6 +86,10 @@ class WeaponCatapult : public Weapon {
  private:
   // The arm bone's matrix in the building's pose, or null.
   VekMatrix* ArmBone() const;
+  // The building's own arm bone, filed in its pose; null without the bone.
+  VekMatrix* OwnArm();
+  // Turns a bone to angle a about its X axis, keeping its translation.
+  static void TurnArm(VekMatrix& bone, float a);
   // The arm's pivot in the world and its radius to the fire point; false without a pivot.
   bool Pivot(VekVector3& pivot, float& radius) const;
 
@@ -92,4 +101,8 @@ class WeaponCatapult : public Weapon {
   float mAngle;
   bool mLoaded = true;
   EntityBuildingArmed* mBuilding = nullptr;
+  // The building's own arm bone, filed in its pose: the entry it replaced may be the model's
+  // bind matrix, shared by every building of the model, which a swing must leave alone.
+  VekMatrix mArm;
+  const VekMatrix* mReplacedArm = nullptr;
 };

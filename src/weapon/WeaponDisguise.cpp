@@ -30,7 +30,7 @@ void WeaponDisguiseClass::SetProperty(uint32_t hash, const char* value) {
 }
 
 WeaponDisguise::WeaponDisguise(WeaponDisguiseClass* definition, const WeaponDesc& desc)
-    : Weapon(definition, desc), mModel(definition->model), mAnimationBank(definition->animationBank) {}
+    : Weapon(definition, desc) {}
 
 GameObject* WeaponDisguise::Wearer() const { return mOwner != nullptr ? mOwner->GetGameObject() : nullptr; }
 

@@ -85,7 +85,7 @@ class WeaponDisguise : public Weapon {
 
   bool IsDisguised() const { return mDisguised != 0; }
   // The kit's look now: its model and animation bank.
-  VuvModel* GetLookModel() const { return mModel; }
+  const VuvModel* GetLookModel() const { return mModel; }
   int GetLookAnimationBank() const { return mAnimationBank; }
   const Team* GetEnemyTeam() const { return mEnemyTeam; }
 
@@ -110,6 +110,4 @@ class WeaponDisguise : public Weapon {
   int mSavedAnimationBank = 0;
   Team* mEnemyTeam = nullptr;
   int mDisguised = 0;
-  VuvModel* mModel = nullptr;  // the kit's look
-  int mAnimationBank = 0;
 };

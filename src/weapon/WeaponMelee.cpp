@@ -102,8 +102,7 @@ WeaponMelee::WeaponMelee(WeaponMeleeClass* definition, const WeaponDesc& desc) :
 void WeaponMelee::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool firstPerson) {
   if (mHidden) return;
   const WeaponClass* c = mCurClass;
-  const VuvModel* model = firstPerson && c->highResModel != nullptr ? c->highResModel : c->model;
-  if (model != nullptr) model->Render(matrix, nullptr, colour, flags, nullptr);
+  if (const VuvModel* model = GetDrawnModel(firstPerson)) model->Render(matrix, nullptr, colour, flags, nullptr);
   const uint32_t blade = static_cast<const WeaponMeleeClass*>(c)->bladeTexture;
   if (blade == 0) return;
   const VekVector3 base = matrix.ApplyTransform(c->firePointOffset);

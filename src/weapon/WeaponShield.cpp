@@ -206,9 +206,11 @@ void WeaponShield::KeepOn(GameObject& owner) {
     SKEffectObject* effect = c->effectClass->BuildEffect();
     mEffect = effect;
     if (effect != nullptr) {
-      VekMatrix at = c->body != nullptr ? c->body->GetMatrix() : gMatrixIdentity;
-      at *= GetMatrix();
-      effect->AttachEffectToMatrix(at, true);
+      // The look rides on the bubble: the body's place on the shield's matrix, every frame
+      // (the effect is finished before the shield and its owner go).
+      const VekMatrix offset = c->body != nullptr ? c->body->GetMatrix() : gMatrixIdentity;
+      effect->AttachEffectToMatrix(&GetMatrix(), offset, true);
+      effect->ActivateEffect();
     }
   }
   GameSoundControllable& loop = mSlots[kSlotMain];

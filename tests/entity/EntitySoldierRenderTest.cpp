@@ -57,6 +57,8 @@
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "weapon/WeaponDesc.h"
+#include "weapon/WeaponDisguise.h"
+#include "rules/TeamManager.h"
 
 namespace {
 
@@ -894,6 +896,71 @@ TEST_F(SoldierDrawing, TheBodyShowsOnlyFreshShots) {
     soldiers.pop_back();
   }
   network = false;
+}
+
+
+// A soldier in disguise is drawn as the other side's first unit class: its body model, its first
+// weapon's model in his hand, and that weapon's animation bank on his body. Off again, he is
+// drawn as himself, his type's level-of-detail data kept throughout.
+TEST_F(SoldierDrawing, ADisguiseIsDrawnAsTheOtherSidesFirstUnit) {
+  TeamManager::Init();
+  const VuvModel::Info gun = geometry_test::Box({-0.05f, -0.05f, 0.0f}, {0.05f, 0.05f, 0.6f});
+  const VuvModel* kitModel = geometry_test::FileGameModel("kit_case", gun)->GetVuvModel();
+  const VuvModel* rifleModel = geometry_test::FileGameModel("raider_rifle", gun)->GetVuvModel();
+  const GameModel* raiderBody = geometry_test::FileGameModel(
+      "raider_body", geometry_test::Box({-0.5f, 0.0f, -0.5f}, {0.5f, 1.9f, 0.5f}));
+  // The other side's first unit class and its first weapon.
+  WeaponCannonClass rifle(VekHash("raider_rifle").Get());
+  rifle.model = const_cast<VuvModel*>(rifleModel);
+  rifle.animationBank = 3;
+  std::unique_ptr<EntitySoldierClass> raider(
+      static_cast<EntitySoldierClass*>(root->Derive(VekHash("raider").Get())));
+  raider->SetProperty(EntityGeometryClass::kGeometryName, "raider_body");
+  raider->SetProperty(0x2CE1A1D1, "raider_rifle");  // weapon slot 0
+  raider->PostReadSetup();
+  TeamManager::GetTeam(2)->AddClass(raider.get(), 4);
+  // A spy of side 1 carrying the kit.
+  WeaponDisguiseClass kit(VekHash("spy_kit").Get());
+  kit.model = const_cast<VuvModel*>(kitModel);
+  kit.animationBank = 1;
+  std::unique_ptr<EntitySoldierClass> spy(static_cast<EntitySoldierClass*>(root->Derive(VekHash("spy").Get())));
+  spy->SetProperty(EntityGeometryClass::kGeometryName, "trooper_body");
+  spy->SetProperty(0x2CE1A1D1, "spy_kit");
+  spy->PostReadSetup();
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0, spy.get());
+  ASSERT_NE(s, nullptr);
+  s->SetTeam(1);
+  s->SetPerceivedTeam(1);
+  auto* worn = static_cast<WeaponDisguise*>(s->GetWeaponInUse());
+  ASSERT_NE(worn, nullptr);
+  ASSERT_TRUE(worn->IsRtti(WeaponDisguise::rttiHashWeaponDisguise));
+  worn->Deselect();  // in hand again now that he has his side, as a spawn gives it
+  worn->Select();
+  const VuvLodData* lod = s->GetLodData();
+  // What one frame drew: the body's model, the model in his hand, his animator's weapon bank.
+  const auto drawn = [&](const VuvModel* body, const VuvModel* hand, int bank) {
+    const std::vector<Draw> draws = Frame(s);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].model, body);
+    EXPECT_EQ(draws[1].model, hand);
+    ASSERT_NE(s->GetAnimator(), nullptr);
+    EXPECT_EQ(s->GetAnimator()->GetWeaponBank(), bank);
+    EXPECT_EQ(s->GetLodData(), lod);
+  };
+  const VuvModel* ownBody = type->GetModel()->GetVuvModel();
+  drawn(ownBody, kitModel, 1);
+  // A press of the trigger puts the disguise on; the next press takes it off.
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    s->GetButton(0).counter = 1;
+    Turns(1);
+    s->GetButton(0).counter = -1;
+    Turns(1);
+    ASSERT_EQ(worn->IsDisguised(), on);
+    drawn(on ? raiderBody->GetVuvModel() : ownBody, on ? rifleModel : kitModel, on ? 3 : 1);
+  }
+  soldiers.clear();
+  TeamManager::Init();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
 #include "support/TestGameObject.h"
+#include "tests/rules/BattleFixture.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
@@ -1095,4 +1096,71 @@ TEST_F(SoldierVehicles, BoardingToolTipsForTheFirstLocalPlayer) {
   EXPECT_EQ(tips, (std::vector<std::pair<int, bool>>{{4, false}, {6, false}}));
   local->SetUnit(nullptr);
   local = nullptr;
+}
+
+namespace {
+
+// The same vehicles in a battle: posts on test carriers and the strategy that hands bots posts.
+class SoldierVehiclesInBattle : public SoldierVehicles, public BattleWorld {
+ protected:
+  using BattleWorld::Run;
+  void SetUp() override {
+    StartBattle();
+    SoldierVehicles::SetUp();
+  }
+  void TearDown() override {
+    SoldierVehicles::TearDown();
+    StopBattle();
+  }
+};
+
+}  // namespace
+
+// A landed flyer's AI tells its bot pilot to get out at a post; the seat's next AI turn lets
+// him out and hands him that post. When the post's carrier has gone in between (a command
+// vehicle destroyed), he keeps the post the strategy gave him as he left the seat instead of a
+// defend order for a post that no longer stands.
+TEST_F(SoldierVehiclesInBattle, AnExitPostWhoseCarrierWentIsNotHandedOn) {
+  Floor();
+  CommandPost& doomed = Post(2, 20.0f);
+  CommandPost& other = Post(2, 40.0f);
+  for (CommandPost* post : {&doomed, &other}) {
+    for (int side = 0; side < 8; ++side) post->SetStrategicValues(side, 1.0f, 1.0f);
+  }
+  struct Case {
+    const char* name;
+    bool carrierGone;
+    CommandPost* expected;
+  };
+  const Case cases[] = {{"the post stands: the bot defends it", false, &doomed},
+                        {"its carrier went: the strategy's post", true, &other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestVehicle vehicle;
+    vehicle.AddSeat();
+    vehicle.SetAlive(true);
+    EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+    Character& character = *bot->GetCharacter();
+    character.Init(1, "bot", -1);
+    ASSERT_TRUE(bot->EnterVehicle(&vehicle));
+    Seat& seat = *vehicle.seats[0];
+    character.SetUnit(bot);
+    seat.AddController(new UnitMobileController(&seat), true);  // the seat owns it
+    seat.SetExitVehicle(&doomed);  // as the fly agent asks when it has landed
+    if (c.carrierGone) {
+      doomed.Kill();
+      carriers[0].reset();
+    }
+    Run(0.05f);  // the seat's AI turn
+    EXPECT_EQ(seat.GetPilot(), nullptr);
+    EXPECT_EQ(character.GetVehicle(), nullptr);
+    EXPECT_EQ(character.GetAssignedCP(), c.expected);
+    ASSERT_NE(bot->GetController(), nullptr);
+    ASSERT_TRUE(bot->GetController()->IsRtti(UnitController::rttiHashUnitController));
+    const auto* own = static_cast<const UnitController*>(bot->GetController());
+    ASSERT_GT(own->GetQueueCount(), 0);
+    EXPECT_EQ(static_cast<const UnitDefendInfo&>(own->GetQueued(0)).GetCommandPost(), c.expected);
+    character.SetUnit(nullptr);
+    soldiers.clear();
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/Thread.h"
@@ -16,6 +17,9 @@
 #include "props/EntityBuildingArmed.h"
 #include "render/SKRenderer.h"
 #include "render/VuvModel.h"
+#include "render/VuvPose.h"
+#include "weapon/OrdnanceBullet.h"
+#include "weapon/WeaponCatapult.h"
 #include "rules/Character.h"
 #include "support/TestGameObject.h"
 #include "view/CameraHooks.h"
@@ -227,6 +231,73 @@ TEST_F(ArmedBuildingTest, ALocalGunnerInFirstPersonHidesTheBuildingInHisView) {
   VuvModel::sRenderObserver = nullptr;
   GameHooks::Reset();
   CameraHooks::Reset();
+}
+
+// A catapult on a building swings the building's own arm: the frame's pose draws the arm as it
+// has swung, another building of the model keeps its arm at rest, and the model's bind pose is
+// left as it was. The building draws the payload in the loaded arm with itself.
+TEST_F(ArmedBuildingTest, ACatapultsArmSwingsInItsOwnBuildingsDrawnPose) {
+  const uint32_t arm = VekTEMPHash("b1");
+  auto* stone = new OrdnanceBulletClass(VekHash("stone").Get());
+  stone->SetProperty(0x32741C32, "40");  // Velocity
+  auto* sling = new WeaponCatapultClass(VekHash("sling").Get());
+  sling->SetProperty(0x90491ed6, "b1");  // ArmBoneName
+  sling->ordnance = stone;
+  VuvModel payload(prop_test::ModelInfo(0.2f, false));
+  sling->payloadModel = &payload;
+  EntityBuildingArmedClass* c = ArmedClass(
+      "armedbuilding", "slinger",
+      {{B::kGeometry, "rig"}, {BuildingArmedA::kTurretSection, "turret"}, {BuildingArmedT::kWeaponName, "sling"}});
+  auto* thrower = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{0, 0, 0}));
+  auto* idle = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{20, 0, 0}));
+  ASSERT_TRUE(thrower && idle);
+  auto* catapult = static_cast<WeaponCatapult*>(thrower->GetTurretPtr(0)->GetWeaponPtr(0));
+  ASSERT_NE(catapult, nullptr);
+  ASSERT_TRUE(catapult->IsRtti(WeaponCatapult::rttiHashWeaponCatapult));
+  // The drawn pose's arm and the payload draws of one frame of a building.
+  static VekMatrix sDrawnArm;
+  static const VuvModel* sPayload = nullptr;
+  static int sPayloadDraws = 0;
+  sPayload = &payload;
+  VuvModel::sPoseObserver = [](const VuvModel& model, const VuvPose* pose) {
+    const VekMatrix* m = pose != nullptr ? pose->FindJointMatrix(VekTEMPHash("b1")) : nullptr;
+    if (&model != sPayload && m != nullptr) sDrawnArm = *m;
+  };
+  VuvModel::sRenderObserver = [](const VuvModel& model, const VekMatrix&, VuvColor, uint32_t) {
+    sPayloadDraws += &model == sPayload ? 1 : 0;
+  };
+  // One frame of a building: the arm it drew, which is its own arm as it has swung.
+  const auto drawnArm = [&](EntityBuildingArmed* b) {
+    sDrawnArm.Reset();
+    sPayloadDraws = 0;
+    b->Render(0, 1.0f, 0);
+    const VekMatrix* own = b->GetPose().FindJointMatrix(arm);
+    EXPECT_NE(own, nullptr);
+    if (own != nullptr) EXPECT_EQ(VekVector3(sDrawnArm.GetYAxis()), VekVector3(own->GetYAxis()));
+    return VekVector3(sDrawnArm.GetYAxis());
+  };
+  const VekVector3 rest = drawnArm(thrower);
+  EXPECT_EQ(sPayloadDraws, 1);
+  EXPECT_NE(rest, VekVector3(0, 1, 0));  // the rest angle turned it
+  // A throw: the arm swings up to the release angle and the payload is gone.
+  thrower->GetTurretPtr(0)->GetButton(0).counter = 1;
+  for (int turn = 0; turn < 40 && catapult->IsLoaded(); ++turn) {
+    catapult->Update(0.01f);
+    thrower->GetTurretPtr(0)->GetButton(0).counter = -1;
+  }
+  ASSERT_FALSE(catapult->IsLoaded());
+  const VekVector3 thrown = drawnArm(thrower);
+  EXPECT_GT(Length(thrown - rest), 0.5f);
+  EXPECT_EQ(sPayloadDraws, 0);
+  EXPECT_EQ(drawnArm(idle), rest);  // the other building's arm stays at rest
+  EXPECT_EQ(sPayloadDraws, 1);
+  // The model's own bone stands as it was built.
+  VuvPose bind;
+  VuvModel::Find(VekHash("rigmodel").Get())->SetupPose(bind);
+  ASSERT_NE(bind.FindJointMatrix(arm), nullptr);
+  EXPECT_EQ(VekVector3(bind.FindJointMatrix(arm)->GetYAxis()), VekVector3(0, 1, 0));
+  VuvModel::sPoseObserver = nullptr;
+  VuvModel::sRenderObserver = nullptr;
 }
 
 // The record's sizes: an unbuilt (state 2) building sends its state, health and alive flag (14

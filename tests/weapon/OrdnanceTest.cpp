@@ -276,14 +276,38 @@ TEST_F(OrdnanceWorld, TheDeflectorOwnsTheNewShot) {
   EXPECT_LT(sEvents[0].second.direction.z, 0.0f);
   EXPECT_EQ(Bullets().size(), 1u);
 
-  // A client world waits for the host's event instead.
-  sEvents.clear();
-  for (OrdnanceBullet* b : Bullets()) delete b;
+  // The event is the deflector's own: the host does not send it to his machine, whose client
+  // world turns the shot back itself. Any other client world waits for the host's event.
   GameHooks::isClientWorld = [] { return true; };
-  ASSERT_NE(mBullet->Build(shot), nullptr);
-  Turn(0.1f);
-  EXPECT_TRUE(Bullets().empty());
-  EXPECT_TRUE(sEvents.empty());
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  TestPosition& blade = deflector->AddDriver();
+  struct Case {
+    const char* name;
+    int player;  // the deflector's character: a player of this machine (0), another's (1), a bot
+    size_t built;
+  };
+  const Case cases[] = {{"the deflector plays here", 0, 1u},
+                        {"the deflector plays at another machine", 1, 0u},
+                        {"the deflector is a bot", -1, 0u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sEvents.clear();
+    for (OrdnanceBullet* b : Bullets()) delete b;
+    Character character;
+    character.Init(3, "deflector", c.player);
+    blade.SetCharacter(&character);
+    ASSERT_NE(mBullet->Build(shot), nullptr);
+    Turn(0.1f);
+    const std::vector<OrdnanceBullet*> back = Bullets();
+    ASSERT_EQ(back.size(), c.built);
+    if (c.built != 0) {
+      EXPECT_EQ(back[0]->GetDamageOwner().character, &character);
+      EXPECT_LT(back[0]->GetVelocity().z, 0.0f);
+    }
+    EXPECT_TRUE(sEvents.empty());
+    for (OrdnanceBullet* b : Bullets()) delete b;
+    blade.SetCharacter(nullptr);
+  }
   WeaponCannon::sCreateOrdnanceEvent = nullptr;
 }
 
@@ -360,30 +384,48 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
 }
 
 // A bullet through a leaf patch knocks three leaves loose at the hit, each pushed 2 m/s along
-// the hit's horizontal, and flies on.
+// the hit's horizontal, and flies on. Like the other marks of a hit, the leaves fall only where
+// effects are shown: never in a network host's world, in a client's only within a view.
 TEST_F(OrdnanceWorld, BulletsKnockLeavesLooseFromLeafPatches) {
-  ASSERT_TRUE(LeafParticleManager::Create());
-  LeafParticleManager* leaves = LeafParticleManager::GetInstance();
-  leaves->Update(0.0f);
-  const VekVector3 point(3, 2, 1);
-  auto* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(point + VekVector3(-1, 0, 0), VekVector3(1, 0, 0))));
-  ASSERT_NE(b, nullptr);
-  EXPECT_FALSE(b->Collide(Make(kCollisionLeafPatch, Sphere(1.0f), point, 1.0f), point,
-                          VekVector3(-2, 1, 0), 0));
-  delete b;
-  int loose = 0;
-  for (int i = 0; i < LeafParticleManager::kPoolSize; ++i) {
-    const FallingLeafParticle& leaf = leaves->GetLeaf(i);
-    if (!leaf.IsActive()) continue;
-    ++loose;
-    EXPECT_EQ(VekVector3(leaf.GetMatrix().GetTranslation()), point);
-    EXPECT_FLOAT_EQ(leaf.GetVelocity().x, -1.8f);
-    EXPECT_FLOAT_EQ(leaf.GetVelocity().y, 0.8f);
-    EXPECT_EQ(leaf.GetSpawner(), nullptr);
-    EXPECT_NE(leaf.GetState(), FallingLeafParticle::kGround);
+  enum Role { kOffline, kHost, kClient };
+  struct Case {
+    const char* name;
+    Role role;
+    VekVector3 point;
+    int loose;
+  };
+  const Case cases[] = {{"offline", kOffline, {3, 2, 1}, OrdnanceBullet::kLeavesKnockedLoose},
+                        {"network host", kHost, {3, 2, 1}, 0},
+                        {"client, in view", kClient, {3, 2, 1}, OrdnanceBullet::kLeavesKnockedLoose},
+                        {"client, behind the view", kClient, {3, 2, 200}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.role != kOffline) GameHooks::isNetworkPlay = [] { return true; };
+    if (c.role == kClient) GameHooks::isClientWorld = [] { return true; };
+    ASSERT_TRUE(LeafParticleManager::Create());
+    LeafParticleManager* leaves = LeafParticleManager::GetInstance();
+    leaves->Update(0.0f);
+    const VekVector3 point = c.point;
+    auto* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(point + VekVector3(-1, 0, 0), VekVector3(1, 0, 0))));
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->Collide(Make(kCollisionLeafPatch, Sphere(1.0f), point, 1.0f), point,
+                            VekVector3(-2, 1, 0), 0));
+    delete b;
+    int loose = 0;
+    for (int i = 0; i < LeafParticleManager::kPoolSize; ++i) {
+      const FallingLeafParticle& leaf = leaves->GetLeaf(i);
+      if (!leaf.IsActive()) continue;
+      ++loose;
+      EXPECT_EQ(VekVector3(leaf.GetMatrix().GetTranslation()), point);
+      EXPECT_FLOAT_EQ(leaf.GetVelocity().x, -1.8f);
+      EXPECT_FLOAT_EQ(leaf.GetVelocity().y, 0.8f);
+      EXPECT_EQ(leaf.GetSpawner(), nullptr);
+      EXPECT_NE(leaf.GetState(), FallingLeafParticle::kGround);
+    }
+    EXPECT_EQ(loose, c.loose);
+    LeafParticleManager::Destroy();
+    GameHooks::Reset();
   }
-  EXPECT_EQ(loose, OrdnanceBullet::kLeavesKnockedLoose);
-  LeafParticleManager::Destroy();
 }
 
 // Now and then (8 in 100 on the global generator) a bullet through a leaf patch also startles

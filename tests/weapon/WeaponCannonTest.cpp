@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ai/UnitController.h"
@@ -13,6 +14,7 @@
 #include "entity/GameHooks.h"
 #include "sound/GameSoundControllable.h"
 #include "support/LogCapture.h"
+#include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceShell.h"
 #include "rules/Character.h"
@@ -312,6 +314,40 @@ TEST_F(Cannons, PatternCyclesAndTheSniperSpreadsByDistance) {
   WeaponCannon* s = Arm(shooter, *sniper);
   s->SetYawSpreadFactor(2.0f);
   EXPECT_FLOAT_EQ(s->GetYawSpread(), 2.0f * 0.0499f);
+}
+
+// A shot leaves upright on its fire point's own frame: a gun whose joint sits a quarter turn
+// rolled on its mount throws its pattern's pitch sideways in the world, not down.
+TEST_F(Cannons, TheShotStandsOnTheFirePointsFrame) {
+  mRifle->SetProperty(kPatternCount, "1");
+  mRifle->SetProperty(kPatternPitchYaw, "10 0");
+  ArmedObject unit;
+  unit.object.matrix.Reset();
+  AimerClass joint;
+  const float half = std::sqrt(0.5f);
+  joint.restRot = VekQuaternion(0.0f, 0.0f, half, half);  // a quarter turn about Z
+  Aimer aimer(&joint, &unit.position, &unit.object.matrix);
+  WeaponDesc desc;
+  desc.owner = &unit.position;
+  desc.aimer = &aimer;
+  desc.trigger = &unit.position.trigger;
+  desc.reload = &unit.position.reload;
+  desc.ammunition = 10;
+  Weapon* w = mRifle->Build(desc);
+  ASSERT_NE(w, nullptr);
+  unit.position.weapons.push_back(w);
+  w->Select();
+  unit.position.trigger = 1;
+  Run(w, 0.05f, 0.05f);
+  ASSERT_FALSE(mRecorder->shots.empty());
+  for (const OrdnanceDesc& shot : mRecorder->shots) {
+    const VekVector3& d = shot.direction;
+    EXPECT_NEAR(d.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(d.x), std::sin(10.0f * 0.017453292f), 1e-4f);
+    EXPECT_NEAR(d.z, std::cos(10.0f * 0.017453292f), 1e-4f);
+  }
+  for (Weapon* weapon : unit.position.weapons) delete weapon;  // before its aimer
+  unit.position.weapons.clear();
 }
 
 TEST_F(Cannons, NetworkRolesDecideWhereTheShotIsMade) {

@@ -143,11 +143,15 @@ TEST_F(Catapults, TheSwingReachesTheLaunchSpeedAtTheReleaseAngle) {
   EXPECT_FALSE(w.IsLoaded());
   EXPECT_NEAR(w.GetAngle(), 60.0f * kDeg, 1e-6f);
   EXPECT_NEAR(w.GetAngularVel(), 10.0f, 0.2f);
-  // The bone turned 60 degrees about its X axis (its Y axis rises with the arm); its place is
-  // kept.
-  EXPECT_NEAR(mBone.GetYAxis().y, std::sin(60.0f * kDeg), 1e-3f);
-  EXPECT_NEAR(mBone.GetXAxis().x, 1.0f, 1e-5f);
-  EXPECT_EQ(mBone.GetTranslation(), VekVector3(0, 3, 0));
+  // The building's arm bone turned 60 degrees about its X axis (its Y axis rises with the
+  // arm); its place is kept. The matrix the pose held before (the model's) is left alone.
+  const VekMatrix* arm = mBuilding->GetPose().FindJointMatrix(VekTEMPHash("arm"));
+  ASSERT_NE(arm, nullptr);
+  EXPECT_NE(arm, &mBone);
+  EXPECT_NEAR(arm->GetYAxis().y, std::sin(60.0f * kDeg), 1e-3f);
+  EXPECT_NEAR(arm->GetXAxis().x, 1.0f, 1e-5f);
+  EXPECT_EQ(VekVector3(arm->GetTranslation()), VekVector3(0, 3, 0));
+  EXPECT_EQ(VekVector3(mBone.GetYAxis()), VekVector3(0, 1, 0));
   // The arm waits at the release angle until the fire state ends, then swings back.
   Run(0.97f);  // 1.28 s
   EXPECT_EQ(w.GetState(), Weapon::kFire1);

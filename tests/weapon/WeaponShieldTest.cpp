@@ -193,6 +193,28 @@ TEST_F(Shields, TheLoopFadesAsTheShieldWeakens) {
   EXPECT_FALSE(look.GetBuilt(1)->IsThreadActive());
 }
 
+// The bubble's look is put on running and rides on the bubble: its body's place on the shield
+// every frame, wherever the owner has moved since the shield went on.
+TEST_F(Shields, TheLookFollowsTheBubble) {
+  std::unique_ptr<WeaponShieldClass> lifted(
+      static_cast<WeaponShieldClass*>(bubble->Derive(VekHash("lifted").Get())));
+  lifted->SetProperty(kShieldOffset, "0 1 0");
+  lifted->PostReadInit();
+  Unit& trooper = MakeUnit(VekVector3(0, 0, 0));
+  auto* w = static_cast<WeaponShield*>(trooper.position().Arm(*lifted, WeaponDesc::kUnlimitedClips));
+  w->Select();
+  Press(trooper, w, 0.05f);
+  ASSERT_EQ(look.GetBuiltCount(), 1);
+  const RecordingEffectObject* shown = look.GetBuilt(0);
+  EXPECT_TRUE(shown->IsThreadActive());
+  EXPECT_EQ(VekVector3(shown->GetWorldMatrix().GetTranslation()), VekVector3(0, 1, 0));
+  trooper.body->SetPosition(VekVector3(5, 0, 2));
+  Thread::UpdateAll(0.05f, true, false);
+  EXPECT_EQ(VekVector3(shown->GetWorldMatrix().GetTranslation()), VekVector3(5, 1, 2));
+  units.clear();  // before its definition
+  Thread::UpdateAll(0.05f, true, false);
+}
+
 // The bubble is a shield body of the collision manager only while on. A bullet that hits it
 // damages only the protected object's shield; one fired from inside the bubble hits the object
 // and damages only its health.

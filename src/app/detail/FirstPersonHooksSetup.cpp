@@ -32,7 +32,7 @@ FirstPersonWeapon DescribeWeapon(const Controllable& unit, int channel) {
   out.weapon = weapon;
   out.state = weapon->GetState();
   out.fired = weapon->GetFired();
-  out.animType = weapon->GetClass() ? weapon->GetClass()->animationBank : 0;
+  out.animType = weapon->GetAnimationBank();
   return out;
 }
 

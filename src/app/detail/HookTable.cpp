@@ -672,6 +672,7 @@ const HookEntry kEntries[] = {
     {"VoiceOverManager::sVoiceOverPlayed", [] { return VoiceOverManager::sVoiceOverPlayed != nullptr; }, kObserver},
     {"VuvAutoSettings.cpp::gClock", [] { return VuvAutoSettings::HasClockFunction(); }, kReplacement},
     {"VuvInputManager.cpp::sFactory", [] { return VuvInputManager::HasInterfaceFactory(); }, kReplacement},
+    {"VuvModel::sPoseObserver", [] { return VuvModel::sPoseObserver != nullptr; }, kObserver},
     {"VuvModel::sRenderObserver", [] { return VuvModel::sRenderObserver != nullptr; }, kObserver},
     {"VuvShadowProxy::s_terrainRayHit", [] { return VuvShadowProxy::s_terrainRayHit != nullptr; }, kAtStart},
     {"WarningState::consoleSink", [] { return VuvWarning::HasConsoleSink(); }, "null: no on-screen console is built; warnings go to the log and standard error (VuvWarning.h)"},
