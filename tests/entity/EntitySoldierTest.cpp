@@ -451,43 +451,67 @@ TEST_F(SoldierWorld, LandingsHurtAboveTheToleranceBySquare) {
   }
 }
 
-TEST_F(SoldierWorld, DeepPushOutsUndoTheMoveAndFlaggedRigidBodiesCrush) {
-  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
-  Turns(5);
-  // A vehicle made more than a second before its contact pushes with its full depth.
+// A push out that the soldier's posture turned sideways and lengthened past its own depth and
+// past 2 m is not made: against a flagged rigid body (a vehicle) it crushes him, its driver
+// the killer; against anything else his turn's move is undone after the collision pass. A
+// contact as deep as its push, however deep, moves him out its whole way.
+TEST_F(SoldierWorld, LengthenedPushOutsUndoTheMoveOrCrush) {
   TestGameObject car;
-  GameHooks::missionTime = [] { return 10.0f; };
-  const VekVector3 before = s->GetPosition();
-  Contact wall(kCollisionStatic, Model(Box(1, 1, 1)));
-  CollisionResult hit;
-  hit.normal = VekVector3{1.0f, 0.0f, 0.0f};
-  hit.depth = 2.5f;
-  hit.body = static_cast<uint8_t>(type->GetUpperBodyId(0));
-  s->CollisionCallback(hit, &wall, nullptr);
-  EXPECT_EQ(s->GetPosition(), before);  // not pushed
-  s->PostCollisionUpdate(kSoldierTurn);
-  EXPECT_TRUE(s->IsAlive());
-
-  // A flagged rigid vehicle: at rest it pushes him out by the limit (2 m) and he lives; pressing
-  // into him (faster than 1 m/s along the normal) it crushes him, its driver the killer.
-  CollisionModel* flagged = Model(Box(1, 1, 1));
-  flagged->mCountsAsStatic = true;
+  GameHooks::missionTime = [] { return 10.0f; };  // the vehicle is no new one
   TestPosition& driver = car.AddDriver();
   Character driverCharacter;
   driver.SetCharacter(&driverCharacter);
+  CollisionModel* flagged = Model(Box(1, 1, 1));
+  flagged->mCountsAsStatic = true;
+  Contact wall(kCollisionStatic, Model(Box(1, 1, 1)));
   Contact vehicle(kCollisionRigid, flagged, &car);
-  s->CollisionCallback(hit, &vehicle, nullptr);
-  EXPECT_TRUE(s->IsAlive());
-  EXPECT_NEAR(s->GetPosition().x, before.x + 2.0f, 1e-4f);
-  s->PostCollisionUpdate(kSoldierTurn);
-  car.SetVelocity(VekVector3{0.9f, 0.0f, 0.0f});
-  s->CollisionCallback(hit, &vehicle, nullptr);
-  EXPECT_TRUE(s->IsAlive());
-  s->PostCollisionUpdate(kSoldierTurn);
-  car.SetVelocity(VekVector3{1.5f, 0.0f, 0.0f});
-  s->CollisionCallback(hit, &vehicle, nullptr);
-  EXPECT_FALSE(s->IsAlive());
-  EXPECT_EQ(s->GetLastDamageOwner().character, &driverCharacter);
+  enum Outcome { kPushed, kUndone, kCrushed };
+  // A lower-body contact pressing down at a slant: its push loses its Y, which lengthens it
+  // by 1 / 0.196.
+  const VekVector3 slant = Normalize(VekVector3{0.2f, -1.0f, 0.0f});
+  struct Case {
+    const char* what;
+    Contact* other;
+    VekVector3 normal;
+    float depth;
+    Outcome outcome;
+  };
+  for (const Case& c : {Case{"deep wall", &wall, {1, 0, 0}, 2.5f, kPushed},
+                        Case{"deep vehicle", &vehicle, {1, 0, 0}, 2.5f, kPushed},
+                        Case{"short slant", &vehicle, slant, 0.35f, kPushed},
+                        Case{"long slant on a wall", &wall, slant, 0.5f, kUndone},
+                        Case{"long slant under a vehicle", &vehicle, slant, 0.5f, kCrushed}}) {
+    SCOPED_TRACE(c.what);
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
+    Turns(20);  // settled on the floor
+    const VekVector3 start = s->GetPosition();
+    s->SetPosition(start + VekVector3{0.0f, 0.0f, 0.5f});  // this turn's move
+    CollisionResult hit;
+    hit.normal = c.normal;
+    hit.depth = c.depth;
+    hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
+    s->CollisionCallback(hit, c.other, nullptr);
+    const VekVector3 pushed = s->GetPosition() - (start + VekVector3{0.0f, 0.0f, 0.5f});
+    s->PostCollisionUpdate(kSoldierTurn);
+    EXPECT_EQ(s->IsAlive(), c.outcome != kCrushed);
+    switch (c.outcome) {
+      case kPushed: {
+        VekVector3 along = c.normal;
+        along.y = 0.0f;
+        const float length = c.depth / Length(along);
+        EXPECT_LT(Length(pushed - Normalize(along) * length), 1e-4f);
+        break;
+      }
+      case kUndone:
+        EXPECT_LT(Length(s->GetPosition() - start), 1e-3f);
+        break;
+      case kCrushed:
+        EXPECT_EQ(Length(pushed), 0.0f);
+        EXPECT_EQ(s->GetLastDamageOwner().character, &driverCharacter);
+        break;
+    }
+  }
+  driver.SetCharacter(nullptr);
   GameHooks::missionTime = nullptr;
 }
 
@@ -1504,12 +1528,13 @@ TEST_F(SoldierWorld, ADrivenObjectAnswersForItsDamage) {
     float depth;
     bool dies;
   };
-  for (const Case& c : {Case{-15.0f, 0.0f, 0.01f, false}, Case{0.0f, 2.0f, 2.5f, true}}) {
+  for (const Case& c : {Case{-15.0f, 0.0f, 0.01f, false}, Case{0.0f, 2.0f, 0.5f, true}}) {
     pilot->SetVelocity(VekVector3{0.0f, c.pressSpeed, 0.0f});
     EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
     s->SetVelocity(VekVector3{0.0f, c.speed, 0.0f});
     CollisionResult hit;
-    hit.normal = VekVector3{0.0f, 1.0f, 0.0f};
+    // Landing on it, or pressed down by it at a slant (a push out lengthened past 2 m).
+    hit.normal = c.dies ? Normalize(VekVector3{0.2f, -1.0f, 0.0f}) : VekVector3{0.0f, 1.0f, 0.0f};
     hit.depth = c.depth;
     hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
     s->CollisionCallback(hit, &vehicle, nullptr);
