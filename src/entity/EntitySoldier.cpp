@@ -163,10 +163,7 @@ namespace {
 constexpr float kZoomSteeringBlur = 0.6f;
 
 // The local view of a soldier's player (-1 for a bot or a remote player).
-int LocalView(const EntitySoldier& soldier) {
-  const int player = soldier.GetPlayerIndex();
-  return player >= 0 ? GameHooks::JoystickIndex(player) : -1;
-}
+int LocalView(const EntitySoldier& soldier) { return soldier.GetJoystickIndex(); }
 
 // The local view of a player who sees the soldier in first person, or -1.
 int FirstPersonView(const EntitySoldier& soldier) {
@@ -187,6 +184,12 @@ EntitySoldier::~EntitySoldier() {
     }
   }
   DestroyWeapons();
+  // A handle let go keeps its voice sounding: the idle and breathing loops would play on
+  // where the soldier was for ever.
+  for (GameSoundControllable* handle :
+       {&mLowHealthSoundHandle, &mActionSoundHandle, &mIdleSoundHandle}) {
+    handle->Stop(true);
+  }
   mPostCollision.DeactivateThread();
   DeactivateThread();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
@@ -194,6 +197,12 @@ EntitySoldier::~EntitySoldier() {
 }
 
 void EntitySoldier::operator delete(void* block) { EntitySoldierClass::GetPool().Free(block); }
+
+int EntitySoldier::GetJoystickIndex() const {
+  const int player = GetPlayerIndex();
+  if (player < 0 || (GameHooks::NetworkPlay() && !GameHooks::ClientWorld())) return -1;
+  return GameHooks::JoystickIndex(player);
+}
 
 float EntitySoldier::GetMaxSpeed() const { return mClass->mMaxSpeed; }
 float EntitySoldier::GetMaxStrafe() const { return mClass->mMaxStrafe; }
@@ -218,6 +227,12 @@ float EntitySoldier::GetSoundRadius() const {
   Weapon* weapon = GetWeaponInUse();
   const float gunfire = weapon != nullptr ? weapon->GetSoundRadius() * 0.5f : 0.0f;
   return std::max(gunfire, std::clamp(mClass->mNoiseFactor * Length(mVelocity), 0.0f, 50.0f));
+}
+
+void EntitySoldier::ApplyWeaponKick(float strength, float impulse) {
+  if (!std::isfinite(strength) || !std::isfinite(impulse)) return;
+  mKickVelocity += 10.0f * strength;
+  mKickImpulse += impulse;
 }
 
 float EntitySoldier::CalcAimSpreadVal() const {
@@ -508,7 +523,7 @@ void EntitySoldier::Kill() {
   // A player's view leaves first person and shows the death and the killer.
   if (const int player = GetPlayerIndex(); player >= 0) {
     if (GameHooks::stopIntermittentRumble) GameHooks::stopIntermittentRumble(player);
-    const int view = GameHooks::JoystickIndex(player);
+    const int view = GetJoystickIndex();
     if (view >= 0) {
       MotionBlurEffect::Stop(0, view);
       FirstPerson::Activate(static_cast<unsigned int>(view), false);

@@ -133,7 +133,15 @@ class EntitySoldier : public EntityGeometry,
   void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
                          float& yawMax) const override;
   bool HasFired() const override { return mHasFired; }
+  // The view of the soldier's player on this machine: -1 for a bot, a player of another
+  // machine, and every soldier of the host world in a network game (the machine's own player
+  // looks through his client world's copy).
+  int GetJoystickIndex() const;
   float GetSoundRadius() const override;
+  // A shot's view kick: the aim climbs at 10 x strength rad/s for as long as the impulse (s)
+  // builds the kick amount; the turn update lets both die away. Values that are not numbers
+  // are ignored.
+  void ApplyWeaponKick(float strength, float impulse) override;
 
   // --- Damage and death ---------------------------------------------------------------------
   // Asks the current weapon to turn the shot or blow aside; when it does, the animator shows it.

@@ -57,6 +57,11 @@
 #include "support/TerrainFile.h"
 #include "support/WaterFile.h"
 #include "sound/GameSound.h"
+#include "sound/GameSoundEngine.h"
+#include "sound/snd/SndListener.h"
+#include "sound/snd/SndSound.h"
+#include "sound/snd/SndVoiceVirtual.h"
+#include "tests/sound/SoundFixture.h"
 #include "tests/world/PropFixture.h"
 #include "world/PropCluster.h"
 #include "world/PropObject.h"
@@ -1282,6 +1287,118 @@ TEST_F(SoldierWorld, IdleAndLowHealthSoundsLoop) {
   s->Kill();
   Turns(1);
   EXPECT_FALSE(s->GetLowHealthSoundHandle().IsPlaying());
+}
+
+// A soldier's loops end with him: the idle loop of a body the host deletes after 4 s, and the
+// idle and breathing loops of a wounded soldier deleted for leaving the world, fall silent
+// instead of playing on where he was.
+TEST_F(SoldierWorld, TheSoldiersLoopsStopWhenHeIsDeleted) {
+  std::vector<uint8_t> memory(64 * 1024), bits(64 * 1024 / 128 / 8);
+  Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), uint32_t(memory.size()), 128,
+                                                  bits.data());
+  const uint32_t savedMix = Snd::Engine::GetMixConfig();
+  Snd::Engine::SetMixConfig(2);
+  Snd::EngineBase::Open();
+  GameSoundEngine::gSoundEnabled = true;
+  ChunkWriter out;
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  for (const char* name : {"idle_loop", "breath_loop"}) {
+    w.BeginObject(Snd::Key::kTypeSound);
+    w.Word(Snd::Key::kName, VekHash(name).Get());
+    w.Float(Snd::Key::kLoop, 1.0f);
+    w.Float(Snd::Key::kMode3D, 1.0f);
+    w.Float(Snd::Key::kMinDistance, 1.0f);
+    w.Float(Snd::Key::kMuteDistance, 100.0f);
+    w.Float(Snd::Key::kMaxDistance, 100.0f);
+    w.EndObject();
+  }
+  w.EndConfig();
+  WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+  Snd::Sample sample{1, nullptr, 0, 220500, 22050.0f, 2, nullptr};
+  for (const char* name : {"idle_loop", "breath_loop"}) {
+    Snd::Sound::Properties* p = Snd::Sound::Properties::FindByHashID(VekHash(name).Get());
+    ASSERT_NE(p, nullptr);
+    p->samples.Add(reinterpret_cast<uintptr_t>(&sample), 1.0f, 0, 0);
+    p->samples.Finish();
+  }
+  type->SetProperty(0x65A920BA, "idle_loop");
+  type->SetProperty(0xF8D3E5D2, "breath_loop");
+  // A listener at the origin, within hearing of the soldiers.
+  static constexpr VekVector3 kOrigin{0.0f, 0.0f, 0.0f};
+  Snd::Listener& ear = Snd::EngineBase::smListeners[0];
+  ear.SetInUse(true);
+  ear.position = &kOrigin;
+  ear.velocity = &kOrigin;
+
+  struct Case {
+    bool wounded;  // at 20 of 100: breathing; else killed and left lying
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.wounded);
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f}, -1);
+    soldiers.back().release();  // the scheduler owns it from here
+    if (c.wounded) s->SetCurHealth(20.0f, true, nullptr);
+    Turns(4);
+    Snd::VoiceVirtual* idle = s->GetIdleSoundHandle().GetVoiceVirtual();
+    Snd::VoiceVirtual* breath = s->GetLowHealthSoundHandle().GetVoiceVirtual();
+    ASSERT_NE(idle, nullptr);
+    ASSERT_TRUE(idle->IsActive());
+    ASSERT_EQ(breath != nullptr, c.wounded);
+    if (c.wounded) {
+      ASSERT_TRUE(breath->IsActive());
+      s->SetPosition(VekVector3{1200.0f, 0.0f, 0.0f});
+    } else {
+      s->InstantDeath(DamageOwner(), false);
+    }
+    const uint32_t inUse = EntitySoldierClass::GetPool().GetInUse();
+    Turns(c.wounded ? 4 : 100);
+    ASSERT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse - 1);
+    EXPECT_FALSE(idle->IsActive());
+    if (breath != nullptr) {
+      EXPECT_FALSE(breath->IsActive());
+    }
+  }
+  type->SetProperty(0x65A920BA, "");
+  type->SetProperty(0xF8D3E5D2, "");
+  Snd::Sound::StopAll();
+  ear.SetInUse(false);
+  GameSoundEngine::gSoundEnabled = false;
+  Snd::EngineBase::DestroyAll();
+  Snd::EngineBase::Close();
+  Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
+  Snd::Engine::SetMixConfig(savedMix);
+}
+
+// In a network game the machine's own player looks through his client world's copy: only that
+// copy's turn tells his first-person view what the soldier does, and only that copy's death
+// takes it away; the host world's soldier of the same player leaves the view alone.
+TEST_F(SoldierWorld, OnlyTheClientWorldsCopyDrivesItsPlayersFirstPersonView) {
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  struct Case {
+    bool clientWorld;
+    bool drives;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.clientWorld);
+    GameHooks::isClientWorld = c.clientWorld ? +[] { return true; } : +[] { return false; };
+    FirstPerson::PreInit();
+    FirstPerson::SetSoldierState(0, SoldierState::Riding);  // what another unit left there
+    FirstPerson::Activate(0, true);
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f}, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetJoystickIndex(), c.drives ? 0 : -1);
+    s->Crouch();
+    Turns(2);
+    EXPECT_EQ(FirstPerson::GetSoldierState(0),
+              c.drives ? SoldierState::Crouch : SoldierState::Riding);
+    s->Kill();
+    EXPECT_EQ(FirstPerson::IsActive(0), !c.drives);
+    soldiers.clear();
+  }
+  FirstPerson::PreInit();
+  GameHooks::Reset();
 }
 
 // A soldier drawn up close rustles a prop it walks into once, from its own turn update, and the

@@ -25,6 +25,8 @@
 #include "render/SKRenderer.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/ChaseCamera.h"
+#include "render/VuvCamera.h"
 #include "view/FirstPerson.h"
 #include "view/Tracker.h"
 #include "entity/SoldierAnimatorClass.h"
@@ -374,6 +376,38 @@ TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
   Turns(s, 10, false, false);
   EXPECT_EQ(s->GetActiveWeaponChannel(), 0);
   EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(0));
+}
+
+// Each shot of a cannon with a view kick throws the soldier's aim upwards, and the kick dies
+// away once he stops firing; a cannon without one leaves his aim where it was.
+TEST_F(SoldierWeapons, AViewKickThrowsTheAimUp) {
+  constexpr uint32_t kViewKickStrength = 0x16E4DB4A;
+  struct Case {
+    const char* strength;
+    bool kicks;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"5", true}}) {
+    SCOPED_TRACE(c.strength);
+    rifle->SetProperty(kViewKickStrength, c.strength);
+    EntitySoldier* s = Place(VekVector3{0, 0, 0});
+    ASSERT_NE(s, nullptr);
+    s->ReleaseController();
+    Turns(s, 2, false, false);
+    const float level = s->GetAimPitch();
+    Turns(s, 12, true, false);  // three shots
+    ASSERT_GE(rifleShots.shots.size(), 3u);
+    Turns(s, 40, false, false);
+    if (c.kicks) {
+      EXPECT_GT(s->GetAimPitch(), level + 0.01f);
+    } else {
+      EXPECT_FLOAT_EQ(s->GetAimPitch(), level);
+    }
+    // The eye follows the aim once the kick has died away.
+    EXPECT_NEAR(s->GetEyeDirection().y, std::sin(s->GetAimPitch()), 1e-4f);
+    soldiers.clear();
+    rifleShots.shots.clear();
+  }
+  rifle->SetProperty(kViewKickStrength, "0");
 }
 
 // A network client's world runs the weapons of its local player's soldier: his trigger fires
@@ -872,6 +906,54 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   EXPECT_EQ(Tracker::GetTracker(0)->GetFollowed(), nullptr);
   EXPECT_TRUE(cameras.IsChaseMode(0));  // the body is gone: an empty chase camera
   EXPECT_EQ(cameras.GetChaseCamera(0).GetFollowed(), nullptr);
+  GameHooks::joystickIndex = nullptr;
+  CameraHooks::Reset();
+  FirstPerson::PreInit();
+}
+
+// A player thrown by a blast out of his first-person view watches his flight from behind: the
+// chase camera leaves his eyes and his body is drawn in his own view until he is back on his
+// feet, when his eyes are the camera again.
+TEST_F(SoldierWeapons, AThrowShowsThePlayerFromBehindUntilHisViewReturns) {
+  constexpr int kViewButton = 7;
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  Press(s, kViewButton);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  // The player's chase camera, as the camera manager runs it for his view.
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
+  SKRenderer::SetCurrentViewport(0);
+  VuvCamera view;
+  const auto cameraFromEyes = [&] {
+    chase.SetupCamera(&view, kSoldierWeaponsTurn);
+    return Length(view.GetMatrix().GetTranslation() - s->GetEyePoint());
+  };
+  EXPECT_LT(cameraFromEyes(), 0.5f);
+  EXPECT_FALSE(s->RenderTrackable(0));
+
+  s->ApplyPush(VekVector3{0.0f, 1.0f, 0.0f}, 6.0f);
+  ASSERT_EQ(s->GetState(), SoldierState::Thrown);
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  for (int i = 0; i < 4; ++i) {
+    Turns(s, 1, false, false);
+    ASSERT_EQ(s->GetState(), SoldierState::Thrown);
+    EXPECT_GT(cameraFromEyes(), 1.0f) << i;
+    EXPECT_TRUE(s->RenderTrackable(0)) << i;
+  }
+  for (int i = 0; i < 200 && !FirstPerson::IsActive(0); ++i) Turns(s, 1, false, false);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  ASSERT_EQ(s->GetState(), SoldierState::Stand);
+  EXPECT_LT(cameraFromEyes(), 0.5f);
+  EXPECT_FALSE(s->RenderTrackable(0));
+
+  soldiers.clear();
   GameHooks::joystickIndex = nullptr;
   CameraHooks::Reset();
   FirstPerson::PreInit();
