@@ -15,6 +15,7 @@
 #include "core/VekValues.h"
 #include "effects/MotionBlurEffect.h"
 #include "effects/WaterEffect.h"
+#include "entity/ControllableClass.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
@@ -1200,8 +1201,19 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
                          zoomed);
   }
   const VekMatrix& m = GetMatrix();
-  const float pitch = mAimPitch + mKickOffset;
-  mEyeDirection = m.ApplyRotation(VekVector3{0.0f, std::sin(pitch), std::cos(pitch)});
+  // Seated where the position aims, he looks where it looks; else along his own aim.
+  const Character* character = GetCharacter();
+  const Controllable* seat = character != nullptr ? character->GetVehicle() : nullptr;
+  const ControllableClass* seatClass = seat != nullptr ? seat->GetControllableClass() : nullptr;
+  VekVector3 seatEye;
+  if (seatClass != nullptr && (seatClass->occupantAim[0] || seatClass->occupantAim[1]) &&
+      seat->GetSeatEyeDirection(seatEye) && Finite(seatEye) &&
+      SquaredLength(seatEye) > kTinyLengthSquared) {
+    mEyeDirection = Normalize(seatEye);
+  } else {
+    const float pitch = mAimPitch + mKickOffset;
+    mEyeDirection = m.ApplyRotation(VekVector3{0.0f, std::sin(pitch), std::cos(pitch)});
+  }
   mEyePoint = GetEyePoint();
   const VekVector3& w = EntitySoldierClass::sEyePointRelativeWeaponOffset[mPosture];
   const VekVector3& x = m.GetXAxis();
