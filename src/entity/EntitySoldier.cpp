@@ -11,6 +11,7 @@
 #include "collision/Restrictor.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
+#include "core/VekQuaternion.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "effects/MotionBlurEffect.h"
@@ -23,6 +24,7 @@
 #include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectInterpolator.h"
+#include "view/CameraTrackSetting.h"
 #include "view/FirstPerson.h"
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimator.h"
@@ -1239,13 +1241,24 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
     }
     mAimTarget = mFirePoint + mEyeDirection * kAimTargetDistance;
   } else {
-    // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
-    // crosshair's line starts at the eye (the chase camera sits on the same line) ahead of
-    // the camera's distance.
-    // Seen in first person (not zoomed) the line starts at the gun.
-    const float offset = mClass->GetCameraTrackSetting(mPosture, 0).trackOffset.z;
-    const VekVector3& origin = IsFirstPersonView() && !zoomed ? mFirePoint : mEyePoint;
-    const VekVector3 start = origin + mEyeDirection * (offset + 2.0f);
+    // A player's shot flies from the gun to what lies under the crosshair within 60 m. Seen
+    // from behind, the eye is the camera setting's and the crosshair's line runs from the
+    // chase camera through it: its origin is the camera's point brought level with the eye
+    // along the line. Seen in first person (not zoomed) the line starts at the gun.
+    const CameraTrackSetting& setting =
+        mClass->GetCameraTrackSetting(mPosture, zoomed ? 1 : 0);
+    VekVector3 origin = mFirePoint;
+    if (!IsFirstPersonView()) {
+      mEyePoint = setting.CalcEyePoint(m);
+      origin = mEyePoint;
+      VekQuaternion rotation;
+      if (setting.AimRotation(m, mEyeDirection, rotation)) {
+        const VekVector3 camera =
+            setting.CalcCameraPoint(m, VekMatrix(rotation, VekVector3{0.0f, 0.0f, 0.0f}));
+        origin = camera + mEyeDirection * DotProduct(mEyePoint - camera, mEyeDirection);
+      }
+    }
+    const VekVector3 start = origin + mEyeDirection * (setting.trackOffset.z + 2.0f);
     CollisionObject* hit = nullptr;
     const GameObject* self = this;
     const float f = CollisionManager::RayHit(start, mEyeDirection, kAimRayLength, hit, nullptr,

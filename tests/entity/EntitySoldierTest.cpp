@@ -776,9 +776,10 @@ TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   s->SetAimPitch(0.0f);
   s->UpdateWeaponAndAimer(kSoldierTurn);
   const VekVector3 eye = s->GetEyePoint();
-  // Open air: 60 m from a start 6.5 m ahead of the eye (the camera's 4.5 m and 2 more).
+  // Open air: 60 m from a start 6.5 m ahead of the eye (the camera's 4.5 m and 2 more), on the
+  // chase camera's level line 2.3 m over his feet.
   EXPECT_NEAR(s->GetAimTarget().z, eye.z + 66.5f, 1e-3f);
-  EXPECT_NEAR(s->GetAimTarget().y, eye.y, 1e-4f);
+  EXPECT_NEAR(s->GetAimTarget().y, s->GetPosition().y + 2.3f, 1e-4f);
   // A wall 20 m ahead.
   Make(kCollisionStatic, Box(5.0f, 5.0f, 0.5f), VekVector3{-10.0f, 2.0f, 5.5f}, 8.0f)
       ->AddStaticToCollisionManager();

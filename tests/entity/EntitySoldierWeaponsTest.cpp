@@ -302,6 +302,31 @@ TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
   Tracker::Cleanup();
 }
 
+// Seen from behind, a player's shot flies from his gun to the point of the wall that lies under
+// the crosshair: on the chase camera's line along his eye (the camera sits 4.5 m back from the
+// track centre 2.3 m over his feet), not on a line from his own eyes.
+TEST_F(SoldierWeapons, AChasedPlayersShotFliesToTheWallUnderTheCrosshair) {
+  Tracker::Cleanup();
+  Make(kCollisionStatic, collision_world_test::Box(10.0f, 5.0f, 0.5f), VekVector3{0, 0, 15.5f},
+       12.0f)
+      ->AddStaticToCollisionManager();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->GetTracker(), nullptr);
+  ASSERT_FALSE(s->IsFirstPersonView());
+  s->SetAimPitch(0.1f);
+  Turns(s, 2, false, false);
+  const VekVector3 look = s->GetEyeDirection();
+  const VekVector3 feet = s->GetPosition();
+  const VekVector3 camera = feet + VekVector3{0.0f, 2.3f, 0.0f} - look * 4.5f;
+  const VekVector3 target = s->GetAimTarget();
+  EXPECT_NEAR(target.z, 15.0f, 1e-3f);  // on the wall's face
+  EXPECT_LT(Length(CrossProduct(target - camera, look)), 1e-3f);  // under the crosshair
+  EXPECT_LT(Length(s->aimDirection - Normalize(target - s->GetFirePoint())), 1e-5f);
+  soldiers.clear();
+  Tracker::Cleanup();
+}
+
 // Zoomed with a weapon that zooms into first person, the eye looks down the gun: the camera
 // sits 0.6 m behind the fire point (prone, behind the eye moved sideways to the gun) and the
 // shot flies from the gun straight along the eye, 200 m out.
