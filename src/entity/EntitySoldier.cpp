@@ -1037,6 +1037,17 @@ bool EntitySoldier::Update(float dt) {
     GetButton(kButtonJump) = Button{};
     GetButton(kButtonCrouch) = Button{};
   }
+  // A body its character has let go of (he holds no unit now) keeps his view on his death,
+  // out of first person.
+  if (Character* character = GetCharacter();
+      !IsAlive() && character != nullptr && character->GetUnit() == nullptr) {
+    const int player = character->GetPlayerIndex();
+    const bool firstPerson = IsFirstPersonView();
+    TrackDeath(player, GetLastDamageOwner().character);
+    const bool hostWorld = GameHooks::NetworkPlay() && !GameHooks::ClientWorld();
+    const int view = player >= 0 && !hostWorld ? GameHooks::JoystickIndex(player) : -1;
+    if (firstPerson && view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), false);
+  }
   UpdateFoleyFX(dt);
   UpdateLoopSounds();
   // Only a soldier that is drawn up close (it holds a full animator) rustles the props it walks

@@ -23,6 +23,7 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "render/SKRenderer.h"
+#include "rules/Character.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "view/ChaseCamera.h"
@@ -980,6 +981,54 @@ TEST_F(SoldierWeapons, AThrowShowsThePlayerFromBehindUntilHisViewReturns) {
 
   soldiers.clear();
   GameHooks::joystickIndex = nullptr;
+  CameraHooks::Reset();
+  FirstPerson::PreInit();
+}
+
+// In a client's world the copy of a dead soldier keeps its character until the host's update
+// says otherwise. A player whose view was not on his soldier when he died (here it looked around
+// freely) gets his death camera on the body's next turn once his character has let go of it,
+// and his first person ends; while his character still holds the body his view stays as it is.
+TEST_F(SoldierWeapons, ABodyItsCharacterLetGoOfShowsThePlayerHisDeath) {
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  CameraManager& cameras = CameraManager::Instance();
+  for (const bool letGo : {false, true}) {
+    SCOPED_TRACE(letGo);
+    Tracker::Cleanup();
+    FirstPerson::PreInit();
+    EntitySoldier* s = PlacePlayer();
+    ASSERT_NE(s, nullptr);
+    Character me;
+    me.SetPlayerIndex(0);
+    me.SetUnit(s);
+    s->SetCharacter(&me);
+    Turns(s, 2, false, false);
+    Tracker::SetFirstPersonView(0, true);
+    cameras.FreeLook(0);
+    s->SetAlive(false);  // the host's update says he died
+    Turns(s, 1, false, false);
+    ASSERT_EQ(s->GetState(), SoldierState::Dead);
+    ASSERT_EQ(s->GetCharacter(), &me);
+    ASSERT_FALSE(cameras.IsDeathMode(0));
+    FirstPerson::Activate(0, true);
+    if (letGo) me.SetUnit(nullptr);
+    cameras.ChaseMode(0);
+    Turns(s, 1, false, false);
+    EXPECT_EQ(cameras.IsDeathMode(0), letGo);
+    EXPECT_EQ(FirstPerson::IsActive(0), !letGo);
+    if (letGo) {
+      EXPECT_EQ(cameras.GetDeathCamera(0).GetFollowed(), s);
+    }
+    s->SetCharacter(nullptr);
+    soldiers.clear();
+    cameras.ChaseMode(0);
+  }
+  Tracker::Cleanup();
+  GameHooks::Reset();
   CameraHooks::Reset();
   FirstPerson::PreInit();
 }
