@@ -672,6 +672,8 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
                                       Restrictor* restrictor) {
   const VekVector3 N = result.normal;
   float d = result.depth;
+  VekValues::Check(kValuesHigh, N);
+  VekValues::Check(kValuesHigh, mVelocity);
   const CollisionObjectType type = other->GetCollisionType();
   const CollisionModel* otherModel = other->GetCollisionModel();
   const bool flagged = otherModel && otherModel->mCountsAsStatic;
@@ -803,6 +805,7 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
     VekVector3 move = Restrictor::GetRestrictedMovement(D, d);
     if (move.y > 0.0f) move.y = std::max(move.y - 0.02f, 0.0f);
     SetPosition(GetPosition() + move);
+    VekValues::Check(kValuesHigh, GetPosition().x);
     if (restrictor) restrictor->AddNormal(N);
     mEyePoint += move;
     return true;
@@ -1059,7 +1062,9 @@ bool EntitySoldier::Update(float dt) {
   }
   if (!GameHooks::NetworkPlay() || GameHooks::LocalTurn()) mFoliageTime += dt;
 
-  for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x}) {
+  for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x,
+                      mAimer != nullptr ? mAimer->GetFirePos().x : 0.0f,
+                      mAimer != nullptr ? mAimer->GetDir().x : 0.0f}) {
     VekValues::Check(kValuesHigh, value);
   }
   const bool notInControl = mState == SoldierState::Dead || mState == SoldierState::Thrown ||
@@ -1088,6 +1093,11 @@ bool EntitySoldier::Update(float dt) {
       Kill();
     }
     UpdateStatus(dt);
+    // A bot's steering as its controller left it.
+    if (GetPlayerIndex() < 0 && GetController() != nullptr) {
+      VekValues::Check(kValuesHigh, destination.steerPoint.x);
+      VekValues::Check(kValuesHigh, destination.targetPoint.x);
+    }
   }
 
   if (mState == SoldierState::Dead || mState == SoldierState::Thrown ||

@@ -45,6 +45,12 @@
 #include "SoldierRigFixture.h"
 #include "SoldierFoleyFixture.h"
 #include "ai/AIUtil.h"
+#include "core/VekValues.h"
+#include "core/VekStateFolder.h"
+#include "ai/UnitMobileController.h"
+#include "support/TempFolder.h"
+#include "support/RecordFile.h"
+#include "weapon/Aimer.h"
 #include "collision/Restrictor.h"
 #include "core/PerformanceTimer.h"
 #include "effects/WaterEffect.h"
@@ -1400,6 +1406,53 @@ TEST_F(SoldierWorld, OnlyTheClientWorldsCopyDrivesItsPlayersFirstPersonView) {
   }
   FirstPerson::PreInit();
   GameHooks::Reset();
+}
+
+// A turn of a bot writes to the high value-check stream, among its other checkpoints: at its
+// start his position's X, the forward and turn axes, his velocity's X and his aimer's fire
+// point and direction X; his AI controller's steer and target points' X; and for each contact
+// of the collision step its normal and his velocity, then his position's X after the push out.
+TEST_F(SoldierWorld, ATurnRecordsItsStartAimSteeringAndContactsAsValueChecks) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f}, -1);
+  ASSERT_NE(s, nullptr);
+  s->ReleaseController();
+  s->AddController(new UnitMobileController(s), false);  // an AI controller, its task off
+  Turns(20);
+  s->destination.steerPoint = VekVector3{123.25f, 0.0f, 0.0f};
+  s->destination.targetPoint = VekVector3{456.5f, 0.0f, 0.0f};
+  const Aimer* aimer = s->GetAimer(0);
+  ASSERT_NE(aimer, nullptr);
+  const float start[] = {s->GetPosition().x, 0.0f, 0.0f, s->GetVelocity().x,
+                         aimer->GetFirePos().x, aimer->GetDir().x};
+  const float steering[] = {123.25f, 456.5f};
+
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  const int cycle = VekValues::Cycle();
+  VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
+  Turns(1);
+  VekValues::End();
+  const std::string bytes =
+      ReadRecordFile(folder.File("values_h_" + std::to_string(cycle) + ".dat"));
+  VekStateFolder::Set(nullptr);
+  VekValues::Reset();
+
+  const auto text = [](const void* p, size_t n) {
+    return std::string(static_cast<const char*>(p), n);
+  };
+  const size_t begun = bytes.find(text(start, sizeof start));
+  ASSERT_NE(begun, std::string::npos);
+  EXPECT_NE(bytes.find(text(steering, sizeof steering), begun), std::string::npos);
+  // The floor's contact: its normal, 12 bytes of velocity, the position after the push.
+  const VekVector3 up{0.0f, 1.0f, 0.0f};
+  const float x = s->GetPosition().x;
+  bool contact = false;
+  for (size_t at = bytes.find(text(&up, sizeof up)); at != std::string::npos && !contact;
+       at = bytes.find(text(&up, sizeof up), at + 1)) {
+    contact = bytes.compare(at + 24, sizeof x, text(&x, sizeof x)) == 0;
+  }
+  EXPECT_TRUE(contact);
 }
 
 // A soldier drawn up close rustles a prop it walks into once, from its own turn update, and the
