@@ -1157,8 +1157,11 @@ bool EntitySoldier::Update(float dt) {
   // The jet engine's sound follows the speed while it runs, and finishes turning off.
   if (dt > 0.0f && mJetEngine.IsOn()) {
     const float max = GetMaxHealth();
-    mJetEngine.Update(&mClass->mJetEngineClass, dt, GetPosition(), mVelocity, Length(mVelocity), 0.0f,
-                      max != 0.0f ? GetCurHealth() / max : 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const float speed = Length(mVelocity);
+    mJetEngine.Update(&mClass->mJetEngineClass, dt, GetPosition(), mVelocity, speed,
+                      mLastSpeed - speed / dt, max != 0.0f ? GetCurHealth() / max : 0.0f, 0.0f,
+                      0.0f, 0.0f, 0.0f);
+    mLastSpeed = speed;
   }
 
   if (mState == SoldierState::Dead) {

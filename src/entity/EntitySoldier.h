@@ -229,6 +229,7 @@ class EntitySoldier : public EntityGeometry,
   void TurnOffJetEffect();
   const SKEffectObject* GetJetEffect() const { return mJetEffect.Get(); }
   bool IsJetEngineOn() const { return mJetEngine.IsOn(); }
+  const VehicleEngine& GetJetEngine() const { return mJetEngine; }
   // The engine sound is on and not fading out: the jet pack burns.
   bool IsJetEngineBurning() const { return mJetEngine.IsOn() && !mJetEngine.IsTurningOff(); }
   // What the last draw made of the soldier's shadows: the stencil shadow's reach (0: none
@@ -553,6 +554,7 @@ class EntitySoldier : public EntityGeometry,
   SKEffectHandle mHealthEffect;  // the health-gain effect while it plays
   SKEffectHandle mAmmoEffect;    // the ammunition-gain effect while it plays
   VehicleEngine mJetEngine;
+  float mLastSpeed = 0.0f;  // m/s: the speed the jet sound was given last turn
   float mStencilShadowLength = 0.0f;
   DropShadow mDropShadow;
   // Foley.

@@ -63,6 +63,9 @@
 #include "support/TerrainFile.h"
 #include "support/WaterFile.h"
 #include "sound/GameSound.h"
+#include "sound/VehicleEngine.h"
+#include "sound/snd/SndKeys.h"
+#include "tools/sound/SoundConfigWriter.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSound.h"
@@ -385,6 +388,78 @@ TEST_F(SoldierWorld, JetsWithFuelAndHoverBurnsIt) {
   Turns(10);  // the fuel runs out: it falls
   EXPECT_EQ(s->GetJetFuel(), 0.0f);
   EXPECT_NE(s->GetState(), SoldierState::Jet);
+}
+
+// While the jet pack burns its engine sound hears the soldier's speed as value 1 and, as value
+// 2, the last turn's speed less this turn's speed per turn time.
+TEST_F(SoldierWorld, TheJetSoundHearsTheSpeedAndItsChange) {
+  namespace K = Snd::Key;
+  std::vector<uint8_t> memory(64 * 1024), bits(64 * 1024 / 128 / 8);
+  Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), uint32_t(memory.size()), 128,
+                                                  bits.data());
+  const uint32_t savedMix = Snd::Engine::GetMixConfig();
+  Snd::Engine::SetMixConfig(2);
+  Snd::EngineBase::Open();
+  GameSoundEngine::gSoundEnabled = true;
+  // The loop "hum" in the layered set "engine", driven by the parameterized "drive" whose layer
+  // follows values 1 and 2.
+  ChunkWriter out;
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  w.BeginObject(K::kTypeSound);
+  w.Word(K::kName, VekHash("hum").Get());
+  w.EndObject();
+  w.BeginObject(K::kTypeSoundLayered);
+  w.Word(K::kName, VekHash("engine").Get());
+  w.Layer(VekHash("body").Get(), VekHash("hum").Get(), 0.0f);
+  w.EndObject();
+  w.BeginObject(K::kTypeParameterGraph);
+  w.Word(K::kName, VekHash("line").Get());
+  w.Point(0.0f, 0.0f);
+  w.Point(1.0f, 1.0f);
+  w.EndObject();
+  w.BeginObject(K::kTypeSoundParameterized);
+  w.Word(K::kName, VekHash("drive").Get());
+  w.Word(K::kLayeredSet, VekHash("engine").Get());
+  w.BeginLayerControl(VekHash("body").Get());
+  w.Controller(VehicleEngine::sParamIDs[0], VekHash("line").Get(), K::kGain);
+  w.Controller(VehicleEngine::sParamIDs[1], VekHash("line").Get(), K::kPitch);
+  w.EndLayerControl();
+  w.EndObject();
+  w.EndConfig();
+  WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+  Snd::Sample sample{1, nullptr, 0, 220500, 22050.0f, 2, nullptr};
+  Snd::Sound::Properties* hum = Snd::Sound::Properties::FindByHashID(VekHash("hum").Get());
+  ASSERT_NE(hum, nullptr);
+  hum->samples.Add(reinterpret_cast<uintptr_t>(&sample), 1.0f, 0, 0);
+  hum->samples.Finish();
+  type->SetProperty(0x84BBEF6A, "drive");  // the jet pack's engine sound
+
+  type->mJetAcceleration = 30.0f;  // more than gravity: the jet climbs ever faster
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(s->GetJetEngine().HasEngineSound());
+  Turns(12);
+  s->SetJetFuel(1.0f);
+  Tap(s, EntitySoldier::kButtonJump);
+  Tap(s, EntitySoldier::kButtonJump);
+  ASSERT_EQ(s->GetState(), SoldierState::Jet);
+  float last = s->GetJetEngine().GetValue1();
+  for (int i = 0; i < 3; ++i) {
+    Turns(1);
+    ASSERT_EQ(s->GetState(), SoldierState::Jet);
+    const float speed = s->GetJetEngine().GetValue1();
+    EXPECT_GT(speed, last) << i;
+    EXPECT_FLOAT_EQ(s->GetJetEngine().GetValue2(), last - speed / kSoldierTurn) << i;
+    last = speed;
+  }
+  soldiers.clear();
+  type->SetProperty(0x84BBEF6A, "");
+  VehicleEngineClass::Boost::DestroyAll();
+  GameSoundEngine::gSoundEnabled = false;
+  Snd::EngineBase::DestroyAll();
+  Snd::EngineBase::Close();
+  Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
+  Snd::Engine::SetMixConfig(savedMix);
 }
 
 TEST_F(SoldierWorld, SlidesDownTheSteepRamp) {
