@@ -1212,6 +1212,7 @@ bool EntitySoldier::Update(float dt) {
   }
   mFlags &= static_cast<uint8_t>(~kFlagOnGround);
   VekValues::Check(kValuesLow, GetPosition().x);
+  AIUtil::DrawPathingRadius(*this);
   for (float value : {mVelocity.x, GetAxis(kAxisForward), GetAxis(kAxisTurn)}) {
     VekValues::Check(kValuesHigh, value);
   }

@@ -45,6 +45,7 @@
 #include "SoldierRigFixture.h"
 #include "SoldierFoleyFixture.h"
 #include "ai/AIUtil.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "core/VekValues.h"
 #include "core/VekStateFolder.h"
 #include "ai/UnitMobileController.h"
@@ -1528,6 +1529,16 @@ TEST_F(SoldierWorld, ATurnRecordsItsStartAimSteeringAndContactsAsValueChecks) {
     contact = bytes.compare(at + 24, sizeof x, text(&x, sizeof x)) == 0;
   }
   EXPECT_TRUE(contact);
+}
+
+// The AI debug ring of a soldier near the first view, drawn by his turn's task.
+TEST_F(SoldierWorld, PathingRadiusNearTheFirstView) {
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntitySoldier* s = Place(at);
+        return s != nullptr && s->Update(kSoldierTurn) ? s : nullptr;
+      },
+      [&] { soldiers.clear(); });
 }
 
 // A soldier drawn up close rustles a prop it walks into once, from its own turn update, and the
