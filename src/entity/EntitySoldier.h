@@ -362,6 +362,9 @@ class EntitySoldier : public EntityGeometry,
   // --- The cameras that follow the soldier (EntitySoldierCamera.cpp) ------------------------
   int GetFirstPersonMode() const override;
   void SetupCameraTrackMatrix(VekMatrix& camera, float t) const override;
+  // The picture's camera between turns places a local player's first-person hands (unzoomed,
+  // alive, his first person not waiting to come back).
+  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const override;
   void SetupCameraZoomFactor(float& zoom) const override;
   void SetupCameraFOV(float& fov) const override;
   void SetupCameraIconVisibility(unsigned int& flags) const override;

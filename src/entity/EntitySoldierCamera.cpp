@@ -78,6 +78,12 @@ void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   if (view >= 0 && !zoomed) FirstPerson::UpdateCamera(static_cast<unsigned int>(view), camera);
 }
 
+void EntitySoldier::SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const {
+  const int view = GetJoystickIndex();
+  if (view < 0 || !IsAlive() || zoomed || mRestoreFirstPerson || !IsFirstPersonView()) return;
+  FirstPerson::UpdateAimer(static_cast<unsigned int>(view), camera);
+}
+
 void EntitySoldier::SetFirstPersonView(int player, bool on) {
   // Seen from inside, the jet pack is quiet and the soldier's full animator is not needed.
   if (on) TurnOffJetEffect();

@@ -29,6 +29,8 @@
 #include "view/ChaseCamera.h"
 #include "render/VuvCamera.h"
 #include "view/FirstPerson.h"
+#include "view/FirstPersonRenderable.h"
+#include "support/LogCapture.h"
 #include "view/Tracker.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "sound/GameSound.h"
@@ -1031,6 +1033,53 @@ TEST_F(SoldierWeapons, ABodyItsCharacterLetGoOfShowsThePlayerHisDeath) {
   GameHooks::Reset();
   CameraHooks::Reset();
   FirstPerson::PreInit();
+}
+
+// In a network game without frame lock a player's first-person hands are placed by the picture's
+// camera between turns, which the interpolator hands to his chase camera and so to his soldier;
+// zoomed, they are not.
+TEST_F(SoldierWeapons, TheCameraBetweenTurnsPlacesThePlayersFirstPersonHands) {
+  constexpr int kViewButton = 7;
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  CameraHooks::isNetworkPlay = [] { return true; };
+  CameraHooks::isClientWorld = [] { return true; };
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  {
+    LogCapture log;  // no first-person animations in this world
+    FirstPerson::Init();
+  }
+  FirstPersonRenderable* hands = FirstPerson::GetRenderable(0);
+  ASSERT_NE(hands, nullptr);
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  Press(s, kViewButton);
+  ASSERT_TRUE(s->IsFirstPersonView());
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  Turns(s, 1, false, false);  // his turn hands him to his view model
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
+  VuvCamera picture;
+  chase.SetupCamera(&picture, kSoldierWeaponsTurn);
+  ASSERT_FALSE(hands->IsPlaced());  // the turn's camera leaves them to the picture's
+  s->zoomed = true;
+  chase.SetupInterpolatedCamera(&picture);
+  EXPECT_FALSE(hands->IsPlaced());
+  s->zoomed = false;
+  chase.SetupInterpolatedCamera(&picture);
+  EXPECT_TRUE(hands->IsPlaced());
+
+  soldiers.clear();
+  Tracker::Cleanup();
+  FirstPerson::Deinit();
+  FirstPerson::PreInit();
+  GameHooks::Reset();
+  CameraHooks::Reset();
 }
 
 // A pickup or a supply droid's gift shows the class's gain effect on the soldier, once while it
