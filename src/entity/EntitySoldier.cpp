@@ -56,8 +56,11 @@ constexpr float kCollisionRadius[3] = {0.72f, 0.45f, 0.8f};
 constexpr float kCollisionHeight[3] = {1.9f, 1.6f, 0.55f};
 constexpr float kCollisionOffset[3] = {0.9f, 0.65f, 0.25f};
 
-// A lengthened push out longer than this (metres) crushes the soldier or undoes his move.
+// A lengthened push out longer than this (metres) crushes the soldier when the vehicle or
+// flagged model presses into him faster than the speed (metres per second along the contact
+// normal); a parked one pushes him out by this much at most; anything else undoes his move.
 constexpr float kCrushPush = 2.0f;
+constexpr float kCrushSpeed = 1.0f;
 
 // Bounding-sphere radius per posture.
 float SphereRadius(int posture) {
@@ -791,16 +794,23 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
     // Surfaces met earlier in this sweep turn the push into a slide along them.
     if (restrictor) D = restrictor->RestrictMovement(D, d);
     // A push that the ground or the soldier's posture turned and lengthened beyond its own
-    // depth, and beyond 2 m, is not made: against a vehicle or flagged model met this turn the
-    // soldier is crushed, else the turn's move is undone after the collision pass. A contact
-    // as deep as its push moves him out its whole way.
+    // depth, and beyond 2 m, is not made in full. Against a vehicle or flagged model met this
+    // turn he is crushed when it presses into him; one at rest (a parked vehicle over his head,
+    // whose push the ground under his feet turns sideways) pushes him out by the 2 m only.
+    // Against anything else the turn's move is undone after the collision pass. A contact as
+    // deep as its push moves him out its whole way.
     if (d > kCrushPush && d > result.depth) {
-      if (mContactState == 1) {
+      const VekVector3 otherVelocity =
+          otherObject ? otherObject->GetVelocity() : VekVector3{0.0f, 0.0f, 0.0f};
+      if (mContactState == 1 && DotProduct(otherVelocity, N) > kCrushSpeed) {
         InstantDeath(owner, true);
+        d = 0.0f;
+      } else if (mContactState == 1) {
+        d = kCrushPush;
       } else {
         mContactState = 2;
+        d = 0.0f;
       }
-      d = 0.0f;
     }
     VekVector3 move = Restrictor::GetRestrictedMovement(D, d);
     if (move.y > 0.0f) move.y = std::max(move.y - 0.02f, 0.0f);

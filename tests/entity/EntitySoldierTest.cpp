@@ -539,9 +539,10 @@ TEST_F(SoldierWorld, LandingsHurtAboveTheToleranceBySquare) {
 }
 
 // A push out that the soldier's posture turned sideways and lengthened past its own depth and
-// past 2 m is not made: against a flagged rigid body (a vehicle) it crushes him, its driver
-// the killer; against anything else his turn's move is undone after the collision pass. A
-// contact as deep as its push, however deep, moves him out its whole way.
+// past 2 m is not made in full: a flagged rigid body (a vehicle) pressing down into him crushes
+// him, its driver the killer; a parked one pushes him out by the 2 m only; against anything
+// else his turn's move is undone after the collision pass. A contact as deep as its push,
+// however deep, moves him out its whole way.
 TEST_F(SoldierWorld, LengthenedPushOutsUndoTheMoveOrCrush) {
   TestGameObject car;
   GameHooks::missionTime = [] { return 10.0f; };  // the vehicle is no new one
@@ -552,7 +553,7 @@ TEST_F(SoldierWorld, LengthenedPushOutsUndoTheMoveOrCrush) {
   flagged->mCountsAsStatic = true;
   Contact wall(kCollisionStatic, Model(Box(1, 1, 1)));
   Contact vehicle(kCollisionRigid, flagged, &car);
-  enum Outcome { kPushed, kUndone, kCrushed };
+  enum Outcome { kPushed, kPushedToLimit, kUndone, kCrushed };
   // A lower-body contact pressing down at a slant: its push loses its Y, which lengthens it
   // by 1 / 0.196.
   const VekVector3 slant = Normalize(VekVector3{0.2f, -1.0f, 0.0f});
@@ -561,14 +562,19 @@ TEST_F(SoldierWorld, LengthenedPushOutsUndoTheMoveOrCrush) {
     Contact* other;
     VekVector3 normal;
     float depth;
+    float pressDown;  // the vehicle's speed downwards, m/s
     Outcome outcome;
   };
-  for (const Case& c : {Case{"deep wall", &wall, {1, 0, 0}, 2.5f, kPushed},
-                        Case{"deep vehicle", &vehicle, {1, 0, 0}, 2.5f, kPushed},
-                        Case{"short slant", &vehicle, slant, 0.35f, kPushed},
-                        Case{"long slant on a wall", &wall, slant, 0.5f, kUndone},
-                        Case{"long slant under a vehicle", &vehicle, slant, 0.5f, kCrushed}}) {
+  for (const Case& c :
+       {Case{"deep wall", &wall, {1, 0, 0}, 2.5f, 0.0f, kPushed},
+        Case{"deep vehicle", &vehicle, {1, 0, 0}, 2.5f, 2.0f, kPushed},
+        Case{"short slant", &vehicle, slant, 0.35f, 2.0f, kPushed},
+        Case{"long slant on a wall", &wall, slant, 0.5f, 0.0f, kUndone},
+        Case{"long slant under a parked vehicle", &vehicle, slant, 0.5f, 0.0f, kPushedToLimit},
+        Case{"long slant under a vehicle pressing down", &vehicle, slant, 0.5f, 2.0f,
+             kCrushed}}) {
     SCOPED_TRACE(c.what);
+    car.SetVelocity(VekVector3{0.0f, -c.pressDown, 0.0f});
     EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
     Turns(20);  // settled on the floor
     const VekVector3 start = s->GetPosition();
@@ -577,18 +583,20 @@ TEST_F(SoldierWorld, LengthenedPushOutsUndoTheMoveOrCrush) {
     hit.normal = c.normal;
     hit.depth = c.depth;
     hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
+    s->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
     s->CollisionCallback(hit, c.other, nullptr);
     const VekVector3 pushed = s->GetPosition() - (start + VekVector3{0.0f, 0.0f, 0.5f});
     s->PostCollisionUpdate(kSoldierTurn);
     EXPECT_EQ(s->IsAlive(), c.outcome != kCrushed);
+    VekVector3 along = c.normal;
+    along.y = 0.0f;
     switch (c.outcome) {
-      case kPushed: {
-        VekVector3 along = c.normal;
-        along.y = 0.0f;
-        const float length = c.depth / Length(along);
-        EXPECT_LT(Length(pushed - Normalize(along) * length), 1e-4f);
+      case kPushed:
+        EXPECT_LT(Length(pushed - Normalize(along) * (c.depth / Length(along))), 1e-4f);
         break;
-      }
+      case kPushedToLimit:
+        EXPECT_LT(Length(pushed - Normalize(along) * 2.0f), 1e-4f);
+        break;
       case kUndone:
         EXPECT_LT(Length(s->GetPosition() - start), 1e-3f);
         break;
@@ -1781,11 +1789,11 @@ TEST_F(SoldierWorld, ADrivenObjectAnswersForItsDamage) {
                                             1.0f, pilot);
   struct Case {
     float speed;       // the soldier's closing speed
-    float pressSpeed;  // the driven object's speed into him
+    float pressSpeed;  // the driven object's vertical speed (downwards it presses from above)
     float depth;
     bool dies;
   };
-  for (const Case& c : {Case{-15.0f, 0.0f, 0.01f, false}, Case{0.0f, 2.0f, 0.5f, true}}) {
+  for (const Case& c : {Case{-15.0f, 0.0f, 0.01f, false}, Case{0.0f, -2.0f, 0.5f, true}}) {
     pilot->SetVelocity(VekVector3{0.0f, c.pressSpeed, 0.0f});
     EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
     s->SetVelocity(VekVector3{0.0f, c.speed, 0.0f});
