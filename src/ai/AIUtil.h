@@ -285,6 +285,9 @@ class AIUtil {
   // True when self (a walker) must wait for other (a walker or hover).
   static bool ResolveCollision(const GameObject* self, const GameObject* other);
   static float GetCollisionRadius(const GameObject* object);
+  // The AI debug ring: with the AI debug output and its pathing-radius option on, a unit within
+  // 50 m of the first view's camera is ringed in grey at its AI collision radius.
+  static void DrawPathingRadius(const GameObject& unit);
   // Where the current aimer must aim to meet the target; needs a current aimer. False when the
   // aimer finds no way for its ordnance to meet the target (out then holds its best try).
   static bool GetLeadPosition(float dt, const Controllable* unit, const GameObject* target,

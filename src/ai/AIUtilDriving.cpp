@@ -16,9 +16,11 @@
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/GameObject.h"
+#include "render/VuvDebug.h"
 #include "render/VuvModel.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "view/CameraManager.h"
 #include "weapon/Aimer.h"
 
 namespace {
@@ -421,6 +423,15 @@ float AIUtil::GetCollisionRadius(const GameObject* object) {
     if (team != nullptr && team->GetSideCode() == Team::kKel) return 0.5f * diagonal;
   }
   return 0.25f * diagonal;
+}
+
+void AIUtil::DrawPathingRadius(const GameObject& unit) {
+  constexpr float kNearSquared = 50.0f * 50.0f;
+  if (!gAIDebugOutput || gAIDebugShowUnitPathingRadius == 0) return;
+  const VekVector3 at = unit.GetMatrix().GetTranslation();
+  const VekVector3 eye = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
+  if (SquaredLength(eye - at) >= kNearSquared) return;
+  VuvDebug::DrawRadius(at, GetCollisionRadius(&unit), VuvColor(128, 128, 128, 128), 1.0f);
 }
 
 bool AIUtil::GetLeadPosition(float dt, const Controllable* unit, const GameObject* target,

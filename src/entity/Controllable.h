@@ -161,6 +161,9 @@ class Controllable : public TargetInfo {
   virtual int GetPilotDeathType() { return 1; }
   virtual void ApplyWeaponKick(float, float) {}
   virtual void GetPitchYawLimits(float&, float&, float&, float&) const {}
+  // The unit direction this position looks along, which an occupant aiming from it takes as
+  // his own; false for a unit that keeps none.
+  virtual bool GetSeatEyeDirection(VekVector3&) const { return false; }
   virtual bool HasFired() const { return false; }
   virtual void Crouch() {}
   virtual void Jump() {}

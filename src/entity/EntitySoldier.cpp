@@ -11,10 +11,12 @@
 #include "collision/Restrictor.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
+#include "core/VekQuaternion.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "effects/MotionBlurEffect.h"
 #include "effects/WaterEffect.h"
+#include "entity/ControllableClass.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
@@ -22,6 +24,7 @@
 #include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectInterpolator.h"
+#include "view/CameraTrackSetting.h"
 #include "view/FirstPerson.h"
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimator.h"
@@ -53,9 +56,9 @@ constexpr float kCollisionRadius[3] = {0.72f, 0.45f, 0.8f};
 constexpr float kCollisionHeight[3] = {1.9f, 1.6f, 0.55f};
 constexpr float kCollisionOffset[3] = {0.9f, 0.65f, 0.25f};
 
-// A push out of a vehicle or flagged model longer than this (metres) crushes the soldier when
-// the other body presses into him faster than the speed (metres per second along the contact
-// normal); a parked one pushes him out by this much at most.
+// A lengthened push out longer than this (metres) crushes the soldier when the vehicle or
+// flagged model presses into him faster than the speed (metres per second along the contact
+// normal); a parked one pushes him out by this much at most; anything else undoes his move.
 constexpr float kCrushPush = 2.0f;
 constexpr float kCrushSpeed = 1.0f;
 
@@ -166,10 +169,7 @@ namespace {
 constexpr float kZoomSteeringBlur = 0.6f;
 
 // The local view of a soldier's player (-1 for a bot or a remote player).
-int LocalView(const EntitySoldier& soldier) {
-  const int player = soldier.GetPlayerIndex();
-  return player >= 0 ? GameHooks::JoystickIndex(player) : -1;
-}
+int LocalView(const EntitySoldier& soldier) { return soldier.GetJoystickIndex(); }
 
 // The local view of a player who sees the soldier in first person, or -1.
 int FirstPersonView(const EntitySoldier& soldier) {
@@ -190,6 +190,12 @@ EntitySoldier::~EntitySoldier() {
     }
   }
   DestroyWeapons();
+  // A handle let go keeps its voice sounding: the idle and breathing loops would play on
+  // where the soldier was for ever.
+  for (GameSoundControllable* handle :
+       {&mLowHealthSoundHandle, &mActionSoundHandle, &mIdleSoundHandle}) {
+    handle->Stop(true);
+  }
   mPostCollision.DeactivateThread();
   DeactivateThread();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
@@ -197,6 +203,12 @@ EntitySoldier::~EntitySoldier() {
 }
 
 void EntitySoldier::operator delete(void* block) { EntitySoldierClass::GetPool().Free(block); }
+
+int EntitySoldier::GetJoystickIndex() const {
+  const int player = GetPlayerIndex();
+  if (player < 0 || (GameHooks::NetworkPlay() && !GameHooks::ClientWorld())) return -1;
+  return GameHooks::JoystickIndex(player);
+}
 
 float EntitySoldier::GetMaxSpeed() const { return mClass->mMaxSpeed; }
 float EntitySoldier::GetMaxStrafe() const { return mClass->mMaxStrafe; }
@@ -221,6 +233,12 @@ float EntitySoldier::GetSoundRadius() const {
   Weapon* weapon = GetWeaponInUse();
   const float gunfire = weapon != nullptr ? weapon->GetSoundRadius() * 0.5f : 0.0f;
   return std::max(gunfire, std::clamp(mClass->mNoiseFactor * Length(mVelocity), 0.0f, 50.0f));
+}
+
+void EntitySoldier::ApplyWeaponKick(float strength, float impulse) {
+  if (!std::isfinite(strength) || !std::isfinite(impulse)) return;
+  mKickVelocity += 10.0f * strength;
+  mKickImpulse += impulse;
 }
 
 float EntitySoldier::CalcAimSpreadVal() const {
@@ -511,7 +529,7 @@ void EntitySoldier::Kill() {
   // A player's view leaves first person and shows the death and the killer.
   if (const int player = GetPlayerIndex(); player >= 0) {
     if (GameHooks::stopIntermittentRumble) GameHooks::stopIntermittentRumble(player);
-    const int view = GameHooks::JoystickIndex(player);
+    const int view = GetJoystickIndex();
     if (view >= 0) {
       MotionBlurEffect::Stop(0, view);
       FirstPerson::Activate(static_cast<unsigned int>(view), false);
@@ -657,6 +675,8 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
                                       Restrictor* restrictor) {
   const VekVector3 N = result.normal;
   float d = result.depth;
+  VekValues::Check(kValuesHigh, N);
+  VekValues::Check(kValuesHigh, mVelocity);
   const CollisionObjectType type = other->GetCollisionType();
   const CollisionModel* otherModel = other->GetCollisionModel();
   const bool flagged = otherModel && otherModel->mCountsAsStatic;
@@ -773,11 +793,13 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
     if (std::fabs(mVelocity.z) < 0.1f) mVelocity.z = 0.0f;
     // Surfaces met earlier in this sweep turn the push into a slide along them.
     if (restrictor) D = restrictor->RestrictMovement(D, d);
-    // Pushed out too far: crushed by a vehicle or flagged model pressing into him; against one
-    // at rest (a parked vehicle over his head, whose push the ground under his feet turns
-    // sideways and lengthens) he is pushed out from under it instead; else the turn's move is
-    // undone after the collision pass.
-    if (d > kCrushPush) {
+    // A push that the ground or the soldier's posture turned and lengthened beyond its own
+    // depth, and beyond 2 m, is not made in full. Against a vehicle or flagged model met this
+    // turn he is crushed when it presses into him; one at rest (a parked vehicle over his head,
+    // whose push the ground under his feet turns sideways) pushes him out by the 2 m only.
+    // Against anything else the turn's move is undone after the collision pass. A contact as
+    // deep as its push moves him out its whole way.
+    if (d > kCrushPush && d > result.depth) {
       const VekVector3 otherVelocity =
           otherObject ? otherObject->GetVelocity() : VekVector3{0.0f, 0.0f, 0.0f};
       if (mContactState == 1 && DotProduct(otherVelocity, N) > kCrushSpeed) {
@@ -793,6 +815,7 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
     VekVector3 move = Restrictor::GetRestrictedMovement(D, d);
     if (move.y > 0.0f) move.y = std::max(move.y - 0.02f, 0.0f);
     SetPosition(GetPosition() + move);
+    VekValues::Check(kValuesHigh, GetPosition().x);
     if (restrictor) restrictor->AddNormal(N);
     mEyePoint += move;
     return true;
@@ -1027,6 +1050,17 @@ bool EntitySoldier::Update(float dt) {
     GetButton(kButtonJump) = Button{};
     GetButton(kButtonCrouch) = Button{};
   }
+  // A body its character has let go of (he holds no unit now) keeps his view on his death,
+  // out of first person.
+  if (Character* character = GetCharacter();
+      !IsAlive() && character != nullptr && character->GetUnit() == nullptr) {
+    const int player = character->GetPlayerIndex();
+    const bool firstPerson = IsFirstPersonView();
+    TrackDeath(player, GetLastDamageOwner().character);
+    const bool hostWorld = GameHooks::NetworkPlay() && !GameHooks::ClientWorld();
+    const int view = player >= 0 && !hostWorld ? GameHooks::JoystickIndex(player) : -1;
+    if (firstPerson && view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), false);
+  }
   UpdateFoleyFX(dt);
   UpdateLoopSounds();
   // Only a soldier that is drawn up close (it holds a full animator) rustles the props it walks
@@ -1038,7 +1072,9 @@ bool EntitySoldier::Update(float dt) {
   }
   if (!GameHooks::NetworkPlay() || GameHooks::LocalTurn()) mFoliageTime += dt;
 
-  for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x}) {
+  for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x,
+                      mAimer != nullptr ? mAimer->GetFirePos().x : 0.0f,
+                      mAimer != nullptr ? mAimer->GetDir().x : 0.0f}) {
     VekValues::Check(kValuesHigh, value);
   }
   const bool notInControl = mState == SoldierState::Dead || mState == SoldierState::Thrown ||
@@ -1067,6 +1103,11 @@ bool EntitySoldier::Update(float dt) {
       Kill();
     }
     UpdateStatus(dt);
+    // A bot's steering as its controller left it.
+    if (GetPlayerIndex() < 0 && GetController() != nullptr) {
+      VekValues::Check(kValuesHigh, destination.steerPoint.x);
+      VekValues::Check(kValuesHigh, destination.targetPoint.x);
+    }
   }
 
   if (mState == SoldierState::Dead || mState == SoldierState::Thrown ||
@@ -1126,8 +1167,11 @@ bool EntitySoldier::Update(float dt) {
   // The jet engine's sound follows the speed while it runs, and finishes turning off.
   if (dt > 0.0f && mJetEngine.IsOn()) {
     const float max = GetMaxHealth();
-    mJetEngine.Update(&mClass->mJetEngineClass, dt, GetPosition(), mVelocity, Length(mVelocity), 0.0f,
-                      max != 0.0f ? GetCurHealth() / max : 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const float speed = Length(mVelocity);
+    mJetEngine.Update(&mClass->mJetEngineClass, dt, GetPosition(), mVelocity, speed,
+                      mLastSpeed - speed / dt, max != 0.0f ? GetCurHealth() / max : 0.0f, 0.0f,
+                      0.0f, 0.0f, 0.0f);
+    mLastSpeed = speed;
   }
 
   if (mState == SoldierState::Dead) {
@@ -1178,6 +1222,7 @@ bool EntitySoldier::Update(float dt) {
   }
   mFlags &= static_cast<uint8_t>(~kFlagOnGround);
   VekValues::Check(kValuesLow, GetPosition().x);
+  AIUtil::DrawPathingRadius(*this);
   for (float value : {mVelocity.x, GetAxis(kAxisForward), GetAxis(kAxisTurn)}) {
     VekValues::Check(kValuesHigh, value);
   }
@@ -1193,8 +1238,19 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
                          zoomed);
   }
   const VekMatrix& m = GetMatrix();
-  const float pitch = mAimPitch + mKickOffset;
-  mEyeDirection = m.ApplyRotation(VekVector3{0.0f, std::sin(pitch), std::cos(pitch)});
+  // Seated where the position aims, he looks where it looks; else along his own aim.
+  const Character* character = GetCharacter();
+  const Controllable* seat = character != nullptr ? character->GetVehicle() : nullptr;
+  const ControllableClass* seatClass = seat != nullptr ? seat->GetControllableClass() : nullptr;
+  VekVector3 seatEye;
+  if (seatClass != nullptr && (seatClass->occupantAim[0] || seatClass->occupantAim[1]) &&
+      seat->GetSeatEyeDirection(seatEye) && Finite(seatEye) &&
+      SquaredLength(seatEye) > kTinyLengthSquared) {
+    mEyeDirection = Normalize(seatEye);
+  } else {
+    const float pitch = mAimPitch + mKickOffset;
+    mEyeDirection = m.ApplyRotation(VekVector3{0.0f, std::sin(pitch), std::cos(pitch)});
+  }
   mEyePoint = GetEyePoint();
   const VekVector3& w = EntitySoldierClass::sEyePointRelativeWeaponOffset[mPosture];
   const VekVector3& x = m.GetXAxis();
@@ -1220,13 +1276,24 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
     }
     mAimTarget = mFirePoint + mEyeDirection * kAimTargetDistance;
   } else {
-    // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
-    // crosshair's line starts at the eye (the chase camera sits on the same line) ahead of
-    // the camera's distance.
-    // Seen in first person (not zoomed) the line starts at the gun.
-    const float offset = mClass->GetCameraTrackSetting(mPosture, 0).trackOffset.z;
-    const VekVector3& origin = IsFirstPersonView() && !zoomed ? mFirePoint : mEyePoint;
-    const VekVector3 start = origin + mEyeDirection * (offset + 2.0f);
+    // A player's shot flies from the gun to what lies under the crosshair within 60 m. Seen
+    // from behind, the eye is the camera setting's and the crosshair's line runs from the
+    // chase camera through it: its origin is the camera's point brought level with the eye
+    // along the line. Seen in first person (not zoomed) the line starts at the gun.
+    const CameraTrackSetting& setting =
+        mClass->GetCameraTrackSetting(mPosture, zoomed ? 1 : 0);
+    VekVector3 origin = mFirePoint;
+    if (!IsFirstPersonView()) {
+      mEyePoint = setting.CalcEyePoint(m);
+      origin = mEyePoint;
+      VekQuaternion rotation;
+      if (setting.AimRotation(m, mEyeDirection, rotation)) {
+        const VekVector3 camera =
+            setting.CalcCameraPoint(m, VekMatrix(rotation, VekVector3{0.0f, 0.0f, 0.0f}));
+        origin = camera + mEyeDirection * DotProduct(mEyePoint - camera, mEyeDirection);
+      }
+    }
+    const VekVector3 start = origin + mEyeDirection * (setting.trackOffset.z + 2.0f);
     CollisionObject* hit = nullptr;
     const GameObject* self = this;
     const float f = CollisionManager::RayHit(start, mEyeDirection, kAimRayLength, hit, nullptr,

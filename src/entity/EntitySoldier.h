@@ -135,7 +135,15 @@ class EntitySoldier : public EntityGeometry,
   void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
                          float& yawMax) const override;
   bool HasFired() const override { return mHasFired; }
+  // The view of the soldier's player on this machine: -1 for a bot, a player of another
+  // machine, and every soldier of the host world in a network game (the machine's own player
+  // looks through his client world's copy).
+  int GetJoystickIndex() const;
   float GetSoundRadius() const override;
+  // A shot's view kick: the aim climbs at 10 x strength rad/s for as long as the impulse (s)
+  // builds the kick amount; the turn update lets both die away. Values that are not numbers
+  // are ignored.
+  void ApplyWeaponKick(float strength, float impulse) override;
 
   // --- Damage and death ---------------------------------------------------------------------
   // Asks the current weapon to turn the shot or blow aside; when it does, the animator shows it.
@@ -223,6 +231,7 @@ class EntitySoldier : public EntityGeometry,
   void TurnOffJetEffect();
   const SKEffectObject* GetJetEffect() const { return mJetEffect.Get(); }
   bool IsJetEngineOn() const { return mJetEngine.IsOn(); }
+  const VehicleEngine& GetJetEngine() const { return mJetEngine; }
   // The engine sound is on and not fading out: the jet pack burns.
   bool IsJetEngineBurning() const { return mJetEngine.IsOn() && !mJetEngine.IsTurningOff(); }
   // What the last draw made of the soldier's shadows: the stencil shadow's reach (0: none
@@ -358,6 +367,9 @@ class EntitySoldier : public EntityGeometry,
   // --- The cameras that follow the soldier (EntitySoldierCamera.cpp) ------------------------
   int GetFirstPersonMode() const override;
   void SetupCameraTrackMatrix(VekMatrix& camera, float t) const override;
+  // The picture's camera between turns places a local player's first-person hands (unzoomed,
+  // alive, his first person not waiting to come back).
+  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const override;
   void SetupCameraZoomFactor(float& zoom) const override;
   void SetupCameraFOV(float& fov) const override;
   void SetupCameraIconVisibility(unsigned int& flags) const override;
@@ -550,6 +562,7 @@ class EntitySoldier : public EntityGeometry,
   SKEffectHandle mHealthEffect;  // the health-gain effect while it plays
   SKEffectHandle mAmmoEffect;    // the ammunition-gain effect while it plays
   VehicleEngine mJetEngine;
+  float mLastSpeed = 0.0f;  // m/s: the speed the jet sound was given last turn
   float mStencilShadowLength = 0.0f;
   DropShadow mDropShadow;
   // Foley.

@@ -33,7 +33,7 @@ void EntitySoldier::SetupCameraZoomFactor(float& zoom) const {
   zoom = zoomed && IsAlive() && weapon != nullptr ? weapon->GetZoom() : 1.0f;
   if (zoom != mLastZoomFactor) {
     mLastZoomFactor = zoom;
-    GameHooks::ScopeZoomChanged(GameHooks::JoystickIndex(GetPlayerIndex()));
+    GameHooks::ScopeZoomChanged(GetJoystickIndex());
   }
 }
 
@@ -59,7 +59,8 @@ void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   const Weapon* weapon = GetWeaponInUse();
   const bool zoomInFirstPerson = zoomed && weapon != nullptr && weapon->ZoomFirstPerson();
   const VekMatrix& body = GetSmoothedMatrix();
-  if (!IsAlive() || (!zoomInFirstPerson && !IsFirstPersonView())) {
+  // Thrown out of first person, the chase camera shows the flight until the view comes back.
+  if (!IsAlive() || (!zoomInFirstPerson && !IsFirstPersonView()) || mRestoreFirstPerson) {
     const int posture = std::clamp(mPosture, int(kPostureStand), int(kPostureProne));
     const CameraTrackSetting& setting = mClass->GetCameraTrackSetting(posture, zoomed ? 1 : 0);
     setting.SetupCameraTrackMatrix(camera, t, body, mEyeDirection,
@@ -73,8 +74,14 @@ void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   const float back = zoomed ? kBackmoveZoomed : kBackmoveFirstPerson;
   // Zoomed, the eye is where the last turn put it (down the gun).
   camera = VekMatrix(x, y, z, (zoomed ? mEyePoint : GetEyePoint()) - mEyeDirection * back);
-  const int view = GameHooks::JoystickIndex(GetPlayerIndex());
+  const int view = GetJoystickIndex();
   if (view >= 0 && !zoomed) FirstPerson::UpdateCamera(static_cast<unsigned int>(view), camera);
+}
+
+void EntitySoldier::SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const {
+  const int view = GetJoystickIndex();
+  if (view < 0 || !IsAlive() || zoomed || mRestoreFirstPerson || !IsFirstPersonView()) return;
+  FirstPerson::UpdateAimer(static_cast<unsigned int>(view), camera);
 }
 
 void EntitySoldier::SetFirstPersonView(int player, bool on) {
@@ -85,7 +92,7 @@ void EntitySoldier::SetFirstPersonView(int player, bool on) {
 }
 
 bool EntitySoldier::RenderTrackable(unsigned int player) const {
-  if (!IsAlive()) return true;
+  if (!IsAlive() || mRestoreFirstPerson) return true;
   const Weapon* weapon = GetWeaponInUse();
   if (zoomed && weapon != nullptr && weapon->ZoomFirstPerson() &&
       GameHooks::JoystickIndex(static_cast<int>(player)) ==

@@ -179,7 +179,7 @@ void EntitySoldier::CycleWeapons() {
     });
     if (found < 0) {
       // Only the local player who asked hears the refusal.
-      if (GameHooks::JoystickIndex(GetPlayerIndex()) >= 0) {
+      if (GetJoystickIndex() >= 0) {
         const VekVector3 at = GetPosition();
         WeaponClass::sWeaponChangeUnableSound.Play(&at, nullptr, false, false);
       }

@@ -149,6 +149,10 @@ class MountedTurret : public EntityEx, public Controllable, public Thread, publi
   const VekMatrix& GetBoneMatrix() const { return mBoneMatrix; }
   const VekVector3& GetEyePoint() const { return mEyePoint; }
   const VekVector3& GetForward() const { return mForward; }
+  bool GetSeatEyeDirection(VekVector3& direction) const override {
+    direction = mForward;
+    return true;
+  }
   const VekVector3& GetAimPoint() const { return mAimPoint; }
   const SoundSlot& GetPitchSound() const { return mPitchSound; }
   const SoundSlot& GetYawSound() const { return mYawSound; }

@@ -72,6 +72,10 @@ class PassengerSlot : public EntityEx, public Controllable, public Thread, publi
   float GetSupplyTimer() const { return mSupplyTimer; }
   const VekVector3& GetEyePoint() const { return mEyePoint; }
   const VekVector3& GetForward() const { return mForward; }
+  bool GetSeatEyeDirection(VekVector3& direction) const override {
+    direction = mForward;
+    return true;
+  }
 
  private:
   // The seat on its attachment point, the eye point and the forward vector.

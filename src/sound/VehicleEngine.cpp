@@ -312,6 +312,7 @@ void VehicleEngine::Update(const VehicleEngineClass* cls, float frameSeconds, co
   mBoost.Update(position, velocity);
   mPrevious = v1;
   mHeightValue = v6;
+  mChangeValue = v2;
 
   // The state timers: the current state's timer through the graphs, the others raw 1.0.
   const int timer = IsWindingUp() ? kWindUpTimer : IsTurningOff() ? kTurnOffTimer : IsWindingDown() ? kWindDownTimer

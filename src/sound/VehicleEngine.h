@@ -109,8 +109,9 @@ class VehicleEngine {
   bool HasEngineSound() const { return (mFlags & kHasProperties) != 0; }
   uint16_t GetParameterMask() const { return mMask; }
   float GetStateTimer() const { return mTimer; }
-  // Values 1 and 6 of the last update that drove the loop (the debug display shows them).
+  // Values 1, 2 and 6 of the last update that drove the loop (the debug display shows 1 and 6).
   float GetValue1() const { return mPrevious; }
+  float GetValue2() const { return mChangeValue; }
   float GetValue6() const { return mHeightValue; }
   // The farthest distance at which the engine's sounds are heard now (0: silent).
   float GetMuteDistance() const;
@@ -150,6 +151,7 @@ class VehicleEngine {
   Anchor* mAnchor = &mOwn;
   float mPrevious = 0.0f;
   float mHeightValue = 0.0f;
+  float mChangeValue = 0.0f;
   float mTimer;
   uint16_t mMask = 0;
   uint8_t mFlags = 0;

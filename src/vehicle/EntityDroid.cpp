@@ -207,7 +207,7 @@ bool EntityDroid::Update(float dt) {
   mLoopSoundHandle2.Update(at, mVelocity);
   if (!mLoopSoundHandle1.IsPlaying()) mLoopSoundHandle1.Play(c.mLoopSound1, at, mVelocity);
   if (!mLoopSoundHandle2.IsPlaying()) mLoopSoundHandle2.Play(c.mLoopSound2, at, mVelocity);
-  vehicle_detail::DrawPathingRadius(*this);
+  AIUtil::DrawPathingRadius(*this);
   return true;
 }
 

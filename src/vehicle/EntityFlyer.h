@@ -123,6 +123,10 @@ class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
   float GetLandedHeight() const { return mLandedHeight; }
   float GetEngineLoad() const { return mEngineLoad; }
   const VekVector3& GetLookDirection() const { return mLookDirection; }
+  bool GetSeatEyeDirection(VekVector3& direction) const override {
+    direction = mLookDirection;
+    return true;
+  }
   const VekVector3& GetEyePoint() const { return mEyePoint; }
   const VekVector3& GetAimPoint() const { return mAimPoint; }
   // The effect running for thrust record i, or null.

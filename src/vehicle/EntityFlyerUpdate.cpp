@@ -131,7 +131,7 @@ bool EntityFlyer::Update(float dt) {
       }
     }
   }
-  vehicle_detail::DrawPathingRadius(*this);
+  AIUtil::DrawPathingRadius(*this);
   return true;
 }
 

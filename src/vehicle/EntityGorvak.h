@@ -117,6 +117,10 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   float GetFootHeight(int i) const { return i >= 0 && i < EntityGorvakClass::kMaxFeet ? mFootHeight[i] : 0.0f; }
   const VehicleEngine& GetEngine() const { return mEngine; }
   const VekVector3& GetLookDirection() const { return mLookDirection; }
+  bool GetSeatEyeDirection(VekVector3& direction) const override {
+    direction = mLookDirection;
+    return true;
+  }
   const VekVector3& GetEyePoint() const { return mEyePoint; }
   const VekVector3& GetAimPoint() const { return mAimPoint; }
   int GetExplosionCount() const { return mExplosions; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/AIUtil.h"
 #include "collision/CollisionManager.h"
 #include "core/PerformanceTimer.h"
 #include "collision/CollisionModel.h"
@@ -113,7 +114,7 @@ bool EntityGorvak::Update(float dt) {
     SetPosition(p);
     mVelocity.y -= kGravity * dt;
   }
-  vehicle_detail::DrawPathingRadius(*this);
+  AIUtil::DrawPathingRadius(*this);
   return true;
 }
 

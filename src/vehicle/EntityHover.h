@@ -159,6 +159,10 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   float GetAimYaw() const { return mAimYaw; }
   float GetAimPitch() const { return mAimPitch; }
   const VekVector3& GetLookDirection() const { return mLookDirection; }
+  bool GetSeatEyeDirection(VekVector3& direction) const override {
+    direction = mLookDirection;
+    return true;
+  }
   const VekVector3& GetEyePoint() const { return mEyePoint; }
   const VekVector3& GetAimPoint() const { return mAimPoint; }
   float GetBounceOffset() const { return mBounceOffset; }

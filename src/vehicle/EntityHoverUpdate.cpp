@@ -115,7 +115,7 @@ bool EntityHover::Update(float dt) {
       }
     }
   }
-  vehicle_detail::DrawPathingRadius(*this);
+  AIUtil::DrawPathingRadius(*this);
   UpdateWaterWake();
   return true;
 }

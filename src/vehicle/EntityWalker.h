@@ -181,6 +181,10 @@ class EntityWalker : public VehicleEntity<EntityWalkerClass> {
   float GetAimYaw() const { return mAimYaw; }
   float GetAimPitch() const { return mAimPitch; }
   const VekVector3& GetLookDirection() const { return mLookDirection; }
+  bool GetSeatEyeDirection(VekVector3& direction) const override {
+    direction = mLookDirection;
+    return true;
+  }
   const VekVector3& GetEyePoint() const { return mEyePoint; }
   const VekVector3& GetAimPoint() const { return mAimPoint; }
   const VekVector3& GetGroundVelocity() const { return mGroundVelocity; }

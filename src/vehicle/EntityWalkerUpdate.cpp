@@ -108,7 +108,7 @@ bool EntityWalker::Update(float dt) {
   if (!mDead && mVelocity.y < 0.0f) {
     SetPosition(GetMatrix().GetTranslation() + VekVector3{0.0f, dt * mVelocity.y, 0.0f});
   }
-  vehicle_detail::DrawPathingRadius(*this);
+  AIUtil::DrawPathingRadius(*this);
   return true;
 }
 

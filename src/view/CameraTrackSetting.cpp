@@ -170,6 +170,21 @@ float CameraTrackSetting::GetCameraTiltValue() const {
   return CameraManager::Instance().GetNumCameras() > 1 ? tilt * kTiltSplitScreenMultiplier : tilt;
 }
 
+bool CameraTrackSetting::AimRotation(const VekMatrix& object, const VekVector3& aim,
+                                     VekQuaternion& rotation) const {
+  const VekVector3 back = -aim;
+  const VekVector3 side = CrossProduct(object.GetYAxis(), back);
+  if (!(SquaredLength(back) > 1e-12f) || !(SquaredLength(side) > 1e-12f)) return false;
+  const VekVector3 z = Normalize(back);
+  const VekVector3 x = Normalize(side);
+  const VekVector3 y = CrossProduct(z, x);
+  float sine = 0.0f, cosine = 1.0f;
+  VekMath::SinCos(&sine, &cosine, -GetCameraTiltValue() * 0.5f);
+  rotation = VekQuaternion(VekMatrix(x, y, z, VekVector3{0.0f, 0.0f, 0.0f})) *
+             VekQuaternion(sine, 0.0f, 0.0f, cosine);
+  return true;
+}
+
 void CameraTrackSetting::SetupCameraTrackMatrix(VekMatrix& camera, float t, const VekMatrix& object,
                                                 const VekVector3& aim, float moveScale,
                                                 float aimScale, const GameObject* ignore) const {
@@ -180,16 +195,8 @@ void CameraTrackSetting::SetupCameraTrackMatrix(VekMatrix& camera, float t, cons
   const bool placed = std::fabs(SquaredLength(camera.GetXAxis()) - 1.0f) < 0.01f;
   const bool jumped = !placed || SquaredLength(target - p0) > kJumpDistanceSquared;
 
-  // The orientation the camera wants: looking along the aim, upright on the object's Y axis,
-  // tilted down by the tilt value.
-  const VekVector3 back = -aim;
-  const VekVector3 z = Normalize(back);
-  const VekVector3 x = Normalize(CrossProduct(object.GetYAxis(), back));
-  const VekVector3 y = CrossProduct(z, x);
-  VekQuaternion wanted(VekMatrix(x, y, z, VekVector3{0.0f, 0.0f, 0.0f}));
-  float sine = 0.0f, cosine = 1.0f;
-  VekMath::SinCos(&sine, &cosine, -GetCameraTiltValue() * 0.5f);
-  wanted = wanted * VekQuaternion(sine, 0.0f, 0.0f, cosine);
+  VekQuaternion wanted(camera);
+  AimRotation(object, aim, wanted);
   const VekQuaternion q =
       jumped ? wanted : Interpolate(wanted, q0, std::exp(-tension[kAimTension] * aimScale * t));
   const VekMatrix rotation(q, VekVector3{0.0f, 0.0f, 0.0f});

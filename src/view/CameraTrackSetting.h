@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
 
 class GameObject;
@@ -45,6 +46,10 @@ class CameraTrackSetting {
   VekVector3 CalcCameraPoint(const VekMatrix& object, const VekMatrix& aim) const {
     return object.ApplyTransform(trackCenter) + aim.ApplyRotation(trackOffset);
   }
+  // The rotation the chase camera wants: looking along the aim, upright on the object's Y
+  // axis, tilted down by the tilt value. False (rotation untouched) when the aim is not a
+  // direction or runs along the object's Y axis.
+  bool AimRotation(const VekMatrix& object, const VekVector3& aim, VekQuaternion& rotation) const;
   // The chase camera's matrix: camera (in: last update's, out: the new one), time step, object
   // matrix, aim direction, move-tension and aim-tension scales, and an object the collision
   // rays ignore (may be null).

@@ -45,6 +45,13 @@
 #include "SoldierRigFixture.h"
 #include "SoldierFoleyFixture.h"
 #include "ai/AIUtil.h"
+#include "tests/vehicle/VehiclePathingRadiusCases.h"
+#include "core/VekValues.h"
+#include "core/VekStateFolder.h"
+#include "ai/UnitMobileController.h"
+#include "support/TempFolder.h"
+#include "support/RecordFile.h"
+#include "weapon/Aimer.h"
 #include "collision/Restrictor.h"
 #include "core/PerformanceTimer.h"
 #include "effects/WaterEffect.h"
@@ -57,6 +64,14 @@
 #include "support/TerrainFile.h"
 #include "support/WaterFile.h"
 #include "sound/GameSound.h"
+#include "sound/VehicleEngine.h"
+#include "sound/snd/SndKeys.h"
+#include "tools/sound/SoundConfigWriter.h"
+#include "sound/GameSoundEngine.h"
+#include "sound/snd/SndListener.h"
+#include "sound/snd/SndSound.h"
+#include "sound/snd/SndVoiceVirtual.h"
+#include "tests/sound/SoundFixture.h"
 #include "tests/world/PropFixture.h"
 #include "world/PropCluster.h"
 #include "world/PropObject.h"
@@ -376,6 +391,78 @@ TEST_F(SoldierWorld, JetsWithFuelAndHoverBurnsIt) {
   EXPECT_NE(s->GetState(), SoldierState::Jet);
 }
 
+// While the jet pack burns its engine sound hears the soldier's speed as value 1 and, as value
+// 2, the last turn's speed less this turn's speed per turn time.
+TEST_F(SoldierWorld, TheJetSoundHearsTheSpeedAndItsChange) {
+  namespace K = Snd::Key;
+  std::vector<uint8_t> memory(64 * 1024), bits(64 * 1024 / 128 / 8);
+  Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), uint32_t(memory.size()), 128,
+                                                  bits.data());
+  const uint32_t savedMix = Snd::Engine::GetMixConfig();
+  Snd::Engine::SetMixConfig(2);
+  Snd::EngineBase::Open();
+  GameSoundEngine::gSoundEnabled = true;
+  // The loop "hum" in the layered set "engine", driven by the parameterized "drive" whose layer
+  // follows values 1 and 2.
+  ChunkWriter out;
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  w.BeginObject(K::kTypeSound);
+  w.Word(K::kName, VekHash("hum").Get());
+  w.EndObject();
+  w.BeginObject(K::kTypeSoundLayered);
+  w.Word(K::kName, VekHash("engine").Get());
+  w.Layer(VekHash("body").Get(), VekHash("hum").Get(), 0.0f);
+  w.EndObject();
+  w.BeginObject(K::kTypeParameterGraph);
+  w.Word(K::kName, VekHash("line").Get());
+  w.Point(0.0f, 0.0f);
+  w.Point(1.0f, 1.0f);
+  w.EndObject();
+  w.BeginObject(K::kTypeSoundParameterized);
+  w.Word(K::kName, VekHash("drive").Get());
+  w.Word(K::kLayeredSet, VekHash("engine").Get());
+  w.BeginLayerControl(VekHash("body").Get());
+  w.Controller(VehicleEngine::sParamIDs[0], VekHash("line").Get(), K::kGain);
+  w.Controller(VehicleEngine::sParamIDs[1], VekHash("line").Get(), K::kPitch);
+  w.EndLayerControl();
+  w.EndObject();
+  w.EndConfig();
+  WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+  Snd::Sample sample{1, nullptr, 0, 220500, 22050.0f, 2, nullptr};
+  Snd::Sound::Properties* hum = Snd::Sound::Properties::FindByHashID(VekHash("hum").Get());
+  ASSERT_NE(hum, nullptr);
+  hum->samples.Add(reinterpret_cast<uintptr_t>(&sample), 1.0f, 0, 0);
+  hum->samples.Finish();
+  type->SetProperty(0x84BBEF6A, "drive");  // the jet pack's engine sound
+
+  type->mJetAcceleration = 30.0f;  // more than gravity: the jet climbs ever faster
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(s->GetJetEngine().HasEngineSound());
+  Turns(12);
+  s->SetJetFuel(1.0f);
+  Tap(s, EntitySoldier::kButtonJump);
+  Tap(s, EntitySoldier::kButtonJump);
+  ASSERT_EQ(s->GetState(), SoldierState::Jet);
+  float last = s->GetJetEngine().GetValue1();
+  for (int i = 0; i < 3; ++i) {
+    Turns(1);
+    ASSERT_EQ(s->GetState(), SoldierState::Jet);
+    const float speed = s->GetJetEngine().GetValue1();
+    EXPECT_GT(speed, last) << i;
+    EXPECT_FLOAT_EQ(s->GetJetEngine().GetValue2(), last - speed / kSoldierTurn) << i;
+    last = speed;
+  }
+  soldiers.clear();
+  type->SetProperty(0x84BBEF6A, "");
+  VehicleEngineClass::Boost::DestroyAll();
+  GameSoundEngine::gSoundEnabled = false;
+  Snd::EngineBase::DestroyAll();
+  Snd::EngineBase::Close();
+  Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
+  Snd::Engine::SetMixConfig(savedMix);
+}
+
 TEST_F(SoldierWorld, SlidesDownTheSteepRamp) {
   EntitySoldier* s = Place(VekVector3{6.5f, 2.6f, 0.0f});
   Turns(100);
@@ -451,43 +538,75 @@ TEST_F(SoldierWorld, LandingsHurtAboveTheToleranceBySquare) {
   }
 }
 
-TEST_F(SoldierWorld, DeepPushOutsUndoTheMoveAndFlaggedRigidBodiesCrush) {
-  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
-  Turns(5);
-  // A vehicle made more than a second before its contact pushes with its full depth.
+// A push out that the soldier's posture turned sideways and lengthened past its own depth and
+// past 2 m is not made in full: a flagged rigid body (a vehicle) pressing down into him crushes
+// him, its driver the killer; a parked one pushes him out by the 2 m only; against anything
+// else his turn's move is undone after the collision pass. A contact as deep as its push,
+// however deep, moves him out its whole way.
+TEST_F(SoldierWorld, LengthenedPushOutsUndoTheMoveOrCrush) {
   TestGameObject car;
-  GameHooks::missionTime = [] { return 10.0f; };
-  const VekVector3 before = s->GetPosition();
-  Contact wall(kCollisionStatic, Model(Box(1, 1, 1)));
-  CollisionResult hit;
-  hit.normal = VekVector3{1.0f, 0.0f, 0.0f};
-  hit.depth = 2.5f;
-  hit.body = static_cast<uint8_t>(type->GetUpperBodyId(0));
-  s->CollisionCallback(hit, &wall, nullptr);
-  EXPECT_EQ(s->GetPosition(), before);  // not pushed
-  s->PostCollisionUpdate(kSoldierTurn);
-  EXPECT_TRUE(s->IsAlive());
-
-  // A flagged rigid vehicle: at rest it pushes him out by the limit (2 m) and he lives; pressing
-  // into him (faster than 1 m/s along the normal) it crushes him, its driver the killer.
-  CollisionModel* flagged = Model(Box(1, 1, 1));
-  flagged->mCountsAsStatic = true;
+  GameHooks::missionTime = [] { return 10.0f; };  // the vehicle is no new one
   TestPosition& driver = car.AddDriver();
   Character driverCharacter;
   driver.SetCharacter(&driverCharacter);
+  CollisionModel* flagged = Model(Box(1, 1, 1));
+  flagged->mCountsAsStatic = true;
+  Contact wall(kCollisionStatic, Model(Box(1, 1, 1)));
   Contact vehicle(kCollisionRigid, flagged, &car);
-  s->CollisionCallback(hit, &vehicle, nullptr);
-  EXPECT_TRUE(s->IsAlive());
-  EXPECT_NEAR(s->GetPosition().x, before.x + 2.0f, 1e-4f);
-  s->PostCollisionUpdate(kSoldierTurn);
-  car.SetVelocity(VekVector3{0.9f, 0.0f, 0.0f});
-  s->CollisionCallback(hit, &vehicle, nullptr);
-  EXPECT_TRUE(s->IsAlive());
-  s->PostCollisionUpdate(kSoldierTurn);
-  car.SetVelocity(VekVector3{1.5f, 0.0f, 0.0f});
-  s->CollisionCallback(hit, &vehicle, nullptr);
-  EXPECT_FALSE(s->IsAlive());
-  EXPECT_EQ(s->GetLastDamageOwner().character, &driverCharacter);
+  enum Outcome { kPushed, kPushedToLimit, kUndone, kCrushed };
+  // A lower-body contact pressing down at a slant: its push loses its Y, which lengthens it
+  // by 1 / 0.196.
+  const VekVector3 slant = Normalize(VekVector3{0.2f, -1.0f, 0.0f});
+  struct Case {
+    const char* what;
+    Contact* other;
+    VekVector3 normal;
+    float depth;
+    float pressDown;  // the vehicle's speed downwards, m/s
+    Outcome outcome;
+  };
+  for (const Case& c :
+       {Case{"deep wall", &wall, {1, 0, 0}, 2.5f, 0.0f, kPushed},
+        Case{"deep vehicle", &vehicle, {1, 0, 0}, 2.5f, 2.0f, kPushed},
+        Case{"short slant", &vehicle, slant, 0.35f, 2.0f, kPushed},
+        Case{"long slant on a wall", &wall, slant, 0.5f, 0.0f, kUndone},
+        Case{"long slant under a parked vehicle", &vehicle, slant, 0.5f, 0.0f, kPushedToLimit},
+        Case{"long slant under a vehicle pressing down", &vehicle, slant, 0.5f, 2.0f,
+             kCrushed}}) {
+    SCOPED_TRACE(c.what);
+    car.SetVelocity(VekVector3{0.0f, -c.pressDown, 0.0f});
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
+    Turns(20);  // settled on the floor
+    const VekVector3 start = s->GetPosition();
+    s->SetPosition(start + VekVector3{0.0f, 0.0f, 0.5f});  // this turn's move
+    CollisionResult hit;
+    hit.normal = c.normal;
+    hit.depth = c.depth;
+    hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
+    s->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
+    s->CollisionCallback(hit, c.other, nullptr);
+    const VekVector3 pushed = s->GetPosition() - (start + VekVector3{0.0f, 0.0f, 0.5f});
+    s->PostCollisionUpdate(kSoldierTurn);
+    EXPECT_EQ(s->IsAlive(), c.outcome != kCrushed);
+    VekVector3 along = c.normal;
+    along.y = 0.0f;
+    switch (c.outcome) {
+      case kPushed:
+        EXPECT_LT(Length(pushed - Normalize(along) * (c.depth / Length(along))), 1e-4f);
+        break;
+      case kPushedToLimit:
+        EXPECT_LT(Length(pushed - Normalize(along) * 2.0f), 1e-4f);
+        break;
+      case kUndone:
+        EXPECT_LT(Length(s->GetPosition() - start), 1e-3f);
+        break;
+      case kCrushed:
+        EXPECT_EQ(Length(pushed), 0.0f);
+        EXPECT_EQ(s->GetLastDamageOwner().character, &driverCharacter);
+        break;
+    }
+  }
+  driver.SetCharacter(nullptr);
   GameHooks::missionTime = nullptr;
 }
 
@@ -747,9 +866,10 @@ TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   s->SetAimPitch(0.0f);
   s->UpdateWeaponAndAimer(kSoldierTurn);
   const VekVector3 eye = s->GetEyePoint();
-  // Open air: 60 m from a start 6.5 m ahead of the eye (the camera's 4.5 m and 2 more).
+  // Open air: 60 m from a start 6.5 m ahead of the eye (the camera's 4.5 m and 2 more), on the
+  // chase camera's level line 2.3 m over his feet.
   EXPECT_NEAR(s->GetAimTarget().z, eye.z + 66.5f, 1e-3f);
-  EXPECT_NEAR(s->GetAimTarget().y, eye.y, 1e-4f);
+  EXPECT_NEAR(s->GetAimTarget().y, s->GetPosition().y + 2.3f, 1e-4f);
   // A wall 20 m ahead.
   Make(kCollisionStatic, Box(5.0f, 5.0f, 0.5f), VekVector3{-10.0f, 2.0f, 5.5f}, 8.0f)
       ->AddStaticToCollisionManager();
@@ -1260,6 +1380,175 @@ TEST_F(SoldierWorld, IdleAndLowHealthSoundsLoop) {
   EXPECT_FALSE(s->GetLowHealthSoundHandle().IsPlaying());
 }
 
+// A soldier's loops end with him: the idle loop of a body the host deletes after 4 s, and the
+// idle and breathing loops of a wounded soldier deleted for leaving the world, fall silent
+// instead of playing on where he was.
+TEST_F(SoldierWorld, TheSoldiersLoopsStopWhenHeIsDeleted) {
+  std::vector<uint8_t> memory(64 * 1024), bits(64 * 1024 / 128 / 8);
+  Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), uint32_t(memory.size()), 128,
+                                                  bits.data());
+  const uint32_t savedMix = Snd::Engine::GetMixConfig();
+  Snd::Engine::SetMixConfig(2);
+  Snd::EngineBase::Open();
+  GameSoundEngine::gSoundEnabled = true;
+  ChunkWriter out;
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  for (const char* name : {"idle_loop", "breath_loop"}) {
+    w.BeginObject(Snd::Key::kTypeSound);
+    w.Word(Snd::Key::kName, VekHash(name).Get());
+    w.Float(Snd::Key::kLoop, 1.0f);
+    w.Float(Snd::Key::kMode3D, 1.0f);
+    w.Float(Snd::Key::kMinDistance, 1.0f);
+    w.Float(Snd::Key::kMuteDistance, 100.0f);
+    w.Float(Snd::Key::kMaxDistance, 100.0f);
+    w.EndObject();
+  }
+  w.EndConfig();
+  WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+  Snd::Sample sample{1, nullptr, 0, 220500, 22050.0f, 2, nullptr};
+  for (const char* name : {"idle_loop", "breath_loop"}) {
+    Snd::Sound::Properties* p = Snd::Sound::Properties::FindByHashID(VekHash(name).Get());
+    ASSERT_NE(p, nullptr);
+    p->samples.Add(reinterpret_cast<uintptr_t>(&sample), 1.0f, 0, 0);
+    p->samples.Finish();
+  }
+  type->SetProperty(0x65A920BA, "idle_loop");
+  type->SetProperty(0xF8D3E5D2, "breath_loop");
+  // A listener at the origin, within hearing of the soldiers.
+  static constexpr VekVector3 kOrigin{0.0f, 0.0f, 0.0f};
+  Snd::Listener& ear = Snd::EngineBase::smListeners[0];
+  ear.SetInUse(true);
+  ear.position = &kOrigin;
+  ear.velocity = &kOrigin;
+
+  struct Case {
+    bool wounded;  // at 20 of 100: breathing; else killed and left lying
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.wounded);
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f}, -1);
+    soldiers.back().release();  // the scheduler owns it from here
+    if (c.wounded) s->SetCurHealth(20.0f, true, nullptr);
+    Turns(4);
+    Snd::VoiceVirtual* idle = s->GetIdleSoundHandle().GetVoiceVirtual();
+    Snd::VoiceVirtual* breath = s->GetLowHealthSoundHandle().GetVoiceVirtual();
+    ASSERT_NE(idle, nullptr);
+    ASSERT_TRUE(idle->IsActive());
+    ASSERT_EQ(breath != nullptr, c.wounded);
+    if (c.wounded) {
+      ASSERT_TRUE(breath->IsActive());
+      s->SetPosition(VekVector3{1200.0f, 0.0f, 0.0f});
+    } else {
+      s->InstantDeath(DamageOwner(), false);
+    }
+    const uint32_t inUse = EntitySoldierClass::GetPool().GetInUse();
+    Turns(c.wounded ? 4 : 100);
+    ASSERT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse - 1);
+    EXPECT_FALSE(idle->IsActive());
+    if (breath != nullptr) {
+      EXPECT_FALSE(breath->IsActive());
+    }
+  }
+  type->SetProperty(0x65A920BA, "");
+  type->SetProperty(0xF8D3E5D2, "");
+  Snd::Sound::StopAll();
+  ear.SetInUse(false);
+  GameSoundEngine::gSoundEnabled = false;
+  Snd::EngineBase::DestroyAll();
+  Snd::EngineBase::Close();
+  Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
+  Snd::Engine::SetMixConfig(savedMix);
+}
+
+// In a network game the machine's own player looks through his client world's copy: only that
+// copy's turn tells his first-person view what the soldier does, and only that copy's death
+// takes it away; the host world's soldier of the same player leaves the view alone.
+TEST_F(SoldierWorld, OnlyTheClientWorldsCopyDrivesItsPlayersFirstPersonView) {
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  struct Case {
+    bool clientWorld;
+    bool drives;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.clientWorld);
+    GameHooks::isClientWorld = c.clientWorld ? +[] { return true; } : +[] { return false; };
+    FirstPerson::PreInit();
+    FirstPerson::SetSoldierState(0, SoldierState::Riding);  // what another unit left there
+    FirstPerson::Activate(0, true);
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f}, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetJoystickIndex(), c.drives ? 0 : -1);
+    s->Crouch();
+    Turns(2);
+    EXPECT_EQ(FirstPerson::GetSoldierState(0),
+              c.drives ? SoldierState::Crouch : SoldierState::Riding);
+    s->Kill();
+    EXPECT_EQ(FirstPerson::IsActive(0), !c.drives);
+    soldiers.clear();
+  }
+  FirstPerson::PreInit();
+  GameHooks::Reset();
+}
+
+// A turn of a bot writes to the high value-check stream, among its other checkpoints: at its
+// start his position's X, the forward and turn axes, his velocity's X and his aimer's fire
+// point and direction X; his AI controller's steer and target points' X; and for each contact
+// of the collision step its normal and his velocity, then his position's X after the push out.
+TEST_F(SoldierWorld, ATurnRecordsItsStartAimSteeringAndContactsAsValueChecks) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f}, -1);
+  ASSERT_NE(s, nullptr);
+  s->ReleaseController();
+  s->AddController(new UnitMobileController(s), false);  // an AI controller, its task off
+  Turns(20);
+  s->destination.steerPoint = VekVector3{123.25f, 0.0f, 0.0f};
+  s->destination.targetPoint = VekVector3{456.5f, 0.0f, 0.0f};
+  const Aimer* aimer = s->GetAimer(0);
+  ASSERT_NE(aimer, nullptr);
+  const float start[] = {s->GetPosition().x, 0.0f, 0.0f, s->GetVelocity().x,
+                         aimer->GetFirePos().x, aimer->GetDir().x};
+  const float steering[] = {123.25f, 456.5f};
+
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  const int cycle = VekValues::Cycle();
+  VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
+  Turns(1);
+  VekValues::End();
+  const std::string bytes =
+      ReadRecordFile(folder.File("values_h_" + std::to_string(cycle) + ".dat"));
+  VekStateFolder::Set(nullptr);
+  VekValues::Reset();
+
+  const auto text = [](const void* p, size_t n) {
+    return std::string(static_cast<const char*>(p), n);
+  };
+  const size_t begun = bytes.find(text(start, sizeof start));
+  ASSERT_NE(begun, std::string::npos);
+  EXPECT_NE(bytes.find(text(steering, sizeof steering), begun), std::string::npos);
+  // The floor's contact: its normal, 12 bytes of velocity, the position after the push.
+  const VekVector3 up{0.0f, 1.0f, 0.0f};
+  const float x = s->GetPosition().x;
+  bool contact = false;
+  for (size_t at = bytes.find(text(&up, sizeof up)); at != std::string::npos && !contact;
+       at = bytes.find(text(&up, sizeof up), at + 1)) {
+    contact = bytes.compare(at + 24, sizeof x, text(&x, sizeof x)) == 0;
+  }
+  EXPECT_TRUE(contact);
+}
+
+// The AI debug ring of a soldier near the first view, drawn by his turn's task.
+TEST_F(SoldierWorld, PathingRadiusNearTheFirstView) {
+  vehicle_test::CheckPathingRadiusNearTheFirstView(
+      [&](const VekVector3& at) -> const GameObject* {
+        EntitySoldier* s = Place(at);
+        return s != nullptr && s->Update(kSoldierTurn) ? s : nullptr;
+      },
+      [&] { soldiers.clear(); });
+}
+
 // A soldier drawn up close rustles a prop it walks into once, from its own turn update, and the
 // next prop on its way once more; one that is not drawn (no animator) tests nothing.
 TEST_F(SoldierWorld, ADrawnSoldierWalkingIntoPropsPlaysEachCollisionSoundOnce) {
@@ -1500,16 +1789,17 @@ TEST_F(SoldierWorld, ADrivenObjectAnswersForItsDamage) {
                                             1.0f, pilot);
   struct Case {
     float speed;       // the soldier's closing speed
-    float pressSpeed;  // the driven object's speed into him
+    float pressSpeed;  // the driven object's vertical speed (downwards it presses from above)
     float depth;
     bool dies;
   };
-  for (const Case& c : {Case{-15.0f, 0.0f, 0.01f, false}, Case{0.0f, 2.0f, 2.5f, true}}) {
+  for (const Case& c : {Case{-15.0f, 0.0f, 0.01f, false}, Case{0.0f, -2.0f, 0.5f, true}}) {
     pilot->SetVelocity(VekVector3{0.0f, c.pressSpeed, 0.0f});
     EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
     s->SetVelocity(VekVector3{0.0f, c.speed, 0.0f});
     CollisionResult hit;
-    hit.normal = VekVector3{0.0f, 1.0f, 0.0f};
+    // Landing on it, or pressed down by it at a slant (a push out lengthened past 2 m).
+    hit.normal = c.dies ? Normalize(VekVector3{0.2f, -1.0f, 0.0f}) : VekVector3{0.0f, 1.0f, 0.0f};
     hit.depth = c.depth;
     hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
     s->CollisionCallback(hit, &vehicle, nullptr);

@@ -357,6 +357,31 @@ TEST_F(SoldierVehicles, ChangingSeatsOrRidingWithoutAScopeEndsTheZoom) {
   s->ExitVehicle(false, false);
 }
 
+// A rider of a seat that aims looks and aims where the seat looks, not along his own aim
+// pitch; the seat's turn poses him so.
+TEST_F(SoldierVehicles, ARiderOfAnAimingSeatLooksWhereTheSeatLooks) {
+  TestGameObject carrier;
+  carrier.SetAlive(true);
+  VekMatrix turned;
+  turned.SetRotateY(1.0f);
+  carrier.SetMatrix(turned);
+  PassengerSlotClass definition{VekHash("test_vehicle").Get()};
+  definition.controllable.pilotType = ControllableClass::kPilotVehicle;
+  definition.controllable.pilotAnimation = VekHash("ride").Get();
+  definition.controllable.occupantAim[0] = true;  // he aims his hand weapon from it
+  definition.supplyInterval = 100.0f;
+  std::unique_ptr<PassengerSlot> seat(new PassengerSlot(&carrier, &definition, nullptr));
+  carrier.GetControllables().Add(&seat->mPositionLink, seat.get());
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  s->SetAimPitch(0.5f);  // his own aim looks up
+  ASSERT_TRUE(s->EnterVehicle(&carrier));
+  seat->Update(0.05f);
+  ASSERT_EQ(s->GetState(), SoldierState::Riding);
+  EXPECT_LT(Length(s->GetEyeDirection() - seat->GetForward()), 1e-5f);
+  EXPECT_LT(Length(s->GetEyeDirection() - turned.GetZAxis()), 1e-5f);
+  s->ExitVehicle(false, false);
+}
+
 TEST_F(SoldierVehicles, ExitPointSearch) {
   struct Case {
     const char* name;

@@ -23,9 +23,14 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "render/SKRenderer.h"
+#include "rules/Character.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/ChaseCamera.h"
+#include "render/VuvCamera.h"
 #include "view/FirstPerson.h"
+#include "view/FirstPersonRenderable.h"
+#include "support/LogCapture.h"
 #include "view/Tracker.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "sound/GameSound.h"
@@ -300,6 +305,31 @@ TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
   Tracker::Cleanup();
 }
 
+// Seen from behind, a player's shot flies from his gun to the point of the wall that lies under
+// the crosshair: on the chase camera's line along his eye (the camera sits 4.5 m back from the
+// track centre 2.3 m over his feet), not on a line from his own eyes.
+TEST_F(SoldierWeapons, AChasedPlayersShotFliesToTheWallUnderTheCrosshair) {
+  Tracker::Cleanup();
+  Make(kCollisionStatic, collision_world_test::Box(10.0f, 5.0f, 0.5f), VekVector3{0, 0, 15.5f},
+       12.0f)
+      ->AddStaticToCollisionManager();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->GetTracker(), nullptr);
+  ASSERT_FALSE(s->IsFirstPersonView());
+  s->SetAimPitch(0.1f);
+  Turns(s, 2, false, false);
+  const VekVector3 look = s->GetEyeDirection();
+  const VekVector3 feet = s->GetPosition();
+  const VekVector3 camera = feet + VekVector3{0.0f, 2.3f, 0.0f} - look * 4.5f;
+  const VekVector3 target = s->GetAimTarget();
+  EXPECT_NEAR(target.z, 15.0f, 1e-3f);  // on the wall's face
+  EXPECT_LT(Length(CrossProduct(target - camera, look)), 1e-3f);  // under the crosshair
+  EXPECT_LT(Length(s->aimDirection - Normalize(target - s->GetFirePoint())), 1e-5f);
+  soldiers.clear();
+  Tracker::Cleanup();
+}
+
 // Zoomed with a weapon that zooms into first person, the eye looks down the gun: the camera
 // sits 0.6 m behind the fire point (prone, behind the eye moved sideways to the gun) and the
 // shot flies from the gun straight along the eye, 200 m out.
@@ -374,6 +404,38 @@ TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
   Turns(s, 10, false, false);
   EXPECT_EQ(s->GetActiveWeaponChannel(), 0);
   EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(0));
+}
+
+// Each shot of a cannon with a view kick throws the soldier's aim upwards, and the kick dies
+// away once he stops firing; a cannon without one leaves his aim where it was.
+TEST_F(SoldierWeapons, AViewKickThrowsTheAimUp) {
+  constexpr uint32_t kViewKickStrength = 0x16E4DB4A;
+  struct Case {
+    const char* strength;
+    bool kicks;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"5", true}}) {
+    SCOPED_TRACE(c.strength);
+    rifle->SetProperty(kViewKickStrength, c.strength);
+    EntitySoldier* s = Place(VekVector3{0, 0, 0});
+    ASSERT_NE(s, nullptr);
+    s->ReleaseController();
+    Turns(s, 2, false, false);
+    const float level = s->GetAimPitch();
+    Turns(s, 12, true, false);  // three shots
+    ASSERT_GE(rifleShots.shots.size(), 3u);
+    Turns(s, 40, false, false);
+    if (c.kicks) {
+      EXPECT_GT(s->GetAimPitch(), level + 0.01f);
+    } else {
+      EXPECT_FLOAT_EQ(s->GetAimPitch(), level);
+    }
+    // The eye follows the aim once the kick has died away.
+    EXPECT_NEAR(s->GetEyeDirection().y, std::sin(s->GetAimPitch()), 1e-4f);
+    soldiers.clear();
+    rifleShots.shots.clear();
+  }
+  rifle->SetProperty(kViewKickStrength, "0");
 }
 
 // A network client's world runs the weapons of its local player's soldier: his trigger fires
@@ -875,6 +937,149 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   GameHooks::joystickIndex = nullptr;
   CameraHooks::Reset();
   FirstPerson::PreInit();
+}
+
+// A player thrown by a blast out of his first-person view watches his flight from behind: the
+// chase camera leaves his eyes and his body is drawn in his own view until he is back on his
+// feet, when his eyes are the camera again.
+TEST_F(SoldierWeapons, AThrowShowsThePlayerFromBehindUntilHisViewReturns) {
+  constexpr int kViewButton = 7;
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  Press(s, kViewButton);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  // The player's chase camera, as the camera manager runs it for his view.
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
+  SKRenderer::SetCurrentViewport(0);
+  VuvCamera view;
+  const auto cameraFromEyes = [&] {
+    chase.SetupCamera(&view, kSoldierWeaponsTurn);
+    return Length(view.GetMatrix().GetTranslation() - s->GetEyePoint());
+  };
+  EXPECT_LT(cameraFromEyes(), 0.5f);
+  EXPECT_FALSE(s->RenderTrackable(0));
+
+  s->ApplyPush(VekVector3{0.0f, 1.0f, 0.0f}, 6.0f);
+  ASSERT_EQ(s->GetState(), SoldierState::Thrown);
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  for (int i = 0; i < 4; ++i) {
+    Turns(s, 1, false, false);
+    ASSERT_EQ(s->GetState(), SoldierState::Thrown);
+    EXPECT_GT(cameraFromEyes(), 1.0f) << i;
+    EXPECT_TRUE(s->RenderTrackable(0)) << i;
+  }
+  for (int i = 0; i < 200 && !FirstPerson::IsActive(0); ++i) Turns(s, 1, false, false);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  ASSERT_EQ(s->GetState(), SoldierState::Stand);
+  EXPECT_LT(cameraFromEyes(), 0.5f);
+  EXPECT_FALSE(s->RenderTrackable(0));
+
+  soldiers.clear();
+  GameHooks::joystickIndex = nullptr;
+  CameraHooks::Reset();
+  FirstPerson::PreInit();
+}
+
+// In a client's world the copy of a dead soldier keeps its character until the host's update
+// says otherwise. A player whose view was not on his soldier when he died (here it looked around
+// freely) gets his death camera on the body's next turn once his character has let go of it,
+// and his first person ends; while his character still holds the body his view stays as it is.
+TEST_F(SoldierWeapons, ABodyItsCharacterLetGoOfShowsThePlayerHisDeath) {
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  CameraManager& cameras = CameraManager::Instance();
+  for (const bool letGo : {false, true}) {
+    SCOPED_TRACE(letGo);
+    Tracker::Cleanup();
+    FirstPerson::PreInit();
+    EntitySoldier* s = PlacePlayer();
+    ASSERT_NE(s, nullptr);
+    Character me;
+    me.SetPlayerIndex(0);
+    me.SetUnit(s);
+    s->SetCharacter(&me);
+    Turns(s, 2, false, false);
+    Tracker::SetFirstPersonView(0, true);
+    cameras.FreeLook(0);
+    s->SetAlive(false);  // the host's update says he died
+    Turns(s, 1, false, false);
+    ASSERT_EQ(s->GetState(), SoldierState::Dead);
+    ASSERT_EQ(s->GetCharacter(), &me);
+    ASSERT_FALSE(cameras.IsDeathMode(0));
+    FirstPerson::Activate(0, true);
+    if (letGo) me.SetUnit(nullptr);
+    cameras.ChaseMode(0);
+    Turns(s, 1, false, false);
+    EXPECT_EQ(cameras.IsDeathMode(0), letGo);
+    EXPECT_EQ(FirstPerson::IsActive(0), !letGo);
+    if (letGo) {
+      EXPECT_EQ(cameras.GetDeathCamera(0).GetFollowed(), s);
+    }
+    s->SetCharacter(nullptr);
+    soldiers.clear();
+    cameras.ChaseMode(0);
+  }
+  Tracker::Cleanup();
+  GameHooks::Reset();
+  CameraHooks::Reset();
+  FirstPerson::PreInit();
+}
+
+// In a network game without frame lock a player's first-person hands are placed by the picture's
+// camera between turns, which the interpolator hands to his chase camera and so to his soldier;
+// zoomed, they are not.
+TEST_F(SoldierWeapons, TheCameraBetweenTurnsPlacesThePlayersFirstPersonHands) {
+  constexpr int kViewButton = 7;
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  CameraHooks::isNetworkPlay = [] { return true; };
+  CameraHooks::isClientWorld = [] { return true; };
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  {
+    LogCapture log;  // no first-person animations in this world
+    FirstPerson::Init();
+  }
+  FirstPersonRenderable* hands = FirstPerson::GetRenderable(0);
+  ASSERT_NE(hands, nullptr);
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  Press(s, kViewButton);
+  ASSERT_TRUE(s->IsFirstPersonView());
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  Turns(s, 1, false, false);  // his turn hands him to his view model
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
+  VuvCamera picture;
+  chase.SetupCamera(&picture, kSoldierWeaponsTurn);
+  ASSERT_FALSE(hands->IsPlaced());  // the turn's camera leaves them to the picture's
+  s->zoomed = true;
+  chase.SetupInterpolatedCamera(&picture);
+  EXPECT_FALSE(hands->IsPlaced());
+  s->zoomed = false;
+  chase.SetupInterpolatedCamera(&picture);
+  EXPECT_TRUE(hands->IsPlaced());
+
+  soldiers.clear();
+  Tracker::Cleanup();
+  FirstPerson::Deinit();
+  FirstPerson::PreInit();
+  GameHooks::Reset();
+  CameraHooks::Reset();
 }
 
 // A pickup or a supply droid's gift shows the class's gain effect on the soldier, once while it

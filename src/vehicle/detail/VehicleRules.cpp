@@ -10,10 +10,7 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/PositionRules.h"
-#include "ai/AIUtil.h"
 #include "render/SKRenderer.h"
-#include "render/VuvDebug.h"
-#include "view/CameraManager.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "rules/TriggerRegionManager.h"
@@ -140,15 +137,6 @@ bool BelowLowestHeight(float y) {
   constexpr float kFallOutHeight = -500.0f;
   const TriggerRegionManager* regions = TriggerRegionManager::Get();
   return y < kFallOutHeight || (regions != nullptr && y < regions->GetSinkHeight());
-}
-
-void DrawPathingRadius(const GameObject& unit) {
-  constexpr float kNearSquared = 50.0f * 50.0f;
-  if (!AIUtil::gAIDebugOutput || AIUtil::gAIDebugShowUnitPathingRadius == 0) return;
-  const VekVector3 at = unit.GetMatrix().GetTranslation();
-  const VekVector3 eye = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
-  if (SquaredLength(eye - at) >= kNearSquared) return;
-  VuvDebug::DrawRadius(at, AIUtil::GetCollisionRadius(&unit), VuvColor(128, 128, 128, 128), 1.0f);
 }
 
 }  // namespace vehicle_detail

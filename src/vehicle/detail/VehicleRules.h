@@ -62,8 +62,4 @@ bool RecordsTurns();
 // Below -500, or below the level's sink plane when there is one: a unit there is removed.
 bool BelowLowestHeight(float y);
 
-// The AI's debug view of a unit's pathing radius: with the AI debug output and its pathing-radius
-// option on, a grey ring at the unit when the first view's camera is within 50 m of it.
-void DrawPathingRadius(const GameObject& unit);
-
 }  // namespace vehicle_detail
