@@ -491,4 +491,40 @@ TEST_F(NetCommLayer, ConnectionsReceivePassesAndClockReadingsAreValueChecked) {
   VekStateFolder::Set(nullptr);
 }
 
+// Every datagram's sender passes the full value stream: a run that hears the same bytes from
+// another address parts from the recording there, one that hears them from the same does not.
+TEST_F(NetCommLayer, ADatagramsSenderIsValueChecked) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  const std::vector<uint8_t> datagram = wire::Plain(16, 0xFFFF, 0, 0, {1});
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  Receive(datagram, kPlayer);
+  VekValues::End();
+  std::string expected;
+  auto add = [&](const auto& v) { expected.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(NetAddrIp(kPlayer));
+  add(NetAddrPort(kPlayer));
+  EXPECT_EQ(ReadRecordFile(folder.File("values_f_0.dat")), expected);
+  struct Case {
+    const char* what;
+    sockaddr_in from;
+    int mismatches;
+  } cases[] = {
+      {"the recorded sender", kPlayer, 0},
+      {"another sender", kStranger, 1},
+      {"the recorded address at another port", NetMakeAddr(kLocalHost, 5004), 1},
+  };
+  for (const Case& c : cases) {
+    VekValues::Reset();
+    VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
+    Receive(datagram, c.from);
+    EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), c.mismatches) << c.what;
+    VekValues::End();
+    while (NetPacket* p = NetComm::Recv(16)) NetPacket::Free(p);
+  }
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+}
+
 }  // namespace

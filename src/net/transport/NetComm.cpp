@@ -758,6 +758,10 @@ void NetCommP::RecvPacket(NetPacket* p, const sockaddr_in& source) {
 
 namespace {
 void ProcessDatagram(NetPacket* p, const sockaddr_in& source) {
+  // The source of every datagram is a checkpoint: a replay whose journal gives another
+  // sender than the recorded run heard parts here.
+  VekValues::Check(kValuesFull, NetAddrIp(source));
+  VekValues::Check(kValuesFull, NetAddrPort(source));
   const int length = p->WireLength();
   gInBytes += uint32_t(std::max(length, 0));
   if (length <= 0) {
