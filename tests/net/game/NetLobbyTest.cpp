@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
@@ -17,7 +19,9 @@
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
 #include "support/LogCapture.h"
+#include "support/RecordFile.h"
 #include "support/NetSession.h"
+#include "support/TempFolder.h"
 #include "tests/net/game/LobbyBits.h"
 #include "net/game/detail/NetLobbyShared.h"
 
@@ -834,6 +838,57 @@ TEST_F(LobbyBrowse, SessionsAreQueriedOnlyOnceTheSelectionHasSettled) {
   const double picked = FirstQueryAfter(3.0);
   EXPECT_GE(picked, 1.0 - 1e-6);
   EXPECT_LE(picked, 1.2 + 1e-6);
+}
+
+// The browser's walk, its queries and the answers it reads pass the full value stream, so that
+// a replay of a browse parts where they do: the entry served with its query count ('w'), each
+// query's id and number ('q'), each answer's echoed id and number ('a').
+TEST_F(LobbyBrowse, TheListWalkQueriesAndAnswersAreValueChecked) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  uint32_t id = 0;
+  bool queried = false;
+  for (int step = 0; step < 10 && !queried; ++step) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+    for (const auto& image : mHostPeer.Drain(1)) {
+      if (image.empty() || image[0] != kPktQuery) continue;
+      NetPktGroup query(netsession::PayloadOf(image, kPktQuery, 0));
+      query.BeginRead();
+      EXPECT_EQ(query.ReadBits(1), 0u);
+      id = query.ReadBits(32);
+      queried = true;
+    }
+  }
+  ASSERT_TRUE(queried);
+  NetPktGroup answer;
+  answer.BeginWrite();
+  answer.WriteBits(id, 32);
+  answer.WriteBits(0, 4);  // the first query's number
+  for (const char* text : {"demo", "duel", "abcdt1"}) NetCodecs::WriteString(answer, text);
+  for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) answer.WriteBits(0, bits);  // the rules
+  SendAs(mHostPeer, kPktQueryAnswer, netsession::Payload(answer));
+  Advance(0.1);
+  EXPECT_TRUE(NetLobby::findGame->Update());
+  VekValues::End();
+  const std::string stream = ReadRecordFile(folder.File("values_f_0.dat"));
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+  auto bytes = [](uint8_t marker, const std::vector<uint32_t>& words) {
+    std::string out(1, char(marker));
+    for (uint32_t w : words) out.append(reinterpret_cast<const char*>(&w), 4);
+    return out;
+  };
+  const size_t walk = stream.find(bytes('w', {0, 0}));  // entry 0 served before its first query
+  const size_t query = stream.find(bytes('q', {id, 0}));
+  const size_t read = stream.find(bytes('a', {id, 0}));
+  ASSERT_NE(walk, std::string::npos);
+  ASSERT_NE(query, std::string::npos);
+  ASSERT_NE(read, std::string::npos);
+  EXPECT_LT(walk, query);
+  EXPECT_LT(query, read);
 }
 
 // A cable that stays out while the player browses raises the login error and ends the
