@@ -1004,6 +1004,30 @@ TEST_F(LobbyJoin, NoOneForgedReplyOrLobbyUpdateEndsTheJoin) {
   NetSetup::ClearGameError();
 }
 
+// A joining lobby's step leaves its markers with the network time in the full value stream,
+// in the step's order: begun, message sent, replies read, messages taken in.
+TEST_F(LobbyJoin, TheStepsMarkersAndTimeAreValueChecked) {
+  Step();  // connected to the host
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  Step();
+  const float time = netTime;
+  VekValues::End();
+  const std::string stream = ReadRecordFile(folder.File("values_f_0.dat"));
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+  size_t at = 0;
+  for (char marker : {'j', 's', 'r', 'q'}) {
+    std::string record(1, marker);
+    record.append(reinterpret_cast<const char*>(&time), sizeof time);
+    const size_t found = stream.find(record, at);
+    ASSERT_NE(found, std::string::npos) << marker;
+    at = found + record.size();
+  }
+}
+
 TEST_F(LobbyJoin, JoinRequestsBackOffThenMovesFollowAdmission) {
   std::vector<float> joins;
   for (int i = 0; i < 300; ++i) {
