@@ -342,7 +342,7 @@ void NetGame::AddPlayer(int slot) {
     }
   }
   // A player of this machine speaks through his controller's voice participant.
-  const int controller = GetJoystickIndex(slot);
+  const int controller = NetComm::GetJoystickIndex(slot);
   if (controller >= 0) {
     if (PlayerChat* chat = GameChat::GetByIndex(uint32_t(controller))) chat->SetID(slot);
   }
