@@ -316,6 +316,7 @@ void NetMatch::UpdateRegisterGame() {
     const bool ok = !g.Failed();
     g.Free();
     if (!ok) continue;  // a short query is not answered
+    if (flag && gOnline) continue;  // an online session is found through the service
     const sockaddr_in* from = NetCommP::GetAddr(source);
     if (from == nullptr || !gQueryBudget.Take(flag ? ~0u : nonce, *from)) continue;
     NetPktGroup answer;

@@ -210,6 +210,26 @@ TEST_F(NetMatchOnline, TheCableWatchRaisesItsErrorFromTheFifthUpdateWithoutACabl
 
 // A browser's query is answered with the hosted session's rules, the difficulty among them:
 // the first local player's.
+// A flagged query (a search at a typed address) is answered by a host that is not online and
+// left unanswered by an online one.
+TEST_F(NetMatchOnline, AFlaggedQueryGoesUnansweredInAnOnlineSession) {
+  for (bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "not online");
+    StartHost({4});
+    NetMatch::StartRegisterGame(online);
+    NetPktGroup query;
+    query.BeginWrite();
+    query.WriteBits(1, 1);  // the flag alone
+    SendFrom(4, kPktQuery, netsession::Payload(query));
+    NetMatch::UpdateRegisterGame();
+    EXPECT_EQ(Received(4, kPktQueryAnswer).size(), online ? 0u : 1u);
+    NetMatch::EndRegisterGame();
+    NetMatch::Reset();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(NetMatchOnline, AQueryAnswerCarriesTheFirstLocalPlayersDifficulty) {
   StartHost({4});
   NetMatch::StartRegisterGame(false);
