@@ -179,7 +179,7 @@ void CNetJoinGame::Send() {
 }
 
 // A checkpoint of the joining lobby's step for replay comparison: a marker and the time.
-void Checkpoint(uint8_t marker) {
+void StepCheckpoint(uint8_t marker) {
   VekValues::Check(kValuesFull, marker);
   VekValues::Check(kValuesFull, netTime);
 }
@@ -187,7 +187,7 @@ void Checkpoint(uint8_t marker) {
 void CNetJoinGame::Update() {
   NetComm::AdvanceTime(true);
   NetComm::Update();
-  Checkpoint('j');  // the step begins
+  StepCheckpoint('j');  // the step begins
   if (mConnecting) {
     if (!mConnected) {
       bool ok = false;
@@ -217,7 +217,7 @@ void CNetJoinGame::Update() {
     NetComm::Update();
   } else if (!mFailed) {
     Send();
-    Checkpoint('s');  // this machine's message is out
+    StepCheckpoint('s');  // this machine's message is out
     NetPktGroup g;
     while (NetComm::Recv(g, kPktJoinReply)) {
       const uint32_t reason = g.ReadBits(4);
@@ -243,7 +243,7 @@ void CNetJoinGame::Update() {
       mJoinsSinceRefusal = 0;
       mNextSend = 0.0f;
     }
-    Checkpoint('r');  // the join replies are read
+    StepCheckpoint('r');  // the join replies are read
     netJoinFailedMissingDC = false;
     while (!mFailed && NetComm::Recv(g, kPktShellUpdate)) {
       const int before = NetComm::GetLocalIndex(0);
@@ -303,7 +303,7 @@ void CNetJoinGame::Update() {
     }
     if (!mFailed && netJoinFailedMissingDC) Fail(kJoinMissingDC, true);
   }
-  Checkpoint('q');  // the lobby's messages are taken in; the quality test follows
+  StepCheckpoint('q');  // the lobby's messages are taken in; the quality test follows
   if (NetQOS::Update(true)) ++mChangeCount;
   NetMatch::UpdateLogin();
 }
