@@ -75,7 +75,7 @@ class CNetJoinGame final : public NetJoinGame {
   float mCancelDeadline = 0.0f;
   float mConnectDeadline = 0.0f;
   char mName[64] = {};
-  char mEra[8] = {};
+  char mEra[64] = {};  // the session's era text, 63 characters at most
   uint32_t mRefusal = 0;          // the last refusal's reason (0: none yet)
   int mJoinsSinceRefusal = 0;     // Joins sent since it came
   bool mDistrustWarned = false;

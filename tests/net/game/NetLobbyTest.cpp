@@ -1095,7 +1095,8 @@ TEST_F(LobbyJoin, AJoinerTakesTheChosenSessionsRules) {
   };
   static bool rules = false;
   gNetLobbyHooks.setMetagameRules = [](bool on) { rules = on; };
-  for (const Case& c : {Case{"MetaGameRY", true, "RY"}, Case{"duel", false, ""}}) {
+  for (const Case& c : {Case{"MetaGameRY", true, "RY"}, Case{"duel", false, ""},
+                        Case{"metagameAVeryLongEraText", true, "AVeryLongEraText"}}) {
     SCOPED_TRACE(c.type);
     NetLobby::joinGame = nullptr;
     delete mJoin;
