@@ -635,6 +635,5 @@ void AppScriptServices::Install() {
   NetScreenDriver::sHooks.popupOpen = [] { return Gui().GetPopupName()[0] != 0; };
   NetScreenDriver::sHooks.focusName = [] { return Gui().GetCurrentFocus(); };
   NetScreenDriver::sHooks.inShell = [] { return netInShell; };
-  NetScreenDriver::sHooks.endRun = bxEndRun;
   NetScreenDriver::sHooks.cableErrorOnEnter = ShellLoop::SetNetCableErrorOnEnter;
 }

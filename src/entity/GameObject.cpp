@@ -20,6 +20,8 @@ constexpr float kFoliageRadius = 30.0f;  // metres
 
 }  // namespace
 
+void GameObject::StampTime() { mCreationTime = GameHooks::MissionTime(); }
+
 GameObject::GameObject(GameObjectClass* definition, const EntityDesc& desc)
     : EntityEx(definition),
       mInstanceName(desc.nameHash),

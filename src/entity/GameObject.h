@@ -149,7 +149,11 @@ class GameObject : public EntityEx, public Damageable, public VekHandled, public
   GameObjectClass* GetGameObjectClass();
   uint32_t GetInstanceName() const { return mInstanceName; }
   bool IsDestructible() const { return mDestructible; }
+  // The object's time stamp (mission time, seconds): when it was built; a building stamps it
+  // again when it is destroyed and when it respawns (StampTime). The network's send list
+  // counts an empty object as idle only a second after it.
   float GetCreationTime() const { return mCreationTime; }
+  void StampTime();
   int GetInterpolationSlot() const { return mInterpolationSlot; }
   void SetInterpolationSlot(int slot) { mInterpolationSlot = slot; }
   // A client world's copy of a replicated object: its net slot (the index of its smoothing

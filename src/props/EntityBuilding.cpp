@@ -223,6 +223,7 @@ void EntityBuilding::Kill() {
   if (mState == kDestroyed || mState == kUnbuilt) return;
   SetAlive(false);
   mStateTime = GameHooks::MissionTime();
+  StampTime();
   const bool switchCategory = mClass->GetHealthType() == kCategoryAlive;
   const VekVector3 position = GetMatrix().GetTranslation();
   if (!mClass->HasAlternateModel()) {
@@ -284,6 +285,7 @@ void EntityBuilding::Respawn() {
   SetAlive(true);
   mState = kAlive;
   mStateTime = GameHooks::MissionTime();
+  StampTime();
   const VekVector3 position = GetMatrix().GetTranslation();
   mClass->respawnSound.Play(&position, nullptr, false, false);
   if (mClass->GetHealthType() == kCategoryAlive) SetTargetCategory(kCategoryAlive);

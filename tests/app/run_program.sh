@@ -8,8 +8,8 @@
 # level whose damage leaves a side without its unit classes, a language asked for that the
 # data does not hold, a mission or shell script that is missing or does not load, and a script
 # that fails or runs past its budget while it sets up each end the program with status 1 and
-# one message on standard error that names what was wrong; so does an automatic client that
-# finds no session. No run leaves its files in the data folder.
+# one message on standard error that names what was wrong; an automatic client that finds no
+# session keeps looking until it is asked to quit. No run leaves its files in the data folder.
 set -u
 program="$1"
 demo="$2"
@@ -82,18 +82,17 @@ hooks_checked "a run with sound and no sound device"
 [ "$status" -eq 0 ] || fail "a run with no sound device ended with status $status"
 if grep -q "^ALSA lib" "$work/err"; then fail "the audio library's own lines are on standard error"; fi
 
-# An automatic client that finds no session gives up after its bounded search (500 looks at
-# the session list, 50 s or more): status 1 and the reason, never a run that waits for ever.
+# An automatic client that finds no session keeps looking until it is asked to quit, and
+# then ends as any run does.
 fresh
 ports=$("$(dirname "$0")/../../scripts/free-ports" 4) || fail "no free ports for the client"
 (export KORVALEN_NET_LOOPBACK_ONLY=1 KORVALEN_NET_OWN_ADDR=127.0.0.1 \
    KORVALEN_NET_BROADCAST_ADDR=127.255.255.255 KORVALEN_NET_BROADCAST_PORT="$ports" \
-   KORVALEN_NET_DIRECT_PORT=$((ports + 1)) HOME="$work/home" XDG_DATA_HOME="$work/save"
+   KORVALEN_NET_DIRECT_PORT=$((ports + 1)) HOME="$work/home" XDG_DATA_HOME="$work/save" \
+   KORVALEN_QUIT_AFTER_FRAMES=300
  run /autonet client /lan /gamename nobody; exit "$status")
 status=$?
-[ "$status" -eq 1 ] || fail "a client without a session: status $status instead of 1"
-grep -qF 'autonet: no session named "nobody" was found' "$work/err" ||
-  fail "a client without a session does not say why it ends"
+[ "$status" -eq 0 ] || fail "a client without a session: status $status instead of 0"
 if grep -q "Sanitizer" "$work/err"; then fail "a client without a session: the sanitizer found a fault"; fi
 
 # A state folder that cannot be written (a file) gives way to the home folder's; the data

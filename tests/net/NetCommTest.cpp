@@ -491,4 +491,46 @@ TEST_F(NetCommLayer, ConnectionsReceivePassesAndClockReadingsAreValueChecked) {
   VekStateFolder::Set(nullptr);
 }
 
+// Every datagram's sender passes the full value stream, checked by the next receive pass
+// before its closing checkpoint (where a replay takes in its recorded datagrams): a run that
+// hears the same bytes from another address parts from the recording there, one that hears
+// them from the same does not.
+TEST_F(NetCommLayer, ADatagramsSenderIsValueChecked) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  const std::vector<uint8_t> datagram = wire::Plain(16, 0xFFFF, 0, 0, {1});
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  Receive(datagram, kPlayer);
+  NetComm::Update();
+  VekValues::End();
+  std::string expected;
+  auto add = [&](const auto& v) { expected.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(int32_t{912});
+  add(NetAddrIp(kPlayer));
+  add(NetAddrPort(kPlayer));
+  add(int32_t{913});
+  EXPECT_EQ(ReadRecordFile(folder.File("values_f_0.dat")), expected);
+  struct Case {
+    const char* what;
+    sockaddr_in from;
+    int mismatches;
+  } cases[] = {
+      {"the recorded sender", kPlayer, 0},
+      {"another sender", kStranger, 1},
+      {"the recorded address at another port", NetMakeAddr(kLocalHost, 5004), 1},
+  };
+  for (const Case& c : cases) {
+    VekValues::Reset();
+    VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
+    Receive(datagram, c.from);
+    NetComm::Update();
+    EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), c.mismatches) << c.what;
+    VekValues::End();
+    while (NetPacket* p = NetComm::Recv(16)) NetPacket::Free(p);
+  }
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+}
+
 }  // namespace

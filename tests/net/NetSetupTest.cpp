@@ -14,6 +14,7 @@
 #include "core/VekJournal.h"
 #include "core/VekStateFolder.h"
 #include "net/transport/NetComm.h"
+#include "net/transport/NetSocket.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -107,6 +108,38 @@ TEST_F(NetSetupErrorBox, TheCableIsConnectedUnlessForcedOut) {
   EXPECT_TRUE(NetSetup::IsNetCableConnected());
   NetSetup::ForceCableState(false, false);
   EXPECT_TRUE(NetSetup::IsNetCableConnected());
+}
+
+// The address the lobby shows is the one the host-name lookup lists (here the override that
+// stands for it), a public one as well as a private one, whatever the lobby's own address
+// record holds; a replay shows the address the recorded run looked up.
+TEST(NetSetupAddress, TheShownAddressIsTheLookupsAndReplaysFromTheJournal) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  NetSocket::Settings& settings = NetSocket::GetSettings();
+  const NetSocket::Settings saved = settings;
+  NetSetupP::GetMyAddr() = NetAddr{};
+  struct Case {
+    const char* what;
+    uint32_t looked;  // the address the lookup gives in the run
+    VekJournalMode mode;
+    const char* shown;
+  } cases[] = {
+      {"a public address", 0x08080404u, kJournalOff, "8.8.4.4"},
+      {"a private address", 0xC0A80107u, kJournalOff, "192.168.1.7"},
+      {"recorded", 0x0A000005u, kJournalRecord, "10.0.0.5"},
+      {"replayed on another machine", 0xC0A80107u, kJournalPlayback, "10.0.0.5"},
+  };
+  for (const Case& c : cases) {
+    VekJournal::Reset();
+    if (c.mode != kJournalOff) VekJournal::Begin(c.mode, kJournalOff);
+    settings.ownAddr = c.looked;
+    EXPECT_STREQ(NetSetup::GetIPAddr(), c.shown) << c.what;
+    VekJournal::End();
+  }
+  VekJournal::Reset();
+  settings = saved;
+  VekStateFolder::Set(nullptr);
 }
 
 // What the command line asked of a session (turn rate, reinforcement share, the automatic

@@ -157,6 +157,27 @@ TEST_F(BuildingTest, KillAndRespawnOutOfTurnDoNothing) {
   EXPECT_EQ(site->GetAddHealth(), 0.0f);  // no regeneration set: it was never killed
 }
 
+// A building's time stamp is the mission time it was placed, then the time it was destroyed,
+// then the time it respawned (the network counts an empty building idle a second after it).
+TEST_F(BuildingTest, DeathAndRespawnStampTheBuildingsTime) {
+  static float sNow = 0.0f;
+  sNow = 3.0f;
+  GameHooks::missionTime = [] { return sNow; };
+  EntityBuilding* b = PlaceBuilding(BuildingClass("wreck", Common({{B::kDestroyedGeometry, "dead"}})),
+                                    VekVector3{0, 0, 0});
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetCreationTime(), 3.0f);
+  sNow = 10.0f;
+  Hit(b, 1000.0f);
+  ASSERT_EQ(b->GetBuildingState(), EntityBuilding::kDestroyed);
+  EXPECT_EQ(b->GetCreationTime(), 10.0f);
+  sNow = 25.0f;
+  b->SetCurHealth(599.0f, false, nullptr);  // repaired to full: it stands again
+  b->SetCurHealth(600.0f, true, nullptr);
+  ASSERT_EQ(b->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_EQ(b->GetCreationTime(), 25.0f);
+}
+
 // On a network client health at the maximum respawns nothing, while health 0 still kills.
 TEST_F(BuildingTest, ClientWorldKillsButDoesNotRespawn) {
   EntityBuilding* b = PlaceBuilding(BuildingClass("wreck", Common({{B::kDestroyedGeometry, "dead"}})),

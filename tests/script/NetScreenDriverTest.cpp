@@ -96,6 +96,32 @@ TEST_F(NetScreenDriverTest, TheMainScreenGetsDownAfterOneSecondAndAcceptAfterTwo
   EXPECT_EQ(Presses(), (std::vector<std::string>{"ifs_main:Input_GeneralDown@10", "ifs_main:Input_Accept@20"}));
 }
 
+// The mission selection takes the first mission twice, steps left and up and accepts; the map
+// type steps down and accepts. Each screen starts its count again after its last key.
+TEST_F(NetScreenDriverTest, TheMissionSelectionAndMapTypeScreensAreWalked) {
+  struct Case {
+    const char* screen;
+    std::vector<std::string> presses;  // screen-less: "handler@tick"
+  } cases[] = {
+      {"ifs_missionselect", {"Input_Accept@10", "Input_Accept@20", "Input_GeneralLeft@30",
+                             "Input_GeneralUp@40", "Input_Accept@50", "Input_Accept@60"}},
+      {"ifs_mp_maptype", {"Input_GeneralDown@10", "Input_Accept@20", "Input_GeneralDown@30"}},
+  };
+  for (const Case& c : cases) {
+    gScreen = c.screen;
+    mTenths = 0.0;
+    std::string lua = std::string(c.screen) + " = {}\n";
+    for (const char* h : {"Input_Accept", "Input_GeneralDown", "Input_GeneralUp", "Input_GeneralLeft"}) {
+      lua += std::string(c.screen) + "." + h + " = function(this) tinsert(presses, '" + h + "@' .. now) end\n";
+    }
+    ASSERT_EQ(LuaHelper::DoString(L, lua.c_str()), 0);
+    Run(c.presses.size() == 6 ? 6.05 : 3.05);
+    EXPECT_EQ(Presses(), c.presses) << c.screen;
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(NetScreenDriverTest, WithoutAnAutomaticSessionNothingIsPressed) {
   autoNetEnabled = false;
   gScreen = "ifs_main";
@@ -126,12 +152,9 @@ TEST_F(NetScreenDriverTest, AfterTheFirstMissionNothingIsPressed) {
 }
 
 // A list without the wanted session is walked down one entry a second, back to the top at its
-// end, and left after 50 s on the screen, the count starting again at 90: the client gives up
-// then, saying so, and the program is asked to end with status 1 (once).
+// end, and left after 50 s on the screen, the count starting again at 90; the walk goes on,
+// nothing said and nothing ended.
 TEST_F(NetScreenDriverTest, TheSessionListIsWalkedAndLeftAfterFiftySeconds) {
-  static std::vector<int> ended;
-  ended.clear();
-  NetScreenDriver::sHooks.endRun = [](int status) { ended.push_back(status); };
   LogCapture log;
   gScreen = "ifs_mp_sessionlist";
   std::snprintf(autoNetSession, sizeof autoNetSession, "%s", "wanted");
@@ -149,14 +172,15 @@ TEST_F(NetScreenDriverTest, TheSessionListIsWalkedAndLeftAfterFiftySeconds) {
   Run(3.05);
   EXPECT_EQ(Presses(), (std::vector<std::string>{"down@10", "up@20", "down@30"}));
   Run(46.9);
-  EXPECT_TRUE(ended.empty());
+  ASSERT_FALSE(Presses().empty());
+  EXPECT_EQ(Presses().back().substr(Presses().back().find('@')), "@490");  // the last look
   Run(0.2);
-  EXPECT_EQ(ended, std::vector<int>{1});
-  EXPECT_TRUE(log.Contains("autonet: no session named \"wanted\" was found")) << log.Count();
   const std::vector<std::string> all = Presses();
-  ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back(), "ifs_mp_sessionlist:Input_Back@501");
   EXPECT_EQ(NetScreenDriver::GetCounter(), 90);
+  Run(1.0);  // the count goes on from 90: the next look at 100
+  EXPECT_EQ(Presses().size(), all.size() + 1);
+  EXPECT_EQ(log.Count(), 0);
   // With the wanted session in the list and selected, the driver accepts it once the screen
   // shows that session's rules (the network layer's rows, the first naming the session as
   // UTF-16 text): not before, whatever the wait, and not on another session's rules.
@@ -232,8 +256,8 @@ TEST_F(NetScreenDriverTest, AHostLaunchesOnlyWithItsPlayersAndTheQualityTestDone
   netScript = 3;
 }
 
-// A shell frame's network steps each leave their marker in the value checks, after the
-// clock's own.
+// A shell frame's network steps (clock, login, presence, registration, statistics) each
+// leave their marker in the value checks, after the clock's own.
 TEST_F(NetScreenDriverTest, AShellFramesStepsAreValueChecked) {
   autoNetEnabled = false;
   TempFolder folder;
@@ -245,7 +269,7 @@ TEST_F(NetScreenDriverTest, AShellFramesStepsAreValueChecked) {
   const std::string bytes = ReadRecordFile(folder.File("values_f_0.dat"));
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes.front(), 'x');  // the network clock's marker
-  EXPECT_EQ(bytes.substr(bytes.size() - 3), "tlr");
+  EXPECT_EQ(bytes.substr(bytes.size() - 5), "tlprs");
   VekValues::Reset();
   VekStateFolder::Set(nullptr);
 }

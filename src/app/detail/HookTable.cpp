@@ -553,7 +553,6 @@ const HookEntry kEntries[] = {
     {"NetRecordHooks::soldierLevel", [] { return NetRecordHooks::soldierLevel != nullptr; }, kAtStart},
     {"NetRecordHooks::writeLodHeader", [] { return NetRecordHooks::writeLodHeader != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::cableErrorOnEnter", [] { return NetScreenDriver::sHooks.cableErrorOnEnter != nullptr; }, kAtStart},
-    {"NetScreenDriver::Hooks::endRun", [] { return NetScreenDriver::sHooks.endRun != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::focusName", [] { return NetScreenDriver::sHooks.focusName != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::inShell", [] { return NetScreenDriver::sHooks.inShell != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::popupOpen", [] { return NetScreenDriver::sHooks.popupOpen != nullptr; }, kAtStart},

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/VekValues.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
@@ -319,6 +320,10 @@ void CNetFindGame::Query() {
     const float due = e.firstQueryTime + 0.2f * float(e.queries) * float(e.queries);
     if (netTime <= due) continue;
     --budget;
+    // Checkpoint of the list walk: the entry served and its queries so far.
+    VekValues::Check(kValuesFull, uint8_t{'w'});
+    VekValues::Check(kValuesFull, int32_t(i));
+    VekValues::Check(kValuesFull, int32_t(e.queries));
     if (!e.connecting && !e.connected) {
       if (active >= kBrowseMaxConnecting) continue;
       e.connecting = true;
@@ -352,6 +357,9 @@ void CNetFindGame::Query() {
     g.WriteBits(e.queryId, 32);
     g.WriteBits(uint32_t(e.queries) & 15u, 4);
     NetPacket* p = netlobby::TakeLonePacket(g);
+    VekValues::Check(kValuesFull, uint8_t{'q'});  // a query: its id and number
+    VekValues::Check(kValuesFull, e.queryId);
+    VekValues::Check(kValuesFull, int32_t(e.queries));
     ++e.queries;
     NetComm::Send(dest, kPktQuery, p);
   }
@@ -364,6 +372,9 @@ bool CNetFindGame::ReadAnswers() {
     const int source = g.GetFront()->GetPeer();
     const uint32_t id = g.ReadBits(32);
     const uint32_t n = g.ReadBits(4);
+    VekValues::Check(kValuesFull, uint8_t{'a'});  // an answer: the id and number it echoes
+    VekValues::Check(kValuesFull, id);
+    VekValues::Check(kValuesFull, n);
     FindGameData data;
     FindGameRules rules;
     NetCodecs::ReadString(g, data.name, sizeof data.name);

@@ -36,6 +36,7 @@
 #include "rules/PlayerPrefs.h"
 #include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
+#include "sound/GameChat.h"
 #include "view/Tracker.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "weapon/WeaponCannon.h"
@@ -340,6 +341,11 @@ void NetGame::AddPlayer(int slot) {
       CreateEvent_Message(kMessageJoined, joined, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
   }
+  // A player of this machine speaks through his controller's voice participant.
+  const int controller = NetComm::GetJoystickIndex(slot);
+  if (controller >= 0) {
+    if (PlayerChat* chat = GameChat::GetByIndex(uint32_t(controller))) chat->SetID(slot);
+  }
   // The joiner learns who holds the command buildings.
   if (NetGameNetworkingEnabled() && IsHostLike()) CreateEvent_ChangeCommandPostTeams(uint64_t{1} << slot);
   if (IsHostLike() && !netOnClient) {
@@ -364,6 +370,8 @@ void NetGame::RemovePlayer(int slot) {
   // The slot's camera lets go: whoever takes the slot next starts from nothing followed.
   Tracker::SetTrackable(nullptr, slot);
   NetLobby::RemoveGamePlayer(slot);
+  // The voice participant that spoke for the leaver speaks for nobody now.
+  if (PlayerChat* chat = PlayerChat::FindByID(slot)) chat->SetID(-1);
   if (SpawnManager* spawns = SpawnManager::Instance()) {
     const Character* leaving = spawns->FindPlayer(slot);
     // The leave message names the slot by the name it leaves with, told while his character
@@ -483,7 +491,7 @@ void NetGame::Create(bool mission) {
   NetQOS::Create(mission);
   NetDrag::Create(mission);
   NetComm::Create(mission);
-  NetSetup::Create(false);
+  NetSetup::Create(mission);
   Checkpoint('x');
   if (networked && isInSession) {
     // The lobby's objects end here; the first mission of a session starts with the launch.

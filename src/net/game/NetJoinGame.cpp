@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/VekError.h"
+#include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
@@ -74,7 +75,7 @@ class CNetJoinGame final : public NetJoinGame {
   float mCancelDeadline = 0.0f;
   float mConnectDeadline = 0.0f;
   char mName[64] = {};
-  char mEra[8] = {};
+  char mEra[64] = {};  // the session's era text, 63 characters at most
   uint32_t mRefusal = 0;          // the last refusal's reason (0: none yet)
   int mJoinsSinceRefusal = 0;     // Joins sent since it came
   bool mDistrustWarned = false;
@@ -177,9 +178,16 @@ void CNetJoinGame::Send() {
   }
 }
 
+// A checkpoint of the joining lobby's step for replay comparison: a marker and the time.
+void StepCheckpoint(uint8_t marker) {
+  VekValues::Check(kValuesFull, marker);
+  VekValues::Check(kValuesFull, netTime);
+}
+
 void CNetJoinGame::Update() {
   NetComm::AdvanceTime(true);
   NetComm::Update();
+  StepCheckpoint('j');  // the step begins
   if (mConnecting) {
     if (!mConnected) {
       bool ok = false;
@@ -209,6 +217,7 @@ void CNetJoinGame::Update() {
     NetComm::Update();
   } else if (!mFailed) {
     Send();
+    StepCheckpoint('s');  // this machine's message is out
     NetPktGroup g;
     while (NetComm::Recv(g, kPktJoinReply)) {
       const uint32_t reason = g.ReadBits(4);
@@ -234,6 +243,7 @@ void CNetJoinGame::Update() {
       mJoinsSinceRefusal = 0;
       mNextSend = 0.0f;
     }
+    StepCheckpoint('r');  // the join replies are read
     netJoinFailedMissingDC = false;
     while (!mFailed && NetComm::Recv(g, kPktShellUpdate)) {
       const int before = NetComm::GetLocalIndex(0);
@@ -293,6 +303,7 @@ void CNetJoinGame::Update() {
     }
     if (!mFailed && netJoinFailedMissingDC) Fail(kJoinMissingDC, true);
   }
+  StepCheckpoint('q');  // the lobby's messages are taken in; the quality test follows
   if (NetQOS::Update(true)) ++mChangeCount;
   NetMatch::UpdateLogin();
 }

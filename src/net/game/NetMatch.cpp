@@ -22,7 +22,13 @@ int (*NetMatch::sReinforcementsHook)(int team) = nullptr;
 namespace {
 
 int gMatchState = 0;     // 0 idle, 1 hosting, 2 searching or joining
-int gRegisterState = 0;  // 0 not advertised, 1 advertised
+// 0 not advertised, 1 advertised, 2 ending (an online session keeps its direct socket a while),
+// 3 advertised again while ending
+int gRegisterState = 0;
+float gRegisterEndTime = 0.0f;  // network time an online session's registration ended
+// An ended online session keeps its direct socket this long, so that players still on their
+// way to it are not cut off at once and a session hosted again meanwhile keeps its port.
+constexpr float kRegisterLingerSeconds = 5.0f;
 int gMatchType = 0;
 NetSessionId gMatchSessionId = 0;
 NetSessionId gHostSessionId = 0;
@@ -267,13 +273,32 @@ void NetMatch::StartRegisterGame(bool online) {
   gOnline = online && !NetComm::IsLAN();
   if (gRegisterState == 0) OpenDirect(true);
   gHostSessionId = NetSetup::DrawRandom();
-  gRegisterState = 1;
-  if (NetComm::IsLAN()) NetSocket::OpenBroadcastSockets();
+  if (NetComm::IsLAN()) {
+    gRegisterState = 1;
+    NetSocket::OpenBroadcastSockets();
+  } else if (gOnline) {
+    // A session hosted again while the last one ends keeps the last one's socket.
+    if (gRegisterState == 2) gRegisterState = 3;
+    if (gRegisterState == 0) gRegisterState = 1;
+  } else {
+    gRegisterState = 1;
+  }
 }
 
 void NetMatch::UpdateRegisterGame() {
   if (gRegisterState == 0) return;
   AnswerConnectRequests();
+  if (gOnline && (gRegisterState == 2 || gRegisterState == 3)) {
+    if (netTime < gRegisterEndTime) gRegisterEndTime = netTime;  // the clock restarted
+    if (netTime - gRegisterEndTime >= kRegisterLingerSeconds) {
+      if (gRegisterState == 3) {
+        gRegisterState = 1;
+      } else {
+        gRegisterState = 0;
+        if (gMatchState != 2) NetSocket::CloseDirectSocket();  // unless a search or join uses it
+      }
+    }
+  }
   const bool answers = netIsHost || netHostIndex >= 0;
   NetPktGroup g;
   while (NetComm::Recv(g, kPktQuery)) {
@@ -291,6 +316,7 @@ void NetMatch::UpdateRegisterGame() {
     const bool ok = !g.Failed();
     g.Free();
     if (!ok) continue;  // a short query is not answered
+    if (flag && gOnline) continue;  // an online session is found through the service
     const sockaddr_in* from = NetCommP::GetAddr(source);
     if (from == nullptr || !gQueryBudget.Take(flag ? ~0u : nonce, *from)) continue;
     NetPktGroup answer;
@@ -337,6 +363,11 @@ void NetMatch::WriteQueryAnswer(NetPktGroup& g, uint32_t nonce, uint32_t value) 
 void NetMatch::EndRegisterGame() {
   gMatchState = 0;
   if (NetComm::IsLAN()) NetSocket::CloseBroadcastSockets();
+  if (gOnline && gRegisterState != 0) {
+    gRegisterState = 2;
+    gRegisterEndTime = netTime;
+    return;
+  }
   NetSocket::CloseDirectSocket();
   gRegisterState = 0;
 }

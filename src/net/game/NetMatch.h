@@ -84,6 +84,8 @@ class NetMatch {
   // raised in login-error mode and, in a mission, the players' controls stop; with the cable
   // back the count starts again. True (the login itself has nothing to do).
   static bool UpdateLogin();
+  // The online presence: no service runs here, so there is nothing to tell it. True.
+  static bool UpdatePresence(bool) { return true; }
   // The shell's cable watch: one more update without a cable; from the fifth on, while no
   // error of level 8 or more is pending, the login error says the cable is out.
   static void SetNoCableError();

@@ -6,17 +6,20 @@
 
 #include "core/VekMatrix.h"
 #include "entity/Controllable.h"
+#include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 
 NetSendList* NetSendList::sCurrent = nullptr;
 
 namespace {
 
-bool NoSeatPiloted(const GameObject* object) {
+// Idle: no seat piloted, and a second of mission time since the object's time stamp (built,
+// or a building destroyed or respawned).
+bool IdleObject(const GameObject* object) {
   for (const Controllable* seat : object->GetControllables()) {
     if (seat->GetPilot() != nullptr) return false;
   }
-  return true;
+  return GameHooks::MissionTime() - object->GetCreationTime() >= 1.0f;
 }
 
 // The weight rule of an entity type: whether it is sent and by how much its key grows.
@@ -33,7 +36,7 @@ Rule RuleOf(int type) {
 
 }  // namespace
 
-NetSendList::NetSendList(IdleTest idle) : mIdle(idle ? idle : NoSeatPiloted) {}
+NetSendList::NetSendList(IdleTest idle) : mIdle(idle ? idle : IdleObject) {}
 
 void NetSendList::BeginView(const VekVector3& center, const VekVector3& axis) {
   mCenter = center;

@@ -22,8 +22,8 @@ class NetSendList {
   static constexpr int kCapacity = 256;
   static constexpr float kRadius = 400.0f;  // candidates within this of the view centre
 
-  // Whether an object counts as idle (no seat piloted, built more than a second ago). The
-  // default looks at the seats only.
+  // Whether an object counts as idle. The default: no seat piloted, and at least a second of
+  // mission time since the object's time stamp (GameObject::GetCreationTime).
   using IdleTest = bool (*)(const GameObject* object);
 
   explicit NetSendList(IdleTest idle = nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/VekClock.h"
 #include "core/VekError.h"
@@ -85,6 +86,13 @@ uint64_t gLastTicks = 0;
 VekTimeBase gNetTimeBase;
 uint64_t gNetTimeStamp = 0;
 uint32_t gInBytes = 0;
+// The senders of the datagrams taken in since the last receive pass's check, in arrival order
+// (IPv4 address, port): each pass checks them before its closing checkpoint, where a replay
+// takes in its recorded datagrams, so that both runs check them at the same place. A pass
+// reads far fewer datagrams than this holds; any beyond it go unchecked, alike in both runs.
+constexpr int kHeardMax = 512;
+std::pair<uint32_t, uint16_t> gHeard[kHeardMax];
+int gHeardCount = 0;
 uint32_t gOutBytes = 0;
 int gDummyInt = 0;
 bool gDummyBool = false;
@@ -277,6 +285,11 @@ void DoRecvs() {
       JournalInt(record, marker);
     }
   }
+  for (int i = 0; i < gHeardCount; ++i) {
+    VekValues::Check(kValuesFull, gHeard[i].first);
+    VekValues::Check(kValuesFull, gHeard[i].second);
+  }
+  gHeardCount = 0;
   VekValues::Check(kValuesFull, int32_t{913});
   while (NetPacket* p = NetDrag::ReceiveLocal()) {
     const int kind = p->data[p->wireStart];
@@ -442,6 +455,7 @@ void NetComm::Create(bool mission) {
   gTicketTail[0] = gTicketTail[1] = 0;
   for (JoinSlot& slot : gJoinSlots) slot = JoinSlot{};
   gInBytes = gOutBytes = 0;
+  gHeardCount = 0;
   const bool networked = netInShell ? netEnabledNext : netEnabled;
   if (!networked) {
     const int views = sSessionHooks.viewCount ? sSessionHooks.viewCount() : 1;
@@ -758,6 +772,9 @@ void NetCommP::RecvPacket(NetPacket* p, const sockaddr_in& source) {
 
 namespace {
 void ProcessDatagram(NetPacket* p, const sockaddr_in& source) {
+  // The sender of every datagram is a checkpoint of the next receive pass: a replay whose
+  // journal gives another sender than the recorded run heard parts there.
+  if (gHeardCount < kHeardMax) gHeard[gHeardCount++] = {NetAddrIp(source), NetAddrPort(source)};
   const int length = p->WireLength();
   gInBytes += uint32_t(std::max(length, 0));
   if (length <= 0) {

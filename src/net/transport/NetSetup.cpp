@@ -11,6 +11,7 @@
 #include "core/VekJournal.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
+#include "net/transport/NetSocket.h"
 
 uint32_t NetSetup::mPasswordHash = 0;
 uint32_t NetSetup::netPasswordHash = 0;
@@ -194,7 +195,9 @@ void NetSetup::ForceCableState(bool force, bool connected) {
 }
 
 const char* NetSetup::GetIPAddr() {
-  const uint32_t ip = gMyAddr.publicIp != 0 ? gMyAddr.publicIp : gMyAddr.privateIp;
+  gIPAddrText[0] = '\0';
+  const uint32_t ip = NetSocket::GetLastOwnAddress();
+  if (ip == 0) return gIPAddrText;  // the lookup failed
   std::snprintf(gIPAddrText, sizeof gIPAddrText, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255u,
                 (ip >> 8) & 255u, ip & 255u);
   return gIPAddrText;

@@ -64,7 +64,8 @@ class NetSetup {
   // The cable's state: connected unless forced (a test, or a platform that can tell).
   static bool IsNetCableConnected();
   static void ForceCableState(bool force, bool connected);
-  // This machine's address as the lobby knows it, dotted ("0.0.0.0" before it is known).
+  // This machine's address, dotted: the last one the host-name lookup lists; empty when the
+  // lookup fails.
   static const char* GetIPAddr();
 
   // ---- the online login (a stub on this platform) ----

@@ -73,7 +73,9 @@ bool Replaying() {
 }
 bool gReplayBroadcastOpen = false;
 
-uint32_t OwnAddress() {
+// This machine's IPv4 addresses as the host-name lookup lists them: the first (first true) or
+// the last; the override stands for the whole list. 0 when the lookup fails.
+uint32_t LookUpAddress(bool first) {
   if (gSettings.ownAddr != 0) return gSettings.ownAddr;
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return 0;
@@ -82,10 +84,14 @@ uint32_t OwnAddress() {
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
   if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
-  const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  const addrinfo* pick = found;
+  while (!first && pick->ai_next != nullptr) pick = pick->ai_next;
+  const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(pick->ai_addr)->sin_addr.s_addr);
   freeaddrinfo(found);
   return ip;
 }
+
+uint32_t OwnAddress() { return LookUpAddress(true); }
 
 void CloseFd(int& fd, int closed) {
   if (fd > 0) close(fd);
@@ -147,6 +153,12 @@ void NetSocket::StartSockets() { ReadEnvironment(); }
 
 uint32_t NetSocket::GetOwnAddress() {
   uint32_t ip = Replaying() ? 0 : OwnAddress();
+  VekJournal::PassThrough(ip);
+  return ip;
+}
+
+uint32_t NetSocket::GetLastOwnAddress() {
+  uint32_t ip = Replaying() ? 0 : LookUpAddress(false);
   VekJournal::PassThrough(ip);
   return ip;
 }

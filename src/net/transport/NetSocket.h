@@ -61,4 +61,7 @@ class NetSocket {
   // This machine's first IPv4 address (the override, or the host-name lookup); 0 unknown.
   // Journalled: a replay takes the recorded address.
   static uint32_t GetOwnAddress();
+  // The last IPv4 address the host-name lookup lists (the override when set); 0 when the
+  // lookup fails. Journalled like GetOwnAddress.
+  static uint32_t GetLastOwnAddress();
 };

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/VekClock.h"
-#include "core/VekError.h"
 #include "core/VekJournal.h"
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
@@ -16,6 +15,7 @@
 #include "net/transport/NetComm.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "rules/StatsManager.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 
@@ -179,6 +179,20 @@ void DriveScreen(lua_State* L, const char* s) {
       Press(L, s, "Input_Accept");
       gCounter = 0;
     }
+  } else if (Is(s, "ifs_missionselect")) {
+    if (c == 10 || c == 20) Press(L, s, "Input_Accept");
+    if (c == 30) Press(L, s, "Input_GeneralLeft");
+    if (c == 40) Press(L, s, "Input_GeneralUp");
+    if (c == 50) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_mp_maptype")) {
+    if (c == 10) Press(L, s, "Input_GeneralDown");
+    if (c == 20) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
   } else if (Is(s, "ifs_mp_gameopts")) {
     if (c == 10) {
       // A copy the matchmaking client launched plays the missions that client gave it.
@@ -209,13 +223,9 @@ void DriveScreen(lua_State* L, const char* s) {
     if (c == 10) netMinPlayersToAutoLaunchDedicated = autoNetPlayers;
   } else if (Is(s, "ifs_mp_sessionlist")) {
     if (c > 500) {
+      // 50 s without the session: back, and the count starts again at 90.
       gCounter = 90;
       Press(L, s, "Input_Back");
-      // Nothing else would bring the session: the run gives up rather than wait for ever.
-      VEK_ERROR("autonet: no session named \"%s\" was found in 500 looks at the session list "
-                "(50 s or more); the program gives up and ends with status 1",
-                autoNetSession);
-      if (NetScreenDriver::sHooks.endRun) NetScreenDriver::sHooks.endRun(1);
     } else if (c % 10 == 0) {
       bool ok = false;
       const int selected = int(TableNumber(L, "mpsessionlist_listbox_layout", "SelectedIdx", ok));
@@ -269,8 +279,12 @@ void NetScreenDriver::UpdateScreen(lua_State* L) {
     VekValues::Check(kValuesFull, uint8_t{'t'});
     NetMatch::UpdateLogin();
     VekValues::Check(kValuesFull, uint8_t{'l'});
+    NetMatch::UpdatePresence(false);
+    VekValues::Check(kValuesFull, uint8_t{'p'});
     NetMatch::UpdateRegisterGame();
     VekValues::Check(kValuesFull, uint8_t{'r'});
+    StatsManager::Update();
+    VekValues::Check(kValuesFull, uint8_t{'s'});
   }
   if (NetSetup::mNoticeNoCable && !NetSetup::IsNetCableConnected()) {
     if (inShell) {

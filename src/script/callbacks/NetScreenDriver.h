@@ -6,8 +6,8 @@
 // if the player had pressed keys, until the session is hosted or joined and a mission starts.
 // A hosting machine launches only once its lobby holds the wanted number of players and the
 // connection-quality test is done. A joining machine that has not found its session after 500
-// ticks (50 s or more) on the session list gives up: it says so, and the program ends with
-// status 1 (the endRun hook). Main thread only.
+// ticks (50 s or more) on the session list presses back and counts again from 90. Main
+// thread only.
 
 #include <cstdint>
 
@@ -24,8 +24,6 @@ class NetScreenDriver {
     bool (*popupOpen)() = nullptr;
     const char* (*focusName)() = nullptr;
     bool (*inShell)() = nullptr;
-    // Ends the program by its orderly quit, with the given exit status.
-    void (*endRun)(int status) = nullptr;
     // The shell shows the lost-cable error (its localisation key; null: the default text)
     // once it has been entered again.
     void (*cableErrorOnEnter)(const char* key) = nullptr;

@@ -13,6 +13,7 @@
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetSetup.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
 
@@ -75,6 +76,26 @@ TEST_F(NetGameSession, CreateAndResetLeaveTheirCheckpointsInOrder) {
   EXPECT_EQ(netNumBots, 12);
   EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 0);
   NetGame::Reset();
+}
+
+// An automatic session ("/autonet") walks the shell into its first mission and ends there:
+// entering a mission ends it (the shell's screens are driven no more), entering the shell keeps
+// it.
+TEST_F(NetGameSession, AMissionEndsTheAutomaticSessionAndTheShellKeepsIt) {
+  for (const bool mission : {false, true}) {
+    autoNetEnabled = true;
+    std::strcpy(autoNetScript, "client");
+    netInShell = !mission;
+    NetGame::Create(mission);
+    EXPECT_EQ(autoNetEnabled, !mission) << mission;
+    EXPECT_STREQ(autoNetScript, mission ? "" : "client") << mission;
+    NetGame::Reset();
+  }
+  autoNetEnabled = false;
+  autoNetScript[0] = '\0';
+  netScript = 3;
+  useProfile = true;
+  netInShell = true;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
+#include "sound/GameChat.h"
 #include "view/Trackable.h"
 #include "view/Tracker.h"
 
@@ -310,6 +311,35 @@ TEST_F(NetGameTurns, ALeaveLetsGoOfTheLeaversCameraOnly) {
     EXPECT_EQ(Tracker::GetTracker(kOther)->GetFollowed(), &otherBody);
     Tracker::Cleanup();
   }
+  NetCommP::GetLocalIndex(1) = -1;
+}
+
+// A player of this machine who comes into play at the host's turn (here its second player)
+// speaks through his controller's voice participant; when he leaves it speaks for nobody.
+TEST_F(NetGameTurns, ALocalPlayerInPlaySpeaksThroughHisControllersVoice) {
+  constexpr int kSecond = 5;
+  NetCommP::GetLocalIndex(0) = 0;
+  NetCommP::GetLocalIndex(1) = kSecond;
+  auto* first = new PlayerChat();
+  auto* second = new PlayerChat();
+  first->SetID(0);
+  Play(1u << 0);
+  hostNextPlayingMask = (1u << 0) | (1u << kSecond);
+  HostAt(0);
+  NetTurns().clientTurnNumber = 10;
+  ASSERT_TRUE(NetGame::IsTurnReady());
+  ASSERT_TRUE(NetGame::IsPlaying(kSecond));
+  EXPECT_EQ(second->GetID(), kSecond);
+  EXPECT_EQ(first->GetID(), 0);
+  NetGame::FinishTurn();
+  hostNextPlayingMask = 1u << 0;
+  NetTurns().clientTurnNumber = 20;
+  ASSERT_TRUE(NetGame::IsTurnReady());
+  ASSERT_FALSE(NetGame::IsPlaying(kSecond));
+  EXPECT_EQ(second->GetID(), -1);
+  EXPECT_EQ(first->GetID(), 0);
+  GameChat::Destroy();
+  NetCommP::GetLocalIndex(0) = -1;
   NetCommP::GetLocalIndex(1) = -1;
 }
 

@@ -55,6 +55,7 @@
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "sound/GameChat.h"
 #include "view/Trackable.h"
 #include "view/Tracker.h"
 #include "weapon/OrdnanceClass.h"
@@ -723,8 +724,9 @@ void EndPlainClientOfTwo() {
 
 // A player dropped from the update's playing mask leaves a plain client's session as he left
 // the host's: the client gives his record up (the host's leave message still names him by the
-// name he left with), his camera lets go, every pad stops shaking and a boot vote running
-// against him is taken back. A client queues no leave message of its own.
+// name he left with), his camera lets go, every pad stops shaking, a boot vote running
+// against him is taken back and the voice participant that spoke for him (here this machine's
+// second player's) speaks for nobody. A client queues no leave message of its own.
 TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
   constexpr int kLeaver = 1;
   netEnabled = true;
@@ -739,6 +741,10 @@ TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
   NetGame::EnterClient();
   Tracker::SetTrackable(&seen, kLeaver);
   NetGame::LeaveClient();
+  auto* own = new PlayerChat();
+  auto* leaversVoice = new PlayerChat();
+  own->SetID(0);
+  leaversVoice->SetID(kLeaver);
   UpdateOfTwo(1, 0b11);
   NetGame::SetClientBootVote(kLeaver, 1000, 1);  // the players vote on the leaver
   const int queued = NetEvents::GetReliableHead();
@@ -749,6 +755,9 @@ TEST_F(NetGameWorlds, AClientLetsGoOfAPlayerTheUpdateDrops) {
   EXPECT_STREQ(NetGame::GetPlayer(kLeaver)->mLastName, "Leaver");
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(NetGame::GetBootPlayer(), -1);
+  EXPECT_EQ(leaversVoice->GetID(), -1);
+  EXPECT_EQ(own->GetID(), 0);
+  GameChat::Destroy();
   NetGame::EnterClient();
   EXPECT_EQ(Tracker::GetTracker(kLeaver)->GetFollowed(), nullptr);
   NetGame::LeaveClient();

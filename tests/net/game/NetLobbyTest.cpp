@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
@@ -17,7 +19,9 @@
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
 #include "support/LogCapture.h"
+#include "support/RecordFile.h"
 #include "support/NetSession.h"
+#include "support/TempFolder.h"
 #include "tests/net/game/LobbyBits.h"
 #include "net/game/detail/NetLobbyShared.h"
 
@@ -835,6 +839,57 @@ TEST_F(LobbyBrowse, SessionsAreQueriedOnlyOnceTheSelectionHasSettled) {
   EXPECT_LE(picked, 1.2 + 1e-6);
 }
 
+// The browser's walk, its queries and the answers it reads pass the full value stream, so that
+// a replay of a browse parts where they do: the entry served with its query count ('w'), each
+// query's id and number ('q'), each answer's echoed id and number ('a').
+TEST_F(LobbyBrowse, TheListWalkQueriesAndAnswersAreValueChecked) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  uint32_t id = 0;
+  bool queried = false;
+  for (int step = 0; step < 10 && !queried; ++step) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+    for (const auto& image : mHostPeer.Drain(1)) {
+      if (image.empty() || image[0] != kPktQuery) continue;
+      NetPktGroup query(netsession::PayloadOf(image, kPktQuery, 0));
+      query.BeginRead();
+      EXPECT_EQ(query.ReadBits(1), 0u);
+      id = query.ReadBits(32);
+      queried = true;
+    }
+  }
+  ASSERT_TRUE(queried);
+  NetPktGroup answer;
+  answer.BeginWrite();
+  answer.WriteBits(id, 32);
+  answer.WriteBits(0, 4);  // the first query's number
+  for (const char* text : {"demo", "duel", "abcdt1"}) NetCodecs::WriteString(answer, text);
+  for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) answer.WriteBits(0, bits);  // the rules
+  SendAs(mHostPeer, kPktQueryAnswer, netsession::Payload(answer));
+  Advance(0.1);
+  EXPECT_TRUE(NetLobby::findGame->Update());
+  VekValues::End();
+  const std::string stream = ReadRecordFile(folder.File("values_f_0.dat"));
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+  auto bytes = [](uint8_t marker, const std::vector<uint32_t>& words) {
+    std::string out(1, char(marker));
+    for (uint32_t w : words) out.append(reinterpret_cast<const char*>(&w), 4);
+    return out;
+  };
+  const size_t walk = stream.find(bytes('w', {0, 0}));  // entry 0 served before its first query
+  const size_t query = stream.find(bytes('q', {id, 0}));
+  const size_t read = stream.find(bytes('a', {id, 0}));
+  ASSERT_NE(walk, std::string::npos);
+  ASSERT_NE(query, std::string::npos);
+  ASSERT_NE(read, std::string::npos);
+  EXPECT_LT(walk, query);
+  EXPECT_LT(query, read);
+}
+
 // A cable that stays out while the player browses raises the login error and ends the
 // multiplayer game flag.
 TEST_F(LobbyBrowse, ALostCableRaisesTheLoginErrorWhileBrowsing) {
@@ -948,6 +1003,30 @@ TEST_F(LobbyJoin, NoOneForgedReplyOrLobbyUpdateEndsTheJoin) {
   NetSetup::ClearGameError();
 }
 
+// A joining lobby's step leaves its markers with the network time in the full value stream,
+// in the step's order: begun, message sent, replies read, messages taken in.
+TEST_F(LobbyJoin, TheStepsMarkersAndTimeAreValueChecked) {
+  Step();  // connected to the host
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  Step();
+  const float time = netTime;
+  VekValues::End();
+  const std::string stream = ReadRecordFile(folder.File("values_f_0.dat"));
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+  size_t at = 0;
+  for (char marker : {'j', 's', 'r', 'q'}) {
+    std::string record(1, marker);
+    record.append(reinterpret_cast<const char*>(&time), sizeof time);
+    const size_t found = stream.find(record, at);
+    ASSERT_NE(found, std::string::npos) << marker;
+    at = found + record.size();
+  }
+}
+
 TEST_F(LobbyJoin, JoinRequestsBackOffThenMovesFollowAdmission) {
   std::vector<float> joins;
   for (int i = 0; i < 300; ++i) {
@@ -1015,7 +1094,8 @@ TEST_F(LobbyJoin, AJoinerTakesTheChosenSessionsRules) {
   };
   static bool rules = false;
   gNetLobbyHooks.setMetagameRules = [](bool on) { rules = on; };
-  for (const Case& c : {Case{"MetaGameRY", true, "RY"}, Case{"duel", false, ""}}) {
+  for (const Case& c : {Case{"MetaGameRY", true, "RY"}, Case{"duel", false, ""},
+                        Case{"metagameAVeryLongEraText", true, "AVeryLongEraText"}}) {
     SCOPED_TRACE(c.type);
     NetLobby::joinGame = nullptr;
     delete mJoin;

@@ -16,6 +16,7 @@
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
+#include "net/transport/NetSocket.h"
 #include "rules/PlayerPrefs.h"
 #include "support/NetSession.h"
 
@@ -61,6 +62,50 @@ TEST_F(NetMatchOnline, AnOnlineHostAnswersConnectRequestsWithTheirCookie) {
     }
     EXPECT_EQ(NetComm::Recv(kPktConnect), nullptr);  // none left waiting
     NetMatch::EndRegisterGame();
+    NetMatch::Reset();
+    TearDown();
+    SetUp();
+  }
+}
+
+// An online session that ends keeps its direct socket for 5 s of network time: then it closes,
+// unless a search uses it; a session hosted again meanwhile stays advertised on the same socket.
+// A session that is not online closes its socket at once.
+TEST_F(NetMatchOnline, AnEndedOnlineSessionKeepsItsSocketForFiveSeconds) {
+  enum Then { kNothing, kHostAgain, kSearch };
+  struct Case {
+    const char* what;
+    bool online;
+    Then then;
+    int stateWhileEnding;  // 4.8 s after the end
+    int stateAfter;        // 5.2 s after it
+    bool socketAfter;
+  } cases[] = {
+      {"online, ended", true, kNothing, 2, 0, false},
+      {"online, hosted again", true, kHostAgain, 3, 1, true},
+      {"online, a search meanwhile", true, kSearch, 2, 0, true},
+      {"not online", false, kNothing, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lobby();
+    ASSERT_FALSE(NetComm::IsLAN());
+    NetMatch::StartRegisterGame(c.online);
+    const int port = NetSocket::GetDirectPortNumber();
+    ASSERT_GT(port, 0);
+    NetMatch::EndRegisterGame();
+    EXPECT_EQ(NetSocket::GetDirectPortNumber(), c.online ? port : 0);
+    Advance(1.0);
+    if (c.then == kHostAgain) NetMatch::StartRegisterGame(c.online);
+    if (c.then == kSearch) NetMatch::StartFindGames(0, nullptr);
+    Advance(3.8);
+    NetMatch::UpdateRegisterGame();
+    EXPECT_EQ(NetMatch::GetRegisterState(), c.stateWhileEnding);
+    EXPECT_EQ(NetSocket::GetDirectPortNumber(), c.online ? port : 0);
+    Advance(0.4);
+    NetMatch::UpdateRegisterGame();
+    EXPECT_EQ(NetMatch::GetRegisterState(), c.stateAfter);
+    EXPECT_EQ(NetSocket::GetDirectPortNumber(), c.socketAfter ? port : 0);
     NetMatch::Reset();
     TearDown();
     SetUp();
@@ -165,6 +210,26 @@ TEST_F(NetMatchOnline, TheCableWatchRaisesItsErrorFromTheFifthUpdateWithoutACabl
 
 // A browser's query is answered with the hosted session's rules, the difficulty among them:
 // the first local player's.
+// A flagged query (a search at a typed address) is answered by a host that is not online and
+// left unanswered by an online one.
+TEST_F(NetMatchOnline, AFlaggedQueryGoesUnansweredInAnOnlineSession) {
+  for (bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "not online");
+    StartHost({4});
+    NetMatch::StartRegisterGame(online);
+    NetPktGroup query;
+    query.BeginWrite();
+    query.WriteBits(1, 1);  // the flag alone
+    SendFrom(4, kPktQuery, netsession::Payload(query));
+    NetMatch::UpdateRegisterGame();
+    EXPECT_EQ(Received(4, kPktQueryAnswer).size(), online ? 0u : 1u);
+    NetMatch::EndRegisterGame();
+    NetMatch::Reset();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(NetMatchOnline, AQueryAnswerCarriesTheFirstLocalPlayersDifficulty) {
   StartHost({4});
   NetMatch::StartRegisterGame(false);

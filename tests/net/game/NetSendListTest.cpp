@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "entity/GameHooks.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -86,6 +87,34 @@ TEST_F(NetGameSendList, KeysWeighDistanceDirectionAndKind) {
   list.AddSend(behind);
   list.AddSend(ahead);
   EXPECT_EQ(Listed(list), (std::vector<GameObject*>{ahead, behind}));
+}
+
+// Without a pilot an object counts as idle only a second of mission time after its time
+// stamp: a hover that has just been built is weighed as one in use, the same hover a second
+// later as an idle one; an idle armed building is not sent beyond 50.
+TEST_F(NetGameSendList, AnEmptyObjectIsIdleOneSecondAfterItsTimeStamp) {
+  static float sNow = 0.0f;
+  GameHooks::missionTime = [] { return sNow; };
+  sNow = 5.0f;
+  Sent* hover = Make(7, 0.0f, 100.0f);
+  Sent* building = Make(14, 0.0f, 60.0f);
+  NetSendList list;
+  list.BeginView({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+  struct Case {
+    float now;
+    float hoverKey;
+    float buildingKey;
+  } cases[] = {
+      {5.0f, 60.0f, 60.0f},
+      {5.9f, 60.0f, 60.0f},
+      {6.0f, 200.0f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    sNow = c.now;
+    EXPECT_NEAR(list.Key(hover), c.hoverKey, 1e-3f) << c.now;
+    EXPECT_NEAR(list.Key(building), c.buildingKey, 1e-3f) << c.now;
+  }
+  GameHooks::missionTime = nullptr;
 }
 
 TEST_F(NetGameSendList, TheThirtyTwoLowestKeysStayInOrderOfArrival) {
