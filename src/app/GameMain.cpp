@@ -75,15 +75,6 @@ long QuitAfterFrames() {
 void bxRequestQuit() { gQuitRequested = true; }
 
 namespace {
-int gExitStatus = 0;
-}  // namespace
-
-void bxEndRun(int status) {
-  gExitStatus = std::max(gExitStatus, status);
-  bxRequestQuit();
-}
-
-namespace {
 
 // A replay ends where its recording ended (its quit, or a record it read out of step): said
 // once, with every problem the replay found, each naming its file and game state. Its
@@ -298,7 +289,6 @@ int bxGameMain(int argc, const char* const* argv) {
   long frames = 0;
   gActivatedAs = true;
   gQuitRequested = false;
-  gExitStatus = 0;
   gLeavingMission = false;
   while (KeepRunning(bxProcessEvents())) {
     if (quitAfter >= 0 && frames++ == quitAfter) GameState::SetState(0);
@@ -351,5 +341,5 @@ int bxGameMain(int argc, const char* const* argv) {
                 "%d operations of subsystems that are not built yet were skipped%s",
                 VekNotBuiltCount(), where.c_str());
   }
-  return std::max(journalMode == 2 ? EndReplay() : 0, gExitStatus);
+  return journalMode == 2 ? EndReplay() : 0;
 }

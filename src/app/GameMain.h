@@ -12,7 +12,7 @@ extern bool gAppActive;       // the application has the foreground
 
 // The game's life; returns the process's exit status: 0, or 1 for a replay ("/playback")
 // whose value checks parted from its recording (a replay quits where its recording quit, and
-// stops where its journal runs out), or the status bxEndRun was given.
+// stops where its journal runs out).
 // Fatal start-up errors end the process from where they occur with a non-zero status.
 int bxGameMain(int argc, const char* const* argv);
 
@@ -25,5 +25,3 @@ void ActivateSkarnel(bool active);
 
 // Ends the main loop before its next GameState::Update, as the quit event does.
 void bxRequestQuit();
-// The same, and the process ends with the given status (the highest asked for wins).
-void bxEndRun(int status);
