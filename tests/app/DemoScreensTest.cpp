@@ -612,6 +612,7 @@ TEST_F(AppDemoScreensDrawn, TheOtherSidesIconTakesThePlayerOverWhole) {
   ASSERT_NE(strip, nullptr);
   ASSERT_TRUE(FramesUntil([strip] { return strip->mMessage.mVisible && strip->mTimerGroup.mVisible; }, 20));
   EXPECT_EQ(strip->mMessage.GetText(), u"Your side holds no post");
+  EXPECT_GT(strip->mTimerGroup.mColor.r, strip->mTimerGroup.mColor.g) << "the line is in the other side's red";
 
   // His new side takes its own post back: Return is "Ok", and the ready screen, while the
   // countdown runs, names the key that goes back to the choice.
@@ -809,6 +810,131 @@ TEST_F(AppDemoScreensDrawn, TheReinforcementCountsShadowsShowOnlyBesideTheirStro
     EXPECT_EQ(under, 0) << "of " << strokes << " text pixels";
     EXPECT_GT(shadow, strokes / 4);
     EXPECT_EQ(leftOrAbove, 0) << "of " << shadow << " shadow pixels";
+  }
+}
+
+// The strokes a text is drawn with, against the frame drawn without it: per pixel that the text
+// touches, how much of the text's combined colour it took (0 to 1, on the colour channel that
+// differs most from what lies behind). A crisp stroke one pixel wide takes nearly all of it; a
+// stroke laid between pixels and filtered across two takes half or less in each.
+struct Strokes {
+  int width = 0, height = 0;
+  std::vector<float> cover;  // 0 where the text leaves the pixel as it was
+  float At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height ? cover[size_t(y) * width + x] : 0.0f;
+  }
+};
+
+template <class Picture>
+Strokes StrokesOf(const Picture& text, const Picture& without, VuvColor colour, int rows) {
+  Strokes s;
+  s.width = text.width;
+  s.height = rows;
+  s.cover.assign(size_t(s.width) * rows, 0.0f);
+  const uint8_t full[3] = {colour.r, colour.g, colour.b};
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const uint8_t* t = text.At(x, y);
+      const uint8_t* w = without.At(x, y);
+      int c = 0;
+      for (int k = 1; k < 3; ++k) {
+        if (std::abs(full[k] - w[k]) > std::abs(full[c] - w[c])) c = k;
+      }
+      if (t[0] == w[0] && t[1] == w[1] && t[2] == w[2]) continue;
+      if (std::abs(full[c] - w[c]) < 40) continue;
+      s.cover[size_t(y) * s.width + x] = float(t[c] - w[c]) / float(full[c] - w[c]);
+    }
+  }
+  return s;
+}
+
+// The red countdown line over the spawn screen (the player's side holds no post) and the
+// reinforcement counts above it, each drawn alone, without its shadow and with it: most pixels
+// of their strokes take the text's full colour (the glyphs' images are fitted to the pixel
+// grid, and a scaled text's glyphs are placed on whole pixels), and the shadow is the same
+// crisp strokes again, 2 pixels right and 2 down, at half the text's alpha.
+TEST_F(AppDemoScreensDrawn, TheCountdownLineAndCountsDrawCrispStrokesAndAShadowBesideThem) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
+  for (const char* name : {"tam_post", "middle_post", "dru_post"}) {
+    GameObject* carrier = CommandPostManager::sInstance->FindPost(name)->GetCarrier();
+    carrier->SetTeam(2);
+    carrier->SetPerceivedTeam(2);
+  }
+  TeamDisplay* strip = TeamDisplay::Instance(0);
+  ASSERT_NE(strip, nullptr);
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  for (int i = 0; i < 60 && !(strip->mMessage.mVisible && strip->mTimerGroup.mVisible); ++i) frame();
+  ASSERT_TRUE(strip->mMessage.mVisible && strip->mTimerGroup.mVisible);
+  EXPECT_EQ(strip->mMessage.GetText(), u"Your side holds no post");
+  strip->mTimer.mVisible = false;  // the number changes every second: left out
+  frame();
+
+  struct Shown {
+    VuvTextElement* text;
+    const VuvInterfaceElement* group;
+  };
+  const Shown shown[] = {{&strip->mMessage, &strip->mTimerGroup},
+                         {&strip->mTeams[0].count, &strip->GetGroup()},
+                         {&strip->mTeams[1].count, &strip->GetGroup()}};
+  for (const Shown& s : shown) {
+    VuvTextElement& text = *s.text;
+    SCOPED_TRACE(std::string(text.GetText().begin(), text.GetText().end()));
+    ASSERT_EQ(text.mTextStyle, 1);
+    // The three pictures within one second of the countdown, whose line fades to half alpha
+    // after each new second: taken again until they show the line at one colour.
+    Picture without, plain, shadowed;
+    VuvColor colour;
+    for (int tries = 0;; ++tries) {
+      ASSERT_LT(tries, 8) << "the countdown never held still for three pictures";
+      const std::u16string second = strip->mTimer.GetText();
+      text.mVisible = false;
+      without = frame();
+      colour = text.mColor * s.group->mColor;
+      text.mVisible = true;
+      text.mTextStyle = 0;
+      plain = frame();
+      const VuvColor plainColour = text.mColor * s.group->mColor;
+      text.mTextStyle = 1;
+      shadowed = frame();
+      const VuvColor shadowColour = text.mColor * s.group->mColor;
+      if (strip->mTimer.GetText() == second && plainColour == colour && shadowColour == colour) break;
+    }
+    const float alpha = colour.a / 255.0f;
+    const int rows = plain.height / 6;  // the top of the view, where the strip stands
+    const Strokes strokes = StrokesOf(plain, without, colour, rows);
+
+    int touched = 0, full = 0, shadowSpots = 0, shaded = 0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < plain.width; ++x) {
+        const float c = strokes.At(x, y);
+        if (c <= 0.15f * alpha) continue;
+        ++touched;
+        if (c < 0.85f * alpha) continue;
+        ++full;
+        // Where a full stroke pixel's shadow falls on a pixel the text leaves alone, the shadow
+        // darkens it by half the text's alpha.
+        if (strokes.At(x + 2, y + 2) != 0.0f || y + 2 >= rows || x + 2 >= plain.width) continue;
+        ++shadowSpots;
+        const uint8_t* under = plain.At(x + 2, y + 2);
+        const uint8_t* dark = shadowed.At(x + 2, y + 2);
+        const int sum = under[0] + under[1] + under[2];
+        const float darkened = sum > 0 ? 1.0f - float(dark[0] + dark[1] + dark[2]) / float(sum) : 0.0f;
+        if (darkened >= 0.8f * 0.5f * alpha) ++shaded;
+      }
+    }
+    EXPECT_GT(touched, 15);
+    // Filtered between pixels, hardly one in five did (none of the counts' digits).
+    EXPECT_GE(full * 3, touched) << "of " << touched << " stroke pixels, " << full << " take the full colour";
+    EXPECT_GT(shadowSpots, 8);
+    EXPECT_GE(shaded * 10, shadowSpots * 9) << "of " << shadowSpots << " shadow pixels";
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <memory>
@@ -49,10 +51,17 @@ struct Library {
     if (face) FT_Done_Face(face);
     if (lib) FT_Done_FreeType(lib);
   }
-  bool Open(const std::string& path, uint32_t pixelSize, std::string& error) {
+  // gridFit: the face's hinting fits stems to the pixel grid across as well as down (FreeType's
+  // classic interpreter), so that a vertical stroke one pixel wide is one pixel of full
+  // coverage in the image, not two faint ones. Small interface text is drawn pixel for pixel.
+  bool Open(const std::string& path, uint32_t pixelSize, std::string& error, bool gridFit = false) {
     if (FT_Init_FreeType(&lib) != 0) {
       error = "FreeType cannot start";
       return false;
+    }
+    if (gridFit) {
+      FT_UInt classic = TT_INTERPRETER_VERSION_35;
+      FT_Property_Set(lib, "truetype", "interpreter-version", &classic);
     }
     if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) {
       error = "cannot read the face " + path;
@@ -99,7 +108,7 @@ bool RasterizeFont(const std::string& facePath, const std::string& name, uint32_
     return false;
   }
   Library ft;
-  if (!ft.Open(facePath, pixelSize, error)) return false;
+  if (!ft.Open(facePath, pixelSize, error, true)) return false;
   const FT_Size_Metrics& m = ft.face->size->metrics;
   const int ascent = int(m.ascender >> 6), descent = int(-(m.descender >> 6));
   out = FontDesc();

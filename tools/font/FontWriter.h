@@ -5,8 +5,9 @@
 // written as given and the order of the children can be changed, so tests can write malformed
 // fonts too.
 //
-// RasterizeFont renders a TrueType face with FreeType into such a font; the built-in
-// "systemfont" image is rendered from a monospaced face the same way.
+// RasterizeFont renders a TrueType face with FreeType into such a font, its stems fitted to the
+// pixel grid both ways; the built-in "systemfont" image is rendered from a monospaced face the
+// same way, with the stems fitted downward only (FreeType's default).
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 #include "ui/elements/VuvGlyphCacheElement.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/shaders/pcInterfaceShader.h"
+#include "ui/elements/VuvInterfaceScreen.h"
 
 namespace {
 
@@ -52,6 +54,38 @@ VuvGlyphCacheElement::Block* TakeBlock() {
   }
   --gPool.freeCount;
   return block;
+}
+
+// A glyph's quad on whole pixels: its top-left corner on the nearest pixel corner and its size
+// rounded to whole pixels (one at least), so that each stroke of the font's image, one pixel
+// wide, covers whole pixels instead of being filtered across two faint ones where the text's
+// matrix scales it or places it between pixels (the reinforcement counts at 1.7). Every copy
+// of a glyph in a run then looks the same. The six vertices of each quad are rewritten, in the
+// element's own units; a screen that cannot say where they land (a turned or tilted text)
+// leaves them as laid out.
+void SnapQuadsToPixels(VuvGlyphCacheElement::Vertex* v, uint32_t count, const VekMatrix& matrix) {
+  const VuvInterfaceScreen* screen = VuvInterfaceScreen::GetDrawing();
+  float ox = 0.0f, sx = 0.0f, oy = 0.0f, sy = 0.0f;
+  if (!screen || !screen->PixelAxes(matrix, ox, sx, oy, sy)) return;
+  const auto snap = [](float o, float s, float& a, float& b) {
+    const float pa = o + s * a, pb = o + s * b;
+    const float first = std::round(pa);
+    float size = std::round(pb - pa);
+    if (size == 0.0f && pb != pa) size = pb > pa ? 1.0f : -1.0f;
+    a = (first - o) / s;
+    b = (first + size - o) / s;
+  };
+  for (uint32_t i = 0; i + 6 <= count; i += 6) {
+    // Top-left, bottom-left, top-right, bottom-left, bottom-right, top-right.
+    VuvGlyphCacheElement::Vertex* q = v + i;
+    float x0 = q[0].x, x1 = q[4].x, y0 = q[0].y, y1 = q[4].y;
+    snap(ox, sx, x0, x1);
+    snap(oy, sy, y0, y1);
+    q[0].x = q[1].x = q[3].x = x0;
+    q[2].x = q[4].x = q[5].x = x1;
+    q[0].y = q[2].y = q[5].y = y0;
+    q[1].y = q[3].y = q[4].y = y1;
+  }
 }
 
 }  // namespace
@@ -212,10 +246,12 @@ void VuvGlyphCacheElement::RenderUsingContext(const VekMatrix& matrix, const Vuv
                                                   sizeof(Vertex), count, 0, false);
     if (!prim) continue;
     if (auto* out = static_cast<Vertex*>(prim->BeginVertexData())) {
+      Vertex* const first = out;
       for (const Block* b = p.chain; b; b = b->next) {
         std::memcpy(out, b->vertices, b->used * sizeof(Vertex));
         out += b->used;
       }
+      SnapQuadsToPixels(first, count, matrix);
       prim->EndVertexData();
       p.shader->SetAdditive(mBlendMode == kBlendAdditive);
       p.shader->m_bDropShadow = mTextStyle == 1;

@@ -23,6 +23,7 @@ VuvInterfaceScreen VuvInterfaceScreen::s_screenFull;
 namespace {
 
 VuvInterfaceScreen gViewScreens[VuvInterfaceScreen::kMaxViews];
+const VuvInterfaceScreen* gDrawing = nullptr;
 
 // The interface camera's frustum at the near plane 1: 60 degrees wide, 4:3.
 const float kSqrt3 = std::sqrt(3.0f);
@@ -78,7 +79,34 @@ VekMatrix VuvInterfaceScreen::BaseMatrix(const VuvScreenGroupElement& group, flo
   return m;
 }
 
+bool VuvInterfaceScreen::PixelAxes(const VekMatrix& m, float& ox, float& sx, float& oy,
+                                   float& sy) const {
+  // The camera looks down its negative z axis; the plane keeps one depth when neither of its
+  // axes has a z part, and faces the camera unturned when neither has a part of the other.
+  const float depth = -m(3, 2);
+  const float sizeX = std::fabs(m(0, 0)), sizeY = std::fabs(m(1, 1));
+  const float tolerance = 1e-6f * (sizeX + sizeY);
+  if (!(depth > 0.0f) || mWidth == 0 || mHeight == 0) return false;
+  if (std::fabs(m(0, 1)) > tolerance || std::fabs(m(1, 0)) > tolerance) return false;
+  if (std::fabs(m(0, 2)) > tolerance || std::fabs(m(1, 2)) > tolerance) return false;
+  if (m(0, 3) != 0.0f || m(1, 3) != 0.0f || m(3, 3) != 1.0f) return false;
+  // Normalised device x = (2 / frustum width) * x / depth, and likewise for y (upward).
+  const float halfW = 0.5f * float(mWidth), halfH = 0.5f * float(mHeight);
+  const float kx = halfW * (2.0f / kFrustumWidth) / depth;
+  const float ky = halfH * (2.0f / kFrustumHeight) / depth;
+  sx = kx * m(0, 0);
+  sy = -ky * m(1, 1);
+  if (sx == 0.0f || sy == 0.0f) return false;
+  ox = halfW + kx * m(3, 0);
+  oy = halfH - ky * m(3, 1);
+  return true;
+}
+
+const VuvInterfaceScreen* VuvInterfaceScreen::GetDrawing() { return gDrawing; }
+
 void VuvInterfaceScreen::Render() const {
+  const VuvInterfaceScreen* const outer = gDrawing;
+  gDrawing = this;
   const bool device = !SKRenderer::sNoRender && VuvRenderer::pcGetDevice() != nullptr;
   // Saved across the pass: the world's lighting, camera and near-scene distances.
   const VekVector3 sunDir = VuvLight::_vSunlightDir;
@@ -137,6 +165,7 @@ void VuvInterfaceScreen::Render() const {
     VuvLight::SetDirectionalAmbientColors(directional[0], directional[1]);
     VuvLight::_bShadowMapEnable = shadowMap;
   }
+  gDrawing = outer;
 }
 
 namespace {

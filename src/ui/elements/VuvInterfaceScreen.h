@@ -46,6 +46,14 @@ class VuvInterfaceScreen {
   // The matrix that places a group's origin at its screen position: one local unit is one
   // pixel of this screen, y grows downward. aspect is the display's height over width.
   VekMatrix BaseMatrix(const VuvScreenGroupElement& group, float aspect) const;
+  // Where a point (x, y) of an element's plane lands on this screen, for the matrix m that
+  // Render gives the element (its space to the interface camera's): pixel x = ox + sx * x and
+  // pixel y = oy + sy * y, from the screen's top-left corner, in the pixels' own grid (their
+  // edges at whole numbers). False, and nothing written, for a matrix that turns the plane
+  // within itself, tilts it away from the camera or puts it behind the camera.
+  bool PixelAxes(const VekMatrix& m, float& ox, float& sx, float& oy, float& sy) const;
+  // The screen whose Render is drawing now; null outside a drawing.
+  static const VuvInterfaceScreen* GetDrawing();
   // Draws every visible group and refreshes the hot spots. Without a graphics device (or with
   // rendering off) the tree is still walked, but nothing reaches the device.
   void Render() const;

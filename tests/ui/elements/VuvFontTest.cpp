@@ -79,6 +79,33 @@ TEST_F(UiFont, WriterFontTwoRanges) {
   EXPECT_NE(font->GetTexture(0), nullptr);
 }
 
+// The game's fonts are drawn pixel for pixel at their size: their images are fitted to the
+// pixel grid both ways, so a vertical stem one pixel wide (the l, the 1, the bar of the 4) is
+// one column of full coverage in every row it crosses, not two faint columns.
+TEST_F(UiFont, WriterFontStemsAreWholePixels) {
+  const FontDesc font = MakeFontDesc("gamefont_tiny", 10);
+  ASSERT_FALSE(font.pages.empty());
+  for (uint16_t code : {u'l', u'1', u'4'}) {
+    SCOPED_TRACE(char(code));
+    const font_layout::GlyphRecord* glyph = nullptr;
+    for (const font_layout::GlyphRecord& g : font.glyphs) glyph = g.code == code ? &g : glyph;
+    ASSERT_NE(glyph, nullptr);
+    const FontPageDesc& page = font.pages[glyph->page];
+    const int x0 = int(glyph->uLeft * float(page.width) + 0.5f), x1 = int(glyph->uRight * float(page.width) + 0.5f);
+    const int y0 = int(glyph->vTop * float(page.height) + 0.5f), y1 = int(glyph->vBottom * float(page.height) + 0.5f);
+    // The column of the stem: the one with the most ink.
+    int stem = x0, best = -1;
+    for (int x = x0; x < x1; ++x) {
+      int ink = 0;
+      for (int y = y0; y < y1; ++y) ink += page.coverage[size_t(y) * page.width + x];
+      if (ink > best) best = ink, stem = x;
+    }
+    int full = 0;
+    for (int y = y0; y < y1; ++y) full += page.coverage[size_t(y) * page.width + stem] == 255 ? 1 : 0;
+    EXPECT_GE(full, (y1 - y0) - 2) << "of " << (y1 - y0) << " rows";
+  }
+}
+
 TEST_F(UiFont, FirstFontOfANameWins) {
   FontDesc small = MakeFontDesc("gamefont_large", 12, {{65, 70}});
   FontDesc big = MakeFontDesc("gamefont_large", 24, {{65, 70}});
