@@ -4012,6 +4012,14 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
       KeepPostForSide(tamPost, 1);
       KeepPostForSide(druPost, 2);
     }
+    // The fighters' seats are held until a hover and a transport are taken: a bot told of the
+    // vehicles standing near him picks one of them at random, and one who takes a fighter is one
+    // less for the others (the fighters' flights have tests of their own).
+    if (r.boardedHover < 0 || r.boardedTransport < 0) {
+      for (GameObject* fighter : {SpawnedVehicle(1, 4), SpawnedVehicle(2, 4)}) {
+        if (fighter != nullptr) HoldSeatFromBothSides(fighter);
+      }
+    }
     ControllerManager::Update(0.05f);
     Turn();
     std::vector<std::pair<const GameObject*, const Character*>> flying;
