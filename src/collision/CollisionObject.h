@@ -139,10 +139,13 @@ class CollisionObject : private TreeGridObject {
   FoleyFXCollidee& GetFoleyCollidee() { return mFoleyCollidee; }
 
   // What the primitives' mesh tests need to know of this object as the moving one: its
-  // candidate box, its grid sphere and, for a soldier, its mesh cache (none yet).
+  // candidate box, its grid sphere and, for a soldier, its mesh cache.
   CollisionMeshMover GetMeshMover() const {
-    return CollisionMeshMover::From(mAABBMin, mAABBMax, GetGridEntry(), nullptr);
+    return CollisionMeshMover::From(mAABBMin, mAABBMax, GetGridEntry(), GetMeshCache());
   }
+  // The leaves of the meshes met lately, which the mesh tests reuse while the object stays near
+  // where they were gathered: a soldier keeps them; null for any other object.
+  virtual CollisionMeshCache* GetMeshCache() const { return nullptr; }
 
   // The mesh tests' two flags, one copy for both worlds (kept with the mesh tests):
   // the current tester's CollideTrisWithAllPrimitives, and whether the contact being reported

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "collision/CollisionMeshCache.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
@@ -431,6 +432,8 @@ class EntitySoldier : public EntityGeometry,
   Weapon* GetWeaponInUse() const { return GetWeaponPtr(mCurWeapon); }
   // The soldier keeps its own channel: the AI's steering and firing see the weapon in use.
   Weapon* GetCurWpn() const override { return GetWeaponInUse(); }
+  // The leaves of the meshes the soldier met lately, reused while he stays near them.
+  CollisionMeshCache* GetMeshCache() const override { return &mMeshCache; }
 
  private:
   // Plays one of the class's AI reaction voices (EntitySoldierClass::Voice) at his position.
@@ -595,4 +598,6 @@ class EntitySoldier : public EntityGeometry,
   int mCurWeapon = -1;
   Aimer* mAimer = nullptr;
   bool mNetHasController = false;  // the has-controller flag of the last record read
+  // The mesh tests' leaf cache of this soldier's collision object.
+  mutable CollisionMeshCache mMeshCache;
 };

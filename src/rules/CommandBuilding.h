@@ -42,12 +42,13 @@ struct CommandBuildingKind {
   using ObjectClass = ObjectKindClass;
   static constexpr bool kMobile = false;
   static constexpr int kEntityType = 11;
-  // A building with its task running; the plain kind joins the network game
+  // A static collision object with its task running; the plain kind joins the network game
   // here (the armed kinds' buildings do so themselves).
   static Entity* Build(CommandCarrierClass<Kind>* definition, const EntityDesc& desc) {
     auto* building = new (std::nothrow) CommandBuildingOf<Kind>(definition, desc);
     if (building == nullptr) return nullptr;
     if constexpr (Kind::kOwnRecord) GameHooks::NetCreated(building);
+    building->AddStaticToCollisionManager();
     building->ActivatePhysics();
     return building;
   }

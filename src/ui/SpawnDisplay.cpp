@@ -122,6 +122,13 @@ CommandPost* Offered(CommandPost* post, int team) {
   return spawns ? spawns->Request(post, team) : nullptr;
 }
 
+// The post the screen offers first: one the spawn rules draw at random among the team's posts
+// (a draw of the simulation's generator), as the rules offer it.
+CommandPost* OfferedAtRandom(int team) {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  return spawns ? spawns->Request(spawns->GetRandomSpawnPoint(team), team) : nullptr;
+}
+
 MapDisplay* Map() { return MapDisplay::Instance(0); }
 
 // The console command that hides the screen's figures (and shows them again), and its key.
@@ -349,9 +356,7 @@ void SpawnDisplay::SelectTeam(int team) {
   if (mSelectedSlot < 0) mSelectedSlot = 0;
   SetEntityElement(t ? t->GetClass(mSelectedSlot) : nullptr);
   PlaySound(kSelectSound);
-  // The post nearest the enemy (the spawn rules' own choice) rather than a random one: the
-  // screen must not draw from the simulation's generator.
-  SelectPost(Offered(nullptr, team));
+  SelectPost(OfferedAtRandom(team));
   uint16_t objectives[512] = {};
   if (MapDisplay* map = Map()) map->FillObjectives(objectives, sizeof objectives, team);
   if (mObjectivesText) mObjectivesText->SetText(objectives);
@@ -487,9 +492,7 @@ void SpawnDisplay::Show(Character* character) {
       mSelectedSlot = character->GetClassSlot();
     }
     SetupSlots();
-    if (Offered(mSelectedPost, mSelectedTeam) == nullptr) {
-      SelectPost(Offered(nullptr, mSelectedTeam));
-    }
+    if (Offered(mSelectedPost, mSelectedTeam) == nullptr) SelectPost(OfferedAtRandom(mSelectedTeam));
     uint16_t objectives[512] = {};
     if (MapDisplay* map = Map()) map->FillObjectives(objectives, sizeof objectives, mSelectedTeam);
     if (mObjectivesText) mObjectivesText->SetText(objectives);

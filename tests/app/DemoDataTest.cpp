@@ -3831,28 +3831,36 @@ GameObject* SpawnedVehicle(int side, int type) {
   return nullptr;
 }
 
-// Keeps a vehicle's seat from both sides' bots while the first wave goes out: a reservation by a
-// unit of each side counts against that side (the tests then order their own bot aboard, so a bot
-// that took the vehicle on its own first would decide nothing of what they check).
-void HoldSeatFromBothSides(const GameObject* vehicle) {
-  for (int team = 1; team <= 2; ++team) {
-    const Team& side = *SpawnManager::Instance()->GetTeamPtr(team);
-    for (int i = 0; i < side.GetCharacterCount(); ++i) {
-      const Controllable* unit = side.GetCharacter(i)->GetUnit();
-      if (unit == nullptr || unit->GetGameObject() == nullptr) continue;
-      ReserveManager::Reserve(vehicle, unit->GetGameObject(), ReserveManager::kVehicleSeat);
-      break;
-    }
+// Keeps a vehicle's seat from one side's bots: a reservation by a unit of the side counts
+// against the whole side.
+void HoldSeatFromSide(const GameObject* vehicle, int team) {
+  const Team& side = *SpawnManager::Instance()->GetTeamPtr(team);
+  for (int i = 0; i < side.GetCharacterCount(); ++i) {
+    const Controllable* unit = side.GetCharacter(i)->GetUnit();
+    if (unit == nullptr || unit->GetGameObject() == nullptr) continue;
+    ReserveManager::Reserve(vehicle, unit->GetGameObject(), ReserveManager::kVehicleSeat);
+    return;
   }
+}
+
+// Keeps a vehicle's seat from both sides' bots while the first wave goes out (the tests then
+// order their own bot aboard, so a bot that took the vehicle on its own first would decide
+// nothing of what they check).
+void HoldSeatFromBothSides(const GameObject* vehicle) {
+  for (int team = 1; team <= 2; ++team) HoldSeatFromSide(vehicle, team);
 }
 
 // Keeps the order standing for the bot told to board the vehicle until he sits in it, as a
 // squad leader repeats it: the seat held for him (he thinks only once in a while, and a bot of
 // his side told of the vehicle standing near him would claim it first), and the order given
-// again when another came between (a transport's pilot waiting nearby calls bots aboard).
+// again when another came between (a transport's pilot waiting nearby calls bots aboard). He is
+// kept whole on his way: whether an enemy's shot or grenade catches him before he sits in it is
+// the match's, and a bot of his side would take the vehicle while he waits to spawn again.
 void HoldSeatFor(GameObject* vehicle, const Character* pilot) {
   if (pilot->GetVehicle() != nullptr || pilot->GetUnit() == nullptr) return;
-  ReserveManager::Reserve(vehicle, pilot->GetUnit()->GetGameObject(), ReserveManager::kVehicleSeat);
+  GameObject* body = pilot->GetUnit()->GetGameObject();
+  if (body->GetCurHealth() > 0.0f) body->SetCurHealth(body->GetMaxHealth(), false, nullptr);
+  ReserveManager::Reserve(vehicle, body, ReserveManager::kVehicleSeat);
   auto* foot = dynamic_cast<UnitController*>(pilot->GetUnit()->GetController());
   if (foot == nullptr || foot->IsForced()) return;
   const CmdInfo& now = foot->GetCurCmd();
@@ -3884,6 +3892,23 @@ void KeepPostForSide(const CommandPost* post, int team) {
   if (carrier == nullptr || post->GetTeam() == team) return;
   carrier->SetTeam(team);
   carrier->SetPerceivedTeam(team);
+}
+
+// Keeps the second side's bunker standing and its own. The first side's bots are kept out of its
+// gun seat, it is kept whole, and it is given back to its side whenever it stands empty: a
+// bunker's gunner leaves it when he cannot turn to face what shoots at it (the fighter diving at
+// it does), and a bunker nobody mans belongs to no side. Whether the match's soldiers wreck it,
+// man it from the other side or drive its gunner out is the match's, not the fighter's.
+void KeepBunkerForSecondSide(EntityBuildingArmed* bunker) {
+  HoldSeatFromSide(bunker, 1);
+  if (bunker->GetBuildingState() != EntityBuilding::kAlive) return;
+  bunker->SetCurHealth(bunker->GetMaxHealth(), false, nullptr);
+  if (bunker->GetTeam() == 2) return;
+  for (const Controllable* seat : bunker->GetControllables()) {
+    if (seat->GetPilot() != nullptr) return;  // manned: its gunner's side holds it
+  }
+  bunker->SetTeam(2);
+  bunker->SetPerceivedTeam(2);
 }
 
 // The first side's bot on foot nearest to the vehicle that is not in a fight; null while every
@@ -3972,11 +3997,29 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   // Reinforcements enough that the match outlasts the transport's flight however the fights
   // go (bots that man the turrets make them fiercer).
   for (int team : {1, 2}) SpawnManager::Instance()->GetTeamPtr(team)->SetReinforcementCount(100);
+  // Once a transport is boarded each side keeps its own post: a side that holds no post and has
+  // no soldier left ends the match whatever its reinforcements, and whether the fights take
+  // every post from one side before the transport's flight is the match's.
+  const CommandPost* tamPost = CommandPostManager::sInstance->FindPost("tam_post");
+  const CommandPost* druPost = CommandPostManager::sInstance->FindPost("dru_post");
+  ASSERT_TRUE(tamPost != nullptr && druPost != nullptr);
   VehicleRun r;
   // Per transport, in the order first seen: the last passengers seen flying in it (one
   // transport still in the air must not hide another's landing).
   std::vector<std::pair<const GameObject*, std::vector<const Character*>>> aboard;
   for (; r.turns < 20 * 240 && SpawnManager::GetTeamsAtZero() == 0; ++r.turns) {
+    if (r.boardedTransport >= 0) {
+      KeepPostForSide(tamPost, 1);
+      KeepPostForSide(druPost, 2);
+    }
+    // The fighters' seats are held until a hover and a transport are taken: a bot told of the
+    // vehicles standing near him picks one of them at random, and one who takes a fighter is one
+    // less for the others (the fighters' flights have tests of their own).
+    if (r.boardedHover < 0 || r.boardedTransport < 0) {
+      for (GameObject* fighter : {SpawnedVehicle(1, 4), SpawnedVehicle(2, 4)}) {
+        if (fighter != nullptr) HoldSeatFromBothSides(fighter);
+      }
+    }
     ControllerManager::Update(0.05f);
     Turn();
     std::vector<std::pair<const GameObject*, const Character*>> flying;
@@ -4177,7 +4220,8 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
 // The demo's fighter in a bot's hands. Flyers attack walkers and buildings: its AI pilot takes
 // off, sees the second side's bunker, and flies strafing runs at it, diving in from high up,
 // firing while the bunker lies ahead and pulling out past it. The landing hints are held for
-// another flyer, so the fighter stays in the air.
+// another flyer, so the fighter stays in the air. The bunker is kept standing and the second
+// side's, and the fighter whole, whatever the match's soldiers do to them.
 TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   WithoutTheFrameBoundHooks();
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
@@ -4207,6 +4251,7 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   for (int turn = 0; turn < 20 * 20 || (NearestBotOutOfAFight(fighter) == nullptr && turn < 20 * 90);
        ++turn) {
     HoldSeatFromBothSides(fighter);
+    KeepBunkerForSecondSide(bunker);
     ControllerManager::Update(0.05f);
     Turn();
   }
@@ -4223,6 +4268,8 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   for (int t = 0; t < 20 * 150 && pulledOut < 0; ++t) {
     if (const GameObject* h = holder()) lands.Hold(h);
     HoldSeatFor(fighter, pilot);
+    KeepBunkerForSecondSide(bunker);
+    fighter->SetCurHealth(fighter->GetMaxHealth(), false, nullptr);
     ControllerManager::Update(0.05f);
     Turn();
     ASSERT_NE(alive.Get(), nullptr) << t;

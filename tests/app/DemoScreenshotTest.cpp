@@ -455,11 +455,15 @@ TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
 // picture is saved, one picture for one press however many frames the key is held (here 5).
 // The run has "/profile" on too, for the frame reports' test below: the reports count the GL
 // calls and draw nothing.
+// The fight's own seed (the last seed named in the run's environment counts): one whose match
+// has the placed soldiers standing and grenades in the air at these frames.
+constexpr long kFightSeed = 1006;
 struct FightShot {
   TempFolder work;
   ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30 /profile", 600,
                            demo_program::kShellFramesAtOnce + 602 + 20,
-                           "KORVALEN_CAMERA_SHOT=0 KORVALEN_KEY_AFTER_FRAMES=601 KORVALEN_KEY=35 "
+                           "KORVALEN_SEED_TIME=" + std::to_string(kFightSeed) +
+                               " KORVALEN_CAMERA_SHOT=0 KORVALEN_KEY_AFTER_FRAMES=601 KORVALEN_KEY=35 "
                            "KORVALEN_KEY_HOLD_FRAMES=5 " +
                                demo_program::kPlayAtOnce);
 };
@@ -511,7 +515,7 @@ TEST(AppDemoScreenshot, TheFightAtFrame600AndThePlayersScreenshotKey) {
   }
   // The runs' fixed seed plays a match with grenades in the air at these two frames; a change of
   // the match that grounds them asks for another seed whose match has one there.
-  EXPECT_GE(flying, 3) << "no grenade in flight at frames 600 and 602 (seed " << demo_program::kDemoSeed << ")";
+  EXPECT_GE(flying, 3) << "no grenade in flight at frames 600 and 602 (seed " << kFightSeed << ")";
 }
 
 TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {

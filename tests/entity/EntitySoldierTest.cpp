@@ -18,6 +18,7 @@
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionMesh.h"
+#include "collision/CollisionMeshCache.h"
 #include "tools/collision/CollisionMeshWriter.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "core/MemoryPool.h"
@@ -220,6 +221,32 @@ TEST_F(SoldierWorld, TheAIDebugViewTellsSoldiersFromBuildings) {
   EXPECT_TRUE(AIUtil::IsDebugOutputVisible(uint32_t(s->GetGameObjectType())));
   AIUtil::gAIDebugOutput = output;
   AIUtil::gAIDebugShowTypeMask = mask;
+}
+
+// The floor's leaves the collision step met are kept with the soldier: while he stands they
+// are reused where they were gathered instead of walking the floor's tree again.
+TEST_F(SoldierWorld, TheFloorsLeavesAreKeptWithTheSoldierWhileHeStaysNear) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  ASSERT_NE(s, nullptr);
+  const CollisionMesh* floor = CollisionMesh::Find(VekHash("ground").Get());
+  ASSERT_NE(floor, nullptr);
+  CollisionMeshCache* cache = s->GetMeshCache();
+  ASSERT_NE(cache, nullptr);
+  auto floorEntry = [&]() -> const CollisionMeshCache::Entry* {
+    for (const CollisionMeshCache::Entry& e : cache->mEntries) {
+      if (e.mesh == floor && e.count > 0) return &e;
+    }
+    return nullptr;
+  };
+  Turns(20);
+  const CollisionMeshCache::Entry* entry = floorEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->generation, CollisionMesh::GetGeneration());
+  const VekVector3 gathered = entry->centre;
+  Turns(20);
+  ASSERT_EQ(floorEntry(), entry);
+  EXPECT_EQ(entry->centre, gathered);  // reused, not gathered again
+  EXPECT_EQ(ground->GetMeshCache(), nullptr);  // only soldiers keep leaves
 }
 
 TEST_F(SoldierWorld, WalksToItsMaximumSpeedAndNeverBeyond) {

@@ -280,8 +280,8 @@ class RulesCommandCarriers : public RulesCommandBuilding {
 
 }  // namespace
 
-// Every carrier has its physics on, so that it updates, and the mobile posts are registered for
-// collision as rigid bodies, so that shots hit them. Each joins
+// Every carrier is registered for collision, the buildings as static bodies and the mobile
+// posts as rigid ones, and has its physics on, so that shots hit it and it updates. Each joins
 // the network game once (the plain building by its carrier, the others by their own kind) and
 // leaves it when deleted.
 TEST_F(RulesCommandCarriers, CarriersStandInTheWorldAndTheNetworkGame) {
@@ -299,9 +299,9 @@ TEST_F(RulesCommandCarriers, CarriersStandInTheWorldAndTheNetworkGame) {
   Entity* walker = walkerClass.Build(desc);
   desc.matrix.GetTranslation() = VekVector3{80.0f, 0.0f, 0.0f};
   Entity* hover = hoverClass.Build(desc);
-  EXPECT_TRUE(plain.IsThreadActive());
-  EXPECT_TRUE(static_cast<CommandBuildingArmed*>(armed.get())->IsThreadActive());
-  EXPECT_TRUE(static_cast<CommandBuildingAnimatedArmed*>(animated.get())->IsThreadActive());
+  ExpectInTheWorld(&plain, kCollisionStatic);
+  ExpectInTheWorld(static_cast<CommandBuildingArmed*>(armed.get()), kCollisionStatic);
+  ExpectInTheWorld(static_cast<CommandBuildingAnimatedArmed*>(animated.get()), kCollisionStatic);
   ExpectInTheWorld(static_cast<CommandWalker*>(walker), kCollisionRigid);
   ExpectInTheWorld(static_cast<CommandHover*>(hover), kCollisionRigid);
   EXPECT_EQ(std::count(gNetCreated.begin(), gNetCreated.end(), &plain), 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
 #include "core/VuvCommandConsole.h"
 #include "entity/EntitySoldierClass.h"
 #include "net/game/NetGame.h"
@@ -36,6 +37,16 @@ namespace {
 
 std::vector<std::string> gPushed;
 std::string gCurrent;
+
+// A state of the simulation's generator whose next draw picks entry `index` of `count` (the spawn
+// rules' random post: the next 32-bit value modulo the count).
+uint32_t StateDrawing(uint32_t index, uint32_t count) {
+  for (uint32_t state = 1;; ++state) {
+    VekRandom draw;
+    draw.SetState(state);
+    if (draw.GetUInt32() % count == index) return state;
+  }
+}
 
 class SpawnDisplayTest : public BattleFixture {
  protected:
@@ -164,6 +175,30 @@ TEST_F(SpawnDisplayTest, OffersTheSelectableClassesOnly) {
   screen.SetSelectedSlot(7);
   screen.SetupSlots();
   EXPECT_EQ(screen.GetSelectedSlot(), 0);
+}
+
+// The screen first offers a post of the player's side drawn at random by the spawn rules, one
+// draw of the simulation's generator: with two own posts, a draw of either one is what the
+// screen selects, the one farther from the enemy as much as the nearer.
+TEST_F(SpawnDisplayTest, TheFirstPostOfferedIsTheRulesRandomDraw) {
+  Battle();
+  GenerateScreen();
+  CommandPost& nearer = Post(1, 50.0f);  // nearer the enemy's post at 100 than `own` at 0
+  // Generator states whose next draw picks the first and the second of the side's two posts.
+  const uint32_t picks[2] = {StateDrawing(0, 2), StateDrawing(1, 2)};
+  const uint32_t saved = VekRandom::_Sim.GetState();
+  for (int index = 0; index < 2; ++index) {
+    VekRandom::_Sim.SetState(picks[index]);
+    SpawnDisplay::Create();
+    SpawnDisplay::Init();
+    VekRandom once;
+    once.SetState(picks[index]);
+    once.GetUInt32();
+    EXPECT_EQ(VekRandom::_Sim.GetState(), once.GetState()) << "one draw, index " << index;
+    EXPECT_EQ(SpawnDisplay::Instance()->GetSelectedPost(), index == 0 ? own : &nearer) << index;
+    SpawnDisplay::Destroy();
+  }
+  VekRandom::_Sim.SetState(saved);
 }
 
 // The preview follows the chosen class's kind: a soldier class stands in the soldier preview,
@@ -594,12 +629,15 @@ TEST_F(SpawnDisplayTest, AClickOnAnOwnPostOnTheMapSelectsIt) {
   MapDisplay::InitBoth();
   MapDisplay::Bind(0);
   GenerateScreen();
+  const uint32_t saved = VekRandom::_Sim.GetState();
+  VekRandom::_Sim.SetState(StateDrawing(0, 2));  // the screen first offers the first post
   SpawnDisplay::Create();
   SpawnDisplay::Init();
+  VekRandom::_Sim.SetState(saved);
   Frame();
   SpawnDisplay& screen = *SpawnDisplay::Instance();
   ASSERT_TRUE(screen.IsShown());
-  ASSERT_NE(screen.GetSelectedPost(), &second);
+  ASSERT_EQ(screen.GetSelectedPost(), own);
   MapDisplay& map = *MapDisplay::Instance(0);
   map.Update(0.05f);
   Frame();

@@ -1146,7 +1146,7 @@ TEST_F(NetGameWorlds, ACommandBuildingsCopyHoldsItsPostInTheHostPostsSlot) {
   ASSERT_NE(host, nullptr);
   host->SetProperty(GameObject::kTeam, "2");
   host->Init();
-  ASSERT_TRUE(host->AddStaticToCollisionManager());  // as the level files its buildings
+  ASSERT_TRUE(host->IsInCollisionList());  // its carrier filed it as a static body
   ASSERT_NE(host->GetPost(), nullptr);
   const int slot = host->GetPost()->GetIndex();
   ASSERT_GT(slot, 0);
@@ -1181,7 +1181,7 @@ TEST_F(NetGameWorlds, APlainCommandBuildingsCopyFollowsTheHostBuilding) {
   std::unique_ptr<CommandBuilding> host(static_cast<CommandBuilding*>(definition.Build(desc)));
   ASSERT_NE(host, nullptr);
   host->Init();
-  ASSERT_TRUE(host->AddStaticToCollisionManager());
+  ASSERT_TRUE(host->IsInCollisionList());  // its carrier filed it as a static body
   StartMission();
   netCurMaxPlayers = 1;
   hostPlayingMask = uint64_t{1} << kPlayer;
@@ -1256,7 +1256,7 @@ TEST_F(NetGameWorlds, ACommandBuildingsCopyTakesTheHostPostsSettings) {
   plain->SetProperty(voiceKey, "vo_tam_dru_captured");
   for (EntityBuilding* host : {static_cast<EntityBuilding*>(plain.get()), static_cast<EntityBuilding*>(armed.get())}) {
     host->Init();
-    ASSERT_TRUE(host->AddStaticToCollisionManager());
+    ASSERT_TRUE(host->IsInCollisionList());
   }
   const CommandPost* hostPost = plain->GetPost();
   ASSERT_NE(hostPost, nullptr);
