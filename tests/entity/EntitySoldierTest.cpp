@@ -422,12 +422,7 @@ TEST_F(SoldierWorld, JetsWithFuelAndHoverBurnsIt) {
 // 2, the last turn's speed less this turn's speed per turn time.
 TEST_F(SoldierWorld, TheJetSoundHearsTheSpeedAndItsChange) {
   namespace K = Snd::Key;
-  std::vector<uint8_t> memory(64 * 1024), bits(64 * 1024 / 128 / 8);
-  Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), uint32_t(memory.size()), 128,
-                                                  bits.data());
-  const uint32_t savedMix = Snd::Engine::GetMixConfig();
-  Snd::Engine::SetMixConfig(2);
-  Snd::EngineBase::Open();
+  OpenSoundEngine sound;
   GameSoundEngine::gSoundEnabled = true;
   // The loop "hum" in the layered set "engine", driven by the parameterized "drive" whose layer
   // follows values 1 and 2.
@@ -484,10 +479,7 @@ TEST_F(SoldierWorld, TheJetSoundHearsTheSpeedAndItsChange) {
   type->SetProperty(0x84BBEF6A, "");
   VehicleEngineClass::Boost::DestroyAll();
   GameSoundEngine::gSoundEnabled = false;
-  Snd::EngineBase::DestroyAll();
-  Snd::EngineBase::Close();
-  Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
-  Snd::Engine::SetMixConfig(savedMix);
+  sound.Close();
 }
 
 TEST_F(SoldierWorld, SlidesDownTheSteepRamp) {
@@ -1411,12 +1403,7 @@ TEST_F(SoldierWorld, IdleAndLowHealthSoundsLoop) {
 // idle and breathing loops of a wounded soldier deleted for leaving the world, fall silent
 // instead of playing on where he was.
 TEST_F(SoldierWorld, TheSoldiersLoopsStopWhenHeIsDeleted) {
-  std::vector<uint8_t> memory(64 * 1024), bits(64 * 1024 / 128 / 8);
-  Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), uint32_t(memory.size()), 128,
-                                                  bits.data());
-  const uint32_t savedMix = Snd::Engine::GetMixConfig();
-  Snd::Engine::SetMixConfig(2);
-  Snd::EngineBase::Open();
+  OpenSoundEngine sound;
   GameSoundEngine::gSoundEnabled = true;
   ChunkWriter out;
   SoundConfigWriter w(out);
@@ -1482,10 +1469,7 @@ TEST_F(SoldierWorld, TheSoldiersLoopsStopWhenHeIsDeleted) {
   Snd::Sound::StopAll();
   ear.SetInUse(false);
   GameSoundEngine::gSoundEnabled = false;
-  Snd::EngineBase::DestroyAll();
-  Snd::EngineBase::Close();
-  Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
-  Snd::Engine::SetMixConfig(savedMix);
+  sound.Close();
 }
 
 // In a network game the machine's own player looks through his client world's copy: only that

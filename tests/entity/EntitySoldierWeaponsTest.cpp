@@ -240,12 +240,7 @@ TEST_F(SoldierWeapons, OnlyBotsOfSpecialClassesAimTrue) {
 // footsteps carry when those carry farther; an idle weapon adds nothing.
 TEST_F(SoldierWeapons, GunfireIsHeardAtHalfTheWeaponsSoundDistance) {
   // The sound engine with one sound, "bang", muted beyond 80.
-  std::vector<uint8_t> memory(64 * 1024), bits(64 * 1024 / 128 / 8);
-  Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), uint32_t(memory.size()), 128,
-                                                  bits.data());
-  const uint32_t savedMix = Snd::Engine::GetMixConfig();
-  Snd::Engine::SetMixConfig(2);
-  Snd::EngineBase::Open();
+  OpenSoundEngine sound;
   ChunkWriter out;
   SoundConfigWriter w(out);
   w.BeginConfig();
@@ -278,10 +273,7 @@ TEST_F(SoldierWeapons, GunfireIsHeardAtHalfTheWeaponsSoundDistance) {
   soldiers.clear();
   rifle->fireSound.SetID("");
   rifle->fireLoopSound.SetID("");
-  Snd::EngineBase::DestroyAll();
-  Snd::EngineBase::Close();
-  Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
-  Snd::Engine::SetMixConfig(savedMix);
+  sound.Close();
 }
 
 // A player's soldier that no camera follows aims from the gun straight along its eye, to the

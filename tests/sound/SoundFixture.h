@@ -43,6 +43,39 @@ class SoundEngineFixture : public ::testing::Test {
   uint32_t savedMix = 0;
 };
 
+// The sound engine opened for one test of a fixture that is not a sound fixture: a 64 KB sound
+// memory, the mix configuration with output, the engine open. Close (or the destructor) destroys
+// everything configured, closes the engine and puts the memory and mix back; a test calls it
+// where its own sounds and samples are still alive.
+class OpenSoundEngine {
+ public:
+  OpenSoundEngine() : memory_(64 * 1024), bits_(64 * 1024 / 128 / 8) {
+    Snd::EngineBase::smSoundRAMAllocator.Initialize(memory_.data(), uint32_t(memory_.size()), 128,
+                                                    bits_.data());
+    savedMix_ = Snd::Engine::GetMixConfig();
+    Snd::Engine::SetMixConfig(2);
+    Snd::EngineBase::Open();
+  }
+  ~OpenSoundEngine() { Close(); }
+  OpenSoundEngine(const OpenSoundEngine&) = delete;
+  OpenSoundEngine& operator=(const OpenSoundEngine&) = delete;
+
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    Snd::EngineBase::DestroyAll();
+    Snd::EngineBase::Close();
+    Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
+    Snd::Engine::SetMixConfig(savedMix_);
+  }
+
+ private:
+  std::vector<uint8_t> memory_;
+  std::vector<uint8_t> bits_;
+  uint32_t savedMix_ = 0;
+  bool open_ = true;
+};
+
 // Saves the writer's output and hands its top-level chunk to `read`.
 inline void WithChunk(const ChunkWriter& w, const std::function<void(VekFileChunk&)>& read) {
   ReadSavedChunk(w, read, "sound");
