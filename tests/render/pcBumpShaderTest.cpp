@@ -89,6 +89,13 @@ TEST_F(RenderBumpShader, Creation) {
   EXPECT_EQ(none->GetBumpTexture(), 0u);
   EXPECT_EQ(none->GetRenderPhase(kWhite, nullptr), 8u);
   none->Release();
+  // Without a texture named, coordinates are still read from a source that has them, the
+  // first of two sets as of one.
+  for (const uint32_t source : {0x222u, 0x422u}) {
+    pcBumpShader* untextured = MakeBump(source, 0, kWhite, kWhite, 0);
+    EXPECT_EQ(untextured->GetFormat()->GetReadMask(), 0x262u) << std::hex << source;
+    untextured->Release();
+  }
 }
 
 // The sun frame: X across the sun in the horizontal plane, (1, 0, 0) under a vertical sun,

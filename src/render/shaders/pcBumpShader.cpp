@@ -71,7 +71,7 @@ void pcBumpShader::_Init(uint32_t vertexFormat, const uint32_t* textureHashes,
                          const VuvColor& colorSpecular) {
   const bool hasTexture = textureHashes && numTextures != 0 && textureHashes[0] != 0;
   const uint32_t requested =
-      RequestedFormat(0x62, vertexFormat, hasTexture || (vertexFormat & RVF_TEX1));
+      RequestedFormat(0x62, vertexFormat, hasTexture || (vertexFormat & RVF_TEXMASK) != 0);
   m_uiTexture = hasTexture ? textureHashes[0] : 0;
   // A list of one names no normal map.
   m_uiBumpTexture = hasTexture ? SecondTexture(textureHashes, numTextures) : 0;
