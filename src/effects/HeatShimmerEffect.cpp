@@ -6,6 +6,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekTimeBase.h"
+#include "effects/EffectVertexColor.h"
 #include "effects/detail/EffectValues.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
@@ -81,10 +82,12 @@ void HeatShimmerEffect::BuildSheet(float halfWidth, std::vector<Vertex>& vertice
   for (uint32_t r = 0; r <= Y; ++r) {
     const float edge = std::fabs(2.0f * float(r) / float(Y) - 1.0f);
     const uint32_t alpha = effect_values::ToUnsigned(255.0f * (1.0f - edge));
+    const VuvColor colour(255, 255, 255, uint8_t(alpha > 255 ? 255u : alpha));
     for (uint32_t c = 0; c <= X; ++c) {
-      vertices.push_back({-halfWidth + float(c) * 2.0f * halfWidth / float(X), top - float(r) * s_height / float(Y),
-                          0.0f, (alpha > 255 ? 255u : alpha) << 24 | 0x00FFFFFFu, float(c) / float(X),
-                          float(r) / float(Y)});
+      Vertex v{-halfWidth + float(c) * 2.0f * halfWidth / float(X), top - float(r) * s_height / float(Y),
+               0.0f, 0u, float(c) / float(X), float(r) / float(Y)};
+      WriteVertexColor(reinterpret_cast<uint8_t*>(&v.colour), colour);
+      vertices.push_back(v);
     }
   }
   for (uint32_t r = 0; r < Y; ++r) {

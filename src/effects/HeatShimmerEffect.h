@@ -27,7 +27,8 @@ class HeatShimmerEffect final : public SKEffectManager<HeatShimmerEffect> {
   static constexpr uint32_t kBumpMap = 0xa9acf4e1;
   static constexpr uint32_t kMaxTessellation = 255;
 
-  // One sheet vertex (format 642): position, colour (D3D bytes B, G, R, A), u, v.
+  // One sheet vertex (format 642): position, colour (in the device's byte order, as
+  // WriteVertexColor writes it), u, v.
   struct Vertex {
     float x, y, z;
     uint32_t colour;

@@ -13,9 +13,13 @@
 
 void WorldShadowMapEffect::Init() {
   // The level's shader definitions are read after the managers start: whether the terrain's
-  // programs build the screen-space mask is known from the first update on.
+  // programs build the screen-space mask is known from the level's configuration or the first
+  // update on.
   mAwaitTerrain = VuvRenderer::pcGetRenderCaps().pipeline != 0;
   VuvLight::_bShadowMapEnable = false;
+  // Stencil shadows are back for every state: a level whose configured map switched them off
+  // does not take them from the next.
+  VuvStencilShadow::s_bShadowsEnabled = true;
   if (mAwaitTerrain) TakeTerrainMask();
   VuvLight::SetShadowMap(0, 0.0f);
 }
@@ -26,7 +30,6 @@ void WorldShadowMapEffect::TakeTerrainMask() {
   if (!pcTerrainShader::RunsPrograms()) return;
   mAwaitTerrain = false;
   VuvLight::_bShadowMapEnable = true;
-  VuvStencilShadow::s_bShadowsEnabled = true;
 }
 
 void WorldShadowMapEffect::ReadConfig(VekConfig& config) {
@@ -49,7 +52,12 @@ void WorldShadowMapEffect::ReadConfig(VekConfig& config) {
       amplitude = VekVector3{config.GetFloat(0), 0.0f, config.GetFloat(1)};
     }
   }
-  if (!IsEnabled()) return;
+  if (!IsEnabled()) {
+    // A disabled manager leaves the lighting as Init set it, and gets no update to ask later:
+    // the level's shader definitions are in by now.
+    if (mAwaitTerrain) TakeTerrainMask();
+    return;
+  }
   mAwaitTerrain = false;  // the configured texture is the map
   VuvLight::_bShadowMapEnable = true;
   VuvLight::SetShadowMapOffset(0.0f, 0.0f);

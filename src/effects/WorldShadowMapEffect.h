@@ -20,8 +20,9 @@ class WorldShadowMapEffect final : public SKEffectManager<WorldShadowMapEffect> 
 
   // The shadow map is allowed with a programmable pipeline only, and without a configured
   // texture only when the terrain draws by its programs (they build and read the screen-space
-  // mask); that is asked at Init and again at the first update, once the level's shader
-  // definitions are read. No texture until configured.
+  // mask); that is asked at Init and again, once the level's shader definitions are read, by a
+  // configuration that disables the manager or else at the first update. Stencil shadows are
+  // switched back on. No texture until configured.
   void Init() override;
   void ReadConfig(VekConfig& config) override;
   void Update(float dt) override;

@@ -349,8 +349,12 @@ uint32_t EntityBuilding::LightingAndShadowFlags(uint32_t flags, bool proxyDraws,
 }
 
 void EntityBuilding::Render(uint8_t level, float alpha, uint32_t flags) {
-  flags = LightingAndShadowFlags(flags, mShadowProxy && mShadowProxy->IsSceneActive(),
-                                 RenderModelOf(mClass->GetModel()));
+  RenderWithShadowOf(level, alpha, flags, RenderModelOf(mClass->GetModel()));
+}
+
+void EntityBuilding::RenderWithShadowOf(uint8_t level, float alpha, uint32_t flags,
+                                        const VuvModel* shadowModel) {
+  flags = LightingAndShadowFlags(flags, mShadowProxy && mShadowProxy->IsSceneActive(), shadowModel);
   const VuvColor colour{255, 255, 255, uint8_t(int32_t(alpha * 255.0f))};
   if (const GameModel* model = GetModel()) {
     model->Render(level, alpha, GetRenderMatrix(), GetRenderPose(), colour, flags | kFlagMatrix,

@@ -173,9 +173,12 @@ class EntityBuilding : public EntityGeometry {
   // When the current model casts a stencil shadow, the scene sphere grows over the shadow cast
   // away from the sun (and is no longer fitted by box).
   void StretchSceneOverShadow();
+  // Render with the stencil shadow decided by shadowModel's volume (the building's own draw
+  // asks the class's normal model).
+  void RenderWithShadowOf(uint8_t level, float alpha, uint32_t flags, const VuvModel* shadowModel);
+  const VuvModel* CurrentRenderModel() const;
 
  private:
-  const VuvModel* CurrentRenderModel() const;
 
   EntityBuildingClass* mClass;
   int32_t mState = kAlive;

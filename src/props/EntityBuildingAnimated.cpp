@@ -208,7 +208,8 @@ void EntityBuildingAnimated::Render(uint8_t level, float alpha, uint32_t flags) 
       DeathExplosion();
     }
   }
-  EntityBuilding::Render(level, alpha, flags);
+  // The look drawn now (unbuilt, standing or destroyed) casts its own shadow, if it has one.
+  RenderWithShadowOf(level, alpha, flags, CurrentRenderModel());
 }
 
 EntityBuildingAnimatedArmedClass::EntityBuildingAnimatedArmedClass(uint32_t typeId)

@@ -35,7 +35,7 @@ using vuv::detail::RendererData;
 
 namespace {
 
-// The largest texture side assumed until the device reports its own.
+// The largest texture side assumed where the device reports none.
 constexpr uint32_t kMaxTextureSize = 2048;
 constexpr float kMaxZ24 = 16777215.0f;
 constexpr float kMaxZ16 = 65535.0f;
@@ -116,10 +116,11 @@ void CreateBuffers() {
   if (!device) return;
   ReleaseBuffers();
   static constexpr uint32_t kUsage[VuvRenderer::kNumBuffers] = {1, 1, 0x10000001, 0x10000001};
+  const uint32_t maxTexture = device->GetMaxTextureSize() ? device->GetMaxTextureSize() : kMaxTextureSize;
   for (uint32_t slot = 0; slot < VuvRenderer::kNumBuffers; ++slot) {
     uint32_t width, height;
     VuvRenderer::pcBufferSize(slot, s.parameters.BackBufferWidth, s.parameters.BackBufferHeight,
-                              kMaxTextureSize, Data().caps.nonpow2textures, width, height);
+                              maxTexture, Data().caps.nonpow2textures, width, height);
     if (device->CreateTexture(width, height, 1, kUsage[slot] & 0xFFFF, D3DFMT_A8R8G8B8,
                               D3DPOOL_DEFAULT, &s.buffers[slot]) != D3D_OK) {
       VEK_WARN("buffer slot %u (%ux%u) could not be made; its users skip it", slot, width, height);

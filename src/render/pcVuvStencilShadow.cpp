@@ -421,7 +421,7 @@ bool VuvStencilShadow::ReadGPUShadowData(Chunk& chunk, ShadowSegment& segment) {
         pcVuvPrimitive::Create(static_cast<pcVuvPrimitive::Type>(type), primitiveCount, format,
                                vertexCount, startVertex, vb, startIndex, ib);
     if (mModel)
-      segment.m_pPrimitive->SetBoundingBox(VekBox(mModel->GetBoxMin(), mModel->GetBoxMax()));
+      segment.m_pPrimitive->SetBoundingBox(VekBox(mModel->GetFirstBoxMin(), mModel->GetFirstBoxMax()));
     segment.m_pShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0,
                                             VuvColor::WHITE, VuvColor::BLACK);
     // A rigid volume draws as one, even when its format carries the skinned marker.

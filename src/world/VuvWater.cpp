@@ -248,10 +248,8 @@ bool ReadCustomPatch(VekMemChunk& lptc, VuvWater::CustomPatch& patch) {
           VEK_WARN("water: custom patch IBUF of %u indices does not fit its chunk; no patch", count);
           return false;
         }
-        patch.indices.clear();
-        haveIndices = false;
-        if (count == 0) break;
-        patch.indices.resize(count);
+        if (count == 0) break;  // creates nothing: an earlier IBUF's indices stand
+        patch.indices.assign(count, 0);
         for (uint16_t& i : patch.indices) i = uint16_t(c.Read16());
         haveIndices = true;
         break;

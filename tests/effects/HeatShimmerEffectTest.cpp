@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/VekHash.h"
 #include "EffectChunkFile.h"
 #include "effects/EffectKeys.h"
+#include "port/d3d/BXGLExtensions.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 
@@ -73,6 +76,30 @@ TEST_F(EffectHeatShimmer, TheDefaultSheet) {
   const std::vector<uint16_t> want = {0, 6, 1, 7, 2, 8, 3, 9, 4, 10, 5, 11, 11, 6,
                                       6, 12, 7, 13, 8, 14, 9, 15, 10, 16, 11, 17};
   EXPECT_EQ(i, want);
+}
+
+// The sheet's colours are written in the device's byte order: white with the row's alpha read
+// as B, G, R, A, or A, R, G, B while the device reverses the bytes of a colour.
+TEST_F(EffectHeatShimmer, SheetColoursFollowTheDevicesByteOrder) {
+  BXGLExtensions::Record& ati = BXGLExtensions::sGLExtensionTable[BXGL_ATI_array_rev_comps_in_4_bytes];
+  const uint8_t found = ati.found;
+  for (const uint8_t reversed : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(reversed));
+    ati.found = reversed;
+    std::vector<HeatShimmerEffect::Vertex> v;
+    std::vector<uint16_t> i;
+    Sheet(v, i);
+    ASSERT_EQ(v.size(), 18u);
+    for (const size_t at : {size_t(0), size_t(6)}) {  // the top row (alpha 0) and the middle (255)
+      uint8_t bytes[4];
+      std::memcpy(bytes, &v[at].colour, 4);
+      const uint8_t alpha = at == 0 ? 0 : 255;
+      const std::array<uint8_t, 4> want =
+          reversed ? std::array<uint8_t, 4>{alpha, 255, 255, 255} : std::array<uint8_t, 4>{255, 255, 255, alpha};
+      EXPECT_EQ((std::array<uint8_t, 4>{bytes[0], bytes[1], bytes[2], bytes[3]}), want);
+    }
+  }
+  ati.found = found;
 }
 
 // Tessellation: one value keeps 2 rows, 0 (or less) is raised to 1; a later scope rebuilds

@@ -85,6 +85,34 @@ TEST_F(EffectWorldShadowMap, InitAllowsTheMapOnlyWhenTheTerrainsProgramsMakeIt) 
   }
 }
 
+// A level whose configured map switched stencil shadows off does not take them from the next:
+// Init switches them back on with either pipeline, whether or not the terrain's programs are
+// in yet. A level that disables the manager keeps the map Init allows, though the manager no
+// longer updates: its configuration asks for the terrain's programs, read by then.
+TEST_F(EffectWorldShadowMap, EachStateStartsWithStencilShadowsAndADisabledManagerKeepsTheMask) {
+  for (const uint32_t level : {1u, 0u}) {
+    SCOPED_TRACE(level);
+    VuvRenderer::pcSetPipelineLevel(level);
+    W().Init();
+    Configure([](EffectWriter& fx) { fx.Item(k::kTexture, {"clouds"}); });
+    EXPECT_FALSE(VuvStencilShadow::s_bShadowsEnabled);
+    W().Init();
+    EXPECT_TRUE(VuvStencilShadow::s_bShadowsEnabled);
+    EXPECT_FALSE(VuvLight::_bShadowMapEnable);  // no terrain programs
+  }
+  VuvRenderer::pcSetPipelineLevel(1);
+  W().Init();
+  EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+  {
+    TerrainProgramsDef programs;
+    Configure([](EffectWriter& fx) { fx.Item(k::kEnable, {0.0f}); });
+    EXPECT_FALSE(W().IsEnabled());
+    EXPECT_TRUE(VuvLight::_bShadowMapEnable);
+    EXPECT_TRUE(VuvStencilShadow::s_bShadowsEnabled);
+    EXPECT_EQ(VuvLight::_uiShadowMapHash, 0u);
+  }
+}
+
 // An enabled scope switches stencil shadows off and sets the texture with its size; the
 // amplitudes take exactly two values; a scope without a texture sets hash 0.
 TEST_F(EffectWorldShadowMap, TheConfigurationSetsTheLighting) {

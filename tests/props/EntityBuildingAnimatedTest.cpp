@@ -19,6 +19,8 @@
 #include "entity/MountedTurret.h"
 #include "entity/SeatPilots.h"
 #include "net/transport/NetFieldIo.h"
+#include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -149,6 +151,42 @@ TEST_F(AnimatedBuildingTest, WithoutADeathClipTheBuildingDiesAtOnce) {
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDestroyed);
   EXPECT_FALSE(b->IsAlive());
   EXPECT_EQ(sExplosions, 1);
+}
+
+// The stencil shadow comes from the look drawn now: a building whose destroyed look has a
+// shadow volume casts it once destroyed, one whose standing look alone has one casts none from
+// its ruins.
+TEST_F(AnimatedBuildingTest, TheLookDrawnNowCastsTheShadow) {
+  const RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  RenderOptionsT set = options;
+  set.values[5] = 2;  // stencil shadows on
+  VuvRenderer::pcSetRenderOptions(set);
+  static std::vector<uint32_t> sFlags;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor, uint32_t flags) {
+    sFlags.push_back(flags);
+  };
+  struct Case {
+    const char* standing;
+    const char* destroyed;
+  };
+  for (const Case& k : {Case{"x", "shadow"}, Case{"shadow", "dead"}}) {
+    SCOPED_TRACE(k.standing);
+    AB* c = AnimatedClass("animatedbuilding", std::string("look") + k.standing,
+                          {{B::kGeometry, k.standing}, {B::kDestroyedGeometry, k.destroyed}});
+    Anim* b = PlaceAnimated(c, VekVector3{0, 0, 0});
+    b->Update(kBuildingAnimatedTurn);
+    for (const bool destroyed : {false, true}) {
+      if (destroyed) b->SetCurHealth(0.0f, true, nullptr);
+      ASSERT_EQ(b->GetBuildingState() == EntityBuilding::kDestroyed, destroyed);
+      sFlags.clear();
+      b->Render(0, 1.0f, 0);
+      ASSERT_FALSE(sFlags.empty());
+      const bool shadowed = std::string(destroyed ? k.destroyed : k.standing) == "shadow";
+      EXPECT_EQ((sFlags[0] & EntityBuilding::kFlagStencilShadow) != 0, shadowed) << destroyed;
+    }
+  }
+  VuvModel::sRenderObserver = nullptr;
+  VuvRenderer::pcSetRenderOptions(options);
 }
 
 // With a death clip: explosion and state 3 at once, still alive and collidable; at the clip's

@@ -443,6 +443,35 @@ TEST_F(RenderPixels, FogAtAKnownDepth) {
   VuvRenderer::EndFrame();
 }
 
+// The buffer slots are sized against the largest texture the device reports, not a fixed
+// 2048: a back buffer 4096 wide gives slot 1 (powers of two, the capability file saying
+// "never") the whole 4096 where the device takes it, and slot 0 keeps its cap of 512.
+TEST_F(RenderPixels, BufferSlotsReachTheDevicesLargestTexture) {
+  const uint32_t largest = VuvRenderer::pcGetDevice()->GetMaxTextureSize();
+  if (largest < 4096) GTEST_SKIP() << "the device's textures reach " << largest << " only";
+  TempFolder folder;
+  {
+    std::ofstream out(folder.File("device.def"), std::ios::binary | std::ios::trunc);
+    out << "nonpow2textures:never\n";
+  }
+  vuv::detail::SetDeviceDefPath(folder.File("device.def").c_str());
+  VuvRenderer::pcSetDisplayMode(4096, 64, 0, 0, true, false);
+  VuvRenderer::Cleanup();
+  VuvRenderer::Init();
+  ASSERT_EQ(VuvRenderer::pcGetRenderCaps().nonpow2textures, 0u);
+  const IDirect3DTexture9* slot1 = VuvRenderer::pcGetBuffer(1);
+  const IDirect3DTexture9* slot0 = VuvRenderer::pcGetBuffer(0);
+  ASSERT_NE(slot1, nullptr);
+  ASSERT_NE(slot0, nullptr);
+  EXPECT_EQ(slot1->GetLevel(0)->GetWidth(), 4096u);
+  EXPECT_EQ(slot1->GetLevel(0)->GetHeight(), 64u);
+  EXPECT_EQ(slot0->GetLevel(0)->GetWidth(), 512u);
+  vuv::detail::SetDeviceDefPath(nullptr);
+  VuvRenderer::pcSetDisplayMode(kSize, kSize, 0, 0, true, false);
+  VuvRenderer::Cleanup();
+  VuvRenderer::Init();
+}
+
 TEST_F(RenderPixels, QuadDrawnIntoBufferSlotAndCopiedBack) {
   QuadKind kind("PixelSlot");
   QuadShader* shader = kind.Make(1);

@@ -89,6 +89,13 @@ TEST_F(RenderBumpShader, Creation) {
   EXPECT_EQ(none->GetBumpTexture(), 0u);
   EXPECT_EQ(none->GetRenderPhase(kWhite, nullptr), 8u);
   none->Release();
+  // Without a texture named, coordinates are still read from a source that has them, the
+  // first of two sets as of one.
+  for (const uint32_t source : {0x222u, 0x422u}) {
+    pcBumpShader* untextured = MakeBump(source, 0, kWhite, kWhite, 0);
+    EXPECT_EQ(untextured->GetFormat()->GetReadMask(), 0x262u) << std::hex << source;
+    untextured->Release();
+  }
 }
 
 // The sun frame: X across the sun in the horizontal plane, (1, 0, 0) under a vertical sun,
@@ -266,6 +273,31 @@ TEST_F(RenderBumpShaderDraws, FixedStatesAndPasses) {
   EXPECT_EQ(byState[6][1].rs[20], 1u);  // ZERO
   EXPECT_EQ(byState[6][1].textures[0], Tex(shadow));
   EXPECT_EQ(byState[6][1].textures[1], Tex(ramp));
+}
+
+// With the shadow map on, a specular item's colour-and-spot pass writes the near-scene fade
+// into the frame's alpha, as the other opaque near-scene passes do: a gloss map with no alpha
+// (matte) does not let the far scene through. The quad at depth 5 lies half way through a fade
+// from 2 to 8.
+TEST_F(RenderBumpShaderDraws, SpecularShadowedItemWritesTheFadeIntoFrameAlpha) {
+  VuvRenderer::pcSetNearScene(true);
+  VuvRenderer::pcSetNearSceneStart(2.0f);
+  VuvRenderer::pcSetNearSceneEnd(8.0f);
+  VuvRenderer::SetSunlightDirectionVector(VekVector3(0.0f, -1.0f, 0.0f));
+  std::vector<uint8_t> texels;  // grey with a gloss map of 0 in its alpha
+  for (int i = 0; i < 16; ++i) texels.insert(texels.end(), {200, 200, 200, 0});
+  LoadTexels("matte", 4, 4, texels);
+  const uint32_t textures[2] = {VekHash("matte").Get(), VekHash("normalmap").Get()};
+  auto* shader = static_cast<pcBumpShader*>(pcVuvShader::Create(
+      VekHash("Bump").Get(), 0x222, textures, 2, kSpecular, kWhite, kWhite));
+  VuvLight::_bShadowMapEnable = true;
+  ClearFrame(VuvColor{0, 0, 0, 0});
+  DrawQuad(shader);
+  VuvLight::_bShadowMapEnable = false;
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0].textures[2], Tex(ramp));
+  EXPECT_NEAR(Pixel(32, 32)[3], 128, 4);
+  shader->Release();
 }
 
 // Per-pixel Prog1 passes with three omni lights: textures per pass, the light constants and the

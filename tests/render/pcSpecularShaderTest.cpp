@@ -58,6 +58,15 @@ TEST_F(RenderSpecularShader, SetDataPowerAndSpotScale) {
   hard->Release();
   opaqueHard->Release();
   shader->Release();
+  // The first set of coordinates is read from a source with one set or two; none without.
+  struct Sets {
+    uint32_t source, readMask;
+  };
+  for (const Sets& c : {Sets{0x222, 0x222}, Sets{0x422, 0x222}, Sets{0x22, 0x22}}) {
+    pcSpecularShader* s = MakeSpecular(c.source, 0);
+    EXPECT_EQ(s->GetFormat()->GetReadMask(), c.readMask) << std::hex << c.source;
+    s->Release();
+  }
 }
 
 // The fixed-function state follows the render options' specular level.

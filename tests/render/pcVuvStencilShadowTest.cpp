@@ -15,6 +15,7 @@
 #include "ResourcePixelFixture.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
+#include "tools/render/ModelWriter.h"
 #include "tools/render/ShadowWriter.h"
 #include "render/VuvCamera.h"
 #include "render/VuvModel.h"
@@ -140,6 +141,39 @@ TEST_F(RenderStencilShadow, FormsByTheCapability) {
       EXPECT_EQ(s.m_pPrimitive->GetPrimitiveCount(), 1u);
     }
   }
+}
+
+// A model's GPU volume is bounded by the model's vertex box (the first box of its "INFO"), not
+// by the larger total box that also holds its attachments.
+TEST_F(RenderStencilShadow, GpuVolumeTakesTheModelsVertexBox) {
+  RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
+  caps.shadowVolume = 1;
+  VuvRenderer::pcSetRenderCaps(caps);
+  ChunkWriter w;
+  w.Begin("modl");
+  ModelInfoDesc info;
+  info.firstMin = {-1, -2, -3};
+  info.firstMax = {1, 2, 3};
+  info.totalMin = {-10, -20, -30};
+  info.totalMax = {10, 20, 30};
+  WriteModelInfo(w, info);
+  w.Begin("shdw");
+  WriteGpuShadow(w, 0, 0, 4, 1, 12, 2, kTriangleVertices, nullptr);
+  w.End();
+  w.End();
+  ExactBuffer bytes(w.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  VuvModel* model = VuvModel::Read(chunk);
+  caps.shadowVolume = 0;
+  VuvRenderer::pcSetRenderCaps(caps);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->GetStencilShadow(), nullptr);
+  ASSERT_EQ(model->GetStencilShadow()->GetSegments().size(), 1u);
+  const pcVuvPrimitive* volume = model->GetStencilShadow()->GetSegments()[0]->m_pPrimitive;
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->GetBoundingBox().min, (VekVector3{-1, -2, -3}));
+  EXPECT_EQ(volume->GetBoundingBox().max, (VekVector3{1, 2, 3}));
+  VuvModel::ClearAll();
 }
 
 TEST_F(RenderStencilShadow, MeshFacesPlanesAndTheCountWord) {

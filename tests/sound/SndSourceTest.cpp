@@ -173,7 +173,8 @@ TEST_F(SndSourceTest, DopplerIsOneWhenApproachingFastAndFallsWhenReceding) {
 }
 
 // The shift follows the receding speed down to the lowest positive factor, which a source
-// receding at the speed of sound or faster keeps.
+// receding at the speed of sound or faster keeps; an approaching one rises without a top of its
+// own (the voice bounds the rate it plays at).
 TEST_F(SndSourceTest, DopplerStaysAPositiveShift) {
   VekVector3 at{1000.0f, 0.0f, 0.0f};
   VekVector3 velocity{0.0f, 0.0f, 0.0f};
@@ -194,7 +195,8 @@ TEST_F(SndSourceTest, DopplerStaysAPositiveShift) {
       {"receding at three quarters of the speed of sound", 258.0f, 1.0f, 0.25f},
       {"receding at the speed of sound", 344.0f, 1.0f, Snd::Source3D::kMinDoppler},
       {"receding at twice the speed of sound", 688.0f, 1.0f, Snd::Source3D::kMinDoppler},
-      {"approaching with a huge Doppler factor", -100.0f, 1000.0f, Snd::Source3D::kMaxDoppler},
+      {"approaching at a tenth of the speed of sound, Doppler factor 20", -34.4f, 20.0f, 3.0f},
+      {"approaching with a huge Doppler factor", -100.0f, 1000.0f, (344.0f + 100.0f * 1000.0f) / 344.0f},
       {"a Doppler factor that is not a number", 34.4f, nan, 1.0f},
   };
   for (const Case& c : cases) {

@@ -237,6 +237,21 @@ TEST_F(Water, CustomPatchesOfTheirFormatAreKeptInMapOrderAndOthersKeepTheTemplat
   EXPECT_EQ(VuvWater::GetMapEntry(-16.0f + 8.0f + 4.0f, -16.0f + 4.0f), 9);
 }
 
+// A later IBUF replaces an earlier one's indices; one of no indices creates nothing, so the
+// earlier strip stands and the patch keeps its own geometry, not the template grid.
+TEST_F(Water, ALaterIndexBufferReplacesAnEarlierOneUnlessItIsEmpty) {
+  WaterSource s;
+  s.customPatches = {Quad(1, 1), Quad(2, 2)};
+  s.customPatches[0].laterIndices = {{}};
+  s.customPatches[1].laterIndices = {{0, 1, 2}, {}};
+  LoadWater(s);
+  ASSERT_EQ(VuvWater::m_CustomPatches.size(), 2u);
+  EXPECT_EQ(VuvWater::m_CustomPatches[0].x, 1u);
+  EXPECT_EQ(VuvWater::m_CustomPatches[0].indices, (std::vector<uint16_t>{0, 1, 2, 3}));
+  EXPECT_EQ(VuvWater::m_CustomPatches[1].x, 2u);
+  EXPECT_EQ(VuvWater::m_CustomPatches[1].indices, (std::vector<uint16_t>{0, 1, 2}));
+}
+
 // Each malformed chunk: the warning it gives and what is left.
 TEST_F(Water, MalformedChunksAreRefusedOrReadAsFarAsTheyReach) {
   struct Case {

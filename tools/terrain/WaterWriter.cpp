@@ -73,10 +73,13 @@ void WriteWaterCustomPatch(ChunkWriter& w, const WaterCustomPatchSource& p) {
   w.U32(p.format);
   w.Bytes(p.vertices);
   w.End();
-  w.Begin("IBUF");
-  w.U32(uint32_t(p.indices.size()));
-  for (uint16_t i : p.indices) w.U16(i);
-  w.End();
+  for (size_t n = 0; n <= p.laterIndices.size(); ++n) {
+    const std::vector<uint16_t>& indices = n == 0 ? p.indices : p.laterIndices[n - 1];
+    w.Begin("IBUF");
+    w.U32(uint32_t(indices.size()));
+    for (uint16_t i : indices) w.U16(i);
+    w.End();
+  }
   w.End();
 }
 

@@ -32,6 +32,8 @@ struct WaterCustomPatchSource {
   uint32_t vertexCount = 0;
   std::vector<uint8_t> vertices;
   std::vector<uint16_t> indices;
+  // Further "IBUF" chunks written after the first, in order.
+  std::vector<std::vector<uint16_t>> laterIndices;
 };
 
 struct WaterSource {

@@ -71,7 +71,7 @@ void pcBumpShader::_Init(uint32_t vertexFormat, const uint32_t* textureHashes,
                          const VuvColor& colorSpecular) {
   const bool hasTexture = textureHashes && numTextures != 0 && textureHashes[0] != 0;
   const uint32_t requested =
-      RequestedFormat(0x62, vertexFormat, hasTexture || (vertexFormat & RVF_TEX1));
+      RequestedFormat(0x62, vertexFormat, hasTexture || (vertexFormat & RVF_TEXMASK) != 0);
   m_uiTexture = hasTexture ? textureHashes[0] : 0;
   // A list of one names no normal map.
   m_uiBumpTexture = hasTexture ? SecondTexture(textureHashes, numTextures) : 0;
@@ -192,10 +192,14 @@ void pcBumpShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
         AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
         SpecularSpotStage(kSpecularSpotMap);
         ColorOp(1, D3DTOP_MODULATEALPHA_ADDCOLOR, D3DTA_CURRENT, D3DTA_TEXTURE);
-        // The material's alpha, not the spot's: the frame's alpha is how much of the near
-        // scene covers the far scene brought in behind it (the spot's would let it through).
-        AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-        DisableStage(2);
+        AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
+        // The frame's alpha is how much of the near scene covers the far scene brought in
+        // behind it: the fade, as every opaque near-scene pass writes it, not the gloss map's
+        // or the spot's alpha, which would let the far scene through.
+        FadeRampStage(2);
+        ColorOp(2, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+        AlphaOp(2, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
+        DisableStage(3);
       } else {
         // The frame multiplied by the shadow map; the fade stays in alpha.
         Rs(kColorWrite, 7);

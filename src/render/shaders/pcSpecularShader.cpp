@@ -76,8 +76,9 @@ pcVuvShader* pcSpecularShader::_Create(uint32_t vertexFormat, const uint32_t* te
                                        const VuvColor& color0, const VuvColor& color1) const {
   auto* shader = new pcSpecularShader();
   shader->Bind();
+  // The first set of coordinates, from a source with one set or more.
   const uint32_t requested =
-      RequestedFormat(0x22, vertexFormat, (vertexFormat & RVF_TEX1) != 0);
+      RequestedFormat(0x22, vertexFormat, (vertexFormat & RVF_TEXMASK) != 0);
   shader->m_uiTexture = (textureHashes && numTextures != 0) ? textureHashes[0] : 0;
   // The hard-edged rule is not applied: this kind never alpha-tests.
   shader->m_uiFlags = flags | MATERIAL_SPECULAR;

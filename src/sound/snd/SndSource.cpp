@@ -224,7 +224,7 @@ float Source3D::CalculatePitch() const {
   // negative rate); positions and factors from data can be anything.
   const float factor = (c - (now - then) * listener->dopplerFactor) / c;
   if (!std::isfinite(factor)) return 1.0f;
-  return Clamp(factor, kMinDoppler, kMaxDoppler);
+  return factor < kMinDoppler ? kMinDoppler : factor;
 }
 
 void Source3D::CopyParameters(const Source3D& other) {

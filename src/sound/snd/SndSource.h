@@ -95,11 +95,11 @@ class Source3D {
   void CalculateGain(float& out) const;
   // Speaker gains with gain g and send s; updates the last angle and the phase flag.
   void CalculateGain(float g, float s, GainMatrix& out);
-  // The Doppler factor (1 without a listener or with Doppler off), within [kMinDoppler,
-  // kMaxDoppler]; 1 when the positions or factors give no finite value. A source receding at
-  // the speed of sound or faster, whose factor would be 0 or below, plays at the lowest one.
+  // The Doppler factor (1 without a listener or with Doppler off), at least kMinDoppler; 1 when
+  // the positions or factors give no finite value. A source receding at the speed of sound or
+  // faster, whose factor would be 0 or below, plays at the lowest one. There is no top: the
+  // voice bounds the rate it plays at.
   static constexpr float kMinDoppler = 1.0f / 64.0f;
-  static constexpr float kMaxDoppler = 2.0f;
   float CalculatePitch() const;
   void CopyParameters(const Source3D& other);
 
