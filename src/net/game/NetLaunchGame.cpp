@@ -425,6 +425,10 @@ void CNetPostLoadHostGame::Update() {
     // play once a keyed packet of theirs follows it. Slots nobody admitted, and this machine's
     // own, have none.
     if (s >= kLaunchSlots || !NetComm::IsConnected(s) || NetComm::GetJoystickIndex(s) >= 0) continue;
+    // A mission over here, held at its end, has no load to end: an acknowledgement then comes
+    // from a machine that has loaded the rotation's next mission already, which this host has
+    // yet to start. It waits for the Load of that mission (its acknowledgements go on).
+    if (NetGame::sFrameHooks.isGameOver && NetGame::sFrameHooks.isGameOver()) continue;
     mLaunching &= ~LaunchBit(s);
     if (!mLoadPace[s].Due()) continue;
     uint64_t next = LaunchBit(s);

@@ -992,6 +992,9 @@ class LobbyJoin : public LobbyFixture {
   }
   void TearDown() override {
     NetLobby::joinGame = nullptr;
+    // A join that failed gives the session list its browser back as it goes.
+    delete mJoin;
+    mJoin = nullptr;
     delete NetLobby::findGame;
     NetLobby::findGame = nullptr;
     LobbyFixture::TearDown();
@@ -1447,6 +1450,39 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
 // (his machine's mini moves until its first update). One that does not carry his key (forged
 // with the old key, another slot's, or none), or an acknowledgement of a machine the session
 // never admitted, puts no one into play; his slot is free five seconds after the Load.
+// A host held at its mission's end has not started the rotation's next mission: a machine that
+// has loaded that mission already gets no Load (it would start playing a mission the host has
+// not started); once the host's mission is no longer over, its acknowledgement is answered.
+TEST_F(LobbyHost, AHostHeldAtItsEndSendsNoLoadForTheNextMission) {
+  Peer a;
+  const int slot = Admit(a);
+  ASSERT_GE(slot, 1);
+  delete mHost;
+  mHost = nullptr;
+  hostPlayingMask = 1;
+  hostNextPlayingMask = 1;
+  static bool over = true;
+  over = true;
+  NetGame::sFrameHooks.isGameOver = [] { return over; };
+  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  const uint32_t key = NetGame::GetKey(slot);
+  a.Drain(0);
+  for (int i = 0; i < 3; ++i) {
+    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+    Advance(0.3);
+    post->Update();
+  }
+  EXPECT_EQ(Count(Sent(a, key), kPktLoad), 0);
+  over = false;
+  SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(Count(Sent(a, key), kPktLoad), 1);
+  NetGame::sFrameHooks.isGameOver = nullptr;
+  delete post;
+  for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
+}
+
 TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysOnceAKeyedPacketFollowsHisLoad) {
   struct Case {
     const char* what;
