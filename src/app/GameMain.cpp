@@ -136,6 +136,12 @@ bool KeepRunning(bool running) {
     return true;
   }
   if (!running || step != kRunOn) return false;
+  // A quit that came just as the match ended can find the rotation's next mission begun, whose
+  // set-up starts it with no quit asked: the leave asks again, so that it is not lost there and
+  // the run does not play on until it is killed.
+  if (gLeavingMission && NetworkMissionRuns() && !MissionLeft() && !Skarnel::sQuitRequested) {
+    NetSetup::RequestQuit();
+  }
   return !(gLeavingMission && MissionLeft());
 }
 

@@ -212,4 +212,30 @@ TEST(NetSetupJournal, AReplayRunsTheRecordedSessionSettings) {
   NetSetup::ClearAutoNetMissions();
 }
 
+// A player's key comes from the system's random source, not from the clock-seeded generator: a
+// replay cannot draw it again, so the journal carries it and the replay installs the recorded
+// keys.
+TEST(NetSetupJournal, AReplayInstallsTheRecordedKeys) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  std::vector<uint32_t> keys[2];
+  for (VekJournalMode mode : {kJournalRecord, kJournalPlayback}) {
+    VekJournal::Reset();
+    VekJournal::Begin(mode, kJournalOff);
+    ASSERT_TRUE(VekJournal::Get(kJournalFrame)->IsActive());
+    NetSetup::RandomState() = 1234u;  // the same generator both times: the keys do not come from it
+    for (int i = 0; i < 4; ++i) keys[mode == kJournalRecord ? 0 : 1].push_back(NetSetup::DrawKey());
+    VekJournal::End();
+  }
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  EXPECT_EQ(keys[0], keys[1]);
+  for (uint32_t key : keys[0]) EXPECT_NE(key, 0u);
+  // Live, the same generator state gives other keys.
+  NetSetup::RandomState() = 1234u;
+  std::vector<uint32_t> live;
+  for (int i = 0; i < 4; ++i) live.push_back(NetSetup::DrawKey());
+  EXPECT_NE(live, keys[0]);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
+#include "net/game/detail/NetLobbyShared.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "rules/Character.h"
@@ -70,7 +71,9 @@ void DropStalledPlayers() {
   const uint64_t stalled = gReliable[gTail].destMask;
   for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
     if (!((stalled >> slot) & 1u)) continue;
-    VEK_WARN("network: player %d has not confirmed 63 reliable events; the player is dropped", slot);
+    VEK_WARN("network: player %d has not confirmed 63 reliable events; the player is dropped, and his "
+             "address is not admitted again for a while", slot);
+    netlobby::BarAddress(slot);
     hostNextPlayingMask &= ~(uint64_t{1} << slot);
     NetComm::Disconnect(slot);
   }

@@ -64,6 +64,8 @@ class CNetFindGame final : public NetFindGame {
     mPaused = true;
     NetMatch::PauseFindGames();
   }
+  void Hold() override;
+  void Resume() override;
   int GetGameCount() override;
   void SelectFirst() override;
   void Select(int n) override;
@@ -170,6 +172,20 @@ CNetFindGame::~CNetFindGame() {
   NetMatch::EndFindGames(mPaused);
   if (NetLobby::findGame == this) NetLobby::findGame = nullptr;
   netInGame = false;
+}
+
+void CNetFindGame::Hold() {
+  for (Entry& e : mEntries) EndSetup(e);
+  NetMatch::EndFindGames(mPaused);
+  netInGame = false;
+}
+
+void CNetFindGame::Resume() {
+  mPaused = false;
+  NetMatch::StartFindAddress();
+  NetMatch::StartFindGames(mFindType, &mSessionId);
+  mDirectFound = false;
+  mDirty = true;
 }
 
 Entry* CNetFindGame::Find(const NetAddr& addr) {

@@ -207,8 +207,9 @@ uint32_t NetGame::GetKey(int dest) {
 }
 
 void NetGame::SetKey(int dest, uint32_t key) {
-  // Kept as four little-endian bytes: on this machine the word itself.
-  const uint32_t stored = key | kKeyMask;
+  // Kept as four little-endian bytes: on this machine the word itself. Every one of its 32 bits
+  // is the key's own: a fixed mask ORed in would leave a blind sender a few thousand keys to try.
+  const uint32_t stored = key;
   if (InTable(dest)) {
     gPlayers[dest].mKey = stored;
   } else if (dest >= NetComm::kHostBase && dest < NetComm::kHostBase + kMaxHosts) {
@@ -708,7 +709,7 @@ bool NetGame::IsGameOver() {
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
       if (!((hostPlayingMask >> slot) & 1u) || !NetComm::IsConnected(slot)) continue;
       anyPlaying = true;
-      if (!WaitsForPlayer(slot) || turn == kNoRecordTurn) continue;
+      if (!WaitsForPlayer(slot) || turn == kNoRecordTurn || !HasConfirmed(slot)) continue;
       if (turn == kNotSent || gPlayers[slot].mAckedUpdateTurn < turn) delivered = false;
     }
     if (anyPlaying && !delivered) return false;

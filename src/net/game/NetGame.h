@@ -94,8 +94,6 @@ class NetGame {
   static constexpr int kRingTurns = 32;     // turns in the host's and the client's move rings
   static constexpr int kMaxSimTurns = 4;    // host turns simulated in one frame at most
   static constexpr int kMaxMovesInPacket = 32;  // a move list longer than this is malformed
-  // The fixed mask every scramble key is ORed with (the same on every machine).
-  static constexpr uint32_t kKeyMask = 0x5A17C3E9u;
 
   // This machine is a network client (in a network game, not the host).
   static bool IsClient();
@@ -139,8 +137,8 @@ class NetGame {
   static int GetMyGuest(int slot);
   static int GetGuestOf(int slot);
   static bool IsLocalTo(int slot, int other);
-  // The scramble key of a player (below 50) or host slot (50 to 58), stored as key OR
-  // kKeyMask; 0 when never set and for other destinations.
+  // The scramble key of a player (below 50) or host slot (50 to 58), stored as given (all 32
+  // bits); 0 when never set, set to 0, and for other destinations.
   static uint32_t GetKey(int dest);
   static void SetKey(int dest, uint32_t key);
   static void SetMyGuest(int slot, int guest);  // SetGuestOf(guest, slot)

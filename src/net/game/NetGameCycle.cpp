@@ -59,6 +59,8 @@ constexpr float kMalformedSeconds = 3.0f;
 // counts: a Join from his address (a machine that lost its game joins again), or a leave report
 // (its kind is not scrambled, so anybody may send one from his address).
 constexpr float kMovesStoppedSeconds = 1.0f;
+constexpr float kFirstCredit = 4096.0f;
+constexpr float kCreditPerByte = 4.0f;
 
 // What the host knows of each peer's packets (player slots and host slots).
 struct PeerGuard {
@@ -69,6 +71,21 @@ struct PeerGuard {
   bool warnedValues = false;
   bool warnedControl = false;
   float leaveReport = -1.0f;  // network time of the first leave report since his last moves; -1 none
+  // His silence is that of his new moves: a move packet under his key whose turn is beyond
+  // the newest taken from him (a mini move, which has no turn: whose group number is), so a
+  // replay of his own captured packets keeps no one in. -1: none since the mission's start.
+  float lastFresh = -1.0f;
+  bool haveTurn = false;
+  uint32_t newestTurn = 0;
+  bool haveGroup = false;
+  uint16_t newestGroup = 0;
+  // A player who has begun to play on this primary host and has yet to acknowledge an update
+  // holds no match end, and is sent updates only while his credit lasts: kFirstCredit bytes,
+  // then kCreditPerByte for every byte of his new moves. A real machine acknowledges its first
+  // update with its next move packet; a machine that only answers with mini moves costs the
+  // host a few times what it sends.
+  bool confirmed = true;
+  float credit = 0.0f;
 };
 PeerGuard gGuards[NetComm::kDestCount];
 
@@ -118,7 +135,7 @@ void EndLoad() {
   // acknowledgements, which carry no key.
   if (IsHostLike()) {
     for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
-      if ((hostPlayingMask >> slot) & 1u) NetComm::RestartKeyed(slot);
+      if ((hostPlayingMask >> slot) & 1u) netgame::RestartSilence(slot);
     }
   }
 }
@@ -289,14 +306,53 @@ bool WellFormed(int source, bool moves) {
   return true;
 }
 
-// Whether a player has announced that he quits: his own move packets said so (they are
-// scrambled with his key), or a leave report came from his address within kMovesStoppedSeconds
-// of his last moves and no move of his since, for kMovesStoppedSeconds. A forged report is thus
-// outrun by his next move packet, and one forged into a pause of his moves is not taken.
+// Whether a player has announced that he quits: his own new move packets said so (they are
+// scrambled with his key); a leave report is taken only after such a move (see
+// ReadEndReportGroup), never in place of one.
+// The network time of a player's last new move, or of the start of his play (the mission's
+// start when nothing restarted it).
+float LastFresh(int slot) {
+  const PeerGuard* g = GuardOf(slot);
+  return g != nullptr ? std::max(g->lastFresh, 0.0f) : 0.0f;
+}
+
 bool QuitAnnounced(int slot) {
   if (gPlayers[slot].mQuitRequested) return true;
   const PeerGuard* g = GuardOf(slot);
   return g != nullptr && g->leaveReport >= 0.0f && NetComm::GetTime() - g->leaveReport >= kMovesStoppedSeconds;
+}
+
+// Whether a move packet of a player is new, and if so his silence starts again: its turn is
+// beyond the newest taken from him (within the 2,048 turns the turn field tells apart), or, for
+// a mini move, its group number (which his key's check covers) is beyond the newest taken from
+// him (within the 32,768 the 16-bit field tells apart). A packet the receive paths took under
+// no key (the tests' own readers) has no group: its turn alone decides.
+bool NoteFresh(const NetPktGroup& group, int source, uint32_t turn) {
+  PeerGuard* g = GuardOf(source);
+  if (g == nullptr) return false;
+  const NetPacket* front = group.GetFront();
+  bool fresh = true;
+  if (turn != kCycleNoTurn) {
+    fresh = !g->haveTurn || int32_t(turn - g->newestTurn) > 0;
+    if (fresh) {
+      g->haveTurn = true;
+      g->newestTurn = turn;
+    }
+  } else if (front != nullptr) {
+    fresh = !g->haveGroup || int16_t(uint16_t(front->GetGroupId() - g->newestGroup)) > 0;
+  }
+  if (!fresh) return false;
+  if (front != nullptr) {
+    g->haveGroup = true;
+    g->newestGroup = front->GetGroupId();
+    // Its bytes on the wire: the header, the payload and the scramble's check.
+    g->credit += kCreditPerByte * float(front->end - front->payloadStart + NetPacket::kHeaderSize + 4);
+  }
+  const float now = NetComm::GetTime();
+  g->lastFresh = now;
+  const int guest = gPlayers[source].mMyGuest;
+  if (PeerGuard* gg = InTable(guest) ? GuardOf(guest) : nullptr) gg->lastFresh = now;
+  return true;
 }
 
 bool ReadMoves(NetPktGroup& group, int source) {
@@ -309,6 +365,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
     float axes[4];
     for (float& axis : axes) axis = group.ReadFixed(-1.0f, 1.0f, 3);
     if (group.Failed()) return Malformed(source);
+    NoteFresh(group, source, kCycleNoTurn);
     FileMiniMove(source, axes);
     return WellFormed(source, true);
   }
@@ -316,8 +373,10 @@ bool ReadMoves(NetPktGroup& group, int source) {
   NetGame::ReadTurnLowBits(group, newest);
   if (newest != kCycleNoTurn && newest > p.mLastMoveTurn) p.mLastMoveTurn = newest;
   NoteNewestTurn(source, newest);
+  const bool fresh = NoteFresh(group, source, newest);
   const bool quit = group.ReadBits(1) == 1;
-  if (quit && !IsLocalSlot(source)) p.mQuitRequested = 1;
+  // A replayed packet of his that said he quits is no word of his now.
+  if (quit && fresh && !IsLocalSlot(source)) p.mQuitRequested = 1;
   if (SenderRunsHost(source)) {
     uint32_t reported = kCycleNoTurn;
     NetGame::ReadTurnLowBits(group, reported);
@@ -328,6 +387,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (acked == kCycleNoTurn) acked = 0;
   if (acked > NewestUpdateFor(source)) return Malformed(source);
   p.mAckedUpdateTurn = std::max(p.mAckedUpdateTurn, acked);
+  if (acked != 0 && fresh) GuardOf(source)->confirmed = true;
   NetGame::ReceivedUpdateAck(source, acked);
   NetUpdate::ReadSwitchResponse(group, source);
   if (!NetGame::ReadSpawnSelect(group, source)) return Malformed(source);
@@ -355,15 +415,14 @@ bool ReadMoves(NetPktGroup& group, int source) {
 bool ReadEndReportGroup(NetPktGroup& group, int source) {
   if (!InTable(source)) return false;
   if (group.ReadBits(1) == 0) {
-    // A leave report: the player's machine has left the mission. It says so as soon as its
-    // moves end, and until the host falls quiet, so it stands for a quit whose every move packet
-    // was lost, once his moves have stopped after it (QuitAnnounced). One that comes later in a
-    // pause of his moves is not his machine's leaving (anybody may send one from his address):
-    // it is dropped, and the pause is waited out as any silence.
+    // A leave report: the player's machine has left the mission. It carries nothing of its
+    // sender (anybody may send one from his address, at any moment of a pause of his moves), so
+    // it counts only where his own keyed traffic agrees: his last new move said that he quits.
+    // Otherwise it is dropped, and his silence is waited out as any silence.
     PeerGuard* g = GuardOf(source);
     const float now = NetComm::GetTime();
-    const bool afterMoves = g->lastMoves >= 0.0f && now - g->lastMoves <= kMovesStoppedSeconds;
-    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u) && g->leaveReport < 0.0f && afterMoves) {
+    if (!IsLocalSlot(source) && ((hostPlayingMask >> source) & 1u) && g->leaveReport < 0.0f &&
+        gPlayers[source].mQuitRequested) {
       g->leaveReport = now;
     }
     return true;
@@ -410,6 +469,24 @@ void netgame::NoteReplacedValues(const NetPktGroup& group, int source) {
   VEK_WARN("network: %u values from %s %d (%s) are not finite; replaced by 0 (warned once)",
            group.Replaced(), InTable(source) ? "player" : "host slot",
            InTable(source) ? source : source - NetComm::kHostBase, NameOf(source));
+}
+
+void netgame::RestartSilence(int slot) {
+  NetComm::RestartKeyed(slot);
+  PeerGuard* g = GuardOf(slot);
+  if (g == nullptr) return;
+  g->lastFresh = NetComm::GetTime();
+  g->haveTurn = g->haveGroup = false;
+  // Only the primary host reads the player's moves, and with them his acknowledgements.
+  if (IsPrimaryHost()) {
+    g->confirmed = false;
+    g->credit = kFirstCredit;
+  }
+}
+
+bool netgame::HasConfirmed(int slot) {
+  const PeerGuard* g = GuardOf(slot);
+  return g == nullptr || g->confirmed;
 }
 
 bool netgame::MovesStopped(int slot) {
@@ -680,7 +757,7 @@ void NetGame::ReceiveHost() {
       // address, which anybody may send, would keep a machine that is gone in the game and hold
       // the match's end for it. Once he has confirmed the game's end, his machine sends only
       // unscrambled end reports, and he holds nothing: those count.
-      const float last = gPlayers[slot].mGameOverAcked ? NetComm::GetLastRecv(slot) : NetComm::GetLastKeyed(slot);
+      const float last = gPlayers[slot].mGameOverAcked ? NetComm::GetLastRecv(slot) : LastFresh(slot);
       if (now - last <= limit) continue;
       // The host's own times: an operator sees why the player went and how long after he last
       // heard from him.
@@ -722,6 +799,7 @@ void NetGame::SendToClients() {
       const int pipe = NetComm::GetPipe(slot);
       if (pipe < 0 || pipe > 1 || !NetComm::IsTicketReady(0, pipe) || full[pipe]) continue;
       if (!IsSendWindowOpen(slot) || (over && p.mGameOverAcked)) continue;
+      if (!gGuards[slot].confirmed && gGuards[slot].credit <= 0.0f) continue;
       if (chosen < 0 || p.mNextUpdateTurn < gPlayers[chosen].mNextUpdateTurn) {
         chosen = slot;
       } else if (p.mNextUpdateTurn == gPlayers[chosen].mNextUpdateTurn) {
@@ -732,7 +810,11 @@ void NetGame::SendToClients() {
       }
     }
     if (chosen < 0) break;
+    uint32_t in = 0, before = 0, after = 0;
+    NetComm::GetBytes(in, before);
     NetUpdate::SendUpdate(chosen);
+    NetComm::GetBytes(in, after);
+    if (!gGuards[chosen].confirmed) gGuards[chosen].credit -= float(after - before);
     NoteUpdateSent(chosen, host);
     SentUpdate(chosen);
   }

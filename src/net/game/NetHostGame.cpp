@@ -192,8 +192,16 @@ void CNetHostGame::ReadMoves() {
     }
     ShellMove move;
     bool changed = false;
+    const bool wasLeft = mState.players[f].left != 0;
     const bool ok = netlobby::ReadShellMove(g, f, move, mState, changed);
     g.Free();
+    if (ok && !wasLeft && mState.players[f].left != 0) {
+      // His machine says that it leaves: by its player's choice, or because it took an update
+      // that voted it out, which this host sends only when it did.
+      netlobby::LogSlot(f, (mBootMask >> f) & 1u ? "leaves: voted out"
+                                                 : "leaves: its player's choice, or an update this host did not "
+                                                   "send voted it out");
+    }
     if (!ok) {
       netlobby::FreeSlot(f, mState);  // dropped as a silent player is
       mBootMask &= ~HostBit(f);

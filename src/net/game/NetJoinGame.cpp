@@ -25,6 +25,11 @@ constexpr int kJoinHost = NetComm::kHostBase;
 // The connection set-up to the host is given up after this long (its attempt's own tries end
 // sooner; this bounds an attempt that never reports, one that found no free record).
 constexpr float kConnectSeconds = 20.0f;
+// A refusal is not scrambled and carries nothing of the Join it answers: anybody who knows this
+// machine's port may send one. So the Join that must be refused again goes this long after the
+// first refusal, longer than a host takes to admit (it admits on steps of 0.2 s): a host that
+// admits this machine has done so by then, and forged refusals meanwhile end nothing.
+constexpr float kRefusalRecheckSeconds = 1.0f;
 
 class CNetJoinGame final : public NetJoinGame {
  public:
@@ -58,6 +63,7 @@ class CNetJoinGame final : public NetJoinGame {
   void Distrust(const char* what);
 
   NetFindGame* mBrowser = nullptr;
+  bool mBrowserHeld = false;  // the connection is up: the join holds the browser (Hold)
   NetAddr mHostAddress;
   ShellUpdate mUpdate;
   ShellMove mMove;
@@ -104,6 +110,13 @@ CNetJoinGame::CNetJoinGame(NetFindGame* browser) : mBrowser(browser) {
 
 CNetJoinGame::~CNetJoinGame() {
   if (mConnecting && !mConnected) NetMatch::EndConnect(mHostAddress, kJoinHost);
+  // A failed join leaves the session list its browser: the one it held since its connection,
+  // resumed below, or the list's own, never taken.
+  NetFindGame* handBack = nullptr;
+  if (mFailed && mBrowser != nullptr) {
+    if (mBrowserHeld) handBack = mBrowser;
+    mBrowser = nullptr;
+  }
   if (mMove.leaving) {
     delete mBrowser;
     if (NetLobby::findGame == mBrowser) NetLobby::findGame = nullptr;
@@ -113,6 +126,16 @@ CNetJoinGame::~CNetJoinGame() {
     NetMatch::EndJoinGame();
     netlobby::ForgetPlayers();
     NetQOS::CancelGame();
+  } else if (mBrowserHeld) {
+    delete mBrowser;
+  }
+  if (handBack != nullptr) {
+    if (NetLobby::findGame == nullptr) {
+      handBack->Resume();
+      NetLobby::findGame = handBack;
+    } else {
+      delete handBack;
+    }
   }
   if (NetLobby::joinGame == this) NetLobby::joinGame = nullptr;
 }
@@ -211,8 +234,10 @@ void CNetJoinGame::Update() {
       NetCommP::GetLocalIndex(0) = -1;
       NetCommP::GetLocalIndex(1) = -1;
       if (NetLobby::findGame == mBrowser) NetLobby::findGame = nullptr;
-      delete mBrowser;
-      mBrowser = nullptr;
+      if (mBrowser != nullptr) {
+        mBrowser->Hold();
+        mBrowserHeld = true;
+      }
     }
     NetComm::Update();
   } else if (!mFailed) {
@@ -226,7 +251,8 @@ void CNetJoinGame::Update() {
       // A reply answers a Join; a machine with a slot sends none. The reply carries its reason
       // alone and is not scrambled: anybody may send one from the host's address. So a refusal
       // ends the join only when it answers a later Join of this machine too (the host answers
-      // every one), and the next Join goes at once to ask again.
+      // every one), sent kRefusalRecheckSeconds after the first: a host that admits this
+      // machine does so before, and more refusals while it waits change nothing.
       if (mFailed || !ok || NetComm::GetLocalIndex(0) >= 0) {
         if (!ok) Distrust("a join reply cut short");
         continue;
@@ -235,13 +261,17 @@ void CNetJoinGame::Update() {
         NetSetup::JRR_to_Errorbox(reason);
         continue;
       }
+      if (mRefusal != 0 && mJoinsSinceRefusal == 0) {
+        mRefusal = reason;  // the Join that asks again is not out yet
+        continue;
+      }
       if (reason == mRefusal && mJoinsSinceRefusal > 0) {
         Fail(reason, false);
         continue;
       }
       mRefusal = reason;
       mJoinsSinceRefusal = 0;
-      mNextSend = 0.0f;
+      mNextSend = netTime + kRefusalRecheckSeconds;
     }
     StepCheckpoint('r');  // the join replies are read
     netJoinFailedMissingDC = false;
@@ -265,7 +295,14 @@ void CNetJoinGame::Update() {
         mNextSend = 0.0f;
         mTries = 0;
       }
-      if (mUpdate.bootMask != 0) Fail(kJoinBooted, false);
+      if (mUpdate.bootMask != 0) {
+        // The player sees why in his error box; the log says it, and the host hears that this
+        // machine leaves (its slot freed 5 s later, logged there) rather than its silence.
+        VEK_WARN("network: the host's lobby update votes this machine out of the session; it leaves");
+        mMove.leaving = 1;
+        for (int i = 0; i < 3; ++i) SendMove();
+        Fail(kJoinBooted, false);
+      }
     }
     if (!mFailed && NetComm::GetLocalIndex(0) >= 0) {
       while (NetComm::Recv(g, kPktLaunch)) {
@@ -288,9 +325,9 @@ void CNetJoinGame::Update() {
       }
     }
     // Stray mission traffic (scrambled) counts only under a key the host gave: without one (a
-    // key never set, or set to 0, leaves only the fixed mask), any machine could have scrambled it.
+    // key never set, or set to 0), any machine could have scrambled it.
     const uint32_t hostKey = NetGame::GetKey(kJoinHost);
-    const bool keyed = hostKey != 0 && hostKey != NetGame::kKeyMask;
+    const bool keyed = hostKey != 0;
     bool stray = false;
     while (NetPacket* p = NetComm::Recv(kPktUpdate, kPktLoad)) {
       NetPacket::Free(p);

@@ -425,6 +425,10 @@ void CNetPostLoadHostGame::Update() {
     // play once a keyed packet of theirs follows it. Slots nobody admitted, and this machine's
     // own, have none.
     if (s >= kLaunchSlots || !NetComm::IsConnected(s) || NetComm::GetJoystickIndex(s) >= 0) continue;
+    // A mission over here, held at its end, has no load to end: an acknowledgement then comes
+    // from a machine that has loaded the rotation's next mission already, which this host has
+    // yet to start. It waits for the Load of that mission (its acknowledgements go on).
+    if (NetGame::sFrameHooks.isGameOver && NetGame::sFrameHooks.isGameOver()) continue;
     mLaunching &= ~LaunchBit(s);
     if (!mLoadPace[s].Due()) continue;
     uint64_t next = LaunchBit(s);
@@ -459,8 +463,17 @@ void CNetPostLoadHostGame::Update() {
     const bool launching = ((mLaunching >> p) & 1u) != 0;
     const float limit = mState.players[p].left ? 5.0f : launching ? 60.0f : 15.0f;
     if (netTime - (launching ? NetComm::GetLastKeyed(p) : NetComm::GetLastRecv(p)) > limit) {
-      netlobby::LogFreed(p, launching ? "not playing 60 s after it heard its admission" : "silent");
-      netlobby::FreeSlot(p, mState);
+      if (launching) {
+        // Its launch acknowledgements (anybody's) were all it sent: its address is barred as
+        // an unanswered admission's, so that forged ones hold no slot again at once.
+        char what[96];
+        std::snprintf(what, sizeof what, "in slot %d is not playing 60 s after it heard its admission; the slot is freed",
+                      p);
+        netlobby::FreeUnproven(p, mState, what);
+      } else {
+        netlobby::LogFreed(p, "silent");
+        netlobby::FreeSlot(p, mState);
+      }
       mLaunching &= ~LaunchBit(p);
     }
   }
@@ -479,7 +492,7 @@ void CNetPostLoadHostGame::Play(int s) {
     if (NetGame::IsPlayingNext(q)) next |= LaunchBit(q);
   }
   NetGameP::SetPlaying(next, true);
-  NetComm::RestartKeyed(s);
+  netgame::RestartSilence(s);
   mState.players[s].joined = 1;
   ForgetWay(s);
 }

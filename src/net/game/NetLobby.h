@@ -66,6 +66,11 @@ class NetFindGame {
   virtual bool Update() = 0;  // true when a query answer was taken in
   virtual void Cancel() = 0;
   virtual void Pause() = 0;
+  // A join that has its connection holds the browser, its list kept, as a deleted browser
+  // would be (its searches and set-ups ended); a join that fails resumes it and gives it back
+  // to the session list, so that the player can join again at once.
+  virtual void Hold() {}
+  virtual void Resume() {}
   virtual int GetGameCount() = 0;
   virtual void SelectFirst() = 0;
   virtual void Select(int n) = 0;

@@ -60,10 +60,10 @@ bool IsPlainClient() { return !netIsHost && netHostIndex < 0; }
 
 uint64_t MessageBit(int slot) { return uint64_t{1} << slot; }
 
-// The key of a new player: two generator steps, or its key of the previous session when the
-// host kept it.
+// The key of a new player: 32 bits of the system's random source, or its key of the previous
+// session when the host kept it.
 uint32_t DrawKey(uint32_t previous, int count) {
-  const uint32_t key = NetSetup::DrawRandom();
+  const uint32_t key = NetSetup::DrawKey();
   if (netPrevSessionId != 0 && previous != 0 && IsPreviousKey(previous, count)) return previous;
   return key;
 }
@@ -344,6 +344,16 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
   }
   g.ReadBits(32);  // the move echo is not kept
   const uint32_t rate = g.ReadBits(10);
+  // Once the host has admitted this machine, only it and this machine know the key it drew: an
+  // update that names another slot or key is not the host's (the kind is not scrambled, and
+  // anybody may send it from the host's address). It is dropped unread, before the campaign's
+  // block, whose reader applies the state it reads.
+  const uint32_t held = NetSetupP::IntraSessionPlayerId(0);
+  if (!g.Failed() && NetComm::GetLocalIndex(0) >= 0 && held != 0 &&
+      (int(d) != NetComm::GetLocalIndex(0) || key0 != held)) {
+    foreign = true;
+    return false;
+  }
   if (!g.Failed() && MetagameBlocks() && !gNetLobbyHooks.readMetagameState(g)) {
     VEK_WARN("network: a lobby update's campaign state ran short");
     return false;
@@ -356,14 +366,6 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
 
   const int own = int(d);
   const bool newSlot = own != NetComm::GetLocalIndex(0);
-  // Once the host has admitted this machine, only it and this machine know the key it drew: an
-  // update that names another slot or key is not the host's (the kind is not scrambled, and
-  // anybody may send it from the host's address). It is dropped unread.
-  const uint32_t held = NetSetupP::IntraSessionPlayerId(0);
-  if (NetComm::GetLocalIndex(0) >= 0 && held != 0 && (newSlot || key0 != held)) {
-    foreign = true;
-    return false;
-  }
   if (newSlot) {
     NetCommP::GetLocalIndex(0) = own;
     NetCommP::GetLocalIndex(1) = hasGuest ? int(guest) : -1;

@@ -42,6 +42,23 @@ constexpr float kAnswerSeconds = 3.0f;
 constexpr float kAnswerGraceSeconds = 0.5f;
 constexpr float kUnansweredSeconds = 60.0f;
 constexpr int kJoinLinesPerSecond = 8;
+// Admissions are paced: at most kAdmissionBurst at once (as many as may wait), then
+// kAdmissionsPerSecond, so that a burst of machines that answer everything (any program can)
+// cannot take every slot at once; a Join over the pace is told to try again, unless a machine
+// that never answered makes room for it (a slot freed unproven gives its admission back).
+// Against machines that answer the host has its password and the players their boot vote.
+constexpr float kAdmissionBurst = 16.0f;
+constexpr float kAdmissionsPerSecond = 2.0f;
+float gAdmissions = kAdmissionBurst;  // admissions that may go now
+float gAdmissionTime = 0.0f;          // network time gAdmissions was counted at
+
+bool AdmissionDue() {
+  // A clock that went back (a new state's) starts the count again.
+  if (netTime < gAdmissionTime) gAdmissionTime = netTime;
+  gAdmissions = std::min(kAdmissionBurst, gAdmissions + (netTime - gAdmissionTime) * kAdmissionsPerSecond);
+  gAdmissionTime = netTime;
+  return gAdmissions >= 1.0f;
+}
 
 VekLogBound gJoinLines{kJoinLinesPerSecond, 1.0};
 
@@ -138,12 +155,17 @@ uint64_t FreeUnansweredSlot(int p, ShellState& state, const char* why) {
 
 }  // namespace
 
+void BarAddress(int p) {
+  const sockaddr_in* a = NetCommP::GetAddr(p);
+  if (a == nullptr) return;
+  gUnanswered[gUnansweredNext] = {NetAddrIp(*a), NetAddrPort(*a), netTime};
+  gUnansweredNext = (gUnansweredNext + 1) % int(std::size(gUnanswered));
+}
+
 uint64_t FreeUnproven(int p, ShellState& state, const char* what) {
   const sockaddr_in* a = NetCommP::GetAddr(p);
-  if (a != nullptr) {
-    gUnanswered[gUnansweredNext] = {NetAddrIp(*a), NetAddrPort(*a), netTime};
-    gUnansweredNext = (gUnansweredNext + 1) % int(std::size(gUnanswered));
-  }
+  BarAddress(p);
+  gAdmissions = std::min(kAdmissionBurst, gAdmissions + 1.0f);
   JoinLine(VuvWarning::kWarning, a, "%s", what);
   uint64_t freed = uint64_t{1} << p;
   const int guest = NetGame::GetMyGuest(p);
@@ -262,6 +284,8 @@ void FreeSlot(int p, ShellState& state) {
 
 void ResetJoinBounds() {
   gJoinLines.Reset();
+  gAdmissions = kAdmissionBurst;
+  gAdmissionTime = netTime;
   for (Unanswered& u : gUnanswered) u = Unanswered{};
   gUnansweredNext = 0;
 }
@@ -287,6 +311,11 @@ void RefuseJoin(int source, uint32_t reason, const char* detail) {
   // The source's join slot is let go at once (with what else it queued), so that refused
   // senders do not hold the transport's join slots against the next joiner.
   NetCommP::FreeJoinSlot(source);
+}
+
+void LogSlot(int slot, const char* what) {
+  JoinLine(VuvWarning::kInform, NetCommP::GetAddr(slot), "in slot %d (%s) %s", slot, NetGame::GetPlayerName(slot),
+           what);
 }
 
 void LogFreed(int slot, const char* why) {
@@ -348,10 +377,19 @@ uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& s
                           : "as many admitted machines as may be have yet to answer";
     }
   }
+  if (reason == kJoinNone && !AdmissionDue()) {
+    if (makeRoom()) {
+      ChooseSlots(duringPlay, head.hasGuest, p, guestSlot);
+    } else {
+      reason = kJoinTryAgain;
+      detail = "admissions are paced (at most 2 a second after a burst)";
+    }
+  }
   if (reason != kJoinNone) {
     RefuseJoin(s, reason, detail);
     return reason;
   }
+  gAdmissions -= 1.0f;
   NetCommP::Connect(p, address);
   UpdateCurMaxPlayers(uint64_t{1} << p, true);
   if (head.hasGuest) {

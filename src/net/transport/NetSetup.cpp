@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <sys/random.h>
 
 #include "core/VekClock.h"
 #include "core/VekError.h"
@@ -342,6 +343,21 @@ uint32_t NetSetup::DrawRandom() {
   return (x2 & 0xFFFF0000u) | (x1 >> 16);
 }
 uint32_t& NetSetup::RandomState() { return gNetRandom; }
+
+uint32_t NetSetup::DrawKey() {
+  DrawRandom();
+  uint32_t key = 0;
+  for (int attempt = 0; key == 0 && attempt < 8; ++attempt) {
+    if (getrandom(&key, sizeof key, 0) != ssize_t(sizeof key)) {
+      // No system source (a kernel without the call): the clock's fine bits stirred into the
+      // generator are the best this machine has.
+      key = DrawRandom() ^ uint32_t(VekClock::Now() * 2654435761u);
+    }
+  }
+  if (key == 0) key = 1;
+  VekJournal::PassThrough(key);
+  return key;
+}
 
 void NetSetup::Create(bool endAutoNet) {
   // The clock seeds the session's draws (search nonces, session ids, keys): a replay takes

@@ -149,6 +149,13 @@ class NetSetup {
   // A value from two steps: (second step with its low 16 bits cleared) | (first step >> 16).
   static uint32_t DrawRandom();
   static uint32_t& RandomState();
+  // A player's scramble key: 32 bits from the system's random source (never 0, which would
+  // leave his packets unscrambled), passed through the frame journal so that a replay installs
+  // the recorded key. The lobby generator still takes its two steps, so the draws that follow
+  // (session ids, nonces) are those they always were. A key nobody can guess keeps a blind
+  // sender from passing his datagrams for a player's; it hides nothing from a machine that
+  // reads the lobby's updates, which carry it in clear.
+  static uint32_t DrawKey();
 
   // At every state entry: the generator is reseeded from the clock; with endAutoNet the
   // automatic session ends.

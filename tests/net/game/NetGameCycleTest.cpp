@@ -524,35 +524,46 @@ TEST_F(NetGameCycle, TheMainLoopPassStepsTheLinkMeasurement) {
   EXPECT_EQ(NetQOS::GetState(), NetQOS::kListen);
 }
 
-// A leave report says that the player's machine has left the mission: it stands for his quit
-// when every move packet that carried the quit bit was lost, and the host drops him 5 s after
-// his last packet, not 15, once his moves have stopped for a second after it. A report from a
-// slot that does not play changes nothing.
-TEST_F(NetGameCycle, ALeaveReportCountsAsThePlayersQuit) {
-  StartHost({3, 4});
-  LogCapture log;
-  SendFrom(3, kPktMoves, ScriptedPacket(3, 0));  // his last moves, just before his machine left
-  NetGame::ReceiveHost();
-  NetPktGroup leave;
-  leave.BeginWrite();
-  leave.WriteBits(0, 1);
-  SendFrom(3, kPktEndReport, netsession::Payload(leave));
-  NetGame::ReceiveHost();
-  EXPECT_TRUE(NetGame::ReadEndReport(netsession::Payload(leave), 7));
-  EXPECT_EQ(NetGame::GetPlayer(7)->mQuitRequested, 0);
-  Advance(5.2);
-  NetGame::ReceiveHost();
-  EXPECT_FALSE(NetGame::IsPlayingNext(3));
-  EXPECT_TRUE(NetGame::IsPlayingNext(4));
-  ASSERT_EQ(log.Count(), 1u);
-  EXPECT_NE(log.Entries()[0].line.find(") has quit; dropped at "), std::string::npos);
+// A leave report says that the player's machine has left the mission; it carries nothing of its
+// sender, so it counts only where his own keyed moves agree. After moves that said he quits, he
+// is dropped 5 s after his last packet; after moves that did not, the report changes nothing
+// and his silence is waited out (15 s). A report from a slot that does not play changes nothing.
+TEST_F(NetGameCycle, ALeaveReportCountsOnlyAfterHisOwnMovesSaidHeQuits) {
+  for (const bool quitBit : {true, false}) {
+    SCOPED_TRACE(quitBit ? "his last moves said he quits" : "his last moves did not say so");
+    StartHost({3, 4});
+    LogCapture log;
+    MovePacket last;
+    last.moves = {ScriptedMove(3, 0)};
+    last.quit = quitBit;
+    SendFrom(3, kPktMoves, last.Bytes());  // his last moves, just before his machine left
+    NetGame::ReceiveHost();
+    NetPktGroup leave;
+    leave.BeginWrite();
+    leave.WriteBits(0, 1);
+    SendFrom(3, kPktEndReport, netsession::Payload(leave));
+    NetGame::ReceiveHost();
+    EXPECT_TRUE(NetGame::ReadEndReport(netsession::Payload(leave), 7));
+    EXPECT_EQ(NetGame::GetPlayer(7)->mQuitRequested, 0);
+    Advance(5.2);
+    NetGame::ReceiveHost();
+    EXPECT_EQ(NetGame::IsPlayingNext(3), !quitBit);
+    EXPECT_TRUE(NetGame::IsPlayingNext(4));
+    Advance(10.0);
+    NetGame::ReceiveHost();
+    EXPECT_FALSE(NetGame::IsPlayingNext(3));
+    EXPECT_EQ(log.CountOf("player 3 (peer) has quit; dropped at "), quitBit ? 1 : 0);
+    EXPECT_EQ(log.CountOf("player 3 (peer) is silent; dropped at "), quitBit ? 0 : 1);
+    TearDown();
+    SetUp();
+  }
 }
 
-// The leave report is not scrambled: one forged from a playing player's address (nine bytes)
-// is outrun by his next move packet, and a later stall of 7 s, which alone drops nobody, does not
-// drop him. A report counts only while his moves have stopped after it: moves that come again
-// withdraw it. His machine's own leaving (moves stopped for good, its reports after them) still
-// drops him 5 s after his last packet.
+// The leave report is not scrambled: one forged from a playing player's address (nine bytes),
+// at any moment of a pause of his moves, or one every 0.25 s through it, does not drop him
+// before his silence would: a stall of 7 or 8 s, which alone drops nobody, does not. His
+// machine's own leaving (moves that said he quits, then its reports) drops him 5 s after his
+// last packet.
 TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
   const std::vector<uint8_t> report = {0x00, 0x00, 0x00, 0x00};  // the bit 0, in its word
   ASSERT_EQ(netsession::WireImage(kPktEndReport, 0, report, 0).size(), 9u);
@@ -568,8 +579,10 @@ TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
   const Case cases[] = {
       {"forged while he plays, then a stall of 7 s", 20, {{40, 180}}, false},
       {"forged in a stall of 2 s, then a stall of 7 s", 50, {{40, 80}, {100, 240}}, false},
-      {"his machine leaves: its moves stop and its report follows", 45, {{40, 240}}, true},
+      {"his machine leaves: its moves say he quits, stop, and its report follows", 45, {{40, 240}}, true},
+      {"forged 0.4 s into a stall of 8 s", 48, {{40, 200}}, false},
       {"forged 1.2 s into a stall of 8 s", 64, {{40, 200}}, false},
+      {"forged every 0.25 s through a stall of 8 s", -5, {{40, 200}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -577,10 +590,18 @@ TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
     LogCapture log;
     const int frames = c.stalls.back().to;
     for (int frame = 0; frame < frames; ++frame) {
-      if (frame == c.reportFrame) SendFrom(3, kPktEndReport, report);
+      if (frame == c.reportFrame || (c.reportFrame < 0 && frame % -c.reportFrame == 0)) {
+        SendFrom(3, kPktEndReport, report);
+      }
       bool stalled = false;
       for (const Stall& st : c.stalls) stalled = stalled || (frame >= st.from && frame < st.to);
-      if (!stalled) SendFrom(3, kPktMoves, ScriptedPacket(3, uint32_t(frame)));
+      if (!stalled) {
+        MovePacket moves;
+        moves.newest = uint32_t(frame);
+        moves.moves = {ScriptedMove(3, uint32_t(frame))};
+        moves.quit = c.dropped && frame >= 35;  // his machine's own quit, in its last moves
+        SendFrom(3, kPktMoves, moves.Bytes());
+      }
       SendFrom(4, kPktMoves, ScriptedPacket(4, uint32_t(frame)));
       HostFrame();
     }
@@ -593,9 +614,89 @@ TEST_F(NetGameCycle, OneForgedLeaveReportChangesNoPlayersStanding) {
   }
 }
 
-// A leave report counts as the player's quit once his moves have stopped for a second after it:
-// a host whose user quits may quit then, not before, and not when his moves came on within it.
-TEST_F(NetGameCycle, ALeaveReportCountsOnceHisMovesHaveStoppedForASecond) {
+// A player's silence is that of his new moves: replays of his own captured packets, which pass
+// the key's check, keep a gone machine in the game no longer than silence does. His move packets
+// replayed in a loop (their turns are behind his newest), or his mini moves (their group numbers
+// are), refresh nothing: he is dropped as silent 15 s after his last new packet.
+TEST_F(NetGameCycle, AReplayedMoveDoesNotRefreshAPlayersSilence) {
+  std::vector<uint8_t> mini;
+  {
+    NetPktGroup g;
+    g.BeginWrite();
+    g.WriteBits(1, 1);
+    for (int axis = 0; axis < 4; ++axis) g.WriteFixed(0.0f, -1.0f, 1.0f, 3);
+    mini = netsession::Payload(g);
+  }
+  for (const bool minis : {false, true}) {
+    SCOPED_TRACE(minis ? "mini moves" : "move packets");
+    StartHost({3, 4});
+    LogCapture log;
+    std::vector<std::vector<uint8_t>> captured;
+    for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s; his machine is gone after 1 s
+      if (frame < 20) {
+        const uint16_t id = mGroupIds[3]++;
+        captured.push_back(
+            netsession::WireImage(kPktMoves, id, minis ? mini : ScriptedPacket(3, frame), KeyOf(3)));
+        NetCommP::RecvBytes(captured.back(), PeerOf(3).Addr());
+      } else {
+        NetCommP::RecvBytes(captured[frame % captured.size()], PeerOf(3).Addr());
+      }
+      SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+      HostFrame();
+    }
+    EXPECT_FALSE(NetGame::IsPlayingNext(3));
+    EXPECT_TRUE(NetGame::IsPlayingNext(4));
+    EXPECT_EQ(log.CountOf("network: player 3 (peer) is silent; dropped at "), 1);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A machine that plays but confirms nothing (it sends a keyed mini move at rest every 0.5 s and
+// never acknowledges an update) holds no match end, and the host sends it no more than a few
+// times what it sends (a first allowance aside); the player who acknowledges is served in full.
+TEST_F(NetGameCycle, APlayerWhoConfirmsNothingHoldsNoEndAndCostsTheHostLittle) {
+  StartHost({3, 4});
+  // Both machines load: the host's load session ends, and both begin to play.
+  NetLobby::loadGame = NetLobby::LoadGame(true);
+  SendFrom(3, kPktLoadAck, {0x00, 0x00, 0x00, 0x00});
+  SendFrom(4, kPktLoadAck, {0x00, 0x00, 0x00, 0x00});
+  for (int i = 0; i < 20 && NetLobby::loadGame != nullptr; ++i) HostFrame();
+  ASSERT_EQ(NetLobby::loadGame, nullptr);
+  PeerOf(3).Drain();
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(1, 1);
+  for (int axis = 0; axis < 4; ++axis) g.WriteFixed(0.0f, -1.0f, 1.0f, 3);
+  const std::vector<uint8_t> mini = netsession::Payload(g);
+  constexpr uint32_t kRecordTurn = 1;
+  NetGame::SetFinalRecordSent(0, kRecordTurn);
+  NetGame::SetFinalRecordSent(1, kRecordTurn);
+  size_t fromFake = 0;
+  size_t toFake = 0;
+  for (uint32_t frame = 0; frame < 400; ++frame) {  // 20 s
+    if (frame % 10 == 0) {
+      fromFake += netsession::WireImage(kPktMoves, 0, mini, KeyOf(3)).size();
+      SendFrom(3, kPktMoves, mini);
+    }
+    MovePacket moves;
+    moves.newest = frame;
+    moves.ackedUpdate = frame >= 10 ? kRecordTurn : UINT32_MAX;
+    moves.moves = {ScriptedMove(4, frame)};
+    SendFrom(4, kPktMoves, moves.Bytes());
+    HostFrame();
+    for (const auto& image : PeerOf(3).Drain(0)) toFake += image.size();
+  }
+  for (const auto& image : PeerOf(3).Drain()) toFake += image.size();
+  EXPECT_TRUE(NetGame::IsPlayingNext(3));  // he is not silent
+  EXPECT_TRUE(NetGame::IsGameOver());
+  EXPECT_LE(toFake, 4096 + 4 * fromFake);
+  EXPECT_GT(toFake, 0u);
+}
+
+// A host whose user quits may quit once every player has quit: a leave report alone never says
+// so, whenever it comes (anybody may send one from his address); his own moves do.
+TEST_F(NetGameCycle, ALeaveReportAloneLetsNoHostQuit) {
   struct Case {
     const char* what;
     double wait;     // seconds after the report
@@ -604,7 +705,7 @@ TEST_F(NetGameCycle, ALeaveReportCountsOnceHisMovesHaveStoppedForASecond) {
   };
   const Case cases[] = {
       {"0.9 s after it", 0.9, false, false},
-      {"1.1 s after it", 1.1, false, true},
+      {"1.1 s after it", 1.1, false, false},
       {"1.1 s after it, his moves came again", 1.1, true, false},
   };
   static bool quitting = false;

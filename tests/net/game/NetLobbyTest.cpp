@@ -358,11 +358,14 @@ TEST_F(LobbyHost, ForgedAcknowledgementsKeepNoOneInPlayAndCostLessThanTheyBring)
     NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
     LogCapture log;
     const auto from = [](uint32_t f) { return NetMakeAddr(0x7F000300u + f, uint16_t(5100 + f)); };
-    for (uint32_t f = 0; f < kForgers; ++f) {
-      NetCommP::RecvBytes(Image(kPktJoin, mNextId++, JoinPayload(2, kPassword, false, "f"), 0), from(f));
+    // Admissions are paced: the forgers ask again until each has a slot.
+    for (int round = 0; round < 20 && __builtin_popcountll(netlobby::ConnectedMask()) < int(kForgers) + 1; ++round) {
+      for (uint32_t f = 0; f < kForgers; ++f) {
+        NetCommP::RecvBytes(Image(kPktJoin, mNextId++, JoinPayload(2, kPassword, false, "f"), 0), from(f));
+      }
+      Advance(0.3);
+      post->Update();
     }
-    Advance(0.3);
-    post->Update();
     ASSERT_EQ(__builtin_popcountll(netlobby::ConnectedMask()), int(kForgers) + 1);
     uint32_t in0 = 0, out0 = 0;
     NetComm::GetBytes(in0, out0);
@@ -380,9 +383,21 @@ TEST_F(LobbyHost, ForgedAcknowledgementsKeepNoOneInPlayAndCostLessThanTheyBring)
     NetComm::GetBytes(in1, out1);
     EXPECT_EQ(playing, 0u);
     EXPECT_LT(out1 - out0, in1 - in0);
-    if (c.loadAcks) {
-      EXPECT_EQ(netlobby::ConnectedMask(), 1u);
+    if (!c.loadAcks) {
+      // Launch acknowledgements alone hold a slot as long as a load may take, no longer; then
+      // the slot is free and its address barred.
+      for (int tick = 0; tick < 510; ++tick) {
+        for (uint32_t f = 0; f < kForgers; ++f) {
+          NetCommP::RecvBytes(Image(kPktLaunchAck, mNextId++, {0, 0, 0, 0}, 0), from(f));
+        }
+        Advance(0.1);
+        post->Update();
+      }
+      NetCommP::RecvBytes(Image(kPktJoin, mNextId++, JoinPayload(2, kPassword, false, "f"), 0), from(0));
+      Advance(0.3);
+      post->Update();
     }
+    EXPECT_EQ(netlobby::ConnectedMask(), 1u);
     delete post;
     for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
     netlobby::ResetJoinBounds();
@@ -587,6 +602,40 @@ TEST_F(LobbyHost, MovesJoinPlayersAndAtMostFourUpdatesGoOutPerStep) {
   EXPECT_EQ(updates, 6);
 }
 
+// A key is 32 bits of the system's random source with none forced: keys that differ in any bit
+// scramble differently, so a blind sender has 2^32 keys to try, not a few thousand.
+TEST_F(LobbyHost, KeysHaveNoForcedBitsAndKeysDifferingInAnyBitScrambleDifferently) {
+  std::vector<std::unique_ptr<Peer>> peers;
+  uint32_t all = ~0u;
+  for (int i = 0; i < 6; ++i) {
+    Advance(0.2);
+    peers.push_back(std::make_unique<Peer>());
+    const int slot = Admit(*peers.back());
+    ASSERT_GE(slot, 1);
+    all &= NetGame::GetKey(slot);
+  }
+  // Once a fixed mask of 17 bits was ORed into every key: six keys all held it.
+  EXPECT_NE(all & 0x5A17C3E9u, 0x5A17C3E9u);
+
+  Peer forger;
+  const int slot = Admit(forger);
+  ASSERT_GE(slot, 1);
+  const uint32_t real = NetGame::GetKey(slot);
+  for (const uint32_t bit : {0x00000001u, 0x00000008u, 0x40000000u, 0x00010000u}) {
+    // The key a machine holding the real key with this one bit changed scrambles with.
+    NetGameP::SetKey(slot, real ^ bit);
+    const uint32_t other = NetGame::GetKey(slot);
+    NetGameP::SetKey(slot, real);
+    EXPECT_NE(other, NetGame::GetKey(slot)) << std::hex << bit;
+    SendAs(forger, kPktShellMove, MovePayload("forged", false, 1, {slot}), other);
+    Step();
+    EXPECT_STRNE(mHost->GetPlayerName(slot), "forged") << std::hex << bit;
+  }
+  SendAs(forger, kPktShellMove, MovePayload("real", false, 1, {slot}), real);
+  Step();
+  EXPECT_STREQ(mHost->GetPlayerName(slot), "real");
+}
+
 TEST_F(LobbyHost, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterLeaving) {
   Peer quiet, leaving;
   const int q = Admit(quiet);
@@ -604,13 +653,29 @@ TEST_F(LobbyHost, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterLeaving) 
   EXPECT_TRUE(NetComm::IsConnected(q));
   Step(1.0);
   EXPECT_FALSE(NetComm::IsConnected(q));
-  EXPECT_EQ(NetGame::GetKey(q), 0u | NetGame::kKeyMask);
+  EXPECT_EQ(NetGame::GetKey(q), 0u);
   // Each freeing is logged with the slot's address (a leaving player's name is emptied first).
   EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:" + std::to_string(leaving.Port()) + " in slot " +
                         std::to_string(l) + " () is freed: silent for 5 s after it left"),
             1);
   EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:" + std::to_string(quiet.Port()) + " in slot " +
                         std::to_string(q) + " (q) is freed: silent for 15 s"),
+            1);
+}
+
+// A player's machine that says it leaves is named in the host's log at once, with whether this
+// host voted it out: a machine that took a forged boot leaves a line that says so.
+TEST_F(LobbyHost, AMachineThatSaysItLeavesIsLoggedWithWhetherThisHostVotedItOut) {
+  Peer a;
+  const int slot = Admit(a);
+  ASSERT_GE(slot, 1);
+  SendAs(a, kPktShellMove, MovePayload("a", false, 1, {slot}), NetGame::GetKey(slot));
+  Step();
+  LogCapture log;
+  SendAs(a, kPktShellMove, MovePayload("a", true, 2, {slot}), NetGame::GetKey(slot));
+  Step();
+  EXPECT_EQ(log.CountOf("in slot " + std::to_string(slot) +
+                        " (a) leaves: its player's choice, or an update this host did not send voted it out"),
             1);
 }
 
@@ -927,13 +992,16 @@ class LobbyJoin : public LobbyFixture {
   }
   void TearDown() override {
     NetLobby::joinGame = nullptr;
+    // A join that failed gives the session list its browser back as it goes.
+    delete mJoin;
+    mJoin = nullptr;
     delete NetLobby::findGame;
     NetLobby::findGame = nullptr;
     LobbyFixture::TearDown();
   }
   // The host's ShellUpdate assigning slot 3 with a key (no other player), with the leave pair.
   std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false,
-                              uint32_t key = kSlotKey, uint32_t slot = 3) {
+                              uint32_t key = kSlotKey, uint32_t slot = 3, bool campaign = false) {
     Bits b;
     b.N(slot, 6).N(0, 1).PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
     b.N(leavePair, 1);
@@ -944,6 +1012,7 @@ class LobbyJoin : public LobbyFixture {
       if (p == slot) b.N(10, 10).N(64, 12).N(64, 12).N(1, 1).Str("me").N(1, 1).N(1, 1).Msb32(0).PublicAddr(1, 2);
     }
     b.N(0, 1).N(0, 21).N(key, 32).Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(0, 32).N(20, 10);
+    if (campaign) b.N(0xA5, 8);  // the campaign's state block, under metagame rules
     return b.Bytes();
   }
   static constexpr uint32_t kSlotKey = 0x1234u;
@@ -991,16 +1060,92 @@ TEST_F(LobbyJoin, NoOneForgedReplyOrLobbyUpdateEndsTheJoin) {
     TearDown();
     SetUp();
   }
-  // The host's refusal answers the Join that follows it too: the join fails with its reason.
+  // The host's refusal answers the Join that follows it a second later too: the join fails with its reason.
   Step();
   mHostPeer.Drain(0);  // what the cases' joins sent
-  for (int i = 0; i < 10 && !mJoin->IsFailed(); ++i) {
+  for (int i = 0; i < 30 && !mJoin->IsFailed(); ++i) {
     if (Count(Sent(mHostPeer), kPktJoin) > 0) SendAs(mHostPeer, kPktJoinReply, {kJoinPassword, 0, 0, 0});
     Step();
   }
   EXPECT_TRUE(mJoin->IsFailed());
   EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinPassword));
   NetSetup::ClearGameError();
+}
+
+// Refusals forged from the host's address every 20 ms end no join that the host admits (it
+// admits on its 0.2 s step, after the first forgeries): the Join that must be refused again goes
+// a second after the first refusal. A join the host itself refuses fails with its reason, and
+// leaves the session list its browser, so that the next join goes out and is admitted.
+TEST_F(LobbyJoin, ForgedRefusalsEndNoJoinAndARefusedJoinLeavesTheListToJoinAgain) {
+  Step();  // connected: the first Join goes
+  for (int i = 0; i < 15; ++i) {
+    for (int k = 0; k < 5; ++k) SendAs(mHostPeer, kPktJoinReply, {kJoinFull, 0, 0, 0});
+    if (i == 2) SendAs(mHostPeer, kPktShellUpdate, Update());
+    Step();
+  }
+  EXPECT_FALSE(mJoin->IsFailed());
+  EXPECT_EQ(NetComm::GetLocalIndex(0), 3);
+  NetSetup::ClearGameError();
+  TearDown();
+  SetUp();
+
+  Step();
+  for (int i = 0; i < 30 && !mJoin->IsFailed(); ++i) {
+    if (Count(Sent(mHostPeer), kPktJoin) > 0) SendAs(mHostPeer, kPktJoinReply, {kJoinPassword, 0, 0, 0});
+    Step();
+  }
+  ASSERT_TRUE(mJoin->IsFailed());
+  EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinPassword));
+  // The shell closes the failed join as the player's cancel does.
+  mJoin->Cancel();
+  for (int i = 0; i < 5 && !mJoin->IsCancelled(); ++i) Step();
+  NetLobby::joinGame = nullptr;
+  delete mJoin;
+  mJoin = nullptr;
+  NetSetup::ClearGameError();
+  ASSERT_NE(NetLobby::findGame, nullptr);
+  ASSERT_EQ(NetLobby::findGame->GetGameCount(), 1);
+  NetLobby::findGame->SelectFirst();
+  mJoin = NetLobby::JoinGame(NetLobby::findGame);
+  NetLobby::joinGame = mJoin;
+  mHostPeer.Drain(0);
+  Step();
+  Step();
+  EXPECT_GT(Count(Sent(mHostPeer), kPktJoin), 0);
+  SendAs(mHostPeer, kPktShellUpdate, Update());
+  Step();
+  EXPECT_FALSE(mJoin->IsFailed());
+  EXPECT_EQ(NetComm::GetLocalIndex(0), 3);
+}
+
+// Under metagame rules a lobby update ends with the campaign's state, whose reader applies it.
+// An update forged with the host's address once this machine is admitted (another key) is
+// dropped before that block is read: the campaign stays as the host's own update left it.
+int gCampaignReads = 0;
+TEST_F(LobbyJoin, AForgedLobbyUpdateLeavesTheCampaignStateAlone) {
+  gCampaignReads = 0;
+  gNetLobbyHooks.metagameRules = [] { return true; };
+  gNetLobbyHooks.writeMetagameState = [](NetPktGroup& g) { g.WriteBits(0xA5, 8); };
+  gNetLobbyHooks.readMetagameState = [](NetPktGroup& g) {
+    ++gCampaignReads;
+    return g.ReadBits(8) == 0xA5 && !g.Failed();
+  };
+  gNetLobbyHooks.writeMetagameVotes = [](NetPktGroup&) {};
+  gNetLobbyHooks.readMetagameVotes = [](NetPktGroup&, int) { return true; };
+  gNetLobbyHooks.loadMetagameVoteTallies = [] { return true; };
+  Step();  // connected
+  SendAs(mHostPeer, kPktShellUpdate, Update(false, false, false, kSlotKey, 3, true));
+  Step();
+  ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+  EXPECT_EQ(gCampaignReads, 1);
+  SendAs(mHostPeer, kPktShellUpdate, Update(false, false, false, 0x9999u, 3, true));
+  Step();
+  EXPECT_EQ(gCampaignReads, 1);
+  EXPECT_FALSE(mJoin->IsFailed());
+  SendAs(mHostPeer, kPktShellUpdate, Update(false, false, false, kSlotKey, 3, true));
+  Step();
+  EXPECT_EQ(gCampaignReads, 2);
+  gNetLobbyHooks = {};
 }
 
 // A joining lobby's step leaves its markers with the network time in the full value stream,
@@ -1074,10 +1219,26 @@ TEST_F(LobbyJoin, ABootFailsTheJoinWithReasonFive) {
   SendAs(mHostPeer, kPktShellUpdate, Update());  // the admission
   Step();
   EXPECT_FALSE(mJoin->IsFailed());
+  mHostPeer.Drain(0);
+  LogCapture log;
   SendAs(mHostPeer, kPktShellUpdate, Update(true));
   Step();
   EXPECT_TRUE(mJoin->IsFailed());
   EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinBooted));
+  // It says why in its log, and tells the host that it leaves (a ShellMove with the leave bit,
+  // after the name and two flags).
+  EXPECT_EQ(log.CountOf("network: the host's lobby update votes this machine out of the session; it leaves"), 1);
+  int leaving = 0;
+  for (const Got& g : Sent(mHostPeer, kSlotKey)) {
+    if (g.kind != kPktShellMove) continue;
+    NetPktGroup m(g.payload);
+    m.BeginRead();
+    char name[64];
+    NetCodecs::ReadString(m, name, sizeof name);
+    m.ReadBits(2);
+    leaving += m.ReadBits(1) == 1 && !m.Failed() ? 1 : 0;
+  }
+  EXPECT_GE(leaving, 1);
   const char* key = nullptr;
   int level = 0;
   EXPECT_TRUE(NetSetup::GetGameError(key, level));
@@ -1289,6 +1450,39 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
 // (his machine's mini moves until its first update). One that does not carry his key (forged
 // with the old key, another slot's, or none), or an acknowledgement of a machine the session
 // never admitted, puts no one into play; his slot is free five seconds after the Load.
+// A host held at its mission's end has not started the rotation's next mission: a machine that
+// has loaded that mission already gets no Load (it would start playing a mission the host has
+// not started); once the host's mission is no longer over, its acknowledgement is answered.
+TEST_F(LobbyHost, AHostHeldAtItsEndSendsNoLoadForTheNextMission) {
+  Peer a;
+  const int slot = Admit(a);
+  ASSERT_GE(slot, 1);
+  delete mHost;
+  mHost = nullptr;
+  hostPlayingMask = 1;
+  hostNextPlayingMask = 1;
+  static bool over = true;
+  over = true;
+  NetGame::sFrameHooks.isGameOver = [] { return over; };
+  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  const uint32_t key = NetGame::GetKey(slot);
+  a.Drain(0);
+  for (int i = 0; i < 3; ++i) {
+    SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+    Advance(0.3);
+    post->Update();
+  }
+  EXPECT_EQ(Count(Sent(a, key), kPktLoad), 0);
+  over = false;
+  SendAs(a, kPktLoadAck, {0, 0, 0, 0});
+  Advance(0.3);
+  post->Update();
+  EXPECT_EQ(Count(Sent(a, key), kPktLoad), 1);
+  NetGame::sFrameHooks.isGameOver = nullptr;
+  delete post;
+  for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
+}
+
 TEST_F(LobbyHost, APlayerWhoLoadedTheNextMissionPlaysOnceAKeyedPacketFollowsHisLoad) {
   struct Case {
     const char* what;

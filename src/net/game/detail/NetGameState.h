@@ -101,6 +101,12 @@ bool ReadChatBlock(NetPktGroup& group);
 void NoteUpdateSent(int slot, uint32_t turn);
 // The cycle's records forgotten (a session's start).
 void ResetCycle();
+// A player's silence counts again from now, and the newest move taken from him is forgotten:
+// his machine has just begun to play (it sent only acknowledgements while it loaded).
+void RestartSilence(int slot);
+// Whether a player has acknowledged an update since he began to play on this primary host (true
+// for players who began otherwise): one who has not holds no match end.
+bool HasConfirmed(int slot);
 // Neither end-of-game record sent nor received (a session's start).
 void ResetFinalRecords();
 // The game messages' once-a-session warnings may be given again (a session's start).

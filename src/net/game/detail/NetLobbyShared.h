@@ -29,6 +29,9 @@ uint64_t FreeUnanswered(ShellState& state);
 // `what` (after "a join from ADDRESS ") and bars its address as FreeUnanswered does. Returns the
 // slots freed.
 uint64_t FreeUnproven(int slot, ShellState& state, const char* what);
+// The address of the machine in the slot is not admitted again for a while, as one that never
+// answered its admission (a machine dropped for not confirming what it was sent).
+void BarAddress(int slot);
 
 void SendJoinReply(int dest, uint32_t reason);
 // The join lines of the current second and the addresses that never answered forgotten (a
@@ -41,6 +44,8 @@ void RefuseJoin(int source, uint32_t reason, const char* detail);
 // The log line of a slot freed (for silence, a boot), with its address, under the join lines'
 // budget; before FreeSlot, which forgets the address.
 void LogFreed(int slot, const char* why);
+// Logs what the machine in a slot did, as a join line: "in slot N (name) <what>".
+void LogSlot(int slot, const char* what);
 // The log line of RefuseJoin alone (a refusal that gets no reply).
 void LogRefusal(int source, uint32_t reason, const char* detail);
 
