@@ -17,6 +17,8 @@
 #include "vehicle/VehiclePools.h"
 #include "vehicle/detail/VehicleRules.h"
 #include "view/FirstPerson.h"
+#include "view/FirstPersonHooks.h"
+#include "view/Tracker.h"
 #include "weapon/Aimer.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/Weapon.h"
@@ -173,8 +175,10 @@ bool EntityDroid::Update(float dt) {
   Weapon* primary = Primary();
   const int player = GetPlayerIndex();
   if (player >= 0) {
-    if (GameHooks::LocalTurn() && GetTracker() && Pressed(*this, entity_detail::kViewButton)) {
-      SetFirstPersonView(player, !FirstPersonTest());
+    // The tracker keeps the player's wish, so that a second press finds it and switches back.
+    if (FirstPersonHooks::Enabled() && GameHooks::LocalTurn() && GetTracker() &&
+        Pressed(*this, entity_detail::kViewButton)) {
+      Tracker::SetFirstPersonView(player, !FirstPersonTest());
     }
     if (!primary || primary->GetClass()->zoomLevels[1] <= 1.0f) {
       zoomed = false;

@@ -20,6 +20,7 @@
 #include "render/VuvAnimation.h"
 #include "vehicle/VehiclePools.h"
 #include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 
@@ -420,7 +421,7 @@ void EntityGorvak::UpdatePlayer(float dt) {
   const int player = GetPlayerIndex();
   if (player < 0 || !IsAlive()) return;
   if (GameHooks::LocalTurn() && GetTracker() && Pressed(*this, entity_detail::kViewButton)) {
-    SetFirstPersonView(player, !EffectiveFirstPerson());
+    Tracker::SetFirstPersonView(player, !EffectiveFirstPerson());
   }
   if (mState == kFolding || mState == kRolled) {
     zoomed = false;
@@ -430,12 +431,12 @@ void EntityGorvak::UpdatePlayer(float dt) {
     if (primary->GetClass()->zoomRate != 0.0f) primary->UpdateZoom(dt, GetAxis(kAxisThrust));
   }
   if (mFirstPersonSuspended && mState == kIdle && GetTracker()) {
-    SetFirstPersonView(player, !EffectiveFirstPerson());
+    Tracker::SetFirstPersonView(player, !EffectiveFirstPerson());
     mFirstPersonSuspended = false;
   }
   if (GetTracker() && EffectiveFirstPerson()) {
     if (mState == kFolding || mState == kRolled) {
-      SetFirstPersonView(player, false);
+      Tracker::SetFirstPersonView(player, false);
       mFirstPersonSuspended = true;
     }
     const int view = LocalFirstPersonView();

@@ -31,6 +31,7 @@
 #include "support/ArenaHeap.h"
 #include "support/NetRecordImage.h"
 #include "support/TestGameObject.h"
+#include "view/Tracker.h"
 #include "vehicle/VehiclePools.h"
 #include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "tests/vehicle/VehicleTestFloor.h"
@@ -444,6 +445,24 @@ TEST_F(VehicleDroid, ZoomRateTakesTheThrust) {
   type->mWeapons.weaponClass[0] = nullptr;
   type->mWeapons.numWeapons = 0;
   droids.clear();
+}
+
+// The view control of a player's droid switches his camera's first person on, and a second
+// press back off: the player's tracker keeps the wish.
+TEST_F(VehicleDroid, ViewControlSwitchesTheTrackersFirstPerson) {
+  Tracker::Cleanup();
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f}, gMatrixIdentity, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->GetTracker(), nullptr);
+  for (bool expected : {true, false, true}) {
+    d->GetButton(7).counter = 1;  // view
+    d->Update(kDroidTurn);
+    EXPECT_EQ(Tracker::GetTracker(0)->IsFirstPerson(), expected);
+    EXPECT_EQ(d->IsFirstPersonView(), expected);
+  }
+  d->ReleaseController();
+  droids.clear();
+  Tracker::Cleanup();
 }
 
 // The droid's record: team 5 and perceived team 6 arrive whole in their 3 bits, the copy's task

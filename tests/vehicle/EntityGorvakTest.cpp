@@ -54,6 +54,7 @@
 #include "tests/entity/TestWeapon.h"
 #include "vehicle/VehiclePools.h"
 #include "tests/vehicle/VehicleTestFloor.h"
+#include "view/Tracker.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponShield.h"
@@ -446,6 +447,37 @@ TEST_F(VehicleGorvak, WeaponChangeRefusedAloudForTheLocalViewOnly) {
   }
   GameSound::sPlayObserver = nullptr;
   WeaponClass::sWeaponChangeUnableSound = GameSound{};
+}
+
+// The view control of a player's Gorvak reaches his tracker; folding suspends the first
+// person, and standing idle again gives it back.
+TEST_F(VehicleGorvak, ViewControlAndFoldingReachTheTracker) {
+  Tracker::Cleanup();
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  desc.matrix.SetTranslation({0.0f, 0.05f, 0.0f});
+  desc.playerIndex = 0;
+  auto* g = static_cast<EntityGorvak*>(type->Build(desc));
+  ASSERT_NE(g, nullptr);
+  units.emplace_back(g);
+  g->Init();
+  ASSERT_NE(g->GetTracker(), nullptr);
+  const Tracker* tracker = Tracker::GetTracker(0);
+  g->GetButton(7).counter = 1;  // view
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  EXPECT_TRUE(tracker->IsFirstPerson());
+  g->GetButton(7).counter = 0;
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  EXPECT_FALSE(tracker->IsFirstPerson());
+  ASSERT_TRUE(g->SetState(EntityGorvak::kIdle));
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  EXPECT_TRUE(tracker->IsFirstPerson());
+  g->GetButton(7).counter = 1;
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  EXPECT_FALSE(tracker->IsFirstPerson());
+  units.clear();
+  Tracker::Cleanup();
 }
 
 // The AI debug ring of a Gorvak near the first view.
