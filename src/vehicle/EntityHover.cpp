@@ -549,7 +549,8 @@ void EntityHover::ApplyCollisionImpact(float vn, const VekVector3& n, CollisionO
   }
   PlayImpactEffects(at, mVelocity);
   mEngine.Collision(&c.mVehicleEngineClass, at, mVelocity);
-  ApplyDamage(desc, n, at, -1, 0xffffffffu);
+  // A ram has no place of its own: no damage arrow for the driver, no source for the AI.
+  Damageable::ApplyDamage(desc, 0xffffffffu);
 }
 
 void EntityHover::UpdateColliderBody(int i, float dt) {

@@ -17,6 +17,7 @@
 #include "tools/sound/StreamWriter.h"
 #include "render/VuvDebug.h"
 #include "ai/AIUtil.h"
+#include "ai/UnitController.h"
 #include "tools/anim/AnimLevelItems.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
@@ -43,6 +44,7 @@
 #include "support/FollowedUnit.h"
 #include "support/TestGameObject.h"
 #include "net/transport/NetPktGroup.h"
+#include "rules/Character.h"
 #include "rules/TeamManager.h"
 #include "rules/VehicleSpawn.h"
 #include "vehicle/EntityCarrier.h"
@@ -667,6 +669,32 @@ TEST_F(VehicleFlyer, CollisionResponse) {
     f->CollisionCallback(Contact(n), c.other, nullptr);
     EXPECT_NEAR(DotProduct(f->GetVelocity(), n), c.after * 4.0f, 1e-5f);
   }
+}
+
+// An enemy's ram tells the rammed flyer's AI who hit it, as a blow without a place: no shot
+// from a source under the flyer.
+TEST_F(VehicleFlyer, ARamTellsTheAIOfTheRammerWithoutAPlace) {
+  type->SetProperty(0x19971f1b, "100");  // MaxHealth
+  TeamManager::Init();
+  EntityFlyer* rammed = Flying({0.0f, 50.0f, 0.0f});
+  EntityFlyer* rammer = Flying({0.0f, 50.0f, 8.0f});
+  rammed->SetTeam(2);
+  rammer->SetTeam(1);
+  Character pilot;
+  pilot.Init(1, "rammer", -1);
+  rammer->SetCharacter(&pilot);
+  UnitController listener(rammed);
+  rammed->AddController(&listener, false);
+  rammed->SetFlightState(EntityFlyer::kFlying);
+  rammed->SetVelocity({0.0f, 0.0f, 10.0f});
+  rammer->SetVelocity({0.0f, 0.0f, 0.0f});
+  rammed->CollisionCallback(Contact({0.0f, 0.0f, -1.0f}), rammer, nullptr);
+  EXPECT_LT(rammed->GetCurHealth(), 100.0f);
+  EXPECT_TRUE(listener.IsDamaged());
+  EXPECT_EQ(listener.GetDamageOwner(), &pilot);
+  EXPECT_FALSE(listener.IsShot());
+  rammed->AddController(nullptr, false);
+  rammer->SetCharacter(nullptr);
 }
 
 // The first view shakes with the flyer it shows: a nose turn by 0.8 s over 0.7 s (a hard one,

@@ -787,6 +787,25 @@ TEST_F(VehicleHover, DamageArrowsOfALocalDriver) {
   GameHooks::Reset();
 }
 
+// A ram has no place: the local driver's hover takes the impact damage without a damage arrow.
+TEST_F(VehicleHover, ARamShowsNoDamageArrow) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  static int arrows = 0;
+  arrows = 0;
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::damageArrow = [](int, const VekVector3&) { ++arrows; };
+  EntityDesc desc;
+  desc.playerIndex = 0;
+  desc.matrix.SetTranslation({0.0f, 1.5f, 0.0f});
+  auto* h = static_cast<EntityHover*>(type->Build(desc));
+  ASSERT_NE(h, nullptr);
+  hovers.emplace_back(h);
+  h->ApplyCollisionImpact(-10.0f, {0.0f, 0.0f, -1.0f}, floor.object.get());
+  EXPECT_FLOAT_EQ(h->GetCurHealth(), 93.75f);
+  EXPECT_EQ(arrows, 0);
+  GameHooks::Reset();
+}
+
 // The developer's profiler counts one "EntityHover" per turn's update.
 TEST_F(VehicleHover, ProfilerTimesTheUpdate) {
   const PerformanceTimer* update = PerformanceTimer::Find("EntityHover");
