@@ -204,7 +204,7 @@ bool EntityDroid::Update(float dt) {
   VekMath::SinCos(&sp, &cp, mAimPitch);
   mLookDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, sp, cp});
   mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, c.mCameraTrack, GetMatrix(), mLookDirection, mEyePoint,
-                                           primary, mSeats.aimers, VehicleSeats::kSections);
+                                           primary, mSeats.aimers, VehicleSeats::kSections, false);
   mGroundContact = 0.0f;
   const VekVector3& at = GetMatrix().GetTranslation();
   mLoopSoundHandle1.Update(at, mVelocity);

@@ -228,5 +228,5 @@ bool EntityFlyer::PostCollisionUpdate(float dt) {
 void EntityFlyer::FindAimPoint() {
   mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, mFlyerClass->mCameraTrack, GetMatrix(),
                                            mLookDirection, mEyePoint, GetWeaponPtr(GetWeaponIndex(0)),
-                                           mSeats.aimers, kSections);
+                                           mSeats.aimers, kSections, false);
 }

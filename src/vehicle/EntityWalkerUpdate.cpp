@@ -287,7 +287,7 @@ bool EntityWalker::PostCollisionUpdate(float dt) {
   mEyePoint = mWalkerClass->mCameraTrack.CalcEyePoint(GetMatrix());
   mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, mWalkerClass->mCameraTrack, GetMatrix(),
                                            mLookDirection, mEyePoint, GetWeaponPtr(GetWeaponIndex(0)),
-                                           mSeats.aimers, VehicleSeats::kSections);
+                                           mSeats.aimers, VehicleSeats::kSections, true);
   if (Controllable* pilot = GetPilot()) {
     mWalkerClass->mControllableClass.UpdatePilotAnimation(pilot, &mPose, GetMatrix(), mVelocity, dt, -1.0f, -1.0f,
                                                           -1.0f);
