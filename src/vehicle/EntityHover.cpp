@@ -104,10 +104,11 @@ void EntityHover::OwnPoseJoints() {
   }
 }
 
-void EntityHover::PoseSteering(float steerFrame, float driveFrame, float driveBlend) {
+void EntityHover::PoseSteering(float steerFrame, float driveFrame, float driveBlend, bool basePose) {
   mDynPose.SetFrameNumFloat(steerFrame);
   mDynPose.Update(0.0f);
-  mStaticPose.Set(mDynPose, false);  // joints the clip lacks keep their value
+  // Joints the clip lacks keep their value, or take the skeleton's base pose with basePose.
+  mStaticPose.Set(mDynPose, basePose);
   if (driveBlend > 0.0f) {
     mDynPose.SetFrameNumFloat(driveFrame);
     mDynPose.Update(0.0f);
