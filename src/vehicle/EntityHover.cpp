@@ -138,8 +138,9 @@ void EntityHover::SetupController() {
 }
 
 EntityHover::~EntityHover() {
-  // The wake follows a point of this vehicle: it stops following before the point goes.
-  if (SKEffectObject* wake = mWaterEffect.Get()) wake->StopAndFinish();
+  // The wake follows a point of this vehicle: switched off, it follows no more before the point
+  // goes (an emitter still showing particles lets them run out).
+  if (SKEffectObject* wake = mWaterEffect.Get()) wake->DeactivateEffect();
   GameHooks::NetDestroyed(this);
   DeactivatePhysics();
   mDynPose.Close();

@@ -1377,6 +1377,18 @@ TEST_F(VehicleHover, WaterWakeFollowsTheSurface) {
   EXPECT_NE(wake.GetBuilt(0)->GetFlags() & SKEffectObject::kFinishing, 0u);
   EXPECT_EQ(wake.GetBuiltCount(), 1);
   hovers.clear();
+  // A hover that goes with its wake still live switches the wake off.
+  LoadWater(WaterPlane(0.5f));
+  h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  h->Update(kTurn);
+  ASSERT_EQ(wake.GetBuiltCount(), 2);
+  const RecordingEffectObject* live = wake.GetBuilt(1);
+  ASSERT_TRUE(live->IsThreadActive());
+  hovers.clear();
+  EXPECT_FALSE(live->IsThreadActive());
+  EXPECT_EQ(live->GetFlags() & SKEffectObject::kFinishing, 0u);
+  UnloadWater();
   SKEffect::s_EffectClasses.Remove(VekHash("wake").Get());
 }
 
