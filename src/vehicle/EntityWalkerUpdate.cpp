@@ -42,7 +42,7 @@ namespace {
 // The walker's update, in the developer's frame profiler.
 PerformanceTimer gWalkerUpdateTimer("EntityWalker", 0, -1.0f, VuvColor::BLACK);
 
-constexpr int kViewObjectVehicle = 3;
+constexpr int kViewObjectCockpit = 1;  // a cockpit seen from inside (the hover has its own kind)
 constexpr float kProbeFactor = 0.85f;      // of the ground probe height, for the feelers
 constexpr float kManyPairsProbe = 1.3f;    // the feelers' height with more than one leg pair
 constexpr float kFeelerAhead = 0.8f;
@@ -232,7 +232,7 @@ void EntityWalker::UpdatePlayer() {
   if (!IsFirstPersonView()) return;
   const int view = LocalFirstPersonView();
   if (view >= 0) {
-    FirstPerson::Update(static_cast<unsigned int>(view), kViewObjectVehicle, mWalkerClass->mFirstPersonGeometry,
+    FirstPerson::Update(static_cast<unsigned int>(view), kViewObjectCockpit, mWalkerClass->mFirstPersonGeometry,
                         this, nullptr);
   }
   mWalkerClass->mCockpitSound.Play(nullptr, nullptr, false, true);

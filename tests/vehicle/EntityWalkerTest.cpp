@@ -62,6 +62,8 @@
 #include "vehicle/WalkerAnimation.h"
 #include "vehicle/WalkerLegPair.h"
 #include "view/CameraManager.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "weapon/ExplosionClass.h"
 #include "support/WaterFile.h"
 #include "world/VuvWater.h"
@@ -779,6 +781,30 @@ TEST_F(VehicleWalker, FirstPersonCameraBobsWithTheCameraBone) {
   joint.SetTranslation(joint.GetTranslation() + VekVector3{0.0f, 0.1f, 0.0f});
   followed.SetupCameraTrackMatrix(out, kWalkerTurn);
   EXPECT_NEAR(out.GetTranslation().y - eye.y, 0.2f, 1e-5f);
+}
+
+// A player driving in first person sees the walker's cockpit as a cockpit, not as a hover's.
+TEST_F(VehicleWalker, FirstPersonPilotSeesTheCockpit) {
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  Character player;
+  player.Init(1, "driver", 0);
+  WalkerMusicDriver driver(0);
+  driver.SetCharacter(&player);
+  w->SetPilot(&driver);
+  ASSERT_NE(w->GetTracker(), nullptr);
+  Tracker::SetFirstPersonView(0, true);
+  ASSERT_TRUE(w->IsFirstPersonView());
+  w->Update(kWalkerTurn);
+  EXPECT_EQ(FirstPerson::GetViewKind(0), FirstPerson::kCockpit);
+  w->SetPilot(nullptr);
+  walkers.clear();
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  GameHooks::Reset();
 }
 
 // On a slope whose body pitch passes 0.25 the walker walks downhill with no input: forward
