@@ -298,10 +298,11 @@ bool EntityWalker::PostCollisionUpdate(float dt) {
   // stretched along the sunlight when the walker casts a stencil shadow.
   const bool place = Smooth(dt);
   const VekMatrix& smoothed = GetSmoothedMatrix();
-  if (RecordsTurns()) {
-    // The blends' turn states are recorded every turn: drawing never poses past them.
+  if (place && RecordsTurns()) {
+    // The blends' turn states go with the matrix of the same turn, so that drawing blends the
+    // clip frames and the place over the same span.
     const int slot = GetInterpolationSlot();
-    if (place) gameObjectInterpolator.SetNext(slot, &smoothed);
+    gameObjectInterpolator.SetNext(slot, &smoothed);
     WalkerBlend* blend = mMotion.GetBlend();
     WalkerLegPair* pair0 = mMotion.GetLegPair(0);
     WalkerLegPair* pair1 = mMotion.GetLegPair(1);
