@@ -298,17 +298,20 @@ bool EntityWalker::PostCollisionUpdate(float dt) {
   // stretched along the sunlight when the walker casts a stencil shadow.
   const bool place = Smooth(dt);
   const VekMatrix& smoothed = GetSmoothedMatrix();
-  if (place && RecordsTurns()) {
-    // The blends' turn states go with the matrix of the same turn, so that drawing blends the
-    // clip frames and the place over the same span.
-    const int slot = GetInterpolationSlot();
-    gameObjectInterpolator.SetNext(slot, &smoothed);
+  if (RecordsTurns()) {
+    // Each turn's clip frames are kept, so that drawing puts the simulation pose back where
+    // this turn left it; they are recorded with the matrix of the same turn, so that drawing
+    // blends the clip frames and the place over the same span.
     WalkerBlend* blend = mMotion.GetBlend();
     WalkerLegPair* pair0 = mMotion.GetLegPair(0);
     WalkerLegPair* pair1 = mMotion.GetLegPair(1);
-    gameObjectInterpolator.SetNextFloat(slot, 0, blend ? blend->GetTurnState() : 0.0f);
-    gameObjectInterpolator.SetNextFloat(slot, 1, pair0 ? pair0->GetTurnState() : 0.0f);
-    gameObjectInterpolator.SetNextFloat(slot, 2, pair1 ? pair1->GetTurnState() : 0.0f);
+    const float states[3] = {blend ? blend->GetTurnState() : 0.0f, pair0 ? pair0->GetTurnState() : 0.0f,
+                             pair1 ? pair1->GetTurnState() : 0.0f};
+    if (place) {
+      const int slot = GetInterpolationSlot();
+      gameObjectInterpolator.SetNext(slot, &smoothed);
+      for (int i = 0; i < 3; ++i) gameObjectInterpolator.SetNextFloat(slot, i, states[i]);
+    }
   }
   const VekVector3 centre = GetGridEntry().GetCollisionCenter();
   const float radius = GetGridEntry().GetCollisionRadius();
