@@ -27,6 +27,7 @@
 #include "tools/collision/CollisionPrimWriter.h"
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "tests/vehicle/EngineLoopSound.h"
 #include "tests/vehicle/VehicleMusicCases.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -695,6 +696,33 @@ TEST_F(VehicleFlyer, ARamTellsTheAIOfTheRammerWithoutAPlace) {
   EXPECT_FALSE(listener.IsShot());
   rammed->AddController(nullptr, false);
   rammer->SetCharacter(nullptr);
+}
+
+// Bots hear a flyer only while its engine's loop plays: an engine switched on that names no
+// loop sound makes no sound to hear.
+TEST_F(VehicleFlyer, HeardWhileTheEnginesLoopPlays) {
+  OpenSoundEngine sound;
+  vehicle_test::LoadEngineLoop();
+  type->mSoundRadius = 80.0f;  // an engine without a loop is not heard even so
+  std::unique_ptr<EntityFlyerClass> looped(static_cast<EntityFlyerClass*>(type->Derive(VekHash("looped").Get())));
+  looped->SetProperty(vehicle_test::kEngineSoundKey, "drive");
+  looped->mSoundRadius = 80.0f;
+  struct Case {
+    EntityFlyerClass* definition;
+    float heard;
+  };
+  for (const Case& c : {Case{type.get(), 0.0f}, Case{looped.get(), 80.0f}}) {
+    EntityFlyer* f = Place({0.0f, 50.0f, 0.0f}, c.definition);
+    ASSERT_NE(f, nullptr);
+    f->InitAsFlying();
+    EXPECT_EQ(f->GetSoundRadius(), 0.0f);  // the engine is still off
+    Steps(f, 1);
+    ASSERT_TRUE(f->GetEngine().IsOn());
+    EXPECT_EQ(f->GetSoundRadius(), c.heard);
+    flyers.clear();
+  }
+  looped.reset();
+  sound.Close();
 }
 
 // The first view shakes with the flyer it shows: a nose turn by 0.8 s over 0.7 s (a hard one,
