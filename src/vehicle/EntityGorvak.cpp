@@ -153,7 +153,8 @@ void EntityGorvak::Kill() {
   const int view = LocalFirstPersonView();
   if (view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), false);
   Controllable::Kill();
-  mEngine.DeactivateEngine();
+  // The engine falls silent but keeps its loop's sound: the wreck is still a Gorvak's.
+  mEngine.Stop();
 }
 
 bool EntityGorvak::ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,

@@ -53,6 +53,7 @@
 #include "support/TestGameObject.h"
 #include "tests/entity/TestWeapon.h"
 #include "vehicle/VehiclePools.h"
+#include "tests/vehicle/EngineLoopSound.h"
 #include "tests/vehicle/VehicleTestFloor.h"
 #include "view/Tracker.h"
 #include "weapon/ExplosionClass.h"
@@ -478,6 +479,25 @@ TEST_F(VehicleGorvak, ViewControlAndFoldingReachTheTracker) {
   EXPECT_FALSE(tracker->IsFirstPerson());
   units.clear();
   Tracker::Cleanup();
+}
+
+// A killed Gorvak's engine falls silent but keeps its loop: the wreck is still a Gorvak.
+TEST_F(VehicleGorvak, KillStopsTheEngineAndKeepsItsLoop) {
+  OpenSoundEngine sound;
+  vehicle_test::LoadEngineLoop();
+  type->SetProperty(vehicle_test::kEngineSoundKey, "drive");
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->GetEngine().HasEngineSound());
+  g->aiRequests.modeValue = 2;  // stays rolled: the engine runs
+  ASSERT_TRUE(g->SetState(EntityGorvak::kRolled));
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  ASSERT_TRUE(g->GetEngine().IsOn());
+  g->Kill();
+  EXPECT_FALSE(g->GetEngine().IsOn());
+  EXPECT_TRUE(g->GetEngine().HasEngineSound());
+  units.clear();
+  sound.Close();
 }
 
 // The AI debug ring of a Gorvak near the first view.
