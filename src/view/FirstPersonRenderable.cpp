@@ -72,7 +72,8 @@ const char* const FirstPersonRenderable::kAnimationNames[kAnimationCount] = {
     "_1st_gorvak_idle", "_1st_gorvak_walk", "_1st_gorvak_shoot", "_1st_gorvak_reload",
 };
 
-int FirstPersonRenderable::WeaponKindOf(int animType) {
+int FirstPersonRenderable::WeaponKindOf(int animType, bool gorvak) {
+  if (animType == 7 && gorvak) return 3;
   switch (animType) {
     case 0:
     case 7: return 0;   // rifle
@@ -268,7 +269,7 @@ void FirstPersonRenderable::UpdateGorvak(const VuvModel* model, Controllable* un
   mAimer = aimer;
   if (unit == nullptr || !FirstPersonHooks::DescribeUnit(unit, mUnit)) return;
   const FirstPersonWeapon& w = mUnit.channels[mUnit.activeChannel == 1 ? 1 : 0];
-  const int kind = WeaponKindOf(w.animType);
+  const int kind = WeaponKindOf(w.animType, true);
   int slot = kIdle;
   bool looping = false;
   switch (w.state) {

@@ -301,6 +301,25 @@ TEST_F(FirstPersonModelTest, TheGorvakHasFourSlots) {
   }
 }
 
+// The Gorvak reads the animation types by its own table: type 7 (a rifle to a soldier) is a
+// tool to it.
+TEST_F(FirstPersonModelTest, TheGorvakCountsTypeSevenAsATool) {
+  FirstPerson::Init();
+  FirstPersonRenderable& r = *FirstPerson::GetRenderable(0);
+  struct Case {
+    int kind;
+    int animType;
+    int weaponKind;
+  };
+  const Case cases[] = {{FirstPerson::kGorvak, 7, 3}, {FirstPerson::kGorvak, 0, 0}, {FirstPerson::kGorvak, 8, 1},
+                        {FirstPerson::kGorvak, 1, 2}, {FirstPerson::kGorvak, 3, 4}};
+  for (const Case& c : cases) {
+    gUnit.channels[0].animType = c.animType;
+    FirstPerson::Update(0, c.kind, -1, kUnit, nullptr);
+    EXPECT_EQ(r.GetWeaponKind(), c.weaponKind) << c.kind << " " << c.animType;
+  }
+}
+
 // The hands sit at offset x "hp_camera" x the camera; "FirstPerson.Scale" scales their axes;
 // orientation smoothing slerps towards the last orientation by exp(-r t).
 TEST_F(FirstPersonModelTest, TheAimersPlaceTheViewModel) {
