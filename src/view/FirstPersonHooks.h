@@ -11,6 +11,7 @@
 
 class Controllable;
 class GameObject;
+class Trackable;
 class Weapon;
 
 // One weapon channel of a unit as the view model sees it.
@@ -35,6 +36,7 @@ struct FirstPersonUnit {
   const GameObject* body = nullptr; // ignored by the shadow ray
   bool hasRootJoint = false;        // a walker's "bone_root" translation, model space
   VekVector3 rootJoint{0.0f, 0.0f, 0.0f};
+  const Trackable* trackable = nullptr;  // how the unit sets its camera up (a cockpit starts so)
 };
 
 struct FirstPersonHooks {

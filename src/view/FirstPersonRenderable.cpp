@@ -16,6 +16,7 @@
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
+#include "view/Trackable.h"
 
 namespace {
 
@@ -294,15 +295,21 @@ void FirstPersonRenderable::UpdateGorvak(const VuvModel* model, Controllable* un
 
 void FirstPersonRenderable::UpdateCockpit(const VuvModel* model, Controllable* unit,
                                           Aimer* aimer) {
+  const bool described = unit != nullptr && FirstPersonHooks::DescribeUnit(unit, mUnit);
   if (unit != nullptr && !mModelReady) {
-    mSmoothed = VekQuaternion(CameraManager::Instance().GetViewCamera(int(mView)).GetMatrix());
+    // The cockpit starts turned as the unit sets its camera up, not as the camera last stood,
+    // so that it does not swing into place on entry.
+    VekMatrix camera = CameraManager::Instance().GetViewCamera(int(mView)).GetMatrix();
+    if (described && mUnit.trackable != nullptr) {
+      mUnit.trackable->SetupCameraTrackMatrix(camera, FirstPersonHooks::ClientDeltaTime());
+    }
+    mSmoothed = VekQuaternion(camera);
     mSwayReference = kNoSwayReference;
   }
   if (!mModelFailed) mModelReady = true;
   mModel = model;
   mControllable = unit;
   mAimer = aimer;
-  if (unit != nullptr) FirstPersonHooks::DescribeUnit(unit, mUnit);
 }
 
 void FirstPersonRenderable::Smooth(const VekMatrix& camera, float t) {

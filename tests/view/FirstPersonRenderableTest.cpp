@@ -19,6 +19,7 @@
 #include "tools/anim/FirstPersonRig.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "view/FirstPersonHooks.h"
+#include "view/Trackable.h"
 
 namespace {
 
@@ -318,6 +319,27 @@ TEST_F(FirstPersonModelTest, TheGorvakCountsTypeSevenAsATool) {
     FirstPerson::Update(0, c.kind, -1, kUnit, nullptr);
     EXPECT_EQ(r.GetWeaponKind(), c.weaponKind) << c.kind << " " << c.animType;
   }
+}
+
+// A cockpit starts turned as its unit sets the camera up, not as the view's camera stood.
+TEST_F(FirstPersonModelTest, ACockpitStartsAsTheUnitSetsTheCameraUp) {
+  struct TurnedCamera : Trackable {
+    void SetupCameraTrackMatrix(VekMatrix& camera, float) const override { camera.SetRotateY(1.0f); }
+  } unitCamera;
+  FirstPerson::Init();
+  FirstPerson::Activate(0, true);
+  FirstPersonRenderable& r = *FirstPerson::GetRenderable(0);
+  gUnit = FirstPersonUnit{};
+  gUnit.kind = FirstPersonUnit::kVehicleUnit;
+  gUnit.trackable = &unitCamera;
+  FirstPerson::Update(0, FirstPerson::kCockpit, -1, kUnit, nullptr);
+  VekMatrix turned;
+  turned.SetRotateY(1.0f);
+  const VekQuaternion expected(turned);
+  const VekQuaternion& got = r.GetSmoothedOrientation();
+  EXPECT_NEAR(std::fabs(got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w), 1.0f,
+              1e-4f);
+  gUnit.trackable = nullptr;
 }
 
 // The hands sit at offset x "hp_camera" x the camera; "FirstPerson.Scale" scales their axes;

@@ -66,6 +66,7 @@ bool DescribeUnit(Controllable* unit, FirstPersonUnit& out) {
   const float rate = settings ? settings->firstPersonAimValue : 0.0f;
   out.smoothingRate = std::isfinite(rate) ? rate : 0.0f;
   out.body = body;
+  out.trackable = unit->GetTrackable();
   return true;
 }
 
