@@ -58,6 +58,9 @@ struct FirstPersonHooks {
   static void (*startTransition)(int view, int kind);
   // The client frame time, seconds.
   static float (*clientDeltaTime)();
+  // A view model switched off while it showed the unit: a vehicle (neither soldier nor Gorvak)
+  // forgets the player that looked out of it (its second player index becomes -1).
+  static void (*viewLeftUnit)(Controllable* unit);
 
   static void Reset();
 
@@ -68,4 +71,7 @@ struct FirstPersonHooks {
   }
   static bool HideHands(int view) { return hideHands && hideHands(view); }
   static float ClientDeltaTime() { return clientDeltaTime ? clientDeltaTime() : 0.0f; }
+  static void ViewLeftUnit(Controllable* unit) {
+    if (unit != nullptr && viewLeftUnit) viewLeftUnit(unit);
+  }
 };

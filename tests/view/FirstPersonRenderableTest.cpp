@@ -342,6 +342,28 @@ TEST_F(FirstPersonModelTest, ACockpitStartsAsTheUnitSetsTheCameraUp) {
   gUnit.trackable = nullptr;
 }
 
+// Switching the view model off, by the view or at the state's end, tells the unit it showed
+// that the player no longer looks out of it; a view that showed nothing tells no one.
+TEST_F(FirstPersonModelTest, SwitchingOffLetsTheShownUnitGo) {
+  static std::vector<Controllable*> left;
+  left.clear();
+  FirstPersonHooks::viewLeftUnit = [](Controllable* unit) { left.push_back(unit); };
+  FirstPerson::Init();
+  FirstPerson::Activate(0, true);
+  FirstPerson::Activate(0, false);
+  EXPECT_TRUE(left.empty());
+  FirstPerson::Activate(0, true);
+  FirstPerson::Update(0, FirstPerson::kCockpit, -1, kUnit, nullptr);
+  FirstPerson::Activate(0, false);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], kUnit);
+  FirstPerson::Activate(0, true);
+  FirstPerson::Update(0, FirstPerson::kCockpit, -1, kUnit, nullptr);
+  FirstPerson::Deinit();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[1], kUnit);
+}
+
 // The hands sit at offset x "hp_camera" x the camera; "FirstPerson.Scale" scales their axes;
 // orientation smoothing slerps towards the last orientation by exp(-r t).
 TEST_F(FirstPersonModelTest, TheAimersPlaceTheViewModel) {
