@@ -17,6 +17,8 @@
 #include "vehicle/VehiclePools.h"
 #include "vehicle/detail/VehicleRules.h"
 #include "view/FirstPerson.h"
+#include "view/FirstPersonHooks.h"
+#include "view/Tracker.h"
 #include "weapon/Aimer.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/Weapon.h"
@@ -173,8 +175,10 @@ bool EntityDroid::Update(float dt) {
   Weapon* primary = Primary();
   const int player = GetPlayerIndex();
   if (player >= 0) {
-    if (GameHooks::LocalTurn() && GetTracker() && Pressed(*this, entity_detail::kViewButton)) {
-      SetFirstPersonView(player, !FirstPersonTest());
+    // The tracker keeps the player's wish, so that a second press finds it and switches back.
+    if (FirstPersonHooks::Enabled() && GameHooks::LocalTurn() && GetTracker() &&
+        Pressed(*this, entity_detail::kViewButton)) {
+      Tracker::SetFirstPersonView(player, !FirstPersonTest());
     }
     if (!primary || primary->GetClass()->zoomLevels[1] <= 1.0f) {
       zoomed = false;
@@ -200,7 +204,7 @@ bool EntityDroid::Update(float dt) {
   VekMath::SinCos(&sp, &cp, mAimPitch);
   mLookDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, sp, cp});
   mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, c.mCameraTrack, GetMatrix(), mLookDirection, mEyePoint,
-                                           primary, mSeats.aimers, VehicleSeats::kSections);
+                                           primary, mSeats.aimers, VehicleSeats::kSections, false);
   mGroundContact = 0.0f;
   const VekVector3& at = GetMatrix().GetTranslation();
   mLoopSoundHandle1.Update(at, mVelocity);

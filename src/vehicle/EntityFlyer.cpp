@@ -17,6 +17,7 @@
 #include "entity/PositionRules.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
+#include "sound/snd/SndSoundParameterized.h"
 #include "vehicle/VehiclePools.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
@@ -149,7 +150,10 @@ void EntityFlyer::SetTowCableWalker(GameObject* walker) {
 // ---- accessors ----
 
 float EntityFlyer::GetSoundRadius() const {
-  return mEngine.IsOn() ? mFlyerClass->mSoundRadius : 0.0f;
+  // Heard while the engine's loop plays: an engine switched on that names no loop is silent.
+  const bool playing = mEngine.HasEngineSound() &&
+                       mEngine.GetLoop().transport.GetPlayState() == Snd::SourceTransport::kPlaying;
+  return playing ? mFlyerClass->mSoundRadius : 0.0f;
 }
 
 SKEffectObject* EntityFlyer::GetThrustEmitter(int i) const {

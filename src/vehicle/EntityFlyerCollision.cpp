@@ -44,8 +44,8 @@ void EntityFlyer::ImpactFeedback(CollisionObject* other, CollisionObjectType typ
 
 void EntityFlyer::ApplyImpactDamage(DamageDesc& desc, float amount) {
   desc.damage = amount;
-  Damageable::ApplyDamage(desc, VekVector3{0.0f, 0.0f, 0.0f}, GetMatrix().GetTranslation(), -1,
-                          0xffffffffu);
+  // No body and no place: the AI learns of the rammer, not of a source below the flyer.
+  Damageable::ApplyDamage(desc, 0xffffffffu);
 }
 
 void EntityFlyer::Bounce(const VekVector3& relative, float d, const VekVector3& n, float b,
@@ -228,5 +228,5 @@ bool EntityFlyer::PostCollisionUpdate(float dt) {
 void EntityFlyer::FindAimPoint() {
   mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, mFlyerClass->mCameraTrack, GetMatrix(),
                                            mLookDirection, mEyePoint, GetWeaponPtr(GetWeaponIndex(0)),
-                                           mSeats.aimers, kSections);
+                                           mSeats.aimers, kSections, false);
 }

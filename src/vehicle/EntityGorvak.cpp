@@ -20,6 +20,7 @@
 #include "render/VuvAnimation.h"
 #include "vehicle/VehiclePools.h"
 #include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 
@@ -152,7 +153,8 @@ void EntityGorvak::Kill() {
   const int view = LocalFirstPersonView();
   if (view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), false);
   Controllable::Kill();
-  mEngine.DeactivateEngine();
+  // The engine falls silent but keeps its loop's sound: the wreck is still a Gorvak's.
+  mEngine.Stop();
 }
 
 bool EntityGorvak::ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,
@@ -420,7 +422,7 @@ void EntityGorvak::UpdatePlayer(float dt) {
   const int player = GetPlayerIndex();
   if (player < 0 || !IsAlive()) return;
   if (GameHooks::LocalTurn() && GetTracker() && Pressed(*this, entity_detail::kViewButton)) {
-    SetFirstPersonView(player, !EffectiveFirstPerson());
+    Tracker::SetFirstPersonView(player, !EffectiveFirstPerson());
   }
   if (mState == kFolding || mState == kRolled) {
     zoomed = false;
@@ -430,12 +432,12 @@ void EntityGorvak::UpdatePlayer(float dt) {
     if (primary->GetClass()->zoomRate != 0.0f) primary->UpdateZoom(dt, GetAxis(kAxisThrust));
   }
   if (mFirstPersonSuspended && mState == kIdle && GetTracker()) {
-    SetFirstPersonView(player, !EffectiveFirstPerson());
+    Tracker::SetFirstPersonView(player, !EffectiveFirstPerson());
     mFirstPersonSuspended = false;
   }
   if (GetTracker() && EffectiveFirstPerson()) {
     if (mState == kFolding || mState == kRolled) {
-      SetFirstPersonView(player, false);
+      Tracker::SetFirstPersonView(player, false);
       mFirstPersonSuspended = true;
     }
     const int view = LocalFirstPersonView();

@@ -186,7 +186,7 @@ bool EntityGorvak::PostCollisionUpdate(float dt) {
   const CameraTrackSetting& camera = *GetCameraTrackSettings();
   mEyePoint = camera.CalcEyePoint(GetMatrix());
   mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, camera, GetMatrix(), mLookDirection, mEyePoint,
-                                           Primary(), mSeats.aimers, VehicleSeats::kSections);
+                                           Primary(), mSeats.aimers, VehicleSeats::kSections, true);
   if (!mDead) {
     VekVector3 p = GetMatrix().GetTranslation();
     if (mState == kRolled) {

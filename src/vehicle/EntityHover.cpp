@@ -104,10 +104,11 @@ void EntityHover::OwnPoseJoints() {
   }
 }
 
-void EntityHover::PoseSteering(float steerFrame, float driveFrame, float driveBlend) {
+void EntityHover::PoseSteering(float steerFrame, float driveFrame, float driveBlend, bool basePose) {
   mDynPose.SetFrameNumFloat(steerFrame);
   mDynPose.Update(0.0f);
-  mStaticPose.Set(mDynPose, false);  // joints the clip lacks keep their value
+  // Joints the clip lacks keep their value, or take the skeleton's base pose with basePose.
+  mStaticPose.Set(mDynPose, basePose);
   if (driveBlend > 0.0f) {
     mDynPose.SetFrameNumFloat(driveFrame);
     mDynPose.Update(0.0f);
@@ -137,8 +138,9 @@ void EntityHover::SetupController() {
 }
 
 EntityHover::~EntityHover() {
-  // The wake follows a point of this vehicle: it stops following before the point goes.
-  if (SKEffectObject* wake = mWaterEffect.Get()) wake->StopAndFinish();
+  // The wake follows a point of this vehicle: switched off, it follows no more before the point
+  // goes (an emitter still showing particles lets them run out).
+  if (SKEffectObject* wake = mWaterEffect.Get()) wake->DeactivateEffect();
   GameHooks::NetDestroyed(this);
   DeactivatePhysics();
   mDynPose.Close();
@@ -549,7 +551,8 @@ void EntityHover::ApplyCollisionImpact(float vn, const VekVector3& n, CollisionO
   }
   PlayImpactEffects(at, mVelocity);
   mEngine.Collision(&c.mVehicleEngineClass, at, mVelocity);
-  ApplyDamage(desc, n, at, -1, 0xffffffffu);
+  // A ram has no place of its own: no damage arrow for the driver, no source for the AI.
+  Damageable::ApplyDamage(desc, 0xffffffffu);
 }
 
 void EntityHover::UpdateColliderBody(int i, float dt) {

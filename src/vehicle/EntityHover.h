@@ -205,7 +205,7 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
  private:
   // The steering clip at a steer frame, blended toward a drive frame by a weight, into the
   // render pose.
-  void PoseSteering(float steerFrame, float driveFrame, float driveBlend);
+  void PoseSteering(float steerFrame, float driveFrame, float driveBlend, bool basePose = false);
   // The pose starts on the model's bind pose; the hover keeps its own copy of the first joints
   // so that what it and its aimers and turrets write stays its own.
   void OwnPoseJoints();

@@ -55,7 +55,7 @@ void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
   if (GetPilot() && c.mSteeringAnimation && mSkeleton.GetShared() && RecordsTurns()) {
     const float drive = gameObjectInterpolator.GetFloat(GetInterpolationSlot(), 0);
     const float steer = gameObjectInterpolator.GetFloat(GetInterpolationSlot(), 1);
-    PoseSteering(4.0f + steer, drive > 0.0f ? steer + 1.0f : steer + 7.0f, std::fabs(drive));
+    PoseSteering(4.0f + steer, drive > 0.0f ? steer + 1.0f : steer + 7.0f, std::fabs(drive), true);
   }
 
   // The suspension bone rides the bounce; its two arms swing to follow it.

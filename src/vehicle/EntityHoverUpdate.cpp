@@ -283,7 +283,7 @@ void EntityHover::UpdateDriveEffects() {
 void EntityHover::FindAimPoint() {
   mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, mHoverClass->mCameraTrack, GetMatrix(),
                                            mLookDirection, mEyePoint, GetWeaponPtr(GetWeaponIndex(0)),
-                                           mSeats.aimers, kSections);
+                                           mSeats.aimers, kSections, true);
 }
 
 bool EntityHover::UpdateIndirect(float dt) {

@@ -42,7 +42,7 @@ namespace {
 // The walker's update, in the developer's frame profiler.
 PerformanceTimer gWalkerUpdateTimer("EntityWalker", 0, -1.0f, VuvColor::BLACK);
 
-constexpr int kViewObjectVehicle = 3;
+constexpr int kViewObjectCockpit = 1;  // a cockpit seen from inside (the hover has its own kind)
 constexpr float kProbeFactor = 0.85f;      // of the ground probe height, for the feelers
 constexpr float kManyPairsProbe = 1.3f;    // the feelers' height with more than one leg pair
 constexpr float kFeelerAhead = 0.8f;
@@ -232,7 +232,7 @@ void EntityWalker::UpdatePlayer() {
   if (!IsFirstPersonView()) return;
   const int view = LocalFirstPersonView();
   if (view >= 0) {
-    FirstPerson::Update(static_cast<unsigned int>(view), kViewObjectVehicle, mWalkerClass->mFirstPersonGeometry,
+    FirstPerson::Update(static_cast<unsigned int>(view), kViewObjectCockpit, mWalkerClass->mFirstPersonGeometry,
                         this, nullptr);
   }
   mWalkerClass->mCockpitSound.Play(nullptr, nullptr, false, true);
@@ -287,7 +287,7 @@ bool EntityWalker::PostCollisionUpdate(float dt) {
   mEyePoint = mWalkerClass->mCameraTrack.CalcEyePoint(GetMatrix());
   mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, mWalkerClass->mCameraTrack, GetMatrix(),
                                            mLookDirection, mEyePoint, GetWeaponPtr(GetWeaponIndex(0)),
-                                           mSeats.aimers, VehicleSeats::kSections);
+                                           mSeats.aimers, VehicleSeats::kSections, true);
   if (Controllable* pilot = GetPilot()) {
     mWalkerClass->mControllableClass.UpdatePilotAnimation(pilot, &mPose, GetMatrix(), mVelocity, dt, -1.0f, -1.0f,
                                                           -1.0f);
@@ -299,15 +299,19 @@ bool EntityWalker::PostCollisionUpdate(float dt) {
   const bool place = Smooth(dt);
   const VekMatrix& smoothed = GetSmoothedMatrix();
   if (RecordsTurns()) {
-    // The blends' turn states are recorded every turn: drawing never poses past them.
-    const int slot = GetInterpolationSlot();
-    if (place) gameObjectInterpolator.SetNext(slot, &smoothed);
+    // Each turn's clip frames are kept, so that drawing puts the simulation pose back where
+    // this turn left it; they are recorded with the matrix of the same turn, so that drawing
+    // blends the clip frames and the place over the same span.
     WalkerBlend* blend = mMotion.GetBlend();
     WalkerLegPair* pair0 = mMotion.GetLegPair(0);
     WalkerLegPair* pair1 = mMotion.GetLegPair(1);
-    gameObjectInterpolator.SetNextFloat(slot, 0, blend ? blend->GetTurnState() : 0.0f);
-    gameObjectInterpolator.SetNextFloat(slot, 1, pair0 ? pair0->GetTurnState() : 0.0f);
-    gameObjectInterpolator.SetNextFloat(slot, 2, pair1 ? pair1->GetTurnState() : 0.0f);
+    const float states[3] = {blend ? blend->GetTurnState() : 0.0f, pair0 ? pair0->GetTurnState() : 0.0f,
+                             pair1 ? pair1->GetTurnState() : 0.0f};
+    if (place) {
+      const int slot = GetInterpolationSlot();
+      gameObjectInterpolator.SetNext(slot, &smoothed);
+      for (int i = 0; i < 3; ++i) gameObjectInterpolator.SetNextFloat(slot, i, states[i]);
+    }
   }
   const VekVector3 centre = GetGridEntry().GetCollisionCenter();
   const float radius = GetGridEntry().GetCollisionRadius();

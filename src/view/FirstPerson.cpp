@@ -67,11 +67,13 @@ void FirstPerson::Init() {
 
 namespace {
 
-// Switches a view model off, with the view's screen transition when it was on.
+// Switches a view model off, with the view's screen transition when it was on; the vehicle it
+// showed forgets the player that looked out of it.
 void SwitchOff(unsigned int view, FirstPersonRenderable& renderable, bool transition) {
   if (transition && FirstPersonHooks::startTransition) {
     FirstPersonHooks::startTransition(int(view), 1);
   }
+  FirstPersonHooks::ViewLeftUnit(renderable.GetControllable());
   renderable.Deactivate();
 }
 

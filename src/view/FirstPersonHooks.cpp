@@ -8,6 +8,7 @@ void (*FirstPersonHooks::renderWeapon)(Weapon*, const VekMatrix&, uint32_t) = nu
 bool (*FirstPersonHooks::hideHands)(int) = nullptr;
 void (*FirstPersonHooks::startTransition)(int, int) = nullptr;
 float (*FirstPersonHooks::clientDeltaTime)() = nullptr;
+void (*FirstPersonHooks::viewLeftUnit)(Controllable*) = nullptr;
 
 void FirstPersonHooks::Reset() {
   firstPersonEnabled = nullptr;
@@ -18,4 +19,5 @@ void FirstPersonHooks::Reset() {
   hideHands = nullptr;
   startTransition = nullptr;
   clientDeltaTime = nullptr;
+  viewLeftUnit = nullptr;
 }

@@ -11,6 +11,7 @@
 
 class Controllable;
 class GameObject;
+class Trackable;
 class Weapon;
 
 // One weapon channel of a unit as the view model sees it.
@@ -35,6 +36,7 @@ struct FirstPersonUnit {
   const GameObject* body = nullptr; // ignored by the shadow ray
   bool hasRootJoint = false;        // a walker's "bone_root" translation, model space
   VekVector3 rootJoint{0.0f, 0.0f, 0.0f};
+  const Trackable* trackable = nullptr;  // how the unit sets its camera up (a cockpit starts so)
 };
 
 struct FirstPersonHooks {
@@ -56,6 +58,9 @@ struct FirstPersonHooks {
   static void (*startTransition)(int view, int kind);
   // The client frame time, seconds.
   static float (*clientDeltaTime)();
+  // A view model switched off while it showed the unit: a vehicle (neither soldier nor Gorvak)
+  // forgets the player that looked out of it (its second player index becomes -1).
+  static void (*viewLeftUnit)(Controllable* unit);
 
   static void Reset();
 
@@ -66,4 +71,7 @@ struct FirstPersonHooks {
   }
   static bool HideHands(int view) { return hideHands && hideHands(view); }
   static float ClientDeltaTime() { return clientDeltaTime ? clientDeltaTime() : 0.0f; }
+  static void ViewLeftUnit(Controllable* unit) {
+    if (unit != nullptr && viewLeftUnit) viewLeftUnit(unit);
+  }
 };

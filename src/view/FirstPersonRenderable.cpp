@@ -16,6 +16,7 @@
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
+#include "view/Trackable.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ const char* const FirstPersonRenderable::kAnimationNames[kAnimationCount] = {
     "_1st_gorvak_idle", "_1st_gorvak_walk", "_1st_gorvak_shoot", "_1st_gorvak_reload",
 };
 
-int FirstPersonRenderable::WeaponKindOf(int animType) {
+int FirstPersonRenderable::WeaponKindOf(int animType, bool gorvak) {
+  if (animType == 7 && gorvak) return 3;
   switch (animType) {
     case 0:
     case 7: return 0;   // rifle
@@ -268,7 +270,7 @@ void FirstPersonRenderable::UpdateGorvak(const VuvModel* model, Controllable* un
   mAimer = aimer;
   if (unit == nullptr || !FirstPersonHooks::DescribeUnit(unit, mUnit)) return;
   const FirstPersonWeapon& w = mUnit.channels[mUnit.activeChannel == 1 ? 1 : 0];
-  const int kind = WeaponKindOf(w.animType);
+  const int kind = WeaponKindOf(w.animType, true);
   int slot = kIdle;
   bool looping = false;
   switch (w.state) {
@@ -293,15 +295,21 @@ void FirstPersonRenderable::UpdateGorvak(const VuvModel* model, Controllable* un
 
 void FirstPersonRenderable::UpdateCockpit(const VuvModel* model, Controllable* unit,
                                           Aimer* aimer) {
+  const bool described = unit != nullptr && FirstPersonHooks::DescribeUnit(unit, mUnit);
   if (unit != nullptr && !mModelReady) {
-    mSmoothed = VekQuaternion(CameraManager::Instance().GetViewCamera(int(mView)).GetMatrix());
+    // The cockpit starts turned as the unit sets its camera up, not as the camera last stood,
+    // so that it does not swing into place on entry.
+    VekMatrix camera = CameraManager::Instance().GetViewCamera(int(mView)).GetMatrix();
+    if (described && mUnit.trackable != nullptr) {
+      mUnit.trackable->SetupCameraTrackMatrix(camera, FirstPersonHooks::ClientDeltaTime());
+    }
+    mSmoothed = VekQuaternion(camera);
     mSwayReference = kNoSwayReference;
   }
   if (!mModelFailed) mModelReady = true;
   mModel = model;
   mControllable = unit;
   mAimer = aimer;
-  if (unit != nullptr) FirstPersonHooks::DescribeUnit(unit, mUnit);
 }
 
 void FirstPersonRenderable::Smooth(const VekMatrix& camera, float t) {

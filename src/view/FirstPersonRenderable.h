@@ -46,8 +46,9 @@ class FirstPersonRenderable : public Renderable {
 
   // The 59 animation names, index = weapon kind x 11 + slot, then the Gorvak's four.
   static const char* const kAnimationNames[kAnimationCount];
-  // Weapon kind (0 rifle, 1 lascannon, 2 bazooka, 3 tool, 4 grenade) of a weapon animation type.
-  static int WeaponKindOf(int animType);
+  // Weapon kind (0 rifle, 1 lascannon, 2 bazooka, 3 tool, 4 grenade) of a weapon animation type:
+  // a soldier's second rifle type (7) is a rifle, the Gorvak's a tool.
+  static int WeaponKindOf(int animType, bool gorvak = false);
   // The rate the soldier's pose advances at: 0.75 x min(speed^2 / 20, 1) while running, else 1.
   static float SoldierPoseRate(int slot, float speedSquared);
 

@@ -46,6 +46,9 @@
 #include "view/FirstPerson.h"
 #include "view/FirstPersonHooks.h"
 #include "view/FirstPersonRenderable.h"
+#include "view/Tracker.h"
+#include "vehicle/EntityDroid.h"
+#include "weapon/Weapon.h"
 #include "support/XvfbServer.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
 
@@ -157,6 +160,51 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_FALSE(view->IsActive());
+}
+
+// The player drives the demo's droid from afar (the operator's remote weapon builds it and he
+// enters it): the view button switches the droid's view to first person and back.
+TEST_F(AppDemoFirstPerson, TheViewButtonSwitchesTheDroidDriversView) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EntitySoldier* op = nullptr;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    auto* s = dynamic_cast<EntitySoldier*>(n->object);
+    if (s && Length(s->GetPosition() - VekVector3{140.0f, 0.0f, 45.0f}) < 2.0f) op = s;
+  }
+  ASSERT_NE(op, nullptr);
+  Character player;
+  player.SetPlayerIndex(0);
+  op->SetCharacter(&player);
+  op->ReleaseController();
+  *NetGame::GetJoystick(0) = ProcessedInputs{};
+  for (int i = 0; i < 4; ++i) {
+    op->GetButton(0).Update(true);
+    Step(1);
+  }
+  EntityDroid* droid = nullptr;
+  for (int i = 0; i < 10 && droid == nullptr; ++i) {
+    op->GetButton(0).Update(false);
+    Step(1);
+    for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+         droid == nullptr && n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+      droid = dynamic_cast<EntityDroid*>(n->object);
+    }
+  }
+  ASSERT_NE(droid, nullptr);
+  ASSERT_EQ(droid->GetPlayerIndex(), 0);
+  ASSERT_NE(droid->GetTracker(), nullptr);
+  Step(10);  // his controls start released
+  if (FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);  // the profile's start view
+  ASSERT_FALSE(Tracker::GetTracker(0)->IsFirstPerson());
+  Press(ProcessedInputs::kView);
+  EXPECT_TRUE(Tracker::GetTracker(0)->IsFirstPerson());
+  EXPECT_TRUE(FirstPerson::IsActive(0));
+  Press(ProcessedInputs::kView);
+  EXPECT_FALSE(Tracker::GetTracker(0)->IsFirstPerson());
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  op->ExitRemote();
+  op->SetCharacter(nullptr);
 }
 
 // The player's own Q key, posted into the platform's event queue as a real keyboard would:

@@ -31,6 +31,7 @@
 #include "support/ArenaHeap.h"
 #include "support/NetRecordImage.h"
 #include "support/TestGameObject.h"
+#include "view/Tracker.h"
 #include "vehicle/VehiclePools.h"
 #include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "tests/vehicle/VehicleTestFloor.h"
@@ -444,6 +445,53 @@ TEST_F(VehicleDroid, ZoomRateTakesTheThrust) {
   type->mWeapons.weaponClass[0] = nullptr;
   type->mWeapons.numWeapons = 0;
   droids.clear();
+}
+
+// The view control of a player's droid switches his camera's first person on, and a second
+// press back off: the player's tracker keeps the wish.
+TEST_F(VehicleDroid, ViewControlSwitchesTheTrackersFirstPerson) {
+  Tracker::Cleanup();
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f}, gMatrixIdentity, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->GetTracker(), nullptr);
+  for (bool expected : {true, false, true}) {
+    d->GetButton(7).counter = 1;  // view
+    d->Update(kDroidTurn);
+    EXPECT_EQ(Tracker::GetTracker(0)->IsFirstPerson(), expected);
+    EXPECT_EQ(d->IsFirstPersonView(), expected);
+  }
+  d->ReleaseController();
+  droids.clear();
+  Tracker::Cleanup();
+}
+
+// A bot's droid aims at its weapon's locked target while the weapon still holds it, even one
+// that has just died: at the target's distance along the look, not 512 ahead.
+TEST_F(VehicleDroid, ABotAimsAtTheTargetItsWeaponHolds) {
+  WeaponShieldClass gun(VekHash("droid_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(d, nullptr);
+  Weapon* weapon = d->GetWeaponPtr(0);
+  ASSERT_NE(weapon, nullptr);
+  EntityDesc at;
+  at.matrix = gMatrixIdentity;
+  at.matrix.SetTranslation({0.0f, 0.0f, 40.0f});
+  TestGameObject target(&TestGameObject::DefaultClass(), at);
+  for (bool alive : {true, false}) {
+    target.SetAlive(alive);
+    weapon->SetLockTarget(&target, -1);
+    d->Update(kDroidTurn);
+    const float distance = Length(target.GetMatrix().GetTranslation() - d->GetEyePoint());
+    EXPECT_NEAR(Length(d->GetAimPoint() - d->GetEyePoint()), distance, 1e-3f) << alive;
+  }
+  weapon->SetLockTarget(nullptr, -1);
+  d->Update(kDroidTurn);
+  EXPECT_NEAR(Length(d->GetAimPoint() - d->GetEyePoint()), 512.0f, 1e-2f);
+  droids.clear();
+  type->mWeapons.weaponClass[0] = nullptr;
+  type->mWeapons.numWeapons = 0;
 }
 
 // The droid's record: team 5 and perceived team 6 arrive whole in their 3 bits, the copy's task

@@ -17,6 +17,7 @@
 #include "tools/sound/StreamWriter.h"
 #include "render/VuvDebug.h"
 #include "ai/AIUtil.h"
+#include "ai/UnitController.h"
 #include "tools/anim/AnimLevelItems.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
@@ -26,6 +27,7 @@
 #include "tools/collision/CollisionPrimWriter.h"
 #include "collision/CollisionResult.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "tests/vehicle/EngineLoopSound.h"
 #include "tests/vehicle/VehicleMusicCases.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -43,6 +45,7 @@
 #include "support/FollowedUnit.h"
 #include "support/TestGameObject.h"
 #include "net/transport/NetPktGroup.h"
+#include "rules/Character.h"
 #include "rules/TeamManager.h"
 #include "rules/VehicleSpawn.h"
 #include "vehicle/EntityCarrier.h"
@@ -667,6 +670,59 @@ TEST_F(VehicleFlyer, CollisionResponse) {
     f->CollisionCallback(Contact(n), c.other, nullptr);
     EXPECT_NEAR(DotProduct(f->GetVelocity(), n), c.after * 4.0f, 1e-5f);
   }
+}
+
+// An enemy's ram tells the rammed flyer's AI who hit it, as a blow without a place: no shot
+// from a source under the flyer.
+TEST_F(VehicleFlyer, ARamTellsTheAIOfTheRammerWithoutAPlace) {
+  type->SetProperty(0x19971f1b, "100");  // MaxHealth
+  TeamManager::Init();
+  EntityFlyer* rammed = Flying({0.0f, 50.0f, 0.0f});
+  EntityFlyer* rammer = Flying({0.0f, 50.0f, 8.0f});
+  rammed->SetTeam(2);
+  rammer->SetTeam(1);
+  Character pilot;
+  pilot.Init(1, "rammer", -1);
+  rammer->SetCharacter(&pilot);
+  UnitController listener(rammed);
+  rammed->AddController(&listener, false);
+  rammed->SetFlightState(EntityFlyer::kFlying);
+  rammed->SetVelocity({0.0f, 0.0f, 10.0f});
+  rammer->SetVelocity({0.0f, 0.0f, 0.0f});
+  rammed->CollisionCallback(Contact({0.0f, 0.0f, -1.0f}), rammer, nullptr);
+  EXPECT_LT(rammed->GetCurHealth(), 100.0f);
+  EXPECT_TRUE(listener.IsDamaged());
+  EXPECT_EQ(listener.GetDamageOwner(), &pilot);
+  EXPECT_FALSE(listener.IsShot());
+  rammed->AddController(nullptr, false);
+  rammer->SetCharacter(nullptr);
+}
+
+// Bots hear a flyer only while its engine's loop plays: an engine switched on that names no
+// loop sound makes no sound to hear.
+TEST_F(VehicleFlyer, HeardWhileTheEnginesLoopPlays) {
+  OpenSoundEngine sound;
+  vehicle_test::LoadEngineLoop();
+  type->mSoundRadius = 80.0f;  // an engine without a loop is not heard even so
+  std::unique_ptr<EntityFlyerClass> looped(static_cast<EntityFlyerClass*>(type->Derive(VekHash("looped").Get())));
+  looped->SetProperty(vehicle_test::kEngineSoundKey, "drive");
+  looped->mSoundRadius = 80.0f;
+  struct Case {
+    EntityFlyerClass* definition;
+    float heard;
+  };
+  for (const Case& c : {Case{type.get(), 0.0f}, Case{looped.get(), 80.0f}}) {
+    EntityFlyer* f = Place({0.0f, 50.0f, 0.0f}, c.definition);
+    ASSERT_NE(f, nullptr);
+    f->InitAsFlying();
+    EXPECT_EQ(f->GetSoundRadius(), 0.0f);  // the engine is still off
+    Steps(f, 1);
+    ASSERT_TRUE(f->GetEngine().IsOn());
+    EXPECT_EQ(f->GetSoundRadius(), c.heard);
+    flyers.clear();
+  }
+  looped.reset();
+  sound.Close();
 }
 
 // The first view shakes with the flyer it shows: a nose turn by 0.8 s over 0.7 s (a hard one,

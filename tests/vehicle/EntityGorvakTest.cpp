@@ -53,7 +53,9 @@
 #include "support/TestGameObject.h"
 #include "tests/entity/TestWeapon.h"
 #include "vehicle/VehiclePools.h"
+#include "tests/vehicle/EngineLoopSound.h"
 #include "tests/vehicle/VehicleTestFloor.h"
+#include "view/Tracker.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponShield.h"
@@ -446,6 +448,56 @@ TEST_F(VehicleGorvak, WeaponChangeRefusedAloudForTheLocalViewOnly) {
   }
   GameSound::sPlayObserver = nullptr;
   WeaponClass::sWeaponChangeUnableSound = GameSound{};
+}
+
+// The view control of a player's Gorvak reaches his tracker; folding suspends the first
+// person, and standing idle again gives it back.
+TEST_F(VehicleGorvak, ViewControlAndFoldingReachTheTracker) {
+  Tracker::Cleanup();
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  desc.matrix.SetTranslation({0.0f, 0.05f, 0.0f});
+  desc.playerIndex = 0;
+  auto* g = static_cast<EntityGorvak*>(type->Build(desc));
+  ASSERT_NE(g, nullptr);
+  units.emplace_back(g);
+  g->Init();
+  ASSERT_NE(g->GetTracker(), nullptr);
+  const Tracker* tracker = Tracker::GetTracker(0);
+  g->GetButton(7).counter = 1;  // view
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  EXPECT_TRUE(tracker->IsFirstPerson());
+  g->GetButton(7).counter = 0;
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  EXPECT_FALSE(tracker->IsFirstPerson());
+  ASSERT_TRUE(g->SetState(EntityGorvak::kIdle));
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  EXPECT_TRUE(tracker->IsFirstPerson());
+  g->GetButton(7).counter = 1;
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  EXPECT_FALSE(tracker->IsFirstPerson());
+  units.clear();
+  Tracker::Cleanup();
+}
+
+// A killed Gorvak's engine falls silent but keeps its loop: the wreck is still a Gorvak.
+TEST_F(VehicleGorvak, KillStopsTheEngineAndKeepsItsLoop) {
+  OpenSoundEngine sound;
+  vehicle_test::LoadEngineLoop();
+  type->SetProperty(vehicle_test::kEngineSoundKey, "drive");
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->GetEngine().HasEngineSound());
+  g->aiRequests.modeValue = 2;  // stays rolled: the engine runs
+  ASSERT_TRUE(g->SetState(EntityGorvak::kRolled));
+  ASSERT_TRUE(g->Update(kGorvakTurn));
+  ASSERT_TRUE(g->GetEngine().IsOn());
+  g->Kill();
+  EXPECT_FALSE(g->GetEngine().IsOn());
+  EXPECT_TRUE(g->GetEngine().HasEngineSound());
+  units.clear();
+  sound.Close();
 }
 
 // The AI debug ring of a Gorvak near the first view.

@@ -787,6 +787,25 @@ TEST_F(VehicleHover, DamageArrowsOfALocalDriver) {
   GameHooks::Reset();
 }
 
+// A ram has no place: the local driver's hover takes the impact damage without a damage arrow.
+TEST_F(VehicleHover, ARamShowsNoDamageArrow) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  static int arrows = 0;
+  arrows = 0;
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::damageArrow = [](int, const VekVector3&) { ++arrows; };
+  EntityDesc desc;
+  desc.playerIndex = 0;
+  desc.matrix.SetTranslation({0.0f, 1.5f, 0.0f});
+  auto* h = static_cast<EntityHover*>(type->Build(desc));
+  ASSERT_NE(h, nullptr);
+  hovers.emplace_back(h);
+  h->ApplyCollisionImpact(-10.0f, {0.0f, 0.0f, -1.0f}, floor.object.get());
+  EXPECT_FLOAT_EQ(h->GetCurHealth(), 93.75f);
+  EXPECT_EQ(arrows, 0);
+  GameHooks::Reset();
+}
+
 // The developer's profiler counts one "EntityHover" per turn's update.
 TEST_F(VehicleHover, ProfilerTimesTheUpdate) {
   const PerformanceTimer* update = PerformanceTimer::Find("EntityHover");
@@ -1093,6 +1112,47 @@ TEST_F(VehicleHover, SteeringAnimationFollowsTheDriver) {
   VuvAnimation::ClearTable();
 }
 
+// In network play the drawn steering pose gives a joint the clip lacks its base pose, as the
+// skin sets it; the clip's own joints follow the clip.
+TEST_F(VehicleHover, NetworkSteeringPoseGivesMissingJointsTheBasePose) {
+  const char* items[] = {"skin:steer:4", "bank:steer:3:9"};  // the clip lacks the fourth joint
+  for (int i = 0; i < 2; ++i) {
+    ChunkWriter w;
+    std::string error;
+    ASSERT_EQ(WriteAnimationItem(w, items[i], &error), AnimItemResult::kWritten) << error;
+    const ExactBuffer bytes(w.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    i == 0 ? VuvAnimation::ReadZaf(chunk) : VuvAnimation::ReadZaa(chunk);
+  }
+  type->SetProperty(0x98557a5e, "steer");  // AnimationName
+  type->SetProperty(0xef563a98, "steer");  // SteeringAnimation
+  ASSERT_NE(type->mSteeringAnimation, nullptr);
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  SeatedPilot pilot;
+  h->SetPilot(&pilot);
+  h->Render(0, 1.0f, 0);
+  const ZephyrSkeletonShared& skeleton = *type->mAnimationBank->GetSkeleton();
+  const VekMatrix* lacking = h->GetPose().FindJointMatrix(skeleton.GetJoint(3).nameHash);
+  ASSERT_NE(lacking, nullptr);
+  // Its world place from its parent's and its base offset.
+  const int parent = skeleton.GetJoint(3).parent;
+  ASSERT_GE(parent, 0);
+  const VekMatrix* above = h->GetPose().FindJointMatrix(skeleton.GetJoint(parent).nameHash);
+  ASSERT_NE(above, nullptr);
+  const VekMatrix expected =
+      VekMatrix(skeleton.GetJoint(3).bindRotation, skeleton.GetJoint(3).bindTranslation) * *above;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR((*lacking)(r, c), expected(r, c), 1e-4f) << r << " " << c;
+  }
+  h->SetPilot(nullptr);
+  hovers.clear();
+  VuvAnimation::ClearTable();
+  GameHooks::Reset();
+}
+
 // A human driver's reload key reaches the vehicle's weapons: the player controller sets the
 // hover's reload control from the pressed key, and the weapon, half a clip down, reloads in
 // the same turn of the loop.
@@ -1317,6 +1377,18 @@ TEST_F(VehicleHover, WaterWakeFollowsTheSurface) {
   EXPECT_NE(wake.GetBuilt(0)->GetFlags() & SKEffectObject::kFinishing, 0u);
   EXPECT_EQ(wake.GetBuiltCount(), 1);
   hovers.clear();
+  // A hover that goes with its wake still live switches the wake off.
+  LoadWater(WaterPlane(0.5f));
+  h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  h->Update(kTurn);
+  ASSERT_EQ(wake.GetBuiltCount(), 2);
+  const RecordingEffectObject* live = wake.GetBuilt(1);
+  ASSERT_TRUE(live->IsThreadActive());
+  hovers.clear();
+  EXPECT_FALSE(live->IsThreadActive());
+  EXPECT_EQ(live->GetFlags() & SKEffectObject::kFinishing, 0u);
+  UnloadWater();
   SKEffect::s_EffectClasses.Remove(VekHash("wake").Get());
 }
 

@@ -38,6 +38,7 @@
 #include "entity/AnimationClock.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
+#include "entity/GameObjectInterpolator.h"
 #include "entity/NetRecordHooks.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetGame.h"
@@ -62,6 +63,8 @@
 #include "vehicle/WalkerAnimation.h"
 #include "vehicle/WalkerLegPair.h"
 #include "view/CameraManager.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "weapon/ExplosionClass.h"
 #include "support/WaterFile.h"
 #include "world/VuvWater.h"
@@ -781,6 +784,30 @@ TEST_F(VehicleWalker, FirstPersonCameraBobsWithTheCameraBone) {
   EXPECT_NEAR(out.GetTranslation().y - eye.y, 0.2f, 1e-5f);
 }
 
+// A player driving in first person sees the walker's cockpit as a cockpit, not as a hover's.
+TEST_F(VehicleWalker, FirstPersonPilotSeesTheCockpit) {
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  Character player;
+  player.Init(1, "driver", 0);
+  WalkerMusicDriver driver(0);
+  driver.SetCharacter(&player);
+  w->SetPilot(&driver);
+  ASSERT_NE(w->GetTracker(), nullptr);
+  Tracker::SetFirstPersonView(0, true);
+  ASSERT_TRUE(w->IsFirstPersonView());
+  w->Update(kWalkerTurn);
+  EXPECT_EQ(FirstPerson::GetViewKind(0), FirstPerson::kCockpit);
+  w->SetPilot(nullptr);
+  walkers.clear();
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  GameHooks::Reset();
+}
+
 // On a slope whose body pitch passes 0.25 the walker walks downhill with no input: forward
 // from idle for a nose-down pitch, backward for a nose-up one.
 TEST_F(VehicleWalker, ASteepSlopeWalksTheWalker) {
@@ -997,6 +1024,40 @@ TEST_F(VehicleWalker, NetSmoothFeedsTheSlotsRecord) {
   EXPECT_EQ(sFar, 100.0f);
   EXPECT_EQ(sOwner, -1);
   NetRecordHooks::Reset();
+}
+
+// On a client replaying several turns in one frame, the blends' turn states are recorded with
+// the matrix of the turn that smoothing records, not overwritten by the turns between.
+TEST_F(VehicleWalker, ClientRecordsTheTurnStatesWithTheRecordedTurn) {
+  constexpr int kSlot = 7;
+  static bool last = true;
+  NetRecordHooks::isLastLocalTurn = [] { return last; };
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  GameHooks::turnRatio = [] { return 1.0f; };
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  w->SetNetSlot(2);
+  w->SetInterpolationSlot(kSlot);
+  gameObjectInterpolator.SetNext(kSlot, nullptr);
+  auto turn = [&] {
+    w->SetAxis(EntityWalker::kAxisThrust, 1.0f);
+    w->Update(kWalkerTurn);
+    w->PostCollisionUpdate(kWalkerTurn);
+  };
+  for (int i = 0; i < 6; ++i) turn();
+  const float recorded = gameObjectInterpolator.GetFloat(kSlot, 0);
+  ASSERT_GT(recorded, 0.0f);  // the walk's clip has moved on
+  last = false;
+  for (int i = 0; i < 3; ++i) turn();
+  EXPECT_EQ(gameObjectInterpolator.GetFloat(kSlot, 0), recorded);
+  last = true;
+  turn();
+  EXPECT_GT(gameObjectInterpolator.GetFloat(kSlot, 0), recorded);
+  gameObjectInterpolator.SetNext(kSlot, nullptr);
+  walkers.clear();
+  NetRecordHooks::Reset();
+  GameHooks::Reset();
 }
 
 // A walker through the network game's update writer and reader, with the align markers of the

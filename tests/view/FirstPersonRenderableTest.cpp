@@ -19,6 +19,7 @@
 #include "tools/anim/FirstPersonRig.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "view/FirstPersonHooks.h"
+#include "view/Trackable.h"
 
 namespace {
 
@@ -299,6 +300,68 @@ TEST_F(FirstPersonModelTest, TheGorvakHasFourSlots) {
     EXPECT_EQ(r.IsLooping(), c.looping) << c.state;
     EXPECT_EQ(r.GetBlend(), 1.0f);
   }
+}
+
+// The Gorvak reads the animation types by its own table: type 7 (a rifle to a soldier) is a
+// tool to it.
+TEST_F(FirstPersonModelTest, TheGorvakCountsTypeSevenAsATool) {
+  FirstPerson::Init();
+  FirstPersonRenderable& r = *FirstPerson::GetRenderable(0);
+  struct Case {
+    int kind;
+    int animType;
+    int weaponKind;
+  };
+  const Case cases[] = {{FirstPerson::kGorvak, 7, 3}, {FirstPerson::kGorvak, 0, 0}, {FirstPerson::kGorvak, 8, 1},
+                        {FirstPerson::kGorvak, 1, 2}, {FirstPerson::kGorvak, 3, 4}};
+  for (const Case& c : cases) {
+    gUnit.channels[0].animType = c.animType;
+    FirstPerson::Update(0, c.kind, -1, kUnit, nullptr);
+    EXPECT_EQ(r.GetWeaponKind(), c.weaponKind) << c.kind << " " << c.animType;
+  }
+}
+
+// A cockpit starts turned as its unit sets the camera up, not as the view's camera stood.
+TEST_F(FirstPersonModelTest, ACockpitStartsAsTheUnitSetsTheCameraUp) {
+  struct TurnedCamera : Trackable {
+    void SetupCameraTrackMatrix(VekMatrix& camera, float) const override { camera.SetRotateY(1.0f); }
+  } unitCamera;
+  FirstPerson::Init();
+  FirstPerson::Activate(0, true);
+  FirstPersonRenderable& r = *FirstPerson::GetRenderable(0);
+  gUnit = FirstPersonUnit{};
+  gUnit.kind = FirstPersonUnit::kVehicleUnit;
+  gUnit.trackable = &unitCamera;
+  FirstPerson::Update(0, FirstPerson::kCockpit, -1, kUnit, nullptr);
+  VekMatrix turned;
+  turned.SetRotateY(1.0f);
+  const VekQuaternion expected(turned);
+  const VekQuaternion& got = r.GetSmoothedOrientation();
+  EXPECT_NEAR(std::fabs(got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w), 1.0f,
+              1e-4f);
+  gUnit.trackable = nullptr;
+}
+
+// Switching the view model off, by the view or at the state's end, tells the unit it showed
+// that the player no longer looks out of it; a view that showed nothing tells no one.
+TEST_F(FirstPersonModelTest, SwitchingOffLetsTheShownUnitGo) {
+  static std::vector<Controllable*> left;
+  left.clear();
+  FirstPersonHooks::viewLeftUnit = [](Controllable* unit) { left.push_back(unit); };
+  FirstPerson::Init();
+  FirstPerson::Activate(0, true);
+  FirstPerson::Activate(0, false);
+  EXPECT_TRUE(left.empty());
+  FirstPerson::Activate(0, true);
+  FirstPerson::Update(0, FirstPerson::kCockpit, -1, kUnit, nullptr);
+  FirstPerson::Activate(0, false);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], kUnit);
+  FirstPerson::Activate(0, true);
+  FirstPerson::Update(0, FirstPerson::kCockpit, -1, kUnit, nullptr);
+  FirstPerson::Deinit();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[1], kUnit);
 }
 
 // The hands sit at offset x "hp_camera" x the camera; "FirstPerson.Scale" scales their axes;

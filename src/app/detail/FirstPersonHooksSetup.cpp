@@ -66,6 +66,7 @@ bool DescribeUnit(Controllable* unit, FirstPersonUnit& out) {
   const float rate = settings ? settings->firstPersonAimValue : 0.0f;
   out.smoothingRate = std::isfinite(rate) ? rate : 0.0f;
   out.body = body;
+  out.trackable = unit->GetTrackable();
   return true;
 }
 
@@ -95,6 +96,14 @@ void InstallFirstPersonHooks() {
     weapon->Render(matrix, VuvColor::WHITE, flags, true);
   };
   FirstPersonHooks::hideHands = HideHands;
+  FirstPersonHooks::viewLeftUnit = [](Controllable* unit) {
+    const GameObject* body = unit->GetGameObject();
+    if (body != nullptr && (body->IsRtti(EntitySoldier::rttiHashEntitySoldier) ||
+                            body->IsRtti(EntityGorvak::rttiHashEntityGorvak))) {
+      return;
+    }
+    unit->SetLastPlayerIndex(-1);
+  };
   FirstPersonHooks::startTransition = [](int view, int kind) {
     ScreenTransition::SetTransition(view, ScreenTransition::TransitionType(kind));
   };

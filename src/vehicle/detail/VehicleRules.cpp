@@ -54,7 +54,8 @@ void SetupInterpolatedCameraTrackMatrix(bool alive, const Controllable& driver, 
 
 VekVector3 FindAimPoint(Controllable& driver, const Trackable& trackable, const GameObject* self,
                         const CameraTrackSetting& camera, const VekMatrix& matrix, const VekVector3& look,
-                        const VekVector3& eye, Weapon* primary, Aimer* const* aimers, int aimerCount) {
+                        const VekVector3& eye, Weapon* primary, Aimer* const* aimers, int aimerCount,
+                        bool liveTarget) {
   constexpr int32_t kPlayerAimMask = 0x4e;  // soldiers, vehicles, buildings, terrain
   constexpr float kAimDistance = 512.0f;
   VekVector3 point;
@@ -78,7 +79,7 @@ VekVector3 FindAimPoint(Controllable& driver, const Trackable& trackable, const 
   } else {
     driver.aimOrigin = eye;
     const GameObject* target = primary ? primary->GetLockTarget() : nullptr;
-    if (target && target->IsAlive()) {
+    if (target && (!liveTarget || target->IsAlive())) {
       const VekVector3 at = target->GetTargetPoint(eye, look, -1);
       point = eye + look * Length(at - eye);
     } else {

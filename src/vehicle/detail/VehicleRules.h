@@ -35,12 +35,13 @@ void SetupInterpolatedCameraTrackMatrix(bool alive, const Controllable& driver, 
 // The aim origin and the aim point (returned) along the look direction: a human driver with a
 // camera aims from the chase camera's point moved along the aim to the eye's depth (from the
 // eye when zoomed or in first person), the point where the ray meets soldiers, vehicles,
-// buildings or terrain within 512 m; others aim from the eye at the channel-0 weapon's live
-// target's distance, else 512 m. The driver's aim origin and direction and every aimer's aim
-// point follow.
+// buildings or terrain within 512 m; others aim from the eye at the channel-0 weapon's target's
+// distance (a target still standing when liveTarget; else any the weapon still holds), else
+// 512 m. The driver's aim origin and direction and every aimer's aim point follow.
 VekVector3 FindAimPoint(Controllable& driver, const Trackable& trackable, const GameObject* self,
                         const CameraTrackSetting& camera, const VekMatrix& matrix, const VekVector3& look,
-                        const VekVector3& eye, Weapon* primary, Aimer* const* aimers, int aimerCount);
+                        const VekVector3& eye, Weapon* primary, Aimer* const* aimers, int aimerCount,
+                        bool liveTarget);
 
 // Damage from running into a driven object goes to its driver.
 void ChargeToDriver(CollisionObject* other, DamageDesc& desc);
