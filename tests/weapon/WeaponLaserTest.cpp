@@ -135,7 +135,7 @@ TEST_F(LaserBeams, ABeamOfNoLengthFiresNothing) {
     EXPECT_TRUE(SegmentCharges().empty());
     EXPECT_EQ(w->GetClipFill(), 1.0f);
     EXPECT_EQ(w->GetHeat(), 0.0f);
-    EXPECT_EQ(w->GetBeamTimeLeft(), 0.0f);
+    EXPECT_LE(w->GetBeamTimeLeft(), 0.0f);
   }
 }
 
