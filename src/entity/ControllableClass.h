@@ -64,7 +64,7 @@ class ControllableClass {
   // An AI unit of the class breaks off its command for grenades, damage and enemies it sees
   // or hears; a non-zero class key NoInterrupt clears it.
   bool reactionFlag = true;
-  float cameraScale = 1.0f;  // read by the camera manager and explosions' camera effects
+  float cameraScale = 1.0f;  // the shake factor: scales the shakes explosions give its views
   VekVector3 vectors[4][kIndexedCount] = {};
   float floats[kIndexedCount] = {};
   int integer1 = 0;

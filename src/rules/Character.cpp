@@ -306,6 +306,10 @@ bool Character::Spawn() {
   return true;
 }
 
+Controllable* Character::GetControlled() const {
+  return mRemote ? mRemote->GetControllable() : (mVehicle ? mVehicle : mUnit);
+}
+
 // A local player's profile decides first or third person; a remote human's machine says
 // whether it uses the cockpit camera. The choice goes to the camera following what the
 // player controls, when one follows it.
@@ -319,7 +323,7 @@ void Character::ApplyFirstPersonChoice() const {
     choice = GameHooks::CockpitCam(mPlayerIndex) ? 1 : 0;
   }
   if (choice < 0) return;
-  Controllable* controlled = mRemote ? mRemote->GetControllable() : (mVehicle ? mVehicle : mUnit);
+  Controllable* controlled = GetControlled();
   const Trackable* target = controlled ? controlled->GetTrackable() : nullptr;
   const Tracker* tracker = target ? target->GetTracker() : nullptr;
   if (tracker != nullptr) Tracker::SetFirstPersonView(tracker->GetPlayer(), choice != 0);

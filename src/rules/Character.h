@@ -107,6 +107,9 @@ class Character : public Thread, public VuvHeapObject {
   void SetVehicle(Controllable* vehicle);
   GameObject* GetRemote() const { return mRemote; }
   void SetRemote(GameObject* remote) { mRemote = remote; }
+  // What the character controls now: the remote unit it drives, else its vehicle position,
+  // else its unit; null for none.
+  Controllable* GetControlled() const;
   // The AI's post assignment; null once the post's carrier is gone.
   CommandPost* GetAssignedCP() const;
   void SetAssignedCP(CommandPost* post) { mAssignedPost = post; }

@@ -5,6 +5,7 @@
 // every character is a bot of team 1 and none has a slot.
 
 class Character;
+class Controllable;
 class GameObject;
 
 struct CharacterRoster {
@@ -16,6 +17,8 @@ struct CharacterRoster {
   static inline Character* (*character)(int index) = nullptr;
   // The unit (soldier or vehicle) the slot's character plays now, or null.
   static inline GameObject* (*unit)(int index) = nullptr;
+  // What the slot's character controls now: its remote unit, else its seat, else its soldier.
+  static inline Controllable* (*controlled)(int index) = nullptr;
 
   static int Count() { return count ? count() : 0; }
   static int Team(int index) { return team ? team(index) : 1; }
@@ -24,6 +27,7 @@ struct CharacterRoster {
   static int IndexOf(const Character* c) { return c && indexOf ? indexOf(c) : -1; }
   static Character* At(int index) { return character ? character(index) : nullptr; }
   static GameObject* Unit(int index) { return unit ? unit(index) : nullptr; }
+  static Controllable* Controlled(int index) { return controlled ? controlled(index) : nullptr; }
   // All answers back to none.
   static void Reset() {
     count = nullptr;
@@ -32,5 +36,6 @@ struct CharacterRoster {
     indexOf = nullptr;
     character = nullptr;
     unit = nullptr;
+    controlled = nullptr;
   }
 };

@@ -616,7 +616,9 @@ VekMatrix CommandPost::GetMatrixOnSpawnPath(bool ally) const {
     matrix = local * matrix;
     if (carrier) {
       const CollisionObject* body = carrier->GetCollisionObject();
-      const VekVector3 centre = body ? body->GetPosition() : carrier->GetMatrix().GetTranslation();
+      // From the middle of the carrier's body (a building's matrix stands at its foot).
+      const VekVector3 centre =
+          body ? body->GetGridEntry().GetCollisionCenter() : carrier->GetMatrix().GetTranslation();
       const VekVector3 end = matrix.GetTranslation();
       const GameObject* ignore[1] = {carrier};
       CollisionObject* hit = nullptr;

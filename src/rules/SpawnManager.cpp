@@ -70,6 +70,10 @@ void InstallRoster() {
     Controllable* unit = character ? character->GetUnit() : nullptr;
     return unit ? unit->GetGameObject() : nullptr;
   };
+  CharacterRoster::controlled = [](int index) -> Controllable* {
+    const Character* character = CharacterRoster::At(index);
+    return character ? character->GetControlled() : nullptr;
+  };
 }
 
 // A human's name: the network name in a network game, else the profile's name of the local

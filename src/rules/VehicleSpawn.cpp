@@ -275,9 +275,11 @@ void VehicleSpawn::LiveUpdate(float dt) {
   const VekVector4 mine = SphereOf(vehicle);
   for (int i = 0; i < CharacterRoster::Count(); ++i) {
     if (!CharacterRoster::Human(i)) continue;
-    GameObject* unit = CharacterRoster::Unit(i);
-    const Controllable* controls = unit != nullptr ? unit->GetControllable() : nullptr;
-    if (controls == nullptr || !controls->CanEnterVehicle(vehicle)) continue;
+    // What the player controls now (his remote unit, else his seat, else his soldier) must be
+    // able to take the vehicle.
+    const Controllable* controls = CharacterRoster::Controlled(i);
+    const GameObject* unit = controls != nullptr ? controls->GetGameObject() : nullptr;
+    if (unit == nullptr || !controls->CanEnterVehicle(vehicle)) continue;
     const VekVector4 theirs = SphereOf(unit);
     const float dx = mine.x - theirs.x, dy = mine.y - theirs.y, dz = mine.z - theirs.z;
     const float reach = mine.w + theirs.w + kNearbyReach;

@@ -17,6 +17,7 @@
 #include "effects/WaterEffect.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/PropertyValue.h"
@@ -304,11 +305,13 @@ void ExplosionClass::ShakeViews(const VekVector3& position) const {
     if (unit == nullptr) continue;
     const float d = Length(VekVector3(unit->GetMatrix().GetTranslation()) - position);
     if (d <= 0.0001f) continue;
-    // No unit definition scales its shake: the factor is the radius effect alone.
-    const float f = unit->CalcRadiusEffect(d, shakeRadiusInner, shakeRadius);
-    if (f <= 0.0f) continue;
-    cameras.ApplyShake(shakeStrength * f, shakeLength * f);
+    const float e = unit->CalcRadiusEffect(d, shakeRadiusInner, shakeRadius);
+    if (e <= 0.0f) continue;
+    // The radius effect, scaled by the shake factor of what the view's unit is controlled as.
     const Controllable* controllable = followed->GetControllable();
+    const ControllableClass* settings = controllable ? controllable->GetControllableClass() : nullptr;
+    const float f = e * (settings ? settings->cameraScale : 1.0f);
+    cameras.ApplyShake(shakeStrength * f, shakeLength * f);
     const int player = controllable ? controllable->GetPlayerIndex() : -1;
     if (player >= 0 && GameHooks::rumbleFade) {
       const float values[6] = {shakeLength * f, shakeLength * f * 1.2f, shakeStrength * f,

@@ -11,10 +11,11 @@ MemoryPool sPool("PowerupItem");
 
 enum : uint32_t { kPowerupSound = 0xA2A034EA, kAmbientSound = 0x65A920BA };
 
-// A soldier whose death has been replicated plays no pickup sound.
-bool IsDeadSoldier(const GameObject* object) {
+// A soldier whose death is being watched (seized by a prop with a death camera; the flag
+// reaches the clients) picks up without the sound.
+bool IsDeathTrackedSoldier(const GameObject* object) {
   return object->IsRtti(EntitySoldier::rttiHashEntitySoldier) &&
-         static_cast<const EntitySoldier*>(object)->GetState() == SoldierState::Dead;
+         static_cast<const EntitySoldier*>(object)->IsDeathTracked();
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ bool PowerupItem::CollisionCallback(const CollisionResult& result, CollisionObje
   GameObject* toucher = other != nullptr ? other->GetGameObject() : nullptr;
   if (IsAlive() && (IsAtRest() || age > kTakeAge) && toucher != nullptr && toucher->IsAlive() &&
       mClass->amounts.Give(toucher, 1.0f, true, nullptr)) {
-    if (!IsDeadSoldier(toucher)) mClass->pickupSound.Play(&GetPosition(), nullptr, false, false);
+    if (!IsDeathTrackedSoldier(toucher)) mClass->pickupSound.Play(&GetPosition(), nullptr, false, false);
     InstantDeath(DamageOwner{}, false);
     SetAlive(false);
     return true;

@@ -174,19 +174,10 @@ bool PowerupStation::Update(float dt) {
   } else {
     mAmbient.Update(GetPosition(), gVectorZero);
   }
+  // At most one serving tick a turn: the game's turns are shorter than any interval a station
+  // is given, and one that is not (or none at all) serves once every turn.
   mTimer += dt;
-  if (!(mClass->interval > 0.0f)) {
-    // Without an interval the station serves once every update.
-    mTimer = 0.0f;
-    ServeTick();
-  }
-  // One tick per interval the turn covers, so the rate holds at any turn length; a tiny
-  // interval from the data cannot make one update serve without end.
-  for (int ticks = 0; mClass->interval > 0.0f && mTimer >= mClass->interval; ++ticks) {
-    if (ticks == kMaxTicksPerUpdate) {
-      mTimer = 0.0f;
-      break;
-    }
+  if (mTimer >= mClass->interval) {
     mTimer -= mClass->interval;
     ServeTick();
   }

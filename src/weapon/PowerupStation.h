@@ -68,8 +68,6 @@ class PowerupStation : public EntityBuilding, public Thread {
   // The sphere a camera must see for the station to animate, and the view range added.
   static constexpr float kViewRadius = 60.0f;
   static constexpr float kViewExtra = 70.0f;
-  // Serving ticks one update makes at most; a longer backlog is dropped.
-  static constexpr int kMaxTicksPerUpdate = 8;
   // The interface's tool tip about supply stations.
   static constexpr int kToolTipType = 10;
 

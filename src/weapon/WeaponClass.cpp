@@ -379,7 +379,9 @@ void WeaponClass::SetProperty(uint32_t hash, const char* value) {
       for (int i = 0; i < 4; ++i) flashColor[i] = uint8_t(rgba[i]);
       break;
     }
-    case kFlashLightColor: weapon_detail::SetLightColor(flashLightColor, value); break;
+    case kFlashLightColor:
+      weapon_detail::SetLightColor(flashLightColor, value, weapon_detail::ColorDigits::kPrefixed);
+      break;
     case kMuzzleFlash: {
       const uint32_t preset = VekHash(value).Get();
       for (const FlashPreset& p : kFlashPresets) {

@@ -36,10 +36,7 @@ Weapon* WeaponLaserClass::Build(const WeaponDesc& desc) {
 void WeaponLaserClass::SetProperty(uint32_t hash, const char* value) {
   switch (hash) {
     case kShotDelay: entity_detail::SetFloat(value, shotDelay); return;
-    case kBeamDuration:
-      entity_detail::SetFloat(value, beamDuration);
-      beamDuration = std::max(beamDuration, kMinBeamDuration);
-      return;
+    case kBeamDuration: entity_detail::SetFloat(value, beamDuration); return;
     default: WeaponClass::SetProperty(hash, value); return;
   }
 }
@@ -99,7 +96,8 @@ bool WeaponLaser::UpdateFire(float dt) {
       mBeamTimeLeft -= s;
       continue;
     }
-    const float s = std::min(r, mStateTimeLimit - mStateTimer);
+    // A negative ShotDelay makes a pause that is already over, not one that gives time back.
+    const float s = std::max(0.0f, std::min(r, mStateTimeLimit - mStateTimer));
     r -= s;
     mStateTimer += s;
     if (mStateTimer < mStateTimeLimit || c->mSingleShot || !CheckFire() || CheckReload() || CheckEmpty()) {
@@ -112,7 +110,7 @@ bool WeaponLaser::UpdateFire(float dt) {
       Weapon::EnterFire();
     }
     mBeamTimeLeft = c->beamDuration;
-    // A cycle without length would never use up the turn.
+    // A cycle without length (no beam, no pause) would never use up the turn.
     if (!(mBeamTimeLeft > 0.0f) && !(c->shotDelay > 0.0f)) break;
   }
   return Weapon::UpdateFire(dt);
@@ -136,5 +134,6 @@ bool WeaponLaser::Fire(float step) {
 
 void WeaponLaser::NetFields(NetFieldIo& io) {
   Weapon::NetFields(io);
-  io.Fixed(mBeamTimeLeft, 0.0f, Laser()->beamDuration, 6);
+  // A definition without a beam (0 or less) leaves no beam time to receive.
+  io.Fixed(mBeamTimeLeft, 0.0f, std::max(0.0f, Laser()->beamDuration), 6);
 }

@@ -13,9 +13,6 @@
 class WeaponLaserClass : public WeaponClass {
  public:
   static constexpr uint32_t rttiHashWeaponLaserClass = VekHash("WeaponLaserClass").Get();
-  // A beam shorter than this would charge its segments by 0/0 and, with no pause, never use up
-  // a turn.
-  static constexpr float kMinBeamDuration = 0.01f;
 
   explicit WeaponLaserClass(uint32_t typeId) : WeaponClass("WeaponLaserClass", typeId) {}
   WeaponLaserClass(WeaponLaserClass* base, uint32_t typeId);
@@ -28,7 +25,7 @@ class WeaponLaserClass : public WeaponClass {
   void SetProperty(uint32_t hash, const char* value) override;
 
   float shotDelay = 1.0f;     // seconds of pause between beams
-  float beamDuration = 0.5f;  // seconds of one beam; at least kMinBeamDuration
+  float beamDuration = 0.5f;  // seconds of one beam; 0 or less: the laser never fires a segment
 };
 
 class WeaponLaser : public Weapon {

@@ -180,7 +180,7 @@ bool WeaponShield::Update(float dt) {
 void WeaponShield::FinishEffect() {
   if (SKEffectObject* effect = mEffect.Get()) effect->StopAndFinish();
   mEffect.Clear();
-  mEffectStarted = false;
+  mSoundsStarted = false;
 }
 
 void WeaponShield::SwitchOff(GameObject& owner) {
@@ -198,11 +198,16 @@ void WeaponShield::SwitchOff(GameObject& owner) {
 void WeaponShield::KeepOn(GameObject& owner) {
   const WeaponShieldClass* c = Shield();
   owner.SetAddShield(c->drainRate);
-  if (!mEffectStarted && c->effectClass != nullptr) {
-    mEffectStarted = true;
-    // The shot sound first: the loop keeps the main slot.
-    PlayFireSound(false);
-    PlayInSlot(kSlotMain, c->loopSound);
+  // The look is built whenever the shield is on without one: one that ended, or that found no
+  // free instance, comes back. The sounds start once a switch-on: a new look does not replay
+  // the shot sound nor restart the loop.
+  if (mEffect.Get() == nullptr && c->effectClass != nullptr) {
+    if (!mSoundsStarted) {
+      mSoundsStarted = true;
+      // The shot sound first: the loop keeps the main slot.
+      PlayFireSound(false);
+      PlayInSlot(kSlotMain, c->loopSound);
+    }
     SKEffectObject* effect = c->effectClass->BuildEffect();
     mEffect = effect;
     if (effect != nullptr) {

@@ -93,7 +93,8 @@ class WeaponShield : public Weapon, public CollisionObject {
   CollisionObject* GetCollisionObject() { return this; }
   const CollisionObject* GetCollisionObject() const { return this; }
 
-  bool HasEffect() const { return mEffectStarted; }
+  // The bubble's effect lives: it is rebuilt whenever the shield is on without one.
+  bool HasEffect() const { return mEffect.Get() != nullptr; }
 
  protected:
   void EnterFire() override;
@@ -109,8 +110,8 @@ class WeaponShield : public Weapon, public CollisionObject {
   void KeepOn(GameObject& owner);
 
   CollisionObject* mOwnerCollision = nullptr;
-  // The bubble's effect of this switch-on; told to finish when the shield goes off or away.
+  // The bubble's effect; told to finish when the shield goes off or away.
   void FinishEffect();
   SKEffectHandle mEffect;       // the instance while it lives (its class owns it)
-  bool mEffectStarted = false;  // made for this switch-on
+  bool mSoundsStarted = false;  // the shot sound and the loop of this switch-on have started
 };

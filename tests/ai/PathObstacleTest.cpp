@@ -66,6 +66,20 @@ TEST_F(AIPathObstacle, ValidPoints) {
   EXPECT_NEAR(q.z, 2.51f, 1e-5f);
 }
 
+// A wide unit's push looks a whole radius to the side of its leg: a barrier filed in the grid row
+// beside the leg's row, whose sides widened by the radius reach over the leg, still cuts it.
+TEST_F(AIPathObstacle, AWideUnitsPushSearchesItsWholeWidth) {
+  Box(30, 34, 1, 1);  // filed by its low corner in the row of 32 m cells from z = 32
+  VekVector3 to{60, 0, 24}, normal{0, 0, 0};
+  EXPECT_TRUE(PathFinder::PushValidPoint({0, 0, 24}, to, normal, 12.0f, 1));
+  EXPECT_LT(to.x, 30.0f);
+  EXPECT_EQ(to.z, 24.0f);
+  // A narrower unit passes beside the barrier.
+  VekVector3 wide{60, 0, 24};
+  EXPECT_FALSE(PathFinder::PushValidPoint({0, 0, 24}, wide, normal, 5.0f, 1));
+  EXPECT_EQ(wide.x, 60.0f);
+}
+
 TEST_F(AIPathObstacle, CornersAndPush) {
   Box(20, 0, 1, 1);  // filed first: the push must still settle on the nearer box
   Box(10, 0, 1, 1);

@@ -78,20 +78,23 @@ TEST_F(AiPatrolHelper, HandsBackAfterFiveSecondsAtAPostTheTeamCanSpawnAt) {
 }
 
 // A unit sitting in a vehicle leaves it at the first decision and may not board one for 5 s,
-// unless the vehicle is slow (below 12.5) and an enemy driven by a controller stands within
-// 30 m: then it keeps its seat and the strategy reassigns it. Either way the patrol ends.
+// unless the vehicle is slow (below 12.5) and an enemy whose own controllable is driven by a
+// controller stands within 30 m: then it keeps its seat and the strategy reassigns it. Either
+// way the patrol ends.
 TEST_F(AiPatrolHelper, AUnitInAVehicleLeavesItUnlessASlowOneHasEnemiesClose) {
   struct Case {
     float maxSpeed;
     float enemyAt;
     bool driven;
     bool leaves;
+    bool gunner = false;  // another seat of the enemy has a controller
   };
   const Case cases[] = {
       {10.0f, 20.0f, true, false},
-      {10.0f, 20.0f, false, true},   // nobody drives the enemy
-      {10.0f, 31.0f, true, true},    // too far
-      {12.5f, 20.0f, true, true},    // fast enough to drive off
+      {10.0f, 20.0f, false, true},        // nobody drives the enemy
+      {10.0f, 20.0f, false, true, true},  // only a gunner in another seat
+      {10.0f, 31.0f, true, true},         // too far
+      {12.5f, 20.0f, true, true},         // fast enough to drive off
       {30.0f, 5.0f, true, true},
   };
   CommandPost& post = OwnedPost(1, 40.0f, true);
@@ -104,7 +107,13 @@ TEST_F(AiPatrolHelper, AUnitInAVehicleLeavesItUnlessASlowOneHasEnemiesClose) {
     vehicle.Unit().SetCharacter(&character);
     character.SetVehicle(&vehicle.Unit());
     TestGameObject& enemy = AddEnemy(VekVector3{c.enemyAt, 0, 0});
-    if (c.driven) enemy.AddDriver().AddController(new UnitController(), false);
+    TestPosition& driver = enemy.AddDriver();
+    if (c.driven) driver.AddController(new UnitController(), false);
+    TestPosition gunner(&enemy, &TestGameObject::DefaultClass().controls, -1);
+    if (c.gunner) {
+      gunner.AddController(new UnitController(), false);
+      enemy.GetControllables().Add(&gunner.mPositionLink, &gunner);
+    }
     TeamManager::UpdatePositions();
     HintProbeAgent agent(vehicle.controller.get());
     PatrolHelper helper(&agent);
@@ -113,6 +122,7 @@ TEST_F(AiPatrolHelper, AUnitInAVehicleLeavesItUnlessASlowOneHasEnemiesClose) {
     EXPECT_TRUE(helper.IsDone());
     EXPECT_EQ(vehicle.Unit().HasExitRequest(), c.leaves) << c.maxSpeed << " " << c.enemyAt;
     EXPECT_FLOAT_EQ(character.GetVehicleBlockTime(), c.leaves ? 105.0f : Character().GetVehicleBlockTime());
+    if (c.gunner) enemy.GetControllables().Remove(&gunner.mPositionLink);
     TeamManager::RemoveObject(&enemy);
     TeamManager::RemoveObject(&vehicle);
   }

@@ -183,6 +183,7 @@ TEST_F(PropsItem, LightColourKeepsTheLowBytes) {
       {"10 20", {1, 2, 3, 4}},               // fewer than three: unchanged
       {"300 -1 0", {44, 255, 0, 255}},       // the low byte of each number
       {"255 128 zero 9", {1, 2, 3, 4}},
+      {"064 010 0x10", {64, 10, 0, 255}},  // decimal: a leading 0 is no octal prefix, "0x" stops
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -16,6 +16,7 @@
 #include "props/PropNetwork.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
+#include "weapon/PowerupItem.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "view/Tracker.h"
@@ -347,6 +348,55 @@ TEST_F(AnimatedPropGrab, TheDeathCameraShowsASeizedPlayersDeath) {
     }
     Tracker::SetTrackable(nullptr, 0);
   }
+  CameraManager::Instance().SetNumCameras(0);
+  CameraManager::Create(0);
+  CameraHooks::Reset();
+}
+
+// A soldier seized by a prop with the death camera, his death being watched, takes a pickup
+// item without its sound; a soldier whose death nobody watches plays it.
+TEST_F(AnimatedPropGrab, ASoldierWatchedDyingPicksUpInSilence) {
+  constexpr uint32_t kSoldierHealth = 0xF33B41DF, kPowerupSound = 0xA2A034EA;
+  CameraHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  CameraManager::Create(1);
+  CameraManager::Instance().ChaseMode(0);
+  auto root = std::make_unique<PowerupItemClass>(VekHash("powerupitem").Get());
+  std::unique_ptr<PowerupItemClass> medkit(
+      static_cast<PowerupItemClass*>(root->Derive(VekHash("medkit").Get())));
+  medkit->SetProperty(kSoldierHealth, "50");
+  medkit->SetProperty(kPowerupSound, "pickup");
+  EntityPropAnimated* prop = MakeProp("deathgrabber",
+                                      {{A::kProximityTrigger, "snap hp_a 3.0 roar"},
+                                       {A::kGrabTrigger, "leaf 2.0 snap bone_carry 0.3 x y grabbed"},
+                                       {A::kDeathCamera, "1"}},
+                                      VekVector3{20, 0, 20});
+  ASSERT_NE(prop, nullptr);
+  EntitySoldier* seized = PlaceSoldier(VekVector3{20, 0.5f, 20.5f});
+  EntitySoldier* bystander = PlaceSoldier(VekVector3{40, 0.5f, 40});
+  ASSERT_TRUE(seized != nullptr && bystander != nullptr);
+  seized->Track(0);
+  prop->Update(kPropAnimatedTurn);
+  ASSERT_EQ(prop->GetVictim(), seized);
+  ASSERT_TRUE(seized->IsAlive());
+  const struct Case {
+    EntitySoldier* soldier;
+    int sounds;
+  } cases[] = {{seized, 0}, {bystander, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.soldier == seized ? "seized" : "bystander");
+    c.soldier->SetCurHealth(40.0f, false, nullptr);
+    EntityDesc desc;
+    desc.matrix.SetTranslation(c.soldier->GetPosition());
+    auto* item = static_cast<PowerupItem*>(medkit->Build(desc));
+    ASSERT_NE(item, nullptr);
+    item->SetAtRest(true);
+    HeardSounds().clear();
+    EXPECT_TRUE(item->CollisionCallback(CollisionResult{}, c.soldier, nullptr));
+    EXPECT_EQ(c.soldier->GetCurHealth(), 90.0f);
+    EXPECT_EQ(CountHeard("pickup"), c.sounds);
+    delete item;
+  }
+  Tracker::SetTrackable(nullptr, 0);
   CameraManager::Instance().SetNumCameras(0);
   CameraManager::Create(0);
   CameraHooks::Reset();

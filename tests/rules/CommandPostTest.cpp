@@ -602,6 +602,16 @@ TEST_F(RulesCommandPost, SpawnMatrixStopsAtAWallOnTheLineFromTheCarrier) {
   EXPECT_NEAR(m.GetZAxis().x, 1.0f, 1e-5f);  // turned 90 degrees about +Y
   // An ally without an ally path gets the carrier's matrix, upright.
   EXPECT_NEAR(post.GetMatrixOnSpawnPath(true).GetTranslation().z, 0.0f, 1e-6f);
+  // The line starts at the centre of the carrier's body, not at its matrix: from a centre high
+  // above its foot the line passes over the wall.
+  for (const float height : {0.5f, 10.0f}) {
+    SCOPED_TRACE(height);
+    collision_test::TestObject body(kCollisionStatic, nullptr);
+    body.GetGridEntry().SetCollisionCenter(VekVector3{0.0f, height, 0.0f});
+    carrier.collision = &body;
+    EXPECT_NEAR(post.GetMatrixOnSpawnPath(false).GetTranslation().z, height < 5.0f ? 4.75f : 10.0f, 1e-3f);
+    carrier.collision = nullptr;
+  }
   wall.object.RemoveFromCollisionManager();
   CollisionManager::Destroy();
 }

@@ -157,11 +157,19 @@ TEST_F(RulesVehicleSpawn, AbandonedVehicleDecaysAfter20sAndANearbyPlayerPausesIt
   CharacterRoster::count = [] { return 1; };
   CharacterRoster::human = [](int) { return true; };
   CharacterRoster::unit = [](int) -> GameObject* { return sHuman; };
+  CharacterRoster::controlled = [](int) -> Controllable* { return &sHuman->feet; };
   for (int s = 0; s < 5; ++s) spawn->Update(1.0f);
   EXPECT_FLOAT_EQ(spawn->GetIdleSeconds(), 20.0f);
-  CharacterRoster::Reset();
+  // What he controls now decides, not his soldier: seated in a turret that cannot leave for
+  // the vehicle, he does not stop the count.
+  static TestPosition* sSeat = nullptr;
+  TestPosition seat(&human, &TestGameObject::DefaultClass().controls, 0);
+  sSeat = &seat;
+  CharacterRoster::controlled = [](int) -> Controllable* { return sSeat; };
   spawn->Update(1.0f);
+  EXPECT_FLOAT_EQ(spawn->GetIdleSeconds(), 21.0f);
   EXPECT_FLOAT_EQ(vehicle->GetCurHealth(), 90.0f);  // a tenth of its health each second
+  CharacterRoster::Reset();
   for (int s = 0; s < 9; ++s) spawn->Update(1.0f);
   EXPECT_FALSE(vehicle->IsAlive());
 }

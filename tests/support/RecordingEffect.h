@@ -28,8 +28,16 @@ class RecordingEffectObject : public SKEffectObject {
   // Attaches (and offset changes) that moved the world matrix outside the frame task.
   int GetAttachCount() const { return mAttachCount; }
   int GetDrawCount() const { return mDrawCount; }
+  // Ends the instance as if its pool had taken it back: handles to it read null from then on.
+  void End() { mEnded = true; }
+  LivenessCheck GetLivenessCheck() const override {
+    return [](const SKEffectObject* object, uint32_t) {
+      return !static_cast<const RecordingEffectObject*>(object)->mEnded;
+    };
+  }
 
  private:
+  bool mEnded = false;
   bool mInUpdate = false;
   int mAttachCount = 0;
   int mDrawCount = 0;
@@ -39,12 +47,18 @@ class RecordingEffectClass : public SKEffectClass {
  public:
   // A new instance on the frame list, as particle instances come back active.
   SKEffectObject* BuildEffect() const override {
+    if (refusals > 0) {
+      --refusals;
+      return nullptr;
+    }
     mBuilt.push_back(std::make_unique<RecordingEffectObject>());
     mBuilt.back()->ActivateThread(0, kThreadFrame);
     return mBuilt.back().get();
   }
   int GetBuiltCount() const { return static_cast<int>(mBuilt.size()); }
   const RecordingEffectObject* GetBuilt(int i) const { return mBuilt[static_cast<size_t>(i)].get(); }
+  RecordingEffectObject* GetBuilt(int i) { return mBuilt[static_cast<size_t>(i)].get(); }
+  mutable int refusals = 0;  // the next builds that find no free instance
 
  private:
   mutable std::vector<std::unique_ptr<RecordingEffectObject>> mBuilt;

@@ -86,7 +86,10 @@ class TestPosition : public Controllable {
   }
   Trackable* GetTrackable() override { return trackable; }
   bool HasFired() const override { return fired; }
+  const ControllableClass* GetControllableClass() const override { return definition; }
+  ControllableClass* GetControllableClass() override { return definition; }
   Trackable* trackable = nullptr;
+  ControllableClass* definition = nullptr;  // what GetControllableClass answers
   bool fired = false;  // what HasFired answers
   int exitRemotes = 0;
   int kills = 0;

@@ -648,8 +648,8 @@ TEST_F(OrdnanceWorld, ExplosionsInWaterRingTheSurfaceAndBringUpFish) {
 }
 
 // An explosion shakes the first view for each view's followed unit within its shake radius,
-// by the radius effect at the unit's distance, and rumbles that unit's player; only where it
-// can be seen.
+// by the radius effect at the unit's distance times the shake factor of the unit's definition,
+// and rumbles that unit's player; only where it can be seen.
 TEST_F(OrdnanceWorld, ExplosionsShakeTheViewsOfUnitsNearby) {
   constexpr uint32_t kShake = 0xBD8BB2F5, kShakeRadiusInner = 0x4954490D, kShakeRadius = 0xD634B283,
                      kShakeLength = 0x25B787E5;
@@ -668,9 +668,12 @@ TEST_F(OrdnanceWorld, ExplosionsShakeTheViewsOfUnitsNearby) {
     float distance;
     bool unseen;
     float effect;  // 0: no shake
+    float shakeFactor = 1.0f;  // of the unit's definition
   };
   const Case cases[] = {{"inside the inner radius", 3.0f, false, 1.0f},
                         {"half way out", 10.0f, false, 0.5f},
+                        {"half way out, a definition that halves its shakes", 10.0f, false, 0.25f, 0.5f},
+                        {"a definition that doubles its shakes", 3.0f, false, 2.0f, 2.0f},
                         {"beyond the radius", 20.0f, false, 0.0f},
                         {"unseen", 3.0f, true, 0.0f}};
   for (const Case& c : cases) {
@@ -678,7 +681,9 @@ TEST_F(OrdnanceWorld, ExplosionsShakeTheViewsOfUnitsNearby) {
     rumbled.clear();
     TestGameObject unit;
     unit.matrix.SetTranslation(VekVector3(c.distance, 0.0f, 0.0f));
-    unit.AddDriver(1);
+    ControllableClass definition;
+    ASSERT_TRUE(definition.SetProperty(0x72ccbde1, std::to_string(c.shakeFactor).c_str(), nullptr));
+    unit.AddDriver(1).definition = &definition;
     FollowedUnit followed(&unit);
     CameraManager& cameras = CameraManager::Instance();
     cameras.Chase(&followed, 0);

@@ -98,11 +98,12 @@ TEST_F(Stations, RegionsFromRadiusOrName) {
   EXPECT_EQ(Place({{kRegionName, "nowhere"}})->GetRegion(), nullptr);
 }
 
-// PowerupDelay 0.5 serves twice per simulated second whatever the turn length.
-TEST_F(Stations, ServesTwicePerSecondAtAnyTurnLength) {
+// PowerupDelay 0.5 serves twice per simulated second at any turn length up to the interval;
+// a turn serves once at most, however much time it covers.
+TEST_F(Stations, ServesTwicePerSecondAtOneTickATurn) {
   PowerupStation* station = Place({{kRadius, "3"}});
   Unit& unit = MakeUnit(VekVector3(1, 0, 0));
-  for (float dt : {0.5f, 0.25f, 0.1f, 0.05f, 1.0f / 30.0f, 1.0f / 60.0f, 1.0f}) {
+  for (float dt : {0.5f, 0.25f, 0.1f, 0.05f, 1.0f / 30.0f, 1.0f / 60.0f}) {
     SCOPED_TRACE(dt);
     unit.object().SetCurHealth(10.0f, false, nullptr);
     Run(2.0f, dt);
@@ -122,11 +123,20 @@ TEST_F(Stations, ServesTwicePerSecondAtAnyTurnLength) {
   }
   EXPECT_EQ(ticks, 10);
   EXPECT_EQ(unit.health(), 60.0f);
-  // A tiny interval from the data serves at most eight times in one update.
-  medbay->SetProperty(kPowerupDelay, "0.000001");
+  // Turns of a second, twice the interval: one tick each.
   unit.object().SetCurHealth(10.0f, false, nullptr);
-  Thread::UpdateAll(0.05f, false, false);
-  EXPECT_EQ(unit.health(), 10.0f + 8 * 5.0f);
+  Run(2.0f, 1.0f);
+  EXPECT_EQ(unit.health(), 20.0f);
+  // A tiny interval from the data, or none, serves once an update.
+  for (const char* delay : {"0.000001", "0"}) {
+    SCOPED_TRACE(delay);
+    medbay->SetProperty(kPowerupDelay, delay);
+    unit.object().SetCurHealth(10.0f, false, nullptr);
+    Thread::UpdateAll(0.05f, false, false);
+    EXPECT_EQ(unit.health(), 15.0f);
+    Thread::UpdateAll(0.05f, false, false);
+    EXPECT_EQ(unit.health(), 20.0f);
+  }
   (void)station;
 }
 

@@ -71,6 +71,11 @@ TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
          const uint8_t want[4] = {100, 50, 25, 255};
          for (int i = 0; i < 4; ++i) EXPECT_EQ(w.flashLightColor[i], want[i]) << i;
        }},
+      {{Prop(kFlashLightColor, "0x40 010 8")},  // C integers: hexadecimal and octal prefixes
+       [](const WeaponClass& w) {
+         const uint8_t want[4] = {64, 8, 8, 255};
+         for (int i = 0; i < 4; ++i) EXPECT_EQ(w.flashLightColor[i], want[i]) << i;
+       }},
       {{Prop(kFlashLightColor, "10 20")},  // fewer than three values: unchanged
        [](const WeaponClass& w) { EXPECT_EQ(w.flashLightColor[0], 127); }},
       {{Prop(kFlashColor, "1 2 3 4"), Prop(kMuzzleFlash, "small_muzzle_unknown")},

@@ -115,21 +115,47 @@ TEST_F(LaserBeams, AnAimerOffTargetMakesNoSegment) {
   delete w;
 }
 
-// BeamDuration 0 is kept at 0.01 s; with no pause an automatic laser still uses up the turn.
-TEST_F(LaserBeams, AZeroLengthBeamStillEndsTheTurn) {
-  mLaser->SetProperty(kBeamDuration, "0");
-  mLaser->SetProperty(kLaserShotDelay, "0");
+// A beam of no length (BeamDuration 0 or less) never fires a segment and spends neither clip
+// nor heat; with no pause, or a negative one, an automatic laser still uses up the turn.
+TEST_F(LaserBeams, ABeamOfNoLengthFiresNothing) {
+  const struct Case {
+    const char* beam;
+    const char* delay;
+  } cases[] = {{"0", "0"}, {"0", "0.2"}, {"-1", "0"}, {"0", "-1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "beam " << c.beam << ", delay " << c.delay);
+    mLaser->SetProperty(kBeamDuration, c.beam);
+    mLaser->SetProperty(kLaserShotDelay, c.delay);
+    mLaser->SetProperty(kLaserTriggerSingle, "0");
+    mLaser->SetProperty(kLaserRoundsPerClip, "1000");
+    ArmedObject unit;
+    WeaponLaser* w = Arm(unit);
+    unit.position.trigger = 2;
+    for (int turn = 0; turn < 3; ++turn) w->Update(0.05f);
+    EXPECT_TRUE(SegmentCharges().empty());
+    EXPECT_EQ(w->GetClipFill(), 1.0f);
+    EXPECT_EQ(w->GetHeat(), 0.0f);
+    EXPECT_LE(w->GetBeamTimeLeft(), 0.0f);
+  }
+}
+
+// A negative pause is one already over: beams follow each other as with none, and the turn
+// still ends.
+TEST_F(LaserBeams, ANegativePauseChainsTheBeams) {
+  mLaser->SetProperty(kBeamDuration, "0.1");
+  mLaser->SetProperty(kLaserShotDelay, "-1");
   mLaser->SetProperty(kLaserTriggerSingle, "0");
   mLaser->SetProperty(kLaserRoundsPerClip, "1000");
-  EXPECT_EQ(mLaser->beamDuration, 0.01f);
   ArmedObject unit;
   WeaponLaser* w = Arm(unit);
   unit.position.trigger = 2;
-  w->Update(0.05f);
+  w->Update(0.25f);
   const std::vector<float> charges = SegmentCharges();
-  EXPECT_GE(charges.size(), 5u);
-  EXPECT_LE(charges.size(), 6u);
-  EXPECT_EQ(w->GetState(), Weapon::kFire1);
+  ASSERT_EQ(charges.size(), 3u);  // two whole beams and half of a third
+  EXPECT_NEAR(charges[0], 1.0f, 1e-5f);
+  EXPECT_NEAR(charges[1], 1.0f, 1e-5f);
+  EXPECT_NEAR(charges[2], 0.5f, 1e-5f);
+  EXPECT_NEAR(w->GetBeamTimeLeft(), 0.05f, 1e-5f);
 }
 
 }  // namespace

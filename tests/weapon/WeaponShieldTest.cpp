@@ -193,6 +193,31 @@ TEST_F(Shields, TheLoopFadesAsTheShieldWeakens) {
   EXPECT_FALSE(look.GetBuilt(1)->IsThreadActive());
 }
 
+// While the shield is on, its look is built whenever it is missing: a build that found no free
+// instance is tried again the next turn, and a look that ended comes back.
+TEST_F(Shields, AMissingLookIsBuiltAgain) {
+  Unit& trooper = MakeUnit(VekVector3(0, 0, 0));
+  WeaponShield* w = Arm(trooper, WeaponDesc::kUnlimitedClips);
+  look.refusals = 1;
+  Press(trooper, w, 0.05f);
+  EXPECT_FALSE(w->HasEffect());
+  EXPECT_EQ(look.GetBuiltCount(), 0);
+  EXPECT_EQ(w->GetSoundSlot(Weapon::kSlotMain).GetPlayingID(), bubble->loopSound.GetID());
+  w->Update(0.05f);
+  ASSERT_EQ(look.GetBuiltCount(), 1);
+  EXPECT_TRUE(w->HasEffect());
+  look.GetBuilt(0)->End();
+  EXPECT_FALSE(w->HasEffect());
+  w->Update(0.05f);
+  ASSERT_EQ(look.GetBuiltCount(), 2);
+  EXPECT_TRUE(w->HasEffect());
+  EXPECT_TRUE(look.GetBuilt(1)->IsThreadActive());
+  w->Update(0.05f);
+  EXPECT_EQ(look.GetBuiltCount(), 2);  // one that lives is kept
+  units.clear();
+  Thread::UpdateAll(0.05f, true, false);
+}
+
 // The bubble's look is put on running and rides on the bubble: its body's place on the shield
 // every frame, wherever the owner has moved since the shield went on.
 TEST_F(Shields, TheLookFollowsTheBubble) {

@@ -21,12 +21,11 @@ constexpr uint32_t kDroidRtti = VekHash("EntityDroid").Get();
 
 float Now() { return GameHooks::MissionTime(); }
 
-// Whether any seat of the object is driven by a controller.
+// Whether the object's own controllable is driven by a controller (a gunner in one of its
+// other seats does not count).
 bool IsDriven(const GameObject* object) {
-  for (const Controllable* seat : object->GetControllables()) {
-    if (seat->GetController() != nullptr) return true;
-  }
-  return false;
+  const Controllable* own = object->GetControllable();
+  return own != nullptr && own->GetController() != nullptr;
 }
 
 }  // namespace

@@ -265,7 +265,8 @@ bool PathFinder::PushValidPoint(const VekVector3& from, VekVector3& to, VekVecto
   const VekVector3 d = to - from;
   const float len = Length(d);
   q.dir = len > 0.0f ? d * (1.0f / len) : gVectorUnitX;
-  if (gS.grid) gS.grid->CallbackOnFatRay(from, to, radius, &PushValidPointCallback, &q);
+  // The fat ray's width is the unit's diameter: the band reaches r to either side of the leg.
+  if (gS.grid) gS.grid->CallbackOnFatRay(from, to, 2.0f * radius, &PushValidPointCallback, &q);
   to = q.test.to;
   if (q.hit) normal = q.normal;
   return q.hit;

@@ -186,6 +186,7 @@ const HookEntry kEntries[] = {
     {"CameraHooks::turnRatio", [] { return CameraHooks::turnRatio != nullptr; }, kAtStart},
     {"Character::sMessageHook", [] { return Character::sMessageHook != nullptr; }, kAtStart},
     {"CharacterRoster::character", [] { return CharacterRoster::character != nullptr; }, kAtMission},
+    {"CharacterRoster::controlled", [] { return CharacterRoster::controlled != nullptr; }, kAtMission},
     {"CharacterRoster::count", [] { return CharacterRoster::count != nullptr; }, kAtMission},
     {"CharacterRoster::human", [] { return CharacterRoster::human != nullptr; }, kAtMission},
     {"CharacterRoster::indexOf", [] { return CharacterRoster::indexOf != nullptr; }, kAtMission},

@@ -42,10 +42,11 @@ bool SetDamageProperty(DamageDesc& damage, uint32_t hash, const char* value) {
   return false;
 }
 
-void SetLightColor(uint8_t (&rgba)[4], const char* value) {
+void SetLightColor(uint8_t (&rgba)[4], const char* value, ColorDigits digits) {
   int read[4] = {255, 255, 255, 255};
+  const auto readOne = digits == ColorDigits::kPrefixed ? entity_detail::ReadInteger : entity_detail::ReadDecimal;
   int n = 0;
-  while (n < 4 && entity_detail::ReadInteger(value, read[n])) ++n;
+  while (n < 4 && readOne(value, read[n])) ++n;
   if (n < 3) return;
   for (int i = 0; i < 3; ++i) rgba[i] = uint8_t(n == 4 ? read[i] * read[3] / 255 : read[i]);
   rgba[3] = 255;
