@@ -677,9 +677,11 @@ TEST_F(SoldierWeapons, TheZoomButtonStepsTheWeaponsZoomLevels) {
   EXPECT_FALSE(s->zoomed);
 }
 
-// The camera's zoom factor tells the local player's scope each change of it once: a step of
-// the zoom, and the zoom dropped; frames without change tell nothing, and a bot tells nobody.
-TEST_F(SoldierWeapons, EachChangeOfTheZoomFactorReachesTheLocalScope) {
+// The player's chase camera asks the soldier its zoom factor every frame; a step from one zoom
+// level to another ends the local scope's zooming once, while the first zoom, the zoom dropped
+// and frames without change tell nothing. The last level is kept while unzoomed, so zooming in
+// again at another level tells it; a bot tells nobody.
+TEST_F(SoldierWeapons, AStepBetweenZoomLevelsEndsTheLocalScopesZooming) {
   rifle->SetProperty(kZoomMin, "2");
   rifle->SetProperty(kZoomMax, "4");
   EntitySoldier* s = PlacePlayer();
@@ -688,26 +690,31 @@ TEST_F(SoldierWeapons, EachChangeOfTheZoomFactorReachesTheLocalScope) {
   static std::vector<int> sChanged;
   sChanged.clear();
   GameHooks::scopeZoomChanged = [](int joystick) { sChanged.push_back(joystick); };
-  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
-  float zoom = 0.0f;
+  VuvCamera view;
   const auto frames = [&](int n) {
-    for (int i = 0; i < n; ++i) s->SetupCameraZoomFactor(zoom);
+    for (int i = 0; i < n; ++i) chase.SetupCamera(&view, kSoldierWeaponsTurn);
+  };
+  struct Step {
+    bool zoomed;
+    float zoom;
+    size_t told;  // scope changes told so far
   };
   frames(3);
   EXPECT_TRUE(sChanged.empty());
-  Press(s, EntitySoldier::kButtonZoom);  // 2
-  frames(3);
-  EXPECT_FLOAT_EQ(zoom, 2.0f);
-  Press(s, EntitySoldier::kButtonZoom);  // 4
-  frames(3);
-  Press(s, EntitySoldier::kButtonZoom);  // off
-  frames(3);
-  EXPECT_FLOAT_EQ(zoom, 1.0f);
-  EXPECT_EQ(sChanged, (std::vector<int>{0, 0, 0}));
+  for (const Step& step : {Step{true, 2.0f, 0}, Step{true, 4.0f, 1}, Step{false, 1.0f, 1},
+                           Step{true, 2.0f, 2}}) {
+    Press(s, EntitySoldier::kButtonZoom);
+    ASSERT_EQ(s->zoomed, step.zoomed);
+    frames(3);
+    EXPECT_NEAR(view.GetZoom(), step.zoom, 0.1f);  // the view eases towards the zoom
+    EXPECT_EQ(sChanged.size(), step.told) << step.zoom;
+  }
+  EXPECT_EQ(sChanged, (std::vector<int>{0, 0}));
   GameHooks::joystickIndex = [](int) { return -1; };
   Press(s, EntitySoldier::kButtonZoom);
   frames(2);
-  EXPECT_EQ(sChanged.size(), 3u);
+  EXPECT_EQ(sChanged.size(), 2u);
+  soldiers.clear();
   GameHooks::scopeZoomChanged = nullptr;
   GameHooks::joystickIndex = nullptr;
 }
@@ -745,9 +752,15 @@ TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
   EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 2.0f);
   s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
   for (int press = 0; press < 3 && s->zoomed; ++press) Press(s, EntitySoldier::kButtonZoom);
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
   ASSERT_FALSE(s->zoomed);
   Turns(s, 1, false, false);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
   EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
   GameHooks::joystickIndex = nullptr;
 }
@@ -773,6 +786,7 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
     s->GetSwitchButton(channel).Update(false);
     s->SetSwitch(0.0f, channel);
   };
+  CameraHooks::Reset();
   s->zoomed = true;
   struct Step {
     int channel;
@@ -791,7 +805,7 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
     }
     EXPECT_FALSE(s->zoomed);
   }
-  Press(s, EntitySoldier::kButtonZoom);
+  Press(s, EntitySoldier::kButtonZoom);  // 4
   ASSERT_FALSE(s->zoomed);  // the rifle does not zoom
   cycle(0, 1.0f);
   EXPECT_EQ(s->GetWeaponInUse(), s->GetWeaponPtr(2));
