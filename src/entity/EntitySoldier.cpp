@@ -1263,6 +1263,8 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
     // special class, and a player no camera follows, aim true.
     const bool bot = GetPlayerIndex() < 0;
     const VekVector3 aim = bot && mAimer != nullptr && !mClass->IsSpecialUnit()
+  // Where the aim is taken from: the gun, but the crosshair's line for a player seen from behind.
+  VekVector3 fireOrigin = mFirePoint;
                                ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection)
                                : mEyeDirection;
     mAimTarget = mFirePoint + aim * kAimTargetDistance;
@@ -1298,12 +1300,17 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
     const GameObject* self = this;
     const float f = CollisionManager::RayHit(start, mEyeDirection, kAimRayLength, hit, nullptr,
                                              &self, 1, 0, false);
+    fireOrigin = origin;
     mAimTarget = start + mEyeDirection * (kAimRayLength * f);
   }
-  aimOrigin = mFirePoint;
-  const VekVector3 toTarget = mAimTarget - mFirePoint;
+  aimOrigin = fireOrigin;
+  SetAimPoint(mAimTarget);
+  const VekVector3 toTarget = mAimTarget - fireOrigin;
   aimDirection = SquaredLength(toTarget) > kTinyLengthSquared ? Normalize(toTarget) : mEyeDirection;
-  if (mAimer != nullptr) mAimer->SetSoldierInfo(mFirePoint, aimDirection);
+  // The gun fires towards the aim target.
+  const VekVector3 fromGun = mAimTarget - mFirePoint;
+  const VekVector3 shot = SquaredLength(fromGun) > kTinyLengthSquared ? Normalize(fromGun) : mEyeDirection;
+  if (mAimer != nullptr) mAimer->SetSoldierInfo(mFirePoint, shot);
 }
 
 void EntitySoldier::UpdateState(float dt, float forward, float strafe, float turn,

@@ -895,7 +895,10 @@ TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   s->UpdateWeaponAndAimer(kSoldierTurn);
   EXPECT_NEAR(s->GetAimTarget().z, 5.0f, 1e-2f);
   const VekVector3 toWall = Normalize(s->GetAimTarget() - s->GetFirePoint());
-  EXPECT_NEAR(Length(s->aimDirection - toWall), 0.0f, 1e-5f);
+  EXPECT_NEAR(Length(s->GetAimer(0)->GetDir() - toWall), 0.0f, 1e-5f);
+  // The aim is taken on the crosshair's line, level with the eye.
+  EXPECT_NEAR(s->aimOrigin.y, s->GetPosition().y + 2.3f, 1e-4f);
+  EXPECT_NEAR(Length(s->aimDirection - s->GetEyeDirection()), 0.0f, 1e-5f);
 }
 
 // A player's soldier without animated feet: the foot lifts half-way through each 1.75 m

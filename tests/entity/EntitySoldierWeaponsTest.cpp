@@ -285,7 +285,7 @@ TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
   ASSERT_NE(s->GetTracker(), nullptr);
   s->SetAimPitch(0.3f);  // looking up: the crosshair's line hits nothing within 60 m
   Turns(s, 2, false, false);
-  EXPECT_GT(Length(s->aimDirection - s->GetEyeDirection()), 1e-4f);
+  EXPECT_GT(Length(s->GetAimer(0)->GetDir() - s->GetEyeDirection()), 1e-4f);
   EXPECT_LT(Length(s->GetAimTarget() - s->GetFirePoint()), 70.0f);
 
   Tracker::SetTrackable(nullptr, 0);
@@ -299,7 +299,8 @@ TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
 
 // Seen from behind, a player's shot flies from his gun to the point of the wall that lies under
 // the crosshair: on the chase camera's line along his eye (the camera sits 4.5 m back from the
-// track centre 2.3 m over his feet), not on a line from his own eyes.
+// track centre 2.3 m over his feet), not on a line from his own eyes. His aim (what the lock-on
+// cone and the reticule measure from) is taken on that line too, not at the gun.
 TEST_F(SoldierWeapons, AChasedPlayersShotFliesToTheWallUnderTheCrosshair) {
   Tracker::Cleanup();
   Make(kCollisionStatic, collision_world_test::Box(10.0f, 5.0f, 0.5f), VekVector3{0, 0, 15.5f},
@@ -313,11 +314,16 @@ TEST_F(SoldierWeapons, AChasedPlayersShotFliesToTheWallUnderTheCrosshair) {
   Turns(s, 2, false, false);
   const VekVector3 look = s->GetEyeDirection();
   const VekVector3 feet = s->GetPosition();
+  EXPECT_LT(Length(s->GetAimer(0)->GetDir() - s->GetEyeDirection()), 1e-5f);
+  EXPECT_LT(Length(s->aimOrigin - s->GetFirePoint()), 1e-6f);
   const VekVector3 camera = feet + VekVector3{0.0f, 2.3f, 0.0f} - look * 4.5f;
   const VekVector3 target = s->GetAimTarget();
   EXPECT_NEAR(target.z, 15.0f, 1e-3f);  // on the wall's face
   EXPECT_LT(Length(CrossProduct(target - camera, look)), 1e-3f);  // under the crosshair
-  EXPECT_LT(Length(s->aimDirection - Normalize(target - s->GetFirePoint())), 1e-5f);
+  EXPECT_LT(Length(s->GetAimer(0)->GetDir() - Normalize(target - s->GetFirePoint())), 1e-5f);
+  EXPECT_LT(Length(CrossProduct(s->aimOrigin - camera, look)), 1e-3f);
+  EXPECT_LT(Length(s->aimDirection - look), 1e-4f);
+  EXPECT_GT(Length(s->aimOrigin - s->GetFirePoint()), 0.3f);
   soldiers.clear();
   Tracker::Cleanup();
 }
@@ -746,21 +752,21 @@ TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
   EXPECT_LT(zoom, 8.0f);
   EXPECT_LT(Length(s->GetPosition() - start), 1e-3f);
   Turns(s, 100, false, false);
-  EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 8.0f);
-  s->SetAxis(EntitySoldier::kAxisForward, -1.0f);
-  Turns(s, 100, false, false);
-  EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 2.0f);
-  s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
-  for (int press = 0; press < 3 && s->zoomed; ++press) Press(s, EntitySoldier::kButtonZoom);
   const auto local = [](int player) { return player == 0 ? 0 : -1; };
   GameHooks::joystickIndex = local;
   CameraHooks::joystickIndex = local;
   Tracker::Cleanup();
+  EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 8.0f);
+  s->SetAxis(EntitySoldier::kAxisForward, -1.0f);
+  Turns(s, 100, false, false);
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
+  EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 2.0f);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
+  for (int press = 0; press < 3 && s->zoomed; ++press) Press(s, EntitySoldier::kButtonZoom);
   ASSERT_FALSE(s->zoomed);
   Turns(s, 1, false, false);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
-  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
-  ASSERT_EQ(chase.GetFollowed(), s);
   EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
   GameHooks::joystickIndex = nullptr;
 }
@@ -780,13 +786,13 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
   ASSERT_EQ(s->GetWeaponPtr(2)->GetClass(), carbine.get());
   const auto cycle = [&](int channel, float value) {
     s->GetSwitchButton(channel).Update(false);
+  CameraHooks::Reset();
     s->GetSwitchButton(channel).Update(true);
     s->SetSwitch(value, channel);
     Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
     s->GetSwitchButton(channel).Update(false);
     s->SetSwitch(0.0f, channel);
   };
-  CameraHooks::Reset();
   s->zoomed = true;
   struct Step {
     int channel;
