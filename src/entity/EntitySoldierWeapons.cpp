@@ -124,23 +124,21 @@ void EntitySoldier::UpdateWeaponChannel() {
     channel = 1;
   }
   const auto pulled = [](const Button& b) { return b.counter > 0 || b.counter == -1; };
-  bool chosen = false;
   if (mRecoverTime <= 0.0f) {
     if (pulled(GetButton(1)) && channel == -1 && secondary != nullptr &&
         secondary->GetState() != Weapon::kEmpty) {
       channel = 1;
-      chosen = true;
     }
     if (pulled(GetButton(0))) {
       if (channel == -1 && primary != nullptr && primary->GetState() != Weapon::kEmpty) {
         channel = 0;
-        chosen = true;
       } else if (channel != -1 && channel != 0) {
         GetButton(0) = Button{};
       }
     }
   }
-  if (chosen) {
+  // A channel in use, by a pull or a busy secondary weapon, holds the weapon-cycle switches.
+  if (channel != -1) {
     SetSwitch(0.0f, 0);
     SetSwitch(0.0f, 1);
   }

@@ -878,6 +878,42 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
 
   Press(s, kViewButton);
   EXPECT_TRUE(s->IsFirstPersonView());
+// A secondary weapon still busy with its shot after the button is let go holds the channel, and
+// with it the weapon-cycle switches: a switch asked meanwhile is dropped, not taken by the same
+// turn's cycling; once the weapon is idle again the switch steps as usual.
+TEST_F(SoldierWeapons, ABusySecondaryWeaponHoldsTheCycleSwitches) {
+  std::unique_ptr<WeaponCannonClass> mine(
+      static_cast<WeaponCannonClass*>(cannon->Derive(VekHash("test_mine").Get())));
+  pistol->SetProperty(kShotDelay, "1.0");
+  type->SetProperty(kWeaponSlot2, "test_mine");
+  type->SetProperty(0x2CFC4381, "1");  // slot 2 on channel 1
+  type->PostReadSetup();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  ASSERT_EQ(s->GetWeaponIndex(1), 1);
+  const auto cycle = [&] {
+    s->GetSwitchButton(1).Update(false);
+    s->GetSwitchButton(1).Update(true);
+    s->SetSwitch(1.0f, 1);
+    Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
+    s->GetSwitchButton(1).Update(false);
+    s->SetSwitch(0.0f, 1);
+  };
+  Weapon* busy = s->GetWeaponPtr(1);
+  Turns(s, 2, false, true);   // the pistol fires
+  Turns(s, 2, false, false);  // let go, its shot still going
+  ASSERT_GE(busy->GetState(), Weapon::kFire1);
+  ASSERT_LE(busy->GetState(), Weapon::kCharge);
+  cycle();
+  EXPECT_EQ(s->GetWeaponIndex(1), 1);
+  for (int turn = 0; turn < 60 && busy->GetState() != Weapon::kIdle; ++turn) Turns(s, 1, false, false);
+  ASSERT_EQ(busy->GetState(), Weapon::kIdle);
+  cycle();
+  EXPECT_EQ(s->GetWeaponIndex(1), 2);
+  soldiers.clear();
+}
+
   EXPECT_TRUE(FirstPerson::IsActive(0));
   float fov = 0.0f;
   s->SetupCameraFOV(fov);
