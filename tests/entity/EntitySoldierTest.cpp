@@ -50,6 +50,7 @@
 #include "core/VekValues.h"
 #include "core/VekStateFolder.h"
 #include "ai/UnitMobileController.h"
+#include "effects/DecalManager.h"
 #include "support/TempFolder.h"
 #include "support/RecordFile.h"
 #include "weapon/Aimer.h"
@@ -1150,6 +1151,41 @@ TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
     EXPECT_FLOAT_EQ(deep->GetCurHealth(), start) << level;
     Turns(4);
     EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 30.0f : start) << level;
+// A footprint lies at the terrain's height under the foot, also where the soldier stands on a
+// floor over a hole in the terrain (a hole's -300 m is no place for a print).
+TEST_F(SoldierWorld, FootprintsLieAtTheTerrainsHeightEvenOverAHole) {
+  TerrainSource source;
+  source.height = [](float, float) { return 0.25f; };
+  source.holes.push_back(TerrainHoleSource::Box(-12.0f, -12.0f, -8.0f, -8.0f));
+  LoadedTerrain terrain(source);
+  VuvTerrain::_bEnable = true;
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(5);
+  ASSERT_TRUE(s->IsOnGround());
+  ASSERT_TRUE(VuvTerrain::PointInHole(s->GetPosition()));
+  static std::vector<VekVector3> sPrints;
+  sPrints.clear();
+  DecalManager::sAddObserver = [](uint32_t decal, const VekVector3& at, const VekVector3&, float) {
+    if (decal == VekHash("decal_soldier_footprint").Get()) sPrints.push_back(at);
+  };
+  VekMatrix feet[2];
+  VuvPose pose;
+  for (int f = 0; f < 2; ++f) {
+    feet[f].Reset();
+    pose.SetJointMatrix(VekTEMPHash(f == 0 ? "bone_l_foot" : "bone_r_foot"), &feet[f]);
+  }
+  for (float left : {0.1f, 0.05f, 0.3f}) {  // down, lifted, a step
+    feet[0].SetTranslation(VekVector3{0.1f, left, 0.0f});
+    feet[1].SetTranslation(VekVector3{-0.1f, 0.1f, 0.0f});
+    s->UpdateFoleyFX(pose, s->GetMatrix());
+  }
+  DecalManager::sAddObserver = nullptr;
+  VuvTerrain::_bEnable = false;
+  ASSERT_EQ(sPrints.size(), 1u);
+  EXPECT_NEAR(sPrints[0].y, 0.25f, 1e-4f);
+  EXPECT_NEAR(sPrints[0].x, -9.9f, 1e-3f);
+}
+
     Turns(20);
     EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 60.0f : start) << level;
   }
