@@ -157,8 +157,9 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
   BuildWeapons();
   ClearControllable();
   mPrevMatrix = GetMatrix();
-  mEyePoint = GetEyePoint();
-  mEyeDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, std::sin(mAimPitch), std::cos(mAimPitch)});
+  // Until the first turn aims, the eye is the standing camera's and looks straight ahead.
+  mEyePoint = mClass->GetCameraTrackSetting(kPostureStand, zoomed ? 1 : 0).CalcEyePoint(GetMatrix());
+  mEyeDirection = GetMatrix().GetZAxis();
   GameHooks::MapAddTarget(this, true);
   GameHooks::NetCreated(this);
 }
@@ -1262,9 +1263,9 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
     // A bot aims along its eye direction from the gun, with the AI's aim error; a bot of a
     // special class, and a player no camera follows, aim true.
     const bool bot = GetPlayerIndex() < 0;
-    const VekVector3 aim = bot && mAimer != nullptr && !mClass->IsSpecialUnit()
   // Where the aim is taken from: the gun, but the crosshair's line for a player seen from behind.
   VekVector3 fireOrigin = mFirePoint;
+    const VekVector3 aim = bot && mAimer != nullptr && !mClass->IsSpecialUnit()
                                ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection)
                                : mEyeDirection;
     mAimTarget = mFirePoint + aim * kAimTargetDistance;
@@ -1299,8 +1300,8 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
     CollisionObject* hit = nullptr;
     const GameObject* self = this;
     const float f = CollisionManager::RayHit(start, mEyeDirection, kAimRayLength, hit, nullptr,
-                                             &self, 1, 0, false);
     fireOrigin = origin;
+                                             &self, 1, 0, false);
     mAimTarget = start + mEyeDirection * (kAimRayLength * f);
   }
   aimOrigin = fireOrigin;

@@ -818,6 +818,16 @@ TEST_F(SoldierWorld, ADyingSoldierDropsAtMostOneItem) {
 
 // Eye and gun per posture, looking level along +Z from the origin of the soldier's frame.
 TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
+// Built, a soldier looks straight along his matrix until his first turn aims him with his
+// pitch (-0.07 rad, a little down).
+TEST_F(SoldierWorld, ABuiltSoldierLooksAlongHisMatrixUntilHisFirstTurn) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 8.0f});
+  ASSERT_NE(s, nullptr);
+  EXPECT_LT(Length(s->GetEyeDirection() - s->GetMatrix().GetZAxis()), 1e-6f);
+  Turns(1);
+  EXPECT_NEAR(s->GetEyeDirection().y, std::sin(-0.07f), 1e-4f);
+}
+
   struct Case {
     S state;
     VekVector3 eye, fire;
@@ -1141,16 +1151,6 @@ TEST_F(SoldierWorld, AnimatedFeetStepOnlyFromBelowTheGroundHeight) {
 
 // Deeper than its eyes, a soldier drowns: 30 damage after its 3 s of breath, then every
 // second; wading with its eyes above the water costs nothing.
-TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
-  EntitySoldier* deep = Place(VekVector3{-15.0f, 0.0f, -10.0f}, -1);
-  Turns(3);
-  for (float level : {1.0f, 3.0f}) {
-    LoadWater(WaterPlane(level));
-    const float start = deep->GetCurHealth();
-    Turns(58);  // 2.9 s under
-    EXPECT_FLOAT_EQ(deep->GetCurHealth(), start) << level;
-    Turns(4);
-    EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 30.0f : start) << level;
 // A footprint lies at the terrain's height under the foot, also where the soldier stands on a
 // floor over a hole in the terrain (a hole's -300 m is no place for a print).
 TEST_F(SoldierWorld, FootprintsLieAtTheTerrainsHeightEvenOverAHole) {
@@ -1186,6 +1186,16 @@ TEST_F(SoldierWorld, FootprintsLieAtTheTerrainsHeightEvenOverAHole) {
   EXPECT_NEAR(sPrints[0].x, -9.9f, 1e-3f);
 }
 
+TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
+  EntitySoldier* deep = Place(VekVector3{-15.0f, 0.0f, -10.0f}, -1);
+  Turns(3);
+  for (float level : {1.0f, 3.0f}) {
+    LoadWater(WaterPlane(level));
+    const float start = deep->GetCurHealth();
+    Turns(58);  // 2.9 s under
+    EXPECT_FLOAT_EQ(deep->GetCurHealth(), start) << level;
+    Turns(4);
+    EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 30.0f : start) << level;
     Turns(20);
     EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 60.0f : start) << level;
   }
