@@ -23,6 +23,7 @@
 #include "render/VuvAnimation.h"
 #include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/Aimer.h"
 #include "weapon/WeaponClass.h"
 
 namespace {
@@ -205,6 +206,8 @@ EntitySoldierClass::EntitySoldierClass(uint32_t typeId)
   mLodData.mask = 0;
   mLodData.flags = 0;
   mLodData.distance = 1000.0f;
+  mAimerClass = std::make_shared<AimerClass>();
+  mAimerClass->offset = VekVector3{0.0f, 2.0f, 0.0f};
   mControllable.pilotType = ControllableClass::kPilotSelf;
   mControllable.reactionFlag = true;
   mControllable.pilotAnimationFlag = true;
@@ -254,6 +257,7 @@ EntitySoldierClass::EntitySoldierClass(EntitySoldierClass* base, uint32_t typeId
       mLowerBodyMask(base->mLowerBodyMask),
       mLowResSkeleton(base->mLowResSkeleton),
       mAnimatedAddon(base->mAnimatedAddon),
+      mAimerClass(base->mAimerClass),
       mRootJointScale(base->mRootJointScale),
       mCollisionScale(base->mCollisionScale),
       mLowResPelvisScale(base->mLowResPelvisScale),
@@ -516,13 +520,14 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
   }
   if (mJetEngineClass.SetProperty(hash, value)) return;
   if (mPlayableSounds.SetProperty(hash, value)) return;
+  const VuvModel* model = GetModel() ? GetModel()->GetVuvModel() : nullptr;
+  if (mAimerClass->SetProperty(hash, value, model)) return;
   // The selected camera setting; a split-screen section counts only while several views show.
   const bool splitSkipped = sCurrentCameraSplit != 0 && CameraManager::Instance().GetNumCameras() <= 1;
   if (!splitSkipped &&
       mCameraTrackSettings[sCurrentCameraStance][sCurrentCameraZoomed].SetProperty(hash, value)) {
     return;
   }
-  const VuvModel* model = GetModel() ? GetModel()->GetVuvModel() : nullptr;
   if (mControllable.SetProperty(hash, value, model)) return;
   EntityGeometryClass::SetProperty(hash, value);
 }

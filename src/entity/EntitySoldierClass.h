@@ -14,6 +14,7 @@
 // type that made it, derived types only point at it. Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionModel.h"
@@ -29,6 +30,7 @@
 #include "view/CameraTrackSetting.h"
 #include "anim/ZephyrTransform.h"
 
+class AimerClass;
 class AnimatedAddon;
 class EntitySoldier;
 class ExplosionClass;
@@ -99,6 +101,8 @@ class EntitySoldierClass : public EntityGeometryClass {
   int GetWeaponSlotChannel(int slot) const { return mWeaponSlotChannel[slot]; }
   int GetSoldierType() const override { return mSoldierType; }
   PlayableEntitySoundsClass* GetPlayableSounds() { return &mPlayableSounds; }
+  // The aimer settings every soldier's aimer is built on (shared by all types).
+  AimerClass* GetAimerClass() const { return mAimerClass.get(); }
   const PlayableEntitySoundsClass* GetPlayableSounds() const { return &mPlayableSounds; }
   ControllableClass* GetControllableClass() { return &mControllable; }
   const ControllableClass* GetControllableClass() const { return &mControllable; }
@@ -155,6 +159,7 @@ class EntitySoldierClass : public EntityGeometryClass {
   ZephyrJointMask mLowerBodyMask;
   const ZephyrSkeletonShared* mLowResSkeleton = nullptr;
   AnimatedAddon* mAnimatedAddon = nullptr;
+  std::shared_ptr<AimerClass> mAimerClass;  // made by the root, shared by every derived type
   const GameModel* mLowResModel = nullptr;
   float mRootJointScale = 1.0f;
   // The type has a skeleton of its own (not the standard one every other type shares) whose

@@ -15,19 +15,14 @@
 
 namespace {
 
-// The aimer settings of every soldier: the soldier sets its aimer's fire point and direction
-// itself, so the defaults serve.
-AimerClass& SoldierAimerClass() {
-  static AimerClass definition;
-  return definition;
-}
-
 bool ValidChannel(int channel) { return channel == 0 || channel == 1; }
 
 }  // namespace
 
 void EntitySoldier::BuildWeapons() {
-  mAimer = new Aimer(&SoldierAimerClass(), this, &GetMatrix());
+  // The soldier sets his aimer's fire point and direction himself each turn; the shared
+  // settings give its barrels and whether it fires.
+  mAimer = new Aimer(mClass->GetAimerClass(), this, &GetMatrix());
   const int count = std::min(mClass->GetWeaponCount(), kWeaponSlots);
   for (int i = 0; i < count; ++i) {
     WeaponClass* definition = mClass->GetWeaponClass(i);

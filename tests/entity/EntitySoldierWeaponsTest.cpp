@@ -201,6 +201,27 @@ TEST_F(SoldierWeapons, BuildsOneWeaponPerSlotAndTakesEachChannelsFirst) {
 }
 
 // The spread of the gun in hand follows the holder's posture and movement each turn.
+// Aimer keys in a soldier type's data write the aimer settings that the root made (its fire
+// point 2 m up) and every type shares; a soldier's aimer is built on them: here two barrels.
+TEST_F(SoldierWeapons, AimerKeysInASoldierTypesDataReachHisAimer) {
+  constexpr uint32_t kBarrelLength = 0xEF095EA9, kNextBarrel = 0xE98F377C;
+  AimerClass* shared = root->GetAimerClass();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(type->GetAimerClass(), shared);
+  EXPECT_EQ(shared->offset, (VekVector3{0.0f, 2.0f, 0.0f}));
+  type->SetProperty(kBarrelLength, "0.5");
+  type->SetProperty(kNextBarrel, "");
+  type->SetProperty(kBarrelLength, "0.5");
+  EXPECT_EQ(shared->numBarrels, 2);
+  EXPECT_FLOAT_EQ(shared->barrels[1].fireOffset.z, 0.5f);
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->GetAimer(0), nullptr);
+  EXPECT_EQ(s->GetAimer(0)->GetClass(), shared);
+  EXPECT_EQ(s->GetAimer(0)->GetClass()->numBarrels, 2);
+  soldiers.clear();
+}
+
 TEST_F(SoldierWeapons, TheSpreadFollowsThePostureAndMovement) {
   rifle->stanceSpread[0][0] = 0.01f;  // standing still
   rifle->stanceSpread[0][1] = 0.03f;  // standing, moving
@@ -292,6 +313,8 @@ TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
   ASSERT_EQ(s->GetTracker(), nullptr);
   Turns(s, 1, false, false);
   EXPECT_LT(Length(s->aimDirection - s->GetEyeDirection()), 1e-5f);
+  EXPECT_LT(Length(s->GetAimer(0)->GetDir() - s->GetEyeDirection()), 1e-5f);
+  EXPECT_LT(Length(s->aimOrigin - s->GetFirePoint()), 1e-6f);
   EXPECT_LT(Length(s->GetAimTarget() - (s->GetFirePoint() + s->GetEyeDirection() * 200.0f)), 1e-3f);
   soldiers.clear();
   Tracker::Cleanup();
@@ -314,8 +337,6 @@ TEST_F(SoldierWeapons, AChasedPlayersShotFliesToTheWallUnderTheCrosshair) {
   Turns(s, 2, false, false);
   const VekVector3 look = s->GetEyeDirection();
   const VekVector3 feet = s->GetPosition();
-  EXPECT_LT(Length(s->GetAimer(0)->GetDir() - s->GetEyeDirection()), 1e-5f);
-  EXPECT_LT(Length(s->aimOrigin - s->GetFirePoint()), 1e-6f);
   const VekVector3 camera = feet + VekVector3{0.0f, 2.3f, 0.0f} - look * 4.5f;
   const VekVector3 target = s->GetAimTarget();
   EXPECT_NEAR(target.z, 15.0f, 1e-3f);  // on the wall's face
@@ -731,14 +752,20 @@ TEST_F(SoldierWeapons, AStepBetweenZoomLevelsEndsTheLocalScopesZooming) {
 TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
   rifle->SetProperty(kZoomMin, "2");
   rifle->SetProperty(kZoomMax, "8");
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
   rifle->SetProperty(kZoomRate, "1");
   GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
   EntitySoldier* s = PlacePlayer();
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
   ASSERT_NE(s, nullptr);
   MotionBlurEffect::Start(0, 0.3f, 0);
   Turns(s, 2, false, false);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
-  Press(s, EntitySoldier::kButtonZoom);
+  Press(s, EntitySoldier::kButtonZoom);  // 4
   ASSERT_TRUE(s->zoomed);
   Turns(s, 1, false, false);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 1);
@@ -752,19 +779,14 @@ TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
   EXPECT_LT(zoom, 8.0f);
   EXPECT_LT(Length(s->GetPosition() - start), 1e-3f);
   Turns(s, 100, false, false);
-  const auto local = [](int player) { return player == 0 ? 0 : -1; };
-  GameHooks::joystickIndex = local;
-  CameraHooks::joystickIndex = local;
-  Tracker::Cleanup();
   EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 8.0f);
   s->SetAxis(EntitySoldier::kAxisForward, -1.0f);
   Turns(s, 100, false, false);
-  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
-  ASSERT_EQ(chase.GetFollowed(), s);
   EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 2.0f);
   s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
   for (int press = 0; press < 3 && s->zoomed; ++press) Press(s, EntitySoldier::kButtonZoom);
   ASSERT_FALSE(s->zoomed);
+  CameraHooks::Reset();
   Turns(s, 1, false, false);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
   EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
@@ -786,7 +808,6 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
   ASSERT_EQ(s->GetWeaponPtr(2)->GetClass(), carbine.get());
   const auto cycle = [&](int channel, float value) {
     s->GetSwitchButton(channel).Update(false);
-  CameraHooks::Reset();
     s->GetSwitchButton(channel).Update(true);
     s->SetSwitch(value, channel);
     Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
@@ -811,7 +832,7 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
     }
     EXPECT_FALSE(s->zoomed);
   }
-  Press(s, EntitySoldier::kButtonZoom);  // 4
+  Press(s, EntitySoldier::kButtonZoom);
   ASSERT_FALSE(s->zoomed);  // the rifle does not zoom
   cycle(0, 1.0f);
   EXPECT_EQ(s->GetWeaponInUse(), s->GetWeaponPtr(2));
@@ -857,27 +878,6 @@ TEST_F(SoldierWeapons, NothingToSwitchToSoundsTheRefusalForALocalPlayerOnly) {
   soldiers.clear();
 }
 
-}  // namespace
-
-// The view button toggles a player's first-person view: the local view's first person switches
-// on, the camera sits at the eye looking along the aim with the first-person field of view, and
-// the body is hidden in the player's own view only; a second press returns to the chase camera.
-TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
-  constexpr int kViewButton = 7;
-  const auto local = [](int player) { return player == 0 ? 0 : -1; };
-  GameHooks::joystickIndex = local;
-  CameraHooks::joystickIndex = local;
-  Tracker::Cleanup();
-  FirstPerson::PreInit();
-  type->SetProperty(ControllableClass::kFirstPersonFOV, "30");
-  EntitySoldier* s = PlacePlayer();
-  ASSERT_NE(s, nullptr);
-  ASSERT_EQ(s->GetTracker(), Tracker::GetTracker(0));  // the player's camera follows it
-  Turns(s, 2, false, false);
-  EXPECT_FALSE(s->IsFirstPersonView());
-
-  Press(s, kViewButton);
-  EXPECT_TRUE(s->IsFirstPersonView());
 // A secondary weapon still busy with its shot after the button is let go holds the channel, and
 // with it the weapon-cycle switches: a switch asked meanwhile is dropped, not taken by the same
 // turn's cycling; once the weapon is idle again the switch steps as usual.
@@ -914,6 +914,27 @@ TEST_F(SoldierWeapons, ABusySecondaryWeaponHoldsTheCycleSwitches) {
   soldiers.clear();
 }
 
+}  // namespace
+
+// The view button toggles a player's first-person view: the local view's first person switches
+// on, the camera sits at the eye looking along the aim with the first-person field of view, and
+// the body is hidden in the player's own view only; a second press returns to the chase camera.
+TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
+  constexpr int kViewButton = 7;
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  type->SetProperty(ControllableClass::kFirstPersonFOV, "30");
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->GetTracker(), Tracker::GetTracker(0));  // the player's camera follows it
+  Turns(s, 2, false, false);
+  EXPECT_FALSE(s->IsFirstPersonView());
+
+  Press(s, kViewButton);
+  EXPECT_TRUE(s->IsFirstPersonView());
   EXPECT_TRUE(FirstPerson::IsActive(0));
   float fov = 0.0f;
   s->SetupCameraFOV(fov);
