@@ -408,7 +408,7 @@ void EntitySoldier::SetPilotInfo(const VekMatrix& matrix, const VekVector3& velo
       model = &record.model;
     }
   }
-  for (int i = 0; i < EntitySoldierClass::kPoseRecords && model == nullptr; ++i) {
+  for (int i = EntitySoldierClass::kPoseRecords - 1; i >= 0 && model == nullptr; --i) {
     EntitySoldierClass::PoseCollisionData& record = EntitySoldierClass::GetPoseCollisionData(i);
     if (record.animKey == poseKey && record.word == 0) model = &record.model;
   }
