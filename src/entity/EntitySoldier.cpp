@@ -49,7 +49,7 @@ constexpr VekVector3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kTinyLengthSquared = 1e-12f;
 constexpr float kFoliageInterval = 0.2f;  // seconds between foliage tests
 PerformanceTimer gFoliageTimer("FoliageCollision");
-PerformanceTimer gSoldierTimer("EntitySoldier");
+PerformanceTimer gSoldierTimer("EntitySoldier", 0, -1.0f, VuvColor::BLACK);
 
 // The posture tables of movement (stand, crouch, prone).
 constexpr float kCollisionRadius[3] = {0.72f, 0.45f, 0.8f};
@@ -1108,6 +1108,10 @@ bool EntitySoldier::Update(float dt) {
     if (GetPlayerIndex() < 0 && GetController() != nullptr) {
       VekValues::Check(kValuesHigh, destination.steerPoint.x);
       VekValues::Check(kValuesHigh, destination.targetPoint.x);
+      if (AIUtil::sNoAiMovements) {
+        SetAxis(kAxisForward, 0.0f);
+        SetAxis(kAxisStrafe, 0.0f);
+      }
     }
   }
 
@@ -1259,12 +1263,12 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
   const Weapon* inUse = GetWeaponInUse();
   const bool zoomFirstPerson =
       zoomed && ((inUse != nullptr && inUse->ZoomFirstPerson()) || IsFirstPersonView());
+  // Where the aim is taken from: the gun, but the crosshair's line for a player seen from behind.
+  VekVector3 fireOrigin = mFirePoint;
   if (GetPlayerIndex() < 0 || GetTracker() == nullptr) {
     // A bot aims along its eye direction from the gun, with the AI's aim error; a bot of a
     // special class, and a player no camera follows, aim true.
     const bool bot = GetPlayerIndex() < 0;
-  // Where the aim is taken from: the gun, but the crosshair's line for a player seen from behind.
-  VekVector3 fireOrigin = mFirePoint;
     const VekVector3 aim = bot && mAimer != nullptr && !mClass->IsSpecialUnit()
                                ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection)
                                : mEyeDirection;
@@ -1296,11 +1300,11 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
         origin = camera + mEyeDirection * DotProduct(mEyePoint - camera, mEyeDirection);
       }
     }
+    fireOrigin = origin;
     const VekVector3 start = origin + mEyeDirection * (setting.trackOffset.z + 2.0f);
     CollisionObject* hit = nullptr;
     const GameObject* self = this;
     const float f = CollisionManager::RayHit(start, mEyeDirection, kAimRayLength, hit, nullptr,
-    fireOrigin = origin;
                                              &self, 1, 0, false);
     mAimTarget = start + mEyeDirection * (kAimRayLength * f);
   }

@@ -39,6 +39,10 @@ class SoldierAnimatorLowRes;
 class VuvPose;
 struct EntityDesc;
 
+// A developer flag (set in the debugger): every soldier drawn in full detail labels its
+// model's vertex and segment counts at his feet, as the console's "showpolycount" does for
+// every model.
+extern bool gShowSoldierPolyCount;
 
 class EntitySoldier : public EntityGeometry,
                       public Controllable,

@@ -36,7 +36,7 @@ constexpr float kDiagonal = 0.7071f;
 constexpr float kTiny = 1e-6f;
 
 // The AI's turn of the bots, beyond the half-rate skip.
-PerformanceTimer gSoldierAITimer("EntitySoldierAI");
+PerformanceTimer gSoldierAITimer("EntitySoldierAI", 0, -1.0f, VuvColor::BLACK);
 
 bool IsBot(const Controllable* c) { return c != nullptr && c->GetPlayerIndex() < 0; }
 

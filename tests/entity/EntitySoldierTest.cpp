@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <string>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -48,9 +50,9 @@
 #include "ai/AIUtil.h"
 #include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "core/VekValues.h"
+#include "effects/DecalManager.h"
 #include "core/VekStateFolder.h"
 #include "ai/UnitMobileController.h"
-#include "effects/DecalManager.h"
 #include "support/TempFolder.h"
 #include "support/RecordFile.h"
 #include "weapon/Aimer.h"
@@ -816,8 +818,6 @@ TEST_F(SoldierWorld, ADyingSoldierDropsAtMostOneItem) {
   EXPECT_GT(medkit.where.y, 0.5f);
 }
 
-// Eye and gun per posture, looking level along +Z from the origin of the soldier's frame.
-TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
 // Built, a soldier looks straight along his matrix until his first turn aims him with his
 // pitch (-0.07 rad, a little down).
 TEST_F(SoldierWorld, ABuiltSoldierLooksAlongHisMatrixUntilHisFirstTurn) {
@@ -828,6 +828,8 @@ TEST_F(SoldierWorld, ABuiltSoldierLooksAlongHisMatrixUntilHisFirstTurn) {
   EXPECT_NEAR(s->GetEyeDirection().y, std::sin(-0.07f), 1e-4f);
 }
 
+// Eye and gun per posture, looking level along +Z from the origin of the soldier's frame.
+TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
   struct Case {
     S state;
     VekVector3 eye, fire;
@@ -1149,8 +1151,6 @@ TEST_F(SoldierWorld, AnimatedFeetStepOnlyFromBelowTheGroundHeight) {
   EXPECT_EQ(s->GetFootstepCount(), 3);
 }
 
-// Deeper than its eyes, a soldier drowns: 30 damage after its 3 s of breath, then every
-// second; wading with its eyes above the water costs nothing.
 // A footprint lies at the terrain's height under the foot, also where the soldier stands on a
 // floor over a hole in the terrain (a hole's -300 m is no place for a print).
 TEST_F(SoldierWorld, FootprintsLieAtTheTerrainsHeightEvenOverAHole) {
@@ -1186,6 +1186,8 @@ TEST_F(SoldierWorld, FootprintsLieAtTheTerrainsHeightEvenOverAHole) {
   EXPECT_NEAR(sPrints[0].x, -9.9f, 1e-3f);
 }
 
+// Deeper than its eyes, a soldier drowns: 30 damage after its 3 s of breath, then every
+// second; wading with its eyes above the water costs nothing.
 TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
   EntitySoldier* deep = Place(VekVector3{-15.0f, 0.0f, -10.0f}, -1);
   Turns(3);
@@ -1988,6 +1990,57 @@ TEST_F(SoldierWorld, TheSoldierTimerMeasuresItsTurns) {
   const int before = timer->CallCount();
   Turns(4);
   EXPECT_EQ(timer->CallCount() - before, 4 + 2);
+}
+
+// With the developer switch sNoAiMovements on, a bot's forward and strafe steering is zeroed
+// each turn and he stands where he is; off, the same steering walks him.
+TEST_F(SoldierWorld, TheNoAiMovementsSwitchHoldsBotsWhereTheyStand) {
+  EntitySoldier* bot = Place(VekVector3{-15.0f, 0.0f, 5.0f}, -1);
+  ASSERT_NE(bot->GetController(), nullptr);
+  Turns(4);
+  const auto walk = [&] {
+    const VekVector3 start = bot->GetPosition();
+    for (int i = 0; i < 20; ++i) {
+      bot->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+      bot->SetAxis(EntitySoldier::kAxisStrafe, 0.5f);
+      Turns(1);
+    }
+    return LengthXZ(bot->GetPosition() - start);
+  };
+  AIUtil::sNoAiMovements = true;
+  EXPECT_LT(walk(), 1e-3f);
+  AIUtil::sNoAiMovements = false;
+  EXPECT_GT(walk(), 1.0f);
+}
+
+// The soldier's turn, drawing and animation timers show in the timer lines in black.
+TEST_F(SoldierWorld, TheSoldierTimersAreDrawnInBlack) {
+  rig_test::UseRigAnimation();
+  PerformanceTimer::DrawAndReset();
+  PerformanceTimer::SetTimersEnabled(true);
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -12.0f});
+  for (int frame = 0; frame < 3; ++frame) {
+    Turns(1);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  }
+  PerformanceTimer::DrawAndReset();
+  PerformanceTimer::SetTimersEnabled(false);
+  std::set<std::string> seen;
+  for (int i = 0; i < PerformanceTimer::LineCount(); ++i) {
+    const PerformanceTimer::Line& line = PerformanceTimer::GetLine(i);
+    const std::string text = line.text;
+    for (const char* name : {"EntitySoldier", "SoldierRender", "SoldierAnimate"}) {
+      if (text.size() >= std::strlen(name) && text.compare(text.size() - std::strlen(name), std::string::npos, name) == 0) {
+        seen.insert(name);
+        EXPECT_EQ(line.colour, VuvColor::BLACK) << name;
+      }
+    }
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
 }
 
 // The low-health sound is heard where the soldier is as he moves (where each turn finds him),
