@@ -39,6 +39,7 @@
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/WeaponDesc.h"
 #include "weapon/WeaponMelee.h"
 #include "weapon/PowerupUtility.h"
 #include "support/RecordingEffect.h"
@@ -200,7 +201,6 @@ TEST_F(SoldierWeapons, BuildsOneWeaponPerSlotAndTakesEachChannelsFirst) {
   EXPECT_EQ(Aimer::sMemoryPool.GetInUse(), 0);
 }
 
-// The spread of the gun in hand follows the holder's posture and movement each turn.
 // Aimer keys in a soldier type's data write the aimer settings that the root made (its fire
 // point 2 m up) and every type shares; a soldier's aimer is built on them: here two barrels.
 TEST_F(SoldierWeapons, AimerKeysInASoldierTypesDataReachHisAimer) {
@@ -222,6 +222,7 @@ TEST_F(SoldierWeapons, AimerKeysInASoldierTypesDataReachHisAimer) {
   soldiers.clear();
 }
 
+// The spread of the gun in hand follows the holder's posture and movement each turn.
 TEST_F(SoldierWeapons, TheSpreadFollowsThePostureAndMovement) {
   rifle->stanceSpread[0][0] = 0.01f;  // standing still
   rifle->stanceSpread[0][1] = 0.03f;  // standing, moving
@@ -312,9 +313,9 @@ TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
   Tracker::SetTrackable(nullptr, 0);
   ASSERT_EQ(s->GetTracker(), nullptr);
   Turns(s, 1, false, false);
-  EXPECT_LT(Length(s->aimDirection - s->GetEyeDirection()), 1e-5f);
   EXPECT_LT(Length(s->GetAimer(0)->GetDir() - s->GetEyeDirection()), 1e-5f);
   EXPECT_LT(Length(s->aimOrigin - s->GetFirePoint()), 1e-6f);
+  EXPECT_LT(Length(s->aimDirection - s->GetEyeDirection()), 1e-5f);
   EXPECT_LT(Length(s->GetAimTarget() - (s->GetFirePoint() + s->GetEyeDirection() * 200.0f)), 1e-3f);
   soldiers.clear();
   Tracker::Cleanup();
@@ -490,6 +491,41 @@ TEST_F(SoldierWeapons, AClientRunsItsLocalPlayersWeaponsOnly) {
     const size_t fired = rifleShots.shots.size();
     Turns(s, 10, true, false);
     EXPECT_EQ(rifleShots.shots.size(), fired);
+    soldiers.clear();
+  }
+  WeaponCannon::sIsLocalTurn = nullptr;
+  GameHooks::Reset();
+}
+
+// A client's copy of a soldier made before its player was known, whose record then names his
+// character, runs the weapons when he is a local player; another machine's player's does not. A weapon given later to a local player's unit
+// runs from the start.
+TEST_F(SoldierWeapons, AClientRunsTheWeaponsOfAUnitItsLocalPlayerTakesLater) {
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  WeaponCannon::sIsLocalTurn = [] { return true; };
+  for (const int player : {0, 1}) {
+    SCOPED_TRACE(player);
+    rifleShots.shots.clear();
+    Character character;
+    character.SetPlayerIndex(player);
+    EntityDesc desc;  // a copy made before its player is known
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    ASSERT_NE(s, nullptr);
+    soldiers.emplace_back(s);
+    ASSERT_EQ(s->GetPlayerIndex(), -1);
+    s->AssignCharacter(&character);  // as his record names him
+    ASSERT_EQ(s->GetPlayerIndex(), player);
+    Turns(s, 10, true, false);
+    EXPECT_EQ(!rifleShots.shots.empty(), player == 0);
+    WeaponDesc given;
+    given.owner = s;
+    Weapon* later = pistol->Build(given);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->IsThreadActive(), player == 0);
+    delete later;
+    s->AssignCharacter(nullptr);
     soldiers.clear();
   }
   WeaponCannon::sIsLocalTurn = nullptr;
@@ -711,9 +747,15 @@ TEST_F(SoldierWeapons, TheZoomButtonStepsTheWeaponsZoomLevels) {
 TEST_F(SoldierWeapons, AStepBetweenZoomLevelsEndsTheLocalScopesZooming) {
   rifle->SetProperty(kZoomMin, "2");
   rifle->SetProperty(kZoomMax, "4");
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
   EntitySoldier* s = PlacePlayer();
   ASSERT_NE(s, nullptr);
   Turns(s, 2, false, false);
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
   static std::vector<int> sChanged;
   sChanged.clear();
   GameHooks::scopeZoomChanged = [](int joystick) { sChanged.push_back(joystick); };
@@ -738,12 +780,13 @@ TEST_F(SoldierWeapons, AStepBetweenZoomLevelsEndsTheLocalScopesZooming) {
   }
   EXPECT_EQ(sChanged, (std::vector<int>{0, 0}));
   GameHooks::joystickIndex = [](int) { return -1; };
-  Press(s, EntitySoldier::kButtonZoom);
+  Press(s, EntitySoldier::kButtonZoom);  // 4
   frames(2);
   EXPECT_EQ(sChanged.size(), 2u);
   soldiers.clear();
   GameHooks::scopeZoomChanged = nullptr;
   GameHooks::joystickIndex = nullptr;
+  CameraHooks::Reset();
 }
 
 // A continuous zoom follows the forward axis between the two levels, and the soldier stands
@@ -752,20 +795,14 @@ TEST_F(SoldierWeapons, AStepBetweenZoomLevelsEndsTheLocalScopesZooming) {
 TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
   rifle->SetProperty(kZoomMin, "2");
   rifle->SetProperty(kZoomMax, "8");
-  const auto local = [](int player) { return player == 0 ? 0 : -1; };
-  GameHooks::joystickIndex = local;
-  CameraHooks::joystickIndex = local;
-  Tracker::Cleanup();
   rifle->SetProperty(kZoomRate, "1");
   GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
   EntitySoldier* s = PlacePlayer();
-  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
-  ASSERT_EQ(chase.GetFollowed(), s);
   ASSERT_NE(s, nullptr);
   MotionBlurEffect::Start(0, 0.3f, 0);
   Turns(s, 2, false, false);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
-  Press(s, EntitySoldier::kButtonZoom);  // 4
+  Press(s, EntitySoldier::kButtonZoom);
   ASSERT_TRUE(s->zoomed);
   Turns(s, 1, false, false);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 1);
@@ -786,7 +823,6 @@ TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
   s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
   for (int press = 0; press < 3 && s->zoomed; ++press) Press(s, EntitySoldier::kButtonZoom);
   ASSERT_FALSE(s->zoomed);
-  CameraHooks::Reset();
   Turns(s, 1, false, false);
   EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
   EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
@@ -842,42 +878,6 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
   soldiers.clear();
 }
 
-// A channel with nothing else to switch to keeps its weapon and refuses with a sound that only
-// a local player who asked hears.
-TEST_F(SoldierWeapons, NothingToSwitchToSoundsTheRefusalForALocalPlayerOnly) {
-  static std::vector<uint32_t> played;
-  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
-    played.push_back(sound.GetID());
-  };
-  WeaponClass::sWeaponChangeUnableSound.SetID("weapon_change_unable");
-  const uint32_t refusal = WeaponClass::sWeaponChangeUnableSound.GetID();
-  EntitySoldier* s = PlacePlayer();
-  ASSERT_NE(s, nullptr);
-  Turns(s, 2, false, false);
-  const int pistol = s->GetWeaponIndex(1);
-  struct Case {
-    int (*joystick)(int player);
-    long heard;
-  };
-  for (const Case& c : {Case{nullptr, 0}, Case{[](int) { return -1; }, 0},
-                        Case{[](int) { return 0; }, 1}}) {
-    GameHooks::joystickIndex = c.joystick;
-    played.clear();
-    s->GetSwitchButton(1).Update(false);
-    s->GetSwitchButton(1).Update(true);
-    s->SetSwitch(1.0f, 1);
-    Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
-    s->GetSwitchButton(1).Update(false);
-    s->SetSwitch(0.0f, 1);
-    EXPECT_EQ(std::count(played.begin(), played.end(), refusal), c.heard);
-    EXPECT_EQ(s->GetWeaponIndex(1), pistol);
-  }
-  GameHooks::joystickIndex = nullptr;
-  GameSound::sPlayObserver = nullptr;
-  WeaponClass::sWeaponChangeUnableSound = GameSound();
-  soldiers.clear();
-}
-
 // A secondary weapon still busy with its shot after the button is let go holds the channel, and
 // with it the weapon-cycle switches: a switch asked meanwhile is dropped, not taken by the same
 // turn's cycling; once the weapon is idle again the switch steps as usual.
@@ -911,6 +911,42 @@ TEST_F(SoldierWeapons, ABusySecondaryWeaponHoldsTheCycleSwitches) {
   ASSERT_EQ(busy->GetState(), Weapon::kIdle);
   cycle();
   EXPECT_EQ(s->GetWeaponIndex(1), 2);
+  soldiers.clear();
+}
+
+// A channel with nothing else to switch to keeps its weapon and refuses with a sound that only
+// a local player who asked hears.
+TEST_F(SoldierWeapons, NothingToSwitchToSoundsTheRefusalForALocalPlayerOnly) {
+  static std::vector<uint32_t> played;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
+    played.push_back(sound.GetID());
+  };
+  WeaponClass::sWeaponChangeUnableSound.SetID("weapon_change_unable");
+  const uint32_t refusal = WeaponClass::sWeaponChangeUnableSound.GetID();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  const int pistol = s->GetWeaponIndex(1);
+  struct Case {
+    int (*joystick)(int player);
+    long heard;
+  };
+  for (const Case& c : {Case{nullptr, 0}, Case{[](int) { return -1; }, 0},
+                        Case{[](int) { return 0; }, 1}}) {
+    GameHooks::joystickIndex = c.joystick;
+    played.clear();
+    s->GetSwitchButton(1).Update(false);
+    s->GetSwitchButton(1).Update(true);
+    s->SetSwitch(1.0f, 1);
+    Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
+    s->GetSwitchButton(1).Update(false);
+    s->SetSwitch(0.0f, 1);
+    EXPECT_EQ(std::count(played.begin(), played.end(), refusal), c.heard);
+    EXPECT_EQ(s->GetWeaponIndex(1), pistol);
+  }
+  GameHooks::joystickIndex = nullptr;
+  GameSound::sPlayObserver = nullptr;
+  WeaponClass::sWeaponChangeUnableSound = GameSound();
   soldiers.clear();
 }
 
