@@ -848,7 +848,8 @@ TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
     const VekVector3 at = s->GetPosition();
     EXPECT_NEAR(Length(s->GetEyePoint() - (at + c.eye)), 0.0f, 1e-4f) << c.state;
     EXPECT_NEAR(Length(s->GetFirePoint() - (at + c.fire)), 0.0f, 1e-4f) << c.state;
-    EXPECT_NEAR(Length(s->aimOrigin - s->GetFirePoint()), 0.0f, 1e-6f);
+    // The aim record runs from its origin (on the chase camera's line) to the aim target.
+    EXPECT_LT(Length(CrossProduct(s->GetAimTarget() - s->aimOrigin, s->aimDirection)), 1e-3f);
   }
 }
 
