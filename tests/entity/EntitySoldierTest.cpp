@@ -359,6 +359,25 @@ TEST_F(SoldierWorld, PosturesAskedThroughTheUnitInterfaceChangeTheSoldiers) {
   EXPECT_EQ(s->GetState(), SoldierState::Prone);
 }
 
+// Soldiers meet each other with their main bodies, upright cylinders with flat ends: a prone
+// soldier's reaches 0.475 m, and a soldier dropped onto him off-centre comes to stand on his
+// back without being pushed aside (rounded ends would reach 1.27 m and shove him sideways).
+TEST_F(SoldierWorld, ASoldierDroppedOntoAProneOneStandsOnHisFlatTop) {
+  PutCamera(VekVector3{-10.0f, 2.0f, 10.0f});  // soldiers meet each other near a view
+  EntitySoldier* below = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(5);
+  static_cast<Controllable*>(below)->Prone();
+  Turns(20);
+  ASSERT_EQ(below->GetState(), SoldierState::Prone);
+  EntitySoldier* above = Place(VekVector3{-9.5f, 0.8f, 0.0f}, 1);
+  Turns(40);
+  EXPECT_NEAR(above->GetPosition().x, -9.5f, 1e-3f);
+  EXPECT_NEAR(above->GetPosition().z, 0.0f, 1e-3f);
+  // His main body (from 0.075 m over his feet) rests on the prone body's flat top.
+  EXPECT_NEAR(above->GetPosition().y, below->GetPosition().y + 0.475f - 0.075f, 0.01f);
+  EXPECT_NEAR(below->GetPosition().x, -10.0f, 1e-3f);
+}
+
 TEST_F(SoldierWorld, CannotStandUpUnderALowBox) {
   EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
   Turns(5);
