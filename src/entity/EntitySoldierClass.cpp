@@ -206,8 +206,7 @@ EntitySoldierClass::EntitySoldierClass(uint32_t typeId)
   mLodData.mask = 0;
   mLodData.flags = 0;
   mLodData.distance = 1000.0f;
-  mAimerClass = std::make_shared<AimerClass>();
-  mAimerClass->offset = VekVector3{0.0f, 2.0f, 0.0f};
+  mOwnAimerClass.offset = VekVector3{0.0f, 2.0f, 0.0f};
   mControllable.pilotType = ControllableClass::kPilotSelf;
   mControllable.reactionFlag = true;
   mControllable.pilotAnimationFlag = true;

@@ -14,7 +14,6 @@
 // type that made it, derived types only point at it. Main thread only.
 
 #include <cstdint>
-#include <memory>
 
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionModel.h"
@@ -28,9 +27,9 @@
 #include "sound/GameSound.h"
 #include "sound/VehicleEngine.h"
 #include "view/CameraTrackSetting.h"
+#include "weapon/Aimer.h"
 #include "anim/ZephyrTransform.h"
 
-class AimerClass;
 class AnimatedAddon;
 class EntitySoldier;
 class ExplosionClass;
@@ -102,7 +101,7 @@ class EntitySoldierClass : public EntityGeometryClass {
   int GetSoldierType() const override { return mSoldierType; }
   PlayableEntitySoundsClass* GetPlayableSounds() { return &mPlayableSounds; }
   // The aimer settings every soldier's aimer is built on (shared by all types).
-  AimerClass* GetAimerClass() const { return mAimerClass.get(); }
+  AimerClass* GetAimerClass() const { return mAimerClass; }
   const PlayableEntitySoundsClass* GetPlayableSounds() const { return &mPlayableSounds; }
   ControllableClass* GetControllableClass() { return &mControllable; }
   const ControllableClass* GetControllableClass() const { return &mControllable; }
@@ -159,7 +158,10 @@ class EntitySoldierClass : public EntityGeometryClass {
   ZephyrJointMask mLowerBodyMask;
   const ZephyrSkeletonShared* mLowResSkeleton = nullptr;
   AnimatedAddon* mAnimatedAddon = nullptr;
-  std::shared_ptr<AimerClass> mAimerClass;  // made by the root, shared by every derived type
+  // The aimer settings: the root's own, which every derived type points at (the definitions
+  // of a state go together, the root last).
+  AimerClass mOwnAimerClass;
+  AimerClass* mAimerClass = &mOwnAimerClass;
   const GameModel* mLowResModel = nullptr;
   float mRootJointScale = 1.0f;
   // The type has a skeleton of its own (not the standard one every other type shares) whose
