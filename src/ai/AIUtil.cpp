@@ -46,6 +46,7 @@ float AIUtil::gStationaryWaitTime = 10.0f;
 bool AIUtil::gStayInTurrets = false;
 bool AIUtil::gAIDebugOutput = false;
 bool AIUtil::gAIDebugOutputNoText = false;
+bool AIUtil::sNoAiMovements = false;
 bool AIUtil::gAIDebugShowAllPaths = false;
 bool AIUtil::gAIDebugShowConnectivityGraph = false;
 bool AIUtil::gAIDebugShowHints = false;

@@ -78,6 +78,9 @@ class AIUtil {
   // The debug output without its text ("/ainotext", console "ai.notext"); the debug drawing
   // draws lines and circles only, so it looks the same either way.
   static bool gAIDebugOutputNoText;
+  // A developer switch (set in the debugger): AI-driven soldiers stand where they are, their
+  // controller's forward and strafe steering zeroed each turn.
+  static bool sNoAiMovements;
   // Console switches of further debug views (all paths, the connectivity graph, the hints, the
   // obstacles and their radius, a drawing distance and a text filter of up to 255 characters).
   // They are set and shown by the console; no debug drawing reads them.

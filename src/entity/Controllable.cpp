@@ -275,6 +275,19 @@ void Controllable::AssignCharacter(Character* character) {
   mCharacter = character;
   mPlayerIndex = character ? character->GetPlayerIndex() : -1;
   if (character != nullptr) mLastPlayerIndex = mPlayerIndex;
+  // A unit that becomes a local player's after its controller came runs his weapons now.
+  RunLocalWeapons();
+}
+
+bool Controllable::IsLocalPlayerUnit() const {
+  return mPlayerIndex >= 0 && GameHooks::JoystickIndex(mPlayerIndex) >= 0;
+}
+
+void Controllable::RunLocalWeapons() {
+  if (!GameHooks::ClientWorld() || !IsLocalPlayerUnit()) return;
+  for (int i = 0; i < GetWeaponCount(); ++i) {
+    if (Weapon* weapon = GetWeaponPtr(i)) weapon->ActivatePhysics();
+  }
 }
 
 void Controllable::Kill() {
@@ -350,13 +363,7 @@ void Controllable::AddController(Controller* controller, bool activate) {
     mAIThread.DeactivateThread();
   }
   mAIActive = activate;
-  // A network client simulates the weapons of its local players' units only: their shots
-  // (and muzzle flashes) are the client's own predicted ones.
-  if (GameHooks::ClientWorld() && mPlayerIndex >= 0 && GameHooks::JoystickIndex(mPlayerIndex) >= 0) {
-    for (int i = 0; i < GetWeaponCount(); ++i) {
-      if (Weapon* weapon = GetWeaponPtr(i)) weapon->ActivatePhysics();
-    }
-  }
+  RunLocalWeapons();
   // Attached again, a controller stays filed where it is: a node joins one list once.
   if (controller != nullptr && controller != previous) ControllerManager::AddController(controller);
   // A bot's new controller takes up the bot's post assignment again.

@@ -256,6 +256,8 @@ class Controllable : public TargetInfo {
   // The character takes the controllable as a network record says: character, its player
   // index (-1 without one), and with a character the last player index too.
   void AssignCharacter(Character* character);
+  // A player on this machine steers the unit (a valid joystick index for its player).
+  bool IsLocalPlayerUnit() const;
   void SetLastPlayerIndex(int index) { mLastPlayerIndex = index; }
   int GetPlayerIndex() const { return mPlayerIndex; }
   int GetLastPlayerIndex() const { return mLastPlayerIndex; }
@@ -271,6 +273,9 @@ class Controllable : public TargetInfo {
   void AddController(Controller* controller, bool activate);
   // Kills and deletes the controller, and stops the AI update task.
   void ReleaseController();
+  // A network client simulates the weapons of its local players' units only: their shots (and
+  // muzzle flashes) are the client's own predicted ones. Switches a local player's weapons on.
+  void RunLocalWeapons();
   Controller* GetController() const { return mController; }
   bool IsAIActive() const { return mAIActive; }
   const AIThread& GetAIThread() const { return mAIThread; }

@@ -49,7 +49,7 @@ constexpr VekVector3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kTinyLengthSquared = 1e-12f;
 constexpr float kFoliageInterval = 0.2f;  // seconds between foliage tests
 PerformanceTimer gFoliageTimer("FoliageCollision");
-PerformanceTimer gSoldierTimer("EntitySoldier");
+PerformanceTimer gSoldierTimer("EntitySoldier", 0, -1.0f, VuvColor::BLACK);
 
 // The posture tables of movement (stand, crouch, prone).
 constexpr float kCollisionRadius[3] = {0.72f, 0.45f, 0.8f};
@@ -157,8 +157,9 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
   BuildWeapons();
   ClearControllable();
   mPrevMatrix = GetMatrix();
-  mEyePoint = GetEyePoint();
-  mEyeDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, std::sin(mAimPitch), std::cos(mAimPitch)});
+  // Until the first turn aims, the eye is the standing camera's and looks straight ahead.
+  mEyePoint = mClass->GetCameraTrackSetting(kPostureStand, zoomed ? 1 : 0).CalcEyePoint(GetMatrix());
+  mEyeDirection = GetMatrix().GetZAxis();
   GameHooks::MapAddTarget(this, true);
   GameHooks::NetCreated(this);
 }
@@ -1107,6 +1108,10 @@ bool EntitySoldier::Update(float dt) {
     if (GetPlayerIndex() < 0 && GetController() != nullptr) {
       VekValues::Check(kValuesHigh, destination.steerPoint.x);
       VekValues::Check(kValuesHigh, destination.targetPoint.x);
+      if (AIUtil::sNoAiMovements) {
+        SetAxis(kAxisForward, 0.0f);
+        SetAxis(kAxisStrafe, 0.0f);
+      }
     }
   }
 
@@ -1258,6 +1263,8 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
   const Weapon* inUse = GetWeaponInUse();
   const bool zoomFirstPerson =
       zoomed && ((inUse != nullptr && inUse->ZoomFirstPerson()) || IsFirstPersonView());
+  // Where the aim is taken from: the gun, but the crosshair's line for a player seen from behind.
+  VekVector3 fireOrigin = mFirePoint;
   if (GetPlayerIndex() < 0 || GetTracker() == nullptr) {
     // A bot aims along its eye direction from the gun, with the AI's aim error; a bot of a
     // special class, and a player no camera follows, aim true.
@@ -1293,6 +1300,7 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
         origin = camera + mEyeDirection * DotProduct(mEyePoint - camera, mEyeDirection);
       }
     }
+    fireOrigin = origin;
     const VekVector3 start = origin + mEyeDirection * (setting.trackOffset.z + 2.0f);
     CollisionObject* hit = nullptr;
     const GameObject* self = this;
@@ -1300,10 +1308,14 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
                                              &self, 1, 0, false);
     mAimTarget = start + mEyeDirection * (kAimRayLength * f);
   }
-  aimOrigin = mFirePoint;
-  const VekVector3 toTarget = mAimTarget - mFirePoint;
+  aimOrigin = fireOrigin;
+  SetAimPoint(mAimTarget);
+  const VekVector3 toTarget = mAimTarget - fireOrigin;
   aimDirection = SquaredLength(toTarget) > kTinyLengthSquared ? Normalize(toTarget) : mEyeDirection;
-  if (mAimer != nullptr) mAimer->SetSoldierInfo(mFirePoint, aimDirection);
+  // The gun fires towards the aim target.
+  const VekVector3 fromGun = mAimTarget - mFirePoint;
+  const VekVector3 shot = SquaredLength(fromGun) > kTinyLengthSquared ? Normalize(fromGun) : mEyeDirection;
+  if (mAimer != nullptr) mAimer->SetSoldierInfo(mFirePoint, shot);
 }
 
 void EntitySoldier::UpdateState(float dt, float forward, float strafe, float turn,

@@ -39,6 +39,10 @@ class SoldierAnimatorLowRes;
 class VuvPose;
 struct EntityDesc;
 
+// A developer flag (set in the debugger): every soldier drawn in full detail labels its
+// model's vertex and segment counts at his feet, as the console's "showpolycount" does for
+// every model.
+extern bool gShowSoldierPolyCount;
 
 class EntitySoldier : public EntityGeometry,
                       public Controllable,
@@ -584,7 +588,7 @@ class EntitySoldier : public EntityGeometry,
   PostCollision mPostCollision;
   // Seated and AI turn state.
   float mIndirectCarryTime = 0.0f;
-  mutable float mLastZoomFactor = 1.0f;  // the camera zoom factor given last frame
+  mutable float mLastZoomFactor = -1.0f;  // the zoom factor given last while zoomed; -1: none yet
   VekMatrix mPilotMatrix;
   uint32_t mPilotAnimation = 0;  // the pose key given by the vehicle; 0 hidden
   bool mRestoreFirstPerson = false;  // first person was switched off for a throw

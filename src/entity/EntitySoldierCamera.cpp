@@ -30,11 +30,14 @@ int EntitySoldier::GetFirstPersonMode() const {
 
 void EntitySoldier::SetupCameraZoomFactor(float& zoom) const {
   const Weapon* weapon = GetWeaponInUse();
-  zoom = zoomed && IsAlive() && weapon != nullptr ? weapon->GetZoom() : 1.0f;
-  if (zoom != mLastZoomFactor) {
-    mLastZoomFactor = zoom;
-    GameHooks::ScopeZoomChanged(GetJoystickIndex());
+  if (!zoomed || !IsAlive() || weapon == nullptr) {
+    zoom = 1.0f;  // the last zoomed factor is kept for the next zoom
+    return;
   }
+  zoom = weapon->GetZoom();
+  // A step between zoom levels ends the scope's zooming; the first zoom ever does not.
+  if (zoom != mLastZoomFactor && mLastZoomFactor != -1.0f) GameHooks::ScopeZoomChanged(GetJoystickIndex());
+  mLastZoomFactor = zoom;
 }
 
 void EntitySoldier::SetupCameraFOV(float& fov) const {

@@ -23,6 +23,7 @@
 #include "render/VuvAnimation.h"
 #include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/Aimer.h"
 #include "weapon/WeaponClass.h"
 
 namespace {
@@ -205,6 +206,7 @@ EntitySoldierClass::EntitySoldierClass(uint32_t typeId)
   mLodData.mask = 0;
   mLodData.flags = 0;
   mLodData.distance = 1000.0f;
+  mOwnAimerClass.offset = VekVector3{0.0f, 2.0f, 0.0f};
   mControllable.pilotType = ControllableClass::kPilotSelf;
   mControllable.reactionFlag = true;
   mControllable.pilotAnimationFlag = true;
@@ -254,6 +256,7 @@ EntitySoldierClass::EntitySoldierClass(EntitySoldierClass* base, uint32_t typeId
       mLowerBodyMask(base->mLowerBodyMask),
       mLowResSkeleton(base->mLowResSkeleton),
       mAnimatedAddon(base->mAnimatedAddon),
+      mAimerClass(base->mAimerClass),
       mRootJointScale(base->mRootJointScale),
       mCollisionScale(base->mCollisionScale),
       mLowResPelvisScale(base->mLowResPelvisScale),
@@ -516,13 +519,14 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
   }
   if (mJetEngineClass.SetProperty(hash, value)) return;
   if (mPlayableSounds.SetProperty(hash, value)) return;
+  const VuvModel* model = GetModel() ? GetModel()->GetVuvModel() : nullptr;
+  if (mAimerClass->SetProperty(hash, value, model)) return;
   // The selected camera setting; a split-screen section counts only while several views show.
   const bool splitSkipped = sCurrentCameraSplit != 0 && CameraManager::Instance().GetNumCameras() <= 1;
   if (!splitSkipped &&
       mCameraTrackSettings[sCurrentCameraStance][sCurrentCameraZoomed].SetProperty(hash, value)) {
     return;
   }
-  const VuvModel* model = GetModel() ? GetModel()->GetVuvModel() : nullptr;
   if (mControllable.SetProperty(hash, value, model)) return;
   EntityGeometryClass::SetProperty(hash, value);
 }
@@ -601,27 +605,27 @@ void EntitySoldierClass::BuildPostureModels() {
   const float r = sCollisionRadius[0] - 0.15f;
   const float q = 0.7f * sCollisionHeight[2];
   const float L = s * sCollisionRadius[2] - 0.5f * q;
-  enum Shape { kCylinder, kSphere, kBox };
+  enum Shape { kUpright, kSphere, kBox };
   struct Body {
     int posture;
     const char* name;
     Shape shape;
-    float a, b, c;  // cylinder radius and height; sphere radius; box half extents
+    float a, b, c;  // upright cylinder radius and height; sphere radius; box half extents
     VekVector3 centre;
   };
   const Body bodies[] = {
-      {0, "main_body", kCylinder, r, sCollisionHeight[0] - 0.25f, 0, {0, sCollisionOffset[0], 0}},
-      {0, "coll_body", kCylinder, 0.35f, 1.55f * s, 0, {0, 0.8f * s + g, 0}},
+      {0, "main_body", kUpright, r, sCollisionHeight[0] - 0.25f, 0, {0, sCollisionOffset[0], 0}},
+      {0, "coll_body", kUpright, 0.35f, 1.55f * s, 0, {0, 0.8f * s + g, 0}},
       {0, "coll_head", kSphere, 0.17f * S, 0, 0, {-0.09f, 1.65f * s, 0.16f}},
       {0, "coll_body_lower", kSphere, r, 0, 0, {0, r, 0.15f}},
       {0, "coll_body_upper", kSphere, r, 0, 0, {0, 1.9f * s - r + 0.15f, 0.15f}},
-      {1, "main_body", kCylinder, sCollisionRadius[1], sCollisionHeight[1] - 0.15f, 0,
+      {1, "main_body", kUpright, sCollisionRadius[1], sCollisionHeight[1] - 0.15f, 0,
        {0, sCollisionOffset[1], 0}},
-      {1, "coll_body", kCylinder, 0.35f, 0.9f * s, 0, {0, 0.6f * s + g, 0}},
+      {1, "coll_body", kUpright, 0.35f, 0.9f * s, 0, {0, 0.6f * s + g, 0}},
       {1, "coll_head", kSphere, 0.17f * S, 0, 0, {-0.12f, 1.2f * s, 0.25f}},
       {1, "coll_body_lower", kSphere, r, 0, 0, {0, r, 0.15f}},
       {1, "coll_body_upper", kSphere, r, 0, 0, {0, 1.6f * s - r + 0.15f, 0.15f}},
-      {2, "main_body", kCylinder, sCollisionRadius[2], sCollisionHeight[2] - 0.1f, 0,
+      {2, "main_body", kUpright, sCollisionRadius[2], sCollisionHeight[2] - 0.1f, 0,
        {0, sCollisionOffset[2], 0}},
       {2, "coll_body", kBox, 0.25f, 0.2f, 0.87f * s, {0, 0.2f, -0.25f * s}},
       {2, "coll_head", kSphere, 0.17f * S, 0, 0, {-0.07f, 0.28f * s, 0.75f * s}},
@@ -636,7 +640,7 @@ void EntitySoldierClass::BuildPostureModels() {
   for (const Body& b : bodies) {
     CollisionPrimitive primitive;
     switch (b.shape) {
-      case kCylinder: primitive.SetCylinder(b.a, b.b); break;
+      case kUpright: primitive.SetAACylinder(b.a, b.b); break;
       case kSphere: primitive.SetSphere(b.a); break;
       case kBox: primitive.SetBox(b.a, b.b, b.c, -1.0f); break;
     }

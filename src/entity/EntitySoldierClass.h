@@ -27,6 +27,7 @@
 #include "sound/GameSound.h"
 #include "sound/VehicleEngine.h"
 #include "view/CameraTrackSetting.h"
+#include "weapon/Aimer.h"
 #include "anim/ZephyrTransform.h"
 
 class AnimatedAddon;
@@ -99,6 +100,8 @@ class EntitySoldierClass : public EntityGeometryClass {
   int GetWeaponSlotChannel(int slot) const { return mWeaponSlotChannel[slot]; }
   int GetSoldierType() const override { return mSoldierType; }
   PlayableEntitySoundsClass* GetPlayableSounds() { return &mPlayableSounds; }
+  // The aimer settings every soldier's aimer is built on (shared by all types).
+  AimerClass* GetAimerClass() const { return mAimerClass; }
   const PlayableEntitySoundsClass* GetPlayableSounds() const { return &mPlayableSounds; }
   ControllableClass* GetControllableClass() { return &mControllable; }
   const ControllableClass* GetControllableClass() const { return &mControllable; }
@@ -155,6 +158,10 @@ class EntitySoldierClass : public EntityGeometryClass {
   ZephyrJointMask mLowerBodyMask;
   const ZephyrSkeletonShared* mLowResSkeleton = nullptr;
   AnimatedAddon* mAnimatedAddon = nullptr;
+  // The aimer settings: the root's own, which every derived type points at (the definitions
+  // of a state go together, the root last).
+  AimerClass mOwnAimerClass;
+  AimerClass* mAimerClass = &mOwnAimerClass;
   const GameModel* mLowResModel = nullptr;
   float mRootJointScale = 1.0f;
   // The type has a skeleton of its own (not the standard one every other type shares) whose

@@ -65,7 +65,7 @@ void EntitySoldier::UpdateFoleyFX(const VuvPose& pose, const VekMatrix& m) {
         mFoleyFlags |= kStep[foot];
         if (GameHooks::MakesLocalEffects()) {
           VekVector3 print = m.ApplyTransform(feet[foot]->GetTranslation());
-          print.y = VuvTerrain::GetHoleHeight(print.x, print.z);
+          print.y = VuvTerrain::GetInterpolatedHeight(print.x, print.z);
           DecalManager::AddDirectionalDecal(VekHash("decal_soldier_footprint").Get(), print,
                                             direction, kFootprintSize);
           if (wet) {

@@ -65,8 +65,14 @@ const uint32_t kPlayerShadow = VekHash("player_shadow").Get();
 constexpr uint32_t kShadingStates[2] = {0xDC5803E9u, 0xB98E11C1u};
 constexpr uint32_t kShadingParam = 0x891891E9u;
 
-PerformanceTimer sSoldierRenderTimer("SoldierRender");
-PerformanceTimer sSoldierAnimateTimer("SoldierAnimate");
+}  // namespace
+
+bool gShowSoldierPolyCount = false;
+
+namespace {
+
+PerformanceTimer sSoldierRenderTimer("SoldierRender", 0, -1.0f, VuvColor::BLACK);
+PerformanceTimer sSoldierAnimateTimer("SoldierAnimate", 0, -1.0f, VuvColor::BLACK);
 
 VuvPose& DrawnPose() {
   static VuvPose pose;
@@ -200,6 +206,7 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   RenderAddon(m, colour, flags, reflection);
   if (mState != SoldierState::Piloting && !(flags & kRenderNoDropShadow)) CastDropShadow(pose, m);
   if (model) DrawModel(*model, m, &pose, colour, flags | kRenderSkinned, reflection);
+  if (gShowSoldierPolyCount && renderModel) GameModel::PrintDebugInfo(renderModel, m.GetTranslation());
   // The weapon in hand at the hand's hard point (a pilot's hands are on the controls unless a
   // grappling hook pulls him).
   Weapon* weapon = GetWeaponInUse();

@@ -36,7 +36,7 @@ constexpr float kDiagonal = 0.7071f;
 constexpr float kTiny = 1e-6f;
 
 // The AI's turn of the bots, beyond the half-rate skip.
-PerformanceTimer gSoldierAITimer("EntitySoldierAI");
+PerformanceTimer gSoldierAITimer("EntitySoldierAI", 0, -1.0f, VuvColor::BLACK);
 
 bool IsBot(const Controllable* c) { return c != nullptr && c->GetPlayerIndex() < 0; }
 
@@ -408,7 +408,7 @@ void EntitySoldier::SetPilotInfo(const VekMatrix& matrix, const VekVector3& velo
       model = &record.model;
     }
   }
-  for (int i = 0; i < EntitySoldierClass::kPoseRecords && model == nullptr; ++i) {
+  for (int i = EntitySoldierClass::kPoseRecords - 1; i >= 0 && model == nullptr; --i) {
     EntitySoldierClass::PoseCollisionData& record = EntitySoldierClass::GetPoseCollisionData(i);
     if (record.animKey == poseKey && record.word == 0) model = &record.model;
   }

@@ -15,19 +15,14 @@
 
 namespace {
 
-// The aimer settings of every soldier: the soldier sets its aimer's fire point and direction
-// itself, so the defaults serve.
-AimerClass& SoldierAimerClass() {
-  static AimerClass definition;
-  return definition;
-}
-
 bool ValidChannel(int channel) { return channel == 0 || channel == 1; }
 
 }  // namespace
 
 void EntitySoldier::BuildWeapons() {
-  mAimer = new Aimer(&SoldierAimerClass(), this, &GetMatrix());
+  // The soldier sets his aimer's fire point and direction himself each turn; the shared
+  // settings give its barrels and whether it fires.
+  mAimer = new Aimer(mClass->GetAimerClass(), this, &GetMatrix());
   const int count = std::min(mClass->GetWeaponCount(), kWeaponSlots);
   for (int i = 0; i < count; ++i) {
     WeaponClass* definition = mClass->GetWeaponClass(i);
@@ -124,23 +119,21 @@ void EntitySoldier::UpdateWeaponChannel() {
     channel = 1;
   }
   const auto pulled = [](const Button& b) { return b.counter > 0 || b.counter == -1; };
-  bool chosen = false;
   if (mRecoverTime <= 0.0f) {
     if (pulled(GetButton(1)) && channel == -1 && secondary != nullptr &&
         secondary->GetState() != Weapon::kEmpty) {
       channel = 1;
-      chosen = true;
     }
     if (pulled(GetButton(0))) {
       if (channel == -1 && primary != nullptr && primary->GetState() != Weapon::kEmpty) {
         channel = 0;
-        chosen = true;
       } else if (channel != -1 && channel != 0) {
         GetButton(0) = Button{};
       }
     }
   }
-  if (chosen) {
+  // A channel in use, by a pull or a busy secondary weapon, holds the weapon-cycle switches.
+  if (channel != -1) {
     SetSwitch(0.0f, 0);
     SetSwitch(0.0f, 1);
   }

@@ -80,7 +80,11 @@ Weapon::Weapon(WeaponClass* definition, const WeaponDesc& desc)
     Aimer* const first = mAimer;
     while (mAimer->GetClass()->noFire && mAimer->GetNext() != first) mAimer = mAimer->GetNext();
   }
-  if (!GameHooks::ClientWorld()) ActivateThread(kPriority, kThreadTurn);
+  // A network client runs its local players' weapons only; one such a unit gets later runs
+  // from the start, as those it had when its player took it.
+  if (!GameHooks::ClientWorld() || (mOwner != nullptr && mOwner->IsLocalPlayerUnit())) {
+    ActivateThread(kPriority, kThreadTurn);
+  }
 }
 
 Weapon::Weapon() = default;

@@ -347,6 +347,11 @@ TEST_F(AppDemoFirstPerson, TheTroopersDeathCameraTurnsToHisKillersEyes) {
   EXPECT_EQ(eye.z, expected.z);
   EXPECT_GT(std::fabs(eye.y - (killerBody->GetMatrix().GetTranslation().y + 1.5f)), 0.1f)
       << "his eyes, not a fixed height over his feet";
+  // The match goes on around the body and may kill the killer before the camera turns to him:
+  // he is kept alive for the check.
+  auto* killerHealth = const_cast<EntitySoldier*>(killerSoldier);
+  killerHealth->SetMaxHealth(1.0e6f);
+  killerHealth->SetCurHealth(1.0e6f, false, nullptr);
   frames(70);  // 3.55 s
   ASSERT_TRUE(cameras.IsDeathMode(0));
   ASSERT_TRUE(DeathCamera::sKillerEyePoint(bot, eye));

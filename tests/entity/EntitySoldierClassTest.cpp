@@ -219,6 +219,19 @@ TEST_F(SoldierClasses, PostReadSetupGivesHeadShotsAndMasksPerPosture) {
     EXPECT_EQ(a->GetLowerBodyId(c.posture), c.lower);
     EXPECT_EQ(a->GetUpperBodyId(c.posture), c.upper);
   }
+  // The main bodies and the standing and crouched bodies are upright cylinders: they stay
+  // upright as the soldier leans and end flat, so a prone soldier's main body reaches 0.475 m
+  // (centre 0.25, height 0.45), not half a metre higher as rounded ends would.
+  for (int p = 0; p < 3; ++p) {
+    for (int body : {0, 1}) {
+      if (p == 2 && body == 1) continue;  // the prone body is a box
+      const auto* b = static_cast<const CollisionBodyPrimitive*>(a->GetPoseCollision(p).GetBody(body));
+      EXPECT_EQ(b->GetPrimitive().GetKind(), CollisionPrimitive::kAACylinder) << p << " " << body;
+    }
+  }
+  const auto* proneMain = static_cast<const CollisionBodyPrimitive*>(a->GetPoseCollision(2).GetBody(0));
+  EXPECT_NEAR(proneMain->GetMatrix().GetTranslation().y + 0.5f * proneMain->GetPrimitive().GetHeight(), 0.475f,
+              1e-5f);
   // The camera settings of each stance pivot on the centre of its upper body.
   EXPECT_NEAR(a->GetCameraTrackSetting(0, 1).extra.y, 1.9f - 0.57f + 0.15f, 1e-5f);
   EXPECT_FLOAT_EQ(a->GetCameraTrackSetting(0, 0).trackOffset.z, 4.5f);

@@ -36,6 +36,8 @@
 #include "anim/ZephyrAnimBank.h"
 #include "render/SKRenderer.h"
 #include "render/VuvAnimation.h"
+#include "render/VuvCamera.h"
+#include "render/VuvDebug.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
@@ -176,6 +178,31 @@ class SoldierDrawing : public collision_world_test::CollisionWorld {
   std::vector<std::unique_ptr<Character>> characters;
   std::vector<std::unique_ptr<EntitySoldier, Deleter>> soldiers;
 };
+
+// With the developer flag gShowSoldierPolyCount a soldier drawn in full detail in front of the
+// camera is labelled with his model's vertex and segment counts; without it, nothing.
+TEST_F(SoldierDrawing, ThePolygonCountFlagLabelsTheDrawnSoldier) {
+  VuvModel::Info heavy = geometry_test::Box({-0.4f, 0.0f, -0.4f}, {0.4f, 1.8f, 0.4f});
+  heavy.vertexCount = 600;
+  heavy.segmentCount = 5;
+  geometry_test::FileGameModel("heavy_body", heavy);
+  type->SetProperty(EntityGeometryClass::kGeometryName, "heavy_body");
+  EntitySoldier* s = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(s, nullptr);
+  Turns(2);
+  VuvCamera camera;
+  camera.SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, VekVector3{0.0f, 1.0f, 10.0f}));
+  VuvRenderer::SetCamera(&camera);
+  for (const bool on : {true, false}) {
+    gShowSoldierPolyCount = on;
+    VuvDebug::EndFrame();
+    Frame(s);
+    EXPECT_EQ(VuvDebug::GetText3DCount(), on ? 2 : 0);
+  }
+  gShowSoldierPolyCount = false;
+  VuvDebug::EndFrame();
+  VuvRenderer::SetCamera(nullptr);
+}
 
 // In network play without the frame lock a soldier is drawn between its last two turns, as its
 // post-collision step recorded them; otherwise at its last turn.

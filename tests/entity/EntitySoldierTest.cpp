@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <string>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -48,6 +50,7 @@
 #include "ai/AIUtil.h"
 #include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "core/VekValues.h"
+#include "effects/DecalManager.h"
 #include "core/VekStateFolder.h"
 #include "ai/UnitMobileController.h"
 #include "support/TempFolder.h"
@@ -354,6 +357,25 @@ TEST_F(SoldierWorld, PosturesAskedThroughTheUnitInterfaceChangeTheSoldiers) {
   EXPECT_EQ(s->GetState(), SoldierState::Stand);
   unit->Prone();
   EXPECT_EQ(s->GetState(), SoldierState::Prone);
+}
+
+// Soldiers meet each other with their main bodies, upright cylinders with flat ends: a prone
+// soldier's reaches 0.475 m, and a soldier dropped onto him off-centre comes to stand on his
+// back without being pushed aside (rounded ends would reach 1.27 m and shove him sideways).
+TEST_F(SoldierWorld, ASoldierDroppedOntoAProneOneStandsOnHisFlatTop) {
+  PutCamera(VekVector3{-10.0f, 2.0f, 10.0f});  // soldiers meet each other near a view
+  EntitySoldier* below = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(5);
+  static_cast<Controllable*>(below)->Prone();
+  Turns(20);
+  ASSERT_EQ(below->GetState(), SoldierState::Prone);
+  EntitySoldier* above = Place(VekVector3{-9.5f, 0.8f, 0.0f}, 1);
+  Turns(40);
+  EXPECT_NEAR(above->GetPosition().x, -9.5f, 1e-3f);
+  EXPECT_NEAR(above->GetPosition().z, 0.0f, 1e-3f);
+  // His main body (from 0.075 m over his feet) rests on the prone body's flat top.
+  EXPECT_NEAR(above->GetPosition().y, below->GetPosition().y + 0.475f - 0.075f, 0.01f);
+  EXPECT_NEAR(below->GetPosition().x, -10.0f, 1e-3f);
 }
 
 TEST_F(SoldierWorld, CannotStandUpUnderALowBox) {
@@ -815,6 +837,16 @@ TEST_F(SoldierWorld, ADyingSoldierDropsAtMostOneItem) {
   EXPECT_GT(medkit.where.y, 0.5f);
 }
 
+// Built, a soldier looks straight along his matrix until his first turn aims him with his
+// pitch (-0.07 rad, a little down).
+TEST_F(SoldierWorld, ABuiltSoldierLooksAlongHisMatrixUntilHisFirstTurn) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 8.0f});
+  ASSERT_NE(s, nullptr);
+  EXPECT_LT(Length(s->GetEyeDirection() - s->GetMatrix().GetZAxis()), 1e-6f);
+  Turns(1);
+  EXPECT_NEAR(s->GetEyeDirection().y, std::sin(-0.07f), 1e-4f);
+}
+
 // Eye and gun per posture, looking level along +Z from the origin of the soldier's frame.
 TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
   struct Case {
@@ -835,7 +867,8 @@ TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
     const VekVector3 at = s->GetPosition();
     EXPECT_NEAR(Length(s->GetEyePoint() - (at + c.eye)), 0.0f, 1e-4f) << c.state;
     EXPECT_NEAR(Length(s->GetFirePoint() - (at + c.fire)), 0.0f, 1e-4f) << c.state;
-    EXPECT_NEAR(Length(s->aimOrigin - s->GetFirePoint()), 0.0f, 1e-6f);
+    // The aim record runs from its origin (on the chase camera's line) to the aim target.
+    EXPECT_LT(Length(CrossProduct(s->GetAimTarget() - s->aimOrigin, s->aimDirection)), 1e-3f);
   }
 }
 
@@ -895,7 +928,10 @@ TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   s->UpdateWeaponAndAimer(kSoldierTurn);
   EXPECT_NEAR(s->GetAimTarget().z, 5.0f, 1e-2f);
   const VekVector3 toWall = Normalize(s->GetAimTarget() - s->GetFirePoint());
-  EXPECT_NEAR(Length(s->aimDirection - toWall), 0.0f, 1e-5f);
+  EXPECT_NEAR(Length(s->GetAimer(0)->GetDir() - toWall), 0.0f, 1e-5f);
+  // The aim is taken on the crosshair's line, level with the eye.
+  EXPECT_NEAR(s->aimOrigin.y, s->GetPosition().y + 2.3f, 1e-4f);
+  EXPECT_NEAR(Length(s->aimDirection - s->GetEyeDirection()), 0.0f, 1e-5f);
 }
 
 // A player's soldier without animated feet: the foot lifts half-way through each 1.75 m
@@ -1133,6 +1169,41 @@ TEST_F(SoldierWorld, AnimatedFeetStepOnlyFromBelowTheGroundHeight) {
   pose2(0.0f, 0.0f);
   pose2(0.3f, 0.3f);
   EXPECT_EQ(s->GetFootstepCount(), 3);
+}
+
+// A footprint lies at the terrain's height under the foot, also where the soldier stands on a
+// floor over a hole in the terrain (a hole's -300 m is no place for a print).
+TEST_F(SoldierWorld, FootprintsLieAtTheTerrainsHeightEvenOverAHole) {
+  TerrainSource source;
+  source.height = [](float, float) { return 0.25f; };
+  source.holes.push_back(TerrainHoleSource::Box(-12.0f, -12.0f, -8.0f, -8.0f));
+  LoadedTerrain terrain(source);
+  VuvTerrain::_bEnable = true;
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(5);
+  ASSERT_TRUE(s->IsOnGround());
+  ASSERT_TRUE(VuvTerrain::PointInHole(s->GetPosition()));
+  static std::vector<VekVector3> sPrints;
+  sPrints.clear();
+  DecalManager::sAddObserver = [](uint32_t decal, const VekVector3& at, const VekVector3&, float) {
+    if (decal == VekHash("decal_soldier_footprint").Get()) sPrints.push_back(at);
+  };
+  VekMatrix feet[2];
+  VuvPose pose;
+  for (int f = 0; f < 2; ++f) {
+    feet[f].Reset();
+    pose.SetJointMatrix(VekTEMPHash(f == 0 ? "bone_l_foot" : "bone_r_foot"), &feet[f]);
+  }
+  for (float left : {0.1f, 0.05f, 0.3f}) {  // down, lifted, a step
+    feet[0].SetTranslation(VekVector3{0.1f, left, 0.0f});
+    feet[1].SetTranslation(VekVector3{-0.1f, 0.1f, 0.0f});
+    s->UpdateFoleyFX(pose, s->GetMatrix());
+  }
+  DecalManager::sAddObserver = nullptr;
+  VuvTerrain::_bEnable = false;
+  ASSERT_EQ(sPrints.size(), 1u);
+  EXPECT_NEAR(sPrints[0].y, 0.25f, 1e-4f);
+  EXPECT_NEAR(sPrints[0].x, -9.9f, 1e-3f);
 }
 
 // Deeper than its eyes, a soldier drowns: 30 damage after its 3 s of breath, then every
@@ -1939,6 +2010,57 @@ TEST_F(SoldierWorld, TheSoldierTimerMeasuresItsTurns) {
   const int before = timer->CallCount();
   Turns(4);
   EXPECT_EQ(timer->CallCount() - before, 4 + 2);
+}
+
+// With the developer switch sNoAiMovements on, a bot's forward and strafe steering is zeroed
+// each turn and he stands where he is; off, the same steering walks him.
+TEST_F(SoldierWorld, TheNoAiMovementsSwitchHoldsBotsWhereTheyStand) {
+  EntitySoldier* bot = Place(VekVector3{-15.0f, 0.0f, 5.0f}, -1);
+  ASSERT_NE(bot->GetController(), nullptr);
+  Turns(4);
+  const auto walk = [&] {
+    const VekVector3 start = bot->GetPosition();
+    for (int i = 0; i < 20; ++i) {
+      bot->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+      bot->SetAxis(EntitySoldier::kAxisStrafe, 0.5f);
+      Turns(1);
+    }
+    return LengthXZ(bot->GetPosition() - start);
+  };
+  AIUtil::sNoAiMovements = true;
+  EXPECT_LT(walk(), 1e-3f);
+  AIUtil::sNoAiMovements = false;
+  EXPECT_GT(walk(), 1.0f);
+}
+
+// The soldier's turn, drawing and animation timers show in the timer lines in black.
+TEST_F(SoldierWorld, TheSoldierTimersAreDrawnInBlack) {
+  rig_test::UseRigAnimation();
+  PerformanceTimer::DrawAndReset();
+  PerformanceTimer::SetTimersEnabled(true);
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -12.0f});
+  for (int frame = 0; frame < 3; ++frame) {
+    Turns(1);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  }
+  PerformanceTimer::DrawAndReset();
+  PerformanceTimer::SetTimersEnabled(false);
+  std::set<std::string> seen;
+  for (int i = 0; i < PerformanceTimer::LineCount(); ++i) {
+    const PerformanceTimer::Line& line = PerformanceTimer::GetLine(i);
+    const std::string text = line.text;
+    for (const char* name : {"EntitySoldier", "SoldierRender", "SoldierAnimate"}) {
+      if (text.size() >= std::strlen(name) && text.compare(text.size() - std::strlen(name), std::string::npos, name) == 0) {
+        seen.insert(name);
+        EXPECT_EQ(line.colour, VuvColor::BLACK) << name;
+      }
+    }
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
 }
 
 // The low-health sound is heard where the soldier is as he moves (where each turn finds him),

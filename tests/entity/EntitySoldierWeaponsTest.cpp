@@ -39,6 +39,7 @@
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/WeaponDesc.h"
 #include "weapon/WeaponMelee.h"
 #include "weapon/PowerupUtility.h"
 #include "support/RecordingEffect.h"
@@ -200,6 +201,27 @@ TEST_F(SoldierWeapons, BuildsOneWeaponPerSlotAndTakesEachChannelsFirst) {
   EXPECT_EQ(Aimer::sMemoryPool.GetInUse(), 0);
 }
 
+// Aimer keys in a soldier type's data write the aimer settings that the root made (its fire
+// point 2 m up) and every type shares; a soldier's aimer is built on them: here two barrels.
+TEST_F(SoldierWeapons, AimerKeysInASoldierTypesDataReachHisAimer) {
+  constexpr uint32_t kBarrelLength = 0xEF095EA9, kNextBarrel = 0xE98F377C;
+  AimerClass* shared = root->GetAimerClass();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(type->GetAimerClass(), shared);
+  EXPECT_EQ(shared->offset, (VekVector3{0.0f, 2.0f, 0.0f}));
+  type->SetProperty(kBarrelLength, "0.5");
+  type->SetProperty(kNextBarrel, "");
+  type->SetProperty(kBarrelLength, "0.5");
+  EXPECT_EQ(shared->numBarrels, 2);
+  EXPECT_FLOAT_EQ(shared->barrels[1].fireOffset.z, 0.5f);
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->GetAimer(0), nullptr);
+  EXPECT_EQ(s->GetAimer(0)->GetClass(), shared);
+  EXPECT_EQ(s->GetAimer(0)->GetClass()->numBarrels, 2);
+  soldiers.clear();
+}
+
 // The spread of the gun in hand follows the holder's posture and movement each turn.
 TEST_F(SoldierWeapons, TheSpreadFollowsThePostureAndMovement) {
   rifle->stanceSpread[0][0] = 0.01f;  // standing still
@@ -285,12 +307,14 @@ TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
   ASSERT_NE(s->GetTracker(), nullptr);
   s->SetAimPitch(0.3f);  // looking up: the crosshair's line hits nothing within 60 m
   Turns(s, 2, false, false);
-  EXPECT_GT(Length(s->aimDirection - s->GetEyeDirection()), 1e-4f);
+  EXPECT_GT(Length(s->GetAimer(0)->GetDir() - s->GetEyeDirection()), 1e-4f);
   EXPECT_LT(Length(s->GetAimTarget() - s->GetFirePoint()), 70.0f);
 
   Tracker::SetTrackable(nullptr, 0);
   ASSERT_EQ(s->GetTracker(), nullptr);
   Turns(s, 1, false, false);
+  EXPECT_LT(Length(s->GetAimer(0)->GetDir() - s->GetEyeDirection()), 1e-5f);
+  EXPECT_LT(Length(s->aimOrigin - s->GetFirePoint()), 1e-6f);
   EXPECT_LT(Length(s->aimDirection - s->GetEyeDirection()), 1e-5f);
   EXPECT_LT(Length(s->GetAimTarget() - (s->GetFirePoint() + s->GetEyeDirection() * 200.0f)), 1e-3f);
   soldiers.clear();
@@ -299,7 +323,8 @@ TEST_F(SoldierWeapons, APlayerNoCameraFollowsAimsAlongHisEye) {
 
 // Seen from behind, a player's shot flies from his gun to the point of the wall that lies under
 // the crosshair: on the chase camera's line along his eye (the camera sits 4.5 m back from the
-// track centre 2.3 m over his feet), not on a line from his own eyes.
+// track centre 2.3 m over his feet), not on a line from his own eyes. His aim (what the lock-on
+// cone and the reticule measure from) is taken on that line too, not at the gun.
 TEST_F(SoldierWeapons, AChasedPlayersShotFliesToTheWallUnderTheCrosshair) {
   Tracker::Cleanup();
   Make(kCollisionStatic, collision_world_test::Box(10.0f, 5.0f, 0.5f), VekVector3{0, 0, 15.5f},
@@ -317,7 +342,10 @@ TEST_F(SoldierWeapons, AChasedPlayersShotFliesToTheWallUnderTheCrosshair) {
   const VekVector3 target = s->GetAimTarget();
   EXPECT_NEAR(target.z, 15.0f, 1e-3f);  // on the wall's face
   EXPECT_LT(Length(CrossProduct(target - camera, look)), 1e-3f);  // under the crosshair
-  EXPECT_LT(Length(s->aimDirection - Normalize(target - s->GetFirePoint())), 1e-5f);
+  EXPECT_LT(Length(s->GetAimer(0)->GetDir() - Normalize(target - s->GetFirePoint())), 1e-5f);
+  EXPECT_LT(Length(CrossProduct(s->aimOrigin - camera, look)), 1e-3f);
+  EXPECT_LT(Length(s->aimDirection - look), 1e-4f);
+  EXPECT_GT(Length(s->aimOrigin - s->GetFirePoint()), 0.3f);
   soldiers.clear();
   Tracker::Cleanup();
 }
@@ -463,6 +491,41 @@ TEST_F(SoldierWeapons, AClientRunsItsLocalPlayersWeaponsOnly) {
     const size_t fired = rifleShots.shots.size();
     Turns(s, 10, true, false);
     EXPECT_EQ(rifleShots.shots.size(), fired);
+    soldiers.clear();
+  }
+  WeaponCannon::sIsLocalTurn = nullptr;
+  GameHooks::Reset();
+}
+
+// A client's copy of a soldier made before its player was known, whose record then names his
+// character, runs the weapons when he is a local player; another machine's player's does not. A weapon given later to a local player's unit
+// runs from the start.
+TEST_F(SoldierWeapons, AClientRunsTheWeaponsOfAUnitItsLocalPlayerTakesLater) {
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  WeaponCannon::sIsLocalTurn = [] { return true; };
+  for (const int player : {0, 1}) {
+    SCOPED_TRACE(player);
+    rifleShots.shots.clear();
+    Character character;
+    character.SetPlayerIndex(player);
+    EntityDesc desc;  // a copy made before its player is known
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    ASSERT_NE(s, nullptr);
+    soldiers.emplace_back(s);
+    ASSERT_EQ(s->GetPlayerIndex(), -1);
+    s->AssignCharacter(&character);  // as his record names him
+    ASSERT_EQ(s->GetPlayerIndex(), player);
+    Turns(s, 10, true, false);
+    EXPECT_EQ(!rifleShots.shots.empty(), player == 0);
+    WeaponDesc given;
+    given.owner = s;
+    Weapon* later = pistol->Build(given);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->IsThreadActive(), player == 0);
+    delete later;
+    s->AssignCharacter(nullptr);
     soldiers.clear();
   }
   WeaponCannon::sIsLocalTurn = nullptr;
@@ -677,39 +740,53 @@ TEST_F(SoldierWeapons, TheZoomButtonStepsTheWeaponsZoomLevels) {
   EXPECT_FALSE(s->zoomed);
 }
 
-// The camera's zoom factor tells the local player's scope each change of it once: a step of
-// the zoom, and the zoom dropped; frames without change tell nothing, and a bot tells nobody.
-TEST_F(SoldierWeapons, EachChangeOfTheZoomFactorReachesTheLocalScope) {
+// The player's chase camera asks the soldier its zoom factor every frame; a step from one zoom
+// level to another ends the local scope's zooming once, while the first zoom, the zoom dropped
+// and frames without change tell nothing. The last level is kept while unzoomed, so zooming in
+// again at another level tells it; a bot tells nobody.
+TEST_F(SoldierWeapons, AStepBetweenZoomLevelsEndsTheLocalScopesZooming) {
   rifle->SetProperty(kZoomMin, "2");
   rifle->SetProperty(kZoomMax, "4");
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
   EntitySoldier* s = PlacePlayer();
   ASSERT_NE(s, nullptr);
   Turns(s, 2, false, false);
+  ChaseCamera& chase = CameraManager::Instance().GetChaseCamera(0);
+  ASSERT_EQ(chase.GetFollowed(), s);
   static std::vector<int> sChanged;
   sChanged.clear();
   GameHooks::scopeZoomChanged = [](int joystick) { sChanged.push_back(joystick); };
-  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
-  float zoom = 0.0f;
+  VuvCamera view;
   const auto frames = [&](int n) {
-    for (int i = 0; i < n; ++i) s->SetupCameraZoomFactor(zoom);
+    for (int i = 0; i < n; ++i) chase.SetupCamera(&view, kSoldierWeaponsTurn);
+  };
+  struct Step {
+    bool zoomed;
+    float zoom;
+    size_t told;  // scope changes told so far
   };
   frames(3);
   EXPECT_TRUE(sChanged.empty());
-  Press(s, EntitySoldier::kButtonZoom);  // 2
-  frames(3);
-  EXPECT_FLOAT_EQ(zoom, 2.0f);
-  Press(s, EntitySoldier::kButtonZoom);  // 4
-  frames(3);
-  Press(s, EntitySoldier::kButtonZoom);  // off
-  frames(3);
-  EXPECT_FLOAT_EQ(zoom, 1.0f);
-  EXPECT_EQ(sChanged, (std::vector<int>{0, 0, 0}));
+  for (const Step& step : {Step{true, 2.0f, 0}, Step{true, 4.0f, 1}, Step{false, 1.0f, 1},
+                           Step{true, 2.0f, 2}}) {
+    Press(s, EntitySoldier::kButtonZoom);
+    ASSERT_EQ(s->zoomed, step.zoomed);
+    frames(3);
+    EXPECT_NEAR(view.GetZoom(), step.zoom, 0.1f);  // the view eases towards the zoom
+    EXPECT_EQ(sChanged.size(), step.told) << step.zoom;
+  }
+  EXPECT_EQ(sChanged, (std::vector<int>{0, 0}));
   GameHooks::joystickIndex = [](int) { return -1; };
-  Press(s, EntitySoldier::kButtonZoom);
+  Press(s, EntitySoldier::kButtonZoom);  // 4
   frames(2);
-  EXPECT_EQ(sChanged.size(), 3u);
+  EXPECT_EQ(sChanged.size(), 2u);
+  soldiers.clear();
   GameHooks::scopeZoomChanged = nullptr;
   GameHooks::joystickIndex = nullptr;
+  CameraHooks::Reset();
 }
 
 // A continuous zoom follows the forward axis between the two levels, and the soldier stands
@@ -798,6 +875,42 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
   EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(2));
   Press(s, EntitySoldier::kButtonZoom);
   EXPECT_TRUE(s->zoomed);  // the carbine does
+  soldiers.clear();
+}
+
+// A secondary weapon still busy with its shot after the button is let go holds the channel, and
+// with it the weapon-cycle switches: a switch asked meanwhile is dropped, not taken by the same
+// turn's cycling; once the weapon is idle again the switch steps as usual.
+TEST_F(SoldierWeapons, ABusySecondaryWeaponHoldsTheCycleSwitches) {
+  std::unique_ptr<WeaponCannonClass> mine(
+      static_cast<WeaponCannonClass*>(cannon->Derive(VekHash("test_mine").Get())));
+  pistol->SetProperty(kShotDelay, "1.0");
+  type->SetProperty(kWeaponSlot2, "test_mine");
+  type->SetProperty(0x2CFC4381, "1");  // slot 2 on channel 1
+  type->PostReadSetup();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  ASSERT_EQ(s->GetWeaponIndex(1), 1);
+  const auto cycle = [&] {
+    s->GetSwitchButton(1).Update(false);
+    s->GetSwitchButton(1).Update(true);
+    s->SetSwitch(1.0f, 1);
+    Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
+    s->GetSwitchButton(1).Update(false);
+    s->SetSwitch(0.0f, 1);
+  };
+  Weapon* busy = s->GetWeaponPtr(1);
+  Turns(s, 2, false, true);   // the pistol fires
+  Turns(s, 2, false, false);  // let go, its shot still going
+  ASSERT_GE(busy->GetState(), Weapon::kFire1);
+  ASSERT_LE(busy->GetState(), Weapon::kCharge);
+  cycle();
+  EXPECT_EQ(s->GetWeaponIndex(1), 1);
+  for (int turn = 0; turn < 60 && busy->GetState() != Weapon::kIdle; ++turn) Turns(s, 1, false, false);
+  ASSERT_EQ(busy->GetState(), Weapon::kIdle);
+  cycle();
+  EXPECT_EQ(s->GetWeaponIndex(1), 2);
   soldiers.clear();
 }
 
