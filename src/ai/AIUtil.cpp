@@ -156,6 +156,7 @@ void ResetPools() {
   UnitAgent::ResetPool();
   BaseInterruptHelper::ResetPool();
   GroundGotoHelper::ResetPool();
+  FlyGotoHelper::ResetPool();
   UnitController::ResetPool();
   PathFollower::ResetPool();
   VisionManager::ResetPool();
