@@ -144,6 +144,22 @@ TEST_F(AppMetagameSave, HostileNamesFailThroughTheCompletion) {
   EXPECT_EQ(Done(), "load nil");
 }
 
+// A save that cannot be written says why, naming the file: its place taken by a folder, or the
+// save folder's by a file.
+TEST_F(AppMetagameSave, AFailedSaveSaysWhy) {
+  std::filesystem::create_directories(folder.Saves() + ".Bob0bbd855e.gc.tmp");
+  Run("ScriptCB_SaveMetagameState() ScriptCB_StartSaveMetagame(1)");
+  EXPECT_EQ(Done(), "save nil");
+  EXPECT_TRUE(log.Contains("save " + folder.Saves() + "Bob0bbd855e.gc cannot be written: Is a directory"));
+  EXPECT_FALSE(log.Contains("cannot create the save folder"));
+
+  std::filesystem::remove_all(folder.Saves());
+  SaveTestFolder::Write(folder.Root() + "Korvalen", {1});
+  Run("ScriptCB_StartSaveMetagame(1)");
+  EXPECT_EQ(Done(), "save nil");
+  EXPECT_TRUE(log.Contains("save " + folder.Saves() + "Bob0bbd855e.gc cannot be written: Not a directory"));
+}
+
 TEST_F(AppMetagameSave, SplitscreenSetsTheCameraCount) {
   Run("ScriptCB_SetSplitscreen(1)");
   EXPECT_EQ(Skarnel::mNumCameras, 2);
