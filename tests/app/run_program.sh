@@ -354,8 +354,9 @@ for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here
   expect_fatal "error in $name" "failed in $name" "$message"
 done
 
-# A recorded run that ends fatally closes its journals and value checks on the way out: its
-# replay plays to the same end, with the same message.
+# A recorded run that ends fatally writes out its journals and value checks on the way out,
+# those of the mission it ended in too, and its replay plays to the same end, with the same
+# message.
 printf 'function ScriptInit() error("no sides here") end\n' >"$work/demo.lua"
 fresh
 "$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
@@ -364,6 +365,11 @@ for mode in record playback; do
   (export XDG_STATE_HOME="$work/fatal"; run "/$mode"; exit "$status")
   status=$?
   expect_fatal "a fatal run's /$mode" "failed in ScriptInit" "no sides here"
+  [ "$mode" = playback ] && break
+  ls "$work/fatal/Korvalen/" | grep -q '^journal_f_2' || fail "a fatal run's /record made no journal of its mission"
+  for file in "$work/fatal/Korvalen/"journal_* "$work/fatal/Korvalen/"values_*; do
+    [ -s "$file" ] || fail "a fatal run's /record left $(basename "$file") empty"
+  done
 done
 
 # A shell script that fails ends the program with the script's message.
