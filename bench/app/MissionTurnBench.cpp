@@ -10,6 +10,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
+#include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
@@ -22,6 +23,9 @@ namespace {
 void BM_EmptyMissionTurn(benchmark::State& state) {
   ResetHeadlessProgram(30.0f);
   VekStateFolder::Set("/tmp");
+  // The script services the program installs at its start: among them the ones that give the
+  // sides their reinforcements, without which the match is over within seconds.
+  ShellLoop::InstallScriptHooks();
   GameStateSetup::SetLevelReader(ReadOnlyTheScripts);
   Skarnel::SetNextMission("kor1a_con");
   GameState::SetState(GameState::kMissionHash);
@@ -30,9 +34,11 @@ void BM_EmptyMissionTurn(benchmark::State& state) {
 
   for (auto _ : state) {
     GameState::Update();
-  }
-  if (GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
-    state.SkipWithError("the mission ended while measured");
+    // A turn of a mission that has ended is not a turn: no figure.
+    if (GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
+      state.SkipWithError("the mission ended while measured");
+      break;
+    }
   }
   state.counters["turns"] = double(NetGame::GetTurnNumber());
 

@@ -157,6 +157,7 @@ void ResetPools() {
   UnitAgent::ResetPool();
   BaseInterruptHelper::ResetPool();
   GroundGotoHelper::ResetPool();
+  FlyGotoHelper::ResetPool();
   UnitController::ResetPool();
   PathFollower::ResetPool();
   VisionManager::ResetPool();

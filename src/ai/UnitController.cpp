@@ -50,7 +50,7 @@ void UnitController::operator delete(void* block, std::size_t size) noexcept {
 }
 
 void UnitController::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
-void UnitController::ResetPool() { gPool.Reset(); }
+void UnitController::ResetPool() { ai_detail::ResetPool(gPool); }
 MemoryPool& UnitController::Pool() { return gPool; }
 
 bool Controller::IsInCrowd() const { return GameHooks::MissionTime() < mCrowdTime + 5.0f; }

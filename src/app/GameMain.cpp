@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -217,9 +218,14 @@ void ActivateSkarnel(bool active) {
 
 int bxGameMain(int argc, const char* const* argv) {
   // Numbered log files go to the program's state folder.
-  VuvWarning::Init();  // a state folder that cannot be made is said on standard error
+  VuvWarning::Init();  // a state folder that cannot be made is said once the command line is read
   char folder[4096];
-  const bool haveStateFolder = VekStateFolder::MakePath("", folder, sizeof folder, true);
+  // Made quietly first: a run that cannot go on without it says one thing only (see below).
+  const std::string stateFolder = VekStateFolder::Get();
+  std::error_code stateError;
+  const bool haveStateFolder = !stateFolder.empty() &&
+                               (std::filesystem::create_directories(stateFolder, stateError), !stateError) &&
+                               VekStateFolder::MakePath("", folder, sizeof folder, true);
   if (haveStateFolder) {
     VuvWarning::SetLogFolder(folder);
     VuvWarning::Init();  // picks the log file's name in it
@@ -237,6 +243,23 @@ int bxGameMain(int argc, const char* const* argv) {
   gCommandLine.g_bNoSound = false;
   gCommandLine.g_fFixedRate = 0.0f;
   ParseProgramArguments(argc, argv);
+  if (!haveStateFolder) {
+    // A run asked to record or score writes there: without it, it would end as if it had.
+    const char* asked = gCommandLine.journalMode == 1 ? "/record"
+                        : gCommandLine.gLogFinalScore ? "/logfinalscore"
+                                                      : nullptr;
+    const std::string& state = stateFolder;
+    if (asked && state.empty()) {
+      VekFatal("%s writes into the state folder, and none can be written (neither $XDG_STATE_HOME nor "
+               "the home folder's .local/state): nothing could be kept",
+               asked);
+    }
+    if (asked) {
+      VekFatal("%s writes into the state folder, and %s cannot be made: nothing could be kept", asked,
+               state.c_str());
+    }
+    VekStateFolder::MakePath("", folder, sizeof folder, true);  // says why there is no log file
+  }
   AIUtil::gAIDebugOutput = gCommandLine.AIUtil.gAIDebugOutput;  // "/ai": the AI's debug drawing
   AIUtil::gAIDebugOutputNoText = gCommandLine.AIUtil.gAIDebugOutputNoText;  // "/ainotext"
   // Test hook: KORVALEN_NET_NO_RELAY=1 has this machine's Join say that it may not relay (it may

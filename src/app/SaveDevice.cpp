@@ -242,8 +242,14 @@ int SaveDevice::CreateLive(const uint16_t* name, int type) {
   std::string folder = SaveFolder();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error || ::chmod(folder.c_str(), 0700) != 0) {
-    VEK_WARN("cannot create the save folder %s", folder.c_str());
+  if (error) {
+    VEK_WARN("cannot create the save folder %s: %s", folder.c_str(), error.message().c_str());
+    return kResultFailed;
+  }
+  // The folder is there: what fails now is said as it is (a folder another user owns, a
+  // read-only disk).
+  if (::chmod(folder.c_str(), 0700) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+    VEK_WARN("the save folder %s cannot be written: %s", folder.c_str(), std::strerror(errno));
     return kResultFailed;
   }
   return 0;
@@ -269,6 +275,7 @@ int SaveDevice::OpenLive(SaveFile& file, bool forWriting) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     mFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!mFile) {
+      VEK_WARN("save %s cannot be written: %s", path.c_str(), std::strerror(errno));
       if (fd >= 0) ::close(fd);
       return kResultFailed;
     }
@@ -314,6 +321,7 @@ int SaveDevice::StartReadFile(SaveFile&, void* buffer, unsigned n) {
 int SaveDevice::WriteLive(const void* buffer, unsigned n) {
   if (!mFile || !mWriting || (!buffer && n)) return kResultFailed;
   size_t put = n ? std::fwrite(buffer, 1, n, mFile) : 0;
+  if (put < n) VEK_WARN("save %s: writing it failed: %s", mOpenPath.c_str(), std::strerror(errno));
   return put < n ? kResultFailed : 0;
 }
 
@@ -338,7 +346,12 @@ int SaveDevice::CloseLive(bool commit) {
   bool ok = std::fflush(mFile) == 0 && ::fsync(::fileno(mFile)) == 0;
   ok = std::fclose(mFile) == 0 && ok;
   mFile = nullptr;
-  ok = ok && commit && std::rename(mTempPath.c_str(), mOpenPath.c_str()) == 0;
+  if (!ok && commit) VEK_WARN("save %s: writing it out failed: %s", mOpenPath.c_str(), std::strerror(errno));
+  if (ok && commit && std::rename(mTempPath.c_str(), mOpenPath.c_str()) != 0) {
+    VEK_WARN("save %s cannot take the place of the old one: %s", mOpenPath.c_str(), std::strerror(errno));
+    ok = false;
+  }
+  ok = ok && commit;
   if (ok) {
     SyncFolder(mOpenPath.substr(0, mOpenPath.rfind('/') + 1));
   } else {

@@ -154,8 +154,13 @@ bool SaveGameManager::StartLoadProfile(DoneCallback onDone, const uint16_t* name
   for (int i = 0; i < PlayerProfile::kProfileCount; ++i) {
     if (!names[i]) continue;
     PlayerProfile::tProfile* live = PlayerProfile::GetProfile(i);
+    // The profile is the file it came from: a name stored inside that is not the file's (a
+    // damaged or hand-edited file) must not send its next save to a second file.
+    uint16_t fileName[PlayerProfile::kNameUnits] = {};
+    for (int u = 0; u < PlayerProfile::kNameUnits - 1 && names[i][u] != 0; ++u) fileName[u] = names[i][u];
     profile_layout::ReadImage(sProfileImages[i], *live);
     SwapProfile(*live);
+    live->SetTrueProfileName(fileName);
   }
   return true;
 }

@@ -36,6 +36,11 @@ struct WarningState {
 WarningState s;
 VekFile sLogFile;
 bool sLogFileFailed = false;  // said once on standard error
+// A run's log file takes lines up to this many bytes; one line then says the bound was met and
+// later lines reach the other destinations only.
+constexpr uint64_t kLogFileBound = 32ull << 20;
+uint64_t sLogFileBytes = 0;   // written to this run's log file
+bool sLogFileFull = false;    // the bound is met: nothing more is written
 char sLogFolder[VuvWarning::kLogPathSize];
 char sLastTrace[1024];
 char sContext[256];       // see SetContext; empty when none
@@ -108,6 +113,8 @@ void VuvWarning::SetLogFolder(const char* folder) {
 void VuvWarning::Shutdown() {
   sLogFile.Close();
   sLogFileFailed = false;
+  sLogFileBytes = 0;
+  sLogFileFull = false;
   Sink consoleSink = s.consoleSink;
   void* consoleUser = s.consoleUser;
   s = WarningState{};
@@ -196,7 +203,21 @@ void VuvWarning::LogMessage(const char* format, ...) {
       case kDestLogFile:
         // Each line reaches the file as it is logged: after a crash or a kill the log holds
         // everything up to it.
-        if (sLogFile.IsOpen()) {
+        if (sLogFile.IsOpen() && !sLogFileFull) {
+          // A run that logs without end (a script that prints every frame) stops filling the
+          // disk at the bound.
+          const size_t length = std::strlen(line) + 2;
+          if (sLogFileBytes + length > kLogFileBound) {
+            static_assert(kLogFileBound == 32ull << 20, "the line below names the bound");
+            sLogFileFull = true;
+            sLogFile.WriteString("The log file reached its bound of 32 MB: later lines are not written here");
+            sLogFile.WriteString("\r\n");
+            sLogFile.Flush();
+            VekTraceP("The log file %s reached its bound of 32 MB: later lines are not written there\n",
+                      s.logFileName);
+            break;
+          }
+          sLogFileBytes += length;
           sLogFile.WriteString(line);
           sLogFile.WriteString("\r\n");
           if (!sLogFile.Flush() && !sLogFileFailed) {
@@ -235,6 +256,8 @@ void VuvWarning::SetDestination(uint32_t mask) {
   s.destinations = mask;
   if ((mask & kDestLogFile) && s.logFileName[0] && !sLogFile.IsOpen()) {
     sLogFileFailed = false;
+    sLogFileBytes = 0;
+    sLogFileFull = false;
     if (!sLogFile.OpenCreate(s.logFileName)) {
       VekTraceP("Cannot open log file name %s\n", s.logFileName);
     }

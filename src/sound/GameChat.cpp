@@ -24,7 +24,6 @@ Chat::PlayerArray PlayerChat::sPlayerTeams[Chat::kTeams];
 PlayerChat::ClientStatus PlayerChat::sClientStatus[Chat::kPlayers];
 float PlayerChat::sTimeSinceLastVoicePacket[Chat::kPlayers] = {};
 bool PlayerChat::sNetGameEnabled = false;
-Snd::ListSorted PlayerChat::sHeld[Chat::kPlayers];
 uint32_t PlayerChat::sDrained = 0;
 uint32_t PlayerChat::sRefused = 0;
 PlayerChat::FrameCounts PlayerChat::sFrame;
@@ -55,13 +54,6 @@ bool Replaying() {
 constexpr uint32_t kMaxCaptureRead = 1024;
 
 VekLogBound gReceiveLines{PlayerChat::kLogLinesPerSecond, 1.0};
-
-// Frees the held packets of a talker's list.
-void FreeHeld(Snd::ListSorted& list) {
-  while (!list.IsEmpty()) {
-    Chat::NetStreamPacket::Free(static_cast<Chat::NetStreamPacket::Link*>(list.GetFirst())->owner);
-  }
-}
 
 }  // namespace
 
@@ -630,7 +622,6 @@ void PlayerChat::UpdateConnections() {
       });
       sConnected.Remove(p);
       // Whoever takes the slot next numbers his voice afresh.
-      FreeHeld(sHeld[p]);
       sClientStatus[p] = ClientStatus{};
     }
   }
@@ -739,43 +730,11 @@ void PlayerChat::Deliver(PlayerChat& target, int source, Snd::StreamPacket& voic
   target.ReceivePacket(voice, source);
 }
 
+// While a talker's packet that came out of turn was the last one refused, the wait ages with
+// time, once a frame, until the next packet of any sequence number is taken.
 void PlayerChat::ReorderVoicePackets(float dt) {
-  for (int source = 0; source < Chat::kPlayers; ++source) {
-    Snd::ListSorted& list = sHeld[source];
-    ClientStatus& status = sClientStatus[source];
-    bool delivered = false;
-    while (!list.IsEmpty()) {
-      // The held packet nearest its turn (the list is short: at most 7 per talker matter).
-      Chat::NetStreamPacket* next = nullptr;
-      int nearest = 16;
-      for (Snd::ListSorted::Node* n = list.GetFirst(); n != list.GetTerminator(); n = n->Next()) {
-        Chat::NetStreamPacket* p = static_cast<Chat::NetStreamPacket::Link*>(n)->owner;
-        const int ahead = (p->GetHeader().GetSequenceNumber(-1) - status.expected + 16) % 16;
-        if (ahead < nearest) {
-          nearest = ahead;
-          next = p;
-        }
-      }
-      // Overtaken by what was delivered since, or a second copy of it: stale.
-      if (nearest >= 8 || !IsNewVoice(source, next->GetHeader().GetPosition())) {
-        Chat::NetStreamPacket::Free(next);
-        continue;
-      }
-      const bool timedOut = nearest != 0 && status.reorderTimer >= kReorderTime;
-      if (nearest != 0 && !timedOut) break;
-      Chat::NetStreamPacketHeader header = next->GetHeader();
-      PlayerChat* target = FindByID(header.GetTargetPlayerID(false));
-      if (target && target->ReceivePlayerEnabled(source)) {
-        if (timedOut) target->Break(source);  // the gap is skipped
-        Snd::StreamPacket voice;
-        next->BuildStreamPacket(voice);
-        Deliver(*target, source, voice, header.GetSequenceNumber(-1));
-      }
-      Chat::NetStreamPacket::Free(next);
-      delivered = true;
-    }
-    // The wait ages with time, once a frame, while a newer packet waits for its turn.
-    if (!delivered && (status.waiting || !list.IsEmpty())) status.reorderTimer += dt;
+  for (ClientStatus& status : sClientStatus) {
+    if (status.waiting) status.reorderTimer += dt;
   }
 }
 

@@ -296,7 +296,6 @@ class PlayerChat {
   static ClientStatus sClientStatus[Chat::kPlayers];
   static float sTimeSinceLastVoicePacket[Chat::kPlayers];
   static bool sNetGameEnabled;
-  static Snd::ListSorted sHeld[Chat::kPlayers];  // per talker: early packets held for their turn
   static uint32_t sDrained;
   static uint32_t sRefused;
   static FrameCounts sFrame;

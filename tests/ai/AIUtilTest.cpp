@@ -16,6 +16,7 @@
 #include "ai/VisionManager.h"
 #include "ai/agents/UnitTrooperAgent.h"
 #include "ai/agents/UnitWaitAgent.h"
+#include "ai/helpers/FlyGotoHelper.h"
 #include "ai/helpers/GroundGotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
 #include "ai/path/AIPath.h"
@@ -27,6 +28,7 @@
 #include "core/VuvCommandConsole.h"
 #include "entity/GameHooks.h"
 #include "support/ArenaHeap.h"
+#include "support/LogCapture.h"
 #include "weapon/Aimer.h"
 
 namespace {
@@ -241,6 +243,62 @@ TEST_F(AIUtilSetUp, UnitObjectsComeFromTheirPoolsAndAFullPoolLendsFromTheHeap) {
     EXPECT_FALSE(row.pool->IsBuilt());
     EXPECT_EQ(row.pool->GetCount(), 0u);
   }
+}
+
+// Reset drops the flyers' helper pool with the others. A unit object deleted after its pool was
+// reset (its block went with the last state) never enters the next state's pool, even while
+// that pool has blocks out; the blocks a full pool lends from the heap still go back to it.
+TEST_F(AIUtilSetUp, ABlockOfAResetPoolNeverEntersTheNextStatesPool) {
+  AIUtil::Init();
+  AIUnit flyer("EntityFlyer");
+  const auto make = [&flyer] { return FlyGotoHelper::Create(nullptr, flyer.controller.get(), &flyer.Unit()); };
+  FlyGotoHelper* stale = make();
+  ASSERT_NE(stale, nullptr);
+  EXPECT_TRUE(InArray(FlyGotoHelper::Pool(), stale));
+  AIUtil::Reset();
+  EXPECT_FALSE(FlyGotoHelper::Pool().IsBuilt());
+  EXPECT_EQ(FlyGotoHelper::Pool().GetCount(), 0u);
+
+  FlyGotoHelper::Pool().SetCount(1);  // the next state's pool: one block, then the heap's
+  AIUtil::Init();
+  FlyGotoHelper* current = make();
+  FlyGotoHelper* lent = make();
+  ASSERT_NE(current, nullptr);
+  ASSERT_NE(lent, nullptr);
+  EXPECT_TRUE(InArray(FlyGotoHelper::Pool(), current));
+  EXPECT_EQ(FlyGotoHelper::Pool().GetInUse(), 2u);
+  delete stale;
+  EXPECT_EQ(FlyGotoHelper::Pool().GetInUse(), 2u);
+  delete lent;
+  EXPECT_EQ(FlyGotoHelper::Pool().GetInUse(), 1u);
+  FlyGotoHelper* next = make();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, stale);
+  delete next;
+  delete current;
+  EXPECT_EQ(FlyGotoHelper::Pool().GetInUse(), 0u);
+}
+
+// An agent that neither its full pool nor the used-up heap can hold is not made: the controller
+// runs its state without one, and the log says why.
+TEST_F(AIUtilSetUp, AnAgentThatCannotBeMadeIsSaid) {
+  UnitAgent::Pool().SetCount(1);
+  AIUtil::Init();
+  AIUnit first, second;
+  auto a = std::make_unique<UnitMobileController>(&first.Unit());
+  auto b = std::make_unique<UnitMobileController>(&second.Unit());
+  a->ForceCommand(UnitCmdInfo(CmdInfo::kWait));
+  Turn(*a);
+  ASSERT_NE(a->GetAgent(), nullptr);  // the pool's one block
+  for (size_t size = 1u << 20; size >= 16; size /= 2) {
+    while (VuvAllocFromHeap(VuvGetCurrentHeap(), size) != nullptr) {
+    }
+  }
+  LogCapture log;
+  b->ForceCommand(UnitCmdInfo(CmdInfo::kWait));
+  Turn(*b);
+  EXPECT_EQ(b->GetAgent(), nullptr);
+  EXPECT_TRUE(log.Contains("AI pool \"UnitAgent\": neither the pool nor the heap has a block"));
 }
 
 // --- Draws ------------------------------------------------------------------------------------

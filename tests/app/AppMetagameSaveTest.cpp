@@ -144,6 +144,22 @@ TEST_F(AppMetagameSave, HostileNamesFailThroughTheCompletion) {
   EXPECT_EQ(Done(), "load nil");
 }
 
+// A save that cannot be written says why, naming the file: its place taken by a folder, or the
+// save folder's by a file.
+TEST_F(AppMetagameSave, AFailedSaveSaysWhy) {
+  std::filesystem::create_directories(folder.Saves() + ".Bob0bbd855e.gc.tmp");
+  Run("ScriptCB_SaveMetagameState() ScriptCB_StartSaveMetagame(1)");
+  EXPECT_EQ(Done(), "save nil");
+  EXPECT_TRUE(log.Contains("save " + folder.Saves() + "Bob0bbd855e.gc cannot be written: Is a directory"));
+  EXPECT_FALSE(log.Contains("cannot create the save folder"));
+
+  std::filesystem::remove_all(folder.Saves());
+  SaveTestFolder::Write(folder.Root() + "Korvalen", {1});
+  Run("ScriptCB_StartSaveMetagame(1)");
+  EXPECT_EQ(Done(), "save nil");
+  EXPECT_TRUE(log.Contains("save " + folder.Saves() + "Bob0bbd855e.gc cannot be written: Not a directory"));
+}
+
 TEST_F(AppMetagameSave, SplitscreenSetsTheCameraCount) {
   Run("ScriptCB_SetSplitscreen(1)");
   EXPECT_EQ(Skarnel::mNumCameras, 2);
@@ -196,6 +212,42 @@ TEST_F(AppMetagameSave, ProfilesSavedLoadedAndDeletedThroughTheSaveManager) {
 // the login rows with the values the options screen's setters allow: volumes of 10, the
 // unscaled 5 for the sensitivity that is no number, the range's ends for the others; so do the
 // script's getters, and saving it back writes the clamped values.
+// A profile whose stored name is not its file's (a damaged or hand-edited file) loads as the
+// file's profile, and its next save goes back to that file, not to a second one under the
+// stored name.
+TEST_F(AppMetagameSave, AProfileIsSavedBackToTheFileItCameFrom) {
+  Run(R"(
+    function ifs_saveop_SaveProfileDone(ok) done[#done + 1] = "save " .. tostring(ok) end
+    function ifs_saveop_LoadProfileDone(ok) done[#done + 1] = "load " .. tostring(ok) end)");
+  const std::string zed = Utf16Source("Zed");
+  Run("assert(ScriptCB_AddProfile(" + zed + ") == 1) ScriptCB_StartSaveProfile(1)");
+  ASSERT_EQ(Done(), "save 1");
+  const std::string path = folder.Saves() + "Zed.profile";
+  std::vector<uint8_t> file = SaveTestFolder::Read(path);
+  ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
+  uint8_t* image = file.data() + 4;
+  const char stored[] = "Qpz";  // the name's 16 units at offset 2
+  for (size_t u = 0; u < sizeof stored; ++u) {
+    image[2 + 2 * u] = uint8_t(stored[u]);
+    image[3 + 2 * u] = 0;
+  }
+  const uint32_t check = CalcCRC(image, PlayerProfile::kRecordSize, 0);
+  for (int i = 0; i < 4; ++i) file[size_t(i)] = uint8_t(check >> (8 * i));
+  SaveTestFolder::Write(path, file);
+
+  PlayerProfile::ResetAllProfiles();
+  Run("ScriptCB_StartLoadProfile(" + zed + ")");
+  ASSERT_EQ(Done(), "load 1");
+  Run("assert(ScriptCB_ununicode(ScriptCB_GetCurrentProfileName()) == 'Zed')");
+  PlayerProfile::GetProfile(0)->dirty = 1;  // the player changed a setting
+  Run("ScriptCB_StartSaveProfile(1)");
+  ASSERT_EQ(Done(), "save 1");
+  EXPECT_FALSE(std::filesystem::exists(folder.Saves() + "Qpz.profile"));
+  file = SaveTestFolder::Read(path);
+  ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
+  EXPECT_EQ(file[4 + 2], 'Z');
+}
+
 TEST_F(AppMetagameSave, AProfileFilesVolumesAndSensitivitiesLoadInTheirRanges) {
   Run(R"(
     function ifs_saveop_SaveProfileDone(ok) done[#done + 1] = "save " .. tostring(ok) end

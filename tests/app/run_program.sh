@@ -7,9 +7,11 @@
 # display without "/norender", a level file that is missing, empty, cut short or random, a
 # level whose damage leaves a side without its unit classes, a language asked for that the
 # data does not hold, a mission or shell script that is missing or does not load, and a script
-# that fails or runs past its budget while it sets up each end the program with status 1 and
-# one message on standard error that names what was wrong; an automatic client that finds no
-# session keeps looking until it is asked to quit. No run leaves its files in the data folder.
+# that fails or runs past its budget while it sets up, and "/record" or "/logfinalscore" without
+# a state folder to write in, each end the program with status 1 and one message on standard
+# error that names what was wrong (a recorded run that so ends replays to the same end); an
+# automatic client that finds no session keeps looking until it is asked to quit. No run leaves
+# its files in the data folder.
 set -u
 program="$1"
 demo="$2"
@@ -113,6 +115,18 @@ status=$?
 [ "$status" -eq 0 ] || fail "no state folder: status $status"
 if grep -q "the log file" "$work/err"; then fail "no state folder: standard error names a log file"; fi
 if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"; fi
+# A run asked to record or to score, whose state folder cannot be made (it is a file) or which
+# has none, could keep nothing: it ends at once with status 1 and one message saying so.
+mkdir -p "$work/st" && : >"$work/st/Korvalen"
+for case in "/record|$work/st|Korvalen/ cannot be made" "/logfinalscore|$work/st|Korvalen/ cannot be made" \
+            "/record|$work/not-a-folder|none can be written"; do
+  asked="${case%%|*}"; rest="${case#*|}"
+  (export XDG_STATE_HOME="${rest%%|*}" HOME="$work/not-a-folder" KORVALEN_QUIT_AFTER_FRAMES=10
+   run "$asked"; exit "$status")
+  status=$?
+  expect_fatal "$asked without a state folder" "$asked writes into the state folder" "${rest#*|}"
+  if grep -q "cannot create the folder" "$work/err"; then fail "$asked without a state folder: said twice"; fi
+done
 
 # SIGTERM and SIGINT ask the program to quit as the quit event does: it ends its loop and
 # returns the loop's status, 0. Measured frame time keeps the demo mission running for some
@@ -338,6 +352,24 @@ for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here
     fail "the level tool failed"
   run
   expect_fatal "error in $name" "failed in $name" "$message"
+done
+
+# A recorded run that ends fatally writes out its journals and value checks on the way out,
+# those of the mission it ended in too, and its replay plays to the same end, with the same
+# message.
+printf 'function ScriptInit() error("no sides here") end\n' >"$work/demo.lua"
+fresh
+"$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
+  fail "the level tool failed"
+for mode in record playback; do
+  (export XDG_STATE_HOME="$work/fatal"; run "/$mode"; exit "$status")
+  status=$?
+  expect_fatal "a fatal run's /$mode" "failed in ScriptInit" "no sides here"
+  [ "$mode" = playback ] && break
+  ls "$work/fatal/Korvalen/" | grep -q '^journal_f_2' || fail "a fatal run's /record made no journal of its mission"
+  for file in "$work/fatal/Korvalen/"journal_* "$work/fatal/Korvalen/"values_*; do
+    [ -s "$file" ] || fail "a fatal run's /record left $(basename "$file") empty"
+  done
 done
 
 # A shell script that fails ends the program with the script's message.

@@ -171,6 +171,39 @@ TEST_F(CoreWarning, LogFileGetsEachLineWithCarriageReturnLineFeed) {
   EXPECT_EQ(Read(mFolder / "log0.log"), "old");
 }
 
+// A run that logs without end (a script printing every frame) fills its log file up to the
+// bound, says so there and on standard error once, and goes on logging to its other
+// destinations.
+TEST_F(CoreWarning, TheLogFileStopsAtItsBound) {
+  LogCapture log;
+  VuvWarning::SetDestination(VuvWarning::kDestLogFile | VuvWarning::kDestExternal);
+  const std::string text(400, 'x');
+  constexpr uint64_t kBound = 32ull << 20;  // 32 MB
+  const uint64_t lines = kBound / 400 + 10;
+  testing::internal::CaptureStderr();
+  for (uint64_t i = 0; i < lines; ++i) {
+    VuvWarning::SetLogData(VuvWarning::kInform, nullptr, 0, nullptr, nullptr);
+    VuvWarning::LogMessage("%s", text.c_str());
+  }
+  VuvWarning::SetLogData(VuvWarning::kWarning, "a.cpp", 1, "d", "t");
+  VuvWarning::LogMessage("after the bound");
+  const std::string err = testing::internal::GetCapturedStderr();
+  VuvWarning::Shutdown();
+  EXPECT_TRUE(log.Contains("after the bound"));
+  const std::string file = Read(mFolder / "log0.log");
+  EXPECT_LE(file.size(), kBound + 200);
+  EXPECT_GT(file.size(), kBound - 1000);
+  EXPECT_EQ(file.find("after the bound"), std::string::npos);
+  const std::string last = "The log file reached its bound of 32 MB: later lines are not written here\r\n";
+  ASSERT_GE(file.size(), last.size());
+  EXPECT_EQ(file.substr(file.size() - last.size()), last);
+  size_t said = 0;
+  for (size_t at = err.find("reached its bound"); at != std::string::npos; at = err.find("reached its bound", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, 1u);
+}
+
 TEST_F(CoreWarning, UnopenableLogFileIsReportedOnTheTraceAndSkipped) {
   VuvWarning::SetLogFolder((mFolder / "missing").c_str());
   VuvWarning::Init();

@@ -273,7 +273,9 @@ TEST_F(ArmedBuildingTest, ACatapultsArmSwingsInItsOwnBuildingsDrawnPose) {
     b->Render(0, 1.0f, 0);
     const VekMatrix* own = b->GetPose().FindJointMatrix(arm);
     EXPECT_NE(own, nullptr);
-    if (own != nullptr) EXPECT_EQ(VekVector3(sDrawnArm.GetYAxis()), VekVector3(own->GetYAxis()));
+    if (own != nullptr) {
+      EXPECT_EQ(VekVector3(sDrawnArm.GetYAxis()), VekVector3(own->GetYAxis()));
+    }
     return VekVector3(sDrawnArm.GetYAxis());
   };
   const VekVector3 rest = drawnArm(thrower);

@@ -470,8 +470,17 @@ TEST_F(ScriptNetRows, RoleFlagsAndQueriesAnswerWhatTheSessionHolds) {
   };
   auto none = [] {};
   const Case cases[] = {
-      {"host", none, "ScriptCB_SetAmHost(1)", "ScriptCB_GetAmHost()", "1"},
-      {"client", none, "ScriptCB_SetAmHost(1) ScriptCB_SetAmHost(nil)", "ScriptCB_GetAmHost()", "nil"},
+      {"host", none, "ScriptCB_OpenNetShell(1) ScriptCB_SetAmHost(1)", "ScriptCB_GetAmHost()", "1"},
+      {"client", none, "ScriptCB_OpenNetShell(1) ScriptCB_SetAmHost(1) ScriptCB_SetAmHost(nil)",
+       "ScriptCB_GetAmHost()", "nil"},
+      {"the next game a network one in a network shell", [] { netInShell = true, netEnabledNext = false; },
+       "ScriptCB_OpenNetShell(1) ScriptCB_SetAmHost(1)", "ScriptCB_IsNetworkOn()", "1"},
+      // Outside a network shell (a single-player mission's script) the call is refused: the next
+      // mission would be a network one with no session, which never ends.
+      {"no network game outside a network shell", [] { netInShell = true, netEnabledNext = false; },
+       "ScriptCB_CloseNetShell(1) ScriptCB_SetAmHost(1)", "ScriptCB_IsNetworkOn()", "nil"},
+      {"no client outside a network shell", [] { netInShell = true, netEnabledNext = false; },
+       "ScriptCB_SetAmHost(nil)", "ScriptCB_IsNetworkOn()", "nil"},
       {"dedicated", none, "ScriptCB_SetDedicated(1)", "ScriptCB_IsDedicated()", "1"},
       {"not dedicated", [] { netIsDedicated = true; }, "ScriptCB_SetDedicated(nil)",
        "ScriptCB_IsDedicated()", "nil"},

@@ -7,11 +7,14 @@
 #include <lua.hpp>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "port/BXCoreAudio.h"
+#include "port/BXDirectSound.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSound.h"
@@ -21,6 +24,7 @@
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndThread.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "tests/script/ScriptRowHarness.h"
@@ -264,6 +268,62 @@ TEST_F(ScriptSoundSettingsRows, StreamsPlayOnFreeSlotsAndRefuseBadHandlesAndPath
   EXPECT_EQ(Eval("PlayAudioStream('tunes.str', 'tunes', 'calm', 1, 'no_bus')"), "6");
   std::filesystem::current_path(before);
   for (int i = 1; i <= 6; ++i) Run("StopAudioStream(" + std::to_string(i) + ")");
+}
+
+// An object of the sound update thread that looks at the device's 3D buffers, as the thread's
+// own commit of deferred settings walks them, and counts the passes during which the list
+// changed under it.
+class BufferWalk : public Snd::ThreadUpdate::Object {
+ public:
+  void UpdateObject() override {
+    const std::vector<IDirectSound3DBuffer*> before = IDirectSound8::mBufferPointers;
+    for (int i = 0; i < 500; ++i) std::this_thread::yield();
+    if (IDirectSound8::mBufferPointers != before) ++changed;
+    ++passes;
+  }
+  std::atomic<int> passes{0};
+  std::atomic<int> changed{0};
+};
+
+// Scripts open streams while the sound update thread runs its passes: a 3D stream's renderers
+// drop and make their buffers for each new format, never while a pass walks them.
+TEST_F(ScriptSoundSettingsRows, StreamsOpenWithoutChangingTheBuffersUnderTheUpdateThread) {
+  // The engine again, with its own update thread.
+  Snd::Engine::Close();
+  Snd::Engine::GetThreadUpdate().UseCallerThreadForTest(false);
+  ASSERT_TRUE(out.Open());
+  Snd::Engine::GetThreadUpdate().SetSleepTimeMs(1);
+  BufferWalk walk;
+  Snd::Engine::GetThreadUpdate().AddObject(walk);
+
+  WriteStream("tunes", {"calm"}, 0.25f);
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  std::filesystem::create_directories(folder.Path() + "data/_lvl_pc");
+  std::filesystem::copy_file(file.Path(), folder.Path() + "data/_lvl_pc/tunes.str");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  ASSERT_TRUE(Run("ScriptCB_SoundEnable()"));
+  int madeOrDropped = 0;
+  Snd::Stream* slot = Snd::EngineBase::GetStream(0);
+  ASSERT_NE(slot, nullptr);
+  for (int i = 0; i < 60; ++i) {
+    // The slot as a 3D stream-sound set leaves it (its renderer plays 3D), opened again by a
+    // script: the renderer's 3D buffer goes and a new one comes for the stream's format.
+    slot->values.Set3D(true);
+    const std::vector<IDirectSound3DBuffer*> listed = IDirectSound8::mBufferPointers;
+    EXPECT_EQ(Eval("OpenAudioStream('tunes.str', 'tunes')"), "1");
+    madeOrDropped += IDirectSound8::mBufferPointers != listed;
+    Run("StopAudioStream(1)");
+  }
+  std::filesystem::current_path(before);
+  Snd::Engine::GetThreadUpdate().RemoveObject(walk);
+  Snd::Engine::Close();
+  Snd::Engine::GetThreadUpdate().UseCallerThreadForTest(true);
+  ASSERT_TRUE(out.Open());
+  EXPECT_GT(madeOrDropped, 0);
+  EXPECT_GT(walk.passes.load(), 0);
+  EXPECT_EQ(walk.changed.load(), 0);
 }
 
 // Opening a script's stream keeps the loading display alive while the file is read; the

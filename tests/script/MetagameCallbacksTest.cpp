@@ -419,6 +419,25 @@ TEST_F(ScriptMetagame, TeamsFollowTheTurnAndTheBackwardsFlag) {
   }
 }
 
+// A save whose stored sides are far out of range (a damaged or hand-edited one) sets no side,
+// whichever way the turn and the backwards flag turn them.
+TEST_F(ScriptMetagame, StoredSidesOutOfRangeSetNoSide) {
+  for (const char* stored : {"-2147483647", "2147483647", "0", "3"}) {
+    for (const char* turn : {"metagame_state.pickteam = 1 metagame_state.teamsAreBackwards = 1",
+                             "metagame_state.pickteam = 2 metagame_state.teamsAreBackwards = nil"}) {
+      SCOPED_TRACE(std::string(stored) + " " + turn);
+      PlayerPrefs::InitAll();
+      const int before = PlayerPrefs::mAllUserPrefs[0].team;
+      ASSERT_TRUE(Run(std::string(kFullState) + "metagame_state_local = { mJoystickTeams = { " + stored +
+                      ", " + stored + " } } ScriptCB_SaveMetagameState()"));
+      ASSERT_TRUE(Run(std::string(turn) + " ScriptCB_SetMetagameTeams()"));
+      EXPECT_EQ(NetGame::GetStartTeam(0), 2);
+      EXPECT_EQ(NetGame::GetStartTeam(1), 2);
+      EXPECT_EQ(PlayerPrefs::mAllUserPrefs[0].team, before);
+    }
+  }
+}
+
 TEST_F(ScriptMetagame, SetBonusClearsThenActivatesTheNamedBit) {
   PlanetaryBonusManager::ActivateBonus(1, 1 | 128);
   ASSERT_TRUE(Run("ScriptCB_MetagameSetBonus(1, 'sNeAkAtTaCk')"));

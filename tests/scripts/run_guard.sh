@@ -80,5 +80,6 @@ if left_running "$group"; then fail "a stopped guard left its test or a copy of 
 [ "$status" = 143 ] || fail "a stopped guard ended with status $status instead of 143"
 grep -q "the guard of the test stopped was stopped by SIGTERM" "$work/out" ||
   fail "a stopped guard does not say so: $(cat "$work/out")"
-rm -rf "$(dirname "$(cat "$work/folder")")"
-echo "run_guard: a quick test passes through, a hung one is killed and named with its logs, and a stopped guard takes its test with it"
+scratch="$(dirname "$(cat "$work/folder")")"
+if [ -e "$scratch" ]; then rm -rf "$scratch"; fail "a stopped guard left its scratch folder $scratch"; fi
+echo "run_guard: a quick test passes through, a hung one is killed and named with its logs, and a stopped guard takes its test and its scratch folder with it"

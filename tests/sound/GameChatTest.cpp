@@ -301,6 +301,34 @@ TEST_F(GameChatTest, ChatAReplayedVoicePacketIsHeardOnceAndNeverAgesTheWait) {
   EXPECT_EQ(Heard(*listener, 3), std::vector<int>{1});
 }
 
+// A copy of any of the talker's last 32 packets is refused, however far back it was taken and
+// even when it carries the number expected next; the talker's next packet is heard.
+TEST_F(GameChatTest, ChatACopyOfAnyOfTheLast32PacketsIsRefusedInTurn) {
+  constexpr float kFrame = 0.0625f;
+  const sockaddr_in peer = NetMakeAddr(kLocalHost, 5015);
+  NetCommP::Connect(3, peer);
+  auto* listener = new PlayerChat();
+  listener->SetID(0);
+  listener->ReceivePlayerAdd(3);
+  const auto voice = [&peer](int sequence, uint8_t position) {
+    Receive(wire::Plain(kPktVoice, 0xFFFF, 0, 0, VoicePayload(3, 0, sequence, position)), peer);
+  };
+  for (int i = 0; i < 32; ++i) {
+    voice(i % 16, uint8_t(10 + i));
+    GameChat::Update(kFrame);
+    ASSERT_EQ(Heard(*listener, 3), std::vector<int>{10 + i});
+  }
+  for (int back : {1, 2, 3, 8, 16, 31, 32}) {
+    SCOPED_TRACE(back);
+    voice(PlayerChat::GetClientStatus(3).expected, uint8_t(10 + 32 - back));
+    GameChat::Update(kFrame);
+    EXPECT_EQ(Heard(*listener, 3), std::vector<int>{});
+  }
+  voice(PlayerChat::GetClientStatus(3).expected, 42);
+  GameChat::Update(kFrame);
+  EXPECT_EQ(Heard(*listener, 3), std::vector<int>{42});
+}
+
 // A flood of malformed voice and configuration packets, with no participant (a host without
 // sound) or with one, writes at most four lines a second; the first line of each new second says
 // how many were left out.

@@ -5,7 +5,8 @@
 # it, prints the last lines of every log its runs of the program left there (each copy's "log"
 # or "err", a replay's log), then kills the whole group, every copy of the program with it, and
 # ends with status 124. A test that ends by itself ends with its own status. A guard stopped by
-# SIGTERM, SIGINT or SIGHUP kills the test's whole group as well and ends with 128 + the signal.
+# SIGTERM, SIGINT or SIGHUP kills the test's whole group as well, removes the scratch folders
+# (only a hung test's are kept, to be read) and ends with 128 + the signal.
 #   guard.sh NAME COMMAND [ARGUMENT...]
 set -u
 name="$1"
@@ -31,6 +32,7 @@ stopped() {  # SIGNAL NUMBER
     wait "$test_pid" 2>/dev/null
   fi
   echo "guard: the guard of the test $name was stopped by SIG$1; the test is killed with every process it started"
+  rm -rf "$scratch"
   exit $((128 + $2))
 }
 trap 'stopped TERM 15' TERM

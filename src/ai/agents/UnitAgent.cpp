@@ -46,7 +46,7 @@ void UnitAgent::operator delete(void* block, std::size_t size) noexcept {
 }
 
 void UnitAgent::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
-void UnitAgent::ResetPool() { gPool.Reset(); }
+void UnitAgent::ResetPool() { ai_detail::ResetPool(gPool); }
 MemoryPool& UnitAgent::Pool() { return gPool; }
 
 UnitAgent::UnitAgent(UnitController* controller)

@@ -17,8 +17,11 @@ namespace ai_detail {
 // that block size when it has none), else from the current heap. Null when neither has one.
 void* PoolNew(MemoryPool& pool, uint32_t blockSize, std::size_t size) noexcept;
 // Gives a block of PoolNew back to where it came from. Null is ignored, and so is a pool block
-// deleted after its pool was reset (nothing in use): it died with the state's heap.
+// deleted after its pool was reset (taken from neither its array nor the heap since): it died
+// with the state's heap.
 void PoolDelete(MemoryPool& pool, uint32_t blockSize, void* block, std::size_t size) noexcept;
+// Forgets the pool's storage and the blocks it lent (the state's heap frees them all).
+void ResetPool(MemoryPool& pool);
 // Block size and default count for a pool that is not built; a count a script set stays.
 void InitPool(MemoryPool& pool, uint32_t blockSize, uint32_t count);
 

@@ -1,7 +1,10 @@
 #include "ai/helpers/FlyGotoHelper.h"
 
+#include <new>
+
 #include "ai/AIUtil.h"
 #include "ai/UnitController.h"
+#include "ai/detail/AIPool.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathManager.h"
@@ -26,10 +29,15 @@ void FlyGotoHelper::InitPool() {
 
 FlyGotoHelper* FlyGotoHelper::Create(UnitAgent* agent, UnitController* controller,
                                      Controllable* unit) {
-  return gPool.New<FlyGotoHelper>(agent, controller, unit);
+  void* block = ai_detail::PoolNew(gPool, uint32_t(sizeof(FlyGotoHelper)), sizeof(FlyGotoHelper));
+  return block != nullptr ? ::new (block) FlyGotoHelper(agent, controller, unit) : nullptr;
 }
 
-void FlyGotoHelper::operator delete(void* block) { gPool.Free(block); }
+void FlyGotoHelper::ResetPool() { ai_detail::ResetPool(gPool); }
+
+void FlyGotoHelper::operator delete(void* block, std::size_t size) noexcept {
+  ai_detail::PoolDelete(gPool, uint32_t(sizeof(FlyGotoHelper)), block, size);
+}
 
 FlyGotoHelper::FlyGotoHelper(UnitAgent* agent, UnitController* controller, Controllable* unit)
     : GotoHelper(agent, unit), mController(controller), mUnit(unit) {

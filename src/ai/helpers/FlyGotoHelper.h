@@ -28,9 +28,11 @@ class FlyGotoHelper : public GotoHelper {
   // A helper from the pool; null when no block could be had.
   static FlyGotoHelper* Create(UnitAgent* agent, UnitController* controller, Controllable* unit);
   static void InitPool();
+  static void ResetPool();
   static MemoryPool& Pool();
-  // Gives the block back to the pool; helpers are made by Create only.
-  static void operator delete(void* block);
+  // Gives the block back to the pool, as the other AI pools do (a block of a pool reset since
+  // it was taken went with its state); helpers are made by Create only.
+  static void operator delete(void* block, std::size_t size) noexcept;
   static void* operator new(std::size_t) = delete;
 
   FlyGotoHelper(UnitAgent* agent, UnitController* controller, Controllable* unit);

@@ -42,7 +42,7 @@ void GroundGotoHelper::operator delete(void* block, std::size_t size) noexcept {
 }
 
 void GroundGotoHelper::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
-void GroundGotoHelper::ResetPool() { gPool.Reset(); }
+void GroundGotoHelper::ResetPool() { ai_detail::ResetPool(gPool); }
 MemoryPool& GroundGotoHelper::Pool() { return gPool; }
 
 GotoHelper::GotoHelper(UnitAgent* agent, Controllable* unit) : HelperFsm(1, 7), mAgent(agent) {

@@ -165,7 +165,7 @@ void BaseInterruptHelper::operator delete(void* block, std::size_t size) noexcep
 }
 
 void BaseInterruptHelper::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
-void BaseInterruptHelper::ResetPool() { gPool.Reset(); }
+void BaseInterruptHelper::ResetPool() { ai_detail::ResetPool(gPool); }
 MemoryPool& BaseInterruptHelper::Pool() { return gPool; }
 
 void InterruptHelper::SetQuestions(const QuestionHooks& questions) { gQuestions = questions; }

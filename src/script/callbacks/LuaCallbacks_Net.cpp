@@ -306,13 +306,21 @@ static int ShellMode(lua_State* L) {
   return lua_gettop(L) == 1 && lua_isnumber(L, 1) ? Lua_Callbacks::ToInteger(lua_tonumber(L, 1)) : 1;
 }
 
+// Between the network screens' open and close (mode 1) the shell is a network shell: only
+// there may a script make the next mission a network one.
+static bool sNetShellOpen = false;
+
 int Lua_Callbacks::ScriptCB_OpenNetShell(lua_State* L) {
-  NetGame::BeginShell(ShellMode(L));
+  const int mode = ShellMode(L);
+  NetGame::BeginShell(mode);
+  if (mode == 1) sNetShellOpen = true;
   return 0;
 }
 
 int Lua_Callbacks::ScriptCB_CloseNetShell(lua_State* L) {
-  NetGame::EndShell(ShellMode(L));
+  const int mode = ShellMode(L);
+  NetGame::EndShell(mode);
+  if (mode == 1) sNetShellOpen = false;
   return 0;
 }
 
@@ -373,7 +381,14 @@ int Lua_Callbacks::ScriptCB_GetAmHost(lua_State* L) {
   return 1;
 }
 
+// Host or client of the next network mission: only in a network shell, where a session is
+// made for it. Elsewhere it would turn the next mission into a network one with no session.
 int Lua_Callbacks::ScriptCB_SetAmHost(lua_State* L) {
+  if (!sNetShellOpen) {
+    VEK_WARN("ScriptCB_SetAmHost: no network shell is open (ScriptCB_OpenNetShell(1)); the next "
+             "mission stays as it is");
+    return 0;
+  }
   if (LuaHelper::GetBool(L, 1)) {
     NetSetup::SetAsHost();
   } else {

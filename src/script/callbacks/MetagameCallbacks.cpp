@@ -517,12 +517,14 @@ int MetagameCallbacks::SetMetagameTeams(lua_State* L) {
   const bool backwards = gCurSaveInfo[kTeamsAreBackwards] != 0;
   const int pickteam = GetInt(kPickteam);
   for (int c = 0; c < 2; ++c) {
+    // Only sides 1 and 2 turn into a side; any other stored number (a damaged save's) is left.
     const int stored = gCurLocalSaveInfo.teams[c];
+    if (stored != 1 && stored != 2) continue;
     int team = pickteam == 1 ? stored : 3 - stored;
     if (backwards) team = 3 - team;
     const int index = NetGame::GetLocalIndex(c);
-    if (index >= 0 && (stored == 1 || stored == 2)) NetGame::SetStartTeam(index, team);
-    if (team == 1 || team == 2) PlayerPrefs::mAllUserPrefs[c].team = team;
+    if (index >= 0) NetGame::SetStartTeam(index, team);
+    PlayerPrefs::mAllUserPrefs[c].team = team;
   }
   return 0;
 }

@@ -134,6 +134,11 @@ bool DSBuffer::Create(bool floatData, uint32_t format, uint32_t channels, uint32
 }
 
 void DSBuffer::Destroy() {
+  // The 3D side and the property set point into the buffer's storage: they go first.
+  if (mPropertySet) mPropertySet->Release();
+  mPropertySet = nullptr;
+  if (m3D) m3D->Release();
+  m3D = nullptr;
   if (mBuffer) {
     if (IsPlaying()) Stop();
     if ((mFlags & kLocHardware) && !(mFlags & kPrimary) && Engine::smHardwareBuffersLive > 0) {
@@ -142,10 +147,6 @@ void DSBuffer::Destroy() {
     mBuffer->Release();
     mBuffer = nullptr;
   }
-  if (mPropertySet) mPropertySet->Release();
-  mPropertySet = nullptr;
-  if (m3D) m3D->Release();
-  m3D = nullptr;
   mChannelMask = 0;
   mFlags = 0;
   mSize = 0;

@@ -30,6 +30,23 @@ struct Paused {
   Paused(const Paused&) = delete;
   Paused& operator=(const Paused&) = delete;
 };
+
+// The same bracket where the caller does not hold the thread still already (the engine's
+// update holds it while it re-formats a voice; a nested pause would wait on itself). The
+// update thread walks the device's buffers: none may come or go during its pass.
+struct PausedUnlessStill {
+  PausedUnlessStill() : mPaused(!Engine::GetThreadUpdate().IsStill()) {
+    if (mPaused) Engine::GetThreadUpdate().Pause(false);
+  }
+  ~PausedUnlessStill() {
+    if (mPaused) Engine::GetThreadUpdate().Resume();
+  }
+  PausedUnlessStill(const PausedUnlessStill&) = delete;
+  PausedUnlessStill& operator=(const PausedUnlessStill&) = delete;
+
+ private:
+  bool mPaused;
+};
 }  // namespace
 
 DSBufferRenderer::DSBufferRenderer() {
@@ -46,9 +63,9 @@ DSBufferRenderer::~DSBufferRenderer() {
     node.SetState(SourceTransport::kStopped);
     node.transport.flags &= uint16_t(~SourceTransport::kRequestMask);
     Flush();
+    mBuffer.Destroy();
   }
   ReleaseQueue();
-  mBuffer.Destroy();
   if (GetThreadUpdate()) GetThreadUpdate()->RemoveObject(*this);
 }
 
@@ -57,6 +74,7 @@ bool DSBufferRenderer::SetFormat(uint32_t f, uint32_t c, uint32_t r, bool is3D, 
   const bool mono3D = is3D && c == 1;
   if (Engine::GetDSCaps()->dwMaxHwMixingAllBuffers == 0) ms = std::max(ms, 500.0f);
   ms = std::max(ms, Engine::GetMinStreamBufferSizeMs());
+  PausedUnlessStill paused;
   Flush();
   mBuffer.Destroy();
   mWrite = mAhead = mAhead2 = 0;
