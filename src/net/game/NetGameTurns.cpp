@@ -538,7 +538,7 @@ void NetGame::SentUpdate(int slot) {
     p.mInFlightTime[i] = netTime;
     break;
   }
-  ++p.mUpdatesSent;
+  // The update writer has counted the update in mUpdatesSent already.
   NoteUpdateSent(slot, gState.hostTurnNumber);
   const float seconds = std::max(0.1f, (p.mRoundTrip + p.mRoundTripDev) / float(p.mSendWindow));
   p.mNextUpdateTurn = gState.hostTurnNumber + uint32_t(seconds * float(netTurnsPerSecond) + 0.5f);

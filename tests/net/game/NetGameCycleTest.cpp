@@ -1122,6 +1122,11 @@ TEST_F(NetGameCycle, TheUpdateSenderBudgetsTiesAndControlPackets) {
     EXPECT_EQ(VekRandom::_Global.GetState(), expected.GetState());
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(served, drawn);
+    // Each update sent counts once towards the player's connection quality.
+    for (int slot : remote) {
+      const bool got = std::find(served.begin(), served.end(), slot) != served.end();
+      EXPECT_EQ(NetGame::GetPlayer(slot)->mUpdatesSent, got ? 1 : 0) << slot;
+    }
     NetGame::Reset();
   }
 

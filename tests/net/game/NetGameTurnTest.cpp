@@ -467,7 +467,8 @@ TEST_F(NetGameTurns, TheSendWindowGrowsToTwoAndShrinksOnALostUpdate) {
   netTime = 11.0f;
   EXPECT_TRUE(NetGame::IsSendWindowOpen(3));
   EXPECT_EQ(p.mSendWindow, 1);
-  EXPECT_EQ(p.mUpdatesSent, 2);
+  // The update writer counts what is sent (not run here); the one given up is taken off.
+  EXPECT_EQ(p.mUpdatesSent, -1);
   // The deviation never falls below half a turn.
   for (int i = 0; i < 50; ++i) {
     HostAt(200 + uint32_t(i));
