@@ -319,7 +319,7 @@ void NetGame::SetFrameDeltaTime(float seconds) { gFrameDeltaTime = seconds; }
 void NetGame::SubmitMove(int turns) {
   if (turns <= 0) return;
   NetTurnState& s = gState;
-  if (!netEnabled || (IsHostLike() && netIsDedicated)) {
+  if (!netEnabled) {
     s.clientTurnNumber += uint32_t(turns);
     s.singleTime += gFrameDeltaTime;
     return;
@@ -332,6 +332,13 @@ void NetGame::SubmitMove(int turns) {
       group.WriteBits(0, 1);
       NetComm::Send(NetComm::kHostBase, kPktWaiting, &group);
     }
+    return;
+  }
+  // A dedicated host has no moves of its own; its clock starts only once enough players are
+  // in, so a host short of its minimum never forces a turn.
+  if (IsHostLike() && netIsDedicated) {
+    s.clientTurnNumber += uint32_t(turns);
+    s.singleTime += gFrameDeltaTime;
     return;
   }
   turns = std::min(turns, 3);

@@ -463,6 +463,35 @@ TEST_F(NetGameCycle, ADroppedPacketLosesNoMoveAndASilentPlayerIsCarriedOnHisLast
   EXPECT_EQ(missed4, 3u);
 }
 
+// A dedicated host short of its minimum of players simulates nothing however long it runs: its
+// clock waits with the play, so no turn is forced on the players already in.
+TEST_F(NetGameCycle, ADedicatedHostWaitsForItsMinimumOfPlayers) {
+  netMinPlayersToAutoLaunchDedicated = 3;
+  StartHost({3, 4});
+  std::vector<std::vector<ProcessedInputs>> simulated;
+  for (uint32_t frame = 0; frame < 40; ++frame) {
+    SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+    HostFrame(&simulated);
+  }
+  EXPECT_TRUE(simulated.empty());
+  EXPECT_FALSE(NetGame::IsReadyToPlay());
+  EXPECT_EQ(NetTurns().hostTurnNumber, 0u);
+  uint32_t sent = 0, missed = 0;
+  NetGameP::GetPlayerQOS(4, sent, missed);
+  EXPECT_EQ(missed, 0u);
+  // With the minimum met the turns run from the first.
+  netMinPlayersToAutoLaunchDedicated = 2;
+  for (uint32_t frame = 0; frame < 10; ++frame) {
+    SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+    SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+    HostFrame(&simulated);
+  }
+  ASSERT_GE(simulated.size(), 5u);
+  EXPECT_EQ(simulated[0][0].word, ScriptedMove(3, 0).word);
+  EXPECT_EQ(simulated[0][1].word, ScriptedMove(4, 0).word);
+  netMinPlayersToAutoLaunchDedicated = 0;
+}
+
 TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitting) {
   StartHost({3, 4});
   LogCapture log;
