@@ -87,6 +87,9 @@ struct FedMask {
   uint32_t turn;
   uint64_t mask;
 };
+// The primary's own changes, oldest first; the newest is gPlayingMaskTurn's.
+PlayingMaskChange gMaskHistory[kMaskHistory];
+int gMaskHistoryCount = 0;
 constexpr int kFedMasks = 8;
 FedMask gFedMasks[kFedMasks];
 int gFedMaskCount = 0;
@@ -160,6 +163,11 @@ void ChangePlayingMask() {
   gPlayingMaskBefore = hostPlayingMask;
   hostPlayingMask = hostNextPlayingMask;
   gPlayingMaskTurn = gState.hostTurnNumber;
+  if (gMaskHistoryCount == kMaskHistory) {
+    std::copy(gMaskHistory + 1, gMaskHistory + kMaskHistory, gMaskHistory);
+    --gMaskHistoryCount;
+  }
+  gMaskHistory[gMaskHistoryCount++] = {gPlayingMaskTurn, gPlayingMaskBefore, hostPlayingMask};
   for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
     if ((left >> slot) & 1u) NetGame::RemovePlayer(slot);
   }
@@ -181,6 +189,14 @@ void CheckReinforcements() {
 }  // namespace
 
 uint32_t netgame::PlayingMaskTurn() { return gPlayingMaskTurn; }
+
+int netgame::EarlierPlayingMaskChanges(uint32_t from, PlayingMaskChange* out, int max) {
+  int n = 0;
+  for (int i = 0; i + 1 < gMaskHistoryCount && n < max; ++i) {
+    if (gMaskHistory[i].turn >= from) out[n++] = gMaskHistory[i];
+  }
+  return n;
+}
 uint64_t netgame::PlayingMaskBefore() { return gPlayingMaskBefore; }
 
 void netgame::FeedPlayingMask(uint32_t turn, uint64_t mask) {
@@ -227,6 +243,7 @@ void netgame::ResetTurnEngine() {
   gNewestSeen = 0;
   gPlayingMaskTurn = 0;
   gPlayingMaskBefore = 1;
+  gMaskHistoryCount = 0;
   gFedMaskCount = 0;
   // A turn left open hands the machine's global state back.
   LeaveTurnGlobal();
