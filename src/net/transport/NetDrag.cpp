@@ -66,18 +66,12 @@ void NetDrag::SetSettings(bool enabled, int32_t bandwidth, int32_t latency, int3
 
 bool NetDrag::IsEnabled() { return gDragEnabled; }
 
-namespace {
-bool gAcceptRemote = false;
-}  // namespace
-
 bool NetDrag::GetSettings(int& latency, int& bandwidth, int& loss) {
   latency = gDragLatency;
   bandwidth = gDragBandwidth;
   loss = gDragLoss;
   return gDragEnabled;
 }
-void NetDrag::SetAcceptRemote(bool accept) { gAcceptRemote = accept; }
-bool NetDrag::IsAllowed() { return gAcceptRemote; }
 
 int NetDrag::Send(NetPacket* packet, int dest) {
   if (!gDragEnabled) return Deliver(packet, dest);
