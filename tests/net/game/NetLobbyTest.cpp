@@ -703,6 +703,40 @@ TEST_F(LobbyFixture, AHostAnnouncesTheCampaignsEraAsItsGameType) {
   }
 }
 
+// A hosting lobby takes the first private address the host-name lookup lists as its own
+// private address, wherever it stands in the list; with none listed it has no private address.
+TEST_F(LobbyFixture, AHostTakesTheFirstPrivateAddressTheLookupLists) {
+  NetSocket::Settings& settings = NetSocket::GetSettings();
+  const uint32_t saved = settings.ownAddr;
+  settings.ownAddr = 0;
+  struct Case {
+    std::vector<uint32_t> listed;
+    uint32_t privateIp;  // 0: none
+  };
+  static std::vector<uint32_t> listed;
+  NetSocket::sLookUpHook = [](uint32_t* out, int max) {
+    int n = 0;
+    for (uint32_t ip : listed) {
+      if (n < max) out[n++] = ip;
+    }
+    return n;
+  };
+  netIsHost = true;
+  for (const Case& c : {Case{{0x08080404u, 0xC0A80107u, 0x0A000005u}, 0xC0A80107u},
+                        Case{{0x0A000005u, 0xC0A80107u}, 0x0A000005u},
+                        Case{{0x08080404u, 0x01020304u}, 0u}}) {
+    SCOPED_TRACE(c.privateIp);
+    listed = c.listed;
+    delete mHost;
+    mHost = NetLobby::HostGame();
+    const NetAddr& own = NetSetupP::GetMyAddr();
+    EXPECT_EQ(own.hasPrivate, c.privateIp != 0);
+    if (c.privateIp != 0) EXPECT_EQ(own.privateIp, c.privateIp);
+  }
+  NetSocket::sLookUpHook = nullptr;
+  settings.ownAddr = saved;
+}
+
 // A host on the internet with the matchmaking service answers connect requests with their
 // cookie, so that a joiner behind an address translator gets through; without the service
 // it does not.
