@@ -205,9 +205,12 @@ int OpenDirect(bool fixed) {
     const sockaddr_in any = NetMakeAddr(INADDR_ANY, uint16_t(port));
     if (bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0) break;
   }
-  // The receive buffer holds what a copy starved of the processor for a second or two is sent
-  // meanwhile (a full session's moves, a client's updates and voice), so that it is read late
-  // rather than dropped; the system may cap it lower (net.core.rmem_max).
+  // The receive buffer is counted in the kernel's per-datagram memory, not in payload bytes: a
+  // 32 KB buffer holds only about 80 move-sized datagrams, under a tenth of a second of a full
+  // host's moves (49 clients at 20 a second), so one slow frame on the host would drop moves and
+  // force turns. 256 KB holds about 600, some half a second of that host's traffic; a client,
+  // sent far fewer datagrams, never fills it before the link times out. The system may cap it
+  // lower (net.core.rmem_max).
   int receive = 262144;
   int send = 65536;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive);
