@@ -110,7 +110,7 @@ TEST_F(NetGameTurns, SubmitMoveFilesAtMostThreeTurnsSnappedWithOneShotActionsOnl
   // A player in a menu or in free look sends the empty move, in his own input mode.
   NetGame::sFrameHooks.isMoveBlocked = [](int) { return true; };
   NetGame::SubmitMove(1);
-  EXPECT_EQ(NetLocalClientTurn(103, 0).word, 1u);
+  EXPECT_EQ(NetLocalClientTurn(103, 0).word, 2u);  // the mouse's source bits
   EXPECT_EQ(NetLocalClientTurn(103, 0).axes[0], 0.0f);
 }
 
@@ -639,6 +639,7 @@ TEST_F(NetGameTurns, ReadyToPlayQuitAndMouseModeEdges) {
 
   EXPECT_FALSE(NetGame::IsMouseMode(-1));
   NetGame::GetJoystick(1)->SetMouseMode(true);
+  NetGame::GetJoystick(3)->SetMouseMode(false);  // a pad's record
   EXPECT_FALSE(NetGame::IsMouseMode(3));  // networked: slot 3's own record
   netEnabled = false;
   EXPECT_TRUE(NetGame::IsMouseMode(3));  // outside a session: record 3 AND 1
