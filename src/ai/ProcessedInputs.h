@@ -4,6 +4,7 @@
 // actions (action n in bit n + 2) and whose low 2 bits mark a mouse-driven move. The input
 // layer fills the local players' records; the host's player controllers read every player's.
 
+#include <cmath>
 #include <cstdint>
 
 struct ProcessedInputs {
@@ -53,3 +54,9 @@ struct ProcessedInputs {
     word &= kMouseModeMask;
   }
 };
+
+// A sensitivity setting 0..10 as a raw scale factor: 2^((s - 5) / 5). The profile's settings and
+// the sensitivity a player's machine reports in its moves both pass through it.
+inline float ConvertControllerScaleToRawScale(char s) {
+  return std::exp2(static_cast<float>(s - 5) / 5.0f);
+}

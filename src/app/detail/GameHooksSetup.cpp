@@ -695,6 +695,11 @@ void InstallGameHooks() {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
     return profile ? static_cast<int>(profile->game.firstPerson != 0) : -1;
   };
+  frame.profileSensitivity = [] {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    const int setting = profile ? int(profile->game.joystickSensitivity[0]) : 5;
+    return setting == 0 || setting > 10 ? 5 : setting;  // 0 reads as 5
+  };
   frame.stopAllRumble = SKInputManager::StopAllRumble;
   NetGame::sFrameHooks = frame;
   // A network error's box, over the current screen (the mission's interface has one, as the

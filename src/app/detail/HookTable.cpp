@@ -507,6 +507,7 @@ const HookEntry kEntries[] = {
     {"NetGame::FrameHooks::isMoveBlocked", [] { return NetGame::sFrameHooks.isMoveBlocked != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::localInputs", [] { return NetGame::sFrameHooks.localInputs != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::profileFirstPerson", [] { return NetGame::sFrameHooks.profileFirstPerson != nullptr; }, kAtStart},
+    {"NetGame::FrameHooks::profileSensitivity", [] { return NetGame::sFrameHooks.profileSensitivity != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::quitRequested", [] { return NetGame::sFrameHooks.quitRequested != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::requestQuit", [] { return NetGame::sFrameHooks.requestQuit != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::setTurnDelta", [] { return NetGame::sFrameHooks.setTurnDelta != nullptr; }, kAtStart},

@@ -353,7 +353,11 @@ TEST_F(NetGameTurns, AMovePacketCarriesTheSendersViewAndSettings) {
   ASSERT_TRUE(NetGame::ReadMovePacket(p.Bytes(), 3));
   EXPECT_TRUE(Tracker::GetTracker(3)->GetFirstPersonWish());
   EXPECT_TRUE(NetGame::IsCockpitCam(3));
-  EXPECT_EQ(NetGame::GetControllerSensitivity(3), 9.0f);
+  // Setting 9 as the player's scale: 2^((9 - 5) / 5).
+  EXPECT_FLOAT_EQ(NetGame::GetControllerSensitivity(3), std::exp2(0.8f));
+  p.sensitivity = 5;
+  NetGame::ReadMovePacket(p.Bytes(), 3);
+  EXPECT_FLOAT_EQ(NetGame::GetControllerSensitivity(3), 1.0f);
   p.firstPerson = false;
   NetGame::ReadMovePacket(p.Bytes(), 3);
   EXPECT_FALSE(Tracker::GetTracker(3)->GetFirstPersonWish());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -220,7 +221,7 @@ TEST_F(NetReplicaFeed, EveryRequestIsDoneBeforeItsTurnInThePrimarysOrder) {
   EXPECT_FALSE(netgame::FedBefore(12));
   NetTurns().hostTurnNumber = 11;
   netgame::PutFedRequests();
-  EXPECT_EQ(NetGame::GetControllerSensitivity(0), 3.0f);
+  EXPECT_FLOAT_EQ(NetGame::GetControllerSensitivity(0), std::exp2(-0.4f));  // setting 3
   EXPECT_EQ(zero.mSpawnPending, 0);
   EXPECT_EQ(zero.mSpawnFed.shown, 0);
   NetTurns().hostTurnNumber = 12;
@@ -584,7 +585,7 @@ TEST_F(NetReplicaWorld, ASuicideASpawnCancelAndAViewChangeReachTheReplicaInTheir
   };
   const uint32_t died = changedAt([](const Seen& s) { return !s.unitAlive; });
   const uint32_t cancelled = changedAt([](const Seen& s) { return !s.readyToSpawn; });
-  const uint32_t viewed = changedAt([](const Seen& s) { return s.sensitivity == 2.0f; });
+  const uint32_t viewed = changedAt([](const Seen& s) { return s.sensitivity == ConvertControllerScaleToRawScale(2); });
   ASSERT_GT(died, 0u);
   ASSERT_LT(died, cancelled);
   ASSERT_LT(cancelled, viewed);
