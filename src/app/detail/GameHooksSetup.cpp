@@ -62,6 +62,7 @@
 #include "entity/GameHooks.h"
 #include "net/game/AtleastOnce.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetPredict.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
 #include "rules/PlayerPrefs.h"
@@ -717,6 +718,14 @@ void InstallGameHooks() {
   GameHooks::mapRemoveTarget = MapDisplay::RemoveTargetAll;
   GameHooks::mapAddPost = MapDisplay::AddPostAll;
   GameHooks::mapRemovePost = MapDisplay::RemovePostAll;
+  GameHooks::netCheck = [](int kind, uint32_t player, float value, float tolerance) {
+    switch (kind) {
+      case 0: NetPredict::CheckPosition(player, value); break;
+      case 1: NetPredict::CheckVelocity(player, value); break;
+      case 2: NetPredict::CheckDirection(player, value); break;
+      default: NetPredict::CheckValue(player, value, tolerance); break;
+    }
+  };
   GameHooks::profileFirstPerson = [](const char* name) {
     uint16_t wide[PlayerPrefs::kProfileNameSize];
     VekUnicode::ustrncnv(wide, name, PlayerPrefs::kProfileNameSize - 1);

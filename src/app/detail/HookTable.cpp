@@ -275,6 +275,7 @@ const HookEntry kEntries[] = {
     {"GameHooks::numLocalPlayers", [] { return GameHooks::numLocalPlayers != nullptr; }, kAtStart},
     {"GameHooks::playerInputs", [] { return GameHooks::playerInputs != nullptr; }, kAtStart},
     {"GameHooks::profileFirstPerson", [] { return GameHooks::profileFirstPerson != nullptr; }, kAtStart},
+    {"GameHooks::netCheck", [] { return GameHooks::netCheck != nullptr; }, kAtStart},
     {"GameHooks::profileTeamDamage", [] { return GameHooks::profileTeamDamage != nullptr; }, kAtStart},
     {"GameHooks::rumble", [] { return GameHooks::rumble != nullptr; }, kAtStart},
     {"GameHooks::rumbleAndDecay", [] { return GameHooks::rumbleAndDecay != nullptr; }, kAtStart},

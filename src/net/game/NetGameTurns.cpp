@@ -445,6 +445,7 @@ bool NetGame::IsTurnReady() {
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
     if ((hostPlayingMask >> slot) & 1u) gJoysticks[slot] = entry.moves[slot];
   }
+  NetPredict::BeginChecks();
   CheckReinforcements();
   return true;
 }

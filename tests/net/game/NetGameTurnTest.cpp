@@ -7,17 +7,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/VekClock.h"
+#include "core/VekJournal.h"
 #include "core/VekRandom.h"
+#include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetPredict.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
+#include "support/TempFolder.h"
 #include "sound/GameChat.h"
 #include "view/Trackable.h"
 #include "view/Tracker.h"
@@ -232,6 +237,43 @@ TEST_F(NetGameTurns, ATurnIsReadyWhenEveryMoveIsInAndForcedThreeTurnsLate) {
   EXPECT_EQ(missed5, 1u);
   EXPECT_EQ(missed6, 0u);
   EXPECT_TRUE(NetGame::IsPlaying(6));
+}
+
+// While a journal is played back each host turn begins the watched player's (slot 0's) checks:
+// the first two values the soldier's update reports in the turn are kept under the turn's row;
+// another player's, a third value, and any value outside a replay are not.
+TEST_F(NetGameTurns, AReplayedHostTurnKeepsTheWatchedPlayersFirstTwoChecks) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  VekJournal::Reset();
+  const int cycle = VekJournal::Cycle();
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  VekJournal::End();
+  std::filesystem::rename(folder.File("journal_f_" + std::to_string(cycle) + ".dat"),
+                          folder.File("journal_f_" + std::to_string(cycle + 1) + ".dat"));
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  ASSERT_EQ(VekJournal::Get(kJournalFrame)->Mode(), kJournalPlayback);
+  Play(1u << 0);
+  NetTurns().clientTurnNumber = 10;
+  HostAt(4);
+  NetTurns().hostRecv[4] = NetTurns().hostRecv[5] = 1u;
+  ASSERT_TRUE(NetGame::IsTurnReady());
+  NetPredict::CheckPosition(3, 7.0f);  // not the watched player
+  NetPredict::CheckPosition(0, 1.5f);
+  NetPredict::CheckVelocity(0, 2.5f);
+  NetPredict::CheckValue(0, 9.0f, 0.0001f);  // a third value
+  EXPECT_EQ(NetPredict::GetCheckTurn(0), 4u);
+  EXPECT_EQ(NetPredict::GetCheckValue(0, 0), 1.5f);
+  EXPECT_EQ(NetPredict::GetCheckValue(0, 1), 2.5f);
+  NetGame::FinishTurn();
+  VekJournal::Reset();  // the replay is over
+  ASSERT_TRUE(NetGame::IsTurnReady());
+  EXPECT_EQ(NetPredict::GetCheckTurn(1), 5u);
+  NetPredict::CheckPosition(0, 3.0f);
+  EXPECT_EQ(NetPredict::GetCheckValue(1, 0), 0.0f);
+  NetGame::FinishTurn();
+  VekStateFolder::Set(nullptr);
 }
 
 // The AI and the rules draw some choices from the global generator, which every machine also
