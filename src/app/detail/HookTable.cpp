@@ -58,6 +58,7 @@
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
+#include "net/transport/NetSocket.h"
 #include "platform/PlatformMovie.h"
 #include "port/BXMouse.h"
 #include "port/d3d/BXIDirect3DDevice.h"
@@ -559,6 +560,7 @@ const HookEntry kEntries[] = {
     {"NetScreenDriver::Hooks::inShell", [] { return NetScreenDriver::sHooks.inShell != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::popupOpen", [] { return NetScreenDriver::sHooks.popupOpen != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::screenName", [] { return NetScreenDriver::sHooks.screenName != nullptr; }, kAtStart},
+    {"NetSocket::sLookUpHook", [] { return NetSocket::sLookUpHook != nullptr; }, kReplacement},
     {"NetSetup.cpp::gErrorBoxHook", [] { return NetSetup::HasErrorBoxHook(); }, kAtStart},
     {"NetSetup.cpp::gLanHook", [] { return NetSetupP::HasLanHook(); }, kWhileNetworked},
     {"NetSetup.cpp::gQuitHook", [] { return NetSetup::HasQuitHook(); }, kAtMission},
