@@ -4,6 +4,7 @@
 // actions (action n in bit n + 2) and whose low 2 bits mark a mouse-driven move. The input
 // layer fills the local players' records; the host's player controllers read every player's.
 
+#include <cmath>
 #include <cstdint>
 
 struct ProcessedInputs {
@@ -32,7 +33,9 @@ struct ProcessedInputs {
   static constexpr uint32_t kMouseModeMask = 0x3u;
 
   float axes[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // stick 0, stick 1, look 0, look 1
-  uint32_t word = 0;
+  // Bits 0-1 hold the input source (0 pad, 2 mouse): a fresh record is the mouse's until a pad
+  // input moves, so a keyboard-only player never gets the pad's turn ramp, aim help or look clamp.
+  uint32_t word = 2;
   uint8_t noMouse = 0;  // the player has no mouse (set by the input layer; not sent)
 
   bool IsPressed(int action) const {
@@ -44,10 +47,16 @@ struct ProcessedInputs {
     word = down ? (word | bit) : (word & ~bit);
   }
   bool IsMouseMode() const { return (word & kMouseModeMask) != 0; }
-  void SetMouseMode(bool mouse) { word = (word & ~kMouseModeMask) | (mouse ? 1u : 0u); }
+  void SetMouseMode(bool mouse) { word = (word & ~kMouseModeMask) | (mouse ? 2u : 0u); }
   // Every action released, the axes centred; the mouse mode is kept.
   void ClearMove() {
     for (float& axis : axes) axis = 0.0f;
     word &= kMouseModeMask;
   }
 };
+
+// A sensitivity setting 0..10 as a raw scale factor: 2^((s - 5) / 5). The profile's settings and
+// the sensitivity a player's machine reports in its moves both pass through it.
+inline float ConvertControllerScaleToRawScale(char s) {
+  return std::exp2(static_cast<float>(s - 5) / 5.0f);
+}

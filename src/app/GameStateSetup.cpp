@@ -606,7 +606,6 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   if (c.NetSetup.enableOnlineService.has_value()) {
     NetSetup::EnableOnlineService(*c.NetSetup.enableOnlineService);
   }
-  NetDrag::SetAcceptRemote(c.dragEnabled);
   gNetLobbyHooks.missionName = [] { return static_cast<const char*>(Skarnel::mMissionScript); };
   gNetLobbyHooks.setNextMission = Skarnel::SetNextMission;
   gNetLobbyHooks.hasMission = GameStateSetup::HasMission;

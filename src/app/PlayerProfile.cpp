@@ -56,10 +56,6 @@ RawControllerInputs* PausingViewportInputs() {
 
 }  // namespace
 
-float ConvertControllerScaleToRawScale(char s) {
-  return std::exp2(static_cast<float>(s - 5) / 5.0f);
-}
-
 // ---- tGameOpt
 
 void PlayerProfile::tGameOpt::ResetToDefault() {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/ProcessedInputs.h"
 #include "render/VuvRenderer.h"
 
 // Set while the small-soldier mode is on (profile 0 bears the secret name).
@@ -193,5 +194,3 @@ constexpr uint32_t Hash16(const uint16_t* text) {
   return h;
 }
 
-// A sensitivity setting 0..10 as a raw scale factor: 2^((s - 5) / 5).
-float ConvertControllerScaleToRawScale(char s);

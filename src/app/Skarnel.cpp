@@ -613,7 +613,6 @@ void Skarnel::Init() {
   sFreeMode = false;
   mWaitTimer = 0.0f;
   sWaitNoticeAlpha = -1;
-  mNumCameras = 1;
   _bFirstPersonEnabled = gCommandLine.Skarnel._bFirstPersonEnabled;
 
   SKInputManager::ResetInputMode(0);

@@ -587,6 +587,11 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
     VekValues::Check(kValuesHigh, value);
   }
   const bool onGround = IsOnGround();
+  const int player = GetPlayerIndex();
+  GameHooks::NetCheck(1, player, mVelocity.x);
+  GameHooks::NetCheck(1, player, mVelocity.z);
+  GameHooks::NetCheck(3, player, mVelocity.y, 0.0001f);
+  GameHooks::NetCheck(3, player, onGround ? 1.0f : 2.0f, 1e-7f);
   forward *= std::fabs(mGroundNormal.y);
   strafe *= std::fabs(mGroundNormal.y);
   const VekMatrix& m = GetMatrix();
@@ -647,6 +652,16 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
     const VekVector3 z = cur.GetXAxis() * rz.x + cur.GetZAxis() * rz.z;
     SetMatrix(VekMatrix(x, cur.GetYAxis(), z, cur.GetTranslation()));
   }
+  GameHooks::NetCheck(1, player, mVelocity.x);
+  GameHooks::NetCheck(1, player, mVelocity.z);
+}
+
+void EntitySoldier::NetChecks() const {
+  const int player = GetPlayerIndex();
+  GameHooks::NetCheck(0, player, GetPosition().x);
+  GameHooks::NetCheck(0, player, GetPosition().z);
+  GameHooks::NetCheck(1, player, mVelocity.x);
+  GameHooks::NetCheck(1, player, mVelocity.z);
 }
 
 float EntitySoldier::ZoomedTurnRate(float rate) const {
@@ -678,6 +693,10 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
   float d = result.depth;
   VekValues::Check(kValuesHigh, N);
   VekValues::Check(kValuesHigh, mVelocity);
+  GameHooks::NetCheck(2, GetPlayerIndex(), N.x);
+  GameHooks::NetCheck(2, GetPlayerIndex(), N.z);
+  GameHooks::NetCheck(1, GetPlayerIndex(), mVelocity.x);
+  GameHooks::NetCheck(1, GetPlayerIndex(), mVelocity.z);
   const CollisionObjectType type = other->GetCollisionType();
   const CollisionModel* otherModel = other->GetCollisionModel();
   const bool flagged = otherModel && otherModel->mCountsAsStatic;
@@ -863,6 +882,7 @@ bool EntitySoldier::PostCollisionUpdate(float dt) {
   mGroundSum = VekVector3{0.0f, 0.0f, 0.0f};
   mGroundSumCount = 0;
   if (SkipsClientTurn(dt)) return true;
+  NetChecks();
 
   if (mPosture == kPostureProne && mProneRealign) {
     mProneRealign = false;
@@ -899,6 +919,7 @@ bool EntitySoldier::PostCollisionUpdate(float dt) {
   if (Smooth(dt) && GameHooks::NetworkPlay() && !AnimationClock::FrameLock()) {
     gameObjectInterpolator.SetNext(GetInterpolationSlot(), &GetSmoothedMatrix());
   }
+  NetChecks();
   return true;
 }
 
@@ -1016,6 +1037,7 @@ bool EntitySoldier::Update(float dt) {
   mGroundSumCount = 0;
   if (!IsOnGround()) mGroundNormal = kUp;
   if (SkipsClientTurn(dt)) return true;
+  NetChecks();
 
   if (GetPlayerIndex() < 0) {
     if (mSkippedTurn) {
@@ -1231,6 +1253,7 @@ bool EntitySoldier::Update(float dt) {
   for (float value : {mVelocity.x, GetAxis(kAxisForward), GetAxis(kAxisTurn)}) {
     VekValues::Check(kValuesHigh, value);
   }
+  NetChecks();
   return true;
 }
 

@@ -503,6 +503,8 @@ class EntitySoldier : public EntityGeometry,
   // host's last update did not carry him in, or when it is the minimal step the client world
   // takes after simulating only turns it had shown already (a time of exactly kClientIdleTurn).
   bool SkipsClientTurn(float dt) const;
+  // The network game's replay checks of the player's position and velocity (X and Z).
+  void NetChecks() const;
   void UpdateWater(float dt);
   // The boarding tool tips of the turn update.
   void UpdateBoardToolTips();

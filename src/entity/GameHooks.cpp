@@ -20,6 +20,7 @@ const char* (*GameHooks::worldFileName)() = nullptr;
 void (*GameHooks::mapChangeTeams)(const Character*) = nullptr;
 bool (*GameHooks::isCockpitCam)(int) = nullptr;
 int (*GameHooks::profileFirstPerson)(const char*) = nullptr;
+void (*GameHooks::netCheck)(int, uint32_t, float, float) = nullptr;
 int (*GameHooks::joystickIndex)(int) = nullptr;
 void (*GameHooks::rumble)(int, const float (&)[6]) = nullptr;
 void (*GameHooks::rumbleAndDecay)(int, const float (&)[8]) = nullptr;
@@ -76,6 +77,7 @@ void GameHooks::Reset() {
   mapChangeTeams = nullptr;
   isCockpitCam = nullptr;
   profileFirstPerson = nullptr;
+  netCheck = nullptr;
   joystickIndex = nullptr;
   rumble = nullptr;
   rumbleAndDecay = nullptr;

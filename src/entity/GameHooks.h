@@ -133,6 +133,10 @@ struct GameHooks {
   static void (*mapAddPost)(CommandPost* post);
   static void (*mapRemovePost)(const CommandPost* post);
 
+  // The network game's replay checks of a watched player's values (kind 0 position, 1 velocity,
+  // 2 direction, 3 a value with its tolerance); they change nothing in the game.
+  static void (*netCheck)(int kind, uint32_t player, float value, float tolerance);
+
   // Every hook back to its default.
   static void Reset();
 
@@ -140,6 +144,9 @@ struct GameHooks {
   static bool NetworkPlay() { return isNetworkPlay && isNetworkPlay(); }
   static bool ClientWorld() { return NetworkPlay() && isClientWorld && isClientWorld(); }
   static bool InNetGame() { return inNetGame && inNetGame(); }
+  static void NetCheck(int kind, int player, float value, float tolerance = 0.0f) {
+    if (netCheck && player >= 0) netCheck(kind, uint32_t(player), value, tolerance);
+  }
   static float NetTime() { return netTime ? netTime() : 0.0f; }
   static float TurnRatio() { return turnRatio ? turnRatio() : 1.0f; }
   static float MissionTime() { return missionTime ? missionTime() : 0.0f; }

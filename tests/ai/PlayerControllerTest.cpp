@@ -218,6 +218,7 @@ TEST_F(AiPlayerController, AxesArriveInOrderWithinTheirLimits) {
 
 TEST_F(AiPlayerController, TheTurnRampGrowsAtFullDeflection) {
   PlayerUnit unit("EntitySoldier", 0);
+  Move().SetMouseMode(false);  // a pad's move: the ramp is the pad's
   Move().axes[2] = 1.0f;
   for (int i = 0; i < 3; ++i) unit.controller->Update(0.25f);
   EXPECT_FLOAT_EQ(unit.Unit().GetTurnRamp(), 0.75f);

@@ -273,6 +273,11 @@ TEST_F(AppMissionScriptRows, ALostCableAsksTheShellForItsErrorOnce) {
   NetSetup::mNoticeNoCable = true;
   NetSetup::ForceCableState(true, false);
   NetSetup::SetLoginError(2, "xlive.errors.other", 7);
+  // A hosted game is registered when the cable goes (an internet session, so no broadcast
+  // socket is opened).
+  NetComm::SetConnectType(2);
+  NetMatch::StartRegisterGame(false);
+  ASSERT_NE(NetMatch::GetRegisterState(), 0);
   Run("ScriptCB_UpdateScreen()");
   EXPECT_TRUE(ShellLoop::GetNetCableErrorOnEnter());
   EXPECT_FALSE(NetSetup::mNoticeNoCable);

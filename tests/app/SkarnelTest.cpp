@@ -876,6 +876,18 @@ TEST_F(AppSkarnel, StatisticsScreenPlaysTheMissionsAmbientMusicAgain) {
 
 // The voice-chat participants that exist when a mission starts (a network game's) speak for the
 // players of their viewports from its first frame on.
+// A two-view mission keeps its two views through the set-up: the spawn rules are told of two
+// local players.
+TEST_F(AppSkarnel, ATwoViewMissionGivesTheSpawnRulesTwoLocalPlayers) {
+  Skarnel::mNumCameras = 2;
+  StartMission();
+  EXPECT_EQ(Skarnel::mNumCameras, 2);
+  EXPECT_EQ(SpawnManager::sSession.localPlayers, 2);
+  GameState::SetState(0);
+  Frame();
+  Skarnel::mNumCameras = 1;
+}
+
 TEST_F(AppSkarnel, VoiceChatParticipantsTakeTheirViewportsPlayersAtTheMissionsStart) {
   PlayerChat* first = new PlayerChat();   // deleted with voice chat at the state's clean-up
   PlayerChat* second = new PlayerChat();

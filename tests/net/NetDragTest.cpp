@@ -112,6 +112,28 @@ TEST_F(NetDragQueues, HostLoopbackNeverReachesASocket) {
   }
 }
 
+// A relay host's traffic to its own host slot loops back too, but with the drag's latency: only
+// the primary's loopback is exempt.
+TEST_F(NetDragQueues, ARelaysTrafficToItsOwnHostSlotIsDragged) {
+  netIsHost = false;
+  netHostIndex = 2;
+  NetCommP::Connect(52, mPeer.Addr());
+  NetDrag::SetSettings(true, 3000, 200, 0);
+  NetPktGroup out;
+  out.WriteBits(1, 8);
+  out.EndWrite();
+  NetComm::Send(52, 11, &out);
+  NetPktGroup got;
+  Advance(0.1);
+  NetComm::Update();
+  EXPECT_FALSE(NetComm::Recv(got, 11));
+  Advance(0.15);
+  NetComm::Update();
+  ASSERT_TRUE(NetComm::Recv(got, 11));
+  EXPECT_TRUE(mPeer.Drain(5).empty());
+  netHostIndex = 0;
+}
+
 // Kind 11 leaves scrambled with the peer's key; kind 24 (voice) never is.
 TEST_F(NetDragQueues, OnlyScrambledKindsAreScrambled) {
   NetComm::sSessionHooks.getKey = [](int dest) { return dest == 7 ? 0x0BADF00Du : 0u; };

@@ -258,8 +258,9 @@ TEST_F(ScriptStatsRows, SortModesOrderTheListAndTheSameColumnTwiceReversesOnlyIt
   EXPECT_EQ(Lua_Callbacks::TeamStatSortCallback({1, 2, 3, name}, {1, 2, 3, name}), 0);
 }
 
-TEST_F(ScriptStatsRows, ValidatePosStopsOneBelowTheTeamsEnd) {
-  EXPECT_EQ(Eval("ScriptCB_TeamStatsValidatePos(0, 9)"), "4");
+TEST_F(ScriptStatsRows, ValidatePosStopsOnTheTeamsLastRow) {
+  EXPECT_EQ(Eval("ScriptCB_TeamStatsValidatePos(0, 9)"), "3");  // team 1 has three characters
+  EXPECT_EQ(Eval("ScriptCB_TeamStatsValidatePos(1, 9)"), "5");  // team 2 five
   EXPECT_EQ(Eval("ScriptCB_TeamStatsValidatePos(1, 2.5)"), "2.5");
   EXPECT_EQ(Eval("select('#', ScriptCB_TeamStatsValidatePos(2, 1))"), "0");
 }

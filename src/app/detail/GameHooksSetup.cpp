@@ -62,6 +62,7 @@
 #include "entity/GameHooks.h"
 #include "net/game/AtleastOnce.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetPredict.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
 #include "rules/PlayerPrefs.h"
@@ -695,6 +696,11 @@ void InstallGameHooks() {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
     return profile ? static_cast<int>(profile->game.firstPerson != 0) : -1;
   };
+  frame.profileSensitivity = [] {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    const int setting = profile ? int(profile->game.joystickSensitivity[0]) : 5;
+    return setting == 0 || setting > 10 ? 5 : setting;  // 0 reads as 5
+  };
   frame.stopAllRumble = SKInputManager::StopAllRumble;
   NetGame::sFrameHooks = frame;
   // A network error's box, over the current screen (the mission's interface has one, as the
@@ -712,6 +718,14 @@ void InstallGameHooks() {
   GameHooks::mapRemoveTarget = MapDisplay::RemoveTargetAll;
   GameHooks::mapAddPost = MapDisplay::AddPostAll;
   GameHooks::mapRemovePost = MapDisplay::RemovePostAll;
+  GameHooks::netCheck = [](int kind, uint32_t player, float value, float tolerance) {
+    switch (kind) {
+      case 0: NetPredict::CheckPosition(player, value); break;
+      case 1: NetPredict::CheckVelocity(player, value); break;
+      case 2: NetPredict::CheckDirection(player, value); break;
+      default: NetPredict::CheckValue(player, value, tolerance); break;
+    }
+  };
   GameHooks::profileFirstPerson = [](const char* name) {
     uint16_t wide[PlayerPrefs::kProfileNameSize];
     VekUnicode::ustrncnv(wide, name, PlayerPrefs::kProfileNameSize - 1);

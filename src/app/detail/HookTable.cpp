@@ -58,6 +58,7 @@
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
+#include "net/transport/NetSocket.h"
 #include "platform/PlatformMovie.h"
 #include "port/BXMouse.h"
 #include "port/d3d/BXIDirect3DDevice.h"
@@ -276,6 +277,7 @@ const HookEntry kEntries[] = {
     {"GameHooks::numLocalPlayers", [] { return GameHooks::numLocalPlayers != nullptr; }, kAtStart},
     {"GameHooks::playerInputs", [] { return GameHooks::playerInputs != nullptr; }, kAtStart},
     {"GameHooks::profileFirstPerson", [] { return GameHooks::profileFirstPerson != nullptr; }, kAtStart},
+    {"GameHooks::netCheck", [] { return GameHooks::netCheck != nullptr; }, kAtStart},
     {"GameHooks::profileTeamDamage", [] { return GameHooks::profileTeamDamage != nullptr; }, kAtStart},
     {"GameHooks::rumble", [] { return GameHooks::rumble != nullptr; }, kAtStart},
     {"GameHooks::rumbleAndDecay", [] { return GameHooks::rumbleAndDecay != nullptr; }, kAtStart},
@@ -508,6 +510,7 @@ const HookEntry kEntries[] = {
     {"NetGame::FrameHooks::isMoveBlocked", [] { return NetGame::sFrameHooks.isMoveBlocked != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::localInputs", [] { return NetGame::sFrameHooks.localInputs != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::profileFirstPerson", [] { return NetGame::sFrameHooks.profileFirstPerson != nullptr; }, kAtStart},
+    {"NetGame::FrameHooks::profileSensitivity", [] { return NetGame::sFrameHooks.profileSensitivity != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::quitRequested", [] { return NetGame::sFrameHooks.quitRequested != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::requestQuit", [] { return NetGame::sFrameHooks.requestQuit != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::setTurnDelta", [] { return NetGame::sFrameHooks.setTurnDelta != nullptr; }, kAtStart},
@@ -558,6 +561,7 @@ const HookEntry kEntries[] = {
     {"NetScreenDriver::Hooks::inShell", [] { return NetScreenDriver::sHooks.inShell != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::popupOpen", [] { return NetScreenDriver::sHooks.popupOpen != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::screenName", [] { return NetScreenDriver::sHooks.screenName != nullptr; }, kAtStart},
+    {"NetSocket::sLookUpHook", [] { return NetSocket::sLookUpHook != nullptr; }, kReplacement},
     {"NetSetup.cpp::gErrorBoxHook", [] { return NetSetup::HasErrorBoxHook(); }, kAtStart},
     {"NetSetup.cpp::gLanHook", [] { return NetSetupP::HasLanHook(); }, kWhileNetworked},
     {"NetSetup.cpp::gQuitHook", [] { return NetSetup::HasQuitHook(); }, kAtMission},

@@ -12,6 +12,7 @@
 #include "core/VekJournal.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
+#include "core/VekTimeBase.h"
 #include "core/VekValues.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -427,9 +428,9 @@ void NetGame::Init() {
 void NetGame::Create(bool mission) {
   OpenJournal();
   Checkpoint('E');
-  // The session's start values come from the recording on a replay.
-  uint64_t tickRate = 1000000;  // the microsecond clock's rate
-  VekJournal::PassThrough(tickRate);
+  // The session's start values come from the recording on a replay: the time base's tick
+  // rate and shift first, so a replay runs its clocks at the recorded rate.
+  VekTimeBase::VekJournal_RecordInit();
   uint64_t start = VekClock::Now();
   VekJournal::PassThrough(start);
   FrameLockStart(start);

@@ -215,6 +215,8 @@ class NetGame {
     // The current profile's first-person preference: 1 on, 0 off, -1 without a profile (a copy
     // built for a local player takes it).
     int (*profileFirstPerson)() = nullptr;
+    // The current profile's controller sensitivity setting, 0 to 10 (5 without a profile).
+    int (*profileSensitivity)() = nullptr;
     // Every controller's rumble stops (a player left the client world's game).
     void (*stopAllRumble)() = nullptr;
   };

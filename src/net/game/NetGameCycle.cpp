@@ -244,7 +244,8 @@ void WriteMovePacket(NetPktGroup& group, uint32_t press) {
   // which the host gives this machine's player when he spawns.
   const int cockpit = NetGame::sFrameHooks.profileFirstPerson ? NetGame::sFrameHooks.profileFirstPerson() : -1;
   group.WriteBits(cockpit == 1 ? 1 : 0, 1);
-  group.WriteBits(5, 4);  // controller sensitivity
+  const int sensitivity = NetGame::sFrameHooks.profileSensitivity ? NetGame::sFrameHooks.profileSensitivity() : 5;
+  group.WriteBits(uint32_t(std::clamp(sensitivity, 0, 10)), 4);  // controller sensitivity
   group.WriteBits(0, 1);  // spare
   NetGame::WriteSuicideRequest(group);
   const int second = NetComm::GetLocalIndex(1);

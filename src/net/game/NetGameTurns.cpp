@@ -87,6 +87,9 @@ struct FedMask {
   uint32_t turn;
   uint64_t mask;
 };
+// The primary's own changes, oldest first; the newest is gPlayingMaskTurn's.
+PlayingMaskChange gMaskHistory[kMaskHistory];
+int gMaskHistoryCount = 0;
 constexpr int kFedMasks = 8;
 FedMask gFedMasks[kFedMasks];
 int gFedMaskCount = 0;
@@ -160,6 +163,11 @@ void ChangePlayingMask() {
   gPlayingMaskBefore = hostPlayingMask;
   hostPlayingMask = hostNextPlayingMask;
   gPlayingMaskTurn = gState.hostTurnNumber;
+  if (gMaskHistoryCount == kMaskHistory) {
+    std::copy(gMaskHistory + 1, gMaskHistory + kMaskHistory, gMaskHistory);
+    --gMaskHistoryCount;
+  }
+  gMaskHistory[gMaskHistoryCount++] = {gPlayingMaskTurn, gPlayingMaskBefore, hostPlayingMask};
   for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
     if ((left >> slot) & 1u) NetGame::RemovePlayer(slot);
   }
@@ -181,6 +189,14 @@ void CheckReinforcements() {
 }  // namespace
 
 uint32_t netgame::PlayingMaskTurn() { return gPlayingMaskTurn; }
+
+int netgame::EarlierPlayingMaskChanges(uint32_t from, PlayingMaskChange* out, int max) {
+  int n = 0;
+  for (int i = 0; i + 1 < gMaskHistoryCount && n < max; ++i) {
+    if (gMaskHistory[i].turn >= from) out[n++] = gMaskHistory[i];
+  }
+  return n;
+}
 uint64_t netgame::PlayingMaskBefore() { return gPlayingMaskBefore; }
 
 void netgame::FeedPlayingMask(uint32_t turn, uint64_t mask) {
@@ -227,6 +243,7 @@ void netgame::ResetTurnEngine() {
   gNewestSeen = 0;
   gPlayingMaskTurn = 0;
   gPlayingMaskBefore = 1;
+  gMaskHistoryCount = 0;
   gFedMaskCount = 0;
   // A turn left open hands the machine's global state back.
   LeaveTurnGlobal();
@@ -319,7 +336,7 @@ void NetGame::SetFrameDeltaTime(float seconds) { gFrameDeltaTime = seconds; }
 void NetGame::SubmitMove(int turns) {
   if (turns <= 0) return;
   NetTurnState& s = gState;
-  if (!netEnabled || (IsHostLike() && netIsDedicated)) {
+  if (!netEnabled) {
     s.clientTurnNumber += uint32_t(turns);
     s.singleTime += gFrameDeltaTime;
     return;
@@ -332,6 +349,13 @@ void NetGame::SubmitMove(int turns) {
       group.WriteBits(0, 1);
       NetComm::Send(NetComm::kHostBase, kPktWaiting, &group);
     }
+    return;
+  }
+  // A dedicated host has no moves of its own; its clock starts only once enough players are
+  // in, so a host short of its minimum never forces a turn.
+  if (IsHostLike() && netIsDedicated) {
+    s.clientTurnNumber += uint32_t(turns);
+    s.singleTime += gFrameDeltaTime;
     return;
   }
   turns = std::min(turns, 3);
@@ -421,6 +445,7 @@ bool NetGame::IsTurnReady() {
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
     if ((hostPlayingMask >> slot) & 1u) gJoysticks[slot] = entry.moves[slot];
   }
+  NetPredict::BeginChecks();
   CheckReinforcements();
   return true;
 }
@@ -538,7 +563,7 @@ void NetGame::SentUpdate(int slot) {
     p.mInFlightTime[i] = netTime;
     break;
   }
-  ++p.mUpdatesSent;
+  // The update writer has counted the update in mUpdatesSent already.
   NoteUpdateSent(slot, gState.hostTurnNumber);
   const float seconds = std::max(0.1f, (p.mRoundTrip + p.mRoundTripDev) / float(p.mSendWindow));
   p.mNextUpdateTurn = gState.hostTurnNumber + uint32_t(seconds * float(netTurnsPerSecond) + 0.5f);

@@ -18,6 +18,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "sound/GameChat.h"
 
 namespace {
 
@@ -93,6 +94,11 @@ CNetHostGame::CNetHostGame() {
     }
     NetGameP::GetClientOfIndex(0) = 0;
     UpdateCurMaxPlayers(1, true);
+    // The host's own voice speaks for slot 0 on team 1 from the lobby on.
+    if (PlayerChat* chat = GameChat::GetByIndex(0)) {
+      chat->SetID(0);
+      chat->SetTeam(1, -1, false);
+    }
     const int cameras = gNetLobbyHooks.numCameras ? gNetLobbyHooks.numCameras() : 1;
     if (netIsSplit || cameras >= 2) {
       NetCommP::Connect(1, NetMakeAddr(0, 0));
@@ -102,6 +108,10 @@ CNetHostGame::CNetHostGame() {
       NetGameP::GetClientOfIndex(1) = 0;
       NetGameP::SetGuestOf(1, 0);
       UpdateCurMaxPlayers(HostBit(1), true);
+      if (PlayerChat* chat = GameChat::GetByIndex(1)) {
+        chat->SetID(1);
+        chat->SetTeam(2, -1, false);
+      }
     } else {
       NetCommP::GetLocalIndex(1) = -1;
     }
@@ -134,7 +144,10 @@ CNetHostGame::~CNetHostGame() {
     netInGame = false;
     isInSession = false;
     for (int p = 0; p < std::min(netCurMaxPlayers, kHostSlots); ++p) {
-      if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
+      if (!NetComm::IsConnected(p)) continue;
+      NetComm::Disconnect(p);
+      // The voice that spoke for the slot speaks for nobody in the next lobby.
+      if (PlayerChat* chat = PlayerChat::FindByID(p)) chat->SetID(-1);
     }
     NetComm::Disconnect(NetComm::kHostBase);
     NetMatch::EndRegisterGame();

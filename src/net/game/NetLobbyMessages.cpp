@@ -375,7 +375,7 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     changed = true;
   }
   if (myAddr.publicIp != 0) NetSetupP::GetMyAddr() = myAddr;
-  if (drag && !netIsHost && !NetDrag::IsEnabled() && NetDrag::IsAllowed()) {
+  if (drag && !netIsHost && !NetDrag::IsEnabled()) {
     NetDrag::SetSettings(true, dragValues[1], dragValues[0], dragValues[2]);
   }
   netIsHostDedicated = hostDedicated;

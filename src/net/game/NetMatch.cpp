@@ -221,8 +221,8 @@ void NetMatch::Reset() {
 }
 
 void NetMatch::StartFindAddress() {
-  const uint32_t ip = NetSocket::GetOwnAddress();
-  if (NetIsPrivateIp(ip)) {
+  const uint32_t ip = NetSocket::GetFirstPrivateAddress();
+  if (ip != 0) {
     NetAddr& own = NetSetupP::GetMyAddr();
     own.hasPrivate = true;
     own.privateIp = ip;

@@ -1,6 +1,7 @@
 #include "net/game/NetPredict.h"
 
 #include "core/VekError.h"
+#include "core/VekJournal.h"
 #include "core/VekQuaternion.h"
 #include "net/game/NetGame.h"
 
@@ -141,6 +142,49 @@ SmoothInfo& NetPredict::GetSmoothInfo(int slot) {
 void NetPredict::SetRenderTime(float seconds) { gRenderTime = seconds; }
 float NetPredict::GetRenderTime() { return gRenderTime; }
 
-// The value checks of predicted turns are not recorded: prediction runs outside the checked
-// streams.
-void NetPredict::BeginChecks() {}
+namespace {
+
+// The watched player's values of the last two turns (row = turn mod 2).
+uint32_t gCheckPlayerId = 0;
+uint32_t gCheckTurns[2] = {};
+bool gCheckOnHost[2] = {};
+float gCheckValues[2][2] = {};
+int gCheckCount = 0;
+int gCheckRow = 0;
+bool gDoSet = false;
+bool gDoReplace = false;
+
+void KeepCheck(uint32_t slot, float value) {
+  const bool networked = netInShell ? netEnabledNext : netEnabled;
+  if (!networked || slot != gCheckPlayerId) return;
+  const VekJournal* frame = VekJournal::Get(kJournalFrame);
+  if (frame == nullptr || frame->Mode() != kJournalPlayback) return;
+  if (gCheckCount >= 2) return;
+  if (gDoSet || gDoReplace) gCheckValues[gCheckRow][gCheckCount] = value;
+  ++gCheckCount;
+}
+
+}  // namespace
+
+// A turn begun again (a predicted turn re-simulated, or the host's turn after a prediction of
+// it) replaces only what a prediction kept: the host's values stand.
+void NetPredict::BeginChecks() {
+  gCheckCount = 0;
+  const uint32_t t = NetGame::GetTurnNumber();
+  gCheckRow = int(t % 2);
+  if (gCheckTurns[gCheckRow] == t) {
+    gDoSet = gDoReplace = !gCheckOnHost[gCheckRow];
+  } else {
+    gCheckTurns[gCheckRow] = t;
+    gCheckOnHost[gCheckRow] = !netOnClient;
+    gDoSet = true;
+    gDoReplace = false;
+  }
+}
+
+void NetPredict::CheckPosition(uint32_t slot, float value) { KeepCheck(slot, value); }
+void NetPredict::CheckVelocity(uint32_t slot, float value) { KeepCheck(slot, value); }
+void NetPredict::CheckDirection(uint32_t slot, float value) { KeepCheck(slot, value); }
+void NetPredict::CheckValue(uint32_t slot, float value, float) { KeepCheck(slot, value); }
+float NetPredict::GetCheckValue(int row, int index) { return gCheckValues[row & 1][index & 1]; }
+uint32_t NetPredict::GetCheckTurn(int row) { return gCheckTurns[row & 1]; }

@@ -51,6 +51,15 @@ class NetPredict {
   static SmoothInfo& GetSmoothInfo(int slot);
   static void SetRenderTime(float seconds);
   static float GetRenderTime();
-  // The value-check hooks of every host and predicted turn.
+  // The value-check hooks of every host and predicted turn. BeginChecks starts a turn's checks;
+  // the Check calls keep the watched player's first two values of a turn while a journal is
+  // played back (they change nothing else; a debugger reads them). The tolerance is not used.
   static void BeginChecks();
+  static void CheckPosition(uint32_t slot, float value);
+  static void CheckVelocity(uint32_t slot, float value);
+  static void CheckDirection(uint32_t slot, float value);
+  static void CheckValue(uint32_t slot, float value, float tolerance);
+  // The values kept for the turns of rows 0 and 1 (turn number mod 2), and the turns.
+  static float GetCheckValue(int row, int index);
+  static uint32_t GetCheckTurn(int row);
 };

@@ -34,11 +34,23 @@ void NetGame::WriteReplicaMessage(NetPktGroup& group, int h) {
   // A change before the turn the replica reported is one it has not taken yet: it takes it at
   // once (and the turn stays near the replica's own, as the turns' low bits need).
   NetGame::WriteTurnLowBits(group, std::max(PlayingMaskTurn(), first));
+  // Earlier changes the replica has not simulated yet either, oldest first: each is taken at its
+  // own turn, so two joins or leaves within the replica's lag are both played as the primary did.
+  PlayingMaskChange earlier[kMaskHistory];
+  const int changes = EarlierPlayingMaskChanges(first, earlier, kMaskHistory);
   // Players who left play at a turn the replica has not simulated yet: their moves up to it are
   // fed too, as that turn's record holds them.
-  const uint64_t leaving = PlayingMaskTurn() >= first ? PlayingMaskBefore() & ~hostPlayingMask : 0;
+  uint64_t before = PlayingMaskTurn() >= first ? PlayingMaskBefore() : 0;
+  for (int i = 0; i < changes; ++i) before |= earlier[i].before | earlier[i].after;
+  const uint64_t leaving = before & ~hostPlayingMask;
   group.WriteBits(leaving != 0 ? 1 : 0, 1);
   if (leaving != 0) NetGame::WriteDestMask(group, leaving);
+  for (int i = 0; i < changes; ++i) {
+    group.WriteBits(1, 1);
+    NetGame::WriteDestMask(group, earlier[i].after);
+    NetGame::WriteTurnLowBits(group, earlier[i].turn);
+  }
+  group.WriteBits(0, 1);
   NetGame::WriteTurnLowBits(group, first);
   const int top = std::min(netCurMaxPlayers, NetGame::kMaxPlayers);
   for (int p = 0; p < top; ++p) {
@@ -97,11 +109,26 @@ bool NetGame::ReadReplicaMessage(NetPktGroup& group) {
   ReadTurnLowBits(group, maskTurn);
   uint64_t leaving = 0;
   if (group.ReadBits(1) == 1) ReadDestMask(group, leaving);
+  PlayingMaskChange earlier[kMaskHistory];
+  int changes = 0;
+  while (group.ReadBits(1) == 1) {
+    if (changes == kMaskHistory || group.Failed()) return false;
+    PlayingMaskChange& change = earlier[changes++];
+    change.before = 0;
+    ReadDestMask(group, change.after);
+    change.turn = kReplicaNoTurn;
+    ReadTurnLowBits(group, change.turn);
+    if (group.Failed() || change.turn == kReplicaNoTurn) return false;
+  }
   uint32_t first = kReplicaNoTurn;
   ReadTurnLowBits(group, first);
   if (group.Failed() || first == kReplicaNoTurn || maskTurn == kReplicaNoTurn) return false;
-  UpdateCurMaxPlayers(mask | leaving | hostPlayingMask, true);
-  // The mask takes effect at the primary's turn of its change (StepTurn), not now.
+  uint64_t seen = mask | leaving | hostPlayingMask;
+  for (int i = 0; i < changes; ++i) seen |= earlier[i].after;
+  UpdateCurMaxPlayers(seen, true);
+  // Each mask takes effect at the primary's turn of its change (StepTurn), not now, the earlier
+  // ones first.
+  for (int i = 0; i < changes; ++i) FeedPlayingMask(earlier[i].turn, earlier[i].after);
   FeedPlayingMask(maskTurn, mask);
   const int top = std::min(netCurMaxPlayers, int(kMaxPlayers));
   for (int p = 0; p < top; ++p) {

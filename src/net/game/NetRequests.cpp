@@ -216,9 +216,10 @@ void CancelSpawnOf(int slot) {
 // true when anything changed.
 bool ApplyView(int slot, bool firstPerson, uint8_t cockpit, uint32_t sensitivity,
                bool withFirstPerson = true) {
-  bool changed = gCockpitCams[slot] != cockpit || gSensitivity[slot] != float(sensitivity);
+  const float scale = ConvertControllerScaleToRawScale(static_cast<char>(sensitivity));
+  bool changed = gCockpitCams[slot] != cockpit || gSensitivity[slot] != scale;
   gCockpitCams[slot] = cockpit;
-  gSensitivity[slot] = float(sensitivity);
+  gSensitivity[slot] = scale;
   const Tracker* tracker = Tracker::GetTracker(slot);
   if (withFirstPerson && tracker != nullptr && tracker->IsFirstPerson() != firstPerson) {
     Tracker::SetFirstPersonView(slot, firstPerson);

@@ -38,19 +38,14 @@ void SetHeldDue(NetPacket* p, float due) {
 int HeldDest(const NetPacket* p) { return p->data[4]; }
 void SetHeldDest(NetPacket* p, int dest) { p->data[4] = uint8_t(dest); }
 
-// A host's own host slot (a relay reassembles the primary's feed there).
-bool IsOwnHostSlot(int dest) {
-  return netHostIndex >= 0 && dest == NetComm::kHostBase + netHostIndex;
-}
-
-// The host's own traffic: to its own host slot and to its first local player.
+// The primary host's own traffic: to host slot 0 and to its first local player. A relay's
+// traffic to its own host slot still loops back on delivery, but it is dragged as any other.
 bool IsHostLoop(int dest) {
-  return (netIsHost && dest == NetComm::kHostBase) || IsOwnHostSlot(dest) ||
-         (netIsHost && dest >= 0 && dest == NetComm::GetLocalIndex(0));
+  return netIsHost && (dest == NetComm::kHostBase || (dest >= 0 && dest == NetComm::GetLocalIndex(0)));
 }
 
 int QueueOf(int dest) {
-  if ((netIsHost && dest == NetComm::kHostBase) || IsOwnHostSlot(dest)) return 1;
+  if (netIsHost && dest == NetComm::kHostBase) return 1;
   if (netIsHost && dest >= 0 && dest == NetComm::GetLocalIndex(0)) return 0;
   return 2;
 }
@@ -71,18 +66,12 @@ void NetDrag::SetSettings(bool enabled, int32_t bandwidth, int32_t latency, int3
 
 bool NetDrag::IsEnabled() { return gDragEnabled; }
 
-namespace {
-bool gAcceptRemote = false;
-}  // namespace
-
 bool NetDrag::GetSettings(int& latency, int& bandwidth, int& loss) {
   latency = gDragLatency;
   bandwidth = gDragBandwidth;
   loss = gDragLoss;
   return gDragEnabled;
 }
-void NetDrag::SetAcceptRemote(bool accept) { gAcceptRemote = accept; }
-bool NetDrag::IsAllowed() { return gAcceptRemote; }
 
 int NetDrag::Send(NetPacket* packet, int dest) {
   if (!gDragEnabled) return Deliver(packet, dest);

@@ -23,10 +23,6 @@ class NetDrag {
   static bool IsEnabled();
   // The settings in force (bandwidth, latency, loss as given); returns whether drag is on.
   static bool GetSettings(int& latency, int& bandwidth, int& loss);
-  // Whether a host's lobby update may switch this machine's drag on: only a machine started
-  // with a drag option of its own accepts it.
-  static void SetAcceptRemote(bool accept);
-  static bool IsAllowed();
 
   // Takes the packet: delivered at once (drag off) or held. Returns the wire length as it
   // stands once taken (with the scramble bytes when delivered at once).

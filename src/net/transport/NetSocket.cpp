@@ -13,6 +13,7 @@
 #include "core/VekClock.h"
 #include "core/VekError.h"
 #include "core/VekJournal.h"
+#include "net/transport/NetAddr.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/detail/ReceiveBudget.h"
@@ -73,10 +74,14 @@ bool Replaying() {
 }
 bool gReplayBroadcastOpen = false;
 
-// This machine's IPv4 addresses as the host-name lookup lists them: the first (first true) or
-// the last; the override stands for the whole list. 0 when the lookup fails.
-uint32_t LookUpAddress(bool first) {
-  if (gSettings.ownAddr != 0) return gSettings.ownAddr;
+// This machine's IPv4 addresses as the host-name lookup lists them, at most max of them; the
+// override stands for the whole list. 0 when the lookup fails.
+int LookUpAddresses(uint32_t* out, int max) {
+  if (gSettings.ownAddr != 0) {
+    out[0] = gSettings.ownAddr;
+    return 1;
+  }
+  if (NetSocket::sLookUpHook) return NetSocket::sLookUpHook(out, max);
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return 0;
   addrinfo hints{};
@@ -84,11 +89,22 @@ uint32_t LookUpAddress(bool first) {
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
   if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
-  const addrinfo* pick = found;
-  while (!first && pick->ai_next != nullptr) pick = pick->ai_next;
-  const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(pick->ai_addr)->sin_addr.s_addr);
+  int count = 0;
+  for (const addrinfo* a = found; a != nullptr && count < max; a = a->ai_next) {
+    out[count++] = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+  }
   freeaddrinfo(found);
-  return ip;
+  return count;
+}
+
+constexpr int kMaxLookUp = 16;
+
+// The first (first true) or the last address of the lookup; 0 when it fails.
+uint32_t LookUpAddress(bool first) {
+  uint32_t list[kMaxLookUp] = {};
+  const int count = LookUpAddresses(list, kMaxLookUp);
+  if (count <= 0) return 0;
+  return first ? list[0] : list[count - 1];
 }
 
 uint32_t OwnAddress() { return LookUpAddress(true); }
@@ -151,8 +167,15 @@ void NetSocket::ReadEnvironment() {
 
 void NetSocket::StartSockets() { ReadEnvironment(); }
 
-uint32_t NetSocket::GetOwnAddress() {
-  uint32_t ip = Replaying() ? 0 : OwnAddress();
+uint32_t NetSocket::GetFirstPrivateAddress() {
+  uint32_t ip = 0;
+  if (!Replaying()) {
+    uint32_t list[kMaxLookUp] = {};
+    const int count = LookUpAddresses(list, kMaxLookUp);
+    for (int i = 0; i < count && ip == 0; ++i) {
+      if (NetIsPrivateIp(list[i])) ip = list[i];
+    }
+  }
   VekJournal::PassThrough(ip);
   return ip;
 }
@@ -182,9 +205,12 @@ int OpenDirect(bool fixed) {
     const sockaddr_in any = NetMakeAddr(INADDR_ANY, uint16_t(port));
     if (bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0) break;
   }
-  // The receive buffer holds what a copy starved of the processor for a second or two is sent
-  // meanwhile (a full session's moves, a client's updates and voice), so that it is read late
-  // rather than dropped; the system may cap it lower (net.core.rmem_max).
+  // The receive buffer is counted in the kernel's per-datagram memory, not in payload bytes: a
+  // 32 KB buffer holds only about 80 move-sized datagrams, under a tenth of a second of a full
+  // host's moves (49 clients at 20 a second), so one slow frame on the host would drop moves and
+  // force turns. 256 KB holds about 600, some half a second of that host's traffic; a client,
+  // sent far fewer datagrams, never fills it before the link times out. The system may cap it
+  // lower (net.core.rmem_max).
   int receive = 262144;
   int send = 65536;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive);

@@ -58,10 +58,14 @@ class NetSocket {
   // datagrams and 10 ms of VekClock a frame); UpdateSockets starts a frame, so does 1/30 s of
   // VekClock without one.
   static void RecvSockets();
-  // This machine's first IPv4 address (the override, or the host-name lookup); 0 unknown.
-  // Journalled: a replay takes the recorded address.
-  static uint32_t GetOwnAddress();
+  // The first private address (10/8, 172.16/12, 192.168/16) the host-name lookup lists (the
+  // override when it is one); 0 when there is none. Journalled: a replay takes the recorded
+  // address.
+  static uint32_t GetFirstPrivateAddress();
+  // Stands for the host-name lookup when set (tests): fills at most max addresses, returns
+  // how many. The override above still wins.
+  static inline int (*sLookUpHook)(uint32_t* out, int max) = nullptr;
   // The last IPv4 address the host-name lookup lists (the override when set); 0 when the
-  // lookup fails. Journalled like GetOwnAddress.
+  // lookup fails. Journalled like GetFirstPrivateAddress.
   static uint32_t GetLastOwnAddress();
 };

@@ -353,8 +353,9 @@ int Lua_Callbacks::ScriptCB_TeamStatsValidatePos(lua_State* L) {
   if (lua_gettop(L) != 2 || !lua_isnumber(L, 1) || !lua_isnumber(L, 2)) return 0;
   const double side = lua_tonumber(L, 1);
   if (!(side == 0.0 || side == 1.0)) return 0;
+  // Side 0 or 1 is team 1 or 2; the cursor stops on the team's last row.
   const Team* team = TeamAt(int(side) + 1);
-  const double limit = double((team ? team->GetCharacterCount() : 0) + 1);
+  const double limit = double(team ? team->GetCharacterCount() : 0);
   const double position = lua_tonumber(L, 2);
   lua_pushnumber(L, position < limit ? position : limit);
   return 1;

@@ -258,6 +258,7 @@ TEST_F(NetGameCycle, AQuittingClientSendsItsQuitBitOnABadLinkToo) {
 struct ClientMoves {
   uint32_t newest = 0;
   bool cockpit = false;  // the machine's cockpit-camera choice
+  uint32_t sensitivity = 0;  // the profile's controller sensitivity setting
   std::vector<ProcessedInputs> moves;
 };
 ClientMoves ReadClientMoves(NetPktGroup& g) {
@@ -275,7 +276,8 @@ ClientMoves ReadClientMoves(NetPktGroup& g) {
   g.ReadBytes(chat, 4);                // the empty chat block
   g.ReadBits(1);                       // first person
   read.cockpit = g.ReadBits(1) == 1;
-  g.ReadBits(5);                       // sensitivity, spare
+  read.sensitivity = g.ReadBits(4);
+  g.ReadBits(1);                       // spare
   EXPECT_EQ(g.ReadBits(2), 0u);        // suicide requests: none
   EXPECT_EQ(g.ReadBits(1), 0u);        // statistics response: none
   ProcessedInputs move;
@@ -289,18 +291,24 @@ ClientMoves ReadClientMoves(NetPktGroup& g) {
 }
 
 // The cockpit-camera bit of a client's moves is its profile's first-person choice, off without a
-// profile: the host spawns the client's player in first person by it.
+// profile: the host spawns the client's player in first person by it. The sensitivity field is
+// the profile's controller sensitivity, 5 without one.
 TEST_F(NetGameCycle, AClientsMovesCarryItsProfilesCockpitChoice) {
   struct Case {
     int profile;  // the current profile's first-person choice; -1 none
     bool cockpit;
+    int sensitivity;  // the profile's setting; -1: no hook
+    uint32_t sent;
   };
   static int profile;
-  for (const Case c : {Case{1, true}, Case{0, false}, Case{-1, false}}) {
+  static int sensitivity;
+  for (const Case c : {Case{1, true, 8, 8}, Case{0, false, 2, 2}, Case{-1, false, -1, 5}}) {
     SCOPED_TRACE(c.profile);
     StartClient(5);
     profile = c.profile;
+    sensitivity = c.sensitivity;
     NetGame::sFrameHooks.profileFirstPerson = [] { return profile; };
+    if (c.sensitivity >= 0) NetGame::sFrameHooks.profileSensitivity = [] { return sensitivity; };
     SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
     NetGame::ReceiveClient();
     ASSERT_TRUE(NetGame::IsReadyToPlay());
@@ -310,6 +318,7 @@ TEST_F(NetGameCycle, AClientsMovesCarryItsProfilesCockpitChoice) {
       if (read.moves.empty()) return;
       ++packets;
       EXPECT_EQ(read.cockpit, c.cockpit);
+      EXPECT_EQ(read.sensitivity, c.sent);
     });
     EXPECT_GT(packets, 0);
     NetGame::sFrameHooks = {};
@@ -461,6 +470,35 @@ TEST_F(NetGameCycle, ADroppedPacketLosesNoMoveAndASilentPlayerIsCarriedOnHisLast
   // before the player's moves came again; each is counted.
   EXPECT_EQ(forced, 3);
   EXPECT_EQ(missed4, 3u);
+}
+
+// A dedicated host short of its minimum of players simulates nothing however long it runs: its
+// clock waits with the play, so no turn is forced on the players already in.
+TEST_F(NetGameCycle, ADedicatedHostWaitsForItsMinimumOfPlayers) {
+  netMinPlayersToAutoLaunchDedicated = 3;
+  StartHost({3, 4});
+  std::vector<std::vector<ProcessedInputs>> simulated;
+  for (uint32_t frame = 0; frame < 40; ++frame) {
+    SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+    HostFrame(&simulated);
+  }
+  EXPECT_TRUE(simulated.empty());
+  EXPECT_FALSE(NetGame::IsReadyToPlay());
+  EXPECT_EQ(NetTurns().hostTurnNumber, 0u);
+  uint32_t sent = 0, missed = 0;
+  NetGameP::GetPlayerQOS(4, sent, missed);
+  EXPECT_EQ(missed, 0u);
+  // With the minimum met the turns run from the first.
+  netMinPlayersToAutoLaunchDedicated = 2;
+  for (uint32_t frame = 0; frame < 10; ++frame) {
+    SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+    SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+    HostFrame(&simulated);
+  }
+  ASSERT_GE(simulated.size(), 5u);
+  EXPECT_EQ(simulated[0][0].word, ScriptedMove(3, 0).word);
+  EXPECT_EQ(simulated[0][1].word, ScriptedMove(4, 0).word);
+  netMinPlayersToAutoLaunchDedicated = 0;
 }
 
 TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitting) {
@@ -1223,6 +1261,11 @@ TEST_F(NetGameCycle, TheUpdateSenderBudgetsTiesAndControlPackets) {
     EXPECT_EQ(VekRandom::_Global.GetState(), expected.GetState());
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(served, drawn);
+    // Each update sent counts once towards the player's connection quality.
+    for (int slot : remote) {
+      const bool got = std::find(served.begin(), served.end(), slot) != served.end();
+      EXPECT_EQ(NetGame::GetPlayer(slot)->mUpdatesSent, got ? 1 : 0) << slot;
+    }
     NetGame::Reset();
   }
 

@@ -11,6 +11,7 @@
 
 #include "core/VekJournal.h"
 #include "core/VekStateFolder.h"
+#include "core/VekTimeBase.h"
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetSetup.h"
@@ -47,16 +48,22 @@ TEST_F(NetGameSession, CreateAndResetLeaveTheirCheckpointsInOrder) {
   NetGame::Update();
   NetGame::Reset();
   const std::string values = ReadRecordFile(temp.File("values_f_" + std::to_string(cycle) + ".dat"));
-  // 'E', the tick rate and the clock's start (8 bytes each), 'A', the bot count (4), 'C', the
-  // team setting (1), 'D', the transport's own start values, 'x', then '$' from the update
-  // and 221 (4 bytes) from Reset.
+  // 'E', the time base's tick rate (8 bytes) and shift (4), the clock's start (8), 'A', the bot
+  // count (4), 'C', the team setting (1), 'D', the transport's own start values, 'x', then '$'
+  // from the update and 221 (4 bytes) from Reset.
   std::string shown;
   for (char c : values) shown += std::isprint(static_cast<unsigned char>(c)) ? c : '.';
-  ASSERT_GE(values.size(), 34u) << shown;
+  ASSERT_GE(values.size(), 38u) << shown;
   EXPECT_EQ(values[0], 'E') << shown;
-  EXPECT_EQ(values[17], 'A') << shown;
-  EXPECT_EQ(values[22], 'C') << shown;
-  EXPECT_EQ(values[24], 'D') << shown;
+  uint64_t rate = 0;
+  uint32_t shift = 0;
+  std::memcpy(&rate, values.data() + 1, 8);
+  std::memcpy(&shift, values.data() + 9, 4);
+  EXPECT_EQ(rate, VekTimeBase::TicksPerSecond());
+  EXPECT_EQ(shift, VekTimeBase::TickShift());
+  EXPECT_EQ(values[21], 'A') << shown;
+  EXPECT_EQ(values[26], 'C') << shown;
+  EXPECT_EQ(values[28], 'D') << shown;
   const size_t end = values.size();
   EXPECT_EQ(values[end - 6], 'x') << shown;
   EXPECT_EQ(values[end - 5], '$') << shown;
@@ -64,7 +71,7 @@ TEST_F(NetGameSession, CreateAndResetLeaveTheirCheckpointsInOrder) {
   std::memcpy(&marker, values.data() + end - 4, 4);
   EXPECT_EQ(marker, 221u);
   int32_t bots = 0;
-  std::memcpy(&bots, values.data() + 18, 4);
+  std::memcpy(&bots, values.data() + 22, 4);
   EXPECT_EQ(bots, 12);
 
   // A replay takes the recorded bot count.

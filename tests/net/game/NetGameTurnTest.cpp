@@ -7,17 +7,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/VekClock.h"
+#include "core/VekJournal.h"
 #include "core/VekRandom.h"
+#include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetPredict.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
+#include "support/TempFolder.h"
 #include "sound/GameChat.h"
 #include "view/Trackable.h"
 #include "view/Tracker.h"
@@ -110,7 +115,7 @@ TEST_F(NetGameTurns, SubmitMoveFilesAtMostThreeTurnsSnappedWithOneShotActionsOnl
   // A player in a menu or in free look sends the empty move, in his own input mode.
   NetGame::sFrameHooks.isMoveBlocked = [](int) { return true; };
   NetGame::SubmitMove(1);
-  EXPECT_EQ(NetLocalClientTurn(103, 0).word, 1u);
+  EXPECT_EQ(NetLocalClientTurn(103, 0).word, 2u);  // the mouse's source bits
   EXPECT_EQ(NetLocalClientTurn(103, 0).axes[0], 0.0f);
 }
 
@@ -234,6 +239,43 @@ TEST_F(NetGameTurns, ATurnIsReadyWhenEveryMoveIsInAndForcedThreeTurnsLate) {
   EXPECT_TRUE(NetGame::IsPlaying(6));
 }
 
+// While a journal is played back each host turn begins the watched player's (slot 0's) checks:
+// the first two values the soldier's update reports in the turn are kept under the turn's row;
+// another player's, a third value, and any value outside a replay are not.
+TEST_F(NetGameTurns, AReplayedHostTurnKeepsTheWatchedPlayersFirstTwoChecks) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  VekJournal::Reset();
+  const int cycle = VekJournal::Cycle();
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  VekJournal::End();
+  std::filesystem::rename(folder.File("journal_f_" + std::to_string(cycle) + ".dat"),
+                          folder.File("journal_f_" + std::to_string(cycle + 1) + ".dat"));
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  ASSERT_EQ(VekJournal::Get(kJournalFrame)->Mode(), kJournalPlayback);
+  Play(1u << 0);
+  NetTurns().clientTurnNumber = 10;
+  HostAt(4);
+  NetTurns().hostRecv[4] = NetTurns().hostRecv[5] = 1u;
+  ASSERT_TRUE(NetGame::IsTurnReady());
+  NetPredict::CheckPosition(3, 7.0f);  // not the watched player
+  NetPredict::CheckPosition(0, 1.5f);
+  NetPredict::CheckVelocity(0, 2.5f);
+  NetPredict::CheckValue(0, 9.0f, 0.0001f);  // a third value
+  EXPECT_EQ(NetPredict::GetCheckTurn(0), 4u);
+  EXPECT_EQ(NetPredict::GetCheckValue(0, 0), 1.5f);
+  EXPECT_EQ(NetPredict::GetCheckValue(0, 1), 2.5f);
+  NetGame::FinishTurn();
+  VekJournal::Reset();  // the replay is over
+  ASSERT_TRUE(NetGame::IsTurnReady());
+  EXPECT_EQ(NetPredict::GetCheckTurn(1), 5u);
+  NetPredict::CheckPosition(0, 3.0f);
+  EXPECT_EQ(NetPredict::GetCheckValue(1, 0), 0.0f);
+  NetGame::FinishTurn();
+  VekStateFolder::Set(nullptr);
+}
+
 // The AI and the rules draw some choices from the global generator, which every machine also
 // steps for its own frames and pictures: within host turns that generator is the turns' own,
 // started alike on every machine at the first turn and stepped only by turns, and each turn
@@ -353,7 +395,11 @@ TEST_F(NetGameTurns, AMovePacketCarriesTheSendersViewAndSettings) {
   ASSERT_TRUE(NetGame::ReadMovePacket(p.Bytes(), 3));
   EXPECT_TRUE(Tracker::GetTracker(3)->GetFirstPersonWish());
   EXPECT_TRUE(NetGame::IsCockpitCam(3));
-  EXPECT_EQ(NetGame::GetControllerSensitivity(3), 9.0f);
+  // Setting 9 as the player's scale: 2^((9 - 5) / 5).
+  EXPECT_FLOAT_EQ(NetGame::GetControllerSensitivity(3), std::exp2(0.8f));
+  p.sensitivity = 5;
+  NetGame::ReadMovePacket(p.Bytes(), 3);
+  EXPECT_FLOAT_EQ(NetGame::GetControllerSensitivity(3), 1.0f);
   p.firstPerson = false;
   NetGame::ReadMovePacket(p.Bytes(), 3);
   EXPECT_FALSE(Tracker::GetTracker(3)->GetFirstPersonWish());
@@ -467,7 +513,8 @@ TEST_F(NetGameTurns, TheSendWindowGrowsToTwoAndShrinksOnALostUpdate) {
   netTime = 11.0f;
   EXPECT_TRUE(NetGame::IsSendWindowOpen(3));
   EXPECT_EQ(p.mSendWindow, 1);
-  EXPECT_EQ(p.mUpdatesSent, 2);
+  // The update writer counts what is sent (not run here); the one given up is taken off.
+  EXPECT_EQ(p.mUpdatesSent, -1);
   // The deviation never falls below half a turn.
   for (int i = 0; i < 50; ++i) {
     HostAt(200 + uint32_t(i));
@@ -638,6 +685,7 @@ TEST_F(NetGameTurns, ReadyToPlayQuitAndMouseModeEdges) {
 
   EXPECT_FALSE(NetGame::IsMouseMode(-1));
   NetGame::GetJoystick(1)->SetMouseMode(true);
+  NetGame::GetJoystick(3)->SetMouseMode(false);  // a pad's record
   EXPECT_FALSE(NetGame::IsMouseMode(3));  // networked: slot 3's own record
   netEnabled = false;
   EXPECT_TRUE(NetGame::IsMouseMode(3));  // outside a session: record 3 AND 1

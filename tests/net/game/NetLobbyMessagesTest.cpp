@@ -11,6 +11,7 @@
 #include "net/game/NetLobby.h"
 #include "net/game/NetLobbyMessages.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetDrag.h"
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
 #include "support/LogCapture.h"
@@ -130,6 +131,40 @@ TEST_F(LobbyMessages, ShellUpdateCarriesOneKeyPerLocalPlayer) {
     want.Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(9, 32).N(20, 10);
     EXPECT_EQ(g.Bytes(), want.Bytes());
   }
+}
+
+// The host's network drag reaches a joining client whose own drag is off, whatever its command
+// line said: the client plays under the host's latency, bandwidth and loss.
+TEST_F(LobbyMessages, AShellUpdateSwitchesTheHostsDragOnAtTheClient) {
+  netIsHost = true;
+  netIsDedicated = true;
+  NetCommP::GetLocalIndex(0) = -1;
+  NetCommP::Connect(2, NetMakeAddr(0x7F000001u, 5000));
+  NetGameP::SetPlayerName(2, "bob");
+  NetSetupP::ClientAddr(2) = NetAddr(0x7F000001u, 5000, 0);
+  ShellState state;
+  state.players[2].key = 0xAAAA0001u;
+  NetDrag::SetSettings(true, 2000, 150, 5);
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteShellUpdate(g, 2, ShellUpdate{}, state);
+  g.EndWrite();
+  const std::vector<uint8_t> bytes = g.Bytes();
+
+  NetDrag::SetSettings(false, 3000, 0, 0);
+  netIsHost = false;
+  netIsDedicated = false;
+  ShellUpdate update;
+  ShellMove move;
+  ASSERT_TRUE(netlobby::ReadShellUpdateBytes(bytes, update, move));
+  int latency = 0, bandwidth = 0, loss = 0;
+  EXPECT_TRUE(NetDrag::GetSettings(latency, bandwidth, loss));
+  EXPECT_EQ(latency, 150);
+  EXPECT_EQ(bandwidth, 2000);
+  EXPECT_EQ(loss, 5);
+  NetDrag::SetSettings(false, 3000, 0, 0);
+  NetCommP::GetLocalIndex(0) = -1;
+  NetCommP::GetLocalIndex(1) = -1;
 }
 
 // The Launch's three host-role forms for player 4: served by the primary host, itself a host

@@ -18,6 +18,7 @@
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "sound/GameChat.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
 #include "support/NetSession.h"
@@ -151,6 +152,34 @@ int ReplyReason(const std::vector<Got>& got) {
     if (g.kind == kPktJoinReply && !g.payload.empty()) return g.payload[0] & 15;
   }
   return -1;
+}
+
+// A hosting lobby gives this machine's voice participants their slots and teams at once (the
+// host's slot 0 on team 1, a split-screen guest's slot 1 on team 2), whatever an earlier mission
+// left in them; a cancelled lobby lets go of them, so they speak for no old slot in the next.
+TEST_F(LobbyFixture, AHostingLobbyBindsItsVoicesAndACancelReleasesThem) {
+  auto* host = new PlayerChat();
+  auto* guest = new PlayerChat();
+  host->SetID(7);  // the last mission's slots and teams
+  host->SetTeam(2, -1, false);
+  guest->SetID(9);
+  netIsHost = true;
+  netIsDedicated = false;
+  gNetLobbyHooks.numCameras = [] { return 2; };
+  mHost = NetLobby::HostGame();
+  EXPECT_EQ(host->GetID(), 0);
+  EXPECT_EQ(host->GetTeam(), 1);
+  EXPECT_EQ(guest->GetID(), 1);
+  EXPECT_EQ(guest->GetTeam(), 2);
+  mHost->Cancel();
+  delete mHost;
+  mHost = nullptr;
+  EXPECT_EQ(host->GetID(), -1);
+  EXPECT_EQ(guest->GetID(), -1);
+  GameChat::Destroy();
+  gNetLobbyHooks = {};
+  NetCommP::GetLocalIndex(0) = -1;
+  NetCommP::GetLocalIndex(1) = -1;
 }
 
 TEST_F(LobbyHost, AGuestTakesTheNextSlotAndAFullLobbyRefuses) {
@@ -766,6 +795,40 @@ TEST_F(LobbyFixture, AHostAnnouncesTheCampaignsEraAsItsGameType) {
     mHost = NetLobby::HostGame();
     EXPECT_STREQ(NetSetup::GetGameType(), c.type);
   }
+}
+
+// A hosting lobby takes the first private address the host-name lookup lists as its own
+// private address, wherever it stands in the list; with none listed it has no private address.
+TEST_F(LobbyFixture, AHostTakesTheFirstPrivateAddressTheLookupLists) {
+  NetSocket::Settings& settings = NetSocket::GetSettings();
+  const uint32_t saved = settings.ownAddr;
+  settings.ownAddr = 0;
+  struct Case {
+    std::vector<uint32_t> listed;
+    uint32_t privateIp;  // 0: none
+  };
+  static std::vector<uint32_t> listed;
+  NetSocket::sLookUpHook = [](uint32_t* out, int max) {
+    int n = 0;
+    for (uint32_t ip : listed) {
+      if (n < max) out[n++] = ip;
+    }
+    return n;
+  };
+  netIsHost = true;
+  for (const Case& c : {Case{{0x08080404u, 0xC0A80107u, 0x0A000005u}, 0xC0A80107u},
+                        Case{{0x0A000005u, 0xC0A80107u}, 0x0A000005u},
+                        Case{{0x08080404u, 0x01020304u}, 0u}}) {
+    SCOPED_TRACE(c.privateIp);
+    listed = c.listed;
+    delete mHost;
+    mHost = NetLobby::HostGame();
+    const NetAddr& own = NetSetupP::GetMyAddr();
+    EXPECT_EQ(own.hasPrivate, c.privateIp != 0);
+    if (c.privateIp != 0) EXPECT_EQ(own.privateIp, c.privateIp);
+  }
+  NetSocket::sLookUpHook = nullptr;
+  settings.ownAddr = saved;
 }
 
 // A host on the internet with the matchmaking service answers connect requests with their

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,6 +103,37 @@ TEST_F(NetReplicaFeed, MovesFromTheReportedTurnToTheNewestArrived) {
   EXPECT_EQ(NetTurns().hostRecv[11 % 32], 0b01u);
 }
 
+// Two changes of play within the replica's lag: player 1 leaves at turn 8, player 2 joins at turn
+// 9, both after the turn the replica reported. The feed carries both, each with its turn, and the
+// leaver's moves up to his leave: the replica plays turn 8 without him and turn 9 with player 2,
+// as the primary did, whatever feed message it missed before.
+TEST_F(NetReplicaFeed, TwoChangesWithinTheReplicasLagAreBothFedWithTheirTurns) {
+  netCurMaxPlayers = 3;
+  NetTurns().hostTurnNumber = NetTurns().turnHighBits = 8;
+  NetTurns().clientTurnNumber = 20;
+  for (uint32_t t = 8; t <= 12; ++t) {
+    for (int p = 0; p < 3; ++p) NetHostTurn(t).moves[p] = Move(0.05f * float(t) * float(p + 1));
+    NetTurns().hostRecv[t % 32] = 0b111;
+  }
+  NetGameP::ReportHostTurn(1, 8);
+  for (const uint64_t next : {uint64_t{0b001}, uint64_t{0b101}}) {
+    hostNextPlayingMask = next;
+    ASSERT_TRUE(NetGame::IsTurnReady());
+    NetGame::FinishTurn();
+  }
+  ASSERT_EQ(hostPlayingMask, 0b101u);
+  const std::vector<uint8_t> bytes = Message();
+
+  AsReplica(8);
+  NetPktGroup r(bytes);
+  r.BeginRead();
+  ASSERT_TRUE(NetGame::ReadReplicaMessage(r));
+  EXPECT_EQ(netCurMaxPlayers, 3);
+  EXPECT_NEAR(NetHostTurn(8).moves[1].axes[0], 0.8f, 0.02f);  // the leaver's last move
+  EXPECT_EQ(netgame::FedPlayingMask(8, 0b011), 0b001u);
+  EXPECT_EQ(netgame::FedPlayingMask(9, 0b001), 0b101u);
+}
+
 // A list of 40 moves is refused without reading past the data.
 TEST_F(NetReplicaFeed, AMoveListOfFortyIsRefused) {
   NetGameP::GetHostIndex() = 1;
@@ -189,7 +221,7 @@ TEST_F(NetReplicaFeed, EveryRequestIsDoneBeforeItsTurnInThePrimarysOrder) {
   EXPECT_FALSE(netgame::FedBefore(12));
   NetTurns().hostTurnNumber = 11;
   netgame::PutFedRequests();
-  EXPECT_EQ(NetGame::GetControllerSensitivity(0), 3.0f);
+  EXPECT_FLOAT_EQ(NetGame::GetControllerSensitivity(0), std::exp2(-0.4f));  // setting 3
   EXPECT_EQ(zero.mSpawnPending, 0);
   EXPECT_EQ(zero.mSpawnFed.shown, 0);
   NetTurns().hostTurnNumber = 12;
@@ -553,7 +585,7 @@ TEST_F(NetReplicaWorld, ASuicideASpawnCancelAndAViewChangeReachTheReplicaInTheir
   };
   const uint32_t died = changedAt([](const Seen& s) { return !s.unitAlive; });
   const uint32_t cancelled = changedAt([](const Seen& s) { return !s.readyToSpawn; });
-  const uint32_t viewed = changedAt([](const Seen& s) { return s.sensitivity == 2.0f; });
+  const uint32_t viewed = changedAt([](const Seen& s) { return s.sensitivity == ConvertControllerScaleToRawScale(2); });
   ASSERT_GT(died, 0u);
   ASSERT_LT(died, cancelled);
   ASSERT_LT(cancelled, viewed);

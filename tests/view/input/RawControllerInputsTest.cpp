@@ -210,6 +210,15 @@ TEST_F(InputRaw, BindingPassEdgeCases) {
            for (float raw : f.raw) EXPECT_EQ(raw, 0.0f);
          }
        }},
+      {"a keyboard-only player's move is the mouse's from the first frame: no pad input ever "
+       "moved, so the pad's turn ramp, aim help and look clamp never apply to him",
+       nullptr,
+       {{.keys = {kD}}, {.keys = {kD}}, {}},
+       [](const auto& o) {
+         for (const FrameOut& f : o) EXPECT_EQ(f.move.word & 3u, kInputSourceMouse);
+         EXPECT_TRUE(o[0].move.IsMouseMode());
+         EXPECT_GT(o[0].move.axes[0], 0.0f);
+       }},
       {"mouse up looks up; invert turns it; flip pitch turns it back",
        nullptr,
        {{.dy = -50}, {.dy = -50, .invert = true}, {.dy = -50, .invert = true, .flip = true}},

@@ -77,6 +77,15 @@ uint32_t PlayingMaskTurn();
 uint64_t PlayingMaskBefore();  // the mask before that change
 void FeedPlayingMask(uint32_t turn, uint64_t mask);
 uint64_t FedPlayingMask(uint32_t turn, uint64_t current);
+// The primary's changes before its newest one, from host turn `from` on, oldest first (the last
+// kMaskHistory kept): a replica lagging behind two changes takes both, each at its turn.
+struct PlayingMaskChange {
+  uint32_t turn;
+  uint64_t before;
+  uint64_t after;
+};
+inline constexpr int kMaskHistory = 32;
+int EarlierPlayingMaskChanges(uint32_t from, PlayingMaskChange* out, int max);
 
 // Every turn number 0, the rings empty, the clock at rest (a session's start).
 void ResetTurnEngine();
