@@ -333,7 +333,8 @@ void VuvRenderer::Init() {
   internalRewindPools();
   vuv::detail::ResetReservedLightingStates();
   d.staticLighting = d.dynamicLighting = GetZeroLightingState();
-  VuvAutoSettings::DoAutoDetection();
+  // With nothing drawn there is no device to measure.
+  if (!d.renderingOff) VuvAutoSettings::DoAutoDetection();
 }
 
 void VuvRenderer::Cleanup() {

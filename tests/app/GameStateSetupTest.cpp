@@ -330,6 +330,8 @@ TEST_F(AppGameStateSetup, AProfileNotInUseTakesTheDetectedRenderOptions) {
     profile.pc.renderOptions = own;
     PlayerProfile::SetCurProfile(0);  // a made-up record: its check sum does not matter here
     BXGLExtensions::InitFromStrings("4.5", "GL_ARB_fragment_program", "Mesa", "llvmpipe");
+    // What a windowed renderer's set-up detects; this one draws nothing and detects nothing.
+    VuvAutoSettings::DoAutoDetection();
     GameState::PreStateInit(false);
     const RenderOptionsT expected = c.takesDetected ? VuvAutoSettings::GetRenderOptions() : own;
     const RenderOptionsT& got = profile.pc.renderOptions;
@@ -346,6 +348,25 @@ TEST_F(AppGameStateSetup, AProfileNotInUseTakesTheDetectedRenderOptions) {
     profile = PlayerProfile::tProfile{};
   }
   VuvRenderer::pcSetRenderOptions(before);
+}
+
+// With rendering off the renderer's set-up runs no quality detection: the detected options,
+// resolution and processor clock stay as they were.
+TEST_F(AppGameStateSetup, ARendererThatDrawsNothingDetectsNothing) {
+  const RenderOptionsT saved = VuvAutoSettings::_RenderSettings;
+  const int savedSpeed = VuvAutoSettings::_ProcessorSpeed;
+  RenderOptionsT marked{};
+  for (uint32_t& v : marked.values) v = 77;
+  VuvAutoSettings::_RenderSettings = marked;
+  VuvAutoSettings::_ProcessorSpeed = -3;
+  BXGLExtensions::InitFromStrings("4.5", "GL_ARB_fragment_program", "Mesa", "llvmpipe");
+  GameState::PreStateInit(false);
+  EXPECT_EQ(VuvAutoSettings::GetProcessorSpeed(), -3);
+  EXPECT_EQ(VuvAutoSettings::GetRenderOptions().values[5], 77u);
+  GameState::PostStateCleanup(false);
+  BXGLExtensions::Reset();
+  VuvAutoSettings::_RenderSettings = saved;
+  VuvAutoSettings::_ProcessorSpeed = savedSpeed;
 }
 
 TEST_F(AppGameStateSetup, RootClassesComeOncePerEntry) {
