@@ -237,6 +237,7 @@ const HookEntry kEntries[] = {
     {"FirstPersonHooks::readDataFile", [] { return FirstPersonHooks::readDataFile != nullptr; }, kAtStart},
     {"FirstPersonHooks::renderWeapon", [] { return FirstPersonHooks::renderWeapon != nullptr; }, kAtStart},
     {"FirstPersonHooks::startTransition", [] { return FirstPersonHooks::startTransition != nullptr; }, kAtStart},
+    {"FirstPersonHooks::viewLeftUnit", [] { return FirstPersonHooks::viewLeftUnit != nullptr; }, kAtStart},
     {"FogCloudEffect::sCloudObserver", [] { return FogCloudEffect::sCloudObserver != nullptr; }, kObserver},
     {"FrameUpdate.cpp::gChat", [] { return FrameUpdate::HasChatHook(); }, kAtStart},
     {"FrameUpdate.cpp::gNet", [] { return FrameUpdate::HasNetHook(); }, kAtStart},
