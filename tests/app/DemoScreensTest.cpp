@@ -939,3 +939,49 @@ TEST_F(AppDemoScreensDrawn, TheCountdownLineAndCountsDrawCrispStrokesAndAShadowB
 }
 
 }  // namespace
+
+namespace {
+
+// The spawn screen's weapon lines at the size it gives them (a scale of 0.58 in this window of
+// 600 rows): each letter of "Rifle" drawn alone in the first slot's line keeps a stroke, the
+// one-pixel stems of "i" and "l" among them (rounded edge by edge, their quads had no width and
+// the letters vanished: "R f e").
+TEST_F(AppDemoScreensDrawn, EachLetterOfTheSpawnScreensWeaponLinesKeepsAStroke) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_TRUE(FramesUntil([spawn] { return spawn->IsShown(); }, 30));
+  VuvTextElement* line = spawn->GetSlotInfo(0);
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(line->mVisible);
+  EXPECT_EQ(line->GetText().substr(0, 5), u"Rifle");
+  EXPECT_GT(line->mScaleX, 0.5f);
+  EXPECT_LT(line->mScaleX, 0.75f);
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  for (const char* letter : {"R", "i", "f", "l", "e"}) {
+    SCOPED_TRACE(letter);
+    line->SetText(letter);
+    line->mVisible = false;
+    const Picture without = frame();
+    line->mVisible = true;
+    line->SetText(letter);
+    const Picture with = frame();
+    int stroke = 0;
+    for (int y = 0; y < with.height; ++y) {
+      for (int x = 0; x < with.width; ++x) {
+        const uint8_t* a = with.At(x, y);
+        const uint8_t* b = without.At(x, y);
+        stroke += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+      }
+    }
+    EXPECT_GE(stroke, 4) << "pixels of the letter drawn";
+  }
+}
+
+}  // namespace
