@@ -985,3 +985,63 @@ TEST_F(AppDemoScreensDrawn, EachLetterOfTheSpawnScreensWeaponLinesKeepsAStroke) 
 }
 
 }  // namespace
+
+namespace {
+
+// The statistics screen's lists stand on an even ground: where their rows are drawn, the frame
+// drawn without the rows' text shows one dark colour, not the world behind the screen (the
+// posts' light beams ran across the small text, and the sky and the field under it).
+TEST_F(AppDemoScreensDrawn, TheStatisticsListsStandOnAnEvenGround) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
+  Frames(3);
+  TeamManager::GetTeam(2)->SetReinforcementCount(0);
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_teamstats") == 0; }, 300)) << Screen();
+  Frames(2);
+  std::vector<VuvInterfaceElement*> texts;
+  for (const char* list : {"LeftList", "RightList"}) {
+    texts.push_back(VuvInterfaceElement::Find((std::string("ifs_teamstats.") + list + ".Title").c_str()));
+    for (int i = 1; i <= 8; ++i) {
+      texts.push_back(VuvInterfaceElement::Find((std::string("ifs_teamstats.") + list + ".Row" + std::to_string(i)).c_str()));
+    }
+  }
+  for (VuvInterfaceElement* text : texts) ASSERT_NE(text, nullptr);
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  const Picture with = frame();
+  for (VuvInterfaceElement* text : texts) text->mVisible = false;
+  const Picture ground = frame();
+  for (VuvInterfaceElement* text : texts) text->mVisible = true;
+  // The box round the lists' text, each half of the screen on its own.
+  for (const bool left : {true, false}) {
+    SCOPED_TRACE(left ? "the first side's list" : "the second side's list");
+    int x0 = with.width, y0 = with.height, x1 = -1, y1 = -1;
+    const int from = left ? 0 : with.width / 2, to = left ? with.width / 2 : with.width;
+    for (int y = 0; y < with.height * 2 / 3; ++y) {
+      for (int x = from; x < to; ++x) {
+        const uint8_t* a = with.At(x, y);
+        const uint8_t* b = ground.At(x, y);
+        if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 60) continue;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    }
+    ASSERT_GT(x1 - x0, 100) << "the list's text";
+    ASSERT_GT(y1 - y0, 50) << "the list's text";
+    int low = 255 * 3, high = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const uint8_t* p = ground.At(x, y);
+        low = std::min(low, p[0] + p[1] + p[2]);
+        high = std::max(high, p[0] + p[1] + p[2]);
+      }
+    }
+    EXPECT_LT(high - low, 60) << "the ground under the text, from " << low << " to " << high << " (of 765)";
+    EXPECT_LT(high, 150) << "a dark ground for the light text";
+  }
+}
+
+}  // namespace
