@@ -33,6 +33,7 @@
 #include "platform/PlatformWindow.h"
 #include "port/BXMouse.h"
 #include "port/BXWindow.h"
+#include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
@@ -1042,6 +1043,45 @@ TEST_F(AppDemoScreensDrawn, TheStatisticsListsStandOnAnEvenGround) {
     EXPECT_LT(high - low, 60) << "the ground under the text, from " << low << " to " << high << " (of 765)";
     EXPECT_LT(high, 150) << "a dark ground for the light text";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The drawn pointer over the spawn screen, which puts it at the screen's middle over its text:
+// an arrow that changes a part of its 32 pixels square only, and leaves the rest of what lies
+// under it (the text of a box, a button's label) as it was drawn; a white square hid it all.
+TEST_F(AppDemoScreensDrawn, ThePointerLeavesMostOfWhatLiesUnderItsSquare) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_TRUE(FramesUntil([spawn] { return spawn->IsShown(); }, 30));
+  Frames(2);
+  ASSERT_TRUE(SKRenderer::IsCursorEnabled());
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  const Picture with = frame();
+  const int cx = int(SKRenderer::GetCursorX()), cy = int(SKRenderer::GetCursorY());
+  SKRenderer::EnableCursor(false);
+  const Picture without = frame();
+  SKRenderer::EnableCursor(true);
+  ASSERT_TRUE(cx >= 0 && cy >= 0 && cx + 32 <= with.width && cy + 32 <= with.height) << cx << ", " << cy;
+  int covered = 0;
+  for (int y = cy; y < cy + 32; ++y) {
+    for (int x = cx; x < cx + 32; ++x) {
+      const uint8_t* a = with.At(x, y);
+      const uint8_t* b = without.At(x, y);
+      covered += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
+    }
+  }
+  EXPECT_GT(covered, 100) << "the pointer is drawn";
+  EXPECT_LT(covered, 32 * 32 * 3 / 10) << "pixels of its square that the pointer hides";
 }
 
 }  // namespace
