@@ -943,6 +943,87 @@ TEST_F(AppDemoScreensDrawn, TheCountdownLineAndCountsDrawCrispStrokesAndAShadowB
 
 namespace {
 
+// The free camera opened from the pause menu over the spawn screen shows the world alone, as it
+// does once the player has spawned: the drawn frame is the one drawn with every interface group
+// hidden but the camera's key line at the bottom (neither the screen's turning soldier nor its
+// map box stays in front of the view), and Backspace, which runs the match under the camera,
+// does not bring the spawn screen back over it. Esc gives the spawn screen back.
+TEST_F(AppDemoScreensDrawn, TheFreeCameraFromTheSpawnScreenShowsTheWorldAlone) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  SKInputManager::Reset();
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  MakeInputDevices(true);
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_pc_SpawnSelect") == 0; }, 30)) << Screen();
+  Frames(2);
+  ASSERT_TRUE(spawn->IsShown());
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  ASSERT_STREQ(Screen(), "ifs_pausemenu");
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
+  ASSERT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_STREQ(Screen(), "ifs_freecamera");
+  Frames(2);
+
+  // The frame as drawn against the same frame drawn without the interface's groups (the
+  // match stands: the world does not move between the two).
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  const Picture drawnFrame = frame();
+  std::vector<std::pair<VuvInterfaceElement*, bool>> groups;
+  std::vector<const VuvInterfaceScreen*> screens = {&VuvInterfaceScreen::s_screenFull};
+  for (uint32_t v = 0; v < VuvInterfaceScreen::kMaxViews; ++v) {
+    if (const VuvInterfaceScreen* view = VuvInterfaceScreen::ForView(v)) screens.push_back(view);
+  }
+  for (const VuvInterfaceScreen* screen : screens) {
+    for (VuvInterfaceElement* group : screen->GetGroups()) {
+      groups.emplace_back(group, group->mVisible);
+      group->mVisible = false;
+    }
+  }
+  const Picture world = frame();
+  for (auto& [group, visible] : groups) group->mVisible = visible;
+  // Above the key line at the bottom, hardly a pixel differs (the pointer's own square at most).
+  int differing = 0;
+  const int rows = drawnFrame.height * 85 / 100;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < drawnFrame.width; ++x) {
+      const uint8_t* a = drawnFrame.At(x, y);
+      const uint8_t* b = world.At(x, y);
+      differing += std::abs(a[0] - b[0]) > 24 || std::abs(a[1] - b[1]) > 24 || std::abs(a[2] - b[2]) > 24;
+    }
+  }
+  EXPECT_LT(differing, 400) << "pixels over the world, of " << drawnFrame.width * rows;
+
+  // Backspace runs the match under the camera: the camera's screen stays, the spawn screen's
+  // groups stay hidden.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyBackspace));
+  Frames(10);
+  EXPECT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_STREQ(Screen(), "ifs_freecamera");
+  EXPECT_FALSE(spawn->GetPreviewGroup().mVisible);
+  EXPECT_FALSE(spawn->GetCentreGroup().mVisible);
+  EXPECT_FALSE(MapDisplay::Instance(0)->GetGroup().mVisible);
+
+  // Esc leaves the camera: the spawn screen is back, with its soldier and its map.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  Frames(2);
+  EXPECT_FALSE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_STREQ(Screen(), "ifs_pc_SpawnSelect");
+  EXPECT_TRUE(spawn->IsShown());
+  EXPECT_TRUE(spawn->GetPreviewGroup().mVisible);
+  EXPECT_TRUE(spawn->GetSoldierPreview().mVisible);
+  EXPECT_TRUE(MapDisplay::Instance(0)->GetGroup().mVisible);
+}
+
+}  // namespace
+
+namespace {
+
 // The spawn screen's weapon lines at the size it gives them (a scale of 0.58 in this window of
 // 600 rows): each letter of "Rifle" drawn alone in the first slot's line keeps a stroke, the
 // one-pixel stems of "i" and "l" among them (rounded edge by edge, their quads had no width and
