@@ -1046,6 +1046,11 @@ TEST_F(AppDemoScreensDrawn, EachLetterOfTheSpawnScreensWeaponLinesKeepsAStroke) 
     GameState::Update();
     return ReadBackBuffer();
   };
+  // The turning soldier left out: the frames differ by the letter alone, counted inside the
+  // slot's window.
+  spawn->GetPreviewGroup().mVisible = false;
+  const VuvInterfaceElement* window = spawn->GetSlotWindow(0);
+  ASSERT_TRUE(window && window->mHotSpot);
   for (const char* letter : {"R", "i", "f", "l", "e"}) {
     SCOPED_TRACE(letter);
     line->SetText(letter);
@@ -1059,6 +1064,7 @@ TEST_F(AppDemoScreensDrawn, EachLetterOfTheSpawnScreensWeaponLinesKeepsAStroke) 
       for (int x = 0; x < with.width; ++x) {
         const uint8_t* a = with.At(x, y);
         const uint8_t* b = without.At(x, y);
+        if (!window->mHotSpot->IsPointInside(float(x), float(y))) continue;
         stroke += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
       }
     }
