@@ -245,6 +245,12 @@ local kShowSeconds = 8
 local kStatRows = 8  -- soldiers listed per side on a page
 
 ScriptCB_AddIFScreen("ifs_teamstats")
+-- The lists and the lines under them stand on a dark panel: the posts' light beams and the sky
+-- would otherwise run through their small text. The plain view stays round it.
+ScriptCB_AddIFContainer("ifs_teamstats.backdrop")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.45)
+ScriptCB_EndIFObj()
+AddImage("ifs_teamstats.backdrop.dim", "ig_dim", 0, 0, 740, 400)
 local statRows = {}
 for _, list in ipairs({ "LeftList", "RightList" }) do
   ScriptCB_AddIFContainer("ifs_teamstats." .. list)

@@ -191,7 +191,10 @@ local function ShowSessions()
   local contents = mpsessionlist_listbox_contents
   for i = 1, kListLines do
     local entry = contents[i]
-    if entry then
+    if i == 1 and not entry then
+      -- No answer yet: the first line says that the list is being looked for.
+      SetLine(listLines, i, "shell.mp.searching")
+    elseif entry then
       SetLine(listLines, i, nil, ScriptCB_usprintf("shell.mp.session", ScriptCB_tounicode(entry.namestr),
                                                    ScriptCB_tounicode(tostring(entry.numplayers)),
                                                    ScriptCB_tounicode(tostring(entry.pingint))))
@@ -206,6 +209,7 @@ end
 -- session's rules and players.
 function ifs_mp_sessionlist:ClearListbox()
   for i = 1, kListLines do SetLine(listLines, i) end
+  SetLine(listLines, 1, "shell.mp.searching")
 end
 
 function ifs_mp_sessionlist:RepaintListbox()

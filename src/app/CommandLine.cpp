@@ -427,3 +427,55 @@ void ParseProgramArguments(int argc, const char* const* argv) {
   const std::string line = JoinCommandLine(argc, argv);
   ParseCommandLine("", line.c_str());
 }
+
+bool AsksForHelp(int argc, const char* const* argv) {
+  if (!argv) return false;
+  for (int i = 1; i < argc && argv[i]; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "/?") == 0 ||
+        std::strcmp(arg, "/help") == 0 || (i == 1 && std::strcmp(arg, "help") == 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* HelpText() {
+  return "Usage: korvalen [options]\n"
+         "Without options the game opens its window on the shell's start screen.\n"
+         "\n"
+         "Options:\n"
+         "  /win                    a window rather than the full screen\n"
+         "  /norender, /nosound     no window and GL context; no sound device\n"
+         "  /fixedrate N            advance the game by 1/N s a frame (N from 1 to 1000)\n"
+         "  /lang N                 the interface language (the demo passes /lang 100)\n"
+         "  /logfinalscore          append each match's result to \"finalscore.log\"\n"
+         "  /verbose                show every notice on standard error, not only in the log,\n"
+         "                          with the folders the run uses and each mission it starts\n"
+         "  /profile                log the frame rate and show the frame's timers\n"
+         "  /record, /playback      record a run, play it back\n"
+         "  /notvalues              write fresh value checks on a playback\n"
+         "  /skill N, /team N       the default difficulty (1 to 3) and side\n"
+         "  /difficulty N           a session's difficulty\n"
+         "  /noai                   missions without bots\n"
+         "  /ai, /ainotext          draw the AI's debugging lines (without their text)\n"
+         "  /nomovies               no movies\n"
+         "  /nostartupmusic         no start-up music\n"
+         "  /autonet MODE           an automatic network session (with /lan, /gamename NAME,\n"
+         "                          /playercount N, /playerlimit N, /password TEXT, /randomize)\n"
+         "  /throttle KBITS         override the measured upstream\n"
+         "  /netplayers N           override the players the upstream feeds\n"
+         "  /bots N, /sideselect, /heroes, /noaim, /noteamdamage, /nonames, /tps N, /noframelock\n"
+         "                          a hosted session's bots, side choice, heroes, aim help,\n"
+         "                          friendly fire, name tags, turns a second and frame lock\n"
+         "  /latency MS, /loss PERCENT, /bandwidth N, /nodrag\n"
+         "                          a simulated slow link on this machine's packets\n"
+         "  /audiomaxchannels N, /audiomixbuffer N, /audionoenhance\n"
+         "                          the sound engine's voices, mix buffer and centre speaker\n"
+         "  /connect ADDRESS:PORT, /name, /email, /ppass\n"
+         "                          the online service's stub\n"
+         "  --help, -h, help        this list\n"
+         "\n"
+         "Environment: KORVALEN_DATA names another data folder; KORVALEN_SEED_TIME=N fixes the\n"
+         "random seed of each mission.\n";
+}

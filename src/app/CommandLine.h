@@ -67,3 +67,9 @@ void ParseProgramArguments(int argc, const char* const* argv);
 // Warns once for each option of the last parse that is unknown (an argument beginning with
 // "/" that no option names), naming it; returns how many were noted.
 int NoteUnknownOptions();
+
+// Whether the arguments ask for the program's help: "--help", "-h", "/?" or "/help" anywhere,
+// or "help" as the first argument.
+bool AsksForHelp(int argc, const char* const* argv);
+// The options, one line each, as "--help" prints them on standard output.
+const char* HelpText();

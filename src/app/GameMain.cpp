@@ -1,5 +1,7 @@
 #include "app/GameMain.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -284,6 +286,12 @@ int bxGameMain(int argc, const char* const* argv) {
     VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestTrace);
   }
   NoteUnknownOptions();
+  {
+    char data[4096];
+    VEK_WARNING(VuvWarning::kVerbose, "data folder \"%s\"", getcwd(data, sizeof data) ? data : "(unknown)");
+    VEK_WARNING(VuvWarning::kVerbose, "state folder \"%s\", log file \"%s\"", haveStateFolder ? folder : "(none)",
+                haveStateFolder ? VuvWarning::GetLogFileName() : "(none)");
+  }
   GameStateSetup::ChooseLanguageWithData();
   PerformanceTimer::SetTimersEnabled(gCommandLine.PerformanceTimer._bEnabled);
   VuvRenderer::pcSetFrameReport(gCommandLine.PerformanceTimer._bEnabled);

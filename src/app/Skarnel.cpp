@@ -566,6 +566,7 @@ void Skarnel::Init() {
                           LuaHelper::LastError());
   }
   LuaHelper::CloseScript();
+  VEK_WARNING(VuvWarning::kVerbose, "mission \"%s\" set up by its script", mMissionScript);
   RequireUnitClasses();
   // The bird and fish shaders, for the types the script has just set.
   BirdParticleManager::PlatformInit();

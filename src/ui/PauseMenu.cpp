@@ -247,6 +247,7 @@ void PauseMenu::_SetFreeCamera(bool toggle) {
     PlayerController::sEnabled = true;
   }
   mFreeCameraOn = wanted;
+  if (SpawnDisplay* spawn = SpawnDisplay::Instance(mViewport)) spawn->FollowFreeCamera();
 }
 
 void PauseMenu::_SetStatsVisible() {

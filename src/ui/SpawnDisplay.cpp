@@ -439,12 +439,9 @@ void SpawnDisplay::UpdateObjectText(const EntityClass* unitClass, int slot) {
 }
 
 void SpawnDisplay::UpdateSpawnpointText(CommandPost* post) {
-  if (post == nullptr) {
-    // No post to spawn at: the window says why instead of naming a post that is gone.
-    if (mPostTitle) mPostTitle->SetText(LocalizeDB::FindKey(kNoPostTitleKey, false));
-    if (mPostText) mPostText->SetText(LocalizeDB::FindKey(kNoPostTextKey, false));
-    return;
-  }
+  // No post to spawn at: the window keeps what it said (the team display's line above says that
+  // his side holds none).
+  if (post == nullptr) return;
   if (mPostTitle) {
     static const uint16_t kNoName[] = {0};
     const uint16_t* name = post->GetName();
@@ -567,6 +564,7 @@ void SpawnDisplay::Hide(Character* character) {
     }
   }
   mMode = kSelect;
+  mReadyHold = 0.0f;
   if (!wasShown || !HasLocalPlayer()) return;
   if (UIHooks::popScreen && UIHooks::CurrentScreen(mViewport)[0] != '\0') UIHooks::popScreen(mViewport);
   PlaySound(kCloseSound);
@@ -610,6 +608,24 @@ void SpawnDisplay::ChangeMode() {
 }
 
 // ---- the frame ----
+
+bool SpawnDisplay::FollowFreeCamera() {
+  // The free camera, opened from the pause menu over this screen, shows the world alone: the
+  // screen's own groups and its map stay hidden, and it puts no screen of its own over the
+  // camera's (a frame of the match running under it, Backspace, would), until the camera ends.
+  if (HasLocalPlayer() && PauseMenu::Instance(mViewport).IsFreeCameraOn()) {
+    mUnderFreeCamera = true;
+    mPreviewGroup.mVisible = false;
+    mCentreGroup.mVisible = false;
+    if (MapDisplay* map = Map(); map && mShown) map->GetGroup().mVisible = false;
+    return true;
+  }
+  if (mUnderFreeCamera) {
+    mUnderFreeCamera = false;
+    if (mShown) Show(mBound);
+  }
+  return false;
+}
 
 float SpawnDisplay::CountdownSeconds(int characterWave, int characterPosition, int wave,
                                      int position, float toNextPosition, float toNextWave,
@@ -659,7 +675,9 @@ void SpawnDisplay::UpdateTimer() {
     }
     return;
   }
-  t = WaitSeconds(mBound);
+  // Offline a ready player spawns at once (no wave gate): what he waits for is the screen's
+  // own hold.
+  t = NetworkGame() ? WaitSeconds(mBound) : mReadyHold;
   mCountdownTurn = NetGame::GetTurnNumber();
   mCountdownSeconds = t;
   if (!HasLocalPlayer()) return;
@@ -696,11 +714,9 @@ void SpawnDisplay::StepSlot(int step) {
 }
 
 void SpawnDisplay::PressOk() {
-  if (Offered(mSelectedPost, mSelectedTeam) == nullptr) {
-    // Nowhere to spawn: the screen stays, its post window saying why.
-    UpdateSpawnpointText(nullptr);
-    return;
-  }
+  // Nowhere to spawn: the screen stays (the team display's line says that his side holds no
+  // post).
+  if (Offered(mSelectedPost, mSelectedTeam) == nullptr) return;
   mMode = kReady;
   const SpawnManager* spawns = SpawnManager::Instance();
   Show(spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(mViewport)) : nullptr);
@@ -800,12 +816,15 @@ bool SpawnDisplay::Update(float dt) {
   const SpawnManager* spawns = SpawnManager::Instance();
   Character* player = spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(mViewport)) : nullptr;
   if (player == nullptr || UIHooks::IsGameOver()) {
-    Hide(player);
+    // Without the player's character the screen stays as it is: it closes at the match's end
+    // or where the view has no local player.
+    if (UIHooks::IsGameOver() || !HasLocalPlayer()) Hide(player);
   } else if (player->GetUnit() != nullptr || player->GetRespawnTimer() > 0.0f) {
     if (mShown) Hide(player);
   } else if (!mShown) {
     Show(player);
   }
+  if (FollowFreeCamera()) return true;
   if (!mShown || dt == 0.0f) return true;
 
   // The post may have gone: take the one the rules offer now.
@@ -821,6 +840,7 @@ bool SpawnDisplay::Update(float dt) {
   if (mMode == kSelect) {
     if (mSpawnRequested) {
       mSpawnRequested = false;
+      mReadyHold = 0.0f;
       if (NetworkGame()) {
         if (sNetCancelSpawn) sNetCancelSpawn(mViewport);
       } else if (mBound) {
@@ -835,7 +855,14 @@ bool SpawnDisplay::Update(float dt) {
       CommandPost* post = Offered(mSelectedPost, mSelectedTeam);
       if (NetworkGame() && sNetSelectSpawn) sNetSelectSpawn(mViewport, mSelectedTeam, mSelectedSlot, post);
       mBound->SelectSpawn(mSelectedTeam, mSelectedSlot, post);
-      if (!NetworkGame()) mBound->SetReady(true);
+      if (!NetworkGame()) mReadyHold = kOfflineReadySeconds;
+    }
+    if (mReadyHold > 0.0f) {
+      mReadyHold -= dt;
+      if (mReadyHold <= 0.0f) {
+        mReadyHold = 0.0f;
+        if (mBound) mBound->SetReady(true);
+      }
     }
     const GUIInputs& gui = *SKInputManager::GetPlayerGuiInputs(mViewport);
     if (gui.processed[GUIInputs::kBack] >= GUIInputs::kPressed) {

@@ -36,9 +36,10 @@ class SpawnDisplay : public HudDisplay {
   static constexpr uint32_t kGameBus = 0x985C8F54;
   static constexpr uint32_t kObjectivesTitleKey = 0xAD8B4E8B;
   static constexpr uint32_t kNoVehiclesKey = 0xF9028BE4;
-  // The post window's title and text while the chosen side holds no post to spawn at.
-  static constexpr const char* kNoPostTitleKey = "game.spawn.nopost";
-  static constexpr const char* kNoPostTextKey = "game.spawn.nopost.wait";
+  // Offline the rules spawn a ready player at once, without waiting for a wave: the screen
+  // holds his ready flag back this long, counting it down, so that the ready screen's "Back"
+  // (and Esc) can be used before he spawns.
+  static constexpr float kOfflineReadySeconds = 3.0f;
   static constexpr uint32_t kSelectSound = 0x7A1089D1;
   static constexpr uint32_t kCloseSound = 0xAF57B9D5;
   static constexpr uint32_t kSoundEffects[kSlots] = {0x80BD2D68, 0x29F3F228, kSelectSound,
@@ -104,6 +105,11 @@ class SpawnDisplay : public HudDisplay {
   void SetSelectedSlot(int slot) { mSelectedSlot = slot; }
   CommandPost* GetSelectedPost() const { return mSelectedPost; }
   bool IsSpawnRequested() const { return mSpawnRequested; }
+  float GetReadyHold() const { return mReadyHold; }
+  // Hides the screen while the pause menu's free camera flies and shows it again after; true
+  // while it flies. The pause menu calls it as the camera starts and ends (the match may stand,
+  // and this task then not run), the screen's frame every time.
+  bool FollowFreeCamera();
   float GetSideFlipAngle() const { return mSideFlipAngle; }
   int GetShownCountdown() const { return mShownCountdown; }
   float GetCountdownSeconds() const { return mCountdownSeconds; }
@@ -194,6 +200,8 @@ class SpawnDisplay : public HudDisplay {
   float mCountdownSeconds = 0.0f;
   GameSound mSounds[kSlots];
   bool mSpawnRequested = false;
+  float mReadyHold = 0.0f;
+  bool mUnderFreeCamera = false;  // hidden while the pause menu's free camera flies  // offline: seconds until the ready flag is set
   int mSelectedTeam = 0;
   CommandPost* mSelectedPost = nullptr;
   int mSelectedSlot = 0;

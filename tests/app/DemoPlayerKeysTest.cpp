@@ -30,6 +30,7 @@
 #include "rules/Team.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/SquadCommandGroup.h"
+#include "ui/TeamDisplay.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "ui/elements/VuvTextElement.h"
@@ -148,8 +149,12 @@ TEST_F(AppDemoPlayerKeys, TheSpawnScreenAnswersTheKeyboard) {
     EXPECT_EQ(spawn->GetSoldierPreview().GetClass(), side->GetClass(c.slot));
   }
 
-  // The other side takes every post of his: Return does not spawn him, and the post window
-  // says why.
+  // The other side takes every post of his: Return does not spawn him; the post window keeps
+  // what it said and the line at the top says why.
+  ASSERT_NE(spawn->GetPostTitle(), nullptr);
+  ASSERT_NE(spawn->GetPostText(), nullptr);
+  const std::u16string title = spawn->GetPostTitle()->GetText();
+  const std::u16string text = spawn->GetPostText()->GetText();
   CommandPostManager& posts = *CommandPostManager::sInstance;
   for (const char* name : {kHomePost, "middle_post", "dru_post"}) {
     GameObject* carrier = posts.FindPost(name)->GetCarrier();
@@ -161,17 +166,39 @@ TEST_F(AppDemoPlayerKeys, TheSpawnScreenAnswersTheKeyboard) {
   Frames(5);
   EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kSelect);
   EXPECT_EQ(me->GetUnit(), nullptr);
-  ASSERT_NE(spawn->GetPostTitle(), nullptr);
-  ASSERT_NE(spawn->GetPostText(), nullptr);
-  EXPECT_EQ(spawn->GetPostTitle()->GetText(), u"No post to spawn at");
-  EXPECT_EQ(Narrow(spawn->GetPostText()->GetText()), "Your side holds no command post. Wait until it takes one.");
+  EXPECT_EQ(spawn->GetPostTitle()->GetText(), title);
+  EXPECT_EQ(spawn->GetPostText()->GetText(), text);
+  TeamDisplay* strip = TeamDisplay::Instance(0);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(FramesUntil([strip] { return strip->mMessage.mVisible; }, 60));
+  EXPECT_EQ(strip->mMessage.GetText(), u"Your side holds no post");
+
+  // His character missing from the rules for a moment (not made yet) leaves the screen open,
+  // in the mode it held: it closes only at the match's end or where the view has no player.
+  me->SetPlayerIndex(-1);
+  Frames(3);
+  EXPECT_TRUE(spawn->IsShown());
+  EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kSelect);
+  me->SetPlayerIndex(0);
 
   // His side takes its home post back: Return spawns him there as a medic.
   GameObject* home = posts.FindPost(kHomePost)->GetCarrier();
   home->SetTeam(1);
   home->SetPerceivedTeam(1);
   Frames(2);
-  EXPECT_NE(spawn->GetPostTitle()->GetText(), u"No post to spawn at");
+  ASSERT_NO_FATAL_FAILURE(Tap(kKeyReturn));
+  EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kReady);
+  // The countdown lasts long enough for its line's Esc: a second on he still waits, and Esc
+  // takes him back to the choice, unspawned; Return again, and he spawns.
+  Frames(30);
+  EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kReady);
+  EXPECT_EQ(me->GetUnit(), nullptr);
+  EXPECT_EQ(spawn->GetCountdownText().GetText(), u"2");
+  ASSERT_NO_FATAL_FAILURE(Tap(kKeyEscape));
+  EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kSelect);
+  Frames(60);
+  EXPECT_EQ(me->GetUnit(), nullptr);
+  EXPECT_FALSE(me->IsReady());
   ASSERT_NO_FATAL_FAILURE(Tap(kKeyReturn));
   EXPECT_EQ(spawn->GetMode(), SpawnDisplay::kReady);
   ASSERT_TRUE(FramesUntil([me] { return me->GetUnit() != nullptr; }, 20 * 60));

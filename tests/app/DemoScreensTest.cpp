@@ -33,6 +33,7 @@
 #include "platform/PlatformWindow.h"
 #include "port/BXMouse.h"
 #include "port/BXWindow.h"
+#include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
@@ -936,6 +937,238 @@ TEST_F(AppDemoScreensDrawn, TheCountdownLineAndCountsDrawCrispStrokesAndAShadowB
     EXPECT_GT(shadowSpots, 8);
     EXPECT_GE(shaded * 10, shadowSpots * 9) << "of " << shadowSpots << " shadow pixels";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The free camera opened from the pause menu over the spawn screen shows the world alone, as it
+// does once the player has spawned: the drawn frame is the one drawn with every interface group
+// hidden but the camera's key line at the bottom (neither the screen's turning soldier nor its
+// map box stays in front of the view), and Backspace, which runs the match under the camera,
+// does not bring the spawn screen back over it. Esc gives the spawn screen back.
+TEST_F(AppDemoScreensDrawn, TheFreeCameraFromTheSpawnScreenShowsTheWorldAlone) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  SKInputManager::Reset();
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  MakeInputDevices(true);
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_pc_SpawnSelect") == 0; }, 30)) << Screen();
+  Frames(2);
+  ASSERT_TRUE(spawn->IsShown());
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  ASSERT_STREQ(Screen(), "ifs_pausemenu");
+  ASSERT_NO_FATAL_FAILURE(ClickOn("ifs_pausemenu.freecam.back"));
+  ASSERT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_STREQ(Screen(), "ifs_freecamera");
+  Frames(2);
+
+  // The frame as drawn against the same frame drawn without the interface's groups (the
+  // match stands: the world does not move between the two).
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  const Picture drawnFrame = frame();
+  std::vector<std::pair<VuvInterfaceElement*, bool>> groups;
+  std::vector<const VuvInterfaceScreen*> screens = {&VuvInterfaceScreen::s_screenFull};
+  for (uint32_t v = 0; v < VuvInterfaceScreen::kMaxViews; ++v) {
+    if (const VuvInterfaceScreen* view = VuvInterfaceScreen::ForView(v)) screens.push_back(view);
+  }
+  for (const VuvInterfaceScreen* screen : screens) {
+    for (VuvInterfaceElement* group : screen->GetGroups()) {
+      groups.emplace_back(group, group->mVisible);
+      group->mVisible = false;
+    }
+  }
+  const Picture world = frame();
+  for (auto& [group, visible] : groups) group->mVisible = visible;
+  // Above the key line at the bottom, hardly a pixel differs (the pointer's own square at most).
+  int differing = 0;
+  const int rows = drawnFrame.height * 85 / 100;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < drawnFrame.width; ++x) {
+      const uint8_t* a = drawnFrame.At(x, y);
+      const uint8_t* b = world.At(x, y);
+      differing += std::abs(a[0] - b[0]) > 24 || std::abs(a[1] - b[1]) > 24 || std::abs(a[2] - b[2]) > 24;
+    }
+  }
+  EXPECT_LT(differing, 400) << "pixels over the world, of " << drawnFrame.width * rows;
+
+  // Backspace runs the match under the camera: the camera's screen stays, the spawn screen's
+  // groups stay hidden.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyBackspace));
+  Frames(10);
+  EXPECT_TRUE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_STREQ(Screen(), "ifs_freecamera");
+  EXPECT_FALSE(spawn->GetPreviewGroup().mVisible);
+  EXPECT_FALSE(spawn->GetCentreGroup().mVisible);
+  EXPECT_FALSE(MapDisplay::Instance(0)->GetGroup().mVisible);
+
+  // Esc leaves the camera: the spawn screen is back, with its soldier and its map.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  Frames(2);
+  EXPECT_FALSE(PauseMenu::Instance(0).IsFreeCameraOn());
+  EXPECT_STREQ(Screen(), "ifs_pc_SpawnSelect");
+  EXPECT_TRUE(spawn->IsShown());
+  EXPECT_TRUE(spawn->GetPreviewGroup().mVisible);
+  EXPECT_TRUE(spawn->GetSoldierPreview().mVisible);
+  EXPECT_TRUE(MapDisplay::Instance(0)->GetGroup().mVisible);
+}
+
+}  // namespace
+
+namespace {
+
+// The spawn screen's weapon lines at the size it gives them (a scale of 0.58 in this window of
+// 600 rows): each letter of "Rifle" drawn alone in the first slot's line keeps a stroke, the
+// one-pixel stems of "i" and "l" among them (rounded edge by edge, their quads had no width and
+// the letters vanished: "R f e").
+TEST_F(AppDemoScreensDrawn, EachLetterOfTheSpawnScreensWeaponLinesKeepsAStroke) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_TRUE(FramesUntil([spawn] { return spawn->IsShown(); }, 30));
+  VuvTextElement* line = spawn->GetSlotInfo(0);
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(line->mVisible);
+  EXPECT_EQ(line->GetText().substr(0, 5), u"Rifle");
+  EXPECT_GT(line->mScaleX, 0.5f);
+  EXPECT_LT(line->mScaleX, 0.75f);
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  // The turning soldier left out: the frames differ by the letter alone, counted inside the
+  // slot's window.
+  spawn->GetPreviewGroup().mVisible = false;
+  const VuvInterfaceElement* window = spawn->GetSlotWindow(0);
+  ASSERT_TRUE(window && window->mHotSpot);
+  for (const char* letter : {"R", "i", "f", "l", "e"}) {
+    SCOPED_TRACE(letter);
+    line->SetText(letter);
+    line->mVisible = false;
+    const Picture without = frame();
+    line->mVisible = true;
+    line->SetText(letter);
+    const Picture with = frame();
+    int stroke = 0;
+    for (int y = 0; y < with.height; ++y) {
+      for (int x = 0; x < with.width; ++x) {
+        const uint8_t* a = with.At(x, y);
+        const uint8_t* b = without.At(x, y);
+        if (!window->mHotSpot->IsPointInside(float(x), float(y))) continue;
+        stroke += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+      }
+    }
+    EXPECT_GE(stroke, 4) << "pixels of the letter drawn";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics screen's lists stand on an even ground: where their rows are drawn, the frame
+// drawn without the rows' text shows one dark colour, not the world behind the screen (the
+// posts' light beams ran across the small text, and the sky and the field under it).
+TEST_F(AppDemoScreensDrawn, TheStatisticsListsStandOnAnEvenGround) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
+  Frames(3);
+  TeamManager::GetTeam(2)->SetReinforcementCount(0);
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_teamstats") == 0; }, 300)) << Screen();
+  Frames(2);
+  std::vector<VuvInterfaceElement*> texts;
+  for (const char* list : {"LeftList", "RightList"}) {
+    texts.push_back(VuvInterfaceElement::Find((std::string("ifs_teamstats.") + list + ".Title").c_str()));
+    for (int i = 1; i <= 8; ++i) {
+      texts.push_back(VuvInterfaceElement::Find((std::string("ifs_teamstats.") + list + ".Row" + std::to_string(i)).c_str()));
+    }
+  }
+  for (VuvInterfaceElement* text : texts) ASSERT_NE(text, nullptr);
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  const Picture with = frame();
+  for (VuvInterfaceElement* text : texts) text->mVisible = false;
+  const Picture ground = frame();
+  for (VuvInterfaceElement* text : texts) text->mVisible = true;
+  // The box round the lists' text, each half of the screen on its own.
+  for (const bool left : {true, false}) {
+    SCOPED_TRACE(left ? "the first side's list" : "the second side's list");
+    int x0 = with.width, y0 = with.height, x1 = -1, y1 = -1;
+    const int from = left ? 0 : with.width / 2, to = left ? with.width / 2 : with.width;
+    for (int y = 0; y < with.height * 2 / 3; ++y) {
+      for (int x = from; x < to; ++x) {
+        const uint8_t* a = with.At(x, y);
+        const uint8_t* b = ground.At(x, y);
+        if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 60) continue;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    }
+    ASSERT_GT(x1 - x0, 100) << "the list's text";
+    ASSERT_GT(y1 - y0, 50) << "the list's text";
+    int low = 255 * 3, high = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const uint8_t* p = ground.At(x, y);
+        low = std::min(low, p[0] + p[1] + p[2]);
+        high = std::max(high, p[0] + p[1] + p[2]);
+      }
+    }
+    EXPECT_LT(high - low, 60) << "the ground under the text, from " << low << " to " << high << " (of 765)";
+    EXPECT_LT(high, 150) << "a dark ground for the light text";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The drawn pointer over the spawn screen, which puts it at the screen's middle over its text:
+// an arrow that changes a part of its 32 pixels square only, and leaves the rest of what lies
+// under it (the text of a box, a button's label) as it was drawn; a white square hid it all.
+TEST_F(AppDemoScreensDrawn, ThePointerLeavesMostOfWhatLiesUnderItsSquare) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
+  SpawnDisplay* spawn = SpawnDisplay::Instance(0);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_TRUE(FramesUntil([spawn] { return spawn->IsShown(); }, 30));
+  Frames(2);
+  ASSERT_TRUE(SKRenderer::IsCursorEnabled());
+  const auto frame = [&] {
+    clock.Advance(33333);
+    GameState::Update();
+    return ReadBackBuffer();
+  };
+  const Picture with = frame();
+  const int cx = int(SKRenderer::GetCursorX()), cy = int(SKRenderer::GetCursorY());
+  SKRenderer::EnableCursor(false);
+  const Picture without = frame();
+  SKRenderer::EnableCursor(true);
+  ASSERT_TRUE(cx >= 0 && cy >= 0 && cx + 32 <= with.width && cy + 32 <= with.height) << cx << ", " << cy;
+  int covered = 0;
+  for (int y = cy; y < cy + 32; ++y) {
+    for (int x = cx; x < cx + 32; ++x) {
+      const uint8_t* a = with.At(x, y);
+      const uint8_t* b = without.At(x, y);
+      covered += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
+    }
+  }
+  EXPECT_GT(covered, 100) << "the pointer is drawn";
+  EXPECT_LT(covered, 32 * 32 * 3 / 10) << "pixels of its square that the pointer hides";
 }
 
 }  // namespace

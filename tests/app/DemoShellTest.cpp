@@ -541,3 +541,32 @@ TEST_F(AppDemoShell, ALoginFromAProfileFileGivesTheFirstPlayerItsControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Local Network" and its first choice, "Join", show the session list: while no host has
+// answered, its first line says that the local network is being searched, rather than an empty
+// list; Esc goes back.
+TEST_F(AppDemoShell, TheEmptySessionListSaysItIsSearching) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  GameState::SetState(GameState::kShellHash);
+  Frames(3);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  MakeInputDevices(true);
+  Frames(6);  // past the screen manager's first collections, which it ignores
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  ASSERT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_mp_main");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  ASSERT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_mp_sessionlist");
+  Frames(10);
+  EXPECT_EQ(Text("ifs_mp_sessionlist.body.line1"), u"Searching the local network for sessions...");
+  EXPECT_EQ(Text("ifs_mp_sessionlist.body.line2"), u"");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  EXPECT_STREQ(GuiManager::Get(0).GetCurrentScreenName(), "ifs_start");
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
 #include "sound/GameSound.h"
+#include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 #include "ui/SpawnDisplay.h"
 #include "view/CameraHooks.h"
@@ -250,6 +253,53 @@ TEST(AppGameMainProgram, TheProgramFileNeedsNoMovieOrWindowLibraryAtItsStart) {
     }
   }
   EXPECT_TRUE(libc);  // the reader did find the list
+}
+
+// The program run headless on the demo's data with a command line: its status, its standard
+// output and its standard error. A run that does not end by itself quits after a few frames.
+struct LineRun {
+  int status = -1;
+  std::string out, err;
+};
+LineRun RunWithLine(const TempFolder& work, const std::string& line) {
+  const std::string command = "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+                              " XDG_DATA_HOME=" + work.File("data") +
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=5"
+                              " timeout " KORVALEN_RUN_GUARD " " KORVALEN_PROGRAM " " + line + " >" +
+                              work.File("out") + " 2>" + work.File("err");
+  LineRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream out(work.File("out")), err(work.File("err"));
+  run.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  return run;
+}
+
+// "--help", "-h" and "help" print the options on standard output and end the program with
+// status 0 before it opens anything; "/verbose" says on standard error what the run uses (its
+// data and state folders, its log file), which a run without it leaves to the log.
+TEST(AppGameMainProgram, HelpListsTheOptionsAndVerboseSaysTheFolders) {
+  for (const char* line : {"--help", "-h", "help", "/norender --help"}) {
+    SCOPED_TRACE(line);
+    TempFolder work;
+    const LineRun run = RunWithLine(work, line);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Usage: korvalen [options]"), std::string::npos) << run.out;
+    for (const char* option : {"/norender", "/win", "/fixedrate N", "/verbose", "/record", "/autonet MODE"}) {
+      EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_FALSE(std::filesystem::exists(work.File("state"))) << "the help run wrote nothing";
+  }
+  TempFolder quiet, verbose;
+  const LineRun plain = RunWithLine(quiet, "/norender /nosound /fixedrate 30");
+  const LineRun told = RunWithLine(verbose, "/norender /nosound /fixedrate 30 /verbose");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(told.status, 0);
+  EXPECT_EQ(plain.err.find("data folder"), std::string::npos) << plain.err;
+  EXPECT_NE(told.err.find("data folder \"" KORVALEN_DEMO_DATA), std::string::npos) << told.err;
+  EXPECT_NE(told.err.find("state folder \"" + verbose.File("state")), std::string::npos) << told.err;
+  EXPECT_NE(told.err.find("log file"), std::string::npos) << told.err;
 }
 
 }  // namespace

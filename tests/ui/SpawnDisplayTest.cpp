@@ -283,10 +283,18 @@ TEST_F(SpawnDisplayTest, OkSendsTheChoiceOnceAndBackWithdrawsIt) {
   EXPECT_EQ(screen.GetMode(), SpawnDisplay::kReady);
   Frame();
   EXPECT_TRUE(screen.IsSpawnRequested());
-  EXPECT_TRUE(Player().IsReady());
   EXPECT_EQ(Player().GetSpawnPost(), own);
   EXPECT_EQ(gCurrent, "ifs_readyselect1");
   EXPECT_TRUE(screen.GetCountdownText().mVisible);
+  // Offline the rules spawn a ready player at once: the screen holds the flag back for its own
+  // countdown of 3 s, shown as it runs, so that "Back" can be used first.
+  EXPECT_FALSE(Player().IsReady());
+  EXPECT_EQ(screen.GetCountdownText().GetText(), u"3");
+  for (int i = 0; i < 30; ++i) Frame();  // 1.5 s more
+  EXPECT_FALSE(Player().IsReady());
+  EXPECT_EQ(screen.GetCountdownText().GetText(), u"2");
+  for (int i = 0; i < 30 && !Player().IsReady(); ++i) Frame();
+  EXPECT_TRUE(Player().IsReady());
 
   // Sent once: a later frame does not set the flag again.
   Player().SetReady(false);
@@ -327,14 +335,16 @@ TEST_F(SpawnDisplayTest, TheCountdownIsNotRewrittenWhileItsNumberStays) {
   EXPECT_EQ(screen.GetShownCountdown(), shown);
   EXPECT_EQ(screen.GetCountdownText().GetText(), u"x");
 
-  // The host's network update works out a waiting player's countdown as the screen does, and
-  // the screen's own countdown and text stay as they are.
+  // The host's network update works out a waiting player's countdown from the spawn waves, and
+  // the screen's own countdown (offline, its hold before the ready flag) and text stay as they
+  // are.
   const float own = screen.GetCountdownSeconds();
+  EXPECT_EQ(own, screen.GetReadyHold());
   uint32_t turn = 1;
   float seconds = -1.0f;
   SpawnDisplay::NetCountdown(&Player(), turn, seconds);
   EXPECT_EQ(turn, NetGame::GetTurnNumber());
-  EXPECT_EQ(seconds, own);
+  EXPECT_EQ(seconds, SpawnDisplay::WaitSeconds(&Player()));
   SpawnDisplay::NetCountdown(nullptr, turn, seconds);
   EXPECT_EQ(seconds, 0.0f);
   EXPECT_EQ(screen.GetCountdownSeconds(), own);
@@ -591,7 +601,7 @@ TEST_F(SpawnDisplayTest, AScreenMissingHalfItsElementsOpens) {
   EXPECT_EQ(screen.GetSlotTitle(1), nullptr);
   EXPECT_EQ(screen.GetPostText(), nullptr);
   screen.SetMode(SpawnDisplay::kReady);
-  Frame();
+  for (int i = 0; i < 61; ++i) Frame();  // the offline hold of 3 s
   EXPECT_TRUE(Player().IsReady());
 }
 

@@ -352,6 +352,26 @@ uint8_t sHalfTexels[2][4] = {{0, 0, 0, 255}, {0, 0, 0, 255}};
 size_t sHalfSide = 4;
 bool sSpot = false;
 bool sRows = false;
+bool sArrow = false;
+
+// The pointer of an "arrow" texture, its tip at the top-left corner, in fractions of the side:
+// a head and a slanted tail, as a pointer is drawn, covering about a quarter of the square so
+// that the text under it stays readable round it.
+constexpr float kArrow[][2] = {{0.0f, 0.0f},     {0.0f, 0.72f},   {0.19f, 0.56f}, {0.33f, 0.88f},
+                               {0.44f, 0.83f},   {0.30f, 0.52f},  {0.53f, 0.52f}};
+
+// Whether the middle of texel (column, row) lies inside the pointer.
+bool InsideArrow(long column, long row, size_t side) {
+  if (column < 0 || row < 0 || column >= long(side) || row >= long(side)) return false;
+  const float x = (float(column) + 0.5f) / float(side), y = (float(row) + 0.5f) / float(side);
+  bool inside = false;
+  const size_t n = sizeof kArrow / sizeof kArrow[0];
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const float xi = kArrow[i][0], yi = kArrow[i][1], xj = kArrow[j][0], yj = kArrow[j][1];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
 // The words across the middle of each half of a "rows" texture: bitmaps of 5 x 7 texels per
 // letter (bit 4 of a row is its left column), one texel between letters, scaled up by whole
 // texels to fill about two thirds of the half's width.
@@ -402,10 +422,14 @@ bool ParseColour(const std::string& text, uint8_t (&texel)[4]) {
 // "NAME:SIZE:COLOUR[:COLOUR]": a texture of one colour, or of two halves side by side;
 // "NAME:SIZE:TOP:BOTTOM:rows": of two halves one above the other;
 // "NAME:SIZE:INNER:OUTER:spot": a round spot, of radius one texel short of half the side, of
-// the first colour over the second. False when the text does not have that form.
+// the first colour over the second;
+// "NAME:SIZE:FILL:EDGE:arrow": a pointer (its tip at the top-left) of the first colour edged one
+// texel wide in the second, on texels left fully transparent. False when the text does not
+// have that form.
 bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::string& size,
                     std::vector<std::string> colours) {
   sSpot = colours.size() == 3 && colours[2] == "spot";
+  sArrow = colours.size() == 3 && colours[2] == "arrow";
   sRows = (colours.size() == 3 || colours.size() == 4) && colours[2] == "rows";
   sRowWords[0].clear();
   sRowWords[1].clear();
@@ -416,10 +440,10 @@ bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::str
     sRowWords[1] = colours[3].substr(slash + 1);
     colours.pop_back();
   }
-  if (sSpot || sRows) colours.pop_back();
+  if (sSpot || sRows || sArrow) colours.pop_back();
   int side = 0;
   if (!ParseCount(size, 4, 1024, &side) || (side & (side - 1)) != 0 || colours.empty() || colours.size() > 2 ||
-      ((sSpot || sRows) && colours.size() != 2) || !ParseColour(colours[0], sHalfTexels[0]) ||
+      ((sSpot || sRows || sArrow) && colours.size() != 2) || !ParseColour(colours[0], sHalfTexels[0]) ||
       !ParseColour(colours.back(), sHalfTexels[1]))
     return false;
   sHalfSide = size_t(side);
@@ -436,6 +460,13 @@ bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::str
             return uint8_t(at % 4 == 3 ? 255 : 0);
           }
           return sHalfTexels[half][at % 4];
+        }
+        if (sArrow) {
+          const long c = long(column), r = long(row);
+          if (!InsideArrow(c, r, sHalfSide)) return uint8_t(0);
+          const bool edge = !InsideArrow(c - 1, r, sHalfSide) || !InsideArrow(c + 1, r, sHalfSide) ||
+                            !InsideArrow(c, r - 1, sHalfSide) || !InsideArrow(c, r + 1, sHalfSide);
+          return sHalfTexels[edge ? 1 : 0][at % 4];
         }
         if (!sSpot) return sHalfTexels[column >= sHalfSide / 2 ? 1 : 0][at % 4];
         const float half = 0.5f * float(sHalfSide);

@@ -168,10 +168,17 @@ bool VuvGlyphCacheElement::AddGlyph(const VuvFont::Glyph& g, int x, int y, float
   if (mPages.empty() || g.page >= mPages.size()) return false;
   if (gPool.numQuads >= kMaxStagedQuads) return false;
   StagedQuad& q = gPool.quads[gPool.numQuads++];
+  // The edges' places are rounded, and the size on its own: rounded edge by edge, a glyph one
+  // pixel wide (the stem of "i" or "l") got no width at all at scales from 0.5 to 0.75 and
+  // vanished from small text. A glyph with a size keeps one unit at least.
+  const auto size = [](int from, int to, float scale) {
+    const int n = int(float(to - from) * scale + 0.5f);
+    return n == 0 && to != from && scale != 0.0f ? 1 : n;
+  };
   q.x0 = float(x + int(float(g.left) * sx + 0.5f));
   q.y0 = float(y + int(float(g.top) * sy + 0.5f));
-  q.x1 = float(x + int(float(g.right) * sx + 0.5f));
-  q.y1 = float(y + int(float(g.bottom) * sy + 0.5f));
+  q.x1 = q.x0 + float(size(g.left, g.right, sx));
+  q.y1 = q.y0 + float(size(g.top, g.bottom, sy));
   q.u0 = g.uLeft;
   q.v0 = g.vTop;
   q.u1 = g.uRight;
