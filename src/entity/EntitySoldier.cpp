@@ -1141,12 +1141,11 @@ bool EntitySoldier::Update(float dt) {
       mState == SoldierState::RollRight || mState == SoldierState::RollLeft) {
     zoomed = false;
   } else {
+    // Mid-roll or thrown, the view button waits: the view switches with the zoom.
+    if (IsAlive() && GetPlayerIndex() >= 0) ToggleFirstPersonView();
     CheckForZoom(dt);
   }
-  if (IsAlive() && GetPlayerIndex() >= 0) {
-    ToggleFirstPersonView();
-    ShoutSquadOrder(*this);
-  }
+  if (IsAlive() && GetPlayerIndex() >= 0) ShoutSquadOrder(*this);
 
   const bool locked = mRecoverTime > 0.0f && mRecoverTime < 10.0f;
   // A continuous zoom takes the forward axis (and the soldier stands still while it zooms).

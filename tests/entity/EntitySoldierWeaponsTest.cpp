@@ -1000,6 +1000,8 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   s->RollLeft();
   EXPECT_TRUE(paths.IsPlaying());
   paths.Stop();
+  Press(s, kViewButton);  // mid-roll the view button does nothing
+  EXPECT_TRUE(s->IsFirstPersonView());
   Turns(s, 40, false, false);  // the roll ends
 
   Press(s, kViewButton);
