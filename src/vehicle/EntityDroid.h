@@ -97,6 +97,8 @@ class EntityDroid : public VehicleEntity<EntityDroidClass> {
   // --- Drawing and cameras ------------------------------------------------------------------
   void Render(uint8_t level, float alpha, uint32_t flags) override;
   bool RenderTrackable(unsigned int player) const override;
+  // The definition's view mode: 2 always first person, 1 never, other values the player's wish.
+  int GetFirstPersonMode() const override { return mDroidClass->mControllableClass.integer1; }
   void SetupCameraTrackMatrix(VekMatrix& camera, float dt) const override;
   void SetupCameraZoomFactor(float& zoom) const override;
   void SetupCameraFOV(float& fov) const override;

@@ -465,6 +465,36 @@ TEST_F(VehicleDroid, ViewControlSwitchesTheTrackersFirstPerson) {
   Tracker::Cleanup();
 }
 
+// The droid type's view mode overrides the player's wish: 2 keeps him in first person (and at the
+// first-person field of view) whatever he presses, 1 keeps him out of it.
+TEST_F(VehicleDroid, ItsTypesViewModeOverridesTheWish) {
+  type->SetProperty(ControllableClass::kFirstPersonFOV, "60");
+  type->SetProperty(ControllableClass::kThirdPersonFOV, "80");
+  const float firstFov = type->mControllableClass.firstPersonFOV;
+  const float thirdFov = type->mControllableClass.thirdPersonFOV;
+  ASSERT_NE(firstFov, thirdFov);
+  for (const char* mode : {"2", "1"}) {
+    SCOPED_TRACE(mode);
+    const bool inside = mode[0] == '2';
+    type->SetProperty(ControllableClass::kInteger1, mode);
+    Tracker::Cleanup();
+    EntityDroid* d = Place({0.0f, 0.0f, 0.0f}, gMatrixIdentity, 0);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->GetTracker(), nullptr);
+    for (int press = 0; press < 3; ++press) {
+      EXPECT_EQ(d->IsFirstPersonView(), inside) << press;
+      float fov = 0.0f;
+      d->SetupCameraFOV(fov);
+      EXPECT_EQ(fov, inside ? firstFov : thirdFov) << press;
+      d->GetButton(7).counter = 1;  // view
+      d->Update(kDroidTurn);
+    }
+    d->ReleaseController();
+    droids.clear();
+  }
+  Tracker::Cleanup();
+}
+
 // A bot's droid aims at its weapon's locked target while the weapon still holds it, even one
 // that has just died: at the target's distance along the look, not 512 ahead.
 TEST_F(VehicleDroid, ABotAimsAtTheTargetItsWeaponHolds) {
