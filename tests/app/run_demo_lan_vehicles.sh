@@ -21,7 +21,9 @@ data="$2"
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan-vehicles.XXXXXX")"
 # The walker and the hover stand far east of the posts, where the client's world holds them only
 # once the host's updates bring them near: the to steps head for their places meanwhile.
-tour="spawn:2,to:turret,enter,turn:10,fire:40,exit"
+# A keyboard player turns the turret at its full rate from the first turn (no pad ramp): three
+# turns turn the gun clearly; ten carried it round some 50 degrees, where it fired no round.
+tour="spawn:2,to:turret,enter,turn:3,fire:40,exit"
 # The hover before the walker: bots board a parked hover too, and the later he comes to it the
 # likelier one has driven it off. In the hover he turns first: ahead of it stands the walker.
 tour="$tour,to:hover@150/0,enter,turn:20,walk:40,exit"
