@@ -574,9 +574,12 @@ TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
   EXPECT_EQ(count(325, 288, 365, 312, red), 0);
   // "Quit" lower (at 0.8 of the height or of the safe zone), unselected at half alpha.
   EXPECT_GT(count(325, 465, 365, 481, red), 400);
-  // The mouse cursor, a light 32 x 32 square with its corner in the middle of the screen where
-  // the mouse starts, in front of the button and of the dark ground below it.
-  EXPECT_EQ(count(402, 318, 430, 330, bright), 28 * 12);
+  // The mouse pointer, an arrow in a 32 x 32 square with its tip in the middle of the screen
+  // where the mouse starts, in front of the button and of the dark ground below it: light along
+  // its left edge, the ground showing beside it, nothing right of its square.
+  EXPECT_GT(count(400, 300, 432, 332, bright), 100);
+  EXPECT_LT(count(400, 300, 432, 332, bright), 32 * 32 / 2);
+  EXPECT_GT(count(400, 300, 404, 320, bright), 30);
   EXPECT_EQ(count(436, 318, 470, 330, bright), 0);
   // The turning soldier stands on the left, his feet at 0.6 of the height (of the screen or of
   // its safe zone); the masked badge shows on the right at the same height.
