@@ -97,6 +97,22 @@ class AppMetagameSave : public ::testing::Test {
     Run("done = {}");
     return s;
   }
+  // Saves a new profile "Zed" through the login rows and returns its file (check word, then the
+  // profile's image).
+  std::vector<uint8_t> SaveZed(const std::string& path) {
+    Run(R"(
+      function ifs_saveop_SaveProfileDone(ok) done[#done + 1] = "save " .. tostring(ok) end
+      function ifs_saveop_LoadProfileDone(ok) done[#done + 1] = "load " .. tostring(ok) end)");
+    Run("assert(ScriptCB_AddProfile(" + Utf16Source("Zed") + ") == 1) ScriptCB_StartSaveProfile(1)");
+    EXPECT_EQ(Done(), "save 1");
+    return SaveTestFolder::Read(path);
+  }
+  // Writes a profile file whose image was edited by hand, its check word made to match.
+  static void WriteResigned(const std::string& path, std::vector<uint8_t>& file) {
+    const uint32_t check = CalcCRC(file.data() + 4, PlayerProfile::kRecordSize, 0);
+    for (int i = 0; i < 4; ++i) file[size_t(i)] = uint8_t(check >> (8 * i));
+    SaveTestFolder::Write(path, file);
+  }
   std::vector<uint8_t> Record() {
     const auto* p = static_cast<const uint8_t*>(MetagameCallbacks::GetCurrentMetagameData());
     return {p, p + MetagameCallbacks::GetCurrentMetagameSize()};
@@ -207,23 +223,13 @@ TEST_F(AppMetagameSave, ProfilesSavedLoadedAndDeletedThroughTheSaveManager) {
   EXPECT_STREQ(PlayerPrefs::GetRecord(0)->profileName, "");
 }
 
-// A profile file whose volumes read 255 and whose mouse sensitivities are not a number, infinite
-// and beyond the range (written by hand or damaged, its check word made to match) loads through
-// the login rows with the values the options screen's setters allow: volumes of 10, the
-// unscaled 5 for the sensitivity that is no number, the range's ends for the others; so do the
-// script's getters, and saving it back writes the clamped values.
 // A profile whose stored name is not its file's (a damaged or hand-edited file) loads as the
 // file's profile, and its next save goes back to that file, not to a second one under the
 // stored name.
 TEST_F(AppMetagameSave, AProfileIsSavedBackToTheFileItCameFrom) {
-  Run(R"(
-    function ifs_saveop_SaveProfileDone(ok) done[#done + 1] = "save " .. tostring(ok) end
-    function ifs_saveop_LoadProfileDone(ok) done[#done + 1] = "load " .. tostring(ok) end)");
   const std::string zed = Utf16Source("Zed");
-  Run("assert(ScriptCB_AddProfile(" + zed + ") == 1) ScriptCB_StartSaveProfile(1)");
-  ASSERT_EQ(Done(), "save 1");
   const std::string path = folder.Saves() + "Zed.profile";
-  std::vector<uint8_t> file = SaveTestFolder::Read(path);
+  std::vector<uint8_t> file = SaveZed(path);
   ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
   uint8_t* image = file.data() + 4;
   const char stored[] = "Qpz";  // the name's 16 units at offset 2
@@ -231,9 +237,7 @@ TEST_F(AppMetagameSave, AProfileIsSavedBackToTheFileItCameFrom) {
     image[2 + 2 * u] = uint8_t(stored[u]);
     image[3 + 2 * u] = 0;
   }
-  const uint32_t check = CalcCRC(image, PlayerProfile::kRecordSize, 0);
-  for (int i = 0; i < 4; ++i) file[size_t(i)] = uint8_t(check >> (8 * i));
-  SaveTestFolder::Write(path, file);
+  WriteResigned(path, file);
 
   PlayerProfile::ResetAllProfiles();
   Run("ScriptCB_StartLoadProfile(" + zed + ")");
@@ -248,24 +252,22 @@ TEST_F(AppMetagameSave, AProfileIsSavedBackToTheFileItCameFrom) {
   EXPECT_EQ(file[4 + 2], 'Z');
 }
 
+// A profile file whose volumes read 255 and whose mouse sensitivities are not a number, infinite
+// and beyond the range (written by hand or damaged, its check word made to match) loads through
+// the login rows with the values the options screen's setters allow: volumes of 10, the
+// unscaled 5 for the sensitivity that is no number, the range's ends for the others; so do the
+// script's getters, and saving it back writes the clamped values.
 TEST_F(AppMetagameSave, AProfileFilesVolumesAndSensitivitiesLoadInTheirRanges) {
-  Run(R"(
-    function ifs_saveop_SaveProfileDone(ok) done[#done + 1] = "save " .. tostring(ok) end
-    function ifs_saveop_LoadProfileDone(ok) done[#done + 1] = "load " .. tostring(ok) end)");
   const std::string zed = Utf16Source("Zed");
-  Run("assert(ScriptCB_AddProfile(" + zed + ") == 1) ScriptCB_StartSaveProfile(1)");
-  ASSERT_EQ(Done(), "save 1");
   const std::string path = folder.Saves() + "Zed.profile";
-  std::vector<uint8_t> file = SaveTestFolder::Read(path);
+  std::vector<uint8_t> file = SaveZed(path);
   ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
   uint8_t* image = file.data() + 4;
   // The image's volumes (offsets 620, 621, 622, 626) and mouse sensitivities (568: three floats).
   for (size_t at : {620, 621, 622, 626}) image[at] = 255;
   const float bad[3] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 25.0f};
   std::memcpy(image + 568, bad, sizeof bad);
-  const uint32_t check = CalcCRC(image, PlayerProfile::kRecordSize, 0);
-  for (int i = 0; i < 4; ++i) file[size_t(i)] = uint8_t(check >> (8 * i));
-  SaveTestFolder::Write(path, file);
+  WriteResigned(path, file);
 
   PlayerProfile::ResetAllProfiles();
   Run("ScriptCB_StartLoadProfile(" + zed + ")");
