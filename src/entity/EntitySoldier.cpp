@@ -24,7 +24,9 @@
 #include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectInterpolator.h"
+#include "view/CameraManager.h"
 #include "view/CameraTrackSetting.h"
+#include "view/ChaseCamera.h"
 #include "view/FirstPerson.h"
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimator.h"
@@ -415,6 +417,20 @@ bool EntitySoldier::JetJump() {
                       max != 0.0f ? GetCurHealth() / max : 0.0f);
   }
   return true;
+}
+
+void EntitySoldier::SetGrapplingHook(OrdnanceGrapplingHook* hook) {
+  if (hook != mGrapplingHook) {
+    CameraManager& cameras = CameraManager::Instance();
+    for (int view = 0; view < cameras.GetNumCameras(); ++view) {
+      const Trackable* shown = cameras.GetShownObject(view);
+      if (shown != nullptr && shown->GetGameObject() == this) {
+        cameras.GetChaseCamera(view).SetTimeSinceChange(0.0f);
+        break;
+      }
+    }
+  }
+  mGrapplingHook = hook;
 }
 
 bool EntitySoldier::HasHeadroom() const {

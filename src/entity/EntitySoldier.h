@@ -355,7 +355,8 @@ class EntitySoldier : public EntityGeometry,
   float GetRecoverTime() const { return mRecoverTime; }
   // The hook pulling the soldier (null: none); while one is registered it moves him instead
   // of gravity, and his weapon stays in hand even when he rides its cable's pose.
-  void SetGrapplingHook(OrdnanceGrapplingHook* hook) { mGrapplingHook = hook; }
+  // A hook taking hold of him or letting go: the view that shows him eases in again.
+  void SetGrapplingHook(OrdnanceGrapplingHook* hook);
   OrdnanceGrapplingHook* GetGrapplingHook() const { return mGrapplingHook; }
   float GetJetFuel() const { return mJetFuel; }
   void SetJetFuel(float fuel) { mJetFuel = fuel; }

@@ -18,6 +18,8 @@
 #include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "render/VuvCamera.h"
+#include "view/CameraManager.h"
+#include "view/ChaseCamera.h"
 #include "render/VuvRenderer.h"
 #include "support/TestGameObject.h"
 #include "tests/weapon/ScenePass.h"
@@ -246,6 +248,42 @@ TEST_F(Hooks, TheSoldierKnowsTheHookThatHoldsHim) {
   delete hook;
   EXPECT_EQ(soldier->GetGrapplingHook(), nullptr);
   EXPECT_FLOAT_EQ(soldier->GetRecoverTime(), -1.0f);
+}
+
+// The view that follows a soldier eases in again when a hook takes hold of him and when it
+// lets go; a view on another soldier is left alone.
+TEST_F(Hooks, TheViewOnTheHookedSoldierEasesInAsTheHookComesAndGoes) {
+  EntityDesc desc;
+  desc.playerIndex = -1;
+  decltype(soldier) bystander(static_cast<EntitySoldier*>(type->Build(desc)));
+  ASSERT_NE(bystander, nullptr);
+  struct Case {
+    const char* what;
+    bool onHooked;  // the view follows the soldier the hook holds
+  };
+  for (const Case& c : {Case{"view on the hooked soldier", true}, Case{"view on another", false}}) {
+    SCOPED_TRACE(c.what);
+    CameraManager::Create(1);
+    CameraManager& cameras = CameraManager::Instance();
+    EntitySoldier* shown = c.onHooked ? soldier.get() : bystander.get();
+    cameras.Chase(shown, 0);
+    ChaseCamera& chase = cameras.GetChaseCamera(0);
+    const float rest = c.onHooked ? 0.0f : 1.0f;
+    chase.SetTimeSinceChange(1.0f);
+    mTrigger = 2;
+    OrdnanceGrapplingHook* hook = Fire();
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(chase.GetTimeSinceChange(), rest);
+    chase.SetTimeSinceChange(1.0f);
+    ASSERT_TRUE(Turn(hook, 0.05f));  // the same hook holding on changes nothing
+    EXPECT_EQ(chase.GetTimeSinceChange(), 1.0f);
+    delete hook;
+    EXPECT_EQ(chase.GetTimeSinceChange(), rest);
+    cameras.ForgetTrackable(shown);
+    cameras.SetNumCameras(0);
+    CameraManager::Create(0);
+    mTrigger = 0;
+  }
 }
 
 TEST_F(Hooks, AMissOrTheEndOfRangeReelsBackToTheHand) {
