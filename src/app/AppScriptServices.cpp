@@ -22,6 +22,7 @@
 #include "core/VekUnicode.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
@@ -129,7 +130,7 @@ void HandleLoginError() {
     NetSetup::SetInNetGame(false);
     NetSetup::mNoticeNoCable = false;
   }
-  NetSetup::ClearLoginError();
+  NetMatch::CancelLogin();
   NetSetup::SetErrorMode(false);
 }
 

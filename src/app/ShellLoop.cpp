@@ -117,7 +117,7 @@ void ShellLoop::Services::UpdateMovie() {
 void ShellLoop::Services::Render() { SKRenderer::Render(); }
 void ShellLoop::Services::DrawTimers() { PerformanceTimer::DrawAndReset(); }
 void ShellLoop::Services::CancelOnline() {
-  NetSetup::CancelLogin();
+  NetMatch::CancelLogin();
   NetMatch::EndRegisterGame();
 }
 void ShellLoop::Services::DestroyShadowBlob() {}

@@ -412,6 +412,48 @@ TEST(AppScriptServices, ClosingALoginErrorsBoxEndsTheLoginErrorAlone) {
   Lua_Callbacks::SetServices({});
 }
 
+// In the shell with the cable out, the screens' frames count updates without a cable until the
+// login error says so; the player's close of its box starts that count again, so the box does
+// not come straight back on the next frame.
+TEST(AppScriptServices, ClosingTheCableErrorInTheShellStartsItsCountAgain) {
+  AppScriptServices::Install();
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  Lua_Callbacks::Init(L);
+  GameState::mCurrentStateHash = GameState::kShellHash;
+  const bool wasInShell = netInShell;
+  netInShell = true;
+  NetSetup::mNoticeNoCable = true;
+  NetSetup::ForceCableState(true, false);
+  NetMatch::CancelLogin();
+  const auto errorShown = [] {
+    const char* key = nullptr;
+    int level = 0;
+    return NetSetup::GetLoginError(key, level) && level == 8;
+  };
+  // Frames until the box is up, twice: the close must give the second as many as the first.
+  int frames[2] = {0, 0};
+  for (int& n : frames) {
+    while (!errorShown() && n < 20) {
+      ASSERT_EQ(LuaHelper::DoString(L, "ScriptCB_UpdateScreen()"), 0) << LuaHelper::LastError();
+      ++n;
+    }
+    EXPECT_TRUE(NetSetup::IsLoginErrorMode());
+    EXPECT_EQ(LuaHelper::DoString(L, "ScriptCB_CloseErrorBox(1)"), 0);
+    EXPECT_FALSE(errorShown());
+  }
+  EXPECT_GT(frames[0], 1);
+  EXPECT_EQ(frames[1], frames[0]);
+  NetSetup::ForceCableState(false, true);
+  NetSetup::mNoticeNoCable = false;
+  NetMatch::CancelLogin();
+  NetSetup::SetErrorMode(false);
+  netInShell = wasInShell;
+  lua_close(L);
+  GameState::Reset();
+  Lua_Callbacks::SetServices({});
+}
+
 }  // namespace
 
 // The network rows on the current profile through the program's services: the online options

@@ -843,11 +843,12 @@ void NetGame::SendToClients() {
 void NetGame::SendHost() {
   if (!netEnabled) return;
   NetComm::AdvanceTime(true);
+  // A vote that passes in this step is told to its nominee by the updates of this step.
+  if (IsHostLike()) UpdateBootVote();
   // Every host serves its own clients: the primary, a replica and a relay alike.
   if (IsPrimaryHost() || RunsRelayOrReplica()) SendToClients();
   SendToReplicas();
   SendToRelays();
-  if (IsHostLike()) UpdateBootVote();
   if (IsHostLike() && NetLobby::loadGame != nullptr) {
     NetLobby::loadGame->Update();
     if (NetLobby::loadGame->IsDone()) EndLoad();

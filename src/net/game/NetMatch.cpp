@@ -418,6 +418,11 @@ void NetMatch::SetNoCableError() {
 
 int NetMatch::GetNoCableCount() { return gNoCableCount; }
 
+void NetMatch::CancelLogin() {
+  NetSetup::ClearLoginError();
+  gNoCableCount = 0;
+}
+
 void NetMatch::EndJoinGame() {
   gMatchState = 0;
   if (gRegisterState == 0) NetSocket::CloseDirectSocket();

@@ -90,6 +90,8 @@ class NetMatch {
   // error of level 8 or more is pending, the login error says the cable is out.
   static void SetNoCableError();
   static int GetNoCableCount();
+  // The pending login error goes, and the cable watch counts its updates from the start again.
+  static void CancelLogin();
 
   static void Reset();
 };

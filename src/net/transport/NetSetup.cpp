@@ -205,7 +205,6 @@ const char* NetSetup::GetIPAddr() {
 }
 
 void NetSetup::StartLogin(bool, const char*, const char*, const char*, bool) {}
-void NetSetup::CancelLogin() { ClearLoginError(); }
 
 void NetSetup::SetCmdlineRequests(const char* connectAddr, uint32_t passHash, const char* name,
                                   const char* email, const char* ppass) {

@@ -73,7 +73,6 @@ class NetSetup {
   // nothing to do; elsewhere it never finishes with a result.
   static void StartLogin(bool flag, const char* name, const char* email, const char* password,
                          bool dedicated);
-  static void CancelLogin();
   // The command line's join and login requests ("/connect", "/name", "/email", "/ppass" and
   // their other forms): kept here for the shell's scripts, never logged. The address keeps 63
   // characters, the name 31, the e-mail 63, the password 31.

@@ -17,6 +17,7 @@
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetQOS.h"
@@ -205,7 +206,7 @@ int GetHighestError() {
 }
 
 void ClearError() {
-  if (Lua_Callbacks::HighestError >= 7) NetSetup::CancelLogin();
+  if (Lua_Callbacks::HighestError >= 7) NetMatch::CancelLogin();
   Lua_Callbacks::HighestError = 0;
 }
 
@@ -681,7 +682,7 @@ int Lua_Callbacks::ScriptCB_StartLogin(lua_State* L) {
 }
 
 int Lua_Callbacks::ScriptCB_CancelLogin(lua_State*) {
-  NetSetup::CancelLogin();
+  NetMatch::CancelLogin();
   VekValues::Check(0, 'V');
   return 0;
 }

@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/VekRandom.h"
+#include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetAddr.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
@@ -418,4 +421,70 @@ TEST_F(NetRequestsInPlay, ABootVoteDropsOnlyItsNomineeAndNeedsAMajorityOfTheOthe
     TearDown();
     SetUp();
   }
+}
+
+// The booted bit of an update the host wrote for slot d: the header's fields up to it.
+bool UpdateSaysBooted(const std::vector<uint8_t>& payload, int d) {
+  NetPktGroup g(payload);
+  g.BeginRead();
+  uint32_t turn = 0;
+  NetGame::ReadTurnLowBits(g, turn);
+  uint64_t playing = 0;
+  NetGame::ReadDestMask(g, playing);
+  if (g.ReadBits(1) == 1) {  // players who changed, with their names and addresses
+    uint64_t changed = 0;
+    NetGame::ReadDestMask(g, changed);
+    for (int p = 0; p < netCurMaxPlayers && p < NetComm::kMaxPlayers; ++p) {
+      if (!((changed >> p) & 1u)) continue;
+      g.ReadBits(1);
+      if (p == d) continue;
+      char name[64];
+      NetCodecs::ReadString(g, name, sizeof name);
+      uint8_t id[4];
+      g.ReadBytes(id, 4);
+      NetAddr addr;
+      ReadAddr(g, addr);
+    }
+  }
+  g.ReadBits(1);                          // comm problems
+  if (g.ReadBits(1) == 1) g.ReadBits(1);  // quit, own quit
+  const bool booted = g.ReadBits(1) == 1;
+  EXPECT_FALSE(g.Failed());
+  return booted;
+}
+
+// A vote that passes in a frame of the host is told to its nominee by the update that frame
+// sends him: the vote is counted before the updates are written.
+TEST_F(NetRequestsInPlay, ANomineeHearsOfThePassedVoteInTheSameFramesUpdate) {
+  constexpr int kNominee = 2;
+  StartHost({1, 2, 3, 4}, /*dedicated=*/false);
+  for (int slot = 0; slot <= 4; ++slot) NetGame::GetPlayer(slot)->mStartTeamOne = (0b01110 >> slot) & 1u;
+  // The host shares its sends out among the players, ties by the global generator: from a set
+  // state, the frames that send him an update are the same whatever ran before.
+  VekRandom::_Global.SetState(0x2545F491u);
+  int noticeFrame = -1;
+  int updatesSinceNotice = 0;
+  for (uint32_t frame = 0; frame < 20; ++frame) {
+    for (int slot = 1; slot <= 4; ++slot) {
+      netsession::MovePacket m;
+      m.newest = frame;
+      m.moves = {ProcessedInputs{}};
+      if (slot == 1 && frame == 5) m.bootNominee = kNominee;
+      if (slot == 3 && frame == 14) m.bootYes = true;  // a frame that sends him an update
+      SendFrom(slot, kPktMoves, m.Bytes());
+    }
+    HostFrame();
+    if (noticeFrame < 0 && NetGame::GetPlayer(kNominee)->mBootNotice != 0) noticeFrame = int(frame);
+    for (const auto& update : Received(kNominee, kPktUpdate)) {
+      const bool booted = UpdateSaysBooted(update, kNominee);
+      if (noticeFrame < 0) {
+        EXPECT_FALSE(booted) << frame;
+      } else {
+        EXPECT_TRUE(booted) << frame;
+        if (int(frame) == noticeFrame) ++updatesSinceNotice;
+      }
+    }
+  }
+  EXPECT_EQ(noticeFrame, 14);
+  EXPECT_EQ(updatesSinceNotice, 1);  // the frame of the vote sent him an update
 }
