@@ -546,7 +546,10 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
     bool collided = false;
     for (int k = 1; k <= steps && slot != nullptr; ++k) {
       object->SetPosition(object->mStepPosition + stepVector);
-      if (mTerrain != nullptr && mTerrain->CheckForCollision(object, &restrictor)) collided = true;
+      if (mTerrain != nullptr) {
+        const TerrainHooks::Probe probe;
+        if (mTerrain->CheckForCollision(object, &restrictor)) collided = true;
+      }
       for (int c = 0; c < query.count && slot != nullptr; ++c) {
         CollisionObject* candidate = query.candidates[c];
         if (candidate == nullptr || lastContactStep[c] == k) continue;

@@ -10,6 +10,7 @@
 #include "collision/TreeGrid.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "props/EntityTerrain.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
@@ -507,6 +508,77 @@ TEST_F(CollisionStep, OrdnanceIsTestedAfterTheStepInTheSameTurn) {
   EXPECT_EQ(watcher.checks, 1);
   EXPECT_TRUE(VectorNear(watcher.seen, VekVector3(3.0f, 0.0f, 0.0f), 1e-3f));
   EXPECT_TRUE(CollisionManager::RemoveOrdnance(&watcher));
+}
+
+// Level ground at a height the test sets, counting what the collision step asks of it.
+struct CountedGround {
+  static inline float height = 0.0f;
+  static inline int heights = 0;
+  static inline int normals = 0;
+  static void Install(float at) {
+    height = at;
+    heights = 0;
+    normals = 0;
+    TerrainHooks::isEnabled = [] { return true; };
+    TerrainHooks::holeHeight = [](float, float) {
+      ++heights;
+      return height;
+    };
+    TerrainHooks::normal = [](float, float) {
+      ++normals;
+      return gVectorUnitY;
+    };
+  }
+};
+
+// A terrain test asks the ground once for each point its bodies stand over, however many
+// bodies and passes ask for it; the next step asks again, and the pushes are those the ground
+// gives.
+TEST_F(CollisionStep, EachTerrainTestAsksTheGroundOncePerPoint) {
+  BeHost();
+  VuvTerrain::_bEnable = true;
+  EntityTerrain terrain;
+  struct Case {
+    const char* what;
+    VekVector3 second;  // where the second sphere sits on the object
+    float secondRadius;
+    int heights, normals;  // asked in the first step
+    float settled;         // the object's height after it
+  };
+  // The lower sphere (radius 0.3 at 0.3 up) stands 0.1 into the ground and is pushed out. An
+  // upright pair stands over one point; a pair side by side over two; a wider second sphere
+  // over the same point is pushed out in turn, and both contacts share the point's normal.
+  const Case cases[] = {
+      {"upright pair", {0.0f, 1.5f, 0.0f}, 0.3f, 1, 1, 0.0f},
+      {"side by side", {0.0f, 0.3f, 0.5f}, 0.3f, 2, 2, 0.0f},
+      {"wider over the same point", {0.0f, 0.4f, 0.0f}, 0.5f, 1, 1, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountedGround::Install(0.0f);
+    auto model = std::make_unique<CollisionModel>();
+    VekMatrix lower = gMatrixIdentity;
+    lower.SetTranslation(VekVector3(0.0f, 0.3f, 0.0f));
+    VekMatrix second = gMatrixIdentity;
+    second.SetTranslation(c.second);
+    model->AddBody(new CollisionBodyPrimitive(Sphere(0.3f), "lower", lower, 0));
+    model->AddBody(new CollisionBodyPrimitive(Sphere(c.secondRadius), "second", second, 0));
+    WorldObject object(kCollisionSoft, model.get(), VekVector3(5.0f, -0.1f, 5.0f), 1.0f);
+    ASSERT_TRUE(object.AddSoftToCollisionManager());
+
+    Thread::UpdateAll(1.0f / 30.0f, false, false);
+    EXPECT_EQ(CountedGround::heights, c.heights);
+    EXPECT_EQ(CountedGround::normals, c.normals);
+    EXPECT_NEAR(object.GetPosition().y, c.settled, 1e-5f);
+
+    // The ground rises between steps: the next step sees it.
+    CountedGround::height = 0.2f;
+    CountedGround::heights = 0;
+    Thread::UpdateAll(1.0f / 30.0f, false, false);
+    EXPECT_EQ(CountedGround::heights, c.heights);
+    EXPECT_NEAR(object.GetPosition().y, c.settled + 0.2f, 1e-5f);
+    ASSERT_TRUE(object.RemoveFromCollisionManager());
+  }
 }
 
 // Host and client worlds each have their own manager; the world switch picks the current one.
