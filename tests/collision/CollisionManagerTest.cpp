@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CollisionTestSupport.h"
 #include "CollisionWorldFixture.h"
@@ -508,6 +510,56 @@ TEST_F(CollisionStep, OrdnanceIsTestedAfterTheStepInTheSameTurn) {
   EXPECT_EQ(watcher.checks, 1);
   EXPECT_TRUE(VectorNear(watcher.seen, VekVector3(3.0f, 0.0f, 0.0f), 1e-3f));
   EXPECT_TRUE(CollisionManager::RemoveOrdnance(&watcher));
+}
+
+// An object that records the partners it is tested against.
+class TestedObject : public WorldObject {
+ public:
+  using WorldObject::WorldObject;
+  bool CheckForCollision(CollisionObject* other, Restrictor* restrictor) override {
+    tested.push_back(other);
+    return WorldObject::CheckForCollision(other, restrictor);
+  }
+  int TimesTested(const CollisionObject* other) const {
+    return int(std::count(tested.begin(), tested.end(), other));
+  }
+  std::vector<CollisionObject*> tested;
+};
+
+// After a contact that pushes the object the candidates before it are tried again (the push
+// may have brought one into contact); after a contact that leaves it in place they are not.
+TEST_F(CollisionStep, OnlyAPushRestartsTheCandidateScan) {
+  BeHost();
+  struct Case {
+    const char* what;
+    CollisionObjectType toucher;  // its sphere overlaps the object's by 0.5 on its +X side
+    int behindTests, behindContacts;
+    float x;  // where the object ends
+  };
+  // A static pushes the object 0.5 toward -X, into the sphere behind it, which pushes it back
+  // 0.2; an item only touches it.
+  const Case cases[] = {{"pushed", kCollisionStatic, 2, 1, -0.3f},
+                        {"touched", kCollisionItem, 1, 0, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldObject* behind = Make(kCollisionStatic, Sphere(1.0f), VekVector3(-2.3f, 0.0f, 0.0f), 1.0f);
+    WorldObject* toucher = Make(c.toucher, Sphere(1.0f), VekVector3(1.5f, 0.0f, 0.0f), 1.0f);
+    // Its bounding sphere reaches the sphere behind it.
+    TestedObject object(kCollisionSoft, Model(Sphere(1.0f)), gVectorZero, 1.5f);
+    ASSERT_TRUE(behind->AddStaticToCollisionManager());
+    ASSERT_TRUE(c.toucher == kCollisionStatic ? toucher->AddStaticToCollisionManager()
+                                               : toucher->AddItemToCollisionManager());
+    ASSERT_TRUE(object.AddSoftToCollisionManager());
+
+    Thread::UpdateAll(1.0f / 30.0f, false, false);
+    EXPECT_EQ(object.TimesTested(toucher), 1);
+    EXPECT_EQ(object.TimesTested(behind), c.behindTests);
+    EXPECT_EQ(behind->callbacks, c.behindContacts);
+    EXPECT_NEAR(object.GetPosition().x, c.x, 1e-4f);
+    ASSERT_TRUE(object.RemoveFromCollisionManager());
+    ASSERT_TRUE(behind->RemoveFromCollisionManager());
+    ASSERT_TRUE(toucher->RemoveFromCollisionManager());
+  }
 }
 
 // Level ground at a height the test sets, counting what the collision step asks of it.
