@@ -4,6 +4,7 @@
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionObject.h"
+#include "collision/TerrainRest.h"
 
 #include <initializer_list>
 
@@ -215,8 +216,14 @@ CollisionResult* CollisionModel::CollideTerrain(CollisionObject* object, const V
     const bool hit = mBodies[a]->CollideTerrain(world, sCollisionResult.normal,
                                                 sCollisionResult.depth, sCollisionResult.point);
     object->SetTerrainHeight(a, -sCollisionResult.depth);
+    if (sTerrainRecord != nullptr) {
+      TerrainRest::Event height{false, -sCollisionResult.depth, {}};
+      height.result.body = static_cast<uint8_t>(a);
+      sTerrainRecord->Add(height);
+    }
     if (hit) {
       sCollisionResult.body = static_cast<uint8_t>(a);
+      if (sTerrainRecord != nullptr) sTerrainRecord->Add({true, 0.0f, sCollisionResult});
       return &sCollisionResult;
     }
   }

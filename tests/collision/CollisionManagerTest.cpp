@@ -633,6 +633,66 @@ TEST_F(CollisionStep, EachTerrainTestAsksTheGroundOncePerPoint) {
   }
 }
 
+// An object at rest where its last terrain test was made meets the same ground without asking
+// it again; moved, or moved by a contact met again, it asks the ground from its new place.
+TEST_F(CollisionStep, AnObjectAtRestMeetsTheGroundItMetWithoutAskingIt) {
+  BeHost();
+  VuvTerrain::_bEnable = true;
+  CountedGround::Install(0.0f);
+  auto terrain = std::make_unique<EntityTerrain>();
+  // Two spheres of radius 0.3 side by side, resting on the ground (contacts 0 deep).
+  auto model = std::make_unique<CollisionModel>();
+  for (float z : {0.0f, 0.5f}) {
+    VekMatrix at = gMatrixIdentity;
+    at.SetTranslation(VekVector3(0.0f, 0.3f, z));
+    model->AddBody(new CollisionBodyPrimitive(Sphere(0.3f), "sphere", at, 0));
+  }
+  WorldObject object(kCollisionSoft, model.get(), VekVector3(5.0f, 0.0f, 5.0f), 1.0f);
+  ASSERT_TRUE(object.AddSoftToCollisionManager());
+  auto step = [&] {
+    CountedGround::heights = 0;
+    object.callbacks = 0;
+    Thread::UpdateAll(1.0f / 30.0f, false, false);
+  };
+
+  step();
+  EXPECT_EQ(CountedGround::heights, 2);
+  EXPECT_EQ(object.callbacks, 2);
+  step();  // at rest: the same two contacts, the ground not asked
+  EXPECT_EQ(CountedGround::heights, 0);
+  EXPECT_EQ(object.callbacks, 2);
+
+  // Moved 0.1 into the ground: asked again, and pushed out by the first contact.
+  object.SetPosition(VekVector3(5.0f, -0.1f, 5.0f));
+  step();
+  EXPECT_EQ(CountedGround::heights, 2);
+  EXPECT_NEAR(object.GetPosition().y, 0.0f, 1e-5f);
+  step();  // the push left it where the test began: not at rest where that test was made
+  EXPECT_EQ(CountedGround::heights, 2);
+  step();
+  EXPECT_EQ(CountedGround::heights, 0);
+
+  // A contact met again that moves the object (its callback steps it 0.1 down): the second
+  // sphere is tested from the new place, and meets the ground 0.1 deep.
+  object.onContact = [](WorldObject* self, CollisionObject*) {
+    self->onContact = nullptr;
+    self->SetPosition(self->GetPosition() - VekVector3(0.0f, 0.1f, 0.0f));
+  };
+  step();
+  EXPECT_EQ(CountedGround::heights, 1);
+  EXPECT_EQ(object.callbacks, 2);
+  EXPECT_NEAR(object.GetPosition().y, 0.0f, 1e-5f);
+
+  // Another level's ground is asked, wherever the object rests.
+  step();
+  step();
+  terrain.reset();
+  terrain = std::make_unique<EntityTerrain>();
+  step();
+  EXPECT_EQ(CountedGround::heights, 2);
+  ASSERT_TRUE(object.RemoveFromCollisionManager());
+}
+
 // Host and client worlds each have their own manager; the world switch picks the current one.
 TEST_F(CollisionStep, HostAndClientWorldsAreSwitched) {
   WorldObject* terrain = Make(kCollisionTerrain, Box(100.0f, 1.0f, 100.0f),
