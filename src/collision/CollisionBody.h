@@ -23,6 +23,15 @@ class CollisionBody {
   // CollisionModel::sCollisionResult. Only primitive bodies start a test.
   virtual bool CheckForCollision(CollisionObject* self, CollisionObject* other,
                                  CollisionBody* otherBody, Restrictor* restrictor);
+  // The same test with both bodies' world matrices given (the model's pair loop builds each
+  // body's once per test, not once per pair). By default they are built again.
+  virtual bool CheckForCollisionAt(CollisionObject* self, const VekMatrix& ownWorld,
+                                   CollisionObject* other, CollisionBody* otherBody,
+                                   const VekMatrix& otherWorld, Restrictor* restrictor) {
+    (void)ownWorld;
+    (void)otherWorld;
+    return CheckForCollision(self, other, otherBody, restrictor);
+  }
   // The tester's primitive at testerWorld against this body at ownWorld.
   virtual bool ReceiveCollision(const VekMatrix& testerWorld, const CollisionPrimitive& tester,
                                 CollisionObject* testerObject, const VekMatrix& ownWorld,

@@ -35,6 +35,13 @@ bool CollisionBodyPrimitive::CheckForCollision(CollisionObject* self, CollisionO
   return otherBody->ReceiveCollision(ownWorld, mPrimitive, self, otherWorld, other, restrictor);
 }
 
+bool CollisionBodyPrimitive::CheckForCollisionAt(CollisionObject* self, const VekMatrix& ownWorld,
+                                                 CollisionObject* other, CollisionBody* otherBody,
+                                                 const VekMatrix& otherWorld,
+                                                 Restrictor* restrictor) {
+  return otherBody->ReceiveCollision(ownWorld, mPrimitive, self, otherWorld, other, restrictor);
+}
+
 bool CollisionBodyPrimitive::ReceiveCollision(const VekMatrix& testerWorld,
                                               const CollisionPrimitive& tester,
                                               CollisionObject* testerObject,

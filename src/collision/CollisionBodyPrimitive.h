@@ -35,6 +35,9 @@ class CollisionBodyPrimitive : public CollisionBody {
 
   bool CheckForCollision(CollisionObject* self, CollisionObject* other, CollisionBody* otherBody,
                          Restrictor* restrictor) override;
+  bool CheckForCollisionAt(CollisionObject* self, const VekMatrix& ownWorld,
+                           CollisionObject* other, CollisionBody* otherBody,
+                           const VekMatrix& otherWorld, Restrictor* restrictor) override;
   // The tester's primitive against this one; the contact (normal moving the tester out, depth)
   // goes into CollisionModel::sCollisionResult.
   bool ReceiveCollision(const VekMatrix& testerWorld, const CollisionPrimitive& tester,

@@ -49,6 +49,15 @@ int* sSafetyCandidateCount = nullptr;
 
 int32_t ToInt(CollisionObjectType type) { return static_cast<int32_t>(type); }
 
+bool SameMatrix(const VekMatrix& a, const VekMatrix& b) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (a(r, c) != b(r, c)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // The candidate gathering of both passes.
@@ -546,18 +555,26 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
     bool collided = false;
     for (int k = 1; k <= steps && slot != nullptr; ++k) {
       object->SetPosition(object->mStepPosition + stepVector);
-      if (mTerrain != nullptr && mTerrain->CheckForCollision(object, &restrictor)) collided = true;
+      if (mTerrain != nullptr) {
+        const TerrainHooks::Probe probe;
+        if (mTerrain->CheckForCollision(object, &restrictor)) collided = true;
+      }
       for (int c = 0; c < query.count && slot != nullptr; ++c) {
         CollisionObject* candidate = query.candidates[c];
         if (candidate == nullptr || lastContactStep[c] == k) continue;
         sSafetyColliderPointer = &query.candidates[c];
+        const VekMatrix before = object->GetMatrix();
         const bool contact = object->CheckForCollision(candidate, &restrictor);
         sSafetyColliderPointer = nullptr;
         if (!contact) continue;
         lastContactStep[c] = k;
         collided = true;
-        if (slot != nullptr) object->mCollidedLastStep = true;
-        c = -1;  // a push may have brought earlier candidates into contact: scan again
+        if (slot == nullptr) break;
+        object->mCollidedLastStep = true;
+        // A push may have brought earlier candidates into contact: scan again. A contact that
+        // left the object where it was (an item picked up, a touch without a push) cannot have,
+        // and the earlier candidates met nothing at this place.
+        if (!SameMatrix(object->GetMatrix(), before)) c = -1;
       }
       if (slot == nullptr) break;
       object->mStepPosition = object->GetPosition();

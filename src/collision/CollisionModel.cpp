@@ -4,6 +4,7 @@
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionObject.h"
+#include "collision/TerrainRest.h"
 
 #include <initializer_list>
 
@@ -167,14 +168,39 @@ bool CollisionModel::CheckForCollision(CollisionObject* self, CollisionObject* o
   if (!otherModel) return false;
   // Masks may carry bits past the other model's bodies (a default mask has all 32): only the
   // bodies the other model holds are paired.
+  // Nothing moves within one call (the first contact ends it): each body's world matrix is
+  // built once, when first needed, and serves all of its pairs.
+  const VekMatrix& selfMatrix = self->GetMatrix();
+  const VuvPose* const selfPose = self->GetPose();
+  const VekMatrix& otherMatrix = other->GetMatrix();
+  const VuvPose* const otherPose = other->GetPose();
+  // Left unset until built: most partners have a few bodies of the 32.
+  union Placed {
+    Placed() {}
+    VekMatrix matrix;
+  };
+  Placed otherWorld[kMaxBodies];
+  uint32_t otherBuilt = 0;
   for (int a = 0; a < mNumBodies; ++a) {
     const CollisionMask pairs = sCollisionMask[a];
     if (pairs.IsEmpty()) continue;
     sCollisionResult.body = static_cast<uint8_t>(a);
+    bool ownBuilt = false;
+    VekMatrix ownWorld;
     for (int b = 0; b < otherModel->mNumBodies; ++b) {
       if (!pairs.Test(b)) continue;
       sCollisionResult.otherBody = static_cast<uint8_t>(b);
-      if (mBodies[a]->CheckForCollision(self, other, otherModel->mBodies[b], restrictor)) {
+      if (!ownBuilt) {
+        ownWorld = mBodies[a]->GetWorldMatrix(selfMatrix, selfPose);
+        ownBuilt = true;
+      }
+      CollisionBody* const otherBody = otherModel->mBodies[b];
+      if ((otherBuilt & (1u << b)) == 0) {
+        otherWorld[b].matrix = otherBody->GetWorldMatrix(otherMatrix, otherPose);
+        otherBuilt |= 1u << b;
+      }
+      if (mBodies[a]->CheckForCollisionAt(self, ownWorld, other, otherBody, otherWorld[b].matrix,
+                                          restrictor)) {
         return true;
       }
     }
@@ -190,8 +216,14 @@ CollisionResult* CollisionModel::CollideTerrain(CollisionObject* object, const V
     const bool hit = mBodies[a]->CollideTerrain(world, sCollisionResult.normal,
                                                 sCollisionResult.depth, sCollisionResult.point);
     object->SetTerrainHeight(a, -sCollisionResult.depth);
+    if (sTerrainRecord != nullptr) {
+      TerrainRest::Event height{false, -sCollisionResult.depth, {}};
+      height.result.body = static_cast<uint8_t>(a);
+      sTerrainRecord->Add(height);
+    }
     if (hit) {
       sCollisionResult.body = static_cast<uint8_t>(a);
+      if (sTerrainRecord != nullptr) sTerrainRecord->Add({true, 0.0f, sCollisionResult});
       return &sCollisionResult;
     }
   }

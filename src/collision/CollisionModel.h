@@ -120,6 +120,9 @@ class CollisionModel {
   bool mCountsAsStatic = false;    // partners see this model as static (or rigid)
   bool mSeesStaticAsRigid = false;  // sees a model that counts as static as rigid
 
+  // While set, CollideTerrain writes every height it reports and every contact it finds here.
+  static inline struct TerrainRest* sTerrainRecord = nullptr;
+
   // The current world's pair table: entry i holds the other model's bodies still to be tested
   // against body i.
   static CollisionMask* sCollisionMask;

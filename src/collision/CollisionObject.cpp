@@ -4,6 +4,7 @@
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
+#include "collision/TerrainRest.h"
 #include "core/VekError.h"
 #include "sound/GameSoundEngine.h"
 
@@ -17,6 +18,11 @@ CollisionObject::CollisionObject(CollisionObjectType type, CollisionModel* model
       mStableId(sNextStableId++) {}
 
 CollisionObject::~CollisionObject() { RemoveFromCollisionManager(); }
+
+TerrainRest& CollisionObject::GetTerrainRest() {
+  if (!mTerrainRest) mTerrainRest = std::make_unique<TerrainRest>();
+  return *mTerrainRest;
+}
 
 float CollisionObject::GetSmallestCollisionDim() const {
   return 2.0f * GetGridEntry().GetCollisionRadius();

@@ -14,6 +14,7 @@
 // version pushes the object out of the contact. Game thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "collision/CollisionMeshMover.h"
 #include "collision/CollisionObjectType.h"
@@ -30,6 +31,7 @@ class GameObject;
 class Restrictor;
 class VuvPose;
 struct CollisionResult;
+struct TerrainRest;
 
 // The grid entry is the object's first base, so a grid query's entry leads back to its
 // object (FromGridEntry).
@@ -147,6 +149,9 @@ class CollisionObject : private TreeGridObject {
   // where they were gathered: a soldier keeps them; null for any other object.
   virtual CollisionMeshCache* GetMeshCache() const { return nullptr; }
 
+  // What the object's last terrain test met (made on first use; the terrain object keeps it).
+  TerrainRest& GetTerrainRest();
+
   // The mesh tests' two flags, one copy for both worlds (kept with the mesh tests):
   // the current tester's CollideTrisWithAllPrimitives, and whether the contact being reported
   // comes from a mesh body, whose path has already called the tester's callback.
@@ -173,5 +178,6 @@ class CollisionObject : private TreeGridObject {
   // The order of making, for the step's pair rule: results never depend on where the
   // allocator put an object.
   uint64_t mStableId;
+  std::unique_ptr<TerrainRest> mTerrainRest;
   static inline uint64_t sNextStableId = 0;
 };

@@ -20,6 +20,19 @@ struct TerrainHooks {
   static void Reset();
 
   static bool Enabled() { return isEnabled == nullptr || isEnabled(); }
-  static float HoleHeight(float x, float z) { return holeHeight ? holeHeight(x, z) : kNoGround; }
-  static VekVector3 Normal(float x, float z) { return normal ? normal(x, z) : gVectorUnitY; }
+  // Within a probe (below) a point asked again is answered from the probe's memory.
+  static float HoleHeight(float x, float z);
+  static VekVector3 Normal(float x, float z);
+
+  // One object's terrain test: its bodies, and the test's repeated passes after each contact,
+  // mostly ask for the ground at the same few points (an upright soldier's bodies stand over
+  // one point), and the ground does not change within the test. The collision step opens a
+  // probe around each terrain test; outside a probe every question goes to the hooks.
+  class Probe {
+   public:
+    Probe();
+    ~Probe();
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+  };
 };

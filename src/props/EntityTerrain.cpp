@@ -2,6 +2,7 @@
 
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
+#include "collision/TerrainRest.h"
 #include "collision/CollisionObjectType.h"
 #include "world/VuvTerrain.h"
 
@@ -9,9 +10,22 @@ namespace {
 
 constexpr float kRadius = 10000.0f;
 
+// Each terrain object made gets its own serial, so that what was met on another level's ground
+// is never replayed.
+uint32_t sNextGround = 1;
+
+bool SameMatrix(const VekMatrix& a, const VekMatrix& b) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (a(r, c) != b(r, c)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-EntityTerrain::EntityTerrain() : CollisionObject(kCollisionTerrain, nullptr) {
+EntityTerrain::EntityTerrain() : CollisionObject(kCollisionTerrain, nullptr), mGround(sNextGround++) {
   GetGridEntry().SetCollisionCenter(gVectorZero);
   GetGridEntry().SetCollisionRadius(kRadius);
   CollisionManager::SetTerrain(this);
@@ -45,15 +59,53 @@ bool EntityTerrain::RayTest(const VekVector3& origin, const VekVector3& directio
 bool EntityTerrain::CheckForCollision(CollisionObject* other, Restrictor* restrictor) {
   CollisionModel* model = other->GetCollisionModel();
   if (!VuvTerrain::_bEnable || model == nullptr) return false;
-  if (!model->PrepareCollision(other, nullptr, this, model->GetCollisionMask(kCollisionTerrain),
-                               CollisionMask(1))) {
-    return false;
-  }
+  const CollisionMask bodies = model->GetCollisionMask(kCollisionTerrain);
+  if (!model->PrepareCollision(other, nullptr, this, bodies, CollisionMask(1))) return false;
+  // Only objects without a pose: a posed body's place depends on more than the matrix.
+  TerrainRest* rest = other->GetPose() == nullptr ? &other->GetTerrainRest() : nullptr;
+  const VekMatrix start = other->GetMatrix();
   bool accepted = false;
+  if (rest != nullptr && rest->kept && rest->ground == mGround && rest->model == model &&
+      rest->mask.Get() == bodies.Get() && SameMatrix(start, rest->matrix)) {
+    // At rest where the last test was made: the same heights and contacts, without the ground.
+    for (int i = 0; i < rest->count; ++i) {
+      const TerrainRest::Event& event = rest->events[i];
+      if (!event.contact) {
+        other->SetTerrainHeight(event.result.body, event.height);
+        continue;
+      }
+      // The pair's other index is not the terrain's to say: it stays as the test leaves it.
+      const uint8_t otherBody = CollisionModel::sCollisionResult.otherBody;
+      CollisionModel::sCollisionResult = event.result;
+      CollisionModel::sCollisionResult.otherBody = otherBody;
+      if (other->CollisionCallback(CollisionModel::sCollisionResult, this, restrictor)) {
+        accepted = true;
+      }
+      CollisionModel::RegisterCollision(event.result.body, 0);
+      if (!SameMatrix(other->GetMatrix(), start)) {
+        // This time the contact moved the object: the rest of the test is made from its new
+        // place.
+        rest->kept = false;
+        rest = nullptr;
+        break;
+      }
+    }
+    if (rest != nullptr) return accepted;
+  } else if (rest != nullptr) {
+    rest->Begin(mGround, model, bodies, start);
+    CollisionModel::sTerrainRecord = rest;
+  }
   while (CollisionResult* contact = model->CollideTerrain(other, other->GetMatrix(),
                                                           other->GetPose())) {
     if (other->CollisionCallback(*contact, this, restrictor)) accepted = true;
     CollisionModel::RegisterCollision(contact->body, 0);
+    if (CollisionModel::sTerrainRecord != nullptr && !SameMatrix(other->GetMatrix(), start)) {
+      CollisionModel::sTerrainRecord = nullptr;  // moved: this test is not kept
+    }
+  }
+  if (CollisionModel::sTerrainRecord != nullptr) {
+    rest->kept = !rest->overflow;
+    CollisionModel::sTerrainRecord = nullptr;
   }
   return accepted;
 }

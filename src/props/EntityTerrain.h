@@ -5,6 +5,8 @@
 // terrain's own ray routine and tests the bodies of moving objects against the height field;
 // while the terrain is switched off nothing meets it. Main thread only.
 
+#include <cstdint>
+
 #include "collision/CollisionObject.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
@@ -28,4 +30,7 @@ class EntityTerrain : public CollisionObject {
                float length) const override;
   CollisionObject* GetCollisionObject() { return this; }
   const CollisionObject* GetCollisionObject() const { return this; }
+
+ private:
+  uint32_t mGround;  // this ground's serial
 };

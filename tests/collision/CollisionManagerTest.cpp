@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CollisionTestSupport.h"
 #include "CollisionWorldFixture.h"
 #include "collision/TreeGrid.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "props/EntityTerrain.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
@@ -507,6 +510,187 @@ TEST_F(CollisionStep, OrdnanceIsTestedAfterTheStepInTheSameTurn) {
   EXPECT_EQ(watcher.checks, 1);
   EXPECT_TRUE(VectorNear(watcher.seen, VekVector3(3.0f, 0.0f, 0.0f), 1e-3f));
   EXPECT_TRUE(CollisionManager::RemoveOrdnance(&watcher));
+}
+
+// An object that records the partners it is tested against.
+class TestedObject : public WorldObject {
+ public:
+  using WorldObject::WorldObject;
+  bool CheckForCollision(CollisionObject* other, Restrictor* restrictor) override {
+    tested.push_back(other);
+    return WorldObject::CheckForCollision(other, restrictor);
+  }
+  int TimesTested(const CollisionObject* other) const {
+    return int(std::count(tested.begin(), tested.end(), other));
+  }
+  std::vector<CollisionObject*> tested;
+};
+
+// After a contact that pushes the object the candidates before it are tried again (the push
+// may have brought one into contact); after a contact that leaves it in place they are not.
+TEST_F(CollisionStep, OnlyAPushRestartsTheCandidateScan) {
+  BeHost();
+  struct Case {
+    const char* what;
+    CollisionObjectType toucher;  // its sphere overlaps the object's by 0.5 on its +X side
+    int behindTests, behindContacts;
+    float x;  // where the object ends
+  };
+  // A static pushes the object 0.5 toward -X, into the sphere behind it, which pushes it back
+  // 0.2; an item only touches it.
+  const Case cases[] = {{"pushed", kCollisionStatic, 2, 1, -0.3f},
+                        {"touched", kCollisionItem, 1, 0, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldObject* behind = Make(kCollisionStatic, Sphere(1.0f), VekVector3(-2.3f, 0.0f, 0.0f), 1.0f);
+    WorldObject* toucher = Make(c.toucher, Sphere(1.0f), VekVector3(1.5f, 0.0f, 0.0f), 1.0f);
+    // Its bounding sphere reaches the sphere behind it.
+    TestedObject object(kCollisionSoft, Model(Sphere(1.0f)), gVectorZero, 1.5f);
+    ASSERT_TRUE(behind->AddStaticToCollisionManager());
+    ASSERT_TRUE(c.toucher == kCollisionStatic ? toucher->AddStaticToCollisionManager()
+                                               : toucher->AddItemToCollisionManager());
+    ASSERT_TRUE(object.AddSoftToCollisionManager());
+
+    Thread::UpdateAll(1.0f / 30.0f, false, false);
+    EXPECT_EQ(object.TimesTested(toucher), 1);
+    EXPECT_EQ(object.TimesTested(behind), c.behindTests);
+    EXPECT_EQ(behind->callbacks, c.behindContacts);
+    EXPECT_NEAR(object.GetPosition().x, c.x, 1e-4f);
+    ASSERT_TRUE(object.RemoveFromCollisionManager());
+    ASSERT_TRUE(behind->RemoveFromCollisionManager());
+    ASSERT_TRUE(toucher->RemoveFromCollisionManager());
+  }
+}
+
+// Level ground at a height the test sets, counting what the collision step asks of it.
+struct CountedGround {
+  static inline float height = 0.0f;
+  static inline int heights = 0;
+  static inline int normals = 0;
+  static void Install(float at) {
+    height = at;
+    heights = 0;
+    normals = 0;
+    TerrainHooks::isEnabled = [] { return true; };
+    TerrainHooks::holeHeight = [](float, float) {
+      ++heights;
+      return height;
+    };
+    TerrainHooks::normal = [](float, float) {
+      ++normals;
+      return gVectorUnitY;
+    };
+  }
+};
+
+// A terrain test asks the ground once for each point its bodies stand over, however many
+// bodies and passes ask for it; the next step asks again, and the pushes are those the ground
+// gives.
+TEST_F(CollisionStep, EachTerrainTestAsksTheGroundOncePerPoint) {
+  BeHost();
+  VuvTerrain::_bEnable = true;
+  EntityTerrain terrain;
+  struct Case {
+    const char* what;
+    VekVector3 second;  // where the second sphere sits on the object
+    float secondRadius;
+    int heights, normals;  // asked in the first step
+    float settled;         // the object's height after it
+  };
+  // The lower sphere (radius 0.3 at 0.3 up) stands 0.1 into the ground and is pushed out. An
+  // upright pair stands over one point; a pair side by side over two; a wider second sphere
+  // over the same point is pushed out in turn, and both contacts share the point's normal.
+  const Case cases[] = {
+      {"upright pair", {0.0f, 1.5f, 0.0f}, 0.3f, 1, 1, 0.0f},
+      {"side by side", {0.0f, 0.3f, 0.5f}, 0.3f, 2, 2, 0.0f},
+      {"wider over the same point", {0.0f, 0.4f, 0.0f}, 0.5f, 1, 1, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountedGround::Install(0.0f);
+    auto model = std::make_unique<CollisionModel>();
+    VekMatrix lower = gMatrixIdentity;
+    lower.SetTranslation(VekVector3(0.0f, 0.3f, 0.0f));
+    VekMatrix second = gMatrixIdentity;
+    second.SetTranslation(c.second);
+    model->AddBody(new CollisionBodyPrimitive(Sphere(0.3f), "lower", lower, 0));
+    model->AddBody(new CollisionBodyPrimitive(Sphere(c.secondRadius), "second", second, 0));
+    WorldObject object(kCollisionSoft, model.get(), VekVector3(5.0f, -0.1f, 5.0f), 1.0f);
+    ASSERT_TRUE(object.AddSoftToCollisionManager());
+
+    Thread::UpdateAll(1.0f / 30.0f, false, false);
+    EXPECT_EQ(CountedGround::heights, c.heights);
+    EXPECT_EQ(CountedGround::normals, c.normals);
+    EXPECT_NEAR(object.GetPosition().y, c.settled, 1e-5f);
+
+    // The ground rises between steps: the next step sees it.
+    CountedGround::height = 0.2f;
+    CountedGround::heights = 0;
+    Thread::UpdateAll(1.0f / 30.0f, false, false);
+    EXPECT_EQ(CountedGround::heights, c.heights);
+    EXPECT_NEAR(object.GetPosition().y, c.settled + 0.2f, 1e-5f);
+    ASSERT_TRUE(object.RemoveFromCollisionManager());
+  }
+}
+
+// An object at rest where its last terrain test was made meets the same ground without asking
+// it again; moved, or moved by a contact met again, it asks the ground from its new place.
+TEST_F(CollisionStep, AnObjectAtRestMeetsTheGroundItMetWithoutAskingIt) {
+  BeHost();
+  VuvTerrain::_bEnable = true;
+  CountedGround::Install(0.0f);
+  auto terrain = std::make_unique<EntityTerrain>();
+  // Two spheres of radius 0.3 side by side, resting on the ground (contacts 0 deep).
+  auto model = std::make_unique<CollisionModel>();
+  for (float z : {0.0f, 0.5f}) {
+    VekMatrix at = gMatrixIdentity;
+    at.SetTranslation(VekVector3(0.0f, 0.3f, z));
+    model->AddBody(new CollisionBodyPrimitive(Sphere(0.3f), "sphere", at, 0));
+  }
+  WorldObject object(kCollisionSoft, model.get(), VekVector3(5.0f, 0.0f, 5.0f), 1.0f);
+  ASSERT_TRUE(object.AddSoftToCollisionManager());
+  auto step = [&] {
+    CountedGround::heights = 0;
+    object.callbacks = 0;
+    Thread::UpdateAll(1.0f / 30.0f, false, false);
+  };
+
+  step();
+  EXPECT_EQ(CountedGround::heights, 2);
+  EXPECT_EQ(object.callbacks, 2);
+  step();  // at rest: the same two contacts, the ground not asked
+  EXPECT_EQ(CountedGround::heights, 0);
+  EXPECT_EQ(object.callbacks, 2);
+
+  // Moved 0.1 into the ground: asked again, and pushed out by the first contact.
+  object.SetPosition(VekVector3(5.0f, -0.1f, 5.0f));
+  step();
+  EXPECT_EQ(CountedGround::heights, 2);
+  EXPECT_NEAR(object.GetPosition().y, 0.0f, 1e-5f);
+  step();  // the push left it where the test began: not at rest where that test was made
+  EXPECT_EQ(CountedGround::heights, 2);
+  step();
+  EXPECT_EQ(CountedGround::heights, 0);
+
+  // A contact met again that moves the object (its callback steps it 0.1 down): the second
+  // sphere is tested from the new place, and meets the ground 0.1 deep.
+  object.onContact = [](WorldObject* self, CollisionObject*) {
+    self->onContact = nullptr;
+    self->SetPosition(self->GetPosition() - VekVector3(0.0f, 0.1f, 0.0f));
+  };
+  step();
+  EXPECT_EQ(CountedGround::heights, 1);
+  EXPECT_EQ(object.callbacks, 2);
+  EXPECT_NEAR(object.GetPosition().y, 0.0f, 1e-5f);
+
+  // Another level's ground is asked, wherever the object rests.
+  step();
+  step();
+  terrain.reset();
+  terrain = std::make_unique<EntityTerrain>();
+  step();
+  EXPECT_EQ(CountedGround::heights, 2);
+  ASSERT_TRUE(object.RemoveFromCollisionManager());
 }
 
 // Host and client worlds each have their own manager; the world switch picks the current one.

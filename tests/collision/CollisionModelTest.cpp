@@ -10,6 +10,8 @@
 #include "CollisionTestObject.h"
 #include "CollisionTestSupport.h"
 #include "collision/CollisionBody.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionPrimitive.h"
 #include "collision/CollisionObject.h"
 #include "core/VekHash.h"
 
@@ -348,6 +350,56 @@ TEST_F(CollisionModelTest, ModelContacts_EachPairOnceToBothCallbacks) {
   self.contacts.clear();
   EXPECT_FALSE(self.CheckForCollision(&other, nullptr));
   EXPECT_TRUE(self.contacts.empty());
+}
+
+// An object that counts how often its matrix is read.
+class CountedObject : public TestObject {
+ public:
+  using TestObject::TestObject;
+  const VekMatrix& GetMatrix() const override {
+    ++reads;
+    return mMatrix;
+  }
+  mutable int reads = 0;
+};
+
+// Spheres of radius 0.5 along Z, 3 apart.
+void FillSpheres(CollisionModel& model, int n) {
+  CollisionPrimitive sphere;
+  sphere.SetSphere(0.5f);
+  for (int i = 0; i < n; ++i) {
+    VekMatrix m = gMatrixIdentity;
+    m.SetTranslation(VekVector3(0.0f, 0.0f, 3.0f * float(i)));
+    ASSERT_TRUE(model.AddBody(new CollisionBodyPrimitive(sphere, "sphere", m, 0)));
+  }
+}
+
+// Each body is placed in the world once a pass, not once for every pair it is tried in, and
+// every pair is tested at its own bodies' places.
+TEST_F(CollisionModelTest, ModelContacts_EachBodyIsPlacedOnceAPass) {
+  CollisionModel selfModel;
+  CollisionModel otherModel;
+  FillSpheres(selfModel, 2);
+  FillSpheres(otherModel, 3);
+  VekMatrix at = gMatrixIdentity;
+  at.SetTranslation(VekVector3(10.0f, 0.0f, 0.0f));
+  CountedObject self(kCollisionSoft, &selfModel, at);
+  at.SetTranslation(VekVector3(10.8f, 0.0f, 0.0f));
+  CountedObject other(kCollisionSoft, &otherModel, at);
+
+  // Bodies side by side touch, 0.2 deep, pushing self toward -X: (0, 0) and (1, 1); the third
+  // body of the other has no partner. Three passes (two contacts, then none) of up to six pairs.
+  EXPECT_TRUE(self.CheckForCollision(&other, nullptr));
+  ASSERT_EQ(self.contacts.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(self.contacts[k].body, k);
+    EXPECT_EQ(self.contacts[k].otherBody, k);
+    EXPECT_TRUE(VectorNear(self.contacts[k].normal, -gVectorUnitX, 1e-5f));
+    EXPECT_NEAR(self.contacts[k].depth, 0.2f, 1e-5f);
+  }
+  EXPECT_EQ(self.reads, 3);
+  EXPECT_EQ(other.reads, 3);
 }
 
 TEST_F(CollisionModelTest, ModelContacts_MaskBitsPastTheOtherModelAreNotPaired) {
