@@ -223,13 +223,15 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
   }
   if (sDrawHook) sDrawHook(*this, sDrawHookUser);
   mDraw.stream->Bind();
+  mDraw.stream->BindIndices(*mDraw.indices);
   BeginDraw();
   const uintptr_t base = static_cast<uintptr_t>(first) * mDraw.streamStride;
   SetupArrays(base);
+  // The indices come from the element buffer object: the pointer is an offset into it.
   gGL.DrawRangeElements(primitive, minIndex, minIndex + numVertices - 1,
                         static_cast<GLsizei>(vertices),
                         indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                        mDraw.indices->GetData() + uint64_t{startIndex} * indexSize);
+                        reinterpret_cast<const void*>(uintptr_t{startIndex} * indexSize));
   EndDraw();
   return D3D_OK;
 }

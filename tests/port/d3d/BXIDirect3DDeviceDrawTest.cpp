@@ -320,6 +320,53 @@ TEST_F(PortDeviceDraw, IndexedDrawsOfBothSizes) {
   EXPECT_EQ(Pixel(24, 4), (Rgba{255, 255, 0, 255}));
 }
 
+// The renderer writes indices through a lock and never unlocks: the draw that reads them next
+// uploads what was written, and a draw of indices nobody wrote since uploads and binds nothing.
+TEST_F(PortDeviceDraw, IndicesDrawFromTheirBufferObjectUploadedWhenWritten) {
+  const uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {8, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {0, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {8, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {20, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {28, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {20, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {28, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0}});
+  IDirect3DIndexBuffer9* indices = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(24, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                      &indices),
+            D3D_OK);
+  auto write = [&](uint16_t corner) {
+    void* data = nullptr;
+    ASSERT_EQ(indices->Lock(0, 12, &data, 0), D3D_OK);
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) static_cast<uint16_t*>(data)[i] = uint16_t(quad[i] + corner);
+  };
+  device->SetIndices(indices);
+  struct Step {
+    uint16_t corner;  // 0: the blue quad, 4: the yellow one; 99: nothing written
+    int uploads;      // glBufferData or glBufferSubData calls the draw makes
+    int binds;        // glBindBuffer calls (the vertex buffer's own one included)
+  };
+  const Step steps[] = {{0, 1, 2}, {99, 0, 1}, {4, 1, 1}};
+  for (const Step& step : steps) {
+    if (step.corner != 99) write(step.corner);
+    GLCallCount calls;
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(first), 0, 8, 0, 2), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::BufferData>() + calls.Of<&BXGLFunctions::BufferSubData>(),
+              step.uploads)
+        << step.corner;
+    EXPECT_EQ(calls.Of<&BXGLFunctions::BindBuffer>(), step.binds) << step.corner;
+  }
+  GLint bound = 0;
+  gGL.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+  EXPECT_NE(indices->GetBufferName(), 0u);
+  EXPECT_EQ(uint32_t(bound), indices->GetBufferName());
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 255, 0, 255}));
+  device->SetIndices(nullptr);
+  indices->Release();
+}
+
 TEST_F(PortDeviceDraw, PrimitiveTypes) {
   const uint32_t c = 0xFFFFFFFFu;
   struct Case {
