@@ -368,7 +368,7 @@ void BXIDirect3DDevice::SetupVertexDeclFixed(uintptr_t base) {
   }
   for (uint32_t u = 0; u < mNumTextureUnits && mDraw.stages[u][D3DTSS_COLOROP] != D3DTOP_DISABLE;
        ++u) {
-    gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+    SelectClientUnit(u);
     if (const D3DVERTEXELEMENT9* e =
             element(Decl::kSlotTexCoord0 + mDraw.texCoordSet[u], GL_TEXTURE_COORD_ARRAY)) {
       const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e->Type);
@@ -424,7 +424,7 @@ void BXIDirect3DDevice::SetupFVF_Fixed(uintptr_t base) {
   }
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
     const uint32_t set = mDraw.texCoordSet[u];
-    gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+    SelectClientUnit(u);
     if (array(GL_TEXTURE_COORD_ARRAY,
               set < layout.setCount ? layout.setOffset[set] : BXFVFLayout::kAbsent)) {
       gGL.TexCoordPointer(static_cast<GLint>(layout.setComponents[set]), GL_FLOAT, stride,
@@ -470,7 +470,7 @@ void BXIDirect3DDevice::EndDraw() {
       if (d.fvf & D3DFVF_SPECULAR) gGL.DisableClientState(GL_SECONDARY_COLOR_ARRAY);
       for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
         if (d.texCoordSet[u] >= layout.setCount) continue;
-        gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+        SelectClientUnit(u);
         gGL.DisableClientState(GL_TEXTURE_COORD_ARRAY);
       }
     }
@@ -493,7 +493,7 @@ void BXIDirect3DDevice::EndDraw() {
       IDirect3DBaseTexture9* texture = mUnits[u];
       if (!texture || !texture->GetTransform()) continue;
       if (!d.pixelShader && d.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) continue;
-      gGL.ActiveTexture(GL_TEXTURE0 + u);
+      SelectUnit(u);
       gGL.MatrixMode(GL_TEXTURE);
       if (d.units[u].transformEnabled) {
         gGL.LoadMatrixf(&d.units[u].glMatrix.m[0][0]);

@@ -26,6 +26,8 @@ void BXProgramManager::DeleteShader(uint32_t id) {
 }
 
 void BXProgramManager::BindShader(uint32_t id) {
+  if (mBoundCurrent && id == mBound) return;
+  mBoundCurrent = true;
   if (id != 0) {
     gGL.Enable(mTarget);
     gGL.BindProgramARB(mTarget, id);
@@ -96,6 +98,7 @@ uint32_t BXProgramManager::LoadProgram(const BXString& text) {
   GLuint name = 0;
   gGL.GenProgramsARB(1, &name);
   gGL.BindProgramARB(mTarget, name);
+  mBoundCurrent = false;  // GL's binding is the new program now, not the recorded one
   gGL.ProgramStringARB(mTarget, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()), text.data());
   GLint position = -1;
   gGL.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);

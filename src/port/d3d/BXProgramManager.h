@@ -21,7 +21,8 @@ class BXProgramManager {
 
   // Nothing for 0. Unbinds first (through BindShader(0)) when id is the bound program.
   virtual void DeleteShader(uint32_t id);
-  // Not 0: enables the target and binds the program; 0: disables the target. Records id.
+  // Not 0: enables the target and binds the program; 0: disables the target. Records id;
+  // binding the program recorded already (with nothing loaded since) makes no GL call.
   virtual void BindShader(uint32_t id);
   // Sets program local parameters first .. first + count - 1 of the program bound now to
   // the four floats at values[4 * i], in one call where the driver takes a range.
@@ -57,6 +58,7 @@ class BXProgramManager {
   uint32_t mTarget;
   uint32_t mSerial;
   uint32_t mBound = 0;
+  bool mBoundCurrent = false;  // whether GL's target state is what mBound says
   // The environment parameters as this manager last set them; none known at first.
   float mGlobal[kKeptParameters][4] = {};
   std::bitset<kKeptParameters> mGlobalKnown;

@@ -635,6 +635,56 @@ TEST_F(PortDeviceDraw, VertexProgramDrawEnablesOnlyDeclaredAttributes) {
   shader->Release();
 }
 
+// A draw made again with nothing changed selects no texture unit and binds no program: the
+// device knows which unit and program GL holds.
+TEST_F(PortDeviceDraw, ADrawRepeatedSelectsNoUnitAndBindsNoProgram) {
+  IDirect3DTexture9* texture = Texture(1, 1, {0xFF20C040u});
+  device->SetTexture(0, texture);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  std::vector<uint8_t> block;
+  BXIDirect3DVertexShader* shader = nullptr;
+  if (device->GetVertexProgramManager()) {
+    const std::string text =
+        "*****arb*****\ndcl_position0 v0\ndcl_color0 v3\n!!ARBvp1.0\n"
+        "MOV result.position, vertex.attrib[0];\nMOV result.color, vertex.attrib[3];\nEND\n";
+    block = ShaderBlock(0x52u, text);
+    shader = BXNew<BXIDirect3DVertexShader>(std::span<const uint8_t>(block));
+    ASSERT_NE(shader->GetProgram(), 0u);
+  }
+  const uint32_t c = 0xFF336699u;
+  const uint32_t world = Append<WorldVertex>({{-1, -1, 0, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, -1, 0, 0, 0, -1, c, 0, 0},
+                                              {-1, -0.5f, 0, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, -0.5f, 0, 0, 0, -1, c, 0, 0}});
+  for (int i = 0; i < 2; ++i) {
+    GLCallCount calls;
+    ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu), D3D_OK);
+    if (i == 1) {
+      EXPECT_EQ(calls.Of<&BXGLFunctions::ActiveTexture>(), 0);
+      EXPECT_EQ(calls.Of<&BXGLFunctions::ClientActiveTexture>(), 0);
+    }
+  }
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0x20, 0xC0, 0x40, 0xFF}));
+  if (shader) {
+    device->SetTexture(0, nullptr);
+    Stage(0, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetVertexShader(shader);
+    UseWorld();
+    for (int i = 0; i < 2; ++i) {
+      GLCallCount calls;
+      ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, world, 2), D3D_OK);
+      if (i == 1) {
+        EXPECT_EQ(calls.Of<&BXGLFunctions::BindProgramARB>(), 0);
+      }
+    }
+    EXPECT_EQ(Pixel(8, 56), (Rgba{0x33, 0x66, 0x99, 0xFF}));
+    device->SetVertexShader(nullptr);
+    shader->Release();
+  }
+  device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
 TEST_F(PortDeviceDraw, UserClipPlaneInWorldSpace) {
   // The world moves everything left by half the screen; the plane keeps world x <= 0.
   const BXMatrix44 world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.5f, 0, 0, 1}}};
