@@ -268,6 +268,10 @@ void BXIDirect3DDevice::BeginDraw() {
     }
     d.transformsChanged = false;
   }
+  if (d.stencilChanged) {
+    ApplyStencil();
+    d.stencilChanged = false;
+  }
   if (d.stagesChanged) ApplyTextureStages();
   if (d.colorMaterialChanged) FlushColorMaterial();
   SetupTextures();

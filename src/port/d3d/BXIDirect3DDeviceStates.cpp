@@ -181,14 +181,14 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
     case D3DRS_CCW_STENCILFAIL:
     case D3DRS_CCW_STENCILZFAIL:
     case D3DRS_CCW_STENCILPASS:
-    case D3DRS_CCW_STENCILFUNC: ApplyStencil(); break;
+    case D3DRS_CCW_STENCILFUNC: mDraw.stencilChanged = true; break;
     case D3DRS_TWOSIDEDSTENCILMODE:
       if (TwoSidedStencilExt()) {
         EnableIf(GL_STENCIL_TEST_TWO_SIDE_EXT, v != 0);
       } else if (!SeparateStencilAti()) {
         break;
       }
-      ApplyStencil();
+      mDraw.stencilChanged = true;
       break;
     case D3DRS_STENCILWRITEMASK: gGL.StencilMask(v); break;
     case D3DRS_TEXTUREFACTOR:

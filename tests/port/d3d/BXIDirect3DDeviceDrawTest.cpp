@@ -144,6 +144,34 @@ TEST_F(PortDeviceDraw, BlendingAlphaTestAndDepthOrder) {
 
 // Either road to two-sided stencil counts both faces in one draw: the face-switching
 // extension, and separate front and back states where a driver offers only those.
+// The stencil states a shader sets one at a time reach GL once, at the draw that uses them.
+TEST_F(PortDeviceDraw, StencilStatesReachGLOnceAtTheDraw) {
+  ASSERT_EQ(device->Clear(D3DCLEAR_STENCIL | D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+  struct Pass {
+    uint32_t func, ref, pass;  // Direct3D comparison and operation codes
+    uint32_t colour;
+  };
+  // Marks the left quad with 1, then a wide quad shows only where the mark is.
+  const Pass passes[] = {{8, 1, 3, 0xFF0000FFu}, {3, 1, 1, 0xFF00FF00u}};
+  device->SetRenderState(D3DRS_STENCILENABLE, 1);
+  for (const Pass& p : passes) {
+    GLCallCount calls;
+    device->SetRenderState(D3DRS_STENCILFUNC, p.func);
+    device->SetRenderState(D3DRS_STENCILREF, p.ref);
+    device->SetRenderState(D3DRS_STENCILPASS, p.pass);
+    device->SetRenderState(D3DRS_STENCILFAIL, 1);
+    device->SetRenderState(D3DRS_STENCILZFAIL, 1);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::StencilFunc>() + calls.Of<&BXGLFunctions::StencilOp>(), 0);
+    const float right = p.pass == 3 ? 8.0f : 24.0f;
+    ASSERT_EQ(ScreenQuad(0, 0, right, 8, p.colour), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::StencilFunc>(), 1);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::StencilOp>(), 1);
+  }
+  device->SetRenderState(D3DRS_STENCILENABLE, 0);
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(Pixel(16, 4), kBlackPixel);
+}
+
 TEST_F(PortDeviceDraw, TwoSidedStencilCountsForALaterDraw) {
   struct Road {
     const char* what;
