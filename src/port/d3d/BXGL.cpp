@@ -1,6 +1,7 @@
 #include "port/d3d/BXGL.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/VekError.h"
 #include "platform/PlatformWindow.h"
@@ -33,6 +34,13 @@ bool BXGL::Load() {
   BXGL_PROGRAM_FUNCTIONS(BXGL_LOAD_OPTIONAL)
   BXGL_OPTIONAL_DRAW_FUNCTIONS(BXGL_LOAD_OPTIONAL)
 #undef BXGL_LOAD_OPTIONAL
+  // The loader hands out an entry for any name; the ranged parameter calls are used only
+  // where the driver lists their extension.
+  const char* extensions = reinterpret_cast<const char*>(table.GetString(GL_EXTENSIONS));
+  if (!extensions || !std::strstr(extensions, "GL_EXT_gpu_program_parameters")) {
+    table.ProgramEnvParameters4fvEXT = nullptr;
+    table.ProgramLocalParameters4fvEXT = nullptr;
+  }
   gGL = table;
   sLoaded = true;
   return true;

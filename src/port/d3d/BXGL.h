@@ -46,11 +46,13 @@
   X(GenVertexArrays) X(DeleteVertexArrays) X(BindVertexArray) X(GetLightfv)              \
   X(GetMaterialfv)
 
-// Optional: vertex-attribute arrays of vertex programs and two-sided stencil (either
-// extension's entry points).
+// Optional: vertex-attribute arrays of vertex programs, two-sided stencil (either
+// extension's entry points) and program parameters set a range in one call (null unless the
+// driver lists GL_EXT_gpu_program_parameters).
 #define BXGL_OPTIONAL_DRAW_FUNCTIONS(X)                                                  \
   X(EnableVertexAttribArrayARB) X(DisableVertexAttribArrayARB) X(VertexAttribPointerARB) \
-  X(ActiveStencilFaceEXT) X(StencilOpSeparateATI) X(StencilFuncSeparateATI)
+  X(ActiveStencilFaceEXT) X(StencilOpSeparateATI) X(StencilFuncSeparateATI)              \
+  X(ProgramEnvParameters4fvEXT) X(ProgramLocalParameters4fvEXT)
 
 struct BXGLFunctions {
 #define BXGL_MEMBER(name) decltype(&::gl##name) name = nullptr;

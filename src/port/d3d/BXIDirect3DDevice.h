@@ -210,7 +210,14 @@ class BXIDirect3DDevice : public IUnknown {
   void CreateProgramManagers();
   void DeleteProgramManagers();
 
+  // Make unit u GL's active (client active) texture unit unless it is already. Only the
+  // device selects units; a scope that pushes the texture attributes puts its unit back.
+  void SelectUnit(uint32_t u);
+  void SelectClientUnit(uint32_t u);
+
   uint32_t mNumTextureUnits = 0;
+  uint32_t mActiveUnit = ~0u;  // ~0u: not known
+  uint32_t mClientActiveUnit = ~0u;
   uint32_t mMaxAnisotropy = 1;
   uint32_t mMaxTextureSize = 0;
   IDirect3DTexture9* mDummyTexture = nullptr;

@@ -223,13 +223,15 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
   }
   if (sDrawHook) sDrawHook(*this, sDrawHookUser);
   mDraw.stream->Bind();
+  mDraw.stream->BindIndices(*mDraw.indices);
   BeginDraw();
   const uintptr_t base = static_cast<uintptr_t>(first) * mDraw.streamStride;
   SetupArrays(base);
+  // The indices come from the element buffer object: the pointer is an offset into it.
   gGL.DrawRangeElements(primitive, minIndex, minIndex + numVertices - 1,
                         static_cast<GLsizei>(vertices),
                         indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                        mDraw.indices->GetData() + uint64_t{startIndex} * indexSize);
+                        reinterpret_cast<const void*>(uintptr_t{startIndex} * indexSize));
   EndDraw();
   return D3D_OK;
 }
@@ -265,6 +267,10 @@ void BXIDirect3DDevice::BeginDraw() {
       gGL.ClipPlane(GL_CLIP_PLANE0, equation);
     }
     d.transformsChanged = false;
+  }
+  if (d.stencilChanged) {
+    ApplyStencil();
+    d.stencilChanged = false;
   }
   if (d.stagesChanged) ApplyTextureStages();
   if (d.colorMaterialChanged) FlushColorMaterial();
@@ -366,7 +372,7 @@ void BXIDirect3DDevice::SetupVertexDeclFixed(uintptr_t base) {
   }
   for (uint32_t u = 0; u < mNumTextureUnits && mDraw.stages[u][D3DTSS_COLOROP] != D3DTOP_DISABLE;
        ++u) {
-    gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+    SelectClientUnit(u);
     if (const D3DVERTEXELEMENT9* e =
             element(Decl::kSlotTexCoord0 + mDraw.texCoordSet[u], GL_TEXTURE_COORD_ARRAY)) {
       const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e->Type);
@@ -422,7 +428,7 @@ void BXIDirect3DDevice::SetupFVF_Fixed(uintptr_t base) {
   }
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
     const uint32_t set = mDraw.texCoordSet[u];
-    gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+    SelectClientUnit(u);
     if (array(GL_TEXTURE_COORD_ARRAY,
               set < layout.setCount ? layout.setOffset[set] : BXFVFLayout::kAbsent)) {
       gGL.TexCoordPointer(static_cast<GLint>(layout.setComponents[set]), GL_FLOAT, stride,
@@ -468,7 +474,7 @@ void BXIDirect3DDevice::EndDraw() {
       if (d.fvf & D3DFVF_SPECULAR) gGL.DisableClientState(GL_SECONDARY_COLOR_ARRAY);
       for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
         if (d.texCoordSet[u] >= layout.setCount) continue;
-        gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+        SelectClientUnit(u);
         gGL.DisableClientState(GL_TEXTURE_COORD_ARRAY);
       }
     }
@@ -491,7 +497,7 @@ void BXIDirect3DDevice::EndDraw() {
       IDirect3DBaseTexture9* texture = mUnits[u];
       if (!texture || !texture->GetTransform()) continue;
       if (!d.pixelShader && d.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) continue;
-      gGL.ActiveTexture(GL_TEXTURE0 + u);
+      SelectUnit(u);
       gGL.MatrixMode(GL_TEXTURE);
       if (d.units[u].transformEnabled) {
         gGL.LoadMatrixf(&d.units[u].glMatrix.m[0][0]);

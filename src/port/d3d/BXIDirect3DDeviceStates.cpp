@@ -181,20 +181,20 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
     case D3DRS_CCW_STENCILFAIL:
     case D3DRS_CCW_STENCILZFAIL:
     case D3DRS_CCW_STENCILPASS:
-    case D3DRS_CCW_STENCILFUNC: ApplyStencil(); break;
+    case D3DRS_CCW_STENCILFUNC: mDraw.stencilChanged = true; break;
     case D3DRS_TWOSIDEDSTENCILMODE:
       if (TwoSidedStencilExt()) {
         EnableIf(GL_STENCIL_TEST_TWO_SIDE_EXT, v != 0);
       } else if (!SeparateStencilAti()) {
         break;
       }
-      ApplyStencil();
+      mDraw.stencilChanged = true;
       break;
     case D3DRS_STENCILWRITEMASK: gGL.StencilMask(v); break;
     case D3DRS_TEXTUREFACTOR:
       ColorToFloats(v, colour);
       for (uint32_t unit = 0; unit < mNumTextureUnits; ++unit) {
-        gGL.ActiveTexture(GL_TEXTURE0 + unit);
+        SelectUnit(unit);
         gGL.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
       }
       break;
@@ -271,7 +271,7 @@ void BXIDirect3DDevice::ApplySampler(uint32_t unit, uint32_t type) {
       break;
     case D3DSAMP_MIPMAPLODBIAS:
       u.lodBias = AsFloat(s[type]);
-      gGL.ActiveTexture(GL_TEXTURE0 + unit);
+      SelectUnit(unit);
       gGL.TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, u.lodBias);
       break;
     case D3DSAMP_MAXANISOTROPY: u.maxAnisotropy = std::min(s[type], mMaxAnisotropy); break;
@@ -320,7 +320,7 @@ HRESULT BXIDirect3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, u
     case D3DTSS_CONSTANT: {
       float colour[4];
       ColorToFloats(value, colour);
-      gGL.ActiveTexture(GL_TEXTURE0 + stage);
+      SelectUnit(stage);
       gGL.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
       return D3D_OK;
     }
@@ -338,7 +338,7 @@ HRESULT BXIDirect3DDevice::GetTextureStageState(uint32_t stage, uint32_t type,
 
 void BXIDirect3DDevice::SetTexCoordIndex(uint32_t stage, uint32_t value) {
   mDraw.texCoordSet[stage] = static_cast<uint8_t>(value & 7);
-  gGL.ActiveTexture(GL_TEXTURE0 + stage);
+  SelectUnit(stage);
   GLint mode = 0;
   switch (value & 0xFFFF0000u) {
     case D3DTSS_TCI_CAMERASPACENORMAL: mode = GL_NORMAL_MAP; break;
@@ -525,6 +525,7 @@ HRESULT BXIDirect3DDevice::SetVertexShaderConstantF(uint32_t first, const float*
 // ---- the default state ----
 
 void BXIDirect3DDevice::InitStates() {
+  mActiveUnit = mClientActiveUnit = ~0u;  // whatever the context holds: select afresh
   gGL.ClearColor(0, 0, 0, 1);
   gGL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   gGL.Color4f(1, 1, 1, 1);
@@ -576,7 +577,7 @@ void BXIDirect3DDevice::InitStates() {
   static const GLfloat kPlanes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   static const GLfloat kWhite[4] = {1, 1, 1, 1};
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
-    gGL.ActiveTexture(GL_TEXTURE0 + u);
+    SelectUnit(u);
     gGL.MatrixMode(GL_TEXTURE);
     gGL.LoadIdentity();
     // The dummy texture is bound, but no target is enabled until a draw's stages use the
@@ -612,8 +613,8 @@ void BXIDirect3DDevice::InitStates() {
       gGL.Disable(gens[i]);
     }
   }
-  gGL.ActiveTexture(GL_TEXTURE0);
-  gGL.ClientActiveTexture(GL_TEXTURE0);
+  SelectUnit(0);
+  SelectClientUnit(0);
 
   d.material = D3DMATERIAL9{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, 0.0f};
   d.colorMaterialChanged = true;
@@ -639,10 +640,22 @@ void BXIDirect3DDevice::InitStates() {
 
 // ---- deferred state of the draws ----
 
+void BXIDirect3DDevice::SelectUnit(uint32_t u) {
+  if (u == mActiveUnit) return;
+  gGL.ActiveTexture(GL_TEXTURE0 + u);
+  mActiveUnit = u;
+}
+
+void BXIDirect3DDevice::SelectClientUnit(uint32_t u) {
+  if (u == mClientActiveUnit) return;
+  gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+  mClientActiveUnit = u;
+}
+
 void BXIDirect3DDevice::DisableTargetsFrom(uint32_t first) {
   for (uint32_t unit = first; unit < mNumTextureUnits; ++unit) {
     if (mDraw.enabledTarget[unit] == 0) continue;
-    gGL.ActiveTexture(GL_TEXTURE0 + unit);
+    SelectUnit(unit);
     gGL.Disable(mDraw.enabledTarget[unit]);
     mDraw.enabledTarget[unit] = 0;
   }
@@ -666,7 +679,7 @@ void BXIDirect3DDevice::ApplyTextureStages() {
     bool selected = false;
     auto send = [&](uint32_t slot, uint32_t value, auto call) {
       if (held[slot] == value) return;
-      if (!selected) gGL.ActiveTexture(GL_TEXTURE0 + u);
+      if (!selected) SelectUnit(u);
       selected = true;
       call();
       held[slot] = value;
@@ -751,7 +764,7 @@ void BXIDirect3DDevice::FlushColorMaterial() {
 
 void BXIDirect3DDevice::UpdateGLTextureTransform(uint32_t u) {
   BXD3DTextureUnit& unit = mDraw.units[u];
-  gGL.ActiveTexture(GL_TEXTURE0 + u);
+  SelectUnit(u);
   gGL.MatrixMode(GL_TEXTURE);
   if (!unit.transformEnabled) {
     if (!unit.glIdentity) {
@@ -773,7 +786,7 @@ void BXIDirect3DDevice::SetupTextures() {
     // Switching the active unit is costly on some drivers: only a unit with work selects it.
     bool selected = false;
     auto select = [&] {
-      if (!selected) gGL.ActiveTexture(GL_TEXTURE0 + u);
+      if (!selected) SelectUnit(u);
       selected = true;
     };
     if (!mDraw.pixelShader && mDraw.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) {

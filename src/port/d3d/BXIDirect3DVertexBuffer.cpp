@@ -83,6 +83,15 @@ void BXIDirect3DVertexBuffer::Bind() const {
   gGL.BindBuffer(GL_ARRAY_BUFFER, mBuffer);
 }
 
+void BXIDirect3DVertexBuffer::BindIndices(BXIDirect3DIndexBuffer& indices) const {
+  if (mIndicesHeld != indices.GetSerial()) {
+    // An index buffer's first draw makes its buffer object, bound as it is made.
+    if (indices.GetBufferName() != 0) gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.GetBufferName());
+    mIndicesHeld = indices.GetSerial();
+  }
+  indices.Upload();
+}
+
 HRESULT BXIDirect3DVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
   if (!data || !mData) return BXERR_INVALIDCALL;
   if (!LockRange(mLength, offset, size)) {
@@ -112,21 +121,50 @@ HRESULT BXIDirect3DVertexBuffer::Unlock() {
   return D3D_OK;
 }
 
+namespace {
+
+uint64_t sLastIndexSerial = 0;
+
+}  // namespace
+
 BXIDirect3DIndexBuffer::BXIDirect3DIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format,
                                                D3DPOOL pool)
-    : mFormat(format), mUsage(usage), mPool(pool), mLength(length) {
+    : mFormat(format), mUsage(usage), mPool(pool), mLength(length), mSerial(++sLastIndexSerial) {
   mData = static_cast<uint8_t*>(std::calloc(length > 0 ? length : 1, 1));
   if (!mData) VekFatal("out of memory for an index buffer of %u bytes", length);
 }
 
-BXIDirect3DIndexBuffer::~BXIDirect3DIndexBuffer() { std::free(mData); }
+BXIDirect3DIndexBuffer::~BXIDirect3DIndexBuffer() {
+  if (mBuffer && BXGL::IsLoaded()) gGL.DeleteBuffers(1, &mBuffer);
+  std::free(mData);
+}
 
-HRESULT BXIDirect3DIndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
+HRESULT BXIDirect3DIndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
   if (!data) return BXERR_INVALIDCALL;
   if (!LockRange(mLength, offset, size)) {
     VEK_WARN("index buffer: lock at %u of a %u-byte buffer", offset, mLength);
     return BXERR_INVALIDCALL;
   }
   *data = mData + offset;
+  if (!(flags & D3DLOCK_READONLY)) mWritten.Add(offset, size);
   return D3D_OK;
+}
+
+bool BXIDirect3DIndexBuffer::Upload() {
+  if (!BXGL::IsLoaded()) return false;
+  if (mBuffer == 0) {
+    gGL.GenBuffers(1, &mBuffer);
+    gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mBuffer);
+    const bool dynamic = (mUsage & D3DUSAGE_DYNAMIC) != 0;
+    gGL.BufferData(GL_ELEMENT_ARRAY_BUFFER, mLength, mData,
+                   dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    mWritten = {};
+    return true;
+  }
+  const BXWrittenRange upload = mWritten.ClippedTo(mLength);
+  mWritten = {};
+  if (upload.length > 0) {
+    gGL.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, upload.start, upload.length, mData + upload.start);
+  }
+  return true;
 }

@@ -7,9 +7,14 @@
 // bound through the shared bound-object cache (m_vaoBound), which forgets an object when its
 // buffer is destroyed.
 //
-// Index buffers are plain memory from the C allocator; draws read them as client index
-// arrays. Both are reference counted (count 0 after construction). Without a loaded GL
-// table a vertex buffer keeps its system copy only (nothing is uploaded). Main thread only.
+// An index buffer is memory from the C allocator that locks hand out and the engine writes
+// through (it need not unlock), with a GL element buffer object behind it: every lock for
+// writing joins the written range, and the draw that reads the buffer next uploads that range
+// (the whole buffer at its first draw) before drawing from the buffer object. Each vertex
+// buffer remembers which index buffer its vertex array object holds, so that repeated draws
+// from one pair bind nothing. Both are reference counted (count 0 after construction).
+// Without a loaded GL table a buffer keeps its system copy only (nothing is uploaded). Main
+// thread only.
 
 #include <cstdint>
 
@@ -32,6 +37,8 @@ struct BXWrittenRange {
   // The range cut at limit bytes; empty when it starts at or past the limit.
   BXWrittenRange ClippedTo(uint32_t limit) const;
 };
+
+class BXIDirect3DIndexBuffer;
 
 class BXIDirect3DVertexBuffer : public IUnknown {
  public:
@@ -62,6 +69,9 @@ class BXIDirect3DVertexBuffer : public IUnknown {
 
   // Binds this buffer's vertex array object (through the cache) and its buffer object.
   void Bind() const;
+  // After Bind: makes indices the element buffer of this buffer's vertex array object unless
+  // it holds it already, and uploads what was written to them since their last draw.
+  void BindIndices(BXIDirect3DIndexBuffer& indices) const;
   // Binds a vertex array object unless the cache says it is bound already.
   static void BindVertexArray(uint32_t name);
   static uint32_t m_vaoBound;
@@ -76,6 +86,9 @@ class BXIDirect3DVertexBuffer : public IUnknown {
   uint8_t* mData = nullptr;
   uint32_t mBuffer = 0;
   uint32_t mVertexArray = 0;
+  // The serial of the index buffer the vertex array object holds (0: none). Serials are never
+  // reused, unlike GL names, so a destroyed index buffer's successor is bound afresh.
+  mutable uint64_t mIndicesHeld = 0;
 };
 
 class IDirect3DVertexBuffer9 : public BXIDirect3DVertexBuffer {};
@@ -86,7 +99,8 @@ class BXIDirect3DIndexBuffer : public IUnknown {
   BXIDirect3DIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool);
   ~BXIDirect3DIndexBuffer() override;
 
-  // Pointer arithmetic on the data, with the vertex buffer's range rules; nothing reaches GL.
+  // Pointer arithmetic on the data, with the vertex buffer's range rules. Unless flags has
+  // D3DLOCK_READONLY the range joins the written range, which the next draw uploads.
   HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
   HRESULT Unlock() { return D3D_OK; }
 
@@ -94,6 +108,13 @@ class BXIDirect3DIndexBuffer : public IUnknown {
   uint32_t GetLength() const { return mLength; }
   uint32_t GetIndexSize() const { return mFormat == D3DFMT_INDEX32 ? 4 : 2; }
   const uint8_t* GetData() const { return mData; }
+  uint32_t GetBufferName() const { return mBuffer; }
+  uint64_t GetSerial() const { return mSerial; }
+  const BXWrittenRange& GetWrittenRange() const { return mWritten; }
+
+  // With a GL table and the element buffer bound: makes the buffer object (with all the
+  // indices) at the first call, later uploads the written range. False without GL.
+  bool Upload();
 
  private:
   D3DFORMAT mFormat;
@@ -101,6 +122,9 @@ class BXIDirect3DIndexBuffer : public IUnknown {
   D3DPOOL mPool;
   uint32_t mLength;
   uint8_t* mData = nullptr;
+  uint32_t mBuffer = 0;
+  uint64_t mSerial;
+  BXWrittenRange mWritten;
 };
 
 class IDirect3DIndexBuffer9 : public BXIDirect3DIndexBuffer {

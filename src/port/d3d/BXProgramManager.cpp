@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "port/d3d/BXGL.h"
 
@@ -25,6 +26,8 @@ void BXProgramManager::DeleteShader(uint32_t id) {
 }
 
 void BXProgramManager::BindShader(uint32_t id) {
+  if (mBoundCurrent && id == mBound) return;
+  mBoundCurrent = true;
   if (id != 0) {
     gGL.Enable(mTarget);
     gGL.BindProgramARB(mTarget, id);
@@ -35,7 +38,11 @@ void BXProgramManager::BindShader(uint32_t id) {
 }
 
 void BXProgramManager::SetLocalConstants(uint32_t first, const float* values, uint32_t count) {
-  if (!values) return;
+  if (!values || count == 0) return;
+  if (gGL.ProgramLocalParameters4fvEXT) {
+    gGL.ProgramLocalParameters4fvEXT(mTarget, first, GLsizei(count), values);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     gGL.ProgramLocalParameter4fvARB(mTarget, first + i, values + 4 * size_t(i));
   }
@@ -43,6 +50,36 @@ void BXProgramManager::SetLocalConstants(uint32_t first, const float* values, ui
 
 void BXProgramManager::SetGlobalConstants(uint32_t first, const float* values, uint32_t count) {
   if (!values) return;
+  // Whether parameter first + i holds values[4 * i] already; remembers it when not.
+  auto kept = [&](uint32_t i) {
+    const uint32_t index = first + i;
+    if (index < first || index >= kKeptParameters) return false;
+    const float* value = values + 4 * size_t(i);
+    if (mGlobalKnown[index] && std::memcmp(mGlobal[index], value, sizeof mGlobal[index]) == 0) {
+      return true;
+    }
+    std::memcpy(mGlobal[index], value, sizeof mGlobal[index]);
+    mGlobalKnown[index] = true;
+    return false;
+  };
+  uint32_t i = 0;
+  while (i < count) {
+    if (kept(i)) {
+      ++i;
+      continue;
+    }
+    uint32_t end = i + 1;
+    while (end < count && !kept(end)) ++end;
+    SendGlobalConstants(first + i, values + 4 * size_t(i), end - i);
+    i = end;
+  }
+}
+
+void BXProgramManager::SendGlobalConstants(uint32_t first, const float* values, uint32_t count) {
+  if (gGL.ProgramEnvParameters4fvEXT) {
+    gGL.ProgramEnvParameters4fvEXT(mTarget, first, GLsizei(count), values);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     gGL.ProgramEnvParameter4fvARB(mTarget, first + i, values + 4 * size_t(i));
   }
@@ -61,6 +98,7 @@ uint32_t BXProgramManager::LoadProgram(const BXString& text) {
   GLuint name = 0;
   gGL.GenProgramsARB(1, &name);
   gGL.BindProgramARB(mTarget, name);
+  mBoundCurrent = false;  // GL's binding is the new program now, not the recorded one
   gGL.ProgramStringARB(mTarget, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()), text.data());
   GLint position = -1;
   gGL.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);

@@ -7,6 +7,7 @@
 // last bound (0 after construction). All calls act on the current GL context; main thread
 // only.
 
+#include <bitset>
 #include <cstdint>
 
 #include "port/BXShaderSources.h"
@@ -20,13 +21,18 @@ class BXProgramManager {
 
   // Nothing for 0. Unbinds first (through BindShader(0)) when id is the bound program.
   virtual void DeleteShader(uint32_t id);
-  // Not 0: enables the target and binds the program; 0: disables the target. Records id.
+  // Not 0: enables the target and binds the program; 0: disables the target. Records id;
+  // binding the program recorded already (with nothing loaded since) makes no GL call.
   virtual void BindShader(uint32_t id);
   // Sets program local parameters first .. first + count - 1 of the program bound now to
-  // the four floats at values[4 * i].
+  // the four floats at values[4 * i], in one call where the driver takes a range.
   virtual void SetLocalConstants(uint32_t first, const float* values, uint32_t count);
-  // The same with the target's environment parameters, shared by all its programs.
+  // The same with the target's environment parameters, shared by all its programs. The
+  // manager remembers what it set the first kKeptParameters to: parameters set to what they
+  // hold already are not sent again, and the others go as runs of neighbours.
   virtual void SetGlobalConstants(uint32_t first, const float* values, uint32_t count);
+
+  static constexpr uint32_t kKeptParameters = 256;
 
   uint32_t Target() const { return mTarget; }
   // A number no other manager of this run has: programs belong to the manager (and the
@@ -47,9 +53,15 @@ class BXProgramManager {
   uint32_t LoadProgram(const BXString& text);
 
  private:
+  void SendGlobalConstants(uint32_t first, const float* values, uint32_t count);
+
   uint32_t mTarget;
   uint32_t mSerial;
   uint32_t mBound = 0;
+  bool mBoundCurrent = false;  // whether GL's target state is what mBound says
+  // The environment parameters as this manager last set them; none known at first.
+  float mGlobal[kKeptParameters][4] = {};
+  std::bitset<kKeptParameters> mGlobalKnown;
   BXString mLastError;
   int mLastErrorPosition = -1;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/GLCallCount.h"
 #include "tests/port/d3d/ShaderTestSupport.h"
 
 namespace {
@@ -69,6 +72,47 @@ TEST_F(PortFragmentProgram, ConstantsColourTheQuadExactly) {
 
   manager.DeleteShader(localProgram);
   manager.DeleteShader(envProgram);
+}
+
+// Environment parameters set to what they hold already stay off the driver, the others go as
+// runs of neighbours, and programs read what was set last.
+TEST_F(PortFragmentProgram, EnvironmentConstantsReachTheDriverOnlyWhenChanged) {
+  BXFragmentProgramARBManager& manager = Manager(device);
+  const bool ranged = gGL.ProgramEnvParameters4fvEXT != nullptr;
+  float values[4][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+  struct Step {
+    const char* name;
+    std::vector<int> changed;  // the parameters given a new value before the call
+    int runs;
+    int parameters;
+  };
+  const Step steps[] = {{"first", {}, 1, 4},
+                        {"the same again", {}, 0, 0},
+                        {"one changed", {2}, 1, 1},
+                        {"two apart", {0, 3}, 2, 2},
+                        {"two together", {1, 2}, 1, 2}};
+  for (const Step& step : steps) {
+    for (int p : step.changed) values[p][3] += 1.0f;
+    GLCallCount calls;
+    manager.SetGlobalConstants(10, &values[0][0], 4);
+    const int sent = calls.Of<&BXGLFunctions::ProgramEnvParameters4fvEXT>() +
+                     calls.Of<&BXGLFunctions::ProgramEnvParameter4fvARB>();
+    EXPECT_EQ(sent, ranged ? step.runs : step.parameters) << step.name;
+  }
+
+  const uint32_t program = manager.CreateShader(kEnvColour, BXPSTargetConfig{});
+  ASSERT_NE(program, 0u);
+  manager.BindShader(program);
+  for (const float* colour : {kBlueish, kOrange, kOrange}) {
+    manager.SetGlobalConstants(0, colour, 1);
+    ASSERT_EQ(device->Clear(D3DCLEAR_TARGET, kClearBlack, 1.0f, 0), D3D_OK);
+    {
+      PlainDrawScope scope;
+      PlainDrawScope::FullQuad();
+    }
+    EXPECT_EQ(ReadPixel(BackBuffer(), 32, 32), colour == kBlueish ? kBlueishBytes : kOrangeBytes);
+  }
+  manager.DeleteShader(program);
 }
 
 TEST_F(PortFragmentProgram, PlaceholderSamplesTheConfiguredTarget) {

@@ -144,6 +144,34 @@ TEST_F(PortDeviceDraw, BlendingAlphaTestAndDepthOrder) {
 
 // Either road to two-sided stencil counts both faces in one draw: the face-switching
 // extension, and separate front and back states where a driver offers only those.
+// The stencil states a shader sets one at a time reach GL once, at the draw that uses them.
+TEST_F(PortDeviceDraw, StencilStatesReachGLOnceAtTheDraw) {
+  ASSERT_EQ(device->Clear(D3DCLEAR_STENCIL | D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+  struct Pass {
+    uint32_t func, ref, pass;  // Direct3D comparison and operation codes
+    uint32_t colour;
+  };
+  // Marks the left quad with 1, then a wide quad shows only where the mark is.
+  const Pass passes[] = {{8, 1, 3, 0xFF0000FFu}, {3, 1, 1, 0xFF00FF00u}};
+  device->SetRenderState(D3DRS_STENCILENABLE, 1);
+  for (const Pass& p : passes) {
+    GLCallCount calls;
+    device->SetRenderState(D3DRS_STENCILFUNC, p.func);
+    device->SetRenderState(D3DRS_STENCILREF, p.ref);
+    device->SetRenderState(D3DRS_STENCILPASS, p.pass);
+    device->SetRenderState(D3DRS_STENCILFAIL, 1);
+    device->SetRenderState(D3DRS_STENCILZFAIL, 1);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::StencilFunc>() + calls.Of<&BXGLFunctions::StencilOp>(), 0);
+    const float right = p.pass == 3 ? 8.0f : 24.0f;
+    ASSERT_EQ(ScreenQuad(0, 0, right, 8, p.colour), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::StencilFunc>(), 1);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::StencilOp>(), 1);
+  }
+  device->SetRenderState(D3DRS_STENCILENABLE, 0);
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(Pixel(16, 4), kBlackPixel);
+}
+
 TEST_F(PortDeviceDraw, TwoSidedStencilCountsForALaterDraw) {
   struct Road {
     const char* what;
@@ -318,6 +346,53 @@ TEST_F(PortDeviceDraw, IndexedDrawsOfBothSizes) {
   }
   EXPECT_EQ(Pixel(4, 4), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(Pixel(24, 4), (Rgba{255, 255, 0, 255}));
+}
+
+// The renderer writes indices through a lock and never unlocks: the draw that reads them next
+// uploads what was written, and a draw of indices nobody wrote since uploads and binds nothing.
+TEST_F(PortDeviceDraw, IndicesDrawFromTheirBufferObjectUploadedWhenWritten) {
+  const uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {8, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {0, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {8, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {20, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {28, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {20, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {28, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0}});
+  IDirect3DIndexBuffer9* indices = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(24, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                      &indices),
+            D3D_OK);
+  auto write = [&](uint16_t corner) {
+    void* data = nullptr;
+    ASSERT_EQ(indices->Lock(0, 12, &data, 0), D3D_OK);
+    const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) static_cast<uint16_t*>(data)[i] = uint16_t(quad[i] + corner);
+  };
+  device->SetIndices(indices);
+  struct Step {
+    uint16_t corner;  // 0: the blue quad, 4: the yellow one; 99: nothing written
+    int uploads;      // glBufferData or glBufferSubData calls the draw makes
+    int binds;        // glBindBuffer calls (the vertex buffer's own one included)
+  };
+  const Step steps[] = {{0, 1, 2}, {99, 0, 1}, {4, 1, 1}};
+  for (const Step& step : steps) {
+    if (step.corner != 99) write(step.corner);
+    GLCallCount calls;
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(first), 0, 8, 0, 2), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::BufferData>() + calls.Of<&BXGLFunctions::BufferSubData>(),
+              step.uploads)
+        << step.corner;
+    EXPECT_EQ(calls.Of<&BXGLFunctions::BindBuffer>(), step.binds) << step.corner;
+  }
+  GLint bound = 0;
+  gGL.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+  EXPECT_NE(indices->GetBufferName(), 0u);
+  EXPECT_EQ(uint32_t(bound), indices->GetBufferName());
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 255, 0, 255}));
+  device->SetIndices(nullptr);
+  indices->Release();
 }
 
 TEST_F(PortDeviceDraw, PrimitiveTypes) {
@@ -586,6 +661,56 @@ TEST_F(PortDeviceDraw, VertexProgramDrawEnablesOnlyDeclaredAttributes) {
   // Fixed function again: the same vertices through the declaration's arrays.
   ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
   shader->Release();
+}
+
+// A draw made again with nothing changed selects no texture unit and binds no program: the
+// device knows which unit and program GL holds.
+TEST_F(PortDeviceDraw, ADrawRepeatedSelectsNoUnitAndBindsNoProgram) {
+  IDirect3DTexture9* texture = Texture(1, 1, {0xFF20C040u});
+  device->SetTexture(0, texture);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  std::vector<uint8_t> block;
+  BXIDirect3DVertexShader* shader = nullptr;
+  if (device->GetVertexProgramManager()) {
+    const std::string text =
+        "*****arb*****\ndcl_position0 v0\ndcl_color0 v3\n!!ARBvp1.0\n"
+        "MOV result.position, vertex.attrib[0];\nMOV result.color, vertex.attrib[3];\nEND\n";
+    block = ShaderBlock(0x52u, text);
+    shader = BXNew<BXIDirect3DVertexShader>(std::span<const uint8_t>(block));
+    ASSERT_NE(shader->GetProgram(), 0u);
+  }
+  const uint32_t c = 0xFF336699u;
+  const uint32_t world = Append<WorldVertex>({{-1, -1, 0, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, -1, 0, 0, 0, -1, c, 0, 0},
+                                              {-1, -0.5f, 0, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, -0.5f, 0, 0, 0, -1, c, 0, 0}});
+  for (int i = 0; i < 2; ++i) {
+    GLCallCount calls;
+    ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu), D3D_OK);
+    if (i == 1) {
+      EXPECT_EQ(calls.Of<&BXGLFunctions::ActiveTexture>(), 0);
+      EXPECT_EQ(calls.Of<&BXGLFunctions::ClientActiveTexture>(), 0);
+    }
+  }
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0x20, 0xC0, 0x40, 0xFF}));
+  if (shader) {
+    device->SetTexture(0, nullptr);
+    Stage(0, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetVertexShader(shader);
+    UseWorld();
+    for (int i = 0; i < 2; ++i) {
+      GLCallCount calls;
+      ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, world, 2), D3D_OK);
+      if (i == 1) {
+        EXPECT_EQ(calls.Of<&BXGLFunctions::BindProgramARB>(), 0);
+      }
+    }
+    EXPECT_EQ(Pixel(8, 56), (Rgba{0x33, 0x66, 0x99, 0xFF}));
+    device->SetVertexShader(nullptr);
+    shader->Release();
+  }
+  device->SetTexture(0, nullptr);
+  texture->Release();
 }
 
 TEST_F(PortDeviceDraw, UserClipPlaneInWorldSpace) {

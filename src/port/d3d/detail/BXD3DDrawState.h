@@ -74,6 +74,9 @@ struct BXD3DDrawState {
   float pixelConstants[kPixelConstants][4] = {};
   bool pixelConstantsChanged = true;
   bool pixelShaderReselect = true;
+  // The stencil function and operations wait for the draw: a shader sets them one state at a
+  // time, and GL needs them only once they are all set.
+  bool stencilChanged = true;
 
   D3DMATERIAL9 material{};
   BXD3DLightRecord lights[kLights];
