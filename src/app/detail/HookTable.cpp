@@ -538,6 +538,7 @@ const HookEntry kEntries[] = {
     {"NetLobbyHooks::readMetagameVotes", [] { return gNetLobbyHooks.readMetagameVotes != nullptr; }, kAtMission},
     {"NetLobbyHooks::setMetagameRules", [] { return gNetLobbyHooks.setMetagameRules != nullptr; }, kAtMission},
     {"NetLobbyHooks::setNextMission", [] { return gNetLobbyHooks.setNextMission != nullptr; }, kAtMission},
+    {"NetLobbyHooks::setNumCameras", [] { return gNetLobbyHooks.setNumCameras != nullptr; }, kAtMission},
     {"NetLobbyHooks::writeMetagameState", [] { return gNetLobbyHooks.writeMetagameState != nullptr; }, kAtMission},
     {"NetLobbyHooks::writeMetagameVotes", [] { return gNetLobbyHooks.writeMetagameVotes != nullptr; }, kAtMission},
     {"NetMatch::sProfileValueHook", [] { return NetMatch::sProfileValueHook != nullptr; }, kReplacement},
