@@ -231,6 +231,7 @@ const HookEntry kEntries[] = {
     {"ExplosionClass::sCreateObserver", [] { return ExplosionClass::sCreateObserver != nullptr; }, kObserver},
     {"FirstPersonHooks::clearFired", [] { return FirstPersonHooks::clearFired != nullptr; }, kAtStart},
     {"FirstPersonHooks::clientDeltaTime", [] { return FirstPersonHooks::clientDeltaTime != nullptr; }, kAtStart},
+    {"FirstPersonHooks::cockpitShowsUnit", [] { return FirstPersonHooks::cockpitShowsUnit != nullptr; }, kAtStart},
     {"FirstPersonHooks::describeUnit", [] { return FirstPersonHooks::describeUnit != nullptr; }, kAtStart},
     {"FirstPersonHooks::firstPersonEnabled", [] { return FirstPersonHooks::firstPersonEnabled != nullptr; }, kAtStart},
     {"FirstPersonHooks::hideHands", [] { return FirstPersonHooks::hideHands != nullptr; }, kAtStart},
