@@ -189,9 +189,10 @@ void NetClientObjects::Reset() {
 
 MemoryPool& NetClientObjects::Pool() { return gRecordPool; }
 
-void NetClientObjects::CreatePool() {
+void NetClientObjects::SizePool() {
   if (gRecordPool.IsBuilt()) return;
-  gRecordPool.Create(gRecordPool.GetCount() ? gRecordPool.GetCount() : kPoolBlocks, uint32_t(sizeof(NetObj)));
+  gRecordPool.SetBlockType<NetObj>();
+  if (gRecordPool.GetCount() == 0) gRecordPool.SetCount(kPoolBlocks);
 }
 
 int NetClientObjects::GetCount() {

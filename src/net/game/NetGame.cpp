@@ -426,7 +426,7 @@ void NetGame::Init() {
 }
 
 void NetGame::Create(bool mission) {
-  NetClientObjects::CreatePool();  // in the state's heap
+  NetClientObjects::SizePool();
   OpenJournal();
   Checkpoint('E');
   // The session's start values come from the recording on a replay: the time base's tick
