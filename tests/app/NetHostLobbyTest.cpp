@@ -24,6 +24,7 @@ class AppHostLobby : public NetSession {
     gNetLobbyHooks = {};
     netIsSplit = false;
     Skarnel::mNumCameras = 1;
+    NetCommP::GetLocalIndex(1) = -1;  // no guest plays at this machine in the next test
     NetSession::TearDown();
   }
 };
