@@ -613,6 +613,7 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   // machines, which fail the join when they lack one.
   gNetLobbyHooks.isMissionDownloaded = DownloadableContent::IsMissionDownloaded;
   gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
+  gNetLobbyHooks.setNumCameras = [](int count) { Skarnel::mNumCameras = count; };
   gNetLobbyHooks.metagameRules = [] { return Skarnel::mbMetagameRules; };
   gNetLobbyHooks.metagameEra = MetagameCallbacks::GetEra;
   gNetLobbyHooks.setMetagameRules = [](bool on) { Skarnel::mbMetagameRules = on; };

@@ -82,6 +82,7 @@
 #include "ui/FlashyTextManager.h"
 #include "ui/HudFrame.h"
 #include "ui/MineDisplay.h"
+#include "ui/MapDisplay.h"
 #include "ui/PauseMenu.h"
 #include "effects/ScreenTransition.h"
 #include "ui/SoundDebugDisplay.h"
@@ -1044,6 +1045,10 @@ void Skarnel::UpdateDedicatedMsg(float systemDt) {
     sDedicatedNotice->SetPosition(sDedicatedMsgPos[0], sDedicatedMsgPos[1], 0.0f);
     sDedicatedNotice->mVisible = !PauseMenu::IsShowing();
   }
+  // The server's map and sides drift with the notice; each adds the offset to its own layout
+  // when it next places itself.
+  if (MapDisplay* map = MapDisplay::Instance(0)) map->SetPlacement(sDedicatedMsgPos[0], sDedicatedMsgPos[1]);
+  if (TeamDisplay* team = TeamDisplay::Instance(0)) team->SetPlacement(sDedicatedMsgPos[0], sDedicatedMsgPos[1]);
 }
 
 void Skarnel::DedicatedMsgOffset(float phaseX, float phaseY, float width, float height,

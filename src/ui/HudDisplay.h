@@ -74,11 +74,21 @@ class HudDisplay : public Thread, public VuvHeapObject {
   bool IsEnabled() const { return mEnabled; }
   bool IsBound() const { return mBoundViewport >= 0; }
   VuvScreenGroupElement& GetGroup() { return mGroup; }
+  // Moves the display's whole layout by (x, y) (the dedicated server's panel drifts over the
+  // screen with its notice): the display adds it wherever it places its group.
+  void SetPlacement(float x, float y) {
+    mPlaceX = x;
+    mPlaceY = y;
+  }
+  float GetPlacementX() const { return mPlaceX; }
+  float GetPlacementY() const { return mPlaceY; }
 
  protected:
   int mPlayerViewport = -1;
   int mBoundViewport = -1;
   bool mEnabled = true;
+  float mPlaceX = 0.0f;
+  float mPlaceY = 0.0f;
   VuvScreenGroupElement mGroup;
 };
 

@@ -274,7 +274,7 @@ void MapDisplay::SetItemSizePosn() {
   const float k = LayoutScale();
   mGroup.mScreenX = row.screenX;
   mGroup.mScreenY = row.screenY;
-  mGroup.SetMatrixPosScale(k * row.offsetX, k * row.offsetY, 1.0f, 1.0f);
+  mGroup.SetMatrixPosScale(k * row.offsetX + mPlaceX, k * row.offsetY + mPlaceY, 1.0f, 1.0f);
   mTerrainMap.SetMaskTexture(row.round ? kCircleMask : 0);
   // A level without a map picture shows the icons on the world itself, not on a black square.
   mTerrainMap.mVisible = mMapMode != kHidden && mTerrainMap.GetTexture() != nullptr;
@@ -501,7 +501,7 @@ bool MapDisplay::Update(float dt) {
   const float k = LayoutScale();
   const Layout& row = sStateData[CurrentRow()];
   if (mMapMode == kRadar) {
-    mGroup.SetMatrixPosRotScale(k * row.offsetX, k * row.offsetY, -mTrackedHeading, 1.0f, 1.0f);
+    mGroup.SetMatrixPosRotScale(k * row.offsetX + mPlaceX, k * row.offsetY + mPlaceY, -mTrackedHeading, 1.0f, 1.0f);
   }
   mGroup.mVisible = true;
   ApplyTerrainWindow();

@@ -164,7 +164,7 @@ bool TeamDisplay::Update(float dt) {
   const SpawnDisplay* spawn = SpawnDisplay::Instance(mPlayerViewport);
   const float scale = HudFrame::Views() > 1 ? kScale * 0.7f : kScale;
   if (dedicated) {
-    mGroup.SetMatrixPosScale(0.0f, 180.0f * k, scale, scale);
+    mGroup.SetMatrixPosScale(mPlaceX, 180.0f * k + mPlaceY, scale, scale);
   } else if (spawn != nullptr && spawn->IsShown()) {
     // The strip turns about the vertical axis after a side switch.
     VekMatrix m;
@@ -172,10 +172,10 @@ bool TeamDisplay::Update(float dt) {
     m.SetXAxis(m.GetXAxis() * 1.7f);
     m.SetYAxis(m.GetYAxis() * 1.7f);
     m.SetZAxis(m.GetZAxis() * 1.7f);
-    m.SetTranslation(-10.0f, -3.0f, 0.0f, 1.0f);
+    m.SetTranslation(-10.0f + mPlaceX, -3.0f + mPlaceY, 0.0f, 1.0f);
     mGroup.SetMatrix(m);
   } else {
-    mGroup.SetMatrixPosScale(0.0f, sTeamY, scale, scale);
+    mGroup.SetMatrixPosScale(mPlaceX, sTeamY + mPlaceY, scale, scale);
   }
   mGroup.mVisible = true;
 

@@ -9,6 +9,7 @@ bool (*FirstPersonHooks::hideHands)(int) = nullptr;
 void (*FirstPersonHooks::startTransition)(int, int) = nullptr;
 float (*FirstPersonHooks::clientDeltaTime)() = nullptr;
 void (*FirstPersonHooks::viewLeftUnit)(Controllable*) = nullptr;
+void (*FirstPersonHooks::cockpitShowsUnit)(Controllable*) = nullptr;
 
 void FirstPersonHooks::Reset() {
   firstPersonEnabled = nullptr;
@@ -20,4 +21,5 @@ void FirstPersonHooks::Reset() {
   startTransition = nullptr;
   clientDeltaTime = nullptr;
   viewLeftUnit = nullptr;
+  cockpitShowsUnit = nullptr;
 }

@@ -61,6 +61,9 @@ struct FirstPersonHooks {
   // A view model switched off while it showed the unit: a vehicle (neither soldier nor Gorvak)
   // forgets the player that looked out of it (its second player index becomes -1).
   static void (*viewLeftUnit)(Controllable* unit);
+  // A cockpit shows a unit: a vehicle (neither soldier nor Gorvak) takes back the player that
+  // looks out of it (its second player index) from the object that pilots it.
+  static void (*cockpitShowsUnit)(Controllable* unit);
 
   static void Reset();
 
@@ -73,5 +76,8 @@ struct FirstPersonHooks {
   static float ClientDeltaTime() { return clientDeltaTime ? clientDeltaTime() : 0.0f; }
   static void ViewLeftUnit(Controllable* unit) {
     if (unit != nullptr && viewLeftUnit) viewLeftUnit(unit);
+  }
+  static void CockpitShowsUnit(Controllable* unit) {
+    if (unit != nullptr && cockpitShowsUnit) cockpitShowsUnit(unit);
   }
 };

@@ -310,6 +310,8 @@ void FirstPersonRenderable::UpdateCockpit(const VuvModel* model, Controllable* u
   mModel = model;
   mControllable = unit;
   mAimer = aimer;
+  // Switching the view off made the vehicle forget its viewer; showing it again restores him.
+  if (IsActive()) FirstPersonHooks::CockpitShowsUnit(unit);
 }
 
 void FirstPersonRenderable::Smooth(const VekMatrix& camera, float t) {

@@ -48,6 +48,7 @@
 #include "view/FirstPersonRenderable.h"
 #include "view/Tracker.h"
 #include "vehicle/EntityDroid.h"
+#include "vehicle/EntityHover.h"
 #include "weapon/Weapon.h"
 #include "support/XvfbServer.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
@@ -205,6 +206,35 @@ TEST_F(AppDemoFirstPerson, TheViewButtonSwitchesTheDroidDriversView) {
   EXPECT_FALSE(FirstPerson::IsActive(0));
   op->ExitRemote();
   op->SetCharacter(nullptr);
+}
+
+// The player boards the hover on its pad and looks out of its cockpit: switching the view off
+// makes the hover forget the player who looked out of it; switching it on again, still aboard,
+// brings him back without his boarding again.
+TEST_F(AppDemoFirstPerson, TheHoversCockpitKnowsItsViewerAgainWhenTheViewComesBack) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  EntityHover* hover = nullptr;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    auto* h = dynamic_cast<EntityHover*>(n->object);
+    if (h && std::fabs(h->GetMatrix().GetTranslation().x - 150.0f) < 1.0f) hover = h;
+  }
+  ASSERT_NE(hover, nullptr);
+  auto* trooper = static_cast<EntitySoldier*>(soldier->GetGameObject());
+  ASSERT_TRUE(trooper->EnterVehicle(hover));
+  *NetGame::GetJoystick(0) = ProcessedInputs{};
+  Step(10);  // his controls start released
+  ASSERT_EQ(hover->GetPlayerIndex(), 0);
+  if (FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);  // the profile's start view
+  for (const bool on : {true, false, true}) {
+    SCOPED_TRACE(on);
+    Press(ProcessedInputs::kView);
+    ASSERT_EQ(FirstPerson::IsActive(0), on);
+    EXPECT_EQ(hover->GetLastPlayerIndex(), on ? 0 : -1);
+  }
+  EXPECT_EQ(FirstPerson::GetRenderable(0)->GetControllable(), static_cast<Controllable*>(hover));
 }
 
 // The player's own Q key, posted into the platform's event queue as a real keyboard would:

@@ -18,10 +18,12 @@
 #include "ai/AIUtil.h"
 #include "app/GameState.h"
 #include "app/detail/GameHooksSetup.h"
+#include "core/MemoryPool.h"
 #include "core/VekMatrix.h"
 #include "entity/Controllable.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameObject.h"
+#include "net/game/NetClientObjects.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "rules/Character.h"
@@ -96,6 +98,30 @@ class AppDemoNetShots : public DemoMissionTest {
   bool spawning = true;
   bool firing = false;
 };
+
+// The host's records of what each player's machine holds and its client world's records of
+// the objects it shows come from the pools named for them, made as the mission starts at their
+// full sizes; every record the client world keeps holds a block of its pool.
+TEST_F(AppDemoNetShots, TheNetworkRecordsComeFromTheirNamedPools) {
+  HostSession();
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_TRUE(netEnabled);
+  for (int frame = 0; frame < 40; ++frame) Frame();
+  const struct Case {
+    const char* name;
+    uint32_t count;
+  } cases[] = {{"NetObj", 128}, {"NetObjState", 6528}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MemoryPool* pool = MemoryPool::Find(c.name);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_TRUE(pool->IsBuilt());
+    EXPECT_EQ(pool->GetCount(), c.count);
+    EXPECT_GT(pool->GetInUse(), 0u);
+  }
+  ASSERT_GT(NetClientObjects::GetCount(), 0);
+  EXPECT_EQ(MemoryPool::Find("NetObj")->GetInUse(), uint32_t(NetClientObjects::GetCount()));
+}
 
 TEST_F(AppDemoNetShots, TheClientsShotsAndKillReachTheHostsStatistics) {
   HostSession();

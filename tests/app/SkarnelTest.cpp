@@ -52,6 +52,7 @@
 #include "script/callbacks/LuaCallbacks.h"
 #include "view/input/SKInputManager.h"
 #include "ui/EndDisplay.h"
+#include "ui/MapDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/TeamDisplay.h"
 #include "ui/elements/LocalizeDB.h"
@@ -607,8 +608,8 @@ TEST_F(AppSkarnel, NetworkWaitNoticeShowsWhileTheGameIsNotReady) {
 }
 
 // A dedicated server shows its title over the two sides' names (green, then red), the group
-// drifting over the screen as the notice's triangle wave places it; a machine that plays shows
-// none. The mission's end takes it away.
+// drifting over the screen as the notice's triangle wave places it, the map and the sides'
+// strip drifting with it; a machine that plays shows none. The mission's end takes it away.
 TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
   // The mission is set up on a machine that plays no part of its own.
   struct DedicatedMission : GameState::Services {
@@ -654,6 +655,23 @@ TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
       Side(1).GetReinforcements(&count, &start, &countdown);
       const std::string digits = std::to_string(count);
       EXPECT_EQ(team->mTeams[0].count.GetText(), std::u16string(digits.begin(), digits.end()));
+      // The map and the sides' strip drift with the notice, each keeping its own layout: the
+      // strip stands 180 x k below the notice's place, the map (laid out by its own task) is
+      // handed the notice's place each frame.
+      MapDisplay* map = MapDisplay::Instance(0);
+      ASSERT_NE(map, nullptr);
+      for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const VekVector3 noticeBefore = notice->mMatrix.GetTranslation();
+        Frame();
+        const VekVector3 noticeAt = notice->mMatrix.GetTranslation();
+        ASSERT_NE(noticeAt.x, noticeBefore.x);
+        EXPECT_FLOAT_EQ(map->GetPlacementX(), noticeAt.x);
+        EXPECT_FLOAT_EQ(map->GetPlacementY(), noticeAt.y);
+        const VekVector3 strip = team->GetGroup().mMatrix.GetTranslation();
+        EXPECT_FLOAT_EQ(strip.x, noticeAt.x);
+        EXPECT_FLOAT_EQ(strip.y, 180.0f * MapDisplay::LayoutScale() + noticeAt.y);
+      }
     }
     GameState::SetState(0);
     Frame();

@@ -172,7 +172,8 @@ TEST_F(UiMapDisplay, TheFullMapReplacesTheStatusDisplay) {
 }
 
 // A host that serves without a player of its own shows the full map with no player bound,
-// every side's units whole (an undetected enemy too) and the posts in the first side's colours.
+// every side's units whole (an undetected enemy too) and the posts in the first side's colours,
+// moved as a whole by the offset its screen gives it.
 TEST_F(UiMapDisplay, ADedicatedHostShowsTheWholeBattleOnTheFullMap) {
   Start();
   TestGameObject& enemy = Target(2, 20.0f, 0.0f);
@@ -195,6 +196,15 @@ TEST_F(UiMapDisplay, ADedicatedHostShowsTheWholeBattleOnTheFullMap) {
     EXPECT_EQ(map->mPostIcons[i].mColor.r, want.r);
     EXPECT_EQ(map->mPostIcons[i].mColor.g, want.g);
   }
+  // The server's screen moves the whole map by the offset it hands it; the map lays itself out
+  // again with it at its next update.
+  const VekVector3 laidOut = map->GetGroup().mMatrix.GetTranslation();
+  map->SetPlacement(12.0f, -7.0f);
+  Frames(1, 0.5f);
+  const VekVector3 moved = map->GetGroup().mMatrix.GetTranslation();
+  EXPECT_FLOAT_EQ(moved.x, laidOut.x + 12.0f);
+  EXPECT_FLOAT_EQ(moved.y, laidOut.y - 7.0f);
+  map->SetPlacement(0.0f, 0.0f);
   HudFrame::sDedicated = false;
   netEnabled = false;
   netInShell = inShell;

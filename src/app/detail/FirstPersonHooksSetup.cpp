@@ -10,6 +10,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/GameObject.h"
 #include "render/VuvPose.h"
+#include "rules/Character.h"
 #include "vehicle/EntityGorvak.h"
 #include "view/CameraManager.h"
 #include "view/FirstPersonHooks.h"
@@ -70,6 +71,13 @@ bool DescribeUnit(Controllable* unit, FirstPersonUnit& out) {
   return true;
 }
 
+// A unit that is neither a soldier nor a Gorvak (one without a body counts as one).
+bool IsVehicle(const Controllable& unit) {
+  const GameObject* body = unit.GetGameObject();
+  return body == nullptr || !(body->IsRtti(EntitySoldier::rttiHashEntitySoldier) ||
+                              body->IsRtti(EntityGorvak::rttiHashEntityGorvak));
+}
+
 // A soldier thrown or tumbling shows no hands, and a unit whose target information says its
 // pilot looks through the zoom hides them; a unit without target information never does.
 bool HideHands(int view) {
@@ -97,12 +105,14 @@ void InstallFirstPersonHooks() {
   };
   FirstPersonHooks::hideHands = HideHands;
   FirstPersonHooks::viewLeftUnit = [](Controllable* unit) {
-    const GameObject* body = unit->GetGameObject();
-    if (body != nullptr && (body->IsRtti(EntitySoldier::rttiHashEntitySoldier) ||
-                            body->IsRtti(EntityGorvak::rttiHashEntityGorvak))) {
-      return;
-    }
+    if (!IsVehicle(*unit)) return;
     unit->SetLastPlayerIndex(-1);
+  };
+  // The vehicle's viewer is the player of the soldier that pilots it (aboard or from afar).
+  FirstPersonHooks::cockpitShowsUnit = [](Controllable* unit) {
+    const Controllable* pilot = unit->GetPilot();
+    if (!IsVehicle(*unit) || pilot == nullptr || pilot == unit) return;
+    if (const Character* character = pilot->GetCharacter()) unit->SetLastPlayerIndex(character->GetPlayerIndex());
   };
   FirstPersonHooks::startTransition = [](int view, int kind) {
     ScreenTransition::SetTransition(view, ScreenTransition::TransitionType(kind));

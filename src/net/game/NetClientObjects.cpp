@@ -1,6 +1,7 @@
 #include "net/game/NetClientObjects.h"
 
 #include "collision/CollisionObject.h"
+#include "core/MemoryPool.h"
 #include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
@@ -12,6 +13,14 @@
 #include "view/Tracker.h"
 
 namespace {
+
+MemoryPool gRecordPool("NetObj");
+
+// A record goes back to its pool; one outliving its pool's state died with that state's heap.
+void FreeRecord(NetObj* record) {
+  if (record == nullptr || gRecordPool.GetInUse() == 0) return;
+  gRecordPool.Delete(record);
+}
 
 NetObj* gSlots[NetClientObjects::kSlots] = {};
 bool gDestroyOk = false;
@@ -85,7 +94,8 @@ NetObj* NetClientObjects::Bind(int slot, GameObject* object, uint32_t turn) {
   if (slot < 0 || slot >= int(kNoSlot) || gSlots[slot] != nullptr || object == nullptr) {
     return nullptr;
   }
-  NetObj* record = new NetObj{object, slot, turn};
+  NetObj* record = gRecordPool.New<NetObj>(NetObj{object, slot, turn});
+  if (record == nullptr) return nullptr;
   gSlots[slot] = record;
   return record;
 }
@@ -157,7 +167,7 @@ void NetClientObjects::Remove(NetObj* record) {
     }
   }
   delete record->mObject;
-  delete record;
+  FreeRecord(record);
   gDestroyOk = false;
 }
 
@@ -172,9 +182,17 @@ void NetClientObjects::Forget(GameObject* object) {
 
 void NetClientObjects::Reset() {
   for (NetObj*& record : gSlots) {
-    delete record;  // the record only: its object belongs to the client world
+    FreeRecord(record);  // the record only: its object belongs to the client world
     record = nullptr;
   }
+}
+
+MemoryPool& NetClientObjects::Pool() { return gRecordPool; }
+
+void NetClientObjects::SizePool() {
+  if (gRecordPool.IsBuilt()) return;
+  gRecordPool.SetBlockType<NetObj>();
+  if (gRecordPool.GetCount() == 0) gRecordPool.SetCount(kPoolBlocks);
 }
 
 int NetClientObjects::GetCount() {

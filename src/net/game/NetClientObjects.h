@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class GameObject;
+class MemoryPool;
 
 struct NetObj {
   GameObject* mObject = nullptr;  // the client-world object (owned: Remove deletes it)
@@ -47,4 +48,10 @@ class NetClientObjects {
   // Every slot forgotten without deleting objects (the client world is torn down apart).
   static void Reset();
   static int GetCount();
+  // The records' named pool ("NetObj"): each state sizes it to 128 blocks (or the count a
+  // script gave it), built with the state's other pools after the mission's load or at its
+  // first record; a record beyond them takes a block from the state's heap.
+  static constexpr uint32_t kPoolBlocks = 128;
+  static MemoryPool& Pool();
+  static void SizePool();
 };

@@ -426,6 +426,7 @@ void NetGame::Init() {
 }
 
 void NetGame::Create(bool mission) {
+  NetClientObjects::SizePool();
   OpenJournal();
   Checkpoint('E');
   // The session's start values come from the recording on a replay: the time base's tick

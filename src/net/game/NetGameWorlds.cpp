@@ -29,6 +29,7 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetStaticObjects.h"
+#include "net/game/NetUpdate.h"
 #include "net/transport/NetSetup.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/game/detail/NetWorlds.h"
@@ -330,6 +331,7 @@ void NetGame::CreateClient() {
 
 void NetGame::CreateLast() {
   if (netInShell) return;
+  NetObjState::CreatePool();
   for (int row = 0; row < kPoolCount && netEnabled; ++row) {
     if (!kPoolRows[row].sizedByCreateClient)
       SizeClientCopy(row, gCopies[row].host.GetCount());

@@ -99,6 +99,8 @@ CNetHostGame::CNetHostGame() {
       chat->SetID(0);
       chat->SetTeam(1, -1, false);
     }
+    // A split-screen host plays with two views; with two, the second local player is a guest.
+    if (netIsSplit && gNetLobbyHooks.setNumCameras) gNetLobbyHooks.setNumCameras(2);
     const int cameras = gNetLobbyHooks.numCameras ? gNetLobbyHooks.numCameras() : 1;
     if (netIsSplit || cameras >= 2) {
       NetCommP::Connect(1, NetMakeAddr(0, 0));

@@ -70,6 +70,7 @@ struct NetLobbyHooks {
   // This machine has the mission (its level can be read); null: any named mission counts.
   bool (*hasMission)(const char* name) = nullptr;
   int (*numCameras)() = nullptr;                    // local views (a guest when above 1)
+  void (*setNumCameras)(int count) = nullptr;       // a split-screen host opens two views
   // An add-on declares the mission (by its name's VekHash); null: no add-on missions.
   bool (*isMissionDownloaded)(uint32_t hash) = nullptr;
   int (*profileTurnRate)() = nullptr;               // the current profile's rate, 0 none

@@ -4,7 +4,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 
+#include "core/MemoryPool.h"
 #include "core/VekError.h"
 #include "core/VekMatrix.h"
 #include "core/VekValues.h"
@@ -63,6 +65,7 @@ bool gHostCommProblems = false;
 bool gFullState = false;  // the message is the relay feed (the primary host's full state)
 
 NetObjStateMap* gFreeMaps = nullptr;
+MemoryPool gStatePool("NetObjState");
 
 // The host's slot of every object the destination holds after the update being written.
 struct LiveSlot {
@@ -993,15 +996,24 @@ void NetObjStateMap::Release(NetObjStateMap* map) {
 
 NetObjState& NetObjStateMap::At(int slot) {
   NetObjState*& state = mStates[slot];
-  if (state == nullptr) state = new NetObjState;
+  if (state == nullptr) state = gStatePool.New<NetObjState>();
+  if (state == nullptr) throw std::bad_alloc();  // neither the pool nor the heap has a block
   return *state;
 }
 
 void NetObjStateMap::Clear() {
   for (NetObjState*& state : mStates) {
-    delete state;
+    // A record outliving its pool's state died with that state's heap.
+    if (state != nullptr && gStatePool.GetInUse() != 0) gStatePool.Delete(state);
     state = nullptr;
   }
+}
+
+MemoryPool& NetObjState::Pool() { return gStatePool; }
+
+void NetObjState::CreatePool() {
+  if (gStatePool.IsBuilt()) return;
+  gStatePool.Create(gStatePool.GetCount() ? gStatePool.GetCount() : kPoolBlocks, uint32_t(sizeof(NetObjState)));
 }
 
 // ---- the message ----

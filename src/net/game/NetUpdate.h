@@ -20,6 +20,7 @@
 #include "core/VekVector3.h"
 
 class GameObject;
+class MemoryPool;
 class NetPktGroup;
 
 // One slot's record of an object-state map.
@@ -35,6 +36,13 @@ class NetObjState {
   uint8_t mPerceivedTeam = 0;
   VekQuaternion mOrientation{};  // (0, 0, 0, 1) unless the record was filled from a state
   VekVector3 mPosition{0.0f, 0.0f, 0.0f};
+
+  // The records' named pool ("NetObjState"), made after a mission's load with room for two
+  // full maps for each of 50 players and 128 more (or the count a script gave it); a record
+  // beyond them takes a block from the state's heap.
+  static constexpr uint32_t kPoolBlocks = 6528;
+  static MemoryPool& Pool();
+  static void CreatePool();
 };
 
 // Per net slot, the record of the object that slot held in one update (null: empty). Maps come
