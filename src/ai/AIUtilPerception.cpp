@@ -209,6 +209,10 @@ void AIUtil::ResetSpied(const Character* disguised) { ResetSpiedSlot(SlotOf(disg
 
 void AIUtil::ClearSpied() { gSpied.clear(); }
 
+void AIUtil::ForgetSights() {
+  for (SightMemo& memo : gSightMemos) memo = SightMemo{};
+}
+
 void AIUtil::GrenadeAlert(const VekVector3& position, const GameObject* skip, float* reference,
                           float* lastAlert) {
   ++gGrenadeAlerts;
