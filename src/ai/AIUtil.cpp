@@ -137,6 +137,7 @@ void InitPerception() {
   WeaponDispenser::sDroidRepairOrder = &DroidRepairOrder;
   VisionManager::Initialize();
   AudibleManager::Initialize();
+  AIUtil::ForgetSights();
   VehicleManager::SetNotifyRadius(50.0f);
   VehicleManager::SetRound(-1);
   ControllerManager::PerceptionHooks hooks;
@@ -150,6 +151,7 @@ void InitPerception() {
 void ResetPerception() {
   VisionManager::Reset();
   AudibleManager::Reset();
+  AIUtil::ForgetSights();
 }
 
 // The graph followers' pool goes with the state's pools (MemoryPool::DestroyAll).

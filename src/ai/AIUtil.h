@@ -135,6 +135,8 @@ class AIUtil {
   static void AddSpied(const Character* disguised, const Character* observer);
   static void ResetSpied(const Character* disguised);
   static void ClearSpied();
+  // Forgets what blocked each pair's last sight: the objects of one game state go with it.
+  static void ForgetSights();
   // The same by character slot (SpawnManager::GetCharacterIndex).
   static bool IsSpiedSlot(int disguised, int observer);
   static void AddSpiedSlot(int disguised, int observer);

@@ -2,6 +2,8 @@
 // vision aims at, the disguise record, the grenade alert, the dodge types and the straight way
 // to a point.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "ai/AIUtil.h"
@@ -10,6 +12,8 @@
 #include "ai/path/PathFinder.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
+#include "collision/CollisionUtil.h"
+#include "core/VekHandle.h"
 #include "core/VekMath.h"
 #include "core/VekMatrix.h"
 #include "core/VekRandom.h"
@@ -35,24 +39,100 @@ float ViewCos() { return VekMath::Cos(AIUtil::kViewHalfAngle); }
 std::vector<std::vector<bool>> gSpied;
 int gGrenadeAlerts = 0;
 
+// What last stood in the way of the sight between two objects (the one who looks, and what he
+// looks at or may pass over). The same pairs are looked at again every few turns and what hid
+// one from the other mostly still does, so that one thing is asked first: while the ray still
+// meets it (beyond the eye, for a body that could be passed over) the view is blocked, whatever
+// else moved, and the walk through the grid is spared. Remembered are the world's own ground
+// and game objects that are their own collision object (soldiers, vehicles, buildings), held by
+// handle: one that is gone is not asked.
+struct SightMemo {
+  const GameObject* first = nullptr;
+  const GameObject* second = nullptr;
+  const CollisionManager* world = nullptr;
+  CollisionObject* blocker = nullptr;  // null: nothing to ask first
+  VekHandle<GameObject> object;        // the blocker as a game object; empty for the ground
+};
+constexpr size_t kSightMemos = 4096;  // a power of two
+SightMemo gSightMemos[kSightMemos];
+
+SightMemo& MemoFor(const GameObject* first, const GameObject* second) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(first) >> 4;
+  const uintptr_t b = reinterpret_cast<uintptr_t>(second) >> 4;
+  const uintptr_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u;
+  return gSightMemos[(h ^ (h >> 15)) & (kSightMemos - 1)];
+}
+
+// Whether the thing the memo remembers blocks the ray from..to on its own, tested as the walk
+// through the grid would test it.
+bool MemoStillBlocks(const SightMemo& memo, const VekVector3& from, const VekVector3& to,
+                     const GameObject* first, const GameObject* second) {
+  CollisionManager* const world = CollisionManager::GetInstance();
+  CollisionObject* const blocker = memo.blocker;
+  if (blocker == nullptr || world == nullptr || memo.world != world || memo.first != first ||
+      memo.second != second) {
+    return false;
+  }
+  const bool ground = blocker == world->GetTerrain();
+  if (!ground && memo.object.Get() == nullptr) return false;  // gone
+  const float length = Length(to - from);
+  if (!(length > 0.0f)) return false;
+  const VekVector3 direction = (to - from) / length;
+  int body = 0;
+  if (ground) return blocker->RayHit(from, direction, length, nullptr, &body, false) < 1.0f;
+  const TreeGridObject& entry = blocker->GetGridEntry();
+  if (!entry.IsFiled() || (entry.GetObjectData() & uint32_t(AIUtil::kVisionMask)) == 0) {
+    return false;
+  }
+  const GameObject* object = blocker->GetGameObject();
+  if (object != nullptr && (object == first || object == second)) return false;
+  if (!CollisionUtil::CollideSphereRay(entry.GetCollisionCenter(), entry.GetCollisionRadius(),
+                                       from, direction, length)) {
+    return false;
+  }
+  const float f = blocker->RayHit(from, direction, length, nullptr, &body, false);
+  return f < 1.0f && (f > 0.0f || object == nullptr);
+}
+
 // A sight ray from..to past the ignored objects. A body the eye itself stands in (bots that
 // spawned on one point overlap until they move apart) is hit at the very start of the ray and
 // says nothing about what lies between: it is passed over, as are the next such bodies.
 bool SightClear(const VekVector3& from, const VekVector3& to, const GameObject* first,
                 const GameObject* second) {
+  SightMemo& memo = MemoFor(first, second);
+  if (MemoStillBlocks(memo, from, to, first, second)) return false;
+
   constexpr int kMaxIgnored = 6;
   const GameObject* ignore[kMaxIgnored] = {first, second};
   int count = second != nullptr ? 2 : 1;
+  // One closest-hit ray answers both questions: whether anything is in the way, and whether
+  // the nearest thing is a body at the eye.
+  CollisionObject* hit = nullptr;
   for (;;) {
-    if (!CollisionManager::RayTest(from, to, ignore, count, AIUtil::kVisionMask)) return true;
-    CollisionObject* hit = nullptr;
     const float f = CollisionManager::RayHit(from, to, hit, nullptr, ignore, count,
                                              AIUtil::kVisionMask, false);
-    if (hit == nullptr) return false;
+    if (hit == nullptr) break;
     const GameObject* object = hit->GetGameObject();
-    if (f > 0.0f || object == nullptr || count == kMaxIgnored) return false;
+    if (f > 0.0f || object == nullptr || count == kMaxIgnored) break;
     ignore[count++] = object;
   }
+
+  CollisionManager* const world = CollisionManager::GetInstance();
+  memo.first = first;
+  memo.second = second;
+  memo.world = world;
+  memo.blocker = nullptr;
+  memo.object.Clear();
+  if (hit != nullptr && hit == world->GetTerrain()) {
+    memo.blocker = hit;
+  } else if (hit != nullptr && hit->GetGridEntry().IsFiled()) {
+    // Only a collision object that is itself the game object lives exactly as long as it.
+    if (GameObject* whole = dynamic_cast<GameObject*>(hit)) {
+      memo.blocker = hit;
+      memo.object = whole;
+    }
+  }
+  return hit == nullptr;
 }
 
 int SlotOf(const Character* character) {
@@ -128,6 +208,10 @@ void AIUtil::AddSpied(const Character* disguised, const Character* observer) {
 void AIUtil::ResetSpied(const Character* disguised) { ResetSpiedSlot(SlotOf(disguised)); }
 
 void AIUtil::ClearSpied() { gSpied.clear(); }
+
+void AIUtil::ForgetSights() {
+  for (SightMemo& memo : gSightMemos) memo = SightMemo{};
+}
 
 void AIUtil::GrenadeAlert(const VekVector3& position, const GameObject* skip, float* reference,
                           float* lastAlert) {

@@ -214,6 +214,80 @@ void TreeGrid::VisitRange(const VekVector3& boxMin, const VekVector3& boxMax, co
   }
 }
 
+namespace {
+
+// Narrows [t0, t1] to the part of the line p + d t that lies within [lo, hi]; false when none.
+bool ClipSlab(float p, float d, float lo, float hi, float& t0, float& t1) {
+  if (d == 0.0f) return p >= lo && p <= hi;
+  float a = (lo - p) / d;
+  float b = (hi - p) / d;
+  if (a > b) std::swap(a, b);
+  t0 = std::max(t0, a);
+  t1 = std::min(t1, b);
+  return t0 <= t1;
+}
+
+}  // namespace
+
+template <class Reach, class Visit>
+void TreeGrid::VisitSegment(const VekVector3& from, const VekVector3& to, const Reach& reach,
+                            const Visit& visit) {
+  const int top = std::min(5, mCellCount);
+  for (int cell = 0; cell < top; ++cell) {
+    if (!visit(cell)) return;
+  }
+
+  const float ax = (from.x - mOrigin) * mInvSize;
+  const float az = (from.z - mOrigin) * mInvSize;
+  const float bx = (to.x - mOrigin) * mInvSize;
+  const float bz = (to.z - mOrigin) * mInvSize;
+  const float loX = std::min(ax, bx);
+  const float loZ = std::min(az, bz);
+  const float hiX = std::max(ax, bx);
+  const float hiZ = std::max(az, bz);
+  if (!(hiX >= 0.0f) || !(hiZ >= 0.0f) || !(loX < 1.0f) || !(loZ < 1.0f)) return;
+
+  int s = mDeepestSide;
+  int x0 = loX <= 0.0f ? 0 : int(loX * float(s));
+  int z0 = loZ <= 0.0f ? 0 : int(loZ * float(s));
+  int x1 = hiX >= 1.0f ? s - 1 : int(hiX * float(s));
+  int z1 = hiZ >= 1.0f ? s - 1 : int(hiZ * float(s));
+  int level = mLevelCount - 1;
+
+  // An object's sphere lies within its cell and the next one up in X and Z when it was filed;
+  // the slack (in cells) also keeps one that moved a little since then.
+  constexpr float kSlack = 0.5f;
+  for (; s > 2; x0 >>= 1, z0 >>= 1, x1 >>= 1, z1 >>= 1, s >>= 1, --level) {
+    const int first = mLevels[size_t(level)].firstCell;
+    // A box under three cells wide along an axis: the segment crosses about all of it.
+    const bool clip = x1 - x0 >= 2 && z1 - z0 >= 2;
+    const float side = float(s);
+    const float sx = ax * side;
+    const float sz = az * side;
+    const float dx = (bx - ax) * side;
+    const float dz = (bz - az) * side;
+    for (int z = std::max(z0 - 1, 0); z <= z1; ++z) {
+      int xs = std::max(x0 - 1, 0);
+      int xe = x1;
+      if (clip) {
+        float t0 = 0.0f;
+        float t1 = std::min(1.0f, reach());
+        if (!ClipSlab(sz, dz, float(z) - kSlack, float(z) + 2.0f + kSlack, t0, t1)) continue;
+        const float xa = sx + dx * t0;
+        const float xb = sx + dx * t1;
+        // Clamped before the conversion: a segment may reach far outside the square.
+        const float lo = std::clamp(std::min(xa, xb) - 2.0f - kSlack, -2.0f, side + 1.0f);
+        const float hi = std::clamp(std::max(xa, xb) + kSlack, -2.0f, side + 1.0f);
+        xs = std::max(xs, int(std::ceil(lo)));
+        xe = std::min(xe, int(std::floor(hi)));
+      }
+      for (int x = xs; x <= xe; ++x) {
+        if (!visit(first + z * s + x)) return;
+      }
+    }
+  }
+}
+
 void TreeGrid::CallbackOnSphere(const VekVector3& centre, float radius, TreeGridCallback callback,
                                 TreeGridCallbackData* data) {
   float distance = kFarDistance;
@@ -245,12 +319,24 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   const VekVector3 d = to - from;
   const float length = Length(d);
   const VekVector3 dir = Normalize(d);
-  const auto test = [&](const VekVector4& s) {
-    return CollisionUtil::CollideSphereRay(s, s.w, o, dir, length);
-  };
+  // Most entries of a cell lie nowhere near the segment: the segment's box (with a hair of
+  // margin for the rounding of the exact test) turns them away before the exact test. A
+  // callback that found a hit lowers the distance to it: farther spheres and cells no longer
+  // matter.
   const VekVector3 lo(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
   const VekVector3 hi(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
-  VisitRange(lo, hi, [&](int cell) { return VisitDirect(cell, test, callback, data, distance); });
+  const auto test = [&](const VekVector4& s) {
+    const float r = s.w + 0.001f;
+    if (s.x - r > hi.x || s.x + r < lo.x || s.z - r > hi.z || s.z + r < lo.z ||
+        s.y - r > hi.y || s.y + r < lo.y) {
+      return false;
+    }
+    return CollisionUtil::CollideSphereRay(s, s.w, o, dir, std::min(length, distance));
+  };
+
+  const auto reach = [&]() { return length > 0.0f ? distance / length : 1.0f; };
+  VisitSegment(from, to, reach,
+               [&](int cell) { return VisitDirect(cell, test, callback, data, distance); });
 }
 
 // ---------------------------------------------------------------------------------------------

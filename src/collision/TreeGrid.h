@@ -111,6 +111,12 @@ class TreeGrid {
   // The visiting order shared by the sphere, box and lazy-ray queries over the box [lo, hi].
   template <class Visit>
   void VisitRange(const VekVector3& lo, const VekVector3& hi, const Visit& visit);
+  // The lazy ray's share of that order: of the cells VisitRange would visit over the segment's
+  // box, only those whose reach (the cell and its neighbour above in X and Z, where its objects
+  // may lie) the segment crosses before the fraction reach() of its length.
+  template <class Reach, class Visit>
+  void VisitSegment(const VekVector3& from, const VekVector3& to, const Reach& reach,
+                    const Visit& visit);
   // Every entry of the cell, no mask, no test.
   bool VisitAll(int cell, TreeGridCallback callback, TreeGridCallbackData* data,
                 float* distance);

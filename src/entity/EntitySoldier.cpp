@@ -910,14 +910,32 @@ bool EntitySoldier::PostCollisionUpdate(float dt) {
     const VekVector3 lower =
         model.GetWorldMatrix(mClass->GetLowerBodyId(2), m, nullptr).GetTranslation() -
         m.GetZAxis() * 0.275f;
-    CollisionObject* hit = nullptr;
-    const GameObject* self = this;
     const VekVector3 down{0.0f, -1.0f, 0.0f};
-    const float f1 = CollisionManager::RayHit(upper, down, 10.0f, hit, nullptr, &self, 1, 0, false);
-    const float f2 = CollisionManager::RayHit(lower, down, 10.0f, hit, nullptr, &self, 1, 0, false);
-    const VekVector3 hit1 = upper + down * (10.0f * f1);
-    const VekVector3 hit2 = lower + down * (10.0f * f2);
-    if (f1 < 1.0f && f2 < 1.0f && SquaredLength(hit1 - hit2) > 0.0001f) {
+    // The nearest thing up to 10 m below a point. The ground under a body lying on it is close:
+    // a short ray finds it without walking the terrain and the grid 10 m down, and its nearest
+    // hit is the long ray's too; only a point with nothing close below casts the long one.
+    const auto drop = [this, &down](const VekVector3& from, float* distance) {
+      constexpr float kNear = 1.5f;
+      constexpr float kFar = 10.0f;
+      CollisionObject* hit = nullptr;
+      const GameObject* self = this;
+      for (const float length : {kNear, kFar}) {
+        const float f =
+            CollisionManager::RayHit(from, down, length, hit, nullptr, &self, 1, 0, false);
+        if (f < 1.0f) {
+          *distance = length * f;
+          return true;
+        }
+      }
+      return false;
+    };
+    float d1 = 0.0f;
+    float d2 = 0.0f;
+    const bool hit1Found = drop(upper, &d1);
+    const bool hit2Found = drop(lower, &d2);
+    const VekVector3 hit1 = upper + down * d1;
+    const VekVector3 hit2 = lower + down * d2;
+    if (hit1Found && hit2Found && SquaredLength(hit1 - hit2) > 0.0001f) {
       const VekVector3 z = Normalize(Interpolate(m.GetZAxis(), Normalize(hit1 - hit2), 0.1f));
       const VekVector3 side = -CrossProduct(z, mGroundNormal);
       if (SquaredLength(side) > kTinyLengthSquared) {

@@ -268,6 +268,26 @@ Team::PostTally CommandPost::TallyFor(int team) {
   return tally;
 }
 
+void CommandPost::TallyAll(Team::PostTally (&tallies)[Team::kTeamCount]) {
+  const bool anyPost = sPostCount > 0;
+  for (Team::PostTally& tally : tallies) tally = Team::PostTally{0, 0, anyPost};
+  if (!anyPost) return;
+  int neutral = 0;
+  for (int i = 0; i < sPostCount; ++i) {
+    const CommandPost* post = GetActive(i);  // a destroyed carrier's post is held by nobody
+    if (post == nullptr || post->mCarrier.Get() == nullptr) continue;
+    const int owner = post->GetTeam();
+    if (owner == 0) {
+      ++neutral;
+    } else if (owner > 0 && owner < Team::kTeamCount) {
+      tallies[owner].score += post->mBleedWeight;
+      ++tallies[owner].held;
+    }
+  }
+  // A neutral post counts 1 for every side but its own (team 0 holds nothing).
+  for (int t = 1; t < Team::kTeamCount; ++t) tallies[t].score += neutral;
+}
+
 float CommandPost::Rate(int units) {
   float rate = 0.0f;
   float term = 1.0f;

@@ -215,6 +215,10 @@ class CommandPost : public Thread, public VuvHeapObject {
   // What the active posts give a team: the bleed weights of the posts it owns plus 1
   // per neutral post, and how many it owns.
   static Team::PostTally TallyFor(int team);
+  // The same for teams 1 to 7 in one pass over the posts, written in place: tallies[t] is team
+  // t's (team 0's stays empty), and anyPost says whether the world has a post at all. A world
+  // without posts is not walked.
+  static void TallyAll(Team::PostTally (&tallies)[Team::kTeamCount]);
   // R(n): 1 + 1/2 + 1/4 + ... over n terms; the progress rate of n units.
   static float Rate(int units);
 

@@ -399,12 +399,9 @@ bool SpawnManager::Update(float dt) {
   }
   // A world without a single command post still bleeds, culls and ends its allies' sides; only
   // its no-post countdown stays off.
-  const bool anyPost = CommandPost::GetSlotCount() > 0;
-  for (int i = 1; i < Team::kTeamCount; ++i) {
-    Team::PostTally tally = CommandPost::TallyFor(i);
-    tally.anyPost = anyPost;
-    mTeams[i].Update(dt, tally);
-  }
+  Team::PostTally tallies[Team::kTeamCount];
+  CommandPost::TallyAll(tallies);
+  for (int i = 1; i < Team::kTeamCount; ++i) mTeams[i].Update(dt, tallies[i]);
   return true;
 }
 

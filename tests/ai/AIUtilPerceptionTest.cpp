@@ -9,6 +9,7 @@
 #include "ai/AIUtil.h"
 #include "ai/CombatUtil.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "core/Thread.h"
 #include "entity/Damageable.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
@@ -138,6 +139,66 @@ TEST_F(AiPerception, ABodyTheEyeStandsInDoesNotBlockSight) {
   EXPECT_TRUE(AIUtil::CanSee(&viewer.Unit(), &target, &at));
   Blocker(kCollisionSoft, VekVector3{0, 0, 10}, &friendFar);
   EXPECT_FALSE(AIUtil::CanSee(&viewer.Unit(), &target, &at));
+}
+
+// A body that is its own game object, as soldiers, vehicles and buildings are.
+class WholeBody : public TestGameObject, public WorldObject {
+ public:
+  WholeBody(CollisionModel* model, const VekVector3& at)
+      : WorldObject(kCollisionSoft, model, at, 0.5f, this) {}
+};
+
+// A sight found blocked remembers what blocked it and asks that first the next time. Whatever
+// moved since (the blocker, either end, another body), left the world or is gone, the answer
+// is that of a fresh look.
+TEST_F(AiPerception, ALookAgainAfterAnyChangeSeesWhatAFreshLookSees) {
+  enum Change { kNone, kLeaves, kGone, kOtherStepsIn };
+  struct Case {
+    const char* what;
+    VekVector3 blockerTo;  // where the first blocker is moved
+    VekVector3 viewerTo, targetTo;
+    Change change;
+    bool sees;
+  };
+  const VekVector3 eye{0, 0, 0}, far{0, 0, 20}, between{0, 0, 10};
+  const Case cases[] = {
+      {"nothing moves", between, eye, far, kNone, false},
+      {"the blocker steps aside", {3, 0, 10}, eye, far, kNone, true},
+      {"the blocker moves along the ray", {0, 0, 15}, eye, far, kNone, false},
+      {"the viewer steps aside", between, {3, 0, 0}, far, kNone, true},
+      {"the target steps aside", between, eye, {-3, 0, 20}, kNone, true},
+      {"both ends move, the blocker still between", between, {2, 0, 0}, {-2, 0, 20}, kNone,
+       false},
+      {"the blocker leaves the world", between, eye, far, kLeaves, true},
+      {"the blocker is gone", between, eye, far, kGone, true},
+      {"the blocker steps aside, another steps in", {3, 0, 10}, eye, far, kOtherStepsIn, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    objects.clear();
+    AIUnit viewer;
+    Eye(viewer);
+    TestGameObject target, other;
+    target.matrix.SetTranslation(far);
+    auto blocker = std::make_unique<WholeBody>(Model(Sphere(0.5f)), between);
+    ASSERT_TRUE(CollisionManager::AddSoftBody(blocker.get()));
+    VekVector3 at{};
+    ASSERT_FALSE(AIUtil::CanSee(&viewer.Unit(), &target, &at));
+
+    static_cast<WorldObject&>(*blocker).SetPosition(c.blockerTo);
+    viewer.Unit().aimOrigin = c.viewerTo;
+    target.matrix.SetTranslation(c.targetTo);
+    if (c.change == kLeaves) CollisionManager::RemoveBody(blocker.get());
+    if (c.change == kGone) blocker.reset();
+    if (c.change == kOtherStepsIn) Blocker(kCollisionSoft, VekVector3{0, 0, 12}, &other);
+    Thread::UpdateAll(1.0f / 30.0f, false, false);  // the collision step files the moves
+
+    EXPECT_EQ(AIUtil::CanSee(&viewer.Unit(), &target, &at), c.sees);
+    const GameObject* ignore[] = {&viewer, &target};
+    EXPECT_EQ(!CollisionManager::RayTest(viewer.Unit().aimOrigin, at, ignore, 2,
+                                         AIUtil::kVisionMask),
+              c.sees);
+  }
 }
 
 // A drivable target is seen between its eye and its body.

@@ -110,6 +110,33 @@ TEST_F(CollisionQueries, RayHitFindsTheNearestObjectOfTheMask) {
   EXPECT_FALSE(CollisionManager::RayTest(from, to, nullptr, 0, kCollisionLeafPatch));
 }
 
+// The grid walk meets the candidates in its own order, not along the ray: whichever end the ray
+// starts from, the nearest hit is the one reported.
+TEST_F(CollisionQueries, RayHitReportsTheNearestHitWhicheverCellTheWalkMeetsFirst) {
+  struct Case {
+    VekVector3 from, to;
+    int32_t mask;
+    CollisionObject* expected;
+    float fraction;
+  };
+  const Case cases[] = {
+      {{50.0f, 5.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0, vehicle, 8.0f / 50.0f},
+      {{50.0f, 5.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, kCollisionSoft | kCollisionStatic, building,
+       18.0f / 50.0f},
+      {{45.0f, 5.0f, 0.0f}, {-5.0f, 5.0f, 0.0f}, kCollisionSoft | kCollisionItem, item,
+       24.0f / 50.0f},
+      {{0.0f, 5.0f, 0.0f}, {50.0f, 5.0f, 0.0f}, kCollisionRigid | kCollisionStatic, building,
+       28.0f / 50.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from.x << " mask " << c.mask);
+    CollisionObject* hit = nullptr;
+    EXPECT_NEAR(CollisionManager::RayHit(c.from, c.to, hit, nullptr, nullptr, 0, c.mask, false),
+                c.fraction, 1e-5f);
+    EXPECT_EQ(hit, c.expected);
+  }
+}
+
 TEST_F(CollisionQueries, TerrainAndWaterTakePartByTheMask) {
   const VekVector3 from(-50.0f, 10.0f, 0.0f);
   const VekVector3 to(-50.0f, -10.0f, 0.0f);

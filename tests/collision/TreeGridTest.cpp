@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "collision/CollisionUtil.h"
 #include "collision/TreeGridCache.h"
 #include "core/MemoryPool.h"
 #include "core/VuvMemory.h"
@@ -387,6 +388,107 @@ TEST_F(CollisionGridQuery, QueryOutsideTheSquareSeesOnlyLevelsZeroAndOne) {
   Log inside;
   Grid().CallbackOnSphere({5.0f, 0.0f, 5.0f}, 1.0f, Record, &inside);
   EXPECT_EQ(inside.names, (Names{"root", "one", "deep"}));
+}
+
+// The lazy ray visits only the cells its segment can reach objects in. What it reports, and in
+// which order, is what the box query over the segment's box reports that the segment touches.
+TEST_F(CollisionGridQuery, LazyRayReportsTheBoxsEntriesTheSegmentTouchesInTheBoxsOrder) {
+  TreeGrid& g = Grid();
+  uint32_t seed = 12345u;
+  const auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24) * range;
+  };
+  struct Filed {
+    std::string name;
+    VekVector3 centre;
+    float radius;
+  };
+  std::vector<Filed> filed;
+  const float sizes[] = {0.5f, 1.5f, 3.0f, 6.0f, 12.0f};
+  for (int i = 0; i < 200; ++i) {
+    const float size = sizes[i % 5];
+    const VekVector3 centre{next(70.0f) - 3.0f, next(4.0f) - 2.0f, next(70.0f) - 3.0f};
+    filed.push_back({std::to_string(i), centre, size / 2.0f});
+    File(g, filed.back().name, centre, size);
+  }
+  struct Case {
+    const char* what;
+    VekVector3 from, to;
+  };
+  const Case cases[] = {
+      {"diagonal across the square", {1.0f, 0.0f, 2.0f}, {63.0f, 1.0f, 61.0f}},
+      {"the other diagonal, backwards", {62.0f, -1.0f, 3.0f}, {2.5f, 0.5f, 60.0f}},
+      {"shallow, through a few rows", {0.5f, 0.0f, 20.0f}, {63.5f, 0.0f, 27.0f}},
+      {"along a row", {5.0f, 0.0f, 33.0f}, {58.0f, 0.0f, 33.0f}},
+      {"along a column, backwards", {41.0f, 0.0f, 60.0f}, {41.0f, 0.0f, 4.0f}},
+      {"on a cell edge", {16.0f, 0.0f, 4.0f}, {16.0f, 0.0f, 44.0f}},
+      {"inside one cell", {9.2f, 0.0f, 9.1f}, {10.8f, 0.0f, 11.7f}},
+      {"straight down", {30.0f, 5.0f, 30.0f}, {30.0f, -5.0f, 30.0f}},
+      {"from outside the square", {-20.0f, 0.0f, -10.0f}, {40.0f, 0.0f, 50.0f}},
+      {"through and beyond it", {70.0f, 0.0f, 10.0f}, {-6.0f, 0.0f, 50.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VekVector3 d = c.to - c.from;
+    const float length = Length(d);
+    const VekVector3 dir = d / length;
+    std::vector<std::string> touched;
+    for (const Filed& f : filed) {
+      if (CollisionUtil::CollideSphereRay(f.centre, f.radius, c.from, dir, length)) {
+        touched.push_back(f.name);
+      }
+    }
+    Log box;
+    box.mFilterMask = 1;
+    const VekVector3 lo(std::min(c.from.x, c.to.x), std::min(c.from.y, c.to.y),
+                        std::min(c.from.z, c.to.z));
+    const VekVector3 hi(std::max(c.from.x, c.to.x), std::max(c.from.y, c.to.y),
+                        std::max(c.from.z, c.to.z));
+    g.CallbackOnRect(lo, hi, Record, &box);
+    Names expected;
+    for (const std::string& name : box.names) {
+      if (std::find(touched.begin(), touched.end(), name) != touched.end()) {
+        expected.push_back(name);
+      }
+    }
+    Log ray;
+    ray.mFilterMask = 1;
+    g.CallbackOnLazyRay(c.from, c.to, Record, &ray);
+    EXPECT_EQ(ray.names, expected);
+    // Nothing the segment touches is missed.
+    Names sorted = ray.names;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(touched.begin(), touched.end());
+    EXPECT_EQ(sorted, touched);
+  }
+}
+
+// A callback that found a hit lowers the distance float to it: spheres the segment meets only
+// beyond that distance are no longer reported.
+TEST_F(CollisionGridQuery, LazyRayStopsAtTheDistanceACallbackLowered) {
+  TreeGrid& g = Grid();
+  for (const float x : {10.0f, 16.0f, 24.0f, 40.0f, 55.0f}) {
+    File(g, std::to_string(int(x)), {x, 0.0f, 30.0f}, 2.0f);  // radius 1, deepest level
+  }
+  struct Case {
+    float distance;  // set by the first call (the thing at x = 10)
+    Names reported;
+  };
+  const Case cases[] = {
+      {100.0f, {"10", "16", "24", "40", "55"}},
+      {37.0f, {"10", "16", "24", "40"}},  // the sphere at 40 starts 37 from the origin
+      {13.0f, {"10", "16"}},
+      {12.9f, {"10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    Log log;
+    log.mFilterMask = 1;
+    log.setDistance = c.distance;
+    g.CallbackOnLazyRay({2.0f, 0.0f, 30.0f}, {62.0f, 0.0f, 30.0f}, Record, &log);
+    EXPECT_EQ(log.names, c.reported);
+  }
 }
 
 TEST_F(CollisionGridQuery, TouchingShapes) {

@@ -1956,6 +1956,41 @@ TEST_F(SoldierWorld, APushSlidesAlongTheSurfacesAlreadyMet) {
   }
 }
 
+// A prone body lying on something narrow realigns to what lies straight below two points past
+// its ends, near or as far as 10 m down; nothing within 10 m leaves it as it lies.
+TEST_F(SoldierWorld, AProneBodyRealignsToWhatLiesUpToTenMetresBelowItsEnds) {
+  struct Case {
+    float height;  // of the narrow block he lies across, over the floor
+    bool realigned;
+  };
+  for (const Case& c : {Case{1.0f, true}, Case{4.0f, true}, Case{11.0f, false}}) {
+    SCOPED_TRACE(c.height);
+    soldiers.clear();
+    objects.clear();
+    ASSERT_TRUE(Make(kCollisionStatic, Box(2.0f, c.height / 2.0f, 0.3f),
+                     VekVector3{-10.0f, c.height / 2.0f, 0.0f}, c.height / 2.0f + 2.1f)
+                    ->AddStaticToCollisionManager());
+    EntitySoldier* s = Place(VekVector3{-10.0f, c.height, 0.0f});
+    Turns(5);
+    static_cast<Controllable*>(s)->Prone();
+    Turns(20);
+    ASSERT_EQ(s->GetState(), SoldierState::Prone);
+    ASSERT_NEAR(s->GetPosition().y, c.height, 0.1f);
+    // Tilted 0.2 rad nose-up and pressed a little into the block: the collision step meets it.
+    const VekVector3 z{0.0f, std::sin(0.2f), std::cos(0.2f)};
+    const VekVector3 x = Normalize(CrossProduct(gVectorUnitY, z));
+    s->SetMatrix(VekMatrix(x, CrossProduct(z, x), z, VekVector3{-10.0f, c.height - 0.05f, 0.0f}));
+    s->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
+    Turns(1);
+    const VekVector3 after = s->GetMatrix().GetZAxis();
+    if (c.realigned) {
+      EXPECT_LT(after.y, z.y - 0.005f);
+    } else {
+      EXPECT_EQ(after, z);
+    }
+  }
+}
+
 // The client world leaves a soldier alone on a turn that re-simulates what the host's update did
 // not carry him in, and on its minimal step (0.0001 s): neither his turn (he does not speed up)
 // nor his post-collision task (a tilted prone body is not realigned) runs.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -323,6 +324,35 @@ TEST_F(RulesCommandPost, KeysRegionsAndTheTeamTally) {
   EXPECT_EQ(CommandPost::TallyFor(2).score, 41);
   EXPECT_EQ(CommandPost::TallyFor(3).score, 1);
   EXPECT_EQ(CommandPost::TallyFor(3).held, 0);
+}
+
+// The turn's tally for all teams at once gives each team what its own tally gives, and says
+// whether the world has posts at all.
+TEST_F(RulesCommandPost, TheTallyOfAllTeamsIsEachTeamsOwn) {
+  const auto expectEach = [](bool anyPost) {
+    Team::PostTally all[Team::kTeamCount];
+    CommandPost::TallyAll(all);
+    for (int team = 1; team < Team::kTeamCount; ++team) {
+      SCOPED_TRACE(team);
+      const Team::PostTally own = CommandPost::TallyFor(team);
+      EXPECT_EQ(all[team].score, own.score);
+      EXPECT_EQ(all[team].held, own.held);
+      EXPECT_EQ(all[team].anyPost, anyPost);
+    }
+  };
+  {
+    SCOPED_TRACE("no posts");
+    expectEach(false);
+  }
+  TestGameObject a, b, c, d, e;
+  const int teams[] = {1, 2, 0, 1, 5};
+  TestGameObject* carriers[] = {&a, &b, &c, &d, &e};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i + 1);
+    const std::string weight = std::to_string(10 * i + 7);
+    Post(*carriers[i], teams[i]).SetProperty(CommandPost::kBleedValue, weight.c_str());
+    expectEach(true);
+  }
 }
 
 // The bots' weights per side: 100 unless the definition says otherwise, copied into each post.
