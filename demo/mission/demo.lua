@@ -53,15 +53,21 @@ function ScriptInit()
   AddBleedThreshold(2, 0, 2.0)
   AddBleedThreshold(2, 100, 1.0)
   SetSpawnDelay(10, 0.25)
-  SetReinforcementCount(1, 40)
+  -- The home posts hold out long against a crowd (the level's "demo_home_post" and lookout), so
+  -- that a new player still has his side's post to spawn at while he reads the spawn screen and
+  -- waits for his spawn: the matches are then won by the reinforcements more than by the posts.
+  -- The first side has fewer of them, and stays above the 25 under which its bots no longer
+  -- take vehicles, snipe or heal.
+  SetReinforcementCount(1, 34)
   SetReinforcementCount(2, 40)
-  -- The bots' skill out of 20 on medium: the first side 18, the second 14, so that the match is
+  -- The bots' skill out of 20 on medium: the first side 16, the second 14, so that the match is
   -- even. The sides are not alike: the second side's grenadiers throw blasts into the first
   -- side's crowd at its spawn points, 16 m from their own, and its two posts bleed the first
-  -- side (at 14 a side the first side won no match; the outcome moves in steps, not smoothly,
-  -- with the skill: 17 won about a third, 18 about three in five). Easy gives the player's side
-  -- more and the other far less, hard the other more.
-  SetPlayerTeamDifficulty(18)
+  -- side. The outcome moves in steps, not smoothly, with the skill: with the home posts as they
+  -- are, the first side at 15 won about a third, at 16 with 40 reinforcements four in five, at
+  -- 18 most of them. Easy gives the player's side more and the other far less, hard the
+  -- other more.
+  SetPlayerTeamDifficulty(16)
   SetEnemyTeamDifficulty(14)
   SetPlayerTeamDifficultyEasy(2)
   SetEnemyTeamDifficultyEasy(-10)
@@ -98,13 +104,13 @@ function ScriptInit()
   AddCameraShot(0.9762960, -0.2164396, 0, 0, -110, 28.5, 183)
   AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
   AddCameraShot(0.9947898, -0.0957874, 0.0347388, 0.0033450, -5, 11, 40)
-  -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
+  -- Music: the stream of the two tunes; calm until the first side is down to 30 reinforcements,
   -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).
   OpenAudioStream("sound\\demo_music.str", "demo_music")
   -- The wind's stream, on a slot of its own: the level's "soundstream" region plays it.
   OpenAudioStream("sound\\demo_music.str", "demo_wind")
-  SetAmbientMusic(1, 40, "demo_music_calm", 0)
-  SetAmbientMusic(1, 36, "demo_music_tense", 1)
+  SetAmbientMusic(1, 34, "demo_music_calm", 0)
+  SetAmbientMusic(1, 30, "demo_music_tense", 1)
   -- The first side attacks (the hints' default); a bleeding side hears of it every half minute.
   SetAttackingTeam(1)
   ScriptCB_SetBleedingRepeatTime(30)

@@ -927,17 +927,23 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
   EXPECT_EQ(tam->GetAffiliation(2), -1);
   EXPECT_EQ(dru->GetAffiliation(1), -1);
   EXPECT_EQ(tam->GetAffiliation(0), 0);
-  for (const Team* side : {tam, dru}) {
+  // The first side, whose home post holds out as long as the second's and whose bots are the
+  // more skilled, with fewer reinforcements.
+  const struct {
+    const Team* side;
+    int reinforcements;
+  } sides[] = {{tam, 34}, {dru, 40}};
+  for (const auto& [side, reinforcements] : sides) {
     EXPECT_EQ(side->GetClassCount(), 2);  // the side's soldier and its medic
     EXPECT_EQ(side->GetBleedCount(), 2);
     int count = 0, start = 0;
     float timer = 0;
     side->GetReinforcements(&count, &start, &timer);
-    EXPECT_EQ(start, 40);
+    EXPECT_EQ(start, reinforcements);
   }
   // The first side's bots above the second's on medium: the sides, unlike in arms and posts,
   // are even.
-  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 18);
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 16);
   EXPECT_EQ(CombatUtil::gEnemySkillLevel, 14);
   // Each side's objective in the words of the demo's text table, which are the same for both.
   for (int team : {1, 2}) {
@@ -1707,9 +1713,9 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsB
   ASSERT_EQ(bled.size(), 24u);
   EXPECT_LT(bled.back(), 120.0f);  // then no further for 10 s
   for (size_t i = 1; i < bled.size(); ++i) EXPECT_NEAR(bled[i] - bled[i - 1], 4.0f, 0.06f);
-  int count = 0;
-  manager->GetTeamPtr(1)->GetReinforcements(&count, nullptr, nullptr);
-  EXPECT_EQ(count, 40);  // two posts held: no bleeding
+  int count = 0, start = 0;
+  manager->GetTeamPtr(1)->GetReinforcements(&count, &start, nullptr);
+  EXPECT_EQ(count, start);  // two posts held: no bleeding
 }
 
 // With a spawn point on the second side's post its bots come out in the first wave too; a

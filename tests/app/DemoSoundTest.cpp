@@ -255,7 +255,7 @@ TEST_F(AppDemoSound, TheBattlesMixKeepsItsHeadroomAndItsWaveformsWhole) {
 }
 
 // The mission script opens the music stream and sets the ambient music: the calm tune plays
-// from the local player's first spawn, and the tense one once the first side is down to 36
+// from the local player's first spawn, and the tense one once the first side is down to 30
 // reinforcements, the calm one faded out first.
 // A run without input: nobody spawns, and the mission's music plays from its start all the same,
 // its side's calm tune heard within the first seconds.
@@ -323,7 +323,7 @@ TEST_F(AppDemoSound, TheCalmTuneAndThenTheTenseOneFollowTheReinforcements) {
   EXPECT_GT(level(demo_sound::kCalmHz), 0.05);
   EXPECT_LT(level(demo_sound::kTenseHz), 0.01);
 
-  TeamManager::GetTeam(1)->AddReinforcements(-5);  // 35 of 40 left, if none were lost yet
+  TeamManager::GetTeam(1)->AddReinforcements(-5);  // 29 of 34 left, if none were lost yet
   for (frames = 0; frames < 60 * 10 && tense->GetState() != Music::kPlaying; ++frames) Frame();
   ASSERT_EQ(tense->GetState(), Music::kPlaying);
   // The calm tune faded out over its time before the tense one started.

@@ -147,6 +147,33 @@ TEST_F(UiInterfacePixels, TextShowsTheAtlasCoverage) {
   EXPECT_EQ(Pixel(60, 60)[1], 0) << "the background elsewhere";
 }
 
+// A text drawn through a group that scales it down to a fraction of a pixel a font pixel: a glyph
+// one font pixel wide (the stem of "l" in the small size) still takes a whole pixel of the
+// screen, where a quad rounded to no width would leave the letter out.
+TEST_F(UiInterfacePixels, AOnePixelStemScaledBelowHalfAPixelKeepsOnePixel) {
+  if (!RendererUp()) return;
+  const FontDesc desc = MakeFontDesc("stemfont", 13, {{'l', 'l'}});
+  LoadFont(desc);
+  ASSERT_EQ(desc.glyphs.size(), 1u);
+  const font_layout::GlyphRecord& g = desc.glyphs[0];
+  ASSERT_EQ(g.right - g.left, 1) << "the stem is one font pixel wide";
+  text.SetFont("stemfont");
+  text.SetPosition(0.0f, 0.0f);
+  text.SetText("l");
+  group.SetMatrixPosScale(20.0f, 20.0f, 0.3f, 0.3f);  // 0.3 of a pixel across a font pixel
+  group.AddElement(&text);
+  Draw(VuvColor::BLACK);
+  int lit = 0, columns = 0;
+  for (int x = 0; x < int(kSize); ++x) {
+    int inColumn = 0;
+    for (int y = 0; y < int(kSize); ++y) inColumn += Pixel(x, y)[1] > 128 ? 1 : 0;
+    lit += inColumn;
+    columns += inColumn > 0 ? 1 : 0;
+  }
+  EXPECT_GE(lit, 2) << "the stem is drawn";
+  EXPECT_EQ(columns, 1) << "one whole pixel wide";
+}
+
 // The developer overlay: a console line of VuvDebug drawn by the interface's hook for the full
 // screen, in the system font at the top left (10, 10), and nothing of it elsewhere.
 TEST_F(UiInterfacePixels, DeveloperConsoleLineInTheSystemFontAtTheTopLeft) {
