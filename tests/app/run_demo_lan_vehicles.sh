@@ -22,7 +22,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan-vehicles.XXXXXX")"
 # The walker and the hover stand far east of the posts, where the client's world holds them only
 # once the host's updates bring them near: the to steps head for their places meanwhile.
 # A keyboard player turns the turret at its full rate from the first turn (no pad ramp): three
-# turns turn the gun clearly; ten carried it round some 50 degrees, where it fired no round.
+# turns turn the gun clearly (ten take it to the end of its arc, 30 degrees from the bunker's
+# front, as far as its gun can follow).
 tour="spawn:2,to:turret,enter,turn:3,fire:40,exit"
 # The hover before the walker: bots board a parked hover too, and the later he comes to it the
 # likelier one has driven it off. In the hover he turns first: ahead of it stands the walker.

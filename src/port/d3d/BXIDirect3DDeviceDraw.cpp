@@ -221,6 +221,24 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
   if (!DrawAllowed(static_cast<uint64_t>(first) + minIndex, numVertices, "DrawIndexedPrimitive")) {
     return BXERR_INVALIDCALL;
   }
+  // GL reads only the vertices of the range it is given: an index outside it would read what
+  // lies past them, or past the buffer.
+  const uint8_t* const indexData = mDraw.indices->GetData() + uint64_t{startIndex} * indexSize;
+  for (uint32_t i = 0; i < vertices; ++i) {
+    uint32_t index = 0;
+    if (indexSize == 4) {
+      std::memcpy(&index, indexData + uint64_t{i} * 4, 4);
+    } else {
+      uint16_t shortIndex = 0;
+      std::memcpy(&shortIndex, indexData + uint64_t{i} * 2, 2);
+      index = shortIndex;
+    }
+    if (index < minIndex || index - minIndex >= numVertices) {
+      VEK_WARN("DrawIndexedPrimitive: index %u (at %u) lies outside the vertices %u to %u",
+               index, startIndex + i, minIndex, minIndex + numVertices - 1);
+      return BXERR_INVALIDCALL;
+    }
+  }
   if (sDrawHook) sDrawHook(*this, sDrawHookUser);
   mDraw.stream->Bind();
   mDraw.stream->BindIndices(*mDraw.indices);

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "port/d3d/BXGLExtensions.h"
@@ -507,6 +508,17 @@ TEST_F(PortDeviceDraw, RefusedDrawsLeaveThePixels) {
        [&] {
          device->SetIndices(indices);
          return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertices - 1, 3, 0, 1);
+       }},
+      {"an index outside the vertex range it is drawn with",
+       [&] {
+         // Indices 3 to 5 are 0, 1 and 7: vertex 7 is in the buffer but outside 0 to 2.
+         void* held = nullptr;
+         if (indices->Lock(0, 0, &held, 0) != D3D_OK) return HRESULT(D3D_OK);
+         const uint16_t values[6] = {0, 1, 2, 0, 1, 7};
+         std::memcpy(held, values, sizeof(values));
+         indices->Unlock();
+         device->SetIndices(indices);
+         return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 3, 1);
        }},
       {"base vertex and minimum index wrapping 32 bits",
        [&] {
