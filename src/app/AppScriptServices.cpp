@@ -599,7 +599,7 @@ void AppScriptServices::Install() {
   services.readDataFile = ShellLoop::ReadLevelFile;
   services.readDataFileInGame = ReadDataFileInGame;
   services.currentState = CurrentState;
-  services.requestState = GameState::SetState;
+  services.requestState = Skarnel::RequestStateFromScript;
   // A one-mission rotation plays on the side the local user chose (the shell's side screens
   // write it); a record that names no main side gives side 1.
   services.teamPreference = [](int localUser) {

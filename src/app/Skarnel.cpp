@@ -459,6 +459,8 @@ long ScreenshotFrame() {
   return frame;
 }
 long sMissionFrames = 0;
+bool sPlayedTurn = false;          // the mission has played a turn (or a client frame)
+bool sRefusedStateRequest = false;  // a script's early state request was refused (and said)
 
 // The test hook KORVALEN_CAMERA_SHOT=n: the views start at the mission's n-th stored camera shot
 // (counted from 0, the last one for a larger n) instead of its first.
@@ -526,6 +528,7 @@ void RequireUnitClasses() {
 
 void Skarnel::Init() {
   sMissionFrames = 0;
+  sPlayedTurn = false;
   sHoldTestPlayer = app_detail::SwitchFromEnvironment("KORVALEN_PLAYER_WAITS");
   app_detail::ResetTestPlayerMoves();
   sLoadedFlag = false;
@@ -689,6 +692,8 @@ void Skarnel::PostLoad() {
 }
 
 void Skarnel::Cleanup() {
+  sPlayedTurn = false;
+  sRefusedStateRequest = false;
   sPauseMode = false;
   sGameOver = false;
   PlayerController::sEnabled = true;
@@ -859,11 +864,15 @@ void Skarnel::Update(float gameDt, float systemDt) {
       // A side out of reinforcements ends the match after the delay, counted only in frames
       // that moved the simulation. A relay host simulates nothing (the primary's full states
       // bring its sides' reinforcements): it counts every frame, as a client does.
-      if (turns > 0 || NetGame::RunsRelayHost()) matchEnded = CountDownMatchEnd(gameDt);
+      if (turns > 0 || NetGame::RunsRelayHost()) {
+        sPlayedTurn = true;
+        matchEnded = CountDownMatchEnd(gameDt);
+      }
       NetGame::SendHost();
       sDeltaTime = frameDeltaTime;
       if (networking) Thread::UpdateAll(sDeltaTime, true, false);
     } else {
+      sPlayedTurn = true;
       NetGame::EnterClient();
       matchEnded = CountDownMatchEnd(gameDt);
       NetGame::LeaveClient();
@@ -1073,6 +1082,18 @@ int Skarnel::WaitNoticeAlpha(float waitTimer) {
 }
 
 // ---- queries and switches ----
+
+void Skarnel::RequestStateFromScript(uint32_t hash) {
+  if (GameState::GetState() == GameState::kMissionHash && !sPlayedTurn) {
+    if (!sRefusedStateRequest) {
+      VEK_WARN("the mission \"%s\" asked to leave or to start again before it played a turn; refused",
+               mMissionScript);
+    }
+    sRefusedStateRequest = true;
+    return;
+  }
+  GameState::SetState(hash);
+}
 
 float Skarnel::GetMissionTime() { return sLoadedFlag ? sMissionTime.SecondsToNow() : 0.0f; }
 

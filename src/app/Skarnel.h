@@ -45,6 +45,11 @@ class Skarnel {
 
   // Seconds of game time since the end of Init; 0 before it.
   static float GetMissionTime();
+  // A script's request for another game state. While the mission has not played a turn (its
+  // start-up script, its interface script's first lines) a request to leave it or to enter it
+  // again is refused, with one warning a mission: a mission that restarted itself there would
+  // load again and again without end.
+  static void RequestStateFromScript(uint32_t hash);
   static bool IsGameOver() { return sGameOver; }
   static void Pause() { sPauseMode = true; }
   static void Resume() { sPauseMode = false; }

@@ -424,6 +424,61 @@ TEST_F(AppSkarnel, ScriptQuitToShellReturnsToTheShell) {
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
 }
 
+// A mission whose start-up script asks for the mission again, or for another state, before the
+// mission has played a turn is refused with one warning: granted, the mission would load itself
+// again and again without end. Once it has played, its scripts' requests are granted.
+TEST_F(AppSkarnel, AMissionThatAsksToLeaveOrEnterAgainBeforeItsFirstTurnIsRefused) {
+  struct Restore {
+    Lua_Callbacks::Services services;
+    ~Restore() {
+      Lua_Callbacks::SetServices(services);
+      LuaScriptFactory::Remove("kor1a_again");
+    }
+  } restore{Lua_Callbacks::GetServices()};
+  AppScriptServices::Install();  // as the shell installs them
+  struct Case {
+    const char* call;
+    uint32_t state;  // the state it asks for
+  };
+  static const Case cases[] = {
+      {"ScriptCB_RestartMission()", GameState::kMissionHash},
+      {"SetState(\"mission\")", GameState::kMissionHash},
+      {"SetState(\"shell\")", GameState::kShellHash},
+  };
+  static const Case* current = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    current = &c;
+    GameStateSetup::SetLevelReader([](const char* name, const uint32_t* subLevels, uint32_t count) {
+      if (std::strcmp(name, "MISSION.lvl") == 0) {
+        LuaScriptFactory::Remove("kor1a_again");
+        const std::string call = current->call;
+        script_test::ReadScript(script_test::ScriptChunk("kor1a_again",
+                                                         "function ScriptInit() SetReinforcementCount(1, 100) "
+                                                         "SetReinforcementCount(2, 100) print(\"again: init\") " +
+                                                             call + " " + call + " end"),
+                                true);
+      }
+      return ReadOnlyTheScripts(name, subLevels, count);
+    });
+    LogCapture log;
+    StartMission("kor1a_again");
+    for (int frame = 0; frame < 5; ++frame) Frame();
+    EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
+    EXPECT_EQ(log.CountOf("again: init"), 1);
+    EXPECT_EQ(log.CountOf("the mission \"kor1a_again\" asked to leave or to start again before it played a turn; "
+                          "refused"),
+              1);
+    // The mission has played: the same request from its interface script is granted.
+    ASSERT_NE(Skarnel::ifScript, nullptr);
+    EXPECT_EQ(LuaHelper::DoString(Skarnel::ifScript->GetState(), c.call), 0);
+    EXPECT_TRUE(GameState::_bDoChangeState);
+    EXPECT_EQ(GameState::mNextStateHash, c.state);
+    GameState::SetState(0);
+    Frame();
+  }
+}
+
 // A full disk loses the record with a warning, and never leaves part of one in the file.
 TEST_F(AppSkarnel, AFinalScoreTheDiskCannotTakeIsSaid) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";

@@ -37,17 +37,8 @@ constexpr uint32_t kBlockSize = uint32_t(std::max(
 
 }  // namespace
 
-void* UnitAgent::operator new(std::size_t size) noexcept {
-  return ai_detail::PoolNew(gPool, kBlockSize, size);
-}
-
-void UnitAgent::operator delete(void* block, std::size_t size) noexcept {
-  ai_detail::PoolDelete(gPool, kBlockSize, block, size);
-}
-
-void UnitAgent::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
-void UnitAgent::ResetPool() { ai_detail::ResetPool(gPool); }
 MemoryPool& UnitAgent::Pool() { return gPool; }
+uint32_t UnitAgent::PoolBlockSize() { return kBlockSize; }
 
 UnitAgent::UnitAgent(UnitController* controller)
     : mController(controller), mAttackHelper(this), mVisionHelper(controller) {

@@ -19,6 +19,7 @@
 #include "core/VekVector3.h"
 #include "core/VekHash.h"
 #include "core/VuvHeapObject.h"
+#include "ai/detail/AIPool.h"
 
 class Controllable;
 class GameObject;
@@ -27,7 +28,7 @@ class InterruptHelper;
 class MemoryPool;
 class UnitController;
 
-class UnitAgent : public Fsm, public VuvHeapObject {
+class UnitAgent : public Fsm, public VuvHeapObject, public ai_detail::Pooled<UnitAgent> {
  public:
   static constexpr uint32_t rttiHashUnitAgent = VekHash("UnitAgent").Get();
 
@@ -35,11 +36,10 @@ class UnitAgent : public Fsm, public VuvHeapObject {
   // kind) and go back to it when deleted; a full pool lends blocks from the current heap. Null
   // when the heap has none either: the controller then runs its state without an agent.
   static constexpr uint32_t kPoolBlocks = 450;
-  static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* block, std::size_t size) noexcept;
-  static void InitPool();
-  static void ResetPool();
+  using ai_detail::Pooled<UnitAgent>::operator new;
+  using ai_detail::Pooled<UnitAgent>::operator delete;
   static MemoryPool& Pool();
+  static uint32_t PoolBlockSize();
 
   // Builds the goto helper for the unit's kind and the interrupt helper; state 0.
   explicit UnitAgent(UnitController* controller);

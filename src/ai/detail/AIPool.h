@@ -1,5 +1,5 @@
 #pragma once
-// The blocks of the AI's pooled classes (unit controllers, agents, interrupt and ground goto
+// The blocks of the AI's pooled classes (unit controllers, agents, interrupt, ground and fly goto
 // helpers). Each class's pool is sized for the largest of the kinds the engine makes of it; an
 // object larger than that (a kind the pool was not sized for) takes its block from the current
 // heap, and its delete gives it back there: the deleting destructor passes the object's own
@@ -24,5 +24,28 @@ void PoolDelete(MemoryPool& pool, uint32_t blockSize, void* block, std::size_t s
 void ResetPool(MemoryPool& pool);
 // Block size and default count for a pool that is not built; a count a script set stays.
 void InitPool(MemoryPool& pool, uint32_t blockSize, uint32_t count);
+
+// The pooled new and delete of an AI class, and its pool's set-up and reset. Owner gives its
+// pool (static MemoryPool& Pool()), the block size that holds its largest kind (static uint32_t
+// PoolBlockSize()) and the pool's default count (kPoolBlocks). Its new returns null, after
+// PoolNew's warning, when neither the pool nor the heap has a block: the new-expression then
+// makes nothing. A class that also has the heap's new and delete from another base
+// (VuvHeapObject) names these with using-declarations.
+template <typename Owner>
+class Pooled {
+ public:
+  static void* operator new(std::size_t size) noexcept {
+    return PoolNew(Owner::Pool(), Owner::PoolBlockSize(), size);
+  }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    PoolDelete(Owner::Pool(), Owner::PoolBlockSize(), block, size);
+  }
+  static void InitPool() { ai_detail::InitPool(Owner::Pool(), Owner::PoolBlockSize(), Owner::kPoolBlocks); }
+  static void ResetPool() { ai_detail::ResetPool(Owner::Pool()); }
+
+ protected:
+  Pooled() = default;
+  ~Pooled() = default;
+};
 
 }  // namespace ai_detail

@@ -1,6 +1,5 @@
 #include "ai/helpers/FlyGotoHelper.h"
 
-#include <new>
 
 #include "ai/AIUtil.h"
 #include "ai/UnitController.h"
@@ -20,23 +19,14 @@ MemoryPool gPool("FlyGotoHelper");
 }  // namespace
 
 MemoryPool& FlyGotoHelper::Pool() { return gPool; }
-
-void FlyGotoHelper::InitPool() {
-  if (gPool.IsBuilt()) return;
-  gPool.SetBlockType<FlyGotoHelper>();
-  if (gPool.GetCount() == 0) gPool.SetCount(kPoolBlocks);
+uint32_t FlyGotoHelper::PoolBlockSize() {
+  static_assert(alignof(FlyGotoHelper) <= MemoryPool::kMaxAlignment, "pool blocks are at most 16-byte aligned");
+  return uint32_t(sizeof(FlyGotoHelper));
 }
 
 FlyGotoHelper* FlyGotoHelper::Create(UnitAgent* agent, UnitController* controller,
                                      Controllable* unit) {
-  void* block = ai_detail::PoolNew(gPool, uint32_t(sizeof(FlyGotoHelper)), sizeof(FlyGotoHelper));
-  return block != nullptr ? ::new (block) FlyGotoHelper(agent, controller, unit) : nullptr;
-}
-
-void FlyGotoHelper::ResetPool() { ai_detail::ResetPool(gPool); }
-
-void FlyGotoHelper::operator delete(void* block, std::size_t size) noexcept {
-  ai_detail::PoolDelete(gPool, uint32_t(sizeof(FlyGotoHelper)), block, size);
+  return new FlyGotoHelper(agent, controller, unit);
 }
 
 FlyGotoHelper::FlyGotoHelper(UnitAgent* agent, UnitController* controller, Controllable* unit)

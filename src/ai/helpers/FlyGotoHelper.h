@@ -11,6 +11,7 @@
 // Helpers come from the "FlyGotoHelper" memory pool (kPoolBlocks; a level with more AI flyers
 // takes blocks from the heap) and go back to it when deleted.
 
+#include "ai/detail/AIPool.h"
 #include "ai/helpers/GotoHelper.h"
 
 #include <cstddef>
@@ -20,20 +21,17 @@ class EntityFlyer;
 class MemoryPool;
 class UnitController;
 
-class FlyGotoHelper : public GotoHelper {
+class FlyGotoHelper : public GotoHelper, public ai_detail::Pooled<FlyGotoHelper> {
  public:
   enum State : int32_t { kStart = 1, kWaitPath = 2, kStraight = 3, kFollow = 4, kStopped = 5 };
   static constexpr uint32_t kPoolBlocks = 20;
 
   // A helper from the pool; null when no block could be had.
   static FlyGotoHelper* Create(UnitAgent* agent, UnitController* controller, Controllable* unit);
-  static void InitPool();
-  static void ResetPool();
+  using ai_detail::Pooled<FlyGotoHelper>::operator new;
+  using ai_detail::Pooled<FlyGotoHelper>::operator delete;
   static MemoryPool& Pool();
-  // Gives the block back to the pool, as the other AI pools do (a block of a pool reset since
-  // it was taken went with its state); helpers are made by Create only.
-  static void operator delete(void* block, std::size_t size) noexcept;
-  static void* operator new(std::size_t) = delete;
+  static uint32_t PoolBlockSize();
 
   FlyGotoHelper(UnitAgent* agent, UnitController* controller, Controllable* unit);
 

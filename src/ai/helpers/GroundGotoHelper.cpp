@@ -33,17 +33,8 @@ constexpr int32_t kSkyMask = 0x4E;  // what a jet jump cannot rise through
 
 }  // namespace
 
-void* GroundGotoHelper::operator new(std::size_t size) noexcept {
-  return ai_detail::PoolNew(gPool, kBlockSize, size);
-}
-
-void GroundGotoHelper::operator delete(void* block, std::size_t size) noexcept {
-  ai_detail::PoolDelete(gPool, kBlockSize, block, size);
-}
-
-void GroundGotoHelper::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
-void GroundGotoHelper::ResetPool() { ai_detail::ResetPool(gPool); }
 MemoryPool& GroundGotoHelper::Pool() { return gPool; }
+uint32_t GroundGotoHelper::PoolBlockSize() { return kBlockSize; }
 
 GotoHelper::GotoHelper(UnitAgent* agent, Controllable* unit) : HelperFsm(1, 7), mAgent(agent) {
   if (unit != nullptr) unit->Initialize();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/detail/AIPool.h"
 #include "ai/helpers/GotoHelper.h"
 #include "core/VekHandle.h"
 
@@ -21,7 +22,7 @@ class ConnectivityGraphFollower;
 class MemoryPool;
 class UnitController;
 
-class GroundGotoHelper : public GotoHelper {
+class GroundGotoHelper : public GotoHelper, public ai_detail::Pooled<GroundGotoHelper> {
  public:
   enum State : int32_t {
     kStart = 1,
@@ -37,11 +38,10 @@ class GroundGotoHelper : public GotoHelper {
   // Helpers come from the "GroundGotoHelper" pool (kPoolBlocks blocks) and go back to it when
   // deleted; a full pool lends blocks from the current heap. Null when the heap has none either.
   static constexpr uint32_t kPoolBlocks = 450;
-  static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* block, std::size_t size) noexcept;
-  static void InitPool();
-  static void ResetPool();
+  using ai_detail::Pooled<GroundGotoHelper>::operator new;
+  using ai_detail::Pooled<GroundGotoHelper>::operator delete;
   static MemoryPool& Pool();
+  static uint32_t PoolBlockSize();
 
   GroundGotoHelper(UnitAgent* agent, UnitController* controller, Controllable* unit);
   // Frees the long trip and withdraws the pending path request.

@@ -156,17 +156,8 @@ bool CannotMove(const GameObject* self) { return self != nullptr && self->GetMax
 
 }  // namespace
 
-void* BaseInterruptHelper::operator new(std::size_t size) noexcept {
-  return ai_detail::PoolNew(gPool, kBlockSize, size);
-}
-
-void BaseInterruptHelper::operator delete(void* block, std::size_t size) noexcept {
-  ai_detail::PoolDelete(gPool, kBlockSize, block, size);
-}
-
-void BaseInterruptHelper::InitPool() { ai_detail::InitPool(gPool, kBlockSize, kPoolBlocks); }
-void BaseInterruptHelper::ResetPool() { ai_detail::ResetPool(gPool); }
 MemoryPool& BaseInterruptHelper::Pool() { return gPool; }
+uint32_t BaseInterruptHelper::PoolBlockSize() { return kBlockSize; }
 
 void InterruptHelper::SetQuestions(const QuestionHooks& questions) { gQuestions = questions; }
 

@@ -21,23 +21,23 @@
 #include "ai/CmdInfo.h"
 #include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
+#include "ai/detail/AIPool.h"
 
 class Controllable;
 class GameObject;
 class MemoryPool;
 class UnitAgent;
 
-class BaseInterruptHelper : public VuvHeapObject {
+class BaseInterruptHelper : public VuvHeapObject, public ai_detail::Pooled<BaseInterruptHelper> {
  public:
   // Interrupt helpers come from the "InterruptHelper" pool (kPoolBlocks blocks) and go back to
   // it when deleted; a full pool lends blocks from the current heap. Null when the heap has none
   // either.
   static constexpr uint32_t kPoolBlocks = 450;
-  static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* block, std::size_t size) noexcept;
-  static void InitPool();
-  static void ResetPool();
+  using ai_detail::Pooled<BaseInterruptHelper>::operator new;
+  using ai_detail::Pooled<BaseInterruptHelper>::operator delete;
   static MemoryPool& Pool();
+  static uint32_t PoolBlockSize();
 
   explicit BaseInterruptHelper(UnitAgent* agent = nullptr) : mAgent(agent) {}
   virtual ~BaseInterruptHelper() = default;

@@ -32,4 +32,13 @@ struct Bits {
   std::vector<uint8_t> Bytes() { return g.Bytes(); }
 };
 
+// A Join: protocol version, password hash, whether a guest comes along, and the player's name.
+inline std::vector<uint8_t> JoinPayload(uint32_t version, uint32_t hash, bool guest, const std::string& name) {
+  Bits b;
+  b.N(version, 12).N(hash, 32).N(guest, 1).N(1, 2).Str(name).Msb32(0).N(0, 32);
+  if (guest) b.N(0, 32);
+  b.N(0, 1).N(0, 1).N(0, 1).PublicAddr(0, 0).PublicAddr(0, 0);
+  return b.Bytes();
+}
+
 }  // namespace lobbybits

@@ -17,10 +17,12 @@
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetLobbyMessages.h"
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetQOS.h"
 #include "support/LogCapture.h"
 #include "support/NetSession.h"
+#include "tests/net/game/LobbyBits.h"
 #include "tests/net/game/UpdateImage.h"
 
 namespace {
@@ -730,6 +732,60 @@ TEST_F(NetGameCycle, APlayerWhoConfirmsNothingHoldsNoEndAndCostsTheHostLittle) {
   EXPECT_TRUE(NetGame::IsGameOver());
   EXPECT_LE(toFake, 4096 + 4 * fromFake);
   EXPECT_GT(toFake, 0u);
+}
+
+// A machine that plays but never confirms the reliable events its updates carry is dropped once
+// they fill the ring, and its address waits a minute before a Join from it is admitted again:
+// until then each is told to try again, so that a machine which joins again at once (any
+// program can) is not back in play at once; the first Join after the minute is admitted.
+TEST_F(NetGameCycle, AnAddressDroppedForNotConfirmingEventsIsAdmittedAgainOnlyAfterAMinute) {
+  StartHost({3});
+  // The lobby during play, as the mission's set-up makes it in a session.
+  NetLobby::postLoadHostGame = NetLobby::PostLoadHostGame();
+  ASSERT_TRUE(NetGame::IsPlayingNext(3));
+  LogCapture log;
+  uint32_t frame = 0;
+  for (; frame < 200 && NetGame::IsPlayingNext(3); ++frame) {
+    SendFrom(3, kPktMoves, ScriptedPacket(3, frame));  // his moves never acknowledge an update
+    NetGame::CreateEvent_Message(NetGame::kMessageKilled, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    HostFrame();
+  }
+  ASSERT_FALSE(NetGame::IsPlayingNext(3));
+  EXPECT_EQ(frame, 64u);  // the 64th event found the ring full of his 63
+  EXPECT_EQ(log.CountOf("network: player 3 has not confirmed 63 reliable events"), 1);
+  EXPECT_FALSE(NetComm::IsConnected(3));
+  PeerOf(3).Drain();
+  const float dropped = netTime;
+  struct Case {
+    float after;  // seconds after the drop
+    bool admitted;
+  };
+  const Case cases[] = {{0.5f, false}, {30.0f, false}, {59.5f, false}, {60.5f, true}};
+  uint16_t id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    while (netTime - dropped < c.after) HostFrame();
+    NetCommP::RecvBytes(netsession::WireImage(kPktJoin, id++,
+                                              lobbybits::JoinPayload(netlobby::kProtocolVersion,
+                                                                     NetSetup::mPasswordHash, false, "peer"),
+                                              0),
+                        PeerOf(3).Addr());
+    for (int step = 0; step < 5; ++step) HostFrame();  // the lobby reads Joins every 0.2 s
+    int slot = -1;
+    for (int p = 0; p < NetGame::kMaxPlayers; ++p) {
+      const sockaddr_in* a = NetCommP::GetAddr(p);
+      if (NetComm::IsConnected(p) && a != nullptr && NetAddrPort(*a) == PeerOf(3).Port()) slot = p;
+    }
+    int refusal = -1;
+    for (const auto& image : PeerOf(3).Drain()) {
+      const std::vector<uint8_t> reply = netsession::PayloadOf(image, kPktJoinReply, 0);
+      if (!reply.empty()) refusal = reply[0] & 15;
+    }
+    EXPECT_EQ(slot >= 0, c.admitted);
+    EXPECT_EQ(refusal, c.admitted ? -1 : int(kJoinTryAgain));
+  }
+  delete NetLobby::postLoadHostGame;
+  NetLobby::postLoadHostGame = nullptr;
 }
 
 // A host whose user quits may quit once every player has quit: a leave report alone never says

@@ -29,17 +29,10 @@
 namespace lobbytest {
 
 using lobbybits::Bits;
+using lobbybits::JoinPayload;
 using netsession::Peer;
 
 constexpr uint32_t kPassword = 0x0BADC0DEu;
-
-std::vector<uint8_t> JoinPayload(uint32_t version, uint32_t hash, bool guest, const std::string& name) {
-  Bits b;
-  b.N(version, 12).N(hash, 32).N(guest, 1).N(1, 2).Str(name).Msb32(0).N(0, 32);
-  if (guest) b.N(0, 32);
-  b.N(0, 1).N(0, 1).N(0, 1).PublicAddr(0, 0).PublicAddr(0, 0);
-  return b.Bytes();
-}
 
 std::vector<uint8_t> MovePayload(const std::string& name, bool leaving, uint32_t sequence, std::vector<int> locals) {
   Bits b;
