@@ -818,7 +818,9 @@ TEST_F(LobbyFixture, AHostTakesTheFirstPrivateAddressTheLookupLists) {
     mHost = NetLobby::HostGame();
     const NetAddr& own = NetSetupP::GetMyAddr();
     EXPECT_EQ(own.hasPrivate, c.privateIp != 0);
-    if (c.privateIp != 0) EXPECT_EQ(own.privateIp, c.privateIp);
+    if (c.privateIp != 0) {
+      EXPECT_EQ(own.privateIp, c.privateIp);
+    }
   }
   NetSocket::sLookUpHook = nullptr;
   settings.ownAddr = saved;
