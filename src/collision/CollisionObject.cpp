@@ -1,5 +1,8 @@
 #include "collision/CollisionObject.h"
 
+#include <memory>
+#include <vector>
+
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
@@ -17,10 +20,40 @@ CollisionObject::CollisionObject(CollisionObjectType type, CollisionModel* model
       mModel(model),
       mStableId(sNextStableId++) {}
 
-CollisionObject::~CollisionObject() { RemoveFromCollisionManager(); }
+namespace {
+
+// Every terrain record made, and those no object holds now, for the next object to take.
+struct TerrainRestStore {
+  std::vector<std::unique_ptr<TerrainRest>> made;
+  std::vector<TerrainRest*> free;
+};
+
+// Never destroyed: an object that outlives the program's static objects still gives its
+// record back.
+TerrainRestStore& RestStore() {
+  static TerrainRestStore* const store = new TerrainRestStore;
+  return *store;
+}
+
+}  // namespace
+
+CollisionObject::~CollisionObject() {
+  RemoveFromCollisionManager();
+  if (mTerrainRest != nullptr) RestStore().free.push_back(mTerrainRest);
+}
 
 TerrainRest& CollisionObject::GetTerrainRest() {
-  if (!mTerrainRest) mTerrainRest = std::make_unique<TerrainRest>();
+  if (mTerrainRest == nullptr) {
+    TerrainRestStore& store = RestStore();
+    if (store.free.empty()) {
+      store.made.push_back(std::make_unique<TerrainRest>());
+      mTerrainRest = store.made.back().get();
+    } else {
+      mTerrainRest = store.free.back();
+      store.free.pop_back();
+    }
+    *mTerrainRest = TerrainRest{};  // a record taken again keeps nothing of its last object
+  }
   return *mTerrainRest;
 }
 

@@ -178,6 +178,8 @@ class CollisionObject : private TreeGridObject {
   // The order of making, for the step's pair rule: results never depend on where the
   // allocator put an object.
   uint64_t mStableId;
-  std::unique_ptr<TerrainRest> mTerrainRest;
+  // Taken from the collision layer's own store, which keeps every record it made: an object
+  // whose memory a mission heap gives back without its destructor leaves no record unowned.
+  TerrainRest* mTerrainRest = nullptr;
   static inline uint64_t sNextStableId = 0;
 };
