@@ -176,6 +176,18 @@ TEST_F(AppMetagameSave, AFailedSaveSaysWhy) {
   EXPECT_TRUE(log.Contains("save " + folder.Saves() + "Bob0bbd855e.gc cannot be written: Not a directory"));
 }
 
+// A save folder that is there but cannot be written is said to be so, not "cannot create": even
+// root may not change the mode of a process's folder under /proc.
+TEST_F(AppMetagameSave, ASaveFolderThatCannotBeWrittenIsNotSaidToBeMissing) {
+  std::filesystem::remove_all(folder.Saves());
+  std::filesystem::create_directory_symlink("/proc/self", folder.Root() + "Korvalen");
+  Run("ScriptCB_SaveMetagameState() ScriptCB_StartSaveMetagame(1)");
+  EXPECT_EQ(Done(), "save nil");
+  EXPECT_TRUE(log.Contains("the save folder " + folder.Saves() + " cannot be written: Operation not permitted"));
+  EXPECT_FALSE(log.Contains("cannot create the save folder"));
+  std::filesystem::remove(folder.Root() + "Korvalen");
+}
+
 TEST_F(AppMetagameSave, SplitscreenSetsTheCameraCount) {
   Run("ScriptCB_SetSplitscreen(1)");
   EXPECT_EQ(Skarnel::mNumCameras, 2);
