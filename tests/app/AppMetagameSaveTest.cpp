@@ -179,6 +179,10 @@ TEST_F(AppMetagameSave, AFailedSaveSaysWhy) {
 // A save folder that is there but cannot be written is said to be so, not "cannot create": even
 // root may not change the mode of a process's folder under /proc.
 TEST_F(AppMetagameSave, ASaveFolderThatCannotBeWrittenIsNotSaidToBeMissing) {
+  // A profile of its own, whose save no earlier test has put in the device's list: the save
+  // is made new, in the folder.
+  std::vector<uint16_t> name = {'E', 'v', 'e', 0};
+  PlayerProfile::GetProfile(0)->InitProfile(name.data());
   std::filesystem::remove_all(folder.Saves());
   std::filesystem::create_directory_symlink("/proc/self", folder.Root() + "Korvalen");
   Run("ScriptCB_SaveMetagameState() ScriptCB_StartSaveMetagame(1)");
