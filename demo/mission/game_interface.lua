@@ -246,25 +246,30 @@ local kStatRows = 8  -- soldiers listed per side on a page
 
 ScriptCB_AddIFScreen("ifs_teamstats")
 -- The lists and the lines under them stand on a dark panel: the posts' light beams and the sky
--- would otherwise run through their small text. The plain view stays round it.
+-- would otherwise run through their small text. The plain view stays round it. Positions in a
+-- group count in pixels, so the lists and the lines are placed from the panel's own centre:
+-- placed at fractions of the screen they would leave its edges at any other size than one.
+local kPanelX, kPanelY = 0.5, 0.45
 ScriptCB_AddIFContainer("ifs_teamstats.backdrop")
-ScriptCB_IFObj_SetScreenPosition(0.5, 0.45)
+ScriptCB_IFObj_SetScreenPosition(kPanelX, kPanelY)
 ScriptCB_EndIFObj()
 AddImage("ifs_teamstats.backdrop.dim", "ig_dim", 0, 0, 740, 400)
 local statRows = {}
 for _, list in ipairs({ "LeftList", "RightList" }) do
+  local x, y = list == "LeftList" and -184 or 184, -180  -- the list's title from the panel's centre
   ScriptCB_AddIFContainer("ifs_teamstats." .. list)
-  ScriptCB_IFObj_SetScreenPosition(list == "LeftList" and 0.27 or 0.73, 0.15)
+  ScriptCB_IFObj_SetScreenPosition(kPanelX, kPanelY)
   ScriptCB_EndIFObj()
   ScriptCB_AddIFText("ifs_teamstats." .. list .. ".Title")
   ScriptCB_IFText_SetFont("gamefont_medium")
   ScriptCB_IFText_SetTextBox(300, 30)
+  ScriptCB_IFObj_SetPos(x, y)
   ScriptCB_EndIFObj()
   -- One row per soldier under the title: name, kills, deaths and post points.
   statRows[list] = {}
   for i = 1, kStatRows do
     statRows[list][i] = AddText("ifs_teamstats." .. list .. ".Row" .. i, nil, "gamefont_tiny",
-                                -150, 30 + 18 * i, 300, 18, "left")
+                                x - 150, y + 30 + 18 * i, 300, 18, "left")
   end
 end
 ScriptCB_AddIFModel("ifs_teamstats.LeftModel")
@@ -274,11 +279,11 @@ ScriptCB_AddIFModel("ifs_teamstats.RightModel")
 ScriptCB_IFObj_SetScreenPosition(0.9, 0.1)
 ScriptCB_EndIFObj()
 ScriptCB_AddIFContainer("ifs_teamstats.footer")
-ScriptCB_IFObj_SetScreenPosition(0.5, 0.69)
+ScriptCB_IFObj_SetScreenPosition(kPanelX, kPanelY)
 ScriptCB_EndIFObj()
-local statsPage = AddText("ifs_teamstats.footer.page", nil, "gamefont_small", -300, -12, 600, 24)
-AddText("ifs_teamstats.footer.keys", "game.stats.keys", "gamefont_small", -300, 12, 600, 24)
-local statsCountdown = AddText("ifs_teamstats.footer.countdown", nil, "gamefont_small", -300, 36,
+local statsPage = AddText("ifs_teamstats.footer.page", nil, "gamefont_small", -300, 132, 600, 24)
+AddText("ifs_teamstats.footer.keys", "game.stats.keys", "gamefont_small", -300, 156, 600, 24)
+local statsCountdown = AddText("ifs_teamstats.footer.countdown", nil, "gamefont_small", -300, 180,
                                600, 24)
 local statsDone = AddButton("ifs_teamstats.done", "game.stats.done", 0.85)
 ScriptCB_EndIFScreen("ifs_teamstats")

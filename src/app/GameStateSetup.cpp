@@ -45,6 +45,7 @@
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
 #include "core/VekReplayReport.h"
+#include "core/VekUnicode.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekPerformanceTimer.h"
 #include "core/VekRandom.h"
@@ -779,6 +780,22 @@ void DestroySoundEngine(bool) {
   EntitySound::DestroyAll();
   GameSoundEngine::Destroy();
 }
+// Both profiles start as new ones, profile 0 current, before anyone logs in; each local
+// player's record takes the profile of its index.
+void InitPlayerPrefs(bool) {
+  PlayerPrefs::gDefaultTeamNum = gCommandLine.PlayerPrefs.gDefaultTeamNum;
+  PlayerPrefs::gDefaultDifficulty = gCommandLine.PlayerPrefs.gDefaultDifficulty;
+  PlayerProfile::ResetAllProfiles();
+  PlayerPrefs::InitAll();
+  for (int i = 0; i < PlayerPrefs::kRecordCount; ++i) {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(i);
+    if (profile == nullptr) continue;
+    char name[PlayerPrefs::kProfileNameSize] = {};
+    VekUnicode::ustrncnv(name, profile->name, sizeof name - 1);
+    PlayerPrefs::SetProfile(i, name);
+  }
+}
+
 void CleanupPerformanceTimers(bool) { PerformanceTimer::Cleanup(); }
 void DestroyCollisionWorld(bool) { CollisionManager::Destroy(); }
 void EmptyEntityClasses(bool) { EntityClass::UnlinkAll(); }
@@ -806,12 +823,7 @@ using Step = GameStateSetup::Step;
 const Step kOneTimeInitSteps[] = {
     // The script machine's memory is the engine's own before the first heaps are built.
     {"LuaHelper::UseEngineMemory", nullptr, [](bool) { LuaHelper::UseEngineMemory(); }},
-    {"PlayerPrefs::InitAll", nullptr,
-     [](bool) {
-       PlayerPrefs::gDefaultTeamNum = gCommandLine.PlayerPrefs.gDefaultTeamNum;
-       PlayerPrefs::gDefaultDifficulty = gCommandLine.PlayerPrefs.gDefaultDifficulty;
-       PlayerPrefs::InitAll();
-     }},
+    {"PlayerPrefs::InitAll", nullptr, InitPlayerPrefs},
     {"NetGame::Init", nullptr, InitNetGame},
     {"VuvInputManager::Init", nullptr, [](bool) {
        VuvInputManager::sNoRender = gCommandLine.g_bNoRender;

@@ -81,7 +81,9 @@ class AppDemoPipelinesDrawn : public DrawnDemo<DemoMissionTest> {
 // camera's view, clear of the standing soldiers, the panel row and the crate. The mission is
 // entered once with a capability file naming the fixed-function pipeline and once with one
 // naming the second programmable generation, which Mesa's software GL runs: the log names each,
-// and the renderer takes it. On the programmable pipeline the floor under the light is lit blue,
+// and the renderer takes it. The second also presets the full settings of the third hardware
+// generation: the new profile the program starts with takes the settings detected for the
+// device, which on a processor rasteriser leave the shadow map out. On the programmable pipeline the floor under the light is lit blue,
 // well over the floor 5 m away (the light, 2.25 times its colour at 1.5 m, adds a fortieth of
 // that there); on the fixed pipeline the floor's corners, 20 m and more from the light, get
 // almost none of it, and the floor under the light is the floor beside it. Every program of the demo's data, the
@@ -95,7 +97,7 @@ TEST_F(AppDemoPipelinesDrawn, TheProgrammablePipelineLightsTheFloorUnderAPointLi
     const char* logged;
   };
   const Case cases[] = {{"pipeline:fixed\n", 0, "renderer: pipeline 0 (fixed function)"},
-                        {"pipeline:2.0\n", 2, "renderer: pipeline 2 (second programmable generation)"}};
+                        {"pipeline:2.0\ngeneration:3\n", 2, "renderer: pipeline 2 (second programmable generation)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deviceDef);
     DemoCapabilityFolder caps(KORVALEN_DEMO_DATA, c.deviceDef);

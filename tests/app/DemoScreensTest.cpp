@@ -1078,10 +1078,16 @@ namespace {
 
 // The statistics screen's lists stand on an even ground: where their rows are drawn, the frame
 // drawn without the rows' text shows one dark colour, not the world behind the screen (the
-// posts' light beams ran across the small text, and the sky and the field under it).
+// posts' light beams ran across the small text, and the sky and the field under it). The
+// mission is entered with a new profile current, as a player who has not logged in plays it:
+// its display mode (1024 by 768) and the options detected for the device go to the renderer,
+// and the lists stay on the panel at that size too.
 TEST_F(AppDemoScreensDrawn, TheStatisticsListsStandOnAnEvenGround) {
+  PlayerProfile::ResetAllProfiles();
+  ASSERT_EQ(PlayerProfile::GetCurProfileIndex(), 0);
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  ASSERT_EQ(VuvRenderer::pcGetDevice()->GetBackBufferSurface()->GetWidth(), 1024u) << "the new profile's display mode";
   CameraManager::Instance().SetChaseCameraMatrix(0, demo_program::FloorPicture());
   Frames(3);
   TeamManager::GetTeam(2)->SetReinforcementCount(0);
@@ -1119,9 +1125,13 @@ TEST_F(AppDemoScreensDrawn, TheStatisticsListsStandOnAnEvenGround) {
     }
     ASSERT_GT(x1 - x0, 100) << "the list's text";
     ASSERT_GT(y1 - y0, 50) << "the list's text";
+    // The pointer, drawn over the screen, is not its ground.
+    const int cx = int(SKRenderer::GetCursorX()), cy = int(SKRenderer::GetCursorY());
+    const bool pointer = SKRenderer::IsCursorEnabled();
     int low = 255 * 3, high = 0;
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
+        if (pointer && x >= cx && x < cx + 32 && y >= cy && y < cy + 32) continue;
         const uint8_t* p = ground.At(x, y);
         low = std::min(low, p[0] + p[1] + p[2]);
         high = std::max(high, p[0] + p[1] + p[2]);

@@ -35,6 +35,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
+#include "rules/PlayerPrefs.h"
 #include "entity/EntityClass.h"
 #include "entity/GameModel.h"
 #include "weapon/ExplosionClass.h"
@@ -305,6 +306,32 @@ TEST_F(AppGameStateSetup, OneTimeInitRunsOnceAndSetsTheAdvanceTicks) {
   GameState::PreStateInit(false);
   EXPECT_EQ(std::count(gSteps.begin(), gSteps.end(), "tick rate"), 0);
   GameState::PostStateCleanup(false);
+}
+
+// Before anyone logs in, the one-time set-up starts both profiles as new ones with profile 0
+// current, and each local player's record holds the profile of its index: the first state
+// already applies the profile's pre-load display options.
+TEST_F(AppGameStateSetup, OneTimeInitStartsFromNewProfilesForBothPlayers) {
+  GameState::sbDidOneTimeInit = false;
+  PlayerProfile::mProfiles[1].inUse = 1;
+  PlayerProfile::mProfiles[1].game.firstPerson = 0;
+  for (int i = 0; i < PlayerPrefs::kRecordCount; ++i) PlayerPrefs::SetProfile(i, nullptr);
+  GameState::OneTimeInit();
+  EXPECT_EQ(PlayerProfile::GetCurProfileIndex(), 0);
+  EXPECT_EQ(PlayerProfile::mProfiles[1].inUse, 0);
+  EXPECT_EQ(PlayerProfile::mProfiles[1].game.firstPerson, 1);
+  for (int i = 0; i < PlayerPrefs::kRecordCount; ++i) {
+    SCOPED_TRACE(i);
+    const PlayerPrefs::OnePrefs* record = PlayerPrefs::GetRecord(i);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->playerId, i);
+    EXPECT_TRUE(record->hasProfile);
+  }
+  gSteps.clear();
+  GameState::PreStateInit(false);
+  EXPECT_EQ(std::count(gSteps.begin(), gSteps.end(), "PlayerProfile::tPCOpt::ApplyPreLoadSettings"), 1);
+  GameState::PostStateCleanup(false);
+  PlayerProfile::SetCurProfile(-1);
 }
 
 // A current profile whose slot is not yet in use takes the render options that the renderer's
