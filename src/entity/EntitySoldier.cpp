@@ -420,16 +420,7 @@ bool EntitySoldier::JetJump() {
 }
 
 void EntitySoldier::SetGrapplingHook(OrdnanceGrapplingHook* hook) {
-  if (hook != mGrapplingHook) {
-    CameraManager& cameras = CameraManager::Instance();
-    for (int view = 0; view < cameras.GetNumCameras(); ++view) {
-      const Trackable* shown = cameras.GetShownObject(view);
-      if (shown != nullptr && shown->GetGameObject() == this) {
-        cameras.GetChaseCamera(view).SetTimeSinceChange(0.0f);
-        break;
-      }
-    }
-  }
+  if (hook != mGrapplingHook) CameraManager::Instance().EaseInViewOf(this);
   mGrapplingHook = hook;
 }
 

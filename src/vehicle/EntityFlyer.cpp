@@ -136,14 +136,7 @@ void EntityFlyer::SetupController() {
 void EntityFlyer::SetTowCableWalker(GameObject* walker) {
   if (walker == mTowCableWalker.Get()) return;
   // The camera moves beside the flyer while it tows: the view that shows it eases in again.
-  CameraManager& cameras = CameraManager::Instance();
-  for (int view = 0; view < cameras.GetNumCameras(); ++view) {
-    const Trackable* shown = cameras.GetShownObject(view);
-    if (shown != nullptr && shown->GetGameObject() == this) {
-      cameras.GetChaseCamera(view).SetTimeSinceChange(0.0f);
-      break;
-    }
-  }
+  CameraManager::Instance().EaseInViewOf(this);
   mTowCableWalker = walker;
 }
 

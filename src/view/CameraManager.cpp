@@ -248,6 +248,16 @@ Trackable* CameraManager::GetShownObject(int view) const {
   return ShownCamera(view).GetFollowed();
 }
 
+void CameraManager::EaseInViewOf(const GameObject* object) {
+  for (int view = 0; view < GetNumCameras(); ++view) {
+    const Trackable* shown = GetShownObject(view);
+    if (shown != nullptr && shown->GetGameObject() == object) {
+      GetChaseCamera(view).SetTimeSinceChange(0.0f);
+      return;
+    }
+  }
+}
+
 void CameraManager::AddChaseCameraShot(const VekQuaternion& rotation, const VekVector3& position) {
   if (mShotCount >= kMaxShots) return;
   mShotRotation[mShotCount] = rotation;

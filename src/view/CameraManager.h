@@ -28,6 +28,8 @@ namespace Snd {
 class Listener;
 }
 
+class GameObject;
+
 class CameraManager : public Thread {
  public:
   static constexpr int kMaxViews = 2;
@@ -86,6 +88,9 @@ class CameraManager : public Thread {
   bool FirstViewShows(const Trackable* object) const {
     return object != nullptr && GetShownObject(0) == object;
   }
+  // The first view that shows this game object eases its chase camera in again, as after a
+  // change of what it follows (a hook taking hold of a soldier, a flyer taking up a tow).
+  void EaseInViewOf(const GameObject* object);
   void AddChaseCameraShot(const VekQuaternion& rotation, const VekVector3& position);
   int GetShotCount() const { return mShotCount; }
   void SetChaseCameraShot(int view, int shot);
