@@ -83,6 +83,9 @@ status=$?
 hooks_checked "a run with sound and no sound device"
 [ "$status" -eq 0 ] || fail "a run with no sound device ended with status $status"
 if grep -q "^ALSA lib" "$work/err"; then fail "the audio library's own lines are on standard error"; fi
+# It says so plainly, without a device error code's text.
+grep -q "no sound device was found: the game runs silent" "$work/err" || fail "a run with no sound device does not say it runs silent"
+if grep -q "DirectSound Error" "$work/err"; then fail "a run with no sound device prints a device error's text"; fi
 
 # An automatic client that finds no session keeps looking until it is asked to quit, and
 # then ends as any run does.

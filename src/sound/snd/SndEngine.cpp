@@ -249,8 +249,9 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
   if (mixConfig != kMixNoOutput) {
     smDirectSound = BXCreateDirectSound8(effects);
     if (!smDirectSound) {
-      PrintDSError(long(int32_t(0xFFFFFFFFu)), kEngineFile, 180);
-      VEK_WARN("no sound output: the game goes on without sound");
+      // The platform layer has said why (no audio system, no device): the player reads plain
+      // words, not a device error code's text.
+      VEK_WARN("no sound device was found: the game runs silent");
       mixConfig = kMixNoOutput;
     }
   }
