@@ -175,25 +175,31 @@ bool TreeGrid::VisitDirect(int cell, const Test& test, TreeGridCallback callback
 }
 
 template <class Visit>
-void TreeGrid::VisitRange(const VekVector3& boxMin, const VekVector3& boxMax, const Visit& visit) {
-  // Levels 0 and 1 first, whatever the extent.
+bool TreeGrid::VisitTopThenFindDeepest(float loX, float loZ, float hiX, float hiZ,
+                                       const Visit& visit, CellBox& box) {
   const int top = std::min(5, mCellCount);
   for (int cell = 0; cell < top; ++cell) {
-    if (!visit(cell)) return;
+    if (!visit(cell)) return false;
   }
+  if (!(hiX >= 0.0f) || !(hiZ >= 0.0f) || !(loX < 1.0f) || !(loZ < 1.0f)) return false;
+  const int s = mDeepestSide;
+  box.x0 = loX <= 0.0f ? 0 : int(loX * float(s));
+  box.z0 = loZ <= 0.0f ? 0 : int(loZ * float(s));
+  box.x1 = hiX >= 1.0f ? s - 1 : int(hiX * float(s));
+  box.z1 = hiZ >= 1.0f ? s - 1 : int(hiZ * float(s));
+  return true;
+}
 
-  const float loX = (boxMin.x - mOrigin) * mInvSize;
-  const float loZ = (boxMin.z - mOrigin) * mInvSize;
-  const float hiX = (boxMax.x - mOrigin) * mInvSize;
-  const float hiZ = (boxMax.z - mOrigin) * mInvSize;
-  // Wholly outside the square (or not a number): nothing more.
-  if (!(hiX >= 0.0f) || !(hiZ >= 0.0f) || !(loX < 1.0f) || !(loZ < 1.0f)) return;
-
+template <class Visit>
+void TreeGrid::VisitRange(const VekVector3& boxMin, const VekVector3& boxMax, const Visit& visit) {
+  CellBox box;
+  if (!VisitTopThenFindDeepest((boxMin.x - mOrigin) * mInvSize, (boxMin.z - mOrigin) * mInvSize,
+                               (boxMax.x - mOrigin) * mInvSize, (boxMax.z - mOrigin) * mInvSize,
+                               visit, box)) {
+    return;
+  }
   int s = mDeepestSide;
-  int x0 = loX <= 0.0f ? 0 : int(loX * float(s));
-  int z0 = loZ <= 0.0f ? 0 : int(loZ * float(s));
-  int x1 = hiX >= 1.0f ? s - 1 : int(hiX * float(s));
-  int z1 = hiZ >= 1.0f ? s - 1 : int(hiZ * float(s));
+  int x0 = box.x0, z0 = box.z0, x1 = box.x1, z1 = box.z1;
   int level = mLevelCount - 1;
 
   // Deepest level first, up to level 2. The cell below each low bound is included: objects
@@ -232,26 +238,17 @@ bool ClipSlab(float p, float d, float lo, float hi, float& t0, float& t1) {
 template <class Reach, class Visit>
 void TreeGrid::VisitSegment(const VekVector3& from, const VekVector3& to, const Reach& reach,
                             const Visit& visit) {
-  const int top = std::min(5, mCellCount);
-  for (int cell = 0; cell < top; ++cell) {
-    if (!visit(cell)) return;
-  }
-
   const float ax = (from.x - mOrigin) * mInvSize;
   const float az = (from.z - mOrigin) * mInvSize;
   const float bx = (to.x - mOrigin) * mInvSize;
   const float bz = (to.z - mOrigin) * mInvSize;
-  const float loX = std::min(ax, bx);
-  const float loZ = std::min(az, bz);
-  const float hiX = std::max(ax, bx);
-  const float hiZ = std::max(az, bz);
-  if (!(hiX >= 0.0f) || !(hiZ >= 0.0f) || !(loX < 1.0f) || !(loZ < 1.0f)) return;
-
+  CellBox box;
+  if (!VisitTopThenFindDeepest(std::min(ax, bx), std::min(az, bz), std::max(ax, bx),
+                               std::max(az, bz), visit, box)) {
+    return;
+  }
   int s = mDeepestSide;
-  int x0 = loX <= 0.0f ? 0 : int(loX * float(s));
-  int z0 = loZ <= 0.0f ? 0 : int(loZ * float(s));
-  int x1 = hiX >= 1.0f ? s - 1 : int(hiX * float(s));
-  int z1 = hiZ >= 1.0f ? s - 1 : int(hiZ * float(s));
+  int x0 = box.x0, z0 = box.z0, x1 = box.x1, z1 = box.z1;
   int level = mLevelCount - 1;
 
   // An object's sphere lies within its cell and the next one up in X and Z when it was filed;

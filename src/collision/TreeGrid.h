@@ -108,6 +108,16 @@ class TreeGrid {
   template <class Test>
   bool VisitDirect(int cell, const Test& test, TreeGridCallback callback,
                    TreeGridCallbackData* data, float& distance);
+  // The cells of the deepest level a box covers, the box given in the square's units (0 to 1).
+  struct CellBox {
+    int x0, z0, x1, z1;
+  };
+  // Visits levels 0 and 1 whatever the extent, then gives the deepest level's cells under
+  // [lo, hi]; false when a visit stopped the walk or the box lies wholly outside the square
+  // (or is not a number).
+  template <class Visit>
+  bool VisitTopThenFindDeepest(float loX, float loZ, float hiX, float hiZ, const Visit& visit,
+                               CellBox& box);
   // The visiting order shared by the sphere, box and lazy-ray queries over the box [lo, hi].
   template <class Visit>
   void VisitRange(const VekVector3& lo, const VekVector3& hi, const Visit& visit);
