@@ -1,6 +1,7 @@
 // The demo's frame with drawing: the demo data loaded in-process by the real state machine,
 // the mission entered and drawn into an 800 x 600 window on the benchmark's own X server
-// (Mesa's software GL), 100 frames per iteration with the clock moved by 1/30 s each. The
+// (Mesa's software GL, its rasteriser on as many threads as LP_NUM_THREADS gives, every core
+// when unset), 100 frames per iteration with the clock moved by 1/30 s each. The
 // counters give the frames per second, the GL calls and draws of a frame ("gl_calls",
 // "draws") and, per kind of state, the share of the state cache's requests that never
 // reached the device ("hit_*"). Run from a Release build.
@@ -157,6 +158,13 @@ void EnableHeatShimmer() {
 // The demo mission entered once with a device and kept for both benchmarks of the run (the
 // renderer makes its device once a run); it is closed at exit.
 struct DemoSession {
+  // The software rasteriser's threads as a player's machine has them: the test server draws on
+  // the calling thread alone, which would leave the fill serial behind the engine's own work. A
+  // run may name its count in LP_NUM_THREADS; otherwise the rasteriser takes every core.
+  const std::string rasterThreads = [] {
+    const char* given = std::getenv("LP_NUM_THREADS");
+    return std::string(given ? given : "");
+  }();
   XvfbServer server;
   std::filesystem::path previous = std::filesystem::current_path();
   VekManualClock clock{1000000};
@@ -165,6 +173,11 @@ struct DemoSession {
 
   DemoSession() {
     if (!server.Running()) return;
+    if (rasterThreads.empty()) {
+      ::unsetenv("LP_NUM_THREADS");
+    } else {
+      ::setenv("LP_NUM_THREADS", rasterThreads.c_str(), 1);
+    }
     std::filesystem::current_path(KORVALEN_DEMO_DATA);
     ResetHeadlessGame(clock);
     InstallGameHooks();  // as the program does at start: the map and the HUD hear the game
