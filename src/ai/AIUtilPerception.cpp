@@ -103,19 +103,13 @@ bool SightClear(const VekVector3& from, const VekVector3& to, const GameObject* 
   if (MemoStillBlocks(memo, from, to, first, second)) return false;
 
   constexpr int kMaxIgnored = 6;
-  const GameObject* ignore[kMaxIgnored] = {first, second};
-  int count = second != nullptr ? 2 : 1;
-  // One closest-hit ray answers both questions: whether anything is in the way, and whether
-  // the nearest thing is a body at the eye.
+  const GameObject* ignore[2] = {first, second};
+  const int count = second != nullptr ? 2 : 1;
+  // One ray answers both questions: whether anything is in the way, and whether it is only a
+  // body at the eye (passed over, as long as the ignored ones number fewer than kMaxIgnored).
   CollisionObject* hit = nullptr;
-  for (;;) {
-    const float f = CollisionManager::RayHit(from, to, hit, nullptr, ignore, count,
-                                             AIUtil::kVisionMask, false);
-    if (hit == nullptr) break;
-    const GameObject* object = hit->GetGameObject();
-    if (f > 0.0f || object == nullptr || count == kMaxIgnored) break;
-    ignore[count++] = object;
-  }
+  CollisionManager::RayTestPastStart(from, to, hit, ignore, count, kMaxIgnored - count,
+                                     AIUtil::kVisionMask);
 
   CollisionManager* const world = CollisionManager::GetInstance();
   memo.first = first;

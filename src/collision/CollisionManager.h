@@ -132,6 +132,16 @@ class CollisionManager : public Thread {
   static float RayHit(const VekVector3& from, const VekVector3& to, CollisionObject*& hit,
                       VekVector3* normal, const GameObject* const* ignore, int ignoreCount,
                       int32_t mask, bool ordnanceOnly);
+  // Whether anything of the mask lies on the segment from-to, passing over game objects the
+  // segment starts in (hit at its very start), at most passable of them: the answer of RayHit
+  // asked again with each such object added to the ignored ones while its nearest hit is one at
+  // the start. A further object at the start blocks. blocker receives one thing that blocks
+  // (not always the nearest), null when the segment is clear; false without a manager or for a
+  // zero-length segment.
+  static constexpr int kMaxPassedAtStart = 8;
+  static bool RayTestPastStart(const VekVector3& from, const VekVector3& to,
+                               CollisionObject*& blocker, const GameObject* const* ignore,
+                               int ignoreCount, int passable, int32_t mask);
   // Game objects whose bounding sphere meets the cube centre -/+ radius (not the sphere),
   // skipping skip; the number written (at most capacity).
   static int GetObjectsInRange(const VekVector3& centre, float radius, GameObject** out,
@@ -217,6 +227,9 @@ class CollisionManager : public Thread {
   static int GatherObjects(AreaQuery& query, const VekVector3& min, const VekVector3& max);
   static bool RayCallback(const TreeGridObject* entry, TreeGridCallbackData* data,
                           float& distance);
+  // RayCallback's answer for RayTestPastStart, once the candidate's fraction is known.
+  static bool SettleCallback(RayQuery* query, CollisionObject* candidate, float f,
+                             float& distance);
   static bool GatherCallback(const TreeGridObject* entry, TreeGridCallbackData* data,
                              float& distance);
   static bool CollectDataCallback(const TreeGridObject* entry, TreeGridCallbackData* data,

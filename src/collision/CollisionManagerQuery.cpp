@@ -23,6 +23,17 @@ struct CollisionManager::RayQuery : TreeGridCallbackData {
   int* body = nullptr;
   bool ordnanceOnly = false;
   bool hitAny = false;
+  // Passing over what the ray starts in (RayHitPastStart): how many more game objects hit at
+  // the very start may be passed over, those passed so far (asked nothing more), and the one
+  // passed whose farther part had already been taken as the nearest hit: the walk must then
+  // start again without it.
+  int passable = 0;
+  const GameObject** passed = nullptr;
+  int passedCount = 0;
+  bool restart = false;
+  // RayTestPastStart's walk: any hit past the start blocks, and the first one found is kept
+  // while the walk looks only for what the ray starts in.
+  bool settle = false;
 };
 
 struct CollisionManager::AreaQuery : TreeGridCallbackData {
@@ -83,9 +94,13 @@ bool CollisionManager::RayCallback(const TreeGridObject* entry, TreeGridCallback
         if (query->ignore[i] == gameObject) return true;
       }
     }
+    for (int i = 0; i < query->passedCount; ++i) {
+      if (query->passed[i] == gameObject) return true;
+    }
   }
   const float f = candidate->RayHit(query->origin, query->direction, query->length,
                                     query->normal, query->body, query->ordnanceOnly);
+  if (query->settle) return SettleCallback(query, candidate, f, distance);
   if (f < 1.0f) {
     query->hitAny = true;
     if (query->testOnly) {
@@ -95,6 +110,33 @@ bool CollisionManager::RayCallback(const TreeGridObject* entry, TreeGridCallback
     query->length *= f;
     query->hit = candidate;
     distance = query->length;
+  }
+  return true;
+}
+
+bool CollisionManager::SettleCallback(RayQuery* query, CollisionObject* candidate, float f,
+                                      float& distance) {
+  if (!(f < 1.0f)) return true;
+  const GameObject* gameObject = candidate->GetGameObject();
+  if (f <= 0.0f && gameObject != nullptr && query->passable > 0) {
+    --query->passable;
+    query->passed[query->passedCount++] = gameObject;
+    if (query->hit != nullptr && query->hit->GetGameObject() == gameObject) {
+      query->restart = true;
+      return false;
+    }
+    return true;
+  }
+  if (f <= 0.0f || gameObject == nullptr) {
+    // Nothing passes it over: the ray is blocked.
+    query->hit = candidate;
+    return false;
+  }
+  if (query->hit == nullptr) {
+    // Blocked, unless the object turns out to reach the start as well: from here on only what
+    // reaches the start is asked.
+    query->hit = candidate;
+    distance = 0.0f;
   }
   return true;
 }
@@ -198,6 +240,60 @@ float CollisionManager::I_RayHit(const VekVector3& origin, const VekVector3& dir
   }
   hit = query.hit;
   return query.length / fullLength;
+}
+
+bool CollisionManager::RayTestPastStart(const VekVector3& from, const VekVector3& to,
+                                        CollisionObject*& blocker, const GameObject* const* ignore,
+                                        int ignoreCount, int passable, int32_t mask) {
+  blocker = nullptr;
+  CollisionManager* const m = sInstance;
+  if (m == nullptr) return false;
+  const float length = Length(to - from);
+  if (!(length > 0.0f)) return false;
+  const VekVector3 direction = (to - from) / length;
+  if (mask == 0) mask = kDefaultRayMask;
+  // The ground and the water are no game object to pass over: any hit of theirs blocks.
+  int body = 0;
+  if ((mask & kCollisionTerrain) != 0 && m->mTerrain != nullptr &&
+      m->mTerrain->RayHit(from, direction, length, nullptr, &body, false) < 1.0f) {
+    blocker = m->mTerrain;
+    return true;
+  }
+  if ((mask & kCollisionWater) != 0 && m->mWater != nullptr &&
+      m->mWater->RayHit(from, direction, length, nullptr, &body, false) < 1.0f) {
+    blocker = m->mWater;
+    return true;
+  }
+  passable = std::clamp(passable, 0, kMaxPassedAtStart);
+  const GameObject* passed[kMaxPassedAtStart];
+  int passedCount = 0;
+  for (;;) {
+    RayQuery query;
+    query.mFilterMask = static_cast<uint32_t>(mask);
+    query.ignore = ignore;
+    query.ignoreCount = ignoreCount;
+    query.origin = from;
+    query.direction = direction;
+    query.length = length;
+    query.body = &body;
+    query.passable = passable;
+    query.passed = passed;
+    query.passedCount = passedCount;
+    query.settle = true;
+    if (m->mGrid != nullptr) {
+      TreeGridCache::CallbackOnLazyRay(m->mGrid, from, to, &RayCallback, &query);
+    } else {
+      m->I_GetObjectsFromLists(Min(from, to), Max(from, to), &RayCallback, mask, &query);
+    }
+    if (query.restart) {
+      // What was passed stays passed; the walk starts again without the object it had found.
+      passable = query.passable;
+      passedCount = query.passedCount;
+      continue;
+    }
+    blocker = query.hit;
+    return blocker != nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -141,6 +141,51 @@ TEST_F(AiPerception, ABodyTheEyeStandsInDoesNotBlockSight) {
   EXPECT_FALSE(AIUtil::CanSee(&viewer.Unit(), &target, &at));
 }
 
+// The look passes over the bodies the eye stands in until, with the viewer and the target, six
+// are passed over: a seventh at the eye hides the target. A body that reaches from the eye to
+// somewhere farther along the ray is passed over whole, however the walk meets its parts.
+TEST_F(AiPerception, TheLookPassesOverUpToFourBodiesAtTheEyeAndAllOfEach) {
+  struct Case {
+    const char* what;
+    int atEye;         // bodies of their own at the eye
+    bool farPart;      // one of them has a second part 10 m along the ray
+    bool toPosition;   // looked at a position, not at the target (one fewer ignored)
+    bool sees;
+  };
+  const Case cases[] = {
+      {"four at the eye", 4, false, false, true},
+      {"five at the eye", 5, false, false, false},
+      {"five at the eye, looking at a point", 5, false, true, true},
+      {"six at the eye, looking at a point", 6, false, true, false},
+      {"one at the eye reaching along the ray", 1, true, false, true},
+      {"four at the eye, one reaching along the ray", 4, true, false, true},
+      {"five at the eye, one reaching along the ray", 5, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    objects.clear();
+    AIUnit viewer;
+    Eye(viewer);
+    viewer.Unit().aimDirection = VekVector3{0, 0, -1};
+    TestGameObject target;
+    target.matrix.SetTranslation(VekVector3{0, 0, -20});
+    TestGameObject owners[6];
+    // The far part is filed first, in the eye's cell: the walk meets it before the part at the
+    // eye.
+    if (c.farPart) Blocker(kCollisionSoft, VekVector3{0, 0, -10}, &owners[0]);
+    for (int i = 0; i < c.atEye; ++i) {
+      Blocker(kCollisionSoft, VekVector3{0.05f * float(i), 0, -0.2f}, &owners[i]);
+    }
+    VekVector3 at{};
+    if (c.toPosition) {
+      EXPECT_EQ(AIUtil::CanSeePosition(&viewer.Unit(), VekVector3{0, 0, -20}, nullptr), c.sees);
+    } else {
+      EXPECT_EQ(AIUtil::CanSee(&viewer.Unit(), &target, &at), c.sees);
+    }
+    AIUtil::ForgetSights();
+  }
+}
+
 // A body that is its own game object, as soldiers, vehicles and buildings are.
 class WholeBody : public TestGameObject, public WorldObject {
  public:
