@@ -94,6 +94,37 @@ TEST_F(PortDeviceDraw, StageChangesSendOnlyWhatDiffers) {
   texture->Release();
 }
 
+// A texture set again on the unit that holds it bound is not bound again, nor is the unit
+// made active; a texture made after that one is freed is bound, whatever name GL gives it.
+TEST_F(PortDeviceDraw, ATextureSetAgainOnItsUnitIsNotBoundAgain) {
+  IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000u});
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  device->SetTexture(0, red);
+  ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu), D3D_OK);
+  {
+    GLCallCount calls;
+    device->SetTexture(0, nullptr);
+    device->SetTexture(0, red);
+    ASSERT_EQ(ScreenQuad(10, 0, 18, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::BindTexture>(), 0);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::ActiveTexture>(), 0);
+  }
+  device->SetTexture(0, nullptr);
+  red->Release();
+  IDirect3DTexture9* green = Texture(1, 1, {0xFF00FF00u});
+  device->SetTexture(0, green);
+  {
+    GLCallCount calls;
+    ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::BindTexture>(), 1);
+  }
+  EXPECT_EQ(Pixel(4, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(14, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(24, 4), (Rgba{0, 255, 0, 255}));
+  device->SetTexture(0, nullptr);
+  green->Release();
+}
+
 TEST_F(PortDeviceDraw, DisabledStageOneLeavesOnlyUnitZeroTextured) {
   IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000u});
   IDirect3DTexture9* green = Texture(1, 1, {0xFF00FF00u});
