@@ -22,7 +22,13 @@ static_assert(sizeof kParameterName / sizeof kParameterName[0] ==
 
 }  // namespace
 
-BXIDirect3DBaseTexture::BXIDirect3DBaseTexture() {
+namespace {
+
+uint64_t sLastTextureSerial = 0;
+
+}  // namespace
+
+BXIDirect3DBaseTexture::BXIDirect3DBaseTexture() : mSerial(++sLastTextureSerial) {
   // Bytes 0x01 match no value GL is ever given, so every first setting is sent.
   std::memset(mCache, 0x01, sizeof mCache);
   std::memset(mBorder, 0x01, sizeof mBorder);
@@ -40,6 +46,10 @@ void BXIDirect3DBaseTexture::SetBorderColor(const float rgba[4]) {
   if (std::memcmp(mBorder, rgba, sizeof mBorder) == 0) return;
   std::memcpy(mBorder, rgba, sizeof mBorder);
   gGL.TexParameterfv(mParameterTarget, GL_TEXTURE_BORDER_COLOR, mBorder);
+}
+
+bool BXIDirect3DBaseTexture::HasBorderColor(const float rgba[4]) const {
+  return std::memcmp(mBorder, rgba, sizeof mBorder) == 0;
 }
 
 void BXIDirect3DBaseTexture::ApplyDefaultParameters(uint32_t bindTarget) {

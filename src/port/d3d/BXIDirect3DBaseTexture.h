@@ -58,7 +58,10 @@ class BXIDirect3DBaseTexture : public IDirect3DResource {
   // bound on the active unit.
   void SetParameter(Parameter parameter, uint32_t value);
   void SetBorderColor(const float rgba[4]);
+  bool HasBorderColor(const float rgba[4]) const;
   uint32_t GetCachedParameter(Parameter parameter) const { return mCache[parameter]; }
+  // A number no other texture of the run has had, unlike GL names, which GL hands out again.
+  uint64_t GetSerial() const { return mSerial; }
 
  protected:
   // Invalidates the whole cache, then sends the defaults through it: wrap repeat (clamp to
@@ -73,6 +76,7 @@ class BXIDirect3DBaseTexture : public IDirect3DResource {
   uint32_t mCache[kParameterCount];
   float mBorder[4];
   uint32_t mParameterTarget = 0;  // the GL target of glTexParameter on this texture
+  uint64_t mSerial;
 };
 
 // The base texture as the engine sees it.

@@ -217,6 +217,14 @@ class BXIDirect3DDevice : public IUnknown {
 
   uint32_t mNumTextureUnits = 0;
   uint32_t mActiveUnit = ~0u;  // ~0u: not known
+  // The texture each unit holds bound, as the device bound it (serial 0: not known), so that
+  // a texture set again on its unit is not bound again.
+  struct BoundTexture {
+    uint64_t serial = 0;
+    uint32_t target = 0;
+    uint32_t name = 0;
+  };
+  BoundTexture mBound[kMaxTextureUnits];
   uint32_t mClientActiveUnit = ~0u;
   uint32_t mMaxAnisotropy = 1;
   uint32_t mMaxTextureSize = 0;

@@ -2,6 +2,7 @@
 // declaration, FVF and shader bindings, and the two draws with the deferred state they apply
 // before and take back after.
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/VekError.h"
@@ -222,22 +223,29 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
     return BXERR_INVALIDCALL;
   }
   // GL reads only the vertices of the range it is given: an index outside it would read what
-  // lies past them, or past the buffer.
-  const uint8_t* const indexData = mDraw.indices->GetData() + uint64_t{startIndex} * indexSize;
-  for (uint32_t i = 0; i < vertices; ++i) {
-    uint32_t index = 0;
-    if (indexSize == 4) {
-      std::memcpy(&index, indexData + uint64_t{i} * 4, 4);
-    } else {
-      uint16_t shortIndex = 0;
-      std::memcpy(&shortIndex, indexData + uint64_t{i} * 2, 2);
-      index = shortIndex;
+  // lies past them, or past the buffer. A range scanned before and unwritten since is known.
+  const BXIDirect3DIndexBuffer::Extent* known = mDraw.indices->FindExtent(startIndex, vertices);
+  if (!known || known->lowest < minIndex || known->highest - minIndex >= numVertices) {
+    const uint8_t* const indexData = mDraw.indices->GetData() + uint64_t{startIndex} * indexSize;
+    BXIDirect3DIndexBuffer::Extent extent{0xFFFFFFFFu, 0};
+    for (uint32_t i = 0; i < vertices; ++i) {
+      uint32_t index = 0;
+      if (indexSize == 4) {
+        std::memcpy(&index, indexData + uint64_t{i} * 4, 4);
+      } else {
+        uint16_t shortIndex = 0;
+        std::memcpy(&shortIndex, indexData + uint64_t{i} * 2, 2);
+        index = shortIndex;
+      }
+      if (index < minIndex || index - minIndex >= numVertices) {
+        VEK_WARN("DrawIndexedPrimitive: index %u (at %u) lies outside the vertices %u to %u",
+                 index, startIndex + i, minIndex, minIndex + numVertices - 1);
+        return BXERR_INVALIDCALL;
+      }
+      extent.lowest = std::min(extent.lowest, index);
+      extent.highest = std::max(extent.highest, index);
     }
-    if (index < minIndex || index - minIndex >= numVertices) {
-      VEK_WARN("DrawIndexedPrimitive: index %u (at %u) lies outside the vertices %u to %u",
-               index, startIndex + i, minIndex, minIndex + numVertices - 1);
-      return BXERR_INVALIDCALL;
-    }
+    mDraw.indices->KeepExtent(startIndex, vertices, extent);
   }
   if (sDrawHook) sDrawHook(*this, sDrawHookUser);
   mDraw.stream->Bind();

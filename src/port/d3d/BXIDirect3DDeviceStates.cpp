@@ -584,6 +584,7 @@ void BXIDirect3DDevice::InitStates() {
     // unit: GL draws made outside the device's draws (fills, copies) stay untextured.
     d.enabledTarget[u] = 0;
     gGL.BindTexture(mDummyTexture->GetTarget(), mDummyTexture->GetID());
+    mBound[u] = {mDummyTexture->GetSerial(), mDummyTexture->GetTarget(), mDummyTexture->GetID()};
     for (GLenum target :
          {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_RECTANGLE, GL_TEXTURE_CUBE_MAP}) {
       gGL.Disable(target);
@@ -805,26 +806,40 @@ void BXIDirect3DDevice::SetupTextures() {
       gGL.Enable(target);
     }
     if (unit.samplerChanged) {
-      select();
-      gGL.BindTexture(target, texture->GetID());
+      // The unit is made active only for a bind or a parameter the texture does not hold.
+      const BoundTexture bound{texture->GetSerial(), target, texture->GetID()};
+      if (mBound[u].serial != bound.serial || mBound[u].target != bound.target ||
+          mBound[u].name != bound.name) {
+        select();
+        gGL.BindTexture(target, bound.name);
+        mBound[u] = bound;
+      }
       if (mUnits[u]) {
         using P = BXIDirect3DBaseTexture;
+        auto set = [&](P::Parameter parameter, uint32_t value) {
+          if (texture->GetCachedParameter(parameter) == value) return;
+          select();
+          texture->SetParameter(parameter, value);
+        };
         // Rectangle textures cannot repeat: GL would refuse those modes.
         auto wrap = [&](uint32_t mode) {
           const bool repeats = mode == GL_REPEAT || mode == GL_MIRRORED_REPEAT;
           return target == GL_TEXTURE_RECTANGLE && repeats ? uint32_t{GL_CLAMP_TO_EDGE} : mode;
         };
-        texture->SetParameter(P::kWrapS, wrap(unit.wrapS));
-        texture->SetParameter(P::kWrapT, wrap(unit.wrapT));
-        if (target != GL_TEXTURE_RECTANGLE) texture->SetParameter(P::kWrapR, unit.wrapR);
-        texture->SetBorderColor(unit.border);
-        if (texture->GetLevelCount() == 1) {
-          texture->SetParameter(P::kMinFilter, GL_LINEAR);
-        } else {
-          texture->SetParameter(P::kMinFilter, unit.minFilter);
-          texture->SetParameter(P::kMaxAnisotropy, unit.maxAnisotropy);
+        set(P::kWrapS, wrap(unit.wrapS));
+        set(P::kWrapT, wrap(unit.wrapT));
+        if (target != GL_TEXTURE_RECTANGLE) set(P::kWrapR, unit.wrapR);
+        if (!texture->HasBorderColor(unit.border)) {
+          select();
+          texture->SetBorderColor(unit.border);
         }
-        texture->SetParameter(P::kMagFilter, unit.magFilter);
+        if (texture->GetLevelCount() == 1) {
+          set(P::kMinFilter, GL_LINEAR);
+        } else {
+          set(P::kMinFilter, unit.minFilter);
+          set(P::kMaxAnisotropy, unit.maxAnisotropy);
+        }
+        set(P::kMagFilter, unit.magFilter);
         unit.samplerChanged = false;
       }
     }

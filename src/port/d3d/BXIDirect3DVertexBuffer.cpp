@@ -146,8 +146,29 @@ HRESULT BXIDirect3DIndexBuffer::Lock(uint32_t offset, uint32_t size, void** data
     return BXERR_INVALIDCALL;
   }
   *data = mData + offset;
-  if (!(flags & D3DLOCK_READONLY)) mWritten.Add(offset, size);
+  if (!(flags & D3DLOCK_READONLY)) {
+    mWritten.Add(offset, size);
+    // Ranges the written bytes reach are scanned again at their next draw.
+    const uint32_t indexSize = GetIndexSize();
+    const uint64_t first = offset / indexSize;
+    const uint64_t end = (uint64_t{offset} + size + indexSize - 1) / indexSize;
+    std::erase_if(mExtents, [&](const auto& entry) {
+      const uint64_t start = entry.first >> 32, count = entry.first & 0xFFFFFFFFu;
+      return start < end && first < start + count;
+    });
+  }
   return D3D_OK;
+}
+
+const BXIDirect3DIndexBuffer::Extent* BXIDirect3DIndexBuffer::FindExtent(uint32_t startIndex,
+                                                                         uint32_t count) const {
+  const auto found = mExtents.find(uint64_t{startIndex} << 32 | count);
+  return found != mExtents.end() ? &found->second : nullptr;
+}
+
+void BXIDirect3DIndexBuffer::KeepExtent(uint32_t startIndex, uint32_t count, Extent extent) {
+  if (mUsage & D3DUSAGE_DYNAMIC) return;
+  mExtents[uint64_t{startIndex} << 32 | count] = extent;
 }
 
 bool BXIDirect3DIndexBuffer::Upload() {

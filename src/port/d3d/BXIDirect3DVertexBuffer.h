@@ -17,6 +17,7 @@
 // thread only.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "port/IUnknown.h"
 #include "port/d3d/BXD3DTypes.h"
@@ -116,6 +117,15 @@ class BXIDirect3DIndexBuffer : public IUnknown {
   // indices) at the first call, later uploads the written range. False without GL.
   bool Upload();
 
+  // The lowest and highest of count indices from startIndex, as a draw found them, kept for
+  // buffers without D3DUSAGE_DYNAMIC until a lock for writing reaches the range.
+  struct Extent {
+    uint32_t lowest;
+    uint32_t highest;
+  };
+  const Extent* FindExtent(uint32_t startIndex, uint32_t count) const;
+  void KeepExtent(uint32_t startIndex, uint32_t count, Extent extent);
+
  private:
   D3DFORMAT mFormat;
   uint32_t mUsage;
@@ -125,6 +135,7 @@ class BXIDirect3DIndexBuffer : public IUnknown {
   uint32_t mBuffer = 0;
   uint64_t mSerial;
   BXWrittenRange mWritten;
+  std::unordered_map<uint64_t, Extent> mExtents;  // by startIndex << 32 | count
 };
 
 class IDirect3DIndexBuffer9 : public BXIDirect3DIndexBuffer {

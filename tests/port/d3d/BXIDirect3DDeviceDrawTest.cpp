@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/BXIDirect3DPixelShader.h"
@@ -92,6 +94,37 @@ TEST_F(PortDeviceDraw, StageChangesSendOnlyWhatDiffers) {
   EXPECT_TRUE(Near(Pixel(24, 4), {64, 64, 64, 255}, 2));
   device->SetTexture(0, nullptr);
   texture->Release();
+}
+
+// A texture set again on the unit that holds it bound is not bound again, nor is the unit
+// made active; a texture made after that one is freed is bound, whatever name GL gives it.
+TEST_F(PortDeviceDraw, ATextureSetAgainOnItsUnitIsNotBoundAgain) {
+  IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000u});
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  device->SetTexture(0, red);
+  ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu), D3D_OK);
+  {
+    GLCallCount calls;
+    device->SetTexture(0, nullptr);
+    device->SetTexture(0, red);
+    ASSERT_EQ(ScreenQuad(10, 0, 18, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::BindTexture>(), 0);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::ActiveTexture>(), 0);
+  }
+  device->SetTexture(0, nullptr);
+  red->Release();
+  IDirect3DTexture9* green = Texture(1, 1, {0xFF00FF00u});
+  device->SetTexture(0, green);
+  {
+    GLCallCount calls;
+    ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::BindTexture>(), 1);
+  }
+  EXPECT_EQ(Pixel(4, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(14, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(24, 4), (Rgba{0, 255, 0, 255}));
+  device->SetTexture(0, nullptr);
+  green->Release();
 }
 
 TEST_F(PortDeviceDraw, DisabledStageOneLeavesOnlyUnitZeroTextured) {
@@ -390,6 +423,60 @@ TEST_F(PortDeviceDraw, IndicesDrawFromTheirBufferObjectUploadedWhenWritten) {
   gGL.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
   EXPECT_NE(indices->GetBufferName(), 0u);
   EXPECT_EQ(uint32_t(bound), indices->GetBufferName());
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 255, 0, 255}));
+  device->SetIndices(nullptr);
+  indices->Release();
+}
+
+// A draw keeps the lowest and highest index of a static buffer's range it scanned, so that
+// the next draw of the range need not read it again; a lock that writes into the range drops
+// what was kept of it (not of the other ranges), and its next draw scans it again and refuses
+// the index written outside its vertices.
+TEST_F(PortDeviceDraw, AStaticIndexRangeIsScannedAgainOnlyAfterAWriteReachesIt) {
+  const uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {8, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {0, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {8, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {20, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {28, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {20, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {28, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0}});
+  IDirect3DIndexBuffer9* indices = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(24, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                      &indices),
+            D3D_OK);
+  void* data = nullptr;
+  ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
+  const uint16_t quads[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+  std::memcpy(data, quads, sizeof quads);
+  indices->Unlock();
+  device->SetIndices(indices);
+  auto draw = [&](uint32_t startIndex, uint32_t minIndex) {
+    return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, int32_t(first), minIndex, 4,
+                                        startIndex, 2);
+  };
+  EXPECT_EQ(indices->FindExtent(0, 6), nullptr);
+  ASSERT_EQ(draw(0, 0), D3D_OK);
+  ASSERT_EQ(draw(6, 4), D3D_OK);
+  for (const auto& [start, lowest, highest] :
+       {std::tuple<uint32_t, uint32_t, uint32_t>{0, 0, 3}, {6, 4, 7}}) {
+    const BXIDirect3DIndexBuffer::Extent* kept = indices->FindExtent(start, 6);
+    ASSERT_NE(kept, nullptr) << start;
+    EXPECT_EQ(kept->lowest, lowest) << start;
+    EXPECT_EQ(kept->highest, highest) << start;
+  }
+  // The first index of the blue quad becomes 7, one of the yellow quad's vertices.
+  ASSERT_EQ(indices->Lock(0, 2, &data, 0), D3D_OK);
+  static_cast<uint16_t*>(data)[0] = 7;
+  indices->Unlock();
+  EXPECT_EQ(indices->FindExtent(0, 6), nullptr);
+  EXPECT_NE(indices->FindExtent(6, 6), nullptr);
+  {
+    LogCapture log;
+    EXPECT_EQ(draw(0, 0), BXERR_INVALIDCALL);
+  }
+  EXPECT_EQ(draw(6, 4), D3D_OK);
   EXPECT_EQ(Pixel(4, 4), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(Pixel(24, 4), (Rgba{255, 255, 0, 255}));
   device->SetIndices(nullptr);
