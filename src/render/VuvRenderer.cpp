@@ -13,6 +13,7 @@
 #include "core/VekClock.h"
 #include "core/VekError.h"
 #include "core/VekNotBuilt.h"
+#include "port/d3d/BXGL.h"
 #include "port/d3d/BXGLCallCount.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
@@ -411,6 +412,13 @@ void VuvRenderer::EndScene() {
   if (Data().renderingOff) return;
   pcFlush(63);
   Data().staticLighting = Data().dynamicLighting = GetZeroLightingState();
+  pcSubmit();
+}
+
+void VuvRenderer::pcSubmit() {
+  // The driver starts on what it was given while the caller goes on to the next part of the
+  // frame (a processor rasteriser otherwise begins only when something reads the target).
+  if (Data().device != nullptr && gGL.Flush != nullptr) gGL.Flush();
 }
 
 uint32_t VuvRenderer::GetFrameNumber() { return Setup().frameNumber; }
@@ -481,7 +489,10 @@ void VuvRenderer::pcSetRenderTarget(IDirect3DTexture9* target, BXIDirect3DSurfac
   s.renderTarget = target;
   if (IDirect3DDevice9* device = Data().device) {
     BXIDirect3DSurface* colour = target ? target->GetLevel(0) : device->GetBackBufferSurface();
-    if (colour && colour != device->GetRenderTargetSurface()) device->SetRenderTarget(colour);
+    if (colour && colour != device->GetRenderTargetSurface()) {
+      pcSubmit();
+      device->SetRenderTarget(colour);
+    }
     // No depth surface draws without one: the one before (the back buffer's, of another size
     // and content) must not test a buffer's draws. Callers put theirs back when they are done.
     device->SetDepthStencilSurface(depth);

@@ -151,6 +151,9 @@ class VuvRenderer {
   // Per view: pools rewound and scene constants; EndScene flushes every phase.
   static void BeginScene();
   static void EndScene();
+  // Hands the draws made so far to the GL driver (glFlush) without waiting for them: at the end
+  // of every scene and before the colour target changes.
+  static void pcSubmit();
   // The number of the frame being drawn (EndFrame counts it); animation builds at most one pose
   // per number. Code that draws without frames (tests, benchmarks) sets it.
   static uint32_t GetFrameNumber();

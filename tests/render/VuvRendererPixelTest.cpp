@@ -16,6 +16,7 @@
 #include "StateShader.h"
 #include "port/BXWindow.h"
 #include "port/d3d/BXD3DStates.h"
+#include "port/d3d/BXGLCallCount.h"
 #include "port/d3d/BXIDirect3DVertexBuffer.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
 #include "render/VuvCamera.h"
@@ -502,6 +503,41 @@ TEST_F(RenderPixels, QuadDrawnIntoBufferSlotAndCopiedBack) {
   EXPECT_EQ(VuvRenderer::pcGetMaxZDepth(), 65535.0f);
   VuvRenderer::pcSetRenderTarget(nullptr, depth);
   d16->Release();
+  quad->Release();
+  shader->Release();
+  VuvRenderer::EndFrame();
+}
+
+// The driver is handed what was drawn at the end of each scene and before the colour target
+// changes (glFlush), so that a rasteriser can fill one target while the next is drawn; a target
+// set again unchanged, or a depth surface alone, hands nothing over.
+TEST_F(RenderPixels, EachSceneAndEachTargetChangeHandTheDrawsToTheDriver) {
+  QuadKind kind("PixelHandOff");
+  QuadShader* shader = kind.Make(1);
+  IDirect3DTexture9* slot = VuvRenderer::pcGetBuffer(1);
+  ASSERT_NE(slot, nullptr);
+  BXIDirect3DSurface* depth = VuvRenderer::pcGetDevice()->GetDepthStencilSurface();
+  const uint8_t blue[4] = {255, 0, 0, 255};
+  pcVuvPrimitive* quad = Quad(0, 0, 32, 64, 0.5f, blue);
+  VuvRenderer::BeginFrame();
+  BXGLCallCount count;
+  const auto flushes = [&] { return count.Of<&BXGLFunctions::Flush>(); };
+  VuvRenderer::BeginScene();
+  Submit(quad, shader);
+  EXPECT_EQ(flushes(), 0);
+  VuvRenderer::EndScene();
+  EXPECT_EQ(flushes(), 1);
+  VuvRenderer::pcSetRenderTarget(slot, nullptr);
+  EXPECT_EQ(flushes(), 2);
+  VuvRenderer::pcSetRenderTarget(slot, nullptr);
+  EXPECT_EQ(flushes(), 2);
+  VuvRenderer::pcSetRenderTarget(nullptr, depth);
+  EXPECT_EQ(flushes(), 3);
+  VuvRenderer::pcSetRenderTarget(nullptr, nullptr);
+  VuvRenderer::pcSetRenderTarget(nullptr, depth);
+  EXPECT_EQ(flushes(), 3);
+  VuvRenderer::pcFlush(63);
+  EXPECT_EQ(Pixel(10, 10), (Rgba{0, 0, 255, 255}));  // the scene's quad, drawn as before
   quad->Release();
   shader->Release();
   VuvRenderer::EndFrame();
