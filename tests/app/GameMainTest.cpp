@@ -14,13 +14,18 @@
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
 #include "app/Skarnel.h"
+#include "DemoNetSession.h"
 #include "HeadlessGame.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "effects/EffectHooks.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/transport/MissionPlayList.h"
 #include "platform/PlatformEvents.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
 #include "sound/GameSound.h"
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
@@ -123,6 +128,110 @@ TEST_F(AppGameMain, PostInstallModeRunsNoFrame) {
   EXPECT_EQ(GameState::GetState(), 0u);
   EXPECT_EQ(hGlobalWnd, nullptr);
   gCommandLine.pcPostInstall = false;
+}
+
+// The shell hosts a network session whose rotation plays the same mission twice; the first match
+// ends by its rule (the second side has no reinforcements), and the quit signal comes just as the
+// statistics screen has asked for the rotation's next mission, before that mission sets itself
+// up. Each frame moves the program's clock by one turn.
+class RotationQuitServices : public GameState::Services {
+ public:
+  static constexpr int kSecondMissionFrames = 1000;  // 50 s of network time
+  static constexpr int kFirstMissionFrames = 3000;   // the first match ends well before
+  VekManualClock clock{1000000};
+  int missions = 0;             // mission set-ups
+  int secondFrames = 0;         // frames of the second mission
+  bool quitAtTheEnd = false;    // the quit came as the first match's end asked for the next
+  bool secondNetworked = false;  // the second mission plays in the session
+  bool leftByItself = false;    // the second mission went to the shell by the quit
+  void ShellUpdate(float) override {
+    clock.Advance(50000);
+    if (mStarted) return;
+    mStarted = true;
+    DemoNetLobby();
+    netIsHost = true;
+    netIsDedicated = false;
+    netHostIndex = 0;
+    NetGameP::GetHostMode(0) = 0;
+    // The host's own host slot: its player's moves and updates go round through it.
+    NetCommP::Connect(NetComm::kHostBase, NetMakeAddr(0, 0));
+    NetCommP::GetLocalIndex(0) = 0;
+    NetCommP::GetConnected(0) = true;
+    UpdateCurMaxPlayers(0b1, false);
+    isInSession = true;  // the lobby's session: each mission leaves the next one networked
+    MissionPlayList::SetNextMissionHook(&Skarnel::SetNextMission);
+    MissionPlayList::AddEntry("kor1a_con", 1, nullptr, nullptr, -1);
+    MissionPlayList::AddEntry("kor1a_con", 1, nullptr, nullptr, -1);
+    MissionPlayList::SelectNextEntry();
+    GameState::SetState(GameState::kMissionHash);
+  }
+  void MissionInit() override {
+    ++missions;
+    Services::MissionInit();
+    if (missions == 1) TeamManager::GetTeam(2)->SetReinforcementCount(0);
+  }
+  void MissionUpdate(float dt, float systemDt) override {
+    clock.Advance(50000);
+    Services::MissionUpdate(dt, systemDt);
+    const bool changes = GameState::_bDoChangeState;
+    if (missions == 1) {
+      if (!quitAtTheEnd && changes && GameState::mNextStateHash == GameState::kMissionHash) {
+        quitAtTheEnd = true;
+        PlatformEvents::PostQuit();
+      }
+      // A first match that never ends is ended here, and the test fails on it.
+      if (++mFirstFrames == kFirstMissionFrames) PlatformEvents::PostQuit();
+      return;
+    }
+    secondNetworked = secondNetworked || netEnabled;
+    if (changes && GameState::mNextStateHash == GameState::kShellHash) leftByItself = true;
+    if (++secondFrames == kSecondMissionFrames) PlatformEvents::PostQuit();  // a second quit
+  }
+
+ private:
+  bool mStarted = false;
+  int mFirstFrames = 0;
+};
+
+// A quit signal that comes as a network match has ended and the next mission is about to set
+// itself up leaves the network mission first; the next mission's set-up starts with no quit asked,
+// and the leave asks again there: the mission ends by the quit in its network handshake's time
+// and the run ends, where it would else play on until a second quit (or a kill).
+TEST_F(AppGameMain, AQuitThatMeetsTheNextMissionsSetUpEndsThatMission) {
+  RotationQuitServices rotation;
+  MissionPlayList::ClearEntries();
+  GameState::SetServices(&rotation);
+  VekClock::Install(&rotation.clock);
+  struct Restore {
+    GameState::Services* services;
+    bool frameLock;
+    void (*wait)(uint64_t);
+    ~Restore() {
+      NetLobby::sWaitHook = wait;
+      VekClock::Install(nullptr);
+      GameState::SetServices(services);
+      MissionPlayList::SetNextMissionHook(nullptr);
+      MissionPlayList::ClearEntries();
+      netFrameLock = frameLock;
+    }
+  } restore{&services, netFrameLock, NetLobby::sWaitHook};
+  // The launch and the leave-taking wait between their steps: the wait moves the clock.
+  static VekManualClock* sClock = nullptr;
+  sClock = &rotation.clock;
+  NetLobby::sWaitHook = [](uint64_t micros) { sClock->Advance(micros); };
+  EXPECT_EQ(bxGameMain(5, kHeadless), 0);
+  ASSERT_TRUE(rotation.quitAtTheEnd) << "the first match did not end by its rule";
+  EXPECT_EQ(rotation.missions, 2);
+  EXPECT_TRUE(rotation.secondNetworked);
+  EXPECT_TRUE(rotation.leftByItself);
+  EXPECT_LT(rotation.secondFrames, RotationQuitServices::kSecondMissionFrames);
+  // The state the loop left ends here, while the test's clock stands.
+  if (GameState::GetState() != 0) {
+    GameState::SetState(0);
+    GameState::Update();
+  }
+  netsession::EndSession();
+  isInSession = false;
 }
 
 // A turn task that counts its updates.

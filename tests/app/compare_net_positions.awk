@@ -17,9 +17,12 @@
 # client has not yet read his seat), and a soldier the client has seated in a vehicle it did
 # not read in that update (he left, or his vehicle is the client's prediction). A soldier seated
 # on one machine only, or in another vehicle, although the update carried the vehicle's record,
-# differs. Fails when a record differs or when nothing was compared.
+# differs. An "S dest turn slot handle" line among the host's (join_relay_positions.awk) says
+# only that the update carried the record of that object under that slot, whose position is not
+# compared. Fails when a record differs or when nothing was compared.
 #   awk -v sxz=STEP -v sy=STEP -f compare_net_positions.awk HOST CLIENT
 FNR == NR {
+  if ($1 == "S") { slotOf[$2 " " $3 " " $5] = $4; next }
   if ($1 != "W") next
   written[$2 " " $3 " " $4] = $5 " " $6 " " $7 " " $8
   if (NF >= 9) slotOf[$2 " " $3 " " $9] = $4

@@ -5,7 +5,8 @@
 # soldier is apart only where the update left out the record of the vehicle that seats him on
 # one machine (boarding, leaving, or the client's vehicle its own prediction); a soldier seated
 # on one machine only, or in another vehicle, while the update carried the vehicle's record
-# differs, and so does one seated in the same vehicle at another place.
+# differs, and so does one seated in the same vehicle at another place. A relay's records go
+# through join_relay_positions.awk (beside AWK) first, as run_demo_relay.sh joins them.
 #   run_compare_net_positions.sh AWK
 set -uo pipefail
 check="$1"
@@ -45,10 +46,36 @@ for row in "${cases[@]}"; do
     failed=1
   fi
 done
+# A relay's (or replica's) records joined with the primary's positions (join_relay_positions.awk):
+# the primary's updates carry other objects at a turn than the relay's, here a soldier seated in
+# the parked flyer (handle 1020) but not the flyer, which the relay's update to its client
+# (destination 2) carried under slot 30. He is held to the seat the relay's update gave him, at
+# the primary's position of him.
+# name | status | primary lines (;) | relay lines (;) | client lines (;)
+relayed=(
+  "seated in a vehicle the primary did not write at that turn|0|W 0 414 15 EntitySoldier:seated@1020 16 2 -16 1028|W 2 414 30 EntityFlyer 16 2 -16 1020;W 2 414 25 EntitySoldier:seated@1020 16 2 -16 1028|R 2 414 30 EntityFlyer 16 2 -16;R 2 414 25 EntitySoldier:seated@30 16 2 -16"
+  "seated in another slot than the relay's update gave the vehicle|1|W 0 414 15 EntitySoldier:seated@1020 16 2 -16 1028|W 2 414 30 EntityFlyer 16 2 -16 1020;W 2 414 25 EntitySoldier:seated@1020 16 2 -16 1028|R 2 414 31 EntityFlyer 16 2 -16;R 2 414 25 EntitySoldier:seated@31 16 2 -16"
+  "seated where the relay put him, not where the primary did|1|W 0 414 15 EntitySoldier:seated@1020 16 2 -16 1028|W 2 414 30 EntityFlyer 18 2 -16 1020;W 2 414 25 EntitySoldier:seated@1020 18 2 -16 1028|R 2 414 30 EntityFlyer 18 2 -16;R 2 414 25 EntitySoldier:seated@30 18 2 -16"
+)
+join="$(dirname "$check")/join_relay_positions.awk"
+for row in "${relayed[@]}"; do
+  IFS='|' read -r name status primary relay client <<<"$row"
+  { echo "W 0 414 2 EntitySoldier 1 0 1 400"; tr ';' '\n' <<<"$primary"; } >"$work/primary"
+  { echo "W 2 414 5 EntitySoldier 1 0 1 400"; tr ';' '\n' <<<"$relay"; } >"$work/relay"
+  { echo "R 2 414 5 EntitySoldier 1 0 1"; tr ';' '\n' <<<"$client"; } >"$work/client"
+  awk -v dest=2 -f "$join" "$work/primary" "$work/relay" >"$work/host"
+  out=$(awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$check" "$work/host" "$work/client")
+  got=$?
+  if [ "$got" -ne "$status" ]; then
+    echo "run_compare_net_positions: relayed, $name: status $got (wanted $status):"
+    echo "$out"
+    failed=1
+  fi
+done
 # Nothing compared (only a soldier apart) fails.
 echo "W 1 6 8 EntitySoldier:seated@900 10 3 10 500" >"$work/host"
 echo "R 1 6 8 EntitySoldier 8 0 8" >"$work/client"
 awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$check" "$work/host" "$work/client" >/dev/null &&
   { echo "run_compare_net_positions: a run with nothing compared passed"; failed=1; }
-[ "$failed" -eq 0 ] && echo "run_compare_net_positions: ${#cases[@]} cases as expected"
+[ "$failed" -eq 0 ] && echo "run_compare_net_positions: $((${#cases[@]} + ${#relayed[@]})) cases as expected"
 exit "$failed"

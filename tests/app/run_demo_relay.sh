@@ -38,17 +38,11 @@ chmod +x "$work/korvalen"
 KORVALEN_LAN_WORK="$work" KORVALEN_LAN_RELAY=$mode KORVALEN_LAN_PLAY="${KORVALEN_LAN_PLAY:-12}" \
   "$here/../../scripts/demo-lan" "$work/korvalen" "$data" || exit 1
 # The relay's records for the third copy (its slot: the destination of its read records), each
-# with the host's position of that object at that turn and the object's handle id (a seated
-# soldier's vehicle is found by it); records of turns or objects the host wrote no record of are
-# left out (counted as without a host record). A static object's record (slot 64 and up) keeps
-# the relay's own position and id: the relay's level object stands for the primary's.
+# with the host's position of that object at that turn (join_relay_positions.awk).
 dest=$(awk '$1 == "R" { print $2; exit }' "$work/relayclient/state/positions")
 [ -n "$dest" ] || { echo "run_demo_relay: the relay's client read no object record"; exit 1; }
-awk -v dest="$dest" '
-  FNR == NR { if ($1 == "W" && NF >= 9) at[$3 " " $9] = $6 " " $7 " " $8; next }
-  $1 == "W" && $2 == dest && NF >= 9 && $4 >= 64 { print }
-  $1 == "W" && $2 == dest && NF >= 9 && $4 < 64 && (($3 " " $9) in at) { print "W", $2, $3, $4, $5, at[$3 " " $9], $9 }
-' "$work/host/state/positions" "$work/client/state/positions" >"$work/joined"
+awk -v dest="$dest" -f "$here/join_relay_positions.awk" \
+  "$work/host/state/positions" "$work/client/state/positions" >"$work/joined"
 awk -v sxz=0.009765625 -v sy=0.0009765625 -f "$here/compare_net_positions.awk" \
   "$work/joined" "$work/relayclient/state/positions" || exit 1
 # The third player spawned at his request (in his move packets to the host) and walked, his

@@ -344,6 +344,10 @@ void NetGame::CreateLast() {
 }
 
 void NetGame::DestroyClient() {
+  // A mission left during its load handshake (its player quit while the others loaded, or a
+  // network error) ends with its load object, which only the handshake's end frees else.
+  delete NetLobby::loadGame;
+  NetLobby::loadGame = nullptr;
   if (netInShell) return;
   // DestroyAll frees each array once: through the live pool, never through its stale copy.
   netgame::ResetHostCopies();
