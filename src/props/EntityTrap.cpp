@@ -112,7 +112,10 @@ Entity* EntityTrapClass::Build(const EntityDesc& desc) {
   if (!trap) return nullptr;
   if (propClass) trap->PlaceProp();
   trap->AddStaticToCollisionManager();
-  trap->ActivateThread(0, kThreadFrame);
+  // Its kill removes soldiers from the host world: it runs in the host's turns, with the turn's
+  // time, so that every machine simulating the host's turns (a replica host) takes it at the
+  // same turn; a client's copy runs in the client world's local turns.
+  trap->ActivateThread(0, kThreadTurn);
   trap->SetCurHealth(trap->GetMaxHealth(), false, nullptr);
   trap->HealthChangeCallback(false, 0.0f);
   if (rearmClip) trap->mClipTime = ClipLength(rearmClip);

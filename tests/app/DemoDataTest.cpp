@@ -1190,6 +1190,14 @@ TEST_F(AppDemoGround, AGrenadierAtHisOwnPostWalksToAPatrolHint) {
   EntitySoldier* grenadier = SoldierAt(HostSoldiers(), -15.0f, 7.5f);
   ASSERT_TRUE(rifleman && grenadier);
   rifleman->Kill();
+  // The trap on his way to his post hunts his side: it is left out, so that he walks on.
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* trap = dynamic_cast<EntityTrap*>(n->object)) {
+      trap->DeactivateThread();
+      break;
+    }
+  }
   auto* controller = static_cast<UnitController*>(grenadier->GetController());
   ASSERT_NE(controller, nullptr);
   VekRandom::_Sim.SetState(31311741u);
@@ -3299,8 +3307,8 @@ TEST_F(AppDemoGround, TheTrapTakesTheSecondSideAndTheBunkerComesBack) {
   gCommandLine.g_fFixedRate = 20.0f;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   EntityTrap* trap = nullptr;
-  for (const Thread::Node* n = Thread::HostFrameList().GetFirstNode();
-       n != Thread::HostFrameList().GetSentinel(); n = n->next) {
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
     if (auto* t = dynamic_cast<EntityTrap*>(n->object)) trap = t;
   }
   EntityBuildingArmed* bunker = nullptr;

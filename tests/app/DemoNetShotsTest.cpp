@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/GameState.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/MemoryPool.h"
+#include "core/Thread.h"
 #include "core/VekMatrix.h"
 #include "entity/Controllable.h"
 #include "entity/EntitySoldier.h"
@@ -26,6 +28,7 @@
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
+#include "props/EntityTrap.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
@@ -71,9 +74,9 @@ class AppDemoNetShots : public DemoMissionTest {
     NetGame::SetStartTeam(kClient, 1);
   }
 
-  // One frame of the program (one turn of game time), the client's packet of his moves of the
-  // last five turns arriving first.
-  void Frame() {
+  // One frame of the program (by default one turn of game time), the client's packet of his
+  // moves of the last five turns arriving first.
+  void Frame(uint64_t micros = 50000) {
     const uint32_t newest = NetGame::GetTurnNumber() + 1;
     netsession::MovePacket packet;
     packet.newest = newest;
@@ -88,7 +91,7 @@ class AppDemoNetShots : public DemoMissionTest {
     NetCommP::RecvBytes(netsession::WireImage(kPktMoves, groupId++, packet.Bytes(), NetGame::GetKey(kClient)),
                         peer.Addr());
     peer.Drain(0);  // what the host sends him
-    clock.Advance(50000);
+    clock.Advance(micros);
     GameState::Update();
   }
 
@@ -195,6 +198,63 @@ TEST_F(AppDemoNetShots, TheClientsShotsAndKillReachTheHostsStatistics) {
   EXPECT_GE(scored->GetShots(-1), scored->GetHits(-1));
   EXPECT_EQ(scored->GetShots(-1), int(std::lround(spent))) << "one shot a round";
   EXPECT_EQ(victim->GetPlayerStats()->GetDeaths(-1), 1);
+}
+
+// The demo's trap kills in the host's turns: a soldier of its hunted side put in its reach
+// springs it at the next host turn, and he is gone from the host world at the same host turn
+// after that however long the program's frames are (a whole turn, or 0.9, 0.8, 0.4 or 0.2 of
+// one). A machine that simulates the host's turns at frames of its own (a replica host) thus
+// takes his death at the primary's turn.
+TEST_F(AppDemoNetShots, TheTrapsKillLandsAtTheSameHostTurnWhateverTheFrames) {
+  const uint64_t frames[] = {50000, 45000, 40000, 20000, 10000};
+  uint32_t gone[std::size(frames)] = {};
+  float killTime = 0.0f;
+  for (size_t run = 0; run < std::size(frames); ++run) {
+    SCOPED_TRACE(testing::Message() << "frames of " << frames[run] << " us");
+    if (run > 0) {
+      TearDown();
+      SetUp();
+    }
+    HostSession();
+    spawning = false;
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    ASSERT_TRUE(netEnabled);
+    EntityTrap* trap = nullptr;
+    EntitySoldier* victim = nullptr;
+    float nearest = 1.0f;
+    for (const Thread::List* list : {&Thread::HostTurnList(), &Thread::HostFrameList()}) {
+      for (const Thread::Node* n = list->GetFirstNode(); n != list->GetSentinel(); n = n->next) {
+        if (auto* t = dynamic_cast<EntityTrap*>(n->object)) trap = t;
+        auto* s = dynamic_cast<EntitySoldier*>(n->object);
+        if (s == nullptr) continue;
+        const VekVector3 at = s->GetPosition();
+        const float d = std::hypot(at.x + 15.0f, at.z - 7.5f);  // the second side's grenadier
+        if (d < nearest) {
+          nearest = d;
+          victim = s;
+        }
+      }
+    }
+    ASSERT_NE(trap, nullptr);
+    ASSERT_NE(victim, nullptr);
+    ASSERT_EQ(trap->GetTrapClass()->targetSide, 2);
+    killTime = trap->GetTrapClass()->killTime;
+    victim->ReleaseController();  // he stands where he is put
+    while (NetTurns().hostTurnNumber < 20) Frame(frames[run]);
+    const uint32_t placed = NetTurns().hostTurnNumber;
+    VekMatrix m = victim->GetMatrix();
+    m.SetTranslation(VekVector3{-1.0f, 0.0f, 8.0f});
+    victim->SetMatrix(m);
+    const VekHandle<GameObject> handle(victim);
+    while (handle.Get() != nullptr && NetTurns().hostTurnNumber < placed + 60) Frame(frames[run]);
+    ASSERT_EQ(handle.Get(), nullptr) << "the trap took him";
+    // No frame runs more than one turn: the turn count after it is that of his death.
+    gone[run] = NetTurns().hostTurnNumber - placed;
+  }
+  // Sprung in his first turn in reach, he dies in the turn that takes the spring clip past the
+  // class's kill time.
+  EXPECT_EQ(gone[0], uint32_t(std::ceil(killTime * 20.0f)));
+  for (size_t run = 1; run < std::size(frames); ++run) EXPECT_EQ(gone[run], gone[0]) << frames[run] << " us";
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(TrapTest, ClassKeysSidesAndDefaults) {
   EntityTrap* trap = PlaceTrap(bare, VekVector3{40, 0, 40});
   ASSERT_NE(trap, nullptr);
   EXPECT_EQ(trap->GetEntityType(), 18);
-  EXPECT_EQ(trap->GetThreadList(), &Thread::CurrentFrameList());
+  EXPECT_EQ(trap->GetThreadList(), &Thread::CurrentTurnList());
   trap->Update(kFrame);
   EXPECT_EQ(trap->GetCurrentClip(), nullptr);
 }
