@@ -221,6 +221,8 @@ class CollisionManager : public Thread {
 
   // Walks the lists of the mask in kind order and calls back every object whose bounding
   // sphere overlaps the box; stops when a callback returns false.
+  // Calls back every object the segment may hit, by the grid's lazy ray walk (or the lists).
+  void WalkRay(RayQuery& query, const VekVector3& from, const VekVector3& to, int32_t mask);
   void I_GetObjectsFromLists(const VekVector3& min, const VekVector3& max,
                              TreeGridCallback callback, int32_t mask,
                              TreeGridCallbackData* data);

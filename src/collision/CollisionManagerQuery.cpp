@@ -12,6 +12,12 @@
 #include "collision/TreeGridCache.h"
 
 struct CollisionManager::RayQuery : TreeGridCallbackData {
+  RayQuery(int32_t mask, const GameObject* const* ignored, int ignoredCount,
+           const VekVector3& from, const VekVector3& unit, float along)
+      : ignore(ignored), ignoreCount(ignoredCount), origin(from), direction(unit), length(along) {
+    mFilterMask = static_cast<uint32_t>(mask);
+  }
+
   CollisionObject* hit = nullptr;  // nearest hit so far
   const GameObject* const* ignore = nullptr;
   int ignoreCount = 0;
@@ -155,13 +161,7 @@ bool CollisionManager::RayTest(const VekVector3& origin, const VekVector3& direc
   const VekVector3 end = origin + direction * length;
   const VekVector3 lo = Min(origin, end);
   const VekVector3 hi = Max(origin, end);
-  RayQuery query;
-  query.mFilterMask = static_cast<uint32_t>(mask);
-  query.ignore = ignore;
-  query.ignoreCount = ignoreCount;
-  query.origin = origin;
-  query.direction = direction;
-  query.length = length;
+  RayQuery query(mask, ignore, ignoreCount, origin, direction, length);
   query.testOnly = true;
   if (m->mGrid != nullptr) {
     TreeGridCache::CallbackOnRect(m->mGrid, lo, hi, &RayCallback, &query);
@@ -200,6 +200,15 @@ float CollisionManager::RayHit(const VekVector3& from, const VekVector3& to,
                              ignoreCount, mask, ordnanceOnly);
 }
 
+void CollisionManager::WalkRay(RayQuery& query, const VekVector3& from, const VekVector3& to,
+                               int32_t mask) {
+  if (mGrid != nullptr) {
+    TreeGridCache::CallbackOnLazyRay(mGrid, from, to, &RayCallback, &query);
+  } else {
+    I_GetObjectsFromLists(Min(from, to), Max(from, to), &RayCallback, mask, &query);
+  }
+}
+
 float CollisionManager::I_RayHit(const VekVector3& origin, const VekVector3& direction,
                                  float length, CollisionObject*& hit, VekVector3* normal,
                                  const GameObject* const* ignore, int ignoreCount, int32_t mask,
@@ -207,12 +216,7 @@ float CollisionManager::I_RayHit(const VekVector3& origin, const VekVector3& dir
   if (!(length > 0.0f)) return 1.0f;
   if (mask == 0) mask = kDefaultRayMask;
   const float fullLength = length;
-  RayQuery query;
-  query.mFilterMask = static_cast<uint32_t>(mask);
-  query.ignore = ignore;
-  query.ignoreCount = ignoreCount;
-  query.origin = origin;
-  query.direction = direction;
+  RayQuery query(mask, ignore, ignoreCount, origin, direction, length);
   query.normal = normal;
   query.body = &mLastRayBody;
   query.ordnanceOnly = ordnanceOnly;
@@ -232,12 +236,7 @@ float CollisionManager::I_RayHit(const VekVector3& origin, const VekVector3& dir
     }
   }
   query.length = length;
-  const VekVector3 end = origin + direction * length;
-  if (mGrid != nullptr) {
-    TreeGridCache::CallbackOnLazyRay(mGrid, origin, end, &RayCallback, &query);
-  } else {
-    I_GetObjectsFromLists(Min(origin, end), Max(origin, end), &RayCallback, mask, &query);
-  }
+  WalkRay(query, origin, origin + direction * length, mask);
   hit = query.hit;
   return query.length / fullLength;
 }
@@ -268,23 +267,13 @@ bool CollisionManager::RayTestPastStart(const VekVector3& from, const VekVector3
   const GameObject* passed[kMaxPassedAtStart];
   int passedCount = 0;
   for (;;) {
-    RayQuery query;
-    query.mFilterMask = static_cast<uint32_t>(mask);
-    query.ignore = ignore;
-    query.ignoreCount = ignoreCount;
-    query.origin = from;
-    query.direction = direction;
-    query.length = length;
+    RayQuery query(mask, ignore, ignoreCount, from, direction, length);
     query.body = &body;
     query.passable = passable;
     query.passed = passed;
     query.passedCount = passedCount;
     query.settle = true;
-    if (m->mGrid != nullptr) {
-      TreeGridCache::CallbackOnLazyRay(m->mGrid, from, to, &RayCallback, &query);
-    } else {
-      m->I_GetObjectsFromLists(Min(from, to), Max(from, to), &RayCallback, mask, &query);
-    }
+    m->WalkRay(query, from, to, mask);
     if (query.restart) {
       // What was passed stays passed; the walk starts again without the object it had found.
       passable = query.passable;
