@@ -347,14 +347,7 @@ TEST_F(PortDeviceDraw, PreTransformedQuadsAndMatricesAfterThem) {
 }
 
 TEST_F(PortDeviceDraw, IndexedDrawsOfBothSizes) {
-  const uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {8, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {0, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {8, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {20, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {28, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {20, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {28, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0}});
+  const uint32_t first = BlueAndYellowCorners();
   for (D3DFORMAT format : {D3DFMT_INDEX16, D3DFMT_INDEX32}) {
     const bool wide = format == D3DFMT_INDEX32;
     IDirect3DIndexBuffer9* indices = nullptr;
@@ -385,14 +378,7 @@ TEST_F(PortDeviceDraw, IndexedDrawsOfBothSizes) {
 // The renderer writes indices through a lock and never unlocks: the draw that reads them next
 // uploads what was written, and a draw of indices nobody wrote since uploads and binds nothing.
 TEST_F(PortDeviceDraw, IndicesDrawFromTheirBufferObjectUploadedWhenWritten) {
-  const uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {8, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {0, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {8, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {20, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {28, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {20, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {28, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0}});
+  const uint32_t first = BlueAndYellowCorners();
   IDirect3DIndexBuffer9* indices = nullptr;
   ASSERT_EQ(device->CreateIndexBuffer(24, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
                                       &indices),
@@ -434,14 +420,7 @@ TEST_F(PortDeviceDraw, IndicesDrawFromTheirBufferObjectUploadedWhenWritten) {
 // what was kept of it (not of the other ranges), and its next draw scans it again and refuses
 // the index written outside its vertices.
 TEST_F(PortDeviceDraw, AStaticIndexRangeIsScannedAgainOnlyAfterAWriteReachesIt) {
-  const uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {8, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {0, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {8, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
-                                               {20, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {28, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {20, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0},
-                                               {28, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0}});
+  const uint32_t first = BlueAndYellowCorners();
   IDirect3DIndexBuffer9* indices = nullptr;
   ASSERT_EQ(device->CreateIndexBuffer(24, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
                                       &indices),

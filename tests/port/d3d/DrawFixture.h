@@ -108,6 +108,20 @@ class DrawFixture : public D3DDeviceFixture {
     return first;
   }
 
+  // The corners of two 8-pixel squares for indexed draws: blue at x 0..8 (vertices 0-3), yellow
+  // at x 20..28 (vertices 4-7), each corner order (top left, top right, bottom left, bottom
+  // right). Returns the index of the first.
+  uint32_t BlueAndYellowCorners() {
+    return Append<ScreenVertex>({{0, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                 {8, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                 {0, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                 {8, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                 {20, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                 {28, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                 {20, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                 {28, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0}});
+  }
+
   // A screen-space rectangle [x0, x1) x [y0, y1) in pixels as a triangle strip; the
   // coordinates run 0..1 over it.
   HRESULT ScreenQuad(float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.5f,
