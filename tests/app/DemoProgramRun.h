@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "DemoCapabilityFolder.h"
+#include "ProgramRun.h"
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
 #include "support/TempFolder.h"
 #include "view/CameraManager.h"
 
 namespace demo_program {
+
+using ::ProgramRun;
 
 // A 24-bit TGA as Screenshot writes it: pixels as red, green, blue, rows from the top.
 struct Image {
@@ -136,11 +139,6 @@ inline std::pair<int, int> Project(const VekVector3& p, int width, int height,
 // that a rock stands there).
 inline const VekVector3 kDemoRockInView{-44.857f, -0.1f, -45.167f};
 
-struct ProgramRun {
-  int status = -1;
-  std::string err;
-};
-
 // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays; the
 // mission's first frame is about the 302nd of the program.
 constexpr int kShellFrames = 305;
@@ -202,12 +200,7 @@ inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
       // took over 300 s on a loaded machine.
       " ASAN_OPTIONS=detect_leaks=0 timeout " KORVALEN_RUN_GUARD " " KORVALEN_PROGRAM " " + options + " 2>" +
       work.File("err");
-  ProgramRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(work.File("err"));
-  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
+  return RunProgramCommand(command, work.File("err"));
 }
 
 // The windowed run at the floor's picture shot: its 20th mission frame serves every test of the

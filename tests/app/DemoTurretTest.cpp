@@ -14,14 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-struct ProgramRun {
-  int status = -1;
-  std::string err;
-};
 
 // The mission starts at once (the shell's Return on "Play" after its 10th frame) and the run
 // ends after the given frames, at 30 a second; the mission's random seed is fixed.
@@ -37,12 +33,7 @@ ProgramRun RunDemo(const TempFolder& work, const std::string& moves, int frames)
       // The time limit only stops a hung run (tests/CMakeLists.txt).
       " timeout " KORVALEN_RUN_GUARD " " KORVALEN_PROGRAM " /norender /nosound /fixedrate 30 2>" +
       work.File("err");
-  ProgramRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(work.File("err"));
-  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
+  return RunProgramCommand(command, work.File("err"));
 }
 
 // The numbers the log says after each line that starts with key, in order.

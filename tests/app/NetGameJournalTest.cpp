@@ -19,15 +19,11 @@
 #include <map>
 #include <string>
 
+#include "ProgramRun.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-struct ProgramRun {
-  int status = -1;
-  std::string err;
-};
 
 ProgramRun RunDemo(const TempFolder& work, const std::string& options,
                    const std::string& data = KORVALEN_DEMO_DATA, const std::string& env = "") {
@@ -45,12 +41,7 @@ ProgramRun RunDemo(const TempFolder& work, const std::string& options,
       // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays.
       // The time limit only stops a hung run (tests/CMakeLists.txt).
       " timeout " KORVALEN_RUN_GUARD " " KORVALEN_PROGRAM " /norender /nosound /fixedrate 30 " + options + " 2>" + work.File("err");
-  ProgramRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(work.File("err"));
-  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
+  return RunProgramCommand(command, work.File("err"));
 }
 
 // The demo's data folder without ambient life: every built file linked, but the mission level
