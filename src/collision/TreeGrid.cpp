@@ -138,6 +138,9 @@ void TreeGrid::RemoveAll() {
 
 // ---------------------------------------------------------------------------------------------
 // Sphere, box and lazy-ray queries
+//
+// Most cells a query visits are empty (a small query meets about 25, most of them in the deep
+// levels): each query's visit passes an empty cell over before the call.
 
 template <class Test>
 bool TreeGrid::VisitGathered(int cell, const Test& test, TreeGridCallback callback,
@@ -293,8 +296,9 @@ void TreeGrid::CallbackOnSphere(const VekVector3& centre, float radius, TreeGrid
     return CollisionUtil::CollideSpheres2(s, s.w, c, radius);
   };
   const VekVector3 r(radius, radius, radius);
-  VisitRange(c - r, c + r,
-             [&](int cell) { return VisitGathered(cell, test, callback, data, distance); });
+  VisitRange(c - r, c + r, [&](int cell) {
+    return mCells[size_t(cell)] == nullptr || VisitGathered(cell, test, callback, data, distance);
+  });
 }
 
 void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
@@ -305,8 +309,9 @@ void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
   const auto test = [&](const VekVector4& s) {
     return CollisionUtil::CollideSphereAABB2(s, s.w, lo, hi);
   };
-  VisitRange(lo, hi,
-             [&](int cell) { return VisitGathered(cell, test, callback, data, distance); });
+  VisitRange(lo, hi, [&](int cell) {
+    return mCells[size_t(cell)] == nullptr || VisitGathered(cell, test, callback, data, distance);
+  });
 }
 
 void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
@@ -332,8 +337,9 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   };
 
   const auto reach = [&]() { return length > 0.0f ? distance / length : 1.0f; };
-  VisitSegment(from, to, reach,
-               [&](int cell) { return VisitDirect(cell, test, callback, data, distance); });
+  VisitSegment(from, to, reach, [&](int cell) {
+    return mCells[size_t(cell)] == nullptr || VisitDirect(cell, test, callback, data, distance);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
