@@ -66,6 +66,7 @@ TreeGrid::TreeGrid(const VekVector3& min, const VekVector3& max, float minCellSi
   mCellCount = cells;
   mCells.assign(size_t(cells), nullptr);
   mLevels.resize(size_t(levels));
+  mLevelEntries.assign(size_t(levels), 0);
   mLevels[0] = {mSize, 1.0f / mSize, 0, 1};
   for (int l = 1; l < levels; ++l) {
     const Level& up = mLevels[size_t(l - 1)];
@@ -90,6 +91,12 @@ int TreeGrid::CellFor(const VekVector3& centre, float size) const {
   return l.firstCell + int(v * float(l.side)) * l.side + int(u * float(l.side));
 }
 
+int TreeGrid::LevelOf(int cell) const {
+  int level = 0;
+  while (level + 1 < mLevelCount && cell >= mLevels[size_t(level + 1)].firstCell) ++level;
+  return level;
+}
+
 bool TreeGrid::Add(TreeGridObject* object, const VekVector3& centre, float diameter, float size) {
   const VekVector3 c = centre;  // centre may be a view of the object's own entry
   if (object->IsFiled()) Remove(object);
@@ -108,6 +115,7 @@ bool TreeGrid::Add(TreeGridObject* object, const VekVector3& centre, float diame
   }
   mCells[size_t(cell)] = newTop;
   object->mCell = cell;
+  ++mLevelEntries[size_t(LevelOf(cell))];
   return true;
 }
 
@@ -124,6 +132,7 @@ void TreeGrid::Remove(TreeGridObject* object) {
   VEK_ASSERT(cell >= 0 && cell < mCellCount && mCells[size_t(cell)]);
   mCells[size_t(cell)] = mCells[size_t(cell)]->RemoveObject(object);
   object->mCell = -1;
+  --mLevelEntries[size_t(LevelOf(cell))];
 }
 
 void TreeGrid::RemoveAll() {
@@ -134,6 +143,7 @@ void TreeGrid::RemoveAll() {
       object->mCell = -1;
     }
   }
+  mLevelEntries.assign(mLevelEntries.size(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -182,6 +192,7 @@ bool TreeGrid::VisitTopThenFindDeepest(float loX, float loZ, float hiX, float hi
                                        const Visit& visit, CellBox& box) {
   const int top = std::min(5, mCellCount);
   for (int cell = 0; cell < top; ++cell) {
+    if (mLevelEntries[size_t(cell == 0 ? 0 : 1)] == 0) continue;
     if (!visit(cell)) return false;
   }
   if (!(hiX >= 0.0f) || !(hiZ >= 0.0f) || !(loX < 1.0f) || !(loZ < 1.0f)) return false;
@@ -208,10 +219,12 @@ void TreeGrid::VisitRange(const VekVector3& boxMin, const VekVector3& boxMax, co
   // Deepest level first, up to level 2. The cell below each low bound is included: objects
   // filed there reach up into the range.
   while (s > 2) {
-    const int first = mLevels[size_t(level)].firstCell;
-    for (int z = std::max(z0 - 1, 0); z <= z1; ++z) {
-      for (int x = std::max(x0 - 1, 0); x <= x1; ++x) {
-        if (!visit(first + z * s + x)) return;
+    if (mLevelEntries[size_t(level)] != 0) {
+      const int first = mLevels[size_t(level)].firstCell;
+      for (int z = std::max(z0 - 1, 0); z <= z1; ++z) {
+        for (int x = std::max(x0 - 1, 0); x <= x1; ++x) {
+          if (!visit(first + z * s + x)) return;
+        }
       }
     }
     x0 >>= 1;
@@ -258,6 +271,7 @@ void TreeGrid::VisitSegment(const VekVector3& from, const VekVector3& to, const 
   // the slack (in cells) also keeps one that moved a little since then.
   constexpr float kSlack = 0.5f;
   for (; s > 2; x0 >>= 1, z0 >>= 1, x1 >>= 1, z1 >>= 1, s >>= 1, --level) {
+    if (mLevelEntries[size_t(level)] == 0) continue;
     const int first = mLevels[size_t(level)].firstCell;
     // A box under three cells wide along an axis: the segment crosses about all of it.
     const bool clip = x1 - x0 >= 2 && z1 - z0 >= 2;
