@@ -92,8 +92,9 @@ int TreeGrid::CellFor(const VekVector3& centre, float size) const {
 }
 
 int TreeGrid::LevelOf(int cell) const {
-  int level = 0;
-  while (level + 1 < mLevelCount && cell >= mLevels[size_t(level + 1)].firstCell) ++level;
+  // From the deepest level up: most objects are filed there.
+  int level = mLevelCount - 1;
+  while (level > 0 && cell < mLevels[size_t(level)].firstCell) --level;
   return level;
 }
 
