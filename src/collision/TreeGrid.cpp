@@ -337,15 +337,19 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   const float length = Length(d);
   const VekVector3 dir = Normalize(d);
   // Most entries of a cell lie nowhere near the segment: the segment's box (with a hair of
-  // margin for the rounding of the exact test) turns them away before the exact test. A
-  // callback that found a hit lowers the distance to it: farther spheres and cells no longer
-  // matter.
-  const VekVector3 lo(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
-  const VekVector3 hi(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
+  // margin for the rounding of the exact test, and a part in 10^5 of the coordinate for that of
+  // the box's middle) turns them away before the exact test, one comparison per axis against
+  // the box's middle and half extents. A callback that found a hit lowers the distance to it:
+  // farther spheres and cells no longer matter.
+  const VekVector3 mid = (from + to) * 0.5f;
+  const auto halfOf = [](float a, float b, float m) {
+    return std::fabs(a - b) * 0.5f + 0.001f + std::fabs(m) * 1e-5f;
+  };
+  const VekVector3 half(halfOf(from.x, to.x, mid.x), halfOf(from.y, to.y, mid.y),
+                        halfOf(from.z, to.z, mid.z));
   const auto test = [&](const VekVector4& s) {
-    const float r = s.w + 0.001f;
-    if (s.x - r > hi.x || s.x + r < lo.x || s.z - r > hi.z || s.z + r < lo.z ||
-        s.y - r > hi.y || s.y + r < lo.y) {
+    if (std::fabs(s.x - mid.x) > s.w + half.x || std::fabs(s.z - mid.z) > s.w + half.z ||
+        std::fabs(s.y - mid.y) > s.w + half.y) {
       return false;
     }
     return CollisionUtil::CollideSphereRay(s, s.w, o, dir, std::min(length, distance));
