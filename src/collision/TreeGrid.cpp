@@ -66,6 +66,7 @@ TreeGrid::TreeGrid(const VekVector3& min, const VekVector3& max, float minCellSi
   mCellCount = cells;
   mCells.assign(size_t(cells), nullptr);
   mLevels.resize(size_t(levels));
+  mLevelEntries.assign(size_t(levels), 0);
   mLevels[0] = {mSize, 1.0f / mSize, 0, 1};
   for (int l = 1; l < levels; ++l) {
     const Level& up = mLevels[size_t(l - 1)];
@@ -90,6 +91,13 @@ int TreeGrid::CellFor(const VekVector3& centre, float size) const {
   return l.firstCell + int(v * float(l.side)) * l.side + int(u * float(l.side));
 }
 
+int TreeGrid::LevelOf(int cell) const {
+  // From the deepest level up: most objects are filed there.
+  int level = mLevelCount - 1;
+  while (level > 0 && cell < mLevels[size_t(level)].firstCell) --level;
+  return level;
+}
+
 bool TreeGrid::Add(TreeGridObject* object, const VekVector3& centre, float diameter, float size) {
   const VekVector3 c = centre;  // centre may be a view of the object's own entry
   if (object->IsFiled()) Remove(object);
@@ -108,6 +116,7 @@ bool TreeGrid::Add(TreeGridObject* object, const VekVector3& centre, float diame
   }
   mCells[size_t(cell)] = newTop;
   object->mCell = cell;
+  ++mLevelEntries[size_t(LevelOf(cell))];
   return true;
 }
 
@@ -124,6 +133,7 @@ void TreeGrid::Remove(TreeGridObject* object) {
   VEK_ASSERT(cell >= 0 && cell < mCellCount && mCells[size_t(cell)]);
   mCells[size_t(cell)] = mCells[size_t(cell)]->RemoveObject(object);
   object->mCell = -1;
+  --mLevelEntries[size_t(LevelOf(cell))];
 }
 
 void TreeGrid::RemoveAll() {
@@ -134,10 +144,14 @@ void TreeGrid::RemoveAll() {
       object->mCell = -1;
     }
   }
+  mLevelEntries.assign(mLevelEntries.size(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sphere, box and lazy-ray queries
+//
+// Most cells a query visits are empty (a small query meets about 25, most of them in the deep
+// levels): each query's visit passes an empty cell over before the call.
 
 template <class Test>
 bool TreeGrid::VisitGathered(int cell, const Test& test, TreeGridCallback callback,
@@ -179,6 +193,7 @@ bool TreeGrid::VisitTopThenFindDeepest(float loX, float loZ, float hiX, float hi
                                        const Visit& visit, CellBox& box) {
   const int top = std::min(5, mCellCount);
   for (int cell = 0; cell < top; ++cell) {
+    if (mLevelEntries[size_t(cell == 0 ? 0 : 1)] == 0) continue;
     if (!visit(cell)) return false;
   }
   if (!(hiX >= 0.0f) || !(hiZ >= 0.0f) || !(loX < 1.0f) || !(loZ < 1.0f)) return false;
@@ -205,10 +220,12 @@ void TreeGrid::VisitRange(const VekVector3& boxMin, const VekVector3& boxMax, co
   // Deepest level first, up to level 2. The cell below each low bound is included: objects
   // filed there reach up into the range.
   while (s > 2) {
-    const int first = mLevels[size_t(level)].firstCell;
-    for (int z = std::max(z0 - 1, 0); z <= z1; ++z) {
-      for (int x = std::max(x0 - 1, 0); x <= x1; ++x) {
-        if (!visit(first + z * s + x)) return;
+    if (mLevelEntries[size_t(level)] != 0) {
+      const int first = mLevels[size_t(level)].firstCell;
+      for (int z = std::max(z0 - 1, 0); z <= z1; ++z) {
+        for (int x = std::max(x0 - 1, 0); x <= x1; ++x) {
+          if (!visit(first + z * s + x)) return;
+        }
       }
     }
     x0 >>= 1;
@@ -255,6 +272,7 @@ void TreeGrid::VisitSegment(const VekVector3& from, const VekVector3& to, const 
   // the slack (in cells) also keeps one that moved a little since then.
   constexpr float kSlack = 0.5f;
   for (; s > 2; x0 >>= 1, z0 >>= 1, x1 >>= 1, z1 >>= 1, s >>= 1, --level) {
+    if (mLevelEntries[size_t(level)] == 0) continue;
     const int first = mLevels[size_t(level)].firstCell;
     // A box under three cells wide along an axis: the segment crosses about all of it.
     const bool clip = x1 - x0 >= 2 && z1 - z0 >= 2;
@@ -293,8 +311,9 @@ void TreeGrid::CallbackOnSphere(const VekVector3& centre, float radius, TreeGrid
     return CollisionUtil::CollideSpheres2(s, s.w, c, radius);
   };
   const VekVector3 r(radius, radius, radius);
-  VisitRange(c - r, c + r,
-             [&](int cell) { return VisitGathered(cell, test, callback, data, distance); });
+  VisitRange(c - r, c + r, [&](int cell) {
+    return mCells[size_t(cell)] == nullptr || VisitGathered(cell, test, callback, data, distance);
+  });
 }
 
 void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
@@ -305,8 +324,9 @@ void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
   const auto test = [&](const VekVector4& s) {
     return CollisionUtil::CollideSphereAABB2(s, s.w, lo, hi);
   };
-  VisitRange(lo, hi,
-             [&](int cell) { return VisitGathered(cell, test, callback, data, distance); });
+  VisitRange(lo, hi, [&](int cell) {
+    return mCells[size_t(cell)] == nullptr || VisitGathered(cell, test, callback, data, distance);
+  });
 }
 
 void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
@@ -317,23 +337,28 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   const float length = Length(d);
   const VekVector3 dir = Normalize(d);
   // Most entries of a cell lie nowhere near the segment: the segment's box (with a hair of
-  // margin for the rounding of the exact test) turns them away before the exact test. A
-  // callback that found a hit lowers the distance to it: farther spheres and cells no longer
-  // matter.
-  const VekVector3 lo(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
-  const VekVector3 hi(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
+  // margin for the rounding of the exact test, and a part in 10^5 of the coordinate for that of
+  // the box's middle) turns them away before the exact test, one comparison per axis against
+  // the box's middle and half extents. A callback that found a hit lowers the distance to it:
+  // farther spheres and cells no longer matter.
+  const VekVector3 mid = (from + to) * 0.5f;
+  const auto halfOf = [](float a, float b, float m) {
+    return std::fabs(a - b) * 0.5f + 0.001f + std::fabs(m) * 1e-5f;
+  };
+  const VekVector3 half(halfOf(from.x, to.x, mid.x), halfOf(from.y, to.y, mid.y),
+                        halfOf(from.z, to.z, mid.z));
   const auto test = [&](const VekVector4& s) {
-    const float r = s.w + 0.001f;
-    if (s.x - r > hi.x || s.x + r < lo.x || s.z - r > hi.z || s.z + r < lo.z ||
-        s.y - r > hi.y || s.y + r < lo.y) {
+    if (std::fabs(s.x - mid.x) > s.w + half.x || std::fabs(s.z - mid.z) > s.w + half.z ||
+        std::fabs(s.y - mid.y) > s.w + half.y) {
       return false;
     }
     return CollisionUtil::CollideSphereRay(s, s.w, o, dir, std::min(length, distance));
   };
 
   const auto reach = [&]() { return length > 0.0f ? distance / length : 1.0f; };
-  VisitSegment(from, to, reach,
-               [&](int cell) { return VisitDirect(cell, test, callback, data, distance); });
+  VisitSegment(from, to, reach, [&](int cell) {
+    return mCells[size_t(cell)] == nullptr || VisitDirect(cell, test, callback, data, distance);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,6 +90,9 @@ class TreeGrid {
   const Level& GetLevel(int level) const { return mLevels[size_t(level)]; }
   // The top block of a cell's stack, null for an empty cell.
   const TreeGridStack* GetCellTop(int cell) const { return mCells[size_t(cell)]; }
+  // The level a cell belongs to, and the entries filed in that level's cells.
+  int LevelOf(int cell) const;
+  int GetLevelEntries(int level) const { return mLevelEntries[size_t(level)]; }
 
  private:
   // Margins of a fat-ray walk, in cells of the current level: the low ones are 0 or negative,
@@ -146,4 +149,6 @@ class TreeGrid {
   int32_t mCellCount = 0;
   std::vector<TreeGridStack*> mCells;  // top block of each cell, null when empty
   std::vector<Level> mLevels;
+  // Entries filed per level: a query passes over a level without any, cell by cell or whole.
+  std::vector<int32_t> mLevelEntries;
 };

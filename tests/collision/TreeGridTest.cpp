@@ -390,6 +390,62 @@ TEST_F(CollisionGridQuery, QueryOutsideTheSquareSeesOnlyLevelsZeroAndOne) {
   EXPECT_EQ(inside.names, (Names{"root", "one", "deep"}));
 }
 
+// Queries pass over the levels that hold no entry: the tally behind that follows every filing,
+// move, removal and clearing, so that an entry alone on its level is still met.
+TEST_F(CollisionGridQuery, AnEntryAloneOnItsLevelIsMetAfterEveryMoveAndRemoval) {
+  TreeGrid& g = Grid();
+  const auto meets = [&g](const VekVector3& at) {
+    Log sphere, box, ray;
+    g.CallbackOnSphere(at, 1.0f, Record, &sphere);
+    g.CallbackOnRect(at - VekVector3(1.0f, 1.0f, 1.0f), at + VekVector3(1.0f, 1.0f, 1.0f),
+                     Record, &box);
+    g.CallbackOnLazyRay(at - VekVector3(1.0f, 0.0f, 0.5f), at + VekVector3(1.0f, 0.0f, 0.5f),
+                        Record, &ray);
+    EXPECT_EQ(sphere.names, box.names);
+    EXPECT_EQ(sphere.names, ray.names);
+    return sphere.names;
+  };
+  const auto levelEntries = [&g] {
+    std::vector<int> counts;
+    for (int l = 0; l < g.GetLevelCount(); ++l) counts.push_back(g.GetLevelEntries(l));
+    return counts;
+  };
+  // Sizes filing at levels 0 to 3, at places inside the square.
+  const struct {
+    float size;
+    VekVector3 at;
+    std::vector<int> counts;
+  } moves[] = {{40.0f, {32.0f, 0.0f, 32.0f}, {1, 0, 0, 0}},
+               {2.0f, {21.0f, 0.0f, 21.0f}, {0, 0, 0, 1}},
+               {20.0f, {20.0f, 0.0f, 44.0f}, {0, 1, 0, 0}},
+               {10.0f, {50.0f, 0.0f, 22.0f}, {0, 0, 1, 0}},
+               {2.0f, {60.0f, 0.0f, 60.0f}, {0, 0, 0, 1}}};
+  Thing& t = Make("t");
+  VekVector3 last{0.0f, 0.0f, 0.0f};
+  for (const auto& move : moves) {
+    ASSERT_TRUE(g.Update(&t, move.at, move.size));
+    EXPECT_EQ(g.LevelOf(t.GetCell()), int(std::find(move.counts.begin(), move.counts.end(), 1) -
+                                          move.counts.begin()));
+    EXPECT_EQ(levelEntries(), move.counts) << move.size;
+    EXPECT_EQ(meets(move.at), Names{"t"}) << move.size;
+    last = move.at;
+  }
+  // Two on one level, one taken out: the other is still met; both out: none.
+  Thing& u = File(g, "u", {60.5f, 0.0f, 60.5f}, 2.0f);
+  g.Remove(&t);
+  EXPECT_EQ(meets(last), Names{"u"});
+  g.Remove(&u);
+  EXPECT_EQ(levelEntries(), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_TRUE(meets(last).empty());
+  // Cleared wholesale and filed again.
+  File(g, "v", {20.0f, 0.0f, 20.0f}, 20.0f);
+  File(g, "w", {21.0f, 0.0f, 21.0f}, 2.0f);
+  g.RemoveAll();
+  EXPECT_EQ(levelEntries(), (std::vector<int>{0, 0, 0, 0}));
+  ASSERT_TRUE(g.Add(&t, {21.0f, 0.0f, 21.0f}, 2.0f));
+  EXPECT_EQ(meets({21.0f, 0.0f, 21.0f}), Names{"t"});
+}
+
 // The lazy ray visits only the cells its segment can reach objects in. What it reports, and in
 // which order, is what the box query over the segment's box reports that the segment touches.
 TEST_F(CollisionGridQuery, LazyRayReportsTheBoxsEntriesTheSegmentTouchesInTheBoxsOrder) {
