@@ -92,6 +92,9 @@ class AppSkarnel : public ::testing::Test {
     VekJournal::Reset();
     // No level files exist here: every read of the state's set-up succeeds, with the scripts.
     GameStateSetup::SetLevelReader(ReadOnlyTheScripts);
+    // The scripts' services as the program installs them at its start: without them the
+    // mission script's reinforcements reach no side, which starts at zero and ends the match.
+    ShellLoop::InstallScriptHooks();
   }
   void TearDown() override {
     counter.DeactivateThread();
@@ -113,6 +116,7 @@ class AppSkarnel : public ::testing::Test {
     Skarnel::sQuitRequested = false;
     Skarnel::SetNextMission(nullptr);
     GameStateSetup::SetLevelReader(nullptr);
+    Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
   }
 
   // Enters the mission (one frame) and puts the turn counter into the host world.
