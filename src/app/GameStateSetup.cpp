@@ -864,6 +864,9 @@ const Step kPreStateInitSteps[] = {
     {"LuaHelper::CallProc ScriptPreInit", MissionScriptOpen, CallScriptPreInit},
     {"VuvTexture::Init", nullptr, [](bool) { VuvTexture::Init(); }},
     {"VuvRenderer::Init", nullptr, [](bool) { VuvRenderer::Init(); }},
+    // The full interface screen at the back buffer's size before any screen of the state is
+    // placed (a mission's display mode is not the shell's).
+    {"VuvInterfaceScreen::TakeFullScreenArea", nullptr, [](bool) { VuvInterfaceScreen::TakeFullScreenArea(); }},
     // A profile slot not yet in use starts from what the renderer's set-up just detected.
     {"VuvAutoSettings::GetRenderOptions", ProfileNotInUse,
      [](bool) { PlayerProfile::GetCurProfile()->pc.renderOptions = VuvAutoSettings::GetRenderOptions(); }},

@@ -63,6 +63,7 @@
 #include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
 #include "view/input/VuvInputManager.h"
+#include "view/input/VuvMouse.h"
 
 namespace {
 
@@ -1179,6 +1180,34 @@ TEST_F(AppDemoScreensDrawn, ThePointerLeavesMostOfWhatLiesUnderItsSquare) {
   }
   EXPECT_GT(covered, 100) << "the pointer is drawn";
   EXPECT_LT(covered, 32 * 32 * 3 / 10) << "pixels of its square that the pointer hides";
+}
+
+}  // namespace
+
+namespace {
+
+// A mission played at another size than the shell's 800 x 600 (a new profile's 1024 x 768)
+// starts its pointer where the spawn screen centres it: the middle of the screen the player
+// has, for the drawn pointer, the mouse and the menus' inputs alike.
+TEST_F(AppDemoScreens, ThePointerStartsInTheMiddleOfTheMissionsScreen) {
+  PlayerProfile::ResetAllProfiles();
+  ASSERT_EQ(PlayerProfile::GetCurProfileIndex(), 0);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EXPECT_EQ(VuvInterfaceScreen::GetScreenWidth(), 1024u) << "the new profile's display mode";
+  EXPECT_EQ(VuvInterfaceScreen::GetScreenHeight(), 768u);
+  clock.Advance(33333);
+  GameState::Update();
+  ASSERT_TRUE(SpawnDisplay::Instance(0) && SpawnDisplay::Instance(0)->IsShown());
+  EXPECT_EQ(SKRenderer::GetCursorX(), 512.0f);
+  EXPECT_EQ(SKRenderer::GetCursorY(), 384.0f);
+  const VuvMouse* mouse = VuvInputManager::GetMouse(0);
+  ASSERT_NE(mouse, nullptr);
+  EXPECT_EQ(mouse->mCursorX, 512);
+  EXPECT_EQ(mouse->mCursorY, 384);
+  const GUIInputs* gui = SKInputManager::GetPlayerGuiInputs(0);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_EQ(gui->mouseX, 512);
+  EXPECT_EQ(gui->mouseY, 384);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "tools/collision/CollisionPrimWriter.h"
 #include "tools/level/LevelWriter.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
@@ -91,6 +92,9 @@ class AppSkarnel : public ::testing::Test {
     VekJournal::Reset();
     // No level files exist here: every read of the state's set-up succeeds, with the scripts.
     GameStateSetup::SetLevelReader(ReadOnlyTheScripts);
+    // The scripts' services as the program installs them at its start: without them the
+    // mission script's reinforcements reach no side, which starts at zero and ends the match.
+    ShellLoop::InstallScriptHooks();
   }
   void TearDown() override {
     counter.DeactivateThread();
@@ -112,6 +116,7 @@ class AppSkarnel : public ::testing::Test {
     Skarnel::sQuitRequested = false;
     Skarnel::SetNextMission(nullptr);
     GameStateSetup::SetLevelReader(nullptr);
+    Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
   }
 
   // Enters the mission (one frame) and puts the turn counter into the host world.
@@ -735,6 +740,86 @@ TEST_F(AppSkarnel, DedicatedServerShowsItsDriftingNotice) {
   GameState::SetServices(nullptr);
   netIsClient = true;
   netEnabled = false;
+}
+
+// A session's mission load makes its object-state maps ready: a hundred wait on the free list,
+// and on a machine that runs a host world each playing slot holds two fresh maps of its own
+// (taken from that list) before the first update is written; a slot that does not play, or a
+// plain client's slot, holds none.
+TEST_F(AppSkarnel, SessionMissionLoadReadiesTheObjectStateMaps) {
+  struct Seen {
+    int freeMaps = 0;
+    NetObjStateMap* acked[3] = {};
+    NetObjStateMap* pending[3] = {};
+    bool fresh[3] = {};  // both maps at turn -1, unlinked, empty
+    bool heldAlsoFree = false;  // a slot's map is on the free list as well
+  };
+  struct SessionMission : GameState::Services {
+    bool host = true;
+    Seen seen;
+    void MissionInit() override {
+      netEnabled = true;
+      netIsHost = host;
+      netHostIndex = host ? 0 : -1;
+      hostPlayingMask = hostNextPlayingMask = 0b101;  // slots 0 and 2 play, slot 1 does not
+      netCurMaxPlayers = 3;
+      GameState::Services::MissionInit();
+    }
+    void MissionPostLoad() override {
+      GameState::Services::MissionPostLoad();
+      seen = Seen{};
+      for (const NetObjStateMap* map = NetObjStateMap::topFree; map; map = map->mNextFree) ++seen.freeMaps;
+      const auto fresh = [](const NetObjStateMap* map) {
+        return map && map->mTurn == NetObjStateMap::kNoTurn && map->mNextFree == nullptr &&
+               std::all_of(std::begin(map->mStates), std::end(map->mStates),
+                           [](const NetObjState* s) { return s == nullptr; });
+      };
+      for (int slot = 0; slot < 3; ++slot) {
+        const NetPlayer* player = NetGame::GetPlayer(slot);
+        seen.acked[slot] = player->mAckedStates;
+        seen.pending[slot] = player->mPendingStates;
+        seen.fresh[slot] = fresh(player->mAckedStates) && fresh(player->mPendingStates);
+        for (const NetObjStateMap* map = NetObjStateMap::topFree; map; map = map->mNextFree) {
+          if (map == player->mAckedStates || map == player->mPendingStates) seen.heldAlsoFree = true;
+        }
+      }
+    }
+  } services;
+  GameState::SetServices(&services);
+  for (const bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "client");
+    services.host = host;
+    StartMission();
+    const Seen& seen = services.seen;
+    // Every map the session holds at the load came from the hundred: the list keeps the rest.
+    EXPECT_GE(seen.freeMaps, host ? 96 : 100);
+    for (int slot = 0; slot < 3; ++slot) {
+      SCOPED_TRACE(slot);
+      const bool holds = host && slot != 1;
+      EXPECT_EQ(seen.fresh[slot], holds);
+      EXPECT_EQ(seen.acked[slot] != nullptr, holds);
+      EXPECT_EQ(seen.pending[slot] != nullptr, holds);
+    }
+    // Four distinct maps: none given twice.
+    EXPECT_FALSE(seen.heldAlsoFree);
+    if (host) {
+      const std::vector<NetObjStateMap*> held{seen.acked[0], seen.pending[0], seen.acked[2], seen.pending[2]};
+      for (size_t i = 0; i < held.size(); ++i) {
+        for (size_t j = i + 1; j < held.size(); ++j) EXPECT_NE(held[i], held[j]);
+      }
+    }
+    GameState::SetState(0);
+    Frame();
+    // The mission's end hands the slots' maps back.
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(NetGame::GetPlayer(slot)->mAckedStates, nullptr);
+  }
+  GameState::SetServices(nullptr);
+  netIsClient = true;
+  netIsHost = true;
+  netHostIndex = -1;
+  netEnabled = false;
+  netCurMaxPlayers = 1;
+  hostPlayingMask = hostNextPlayingMask = 1;
 }
 
 TEST_F(AppSkarnel, AttractModeMissionEndsAfterNinetySecondsOfGameTime) {

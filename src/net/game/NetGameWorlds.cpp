@@ -209,6 +209,26 @@ void RunSteps(std::span<const netgame::WorldStep> steps) {
   for (const netgame::WorldStep& step : steps) step.run();
 }
 
+// The object-state maps a mission starts with: a hundred wait empty on the free list, so that
+// the updates of the first turns find them there, and on a machine that runs a host world every
+// playing slot holds its baseline and pending map from the start, both fresh (turn -1).
+void PrepareStateMaps() {
+  constexpr int kReadyMaps = 100;
+  NetObjStateMap* ready[kReadyMaps];
+  for (NetObjStateMap*& map : ready) map = NetObjStateMap::Take();
+  // Each goes back emptied: a record a map still held returns to the state pool.
+  for (NetObjStateMap* map : ready) NetObjStateMap::Release(map);
+  if (!netEnabled || !netgame::IsHostLike()) return;
+  for (int slot = 0; slot < netCurMaxPlayers && slot < NetGame::kMaxPlayers; ++slot) {
+    if (!((hostPlayingMask >> slot) & 1u)) continue;
+    // Maps the slot already holds go back first, so that none is lost or held twice.
+    NetUpdate::ReleasePlayerMaps(slot);
+    NetPlayer* player = NetGame::GetPlayer(slot);
+    player->mAckedStates = NetObjStateMap::Take();
+    player->mPendingStates = NetObjStateMap::Take();
+  }
+}
+
 }  // namespace
 
 std::span<const netgame::WorldStep> netgame::EnterSteps() { return kEnterSteps; }
@@ -338,6 +358,7 @@ void NetGame::CreateLast() {
   }
   // The host copies hold stale duplicates of the live records: CreateAll must not see them.
   netgame::ResetHostCopies();
+  PrepareStateMaps();
   // The primary host runs the load handshake; a relay or replica host is loaded by it like
   // any player (the load acknowledgements go to the primary).
   if (netEnabled && isInSession) NetLobby::loadGame = NetLobby::LoadGame(netIsHost);

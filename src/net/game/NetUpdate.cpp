@@ -64,7 +64,6 @@ bool gSaveObjState = false;
 bool gHostCommProblems = false;
 bool gFullState = false;  // the message is the relay feed (the primary host's full state)
 
-NetObjStateMap* gFreeMaps = nullptr;
 MemoryPool gStatePool("NetObjState");
 
 // The host's slot of every object the destination holds after the update being written.
@@ -974,10 +973,12 @@ ReadResult ReadDestinationFields(NetPktGroup& group) {
 
 // ---- maps ----
 
+NetObjStateMap* NetObjStateMap::topFree = nullptr;
+
 NetObjStateMap* NetObjStateMap::Take() {
-  NetObjStateMap* map = gFreeMaps;
+  NetObjStateMap* map = topFree;
   if (map != nullptr) {
-    gFreeMaps = map->mNextFree;
+    topFree = map->mNextFree;
   } else {
     map = new NetObjStateMap;
   }
@@ -990,8 +991,8 @@ void NetObjStateMap::Release(NetObjStateMap* map) {
   if (map == nullptr) return;
   map->Clear();
   map->mTurn = kUpdateNoTurn;
-  map->mNextFree = gFreeMaps;
-  gFreeMaps = map;
+  map->mNextFree = topFree;
+  topFree = map;
 }
 
 NetObjState& NetObjStateMap::At(int slot) {

@@ -55,6 +55,9 @@ struct NetObjStateMap {
   NetObjStateMap* mNextFree = nullptr;
   uint32_t mTurn = kNoTurn;  // host turn of the update that started the map, -1 none
 
+  // The free list, linked through mNextFree (null: empty). Its maps live for the program.
+  static NetObjStateMap* topFree;
+
   // The head of the free list, or a new map; empty with turn -1 either way.
   static NetObjStateMap* Take();
   // Returns the records and pushes the map on the free list (null: nothing).

@@ -459,6 +459,10 @@ void VuvInterfaceScreen::InstallRenderHooks() {
   RenderInterfaceHooks::Install(&hooks);
   // The full screen takes the front end's size now, so hit tests before the first frame (or in
   // a run that never draws) map the same pixels.
+  TakeFullScreenArea();
+}
+
+void VuvInterfaceScreen::TakeFullScreenArea() {
   const InterfaceScreenArea& full = InterfaceScreenArea::sFull;
   s_screenFull.SetDimensions(full.GetWidth(), full.GetHeight());
   s_screenFull.SetSafeZone(full.GetSafeZoneWidth(), full.GetSafeZoneHeight(),

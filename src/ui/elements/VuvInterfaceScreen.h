@@ -78,6 +78,10 @@ class VuvInterfaceScreen {
   // screen), the frame profiler's lines, bars and read-outs (PerformanceTimer) and the mouse
   // cursor, drawn where SKRenderer's cursor state puts it.
   static void InstallRenderHooks();
+  // The full screen takes the size and safe zone the renderer's set-up gave the back buffer, so
+  // that a screen placed before the state's first drawn frame (the spawn screen centring the
+  // cursor) works in the pixels the player sees.
+  static void TakeFullScreenArea();
   // At a state's end, before the fonts and the glyph pool go: the overlays' texts and the
   // cursor's shader go; later frames make them again.
   static void ReleaseOverlays();
