@@ -127,7 +127,7 @@ TEST_F(UiInterfacePixels, DropShadowRightAndDownAtHalfAlpha) {
 // Neighbouring bitmaps and texts that share a texture, blend and drop shadow reach the device
 // in one draw (three with the shadow's) and leave every pixel as they do drawn one by one:
 // translucent ones over one another in their order, shadowed ones apart, and a shadowed one
-// over its neighbour's shadow, which starts a run of its own.
+// over its neighbour's shadow, which starts a run of its own, as a line between two does.
 TEST_F(UiInterfacePixels, NeighboursSharingTheirStatesDrawInOneDrawWithTheSamePixels) {
   if (!RendererUp()) return;
   Load("white", std::vector<uint8_t>(4 * 4 * 4, 255), 4);
@@ -141,7 +141,7 @@ TEST_F(UiInterfacePixels, NeighboursSharingTheirStatesDrawInOneDrawWithTheSamePi
     BlendModeT blend;
   };
   const Picture pictures[] = {
-      // Translucent, over one another: one run.
+      // Translucent, over one another: one run, which the line drawn over the third ends.
       {"white", 10, 4, 30, 14, {255, 0, 0, 160}, 0, kBlendAlpha},
       {"white", 20, 8, 40, 18, {0, 255, 0, 160}, 0, kBlendAlpha},
       {"white", 35, 4, 50, 10, {0, 0, 255, 255}, 0, kBlendAlpha},
@@ -156,8 +156,16 @@ TEST_F(UiInterfacePixels, NeighboursSharingTheirStatesDrawInOneDrawWithTheSamePi
       {"white", 40, 26, 56, 34, {60, 60, 60, 255}, 0, kBlendAdditive},
       {"white", 48, 30, 60, 38, {90, 30, 0, 255}, 0, kBlendAdditive},
   };
+  // A line of another kind of element after the third picture.
+  VuvVectorElement line;
+  line.Begin();
+  line.mPenColour = VuvColor(255, 255, 0, 255);
+  line.MovePen(30.0f, 7.0f);
+  line.DrawLine(55.0f, 7.0f);
+  line.End();
   std::vector<std::unique_ptr<VuvBitmapElement>> bitmaps;
   for (const Picture& p : pictures) {
+    if (bitmaps.size() == 3) group.AddElement(&line);
     auto b = std::make_unique<VuvBitmapElement>();
     b->SetRect(p.x0, p.y0, p.x1, p.y1);
     b->SetTexture(VekHash(p.texture).Get());
@@ -201,10 +209,11 @@ TEST_F(UiInterfacePixels, NeighboursSharingTheirStatesDrawInOneDrawWithTheSamePi
   const Drawn gathered = drawWith(true);
   EXPECT_EQ(alone.runs, 0u);
   EXPECT_EQ(gathered.elements, std::size(pictures) + 2);
-  // Runs: 4 translucent, the other texture, 2 shadowed, 1 shadowed, 2 additive, 2 texts.
-  EXPECT_EQ(gathered.runs, 6u);
-  // Saved: 3 of the translucent, 3 of the shadowed pair (each draws three), 1 additive, 1 text.
-  EXPECT_EQ(alone.draws - gathered.draws, 8);
+  // Runs: 3 translucent, 1 translucent, the other texture, 2 shadowed, 1 shadowed, 2 additive,
+  // 2 texts.
+  EXPECT_EQ(gathered.runs, 7u);
+  // Saved: 2 of the translucent, 3 of the shadowed pair (each draws three), 1 additive, 1 text.
+  EXPECT_EQ(alone.draws - gathered.draws, 7);
   ASSERT_EQ(alone.pixels.size(), gathered.pixels.size());
   int differ = 0, drawn = 0;
   for (size_t i = 0; i < alone.pixels.size(); ++i) {
