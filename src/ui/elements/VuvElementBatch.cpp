@@ -48,23 +48,11 @@ struct Run {
 
 Run gRun;
 
-// A coloured-bitmap shader for each set of states a run had (one reference each): a drawn
-// item's shader keeps the states it was drawn with.
-struct Made {
-  uint32_t texture0, texture1, flags;
-  bool shadow;
-  pcInterfaceShader* shader;
-};
-std::vector<Made> gShaders;
-
 bool DrawingOn() { return !SKRenderer::sNoRender && VuvRenderer::pcGetDevice() != nullptr; }
 
-pcInterfaceShader* ShaderFor(const Run& run) {
-  for (const Made& m : gShaders) {
-    if (m.texture0 == run.texture0 && m.texture1 == run.texture1 && m.flags == run.flags && m.shadow == run.shadow) {
-      return m.shader;
-    }
-  }
+// A coloured-bitmap shader with the run's states, made for its one draw: a drawn item's shader
+// keeps the states it was drawn with, and none outlives the device it was bound under.
+pcInterfaceShader* MakeShader(const Run& run) {
   auto* shader = static_cast<pcInterfaceShader*>(
       pcVuvShader::Create(VekHash("interface").Get(), pcInterfaceShader::kColouredBitmapFormat, nullptr, 0, 0,
                           VuvColor::WHITE, VuvColor::BLACK));
@@ -74,7 +62,6 @@ pcInterfaceShader* ShaderFor(const Run& run) {
   shader->SetTexture(1, run.texture1);
   shader->SetFlags(run.flags);
   shader->m_bDropShadow = run.shadow;
-  gShaders.push_back({run.texture0, run.texture1, run.flags, run.shadow, shader});
   return shader;
 }
 
@@ -163,7 +150,7 @@ void Flush() {
   Run& run = gRun;
   if (run.elements == 0) return;
   const uint32_t count = uint32_t(run.vertices.size());
-  pcInterfaceShader* shader = ShaderFor(run);
+  pcInterfaceShader* shader = MakeShader(run);
   pcVuvPrimitive* prim =
       shader ? pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, pcInterfaceShader::kColouredBitmapFormat,
                                       sizeof(DeviceVertex), count, 0, false)
@@ -179,15 +166,10 @@ void Flush() {
     }
     prim->Release();
   }
+  if (shader) shader->Release();
   run.vertices.clear();
   run.boxes.clear();
   run.elements = 0;
-}
-
-void Release() {
-  Flush();
-  for (Made& m : gShaders) m.shader->Release();
-  gShaders.clear();
 }
 
 }  // namespace VuvElementBatch

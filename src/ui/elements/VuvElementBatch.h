@@ -32,8 +32,6 @@ bool Add(const pcInterfaceShader& shader, const VekMatrix& matrix, const VuvColo
          const Corner* corners, uint32_t count);
 // Draws the run in progress, if any.
 void Flush();
-// Draws the run in progress and lets its shaders go (the end of a game state).
-void Release();
 
 // Whether elements are gathered at all (on by default; a test draws a screen both ways).
 inline bool sEnabled = true;

@@ -446,7 +446,6 @@ void RenderCursorHook() {
 }  // namespace
 
 void VuvInterfaceScreen::ReleaseOverlays() {
-  VuvElementBatch::Release();
   if (gCursor) gCursor->image.Cleanup();
   delete gDebugOverlay;
   gDebugOverlay = nullptr;

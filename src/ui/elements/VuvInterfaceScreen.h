@@ -78,8 +78,8 @@ class VuvInterfaceScreen {
   // screen), the frame profiler's lines, bars and read-outs (PerformanceTimer) and the mouse
   // cursor, drawn where SKRenderer's cursor state puts it.
   static void InstallRenderHooks();
-  // At a state's end, before the fonts and the glyph pool go: the overlays' texts, the
-  // cursor's shader and the element runs' shader go; later frames make them again.
+  // At a state's end, before the fonts and the glyph pool go: the overlays' texts and the
+  // cursor's shader go; later frames make them again.
   static void ReleaseOverlays();
 
   static VuvInterfaceScreen s_screenFull;
