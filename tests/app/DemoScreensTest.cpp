@@ -33,6 +33,7 @@
 #include "platform/PlatformWindow.h"
 #include "port/BXMouse.h"
 #include "port/BXWindow.h"
+#include "port/d3d/BXGLCallCount.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
 #include "rules/Character.h"
@@ -49,6 +50,7 @@
 #include "ui/PauseMenu.h"
 #include "ui/ReticuleDisplay.h"
 #include "ui/ScopeDisplay.h"
+#include "ui/elements/VuvElementBatch.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/TeamDisplay.h"
 #include "ui/UIHooks.h"
@@ -744,6 +746,59 @@ TEST_F(AppDemoScreensDrawn, PressesWithinOneSlowFrameTakeEffectOnce) {
 }
 
 namespace {
+
+// The screens of a battle frame reach the device in runs: their neighbouring icons and texts
+// that share their states go in one draw, and the frame is the same to the pixel as with every
+// element drawn alone. The frames are drawn at one time of the mission; a pixel two frames
+// drawn alone do not agree on (the world's own flicker) is left out of the comparison.
+TEST_F(AppDemoScreensDrawn, TheScreensNeighboursGoInRunsAndTheFrameKeepsItsPixels) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  // The battle before the player spawns: the spawn screen over the HUD.
+  ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_pc_SpawnSelect") == 0; }, 30)) << Screen();
+  Frames(2);
+  struct Drawn {
+    Picture picture;
+    int draws = 0;
+    uint64_t runs = 0, elements = 0;
+  };
+  const auto frame = [&](bool runs) {
+    VuvElementBatch::sEnabled = runs;
+    const uint64_t runsBefore = VuvElementBatch::sRunsDrawn, elementsBefore = VuvElementBatch::sElementsDrawn;
+    Drawn d;
+    {
+      BXGLCallCount calls;
+      GameState::Update();  // the clock stands: the same mission time drawn again
+      d.draws = calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
+    }
+    VuvElementBatch::sEnabled = true;
+    d.runs = VuvElementBatch::sRunsDrawn - runsBefore;
+    d.elements = VuvElementBatch::sElementsDrawn - elementsBefore;
+    d.picture = ReadBackBuffer();
+    return d;
+  };
+  const Drawn alone = frame(false);
+  const Drawn gathered = frame(true);
+  const Drawn aloneAgain = frame(false);
+  EXPECT_EQ(alone.runs, 0u);
+  // Each run of n elements saves n - 1 draws at least (three times that with shadows): here
+  // the pair of the screen's texts in one font and the pair of its icons.
+  EXPECT_GE(int64_t(gathered.elements - gathered.runs), 2)
+      << gathered.elements << " elements in " << gathered.runs << " runs";
+  EXPECT_GE(std::min(alone.draws, aloneAgain.draws) - gathered.draws, int(gathered.elements - gathered.runs));
+  ASSERT_EQ(alone.picture.rgba.size(), gathered.picture.rgba.size());
+  ASSERT_EQ(alone.picture.rgba.size(), aloneAgain.picture.rgba.size());
+  int differ = 0, flicker = 0;
+  for (size_t i = 0; i < alone.picture.rgba.size(); i += 4) {
+    if (std::memcmp(&alone.picture.rgba[i], &aloneAgain.picture.rgba[i], 4) != 0) {
+      ++flicker;
+      continue;
+    }
+    differ += std::memcmp(&alone.picture.rgba[i], &gathered.picture.rgba[i], 4) != 0;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_LT(flicker, 200);
+}
 
 // The reinforcement counts at the top of the view, the viewer's side in green and the other in
 // red, carry a drop shadow that lies behind them: drawn without the text, with the text and no

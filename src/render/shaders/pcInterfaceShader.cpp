@@ -23,6 +23,7 @@ const pcVuvVertexFormat* pcInterfaceShader::s_pBitmapTexVertexFormat = nullptr;
 const pcVuvVertexFormat* pcInterfaceShader::s_pBitmapPosVertexFormat = nullptr;
 const pcVuvVertexFormat* pcInterfaceShader::s_pMaskedVertexFormat = nullptr;
 const pcVuvVertexFormat* pcInterfaceShader::s_pVectorVertexFormat = nullptr;
+const pcVuvVertexFormat* pcInterfaceShader::s_pColouredVertexFormat = nullptr;
 
 namespace {
 
@@ -118,7 +119,10 @@ void pcInterfaceShader::_StaticInit() {
   s_pBitmapPosVertexFormat = pcVuvVertexFormat::Create(0x202, 0x002);
   s_pMaskedVertexFormat = pcVuvVertexFormat::Create(0x402, 0x402);
   s_pVectorVertexFormat = pcVuvVertexFormat::Create(0x082, 0x082);
+  s_pColouredVertexFormat = pcVuvVertexFormat::Create(kColouredBitmapFormat, kColouredBitmapFormat);
 }
+
+bool pcInterfaceShader::DrawsColouredBitmaps() { return !s_shaderDef.HasPrograms(); }
 
 void pcInterfaceShader::InitFixedFunctionShaderDef() {
   static const pcVuvShaderDef::FixedFunctionStateT kStates[kStateCount] = {
@@ -127,7 +131,9 @@ void pcInterfaceShader::InitFixedFunctionShaderDef() {
 }
 
 uint32_t pcInterfaceShader::GetState_Fixed(const RenderItem*) const {
-  if (m_iMode == kBitmap && m_uiTexture0 != 0) return kStateTexturedBitmap;
+  if (m_iMode == kBitmap || m_iMode == kColouredBitmap) {
+    return m_uiTexture0 != 0 ? kStateTexturedBitmap : static_cast<uint32_t>(kBitmap);
+  }
   return static_cast<uint32_t>(m_iMode);
 }
 
@@ -161,23 +167,35 @@ const pcVuvVertexFormat* pcInterfaceShader::ModeFormat() const {
     case kBitmap: return m_uiTexture0 ? s_pBitmapTexVertexFormat : s_pBitmapPosVertexFormat;
     case kVector: return s_pVectorVertexFormat;
     case kMasked: return s_pMaskedVertexFormat;
+    case kColouredBitmap: return s_pColouredVertexFormat;
     default: return nullptr;
   }
+}
+
+// The bitmap's stages: the colour (the factor, or the vertices' colour) times the texture.
+void pcInterfaceShader::BitmapStages(bool vertexColour) const {
+  if (vertexColour) {
+    VertexColorMaterial();
+  } else {
+    Rs(lit::kColorVertex, 0);
+  }
+  const uint32_t colour = vertexColour ? D3DTA_DIFFUSE : D3DTA_TFACTOR;
+  const uint32_t op = m_uiTexture0 ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
+  lit::ColorOp(0, op, colour, D3DTA_TEXTURE);
+  lit::AlphaOp(0, op, colour, D3DTA_TEXTURE);
+  // A texture without alpha leaves the alpha to the colour.
+  const VuvTexture* t = m_uiTexture0 ? VuvTexture::Find(m_uiTexture0) : nullptr;
+  if (t && t->GetFormat() == D3DFMT_X8R8G8B8) lit::Tss(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  lit::DisableStage(1);
 }
 
 void pcInterfaceShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   ItemTextures();
   const pcVuvVertexFormat* format = ModeFormat();
   if (format) VuvRenderer::pcLoadFormat(format);
-  if (m_iMode == kBitmap) {
-    Rs(lit::kColorVertex, 0);
-    const uint32_t op = m_uiTexture0 ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
-    lit::ColorOp(0, op, D3DTA_TFACTOR, D3DTA_TEXTURE);
-    lit::AlphaOp(0, op, D3DTA_TFACTOR, D3DTA_TEXTURE);
-    // A texture without alpha leaves the alpha to the colour factor.
-    const VuvTexture* t = m_uiTexture0 ? VuvTexture::Find(m_uiTexture0) : nullptr;
-    if (t && t->GetFormat() == D3DFMT_X8R8G8B8) lit::Tss(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    lit::DisableStage(1);
+  const bool coloured = m_iMode == kColouredBitmap;
+  if (m_iMode == kBitmap || coloured) {
+    BitmapStages(coloured);
   } else if (m_iMode == kVector) {
     VertexColorMaterial();
     lit::ColorOp(0, D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_DIFFUSE);
@@ -205,7 +223,10 @@ void pcInterfaceShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   t.y += -2.0f;
   VuvRenderer::pcSetTransform(kWorld, shifted);
   Rs(lit::kTextureFactor, D3DColor(ShadowColor(item->m_color)));
+  // Coloured bitmaps cast the shadow of the factor, as one bitmap does.
+  if (coloured) BitmapStages(false);
   Draw(item);
+  if (coloured) BitmapStages(true);
   VuvRenderer::pcSetTransform(kWorld, world);
   Rs(lit::kTextureFactor, D3DColor(item->m_color));
   UnmarkWith(item);

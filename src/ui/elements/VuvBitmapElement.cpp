@@ -9,6 +9,7 @@
 #include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/shaders/pcInterfaceShader.h"
+#include "ui/elements/VuvElementBatch.h"
 #include "ui/elements/VuvHotSpot.h"
 
 namespace {
@@ -136,14 +137,26 @@ void VuvBitmapElement::CreateHotSpot(float margin) {
 
 void VuvBitmapElement::Draw(pcInterfaceShader* shader, uint32_t format, const VekMatrix& matrix,
                             const VuvColor& colour) {
+  shader->SetAdditive(mBlendMode == kBlendAdditive);
+  shader->m_bDropShadow = mShadow == 1;
+  if (format == kFormatPosTex) {
+    // The strip's two triangles, corners in the strip's order.
+    VuvElementBatch::Corner corners[6];
+    constexpr int kStripTriangles[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) {
+      const Vertex& v = mVertices[kStripTriangles[i]];
+      corners[i] = {v.x, v.y, v.z, v.u, v.v};
+    }
+    if (VuvElementBatch::Add(*shader, matrix, colour, corners, 6)) return;
+  } else {
+    VuvElementBatch::Flush();
+  }
   pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, format,
                                                 sizeof(Vertex), 4, 0, false);
   if (!prim) return;
   if (void* out = prim->BeginVertexData()) {
     std::memcpy(out, mVertices, sizeof mVertices);
     prim->EndVertexData();
-    shader->SetAdditive(mBlendMode == kBlendAdditive);
-    shader->m_bDropShadow = mShadow == 1;
     VuvRenderer::pcRenderPrimitive(prim, shader, matrix, colour, kRenderFlags, nullptr, 0, nullptr);
   }
   prim->Release();
@@ -260,6 +273,7 @@ void VuvVectorElement::End() {
 
 void VuvVectorElement::RenderUsingContext(const VekMatrix& matrix, const VuvColor& colour) {
   if (mPoints.empty() || !mShader) return;
+  VuvElementBatch::Flush();
   const uint32_t n = uint32_t(mPoints.size());
   pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kLineStrip, kFormatPosColour,
                                                 sizeof(Point), n, 0, false);

@@ -31,6 +31,7 @@ class VuvBitmapElement : public VuvInterfaceElement {
 
   bool IsBitmap() const override { return true; }
   void SetBlendMode(BlendModeT mode) override { mBlendMode = mode; }
+  bool DrawsInRuns() const override { return true; }
   void CreateHotSpot(float margin) override;
   void RenderUsingContext(const VekMatrix& matrix, const VuvColor& colour) override;
   virtual void Init();
@@ -94,6 +95,7 @@ class VuvVectorElement : public VuvInterfaceElement {
   ~VuvVectorElement() override { Cleanup(); }
 
   void SetBlendMode(BlendModeT mode) override { mBlendMode = mode; }
+  bool DrawsInRuns() const override { return true; }
   void RenderUsingContext(const VekMatrix& matrix, const VuvColor& colour) override;
   void Init();
   // Starts a drawing: the pen at (0, 0) in white, the staging area claimed and empty.

@@ -12,6 +12,7 @@
 #include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/shaders/pcInterfaceShader.h"
+#include "ui/elements/VuvElementBatch.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 
 namespace {
@@ -246,22 +247,30 @@ std::vector<VuvGlyphCacheElement::Vertex> VuvGlyphCacheElement::GetPageVertices(
 }
 
 void VuvGlyphCacheElement::RenderUsingContext(const VekMatrix& matrix, const VuvColor& colour) {
+  static std::vector<Vertex> placed;  // one page's quads, snapped
   for (Page& p : mPages) {
     if (p.quads == 0 || !p.shader) continue;
     const uint32_t count = 6 * p.quads;
+    placed.resize(count);
+    Vertex* out = placed.data();
+    for (const Block* b = p.chain; b; b = b->next) {
+      std::memcpy(out, b->vertices, b->used * sizeof(Vertex));
+      out += b->used;
+    }
+    SnapQuadsToPixels(placed.data(), count, matrix);
+    p.shader->SetAdditive(mBlendMode == kBlendAdditive);
+    p.shader->m_bDropShadow = mTextStyle == 1;
+    static_assert(sizeof(Vertex) == sizeof(VuvElementBatch::Corner), "a glyph vertex is a batch corner");
+    if (VuvElementBatch::Add(*p.shader, matrix, colour,
+                             reinterpret_cast<const VuvElementBatch::Corner*>(placed.data()), count)) {
+      continue;
+    }
     pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kGlyphFormatPosTex,
                                                   sizeof(Vertex), count, 0, false);
     if (!prim) continue;
-    if (auto* out = static_cast<Vertex*>(prim->BeginVertexData())) {
-      Vertex* const first = out;
-      for (const Block* b = p.chain; b; b = b->next) {
-        std::memcpy(out, b->vertices, b->used * sizeof(Vertex));
-        out += b->used;
-      }
-      SnapQuadsToPixels(first, count, matrix);
+    if (void* dest = prim->BeginVertexData()) {
+      std::memcpy(dest, placed.data(), count * sizeof(Vertex));
       prim->EndVertexData();
-      p.shader->SetAdditive(mBlendMode == kBlendAdditive);
-      p.shader->m_bDropShadow = mTextStyle == 1;
       VuvRenderer::pcRenderPrimitive(prim, p.shader, matrix, colour, kGlyphRenderFlags, nullptr, 0,
                                      nullptr);
     }

@@ -38,6 +38,7 @@ class VuvGlyphCacheElement : public VuvInterfaceElement {
   ~VuvGlyphCacheElement() override { Cleanup(); }
 
   void SetBlendMode(BlendModeT mode) override { mBlendMode = mode; }
+  bool DrawsInRuns() const override { return true; }
   void RenderUsingContext(const VekMatrix& matrix, const VuvColor& colour) override;
   // Returns the blocks, releases the shaders and forgets the font.
   virtual void Cleanup();

@@ -1,5 +1,6 @@
 #include "ui/elements/VuvGroupElement.h"
 
+#include "ui/elements/VuvElementBatch.h"
 #include "ui/elements/VuvHotSpot.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 
@@ -22,6 +23,7 @@ void VuvGroupElement::RenderChild(VuvInterfaceElement& child, const VekMatrix& m
   if (!child.mVisible) return;
   const VuvColor c = child.mColor * colour;
   const VekMatrix m = child.mMatrix * matrix;
+  if (!child.IsGroup() && !child.DrawsInRuns()) VuvElementBatch::Flush();
   child.RenderUsingContext(m, c);
   if (child.mHotSpot) child.mHotSpot->SetContext(m);
 }

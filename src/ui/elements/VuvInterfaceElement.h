@@ -48,6 +48,10 @@ class VuvInterfaceElement {
   virtual bool IsBitmap() const { return false; }
   virtual bool IsMaskedBitmap() const { return false; }
   virtual bool IsModel() const { return false; }
+  // Whether the element's drawing keeps the screen's order with the runs of VuvElementBatch
+  // (it draws through them, or ends the run in progress itself before drawing otherwise); the
+  // run in progress is drawn before any other element draws.
+  virtual bool DrawsInRuns() const { return false; }
   // Makes the hot spot if there is none and gives it the rectangle (-size, -size, size, size)
   // in element space; kinds with an extent grow their own rectangle by size instead.
   virtual void CreateHotSpot(float size);

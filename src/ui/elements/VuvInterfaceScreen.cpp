@@ -15,6 +15,7 @@
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "ui/elements/VuvBitmapElement.h"
+#include "ui/elements/VuvElementBatch.h"
 #include "ui/elements/VuvHotSpot.h"
 #include "ui/elements/VuvTextElement.h"
 
@@ -105,6 +106,8 @@ bool VuvInterfaceScreen::PixelAxes(const VekMatrix& m, float& ox, float& sx, flo
 const VuvInterfaceScreen* VuvInterfaceScreen::GetDrawing() { return gDrawing; }
 
 void VuvInterfaceScreen::Render() const {
+  // A screen drawn inside another's drawing comes after what the outer one has drawn.
+  VuvElementBatch::Flush();
   const VuvInterfaceScreen* const outer = gDrawing;
   gDrawing = this;
   const bool device = !SKRenderer::sNoRender && VuvRenderer::pcGetDevice() != nullptr;
@@ -152,6 +155,7 @@ void VuvInterfaceScreen::Render() const {
         *group, BaseMatrix(static_cast<const VuvScreenGroupElement&>(*group), aspect),
         VuvColor::WHITE);
   }
+  VuvElementBatch::Flush();
 
   if (device) {
     VuvRenderer::EndScene();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "FontFixtures.h"
@@ -17,7 +19,9 @@
 #include "render/InterfaceScreenArea.h"
 #include "render/VuvDebug.h"
 #include "render/VuvTexture.h"
+#include "port/d3d/BXGLCallCount.h"
 #include "ui/elements/VuvBitmapElement.h"
+#include "ui/elements/VuvElementBatch.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/elements/VuvTextElement.h"
 
@@ -118,6 +122,106 @@ TEST_F(UiInterfacePixels, DropShadowRightAndDownAtHalfAlpha) {
   EXPECT_NEAR(Pixel(31, 31)[1], 128, 2);
   EXPECT_EQ(Pixel(21, 31)[1], 255);
   EXPECT_EQ(Pixel(32, 31)[1], 255);
+}
+
+// Neighbouring bitmaps and texts that share a texture, blend and drop shadow reach the device
+// in one draw (three with the shadow's) and leave every pixel as they do drawn one by one:
+// translucent ones over one another in their order, shadowed ones apart, and a shadowed one
+// over its neighbour's shadow, which starts a run of its own, as a line between two does.
+TEST_F(UiInterfacePixels, NeighboursSharingTheirStatesDrawInOneDrawWithTheSamePixels) {
+  if (!RendererUp()) return;
+  Load("white", std::vector<uint8_t>(4 * 4 * 4, 255), 4);
+  Load("quads", {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}, 2);
+  LoadFont(MakeFontDesc("pixelfont", 20, {{72, 72}}));
+  struct Picture {
+    const char* texture;
+    float x0, y0, x1, y1;
+    VuvColor colour;
+    uint32_t shadow;
+    BlendModeT blend;
+  };
+  const Picture pictures[] = {
+      // Translucent, over one another: one run, which the line drawn over the third ends.
+      {"white", 10, 4, 30, 14, {255, 0, 0, 160}, 0, kBlendAlpha},
+      {"white", 20, 8, 40, 18, {0, 255, 0, 160}, 0, kBlendAlpha},
+      {"white", 35, 4, 50, 10, {0, 0, 255, 255}, 0, kBlendAlpha},
+      {"white", 5, 12, 12, 16, {255, 255, 255, 200}, 0, kBlendAlpha},
+      // Another texture ends it.
+      {"quads", 44, 20, 48, 22, VuvColor::WHITE, 0, kBlendAlpha},
+      // Shadowed and apart: one run; the third lies on the second's shadow and starts another.
+      {"white", 4, 24, 12, 30, {255, 255, 0, 255}, 1, kBlendAlpha},
+      {"white", 20, 24, 28, 30, {0, 255, 255, 255}, 1, kBlendAlpha},
+      {"white", 26, 27, 34, 33, {255, 0, 255, 255}, 1, kBlendAlpha},
+      // Additive, over one another: one run.
+      {"white", 40, 26, 56, 34, {60, 60, 60, 255}, 0, kBlendAdditive},
+      {"white", 48, 30, 60, 38, {90, 30, 0, 255}, 0, kBlendAdditive},
+  };
+  // A line of another kind of element after the third picture.
+  VuvVectorElement line;
+  line.Begin();
+  line.mPenColour = VuvColor(255, 255, 0, 255);
+  line.MovePen(30.0f, 7.0f);
+  line.DrawLine(55.0f, 7.0f);
+  line.End();
+  std::vector<std::unique_ptr<VuvBitmapElement>> bitmaps;
+  for (const Picture& p : pictures) {
+    if (bitmaps.size() == 3) group.AddElement(&line);
+    auto b = std::make_unique<VuvBitmapElement>();
+    b->SetRect(p.x0, p.y0, p.x1, p.y1);
+    b->SetTexture(VekHash(p.texture).Get());
+    b->mColor = p.colour;
+    b->mShadow = p.shadow;
+    b->mBlendMode = p.blend;
+    group.AddElement(b.get());
+    bitmaps.push_back(std::move(b));
+  }
+  // Two texts of one font in two colours: one run.
+  VuvTextElement texts[2];
+  const VuvColor textColours[2] = {{255, 64, 0, 255}, {0, 200, 120, 230}};
+  for (int i = 0; i < 2; ++i) {
+    texts[i].SetFont("pixelfont");
+    texts[i].SetPosition(4.0f + 20.0f * float(i), 32.0f);
+    texts[i].SetText("H");
+    texts[i].mColor = textColours[i];
+    group.AddElement(&texts[i]);
+  }
+  struct Drawn {
+    std::vector<Rgba> pixels;
+    int draws = 0;
+    uint64_t runs = 0, elements = 0;
+  };
+  const auto drawWith = [&](bool runs) {
+    VuvElementBatch::sEnabled = runs;
+    const uint64_t runsBefore = VuvElementBatch::sRunsDrawn, elementsBefore = VuvElementBatch::sElementsDrawn;
+    Drawn d;
+    {
+      BXGLCallCount calls;
+      Draw(VuvColor(30, 30, 30, 255));
+      d.draws = calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
+    }
+    VuvElementBatch::sEnabled = true;
+    d.runs = VuvElementBatch::sRunsDrawn - runsBefore;
+    d.elements = VuvElementBatch::sElementsDrawn - elementsBefore;
+    d.pixels = D3DDeviceFixture::ReadSurface(VuvRenderer::pcGetDevice()->GetBackBufferSurface());
+    return d;
+  };
+  const Drawn alone = drawWith(false);
+  const Drawn gathered = drawWith(true);
+  EXPECT_EQ(alone.runs, 0u);
+  EXPECT_EQ(gathered.elements, std::size(pictures) + 2);
+  // Runs: 3 translucent, 1 translucent, the other texture, 2 shadowed, 1 shadowed, 2 additive,
+  // 2 texts.
+  EXPECT_EQ(gathered.runs, 7u);
+  // Saved: 2 of the translucent, 3 of the shadowed pair (each draws three), 1 additive, 1 text.
+  EXPECT_EQ(alone.draws - gathered.draws, 7);
+  ASSERT_EQ(alone.pixels.size(), gathered.pixels.size());
+  int differ = 0, drawn = 0;
+  for (size_t i = 0; i < alone.pixels.size(); ++i) {
+    differ += alone.pixels[i] != gathered.pixels[i];
+    drawn += alone.pixels[i] != Rgba{30, 30, 30, 255};
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(drawn, 1000) << "the pictures are drawn";
 }
 
 // Coverage shows where the font's atlas has it and the background elsewhere.
