@@ -33,7 +33,7 @@
 #include "platform/PlatformWindow.h"
 #include "port/BXMouse.h"
 #include "port/BXWindow.h"
-#include "port/d3d/BXGLCallCount.h"
+#include "support/ElementRuns.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
 #include "rules/Character.h"
@@ -50,7 +50,6 @@
 #include "ui/PauseMenu.h"
 #include "ui/ReticuleDisplay.h"
 #include "ui/ScopeDisplay.h"
-#include "ui/elements/VuvElementBatch.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/TeamDisplay.h"
 #include "ui/UIHooks.h"
@@ -757,23 +756,13 @@ TEST_F(AppDemoScreensDrawn, TheScreensNeighboursGoInRunsAndTheFrameKeepsItsPixel
   // The battle before the player spawns: the spawn screen over the HUD.
   ASSERT_TRUE(FramesUntil([] { return std::strcmp(Screen(), "ifs_pc_SpawnSelect") == 0; }, 30)) << Screen();
   Frames(2);
-  struct Drawn {
+  struct Drawn : ElementRunCounts {
     Picture picture;
-    int draws = 0;
-    uint64_t runs = 0, elements = 0;
   };
   const auto frame = [&](bool runs) {
-    VuvElementBatch::sEnabled = runs;
-    const uint64_t runsBefore = VuvElementBatch::sRunsDrawn, elementsBefore = VuvElementBatch::sElementsDrawn;
     Drawn d;
-    {
-      BXGLCallCount calls;
-      GameState::Update();  // the clock stands: the same mission time drawn again
-      d.draws = calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
-    }
-    VuvElementBatch::sEnabled = true;
-    d.runs = VuvElementBatch::sRunsDrawn - runsBefore;
-    d.elements = VuvElementBatch::sElementsDrawn - elementsBefore;
+    // The clock stands: the same mission time drawn again.
+    static_cast<ElementRunCounts&>(d) = CountElementRuns(runs, [] { GameState::Update(); });
     d.picture = ReadBackBuffer();
     return d;
   };

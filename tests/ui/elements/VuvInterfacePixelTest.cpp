@@ -19,9 +19,8 @@
 #include "render/InterfaceScreenArea.h"
 #include "render/VuvDebug.h"
 #include "render/VuvTexture.h"
-#include "port/d3d/BXGLCallCount.h"
+#include "support/ElementRuns.h"
 #include "ui/elements/VuvBitmapElement.h"
-#include "ui/elements/VuvElementBatch.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/elements/VuvTextElement.h"
 
@@ -185,23 +184,12 @@ TEST_F(UiInterfacePixels, NeighboursSharingTheirStatesDrawInOneDrawWithTheSamePi
     texts[i].mColor = textColours[i];
     group.AddElement(&texts[i]);
   }
-  struct Drawn {
+  struct Drawn : ElementRunCounts {
     std::vector<Rgba> pixels;
-    int draws = 0;
-    uint64_t runs = 0, elements = 0;
   };
   const auto drawWith = [&](bool runs) {
-    VuvElementBatch::sEnabled = runs;
-    const uint64_t runsBefore = VuvElementBatch::sRunsDrawn, elementsBefore = VuvElementBatch::sElementsDrawn;
     Drawn d;
-    {
-      BXGLCallCount calls;
-      Draw(VuvColor(30, 30, 30, 255));
-      d.draws = calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
-    }
-    VuvElementBatch::sEnabled = true;
-    d.runs = VuvElementBatch::sRunsDrawn - runsBefore;
-    d.elements = VuvElementBatch::sElementsDrawn - elementsBefore;
+    static_cast<ElementRunCounts&>(d) = CountElementRuns(runs, [&] { Draw(VuvColor(30, 30, 30, 255)); });
     d.pixels = D3DDeviceFixture::ReadSurface(VuvRenderer::pcGetDevice()->GetBackBufferSurface());
     return d;
   };
