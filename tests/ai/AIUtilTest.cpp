@@ -6,11 +6,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "tests/ai/AIUnitFixture.h"
 #include "ai/CombatUtil.h"
+#include "ai/detail/AIPool.h"
 #include "ai/ControllerManager.h"
 #include "ai/UnitMobileController.h"
 #include "ai/VisionManager.h"
@@ -530,3 +532,19 @@ TEST_F(AIUtilAim, NearAimsKeepTheirVelocityAndThePlayerSideHasItsOwnValues) {
 }
 
 }  // namespace
+
+// A game state left from an exit handler (as the demo benchmarks leave theirs) still resets the
+// AI pools after the statics made during the run are gone: the table of blocks a pool lent
+// outlives them. The child registers its handler before the pool first lends a block.
+TEST(AIUtilExit, APoolResetFromAnExitHandlerAfterItLentABlockIsSound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static MemoryPool* pool = new MemoryPool("AIUtilExitPool");
+        std::atexit([] { ai_detail::ResetPool(*pool); });
+        void* block = ai_detail::PoolNew(*pool, 16, 8);  // not built: the heap lends it
+        if (block == nullptr) std::_Exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -15,10 +15,11 @@ int sRefusals = 0;  // warnings said; the run says the first few only
 constexpr int kRefusalLines = 8;
 
 // The blocks each pool handed out beyond its array (the heap's, lent while it was full or not
-// built) since it was last reset.
+// built) since it was last reset. The table is never destroyed: a game state left from an exit
+// handler still resets the pools after the statics made during the run are gone.
 std::unordered_set<void*>& Lent(const MemoryPool& pool) {
-  static std::unordered_map<const MemoryPool*, std::unordered_set<void*>> lent;
-  return lent[&pool];
+  static auto* const lent = new std::unordered_map<const MemoryPool*, std::unordered_set<void*>>;
+  return (*lent)[&pool];
 }
 
 bool InArray(const MemoryPool& pool, const void* block) {
