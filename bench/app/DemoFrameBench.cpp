@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "app/GameState.h"
+#include "app/PlayerProfile.h"
 #include "app/detail/GameHooksSetup.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
@@ -190,6 +191,14 @@ struct DemoSession {
     SKRenderer::SetNoRender(false);
     SkarnelSceneManager::Create();  // as the program does at start
     ShellLoop::InstallScriptHooks();
+    // The demo's shell gives the player's profile the screen's own size before the mission (a
+    // new profile's 1024 x 768 would draw 1.64 times the pixels the player sees). The profiles
+    // are made by the program's one-time set-up, which the first state's entry would run.
+    GameState::OneTimeInit();
+    if (PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile()) {
+      profile->pc.screenWidth = 800;
+      profile->pc.screenHeight = 600;
+    }
     Enter("demo");
   }
   // Leaves the mission that runs (if any) and enters the named one, as the program goes from the
