@@ -19,5 +19,11 @@ VekMatrix CollisionBody::GetLocalMatrix(const VuvPose* pose) const {
 }
 
 VekMatrix CollisionBody::GetWorldMatrix(const VekMatrix& owner, const VuvPose* pose) const {
-  return GetLocalMatrix(pose) * owner;
+  // A body fixed to its owner (most are) is placed straight from its own matrix, no copy made.
+  if (pose && mParentKey != 0) {
+    if (const VekMatrix* joint = pose->FindJointMatrix(mParentKey)) {
+      return (mMatrix * *joint) * owner;
+    }
+  }
+  return mMatrix * owner;
 }

@@ -63,7 +63,23 @@ struct Triangle {
 Triangle TriangleAt(float x, float z) {
   const Cell c = CellOf(x, z);
   const float tx = c.tx, tz = c.tz;
-  auto h = [&](int di, int dj) { return VuvTerrain::GridHeight(c.i + di, c.j + dj); };
+  // A cell inside one height block (most of them) reads its corners from that block directly,
+  // next to each other; one on a block's far edge asks for each corner on its own.
+  const uint32_t mi = uint32_t(c.i) & uint32_t(VuvTerrain::_iPointsPerDimensionMask);
+  const uint32_t mj = uint32_t(c.j) & uint32_t(VuvTerrain::_iPointsPerDimensionMask);
+  const int blockLog2 = VuvTerrain::_iHeightPatchPointsPerDimensionLog2;
+  const uint32_t blockMask = (1u << blockLog2) - 1u;
+  const bool inBlock = (mi & blockMask) != blockMask && (mj & blockMask) != blockMask;
+  const uint32_t block =
+      (mi >> blockLog2) + ((mj >> blockLog2) << VuvTerrain::_iHeightPatchesPerDimensionLog2);
+  const uint32_t first = terrain_format::HeightIndex(
+      mi, mj, blockLog2, VuvTerrain::_iHeightPatchesPerDimensionLog2);
+  auto h = [&](int di, int dj) {
+    if (!inBlock) return VuvTerrain::GridHeight(c.i + di, c.j + dj);
+    const VuvTerrain::HeightExpand& e = VuvTerrain::_pHeightExpand[block];
+    const uint8_t byte = VuvTerrain::_puiHeight[first + uint32_t(di) + (uint32_t(dj) << blockLog2)];
+    return VuvTerrain::_fHeightScale * float(terrain_format::ExpandHeight(byte, e.shift, e.offset));
+  };
   Triangle t;
   if ((c.j & 1) == 0) {
     if (tz <= tx) {
