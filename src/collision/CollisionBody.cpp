@@ -11,19 +11,17 @@ bool CollisionBody::CheckForCollision(CollisionObject* self, CollisionObject* ot
   return false;
 }
 
+const VekMatrix* CollisionBody::ParentJoint(const VuvPose* pose) const {
+  return pose && mParentKey != 0 ? pose->FindJointMatrix(mParentKey) : nullptr;
+}
+
 VekMatrix CollisionBody::GetLocalMatrix(const VuvPose* pose) const {
-  if (pose && mParentKey != 0) {
-    if (const VekMatrix* joint = pose->FindJointMatrix(mParentKey)) return mMatrix * *joint;
-  }
-  return mMatrix;
+  const VekMatrix* joint = ParentJoint(pose);
+  return joint ? mMatrix * *joint : mMatrix;
 }
 
 VekMatrix CollisionBody::GetWorldMatrix(const VekMatrix& owner, const VuvPose* pose) const {
   // A body fixed to its owner (most are) is placed straight from its own matrix, no copy made.
-  if (pose && mParentKey != 0) {
-    if (const VekMatrix* joint = pose->FindJointMatrix(mParentKey)) {
-      return (mMatrix * *joint) * owner;
-    }
-  }
-  return mMatrix * owner;
+  const VekMatrix* joint = ParentJoint(pose);
+  return joint ? (mMatrix * *joint) * owner : mMatrix * owner;
 }

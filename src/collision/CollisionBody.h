@@ -65,6 +65,8 @@ class CollisionBody {
       : mMatrix(matrix), mNameHash(nameHash), mParentKey(parentKey) {}
   // Kinds that can be copied (a primitive body) copy the placement with them.
   CollisionBody(const CollisionBody&) = default;
+  // The parent joint's matrix in the pose, null when the body is fixed to its owner.
+  const VekMatrix* ParentJoint(const VuvPose* pose) const;
 
   VekMatrix mMatrix;        // relative to the owner, or to the parent joint
   uint32_t mNameHash = 0;   // VekHash of the body's name
