@@ -260,9 +260,7 @@ void VuvGlyphCacheElement::RenderUsingContext(const VekMatrix& matrix, const Vuv
     SnapQuadsToPixels(placed.data(), count, matrix);
     p.shader->SetAdditive(mBlendMode == kBlendAdditive);
     p.shader->m_bDropShadow = mTextStyle == 1;
-    static_assert(sizeof(Vertex) == sizeof(VuvElementBatch::Corner), "a glyph vertex is a batch corner");
-    if (VuvElementBatch::Add(*p.shader, matrix, colour,
-                             reinterpret_cast<const VuvElementBatch::Corner*>(placed.data()), count)) {
+    if (VuvElementBatch::Add(*p.shader, matrix, colour, placed.data(), count)) {
       continue;
     }
     pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kGlyphFormatPosTex,

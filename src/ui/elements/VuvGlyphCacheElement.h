@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/elements/VuvElementBatch.h"
 #include "ui/elements/VuvFont.h"
 #include "ui/elements/VuvInterfaceElement.h"
 
@@ -21,9 +22,8 @@ using TextStyleT = int32_t;
 
 class VuvGlyphCacheElement : public VuvInterfaceElement {
  public:
-  struct Vertex {
-    float x, y, z, u, v;
-  };
+  // Position and texture coordinates, as the interface's runs gather them.
+  using Vertex = VuvElementBatch::Corner;
   static_assert(sizeof(Vertex) == 20, "the glyph vertex is format 514's 20 bytes");
   static constexpr uint32_t kBlockVertices = 48;  // 8 quads of two triangles
   struct Block {
