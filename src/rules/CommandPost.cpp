@@ -30,6 +30,7 @@
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/Music.h"
 
 CommandPost* CommandPost::sPostArray[kMaxPosts] = {};
 int CommandPost::sPostCount = 0;
@@ -550,6 +551,16 @@ void CommandPost::SetTeam(int oldTeam, int newTeam) {
   mOwnerLoop.Play(mOwnerLoopSound, CarrierPosition(), VekVector3{0.0f, 0.0f, 0.0f});
 }
 
+namespace {
+// A music item that played moments ago and has not rested its minimum time yet: asked for now, it
+// would wait and burst in long after the capture that called for it.
+bool MusicResting(uint32_t tune) {
+  GameMusic candidate;
+  candidate.SetID(tune);
+  return candidate.GetState() != GameMusic::kUnbound && !candidate.ReadyToPlay();
+}
+}  // namespace
+
 void CommandPost::PlayVoiceOver(int side, int stream, bool music) {
   if (GameHooks::GameOver()) return;
   const VoiceOverManager* voices = VoiceOverManager::Get();
@@ -578,7 +589,9 @@ void CommandPost::PlayVoiceOver(int side, int stream, bool music) {
     const VekVector3 at = CarrierPosition();
     sound->Play(&at, nullptr, false, false);
   }
-  if (music && tune != 0 && VoiceOverManager::sMusicPlay) VoiceOverManager::sMusicPlay(tune);
+  if (music && tune != 0 && VoiceOverManager::sMusicPlay && !MusicResting(tune)) {
+    VoiceOverManager::sMusicPlay(tune);
+  }
 }
 
 int CommandPost::PushSpawnQueue(bool player, bool owner) {

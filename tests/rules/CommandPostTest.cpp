@@ -30,6 +30,7 @@
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/Music.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
 #include "sound/snd/SndSoundStream.h"
@@ -38,6 +39,7 @@
 #include "support/RecordingEffect.h"
 #include "support/TestGameObject.h"
 #include "support/TestSphereBody.h"
+#include "tests/sound/StreamFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "tools/sound/SoundConfigWriter.h"
@@ -922,6 +924,86 @@ TEST_F(RulesCommandPost, CapturedAndLostMusicFollowTheListenersSide) {
   }
   VoiceOverManager::sMusicPlay = nullptr;
   Thread::Reset();
+}
+
+// A capture's music is asked for only while its item is ready to play: right after it played
+// and stopped, the item rests its minimum inactive time, and a capture then brings no music
+// (asked for, it would wait and start long after the capture); once rested, the next one does.
+class RulesPostMusic : public StreamFixture {
+ protected:
+  void SetUp() override {
+    StreamFixture::SetUp();
+    TeamManager::Init();
+    CommandPost::Create();
+    TeamManager::GetTeam(1)->SetName("tam");  // the listener without a voice-over manager
+    TeamManager::GetTeam(2)->SetName("dru");
+    WriteStream("tunes", {"win"}, 0.5f);
+    ASSERT_NE(OpenSlot(), nullptr);
+    LoadSets({{"win_set", "tunes", {"win"}, 1.0f, false, true}});
+    ChunkWriter w;
+    WriteMusic(w, {{.name = Id("tam_win"), .stream = Id("win_set"), .priority = 1.0f, .fadeIn = 0.25f,
+                    .fadeOut = 0.25f, .minInactiveTime = 2.0f}});
+    WithChunk(w, [](VekFileChunk& c) { Music::Load(c); });
+    def.SetProperty(CommandPostClass::kCapturedMusic, "tam tam_win");
+    asked.clear();
+    VoiceOverManager::sMusicPlay = [](uint32_t id) { asked.push_back(id); };
+  }
+  void TearDown() override {
+    VoiceOverManager::sMusicPlay = nullptr;
+    CommandPost::Destroy();
+    TeamManager::Init();
+    Thread::Reset();
+    Music::DestroyAll();
+    StreamFixture::TearDown();
+  }
+  // Frames of the engine and the music.
+  void Run(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      out.Frame();
+      Music::UpdateAll(OfflineSound::kFrameSeconds);
+    }
+  }
+  // A unit of the team, ridden by player 3, stays on the post until it changes hands.
+  static void ChangeHands(CommandPost& post, int team) {
+    CommandPost::Tally tally = Units(team, 1);
+    tally.playerMask = uint64_t{1} << 3;
+    const int before = post.GetTeam();
+    for (int turn = 0; turn < 100 && post.GetTeam() == before; ++turn) post.Advance(0.5f, tally);
+  }
+  CommandPostClass def;
+  static inline std::vector<uint32_t> asked;
+};
+
+TEST_F(RulesPostMusic, ACaptureAsksForItsMusicOnlyOnceTheItemHasRested) {
+  TestGameObject carrier;
+  carrier.SetTeam(0);
+  carrier.SetPerceivedTeam(0);
+  CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+  ASSERT_NE(post, nullptr);
+  post->Respawn();
+  const uint32_t win = Id("tam_win");
+  GameMusic tune;
+  tune.SetID("tam_win");
+  ChangeHands(*post, 1);  // loaded rested: tam's capture brings it
+  EXPECT_EQ(asked, std::vector<uint32_t>{win});
+
+  tune.Play();  // it plays, and stops
+  Run(20);
+  ASSERT_EQ(Music::FindByHash(win)->GetState(), Music::kPlaying);
+  tune.Stop();
+  Run(30);
+  ASSERT_EQ(Music::FindByHash(win)->GetState(), Music::kStopped);
+  asked.clear();
+  ChangeHands(*post, 2);  // dru neutralizes it (no lost music is set)
+  ChangeHands(*post, 2);  // and captures it: tam's captured music, still resting
+  EXPECT_EQ(post->GetTeam(), 2);
+  EXPECT_TRUE(asked.empty());
+
+  Run(120);  // two seconds of rest
+  ChangeHands(*post, 1);
+  ChangeHands(*post, 1);
+  EXPECT_EQ(post->GetTeam(), 1);
+  EXPECT_EQ(asked, std::vector<uint32_t>{win});
 }
 
 // The hologram stands at the carrier, hides once a capture or neutralization is within the
