@@ -107,8 +107,8 @@ class EntityGorvakClass : public EntityGeometryClass {
   GameSound mFootLiftSound;
   float mFootLiftHeight = 0.0f;  // pose space
   SoldierLodData mLodData{nullptr, nullptr};
-  const GameModel* mLowResModel = nullptr;  // not inherited
-  const GameModel* mBallModel = nullptr;    // not inherited
+  const GameModel* mLowResModel = nullptr;  // inherited with mLodData
+  const GameModel* mBallModel = nullptr;    // inherited with mLodData
   VuvAnimation* mAnimationBank = nullptr;
   int32_t mAnimationCount = 0;
   ZephyrAnim** mAnimations = nullptr;    // shared with derived types

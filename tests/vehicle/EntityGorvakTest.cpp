@@ -856,6 +856,41 @@ TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
   }
 }
 
+// A type derived from one with far models draws them at a distance as its base does: the
+// low-detail model standing, the ball model rolled (the level-of-detail data it inherits names
+// the far level).
+TEST_F(VehicleGorvak, DerivedTypesDrawTheirBasesFarModels) {
+  const VekVector3 lo{-1.0f, 0.0f, -1.0f}, hi{1.0f, 3.0f, 1.0f};
+  geometry_test::FileGameModel("gorvak_near", geometry_test::Box(lo, hi));
+  const GameModel* far = geometry_test::FileGameModel("gorvak_far", geometry_test::Box(lo, hi));
+  const GameModel* ball = geometry_test::FileGameModel("gorvak_ball", geometry_test::Box(lo, hi));
+  type->SetProperty(EntityGeometryClass::kGeometryName, "gorvak_near");
+  type->SetProperty(EntityGorvakClass::kLowResGeometryName, "gorvak_far");
+  type->SetProperty(EntityGorvakClass::kBallGeometryName, "gorvak_ball");
+  std::unique_ptr<EntityGorvakClass> base = std::move(type);
+  type.reset(static_cast<EntityGorvakClass*>(base->Derive(VekHash("gorvak_variant").Get())));
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  static const VuvModel* drawn;
+  drawn = nullptr;
+  VuvModel::sRenderObserver = [](const VuvModel& m, const VekMatrix&, VuvColor, uint32_t) { drawn = &m; };
+  g->Render(2, 1.0f, 0);
+  EXPECT_EQ(drawn, far->GetVuvModel());
+  drawn = nullptr;
+  g->SetState(EntityGorvak::kFolding);
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+  g->Render(2, 1.0f, 0);
+  EXPECT_EQ(drawn, ball->GetVuvModel());
+  VuvModel::sRenderObserver = nullptr;
+  units.clear();
+  type.reset();
+  base.reset();
+  GameModel::ClearAll();
+  VuvModel::_HashTable.Clear();
+  geometry_test::RenderModels().clear();
+}
+
 // Below the level's sink plane a Gorvak is removed at its next update; above it it lives on.
 TEST_F(VehicleGorvak, SunkBelowTheSinkPlane) {
   VuvRegion plane(GorvakSinkPlane());
