@@ -6,8 +6,10 @@
 // EntityCarrierClass every carrier type) derives from it and is filled one hashed key at a time.
 //
 // Reading keeps a parse state shared by all flyer definitions: the turret section, the weapon
-// section, the passenger-seat routing (each reset by both constructors), the open thrust-effect
-// record and the two body masks being built (kept across definitions). A derived definition
+// section, the passenger-seat routing (each reset by both constructors, so that a type's keys
+// never land in a seat definition the type read before it left open, which a derived type may
+// share with its base), the open thrust-effect record and the two body masks being built (kept
+// across definitions). A derived definition
 // shares its base's seat and turret definitions (they live in the state's heap). Keys apply in
 // order: a LandedHeight after the geometry key wins over the height the geometry gave.
 // Main thread only.

@@ -167,6 +167,10 @@ EntityGorvakClass::EntityGorvakClass(EntityGorvakClass* base, uint32_t typeId)
     mFootStepSound[i] = base->mFootStepSound[i];
     mFootBody[i] = base->mFootBody[i];
   }
+  // The far models go with the level-of-detail data that names them: a type that shares its
+  // base's low-detail level and drew nothing there would vanish at a distance.
+  mLowResModel = base->mLowResModel;
+  mBallModel = base->mBallModel;
   mFootLiftSound = base->mFootLiftSound;
   mFootLiftHeight = base->mFootLiftHeight;
   mAnimationBank = base->mAnimationBank;

@@ -5,7 +5,8 @@
 // one hashed key at a time.
 //
 // Reading keeps a parse state shared by all Gorvak definitions: the weapon section and the
-// camera stance the next keys address (both constructors reset them). A derived definition
+// camera stance the next keys address (both constructors reset them: a type's first camera keys
+// set its walking camera, whatever stance the type read before it ended on). A derived definition
 // shares its base's clip and length arrays (they live in the state's heap, never freed one by
 // one) and its joint indices; the seven roll values are its own (0, the ball body -1, until
 // its data gives them). A clip missing from the bank has length 0 and plays nothing; a joint
@@ -106,8 +107,8 @@ class EntityGorvakClass : public EntityGeometryClass {
   GameSound mFootLiftSound;
   float mFootLiftHeight = 0.0f;  // pose space
   SoldierLodData mLodData{nullptr, nullptr};
-  const GameModel* mLowResModel = nullptr;  // not inherited
-  const GameModel* mBallModel = nullptr;    // not inherited
+  const GameModel* mLowResModel = nullptr;  // inherited with mLodData
+  const GameModel* mBallModel = nullptr;    // inherited with mLodData
   VuvAnimation* mAnimationBank = nullptr;
   int32_t mAnimationCount = 0;
   ZephyrAnim** mAnimations = nullptr;    // shared with derived types

@@ -152,6 +152,8 @@ void EntityGorvak::SetupCameraTrackMatrix(VekMatrix& camera, float dt) const {
     if (view >= 0 && !zoomed) FirstPerson::UpdateCamera(static_cast<unsigned int>(view), camera);
     return;
   }
+  // The chase camera takes the look direction itself: a far point along it, read as a direction,
+  // would turn the view aside by the unit's distance from the world's origin.
   GetCameraTrackSettings()->SetupCameraTrackMatrix(camera, dt, GetMatrix(), mLookDirection, 0.9f, 2.0f, this);
 }
 

@@ -16,6 +16,7 @@
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
+#include "core/VuvHeapObject.h"
 
 class Controllable;
 class VuvModel;
@@ -31,7 +32,8 @@ struct AimerBarrel {
   VekVector3 fireOffset{0.0f, 0.0f, 0.0f};   // from the fire node's parent, along Z by the length
 };
 
-class AimerClass {
+// A chained definition lives in the current heap like the definition that holds it.
+class AimerClass : public VuvHeapObject {
  public:
   static constexpr int kMaxBarrels = 16;
 

@@ -200,6 +200,49 @@ TEST_F(VehicleFlyerClass, TypesFromClassChunksAndTheGeometryKey) {
   EntityFlyerClass::ReleaseBodies();
 }
 
+// A type derived from a type whose weapon section aims a turned joint through a chain of two
+// aimers keeps both: the joint's rest rotation and the chained aimer come with the copy (one
+// of its own: the base keeps its chain).
+TEST_F(VehicleFlyerClass, DerivedTypesKeepTheBasesAimerJointsAndChain) {
+  constexpr uint32_t kAimerNodeName = 0xc182abc2, kNextAimer = 0x665d96ea;
+  VuvModel::Info info = geometry_test::Box({-2.0f, -1.0f, -3.0f}, {2.0f, 2.0f, 3.0f});
+  VuvModel::Info::Bone gun = ModelBone("gun", {0.0f, 1.5f, 0.5f}, "root");
+  // The gun's joint rests a quarter turn about Y: its Z axis is the model's X axis.
+  gun.matrix = VekMatrix(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{0.0f, 1.0f, 0.0f},
+                         VekVector3{1.0f, 0.0f, 0.0f}, VekVector3{0.0f, 1.5f, 0.5f});
+  info.bones = {ModelBone("root", {0.0f, 0.0f, 0.0f}, ""), gun,
+                ModelBone("barrel", {1.0f, 1.5f, 0.5f}, "gun")};
+  geometry_test::FileGameModel("gunship", info);
+  LevelWriter w;
+  w.ClassChunk("entc", "flyer", "gunship_base",
+               {{EntityGeometryClass::kGeometryName, "gunship"},
+                {VehicleWeaponSections::kWeaponSection, "1"},
+                {kAimerNodeName, "gun"},
+                {kNextAimer, ""},
+                {kAimerNodeName, "barrel"}});
+  w.ClassChunk("entc", "gunship_base", "gunship", {{0x5233b817, "Fighter"}});  // VehicleType
+  ReadAll(w.Finish(), [](VekMemChunk& c) { EntityClass::Read(c); });
+
+  auto* base = static_cast<EntityFlyerClass*>(EntityClass::Find(VekHash("gunship_base").Get()));
+  auto* derived = static_cast<EntityFlyerClass*>(EntityClass::Find(VekHash("gunship").Get()));
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(derived, nullptr);
+  const AimerClass& from = base->mWeapons.aimers[0];
+  const AimerClass& copy = derived->mWeapons.aimers[0];
+  ASSERT_NEAR(std::fabs(from.restRot.y), std::sqrt(0.5f), 1e-5f);  // the turned joint
+  EXPECT_EQ(copy.nodeHash, VekTEMPHash("gun"));
+  EXPECT_NEAR(copy.restRot.x, from.restRot.x, 1e-6f);
+  EXPECT_NEAR(copy.restRot.y, from.restRot.y, 1e-6f);
+  EXPECT_NEAR(copy.restRot.z, from.restRot.z, 1e-6f);
+  EXPECT_NEAR(copy.restRot.w, from.restRot.w, 1e-6f);
+  ASSERT_NE(from.next, nullptr);
+  ASSERT_NE(copy.next, nullptr);
+  EXPECT_NE(copy.next, from.next);
+  EXPECT_EQ(copy.next->nodeHash, VekTEMPHash("barrel"));
+  EXPECT_EQ(copy.next->parentHash, VekTEMPHash("gun"));
+  EntityFlyerClass::ReleaseBodies();
+}
+
 // The carrier definition: a kind of flyer definition; an offset then a missing bone give one
 // slot (the bone's hash waits in the second record); a fifth slot is refused with a warning.
 TEST_F(VehicleFlyerClass, CarrierSlots) {

@@ -811,6 +811,51 @@ TEST_F(VehicleGorvak, DyingBlastsRideTheirBones) {
   AnimationClock::deltaTime = nullptr;
 }
 
+// A dying Gorvak's delayed death effect comes once per unit, at the first drawing after its
+// delay, placed at its offset in the unit's frame; SkipDeathBlasts takes the random blasts away
+// and leaves the death effect.
+TEST_F(VehicleGorvak, DelayedDeathEffectOnceWithOrWithoutBlasts) {
+  constexpr uint32_t kSkipDeathBlasts = 0x16181b74, kDeathEffect = 0x7c8816fc;
+  constexpr uint32_t kDeathEffectDelay = 0xae640110, kDeathEffectOffset = 0x060c07e2;
+  RecordingEffectClass blast, smoke;
+  for (const char* name : {"explosion", "med_explosion", "small_explosion"}) {
+    ASSERT_TRUE(SKEffect::s_EffectClasses.Add(VekHash(name).Get(), &blast));
+  }
+  ASSERT_TRUE(SKEffect::s_EffectClasses.Add(VekHash("gorvak_smoke").Get(), &smoke));
+  type->SetProperty(kDeathEffect, "gorvak_smoke");
+  type->SetProperty(kDeathEffectDelay, "1.0");
+  type->SetProperty(kDeathEffectOffset, "0 2 1");
+  AnimationClock::deltaTime = [] { return 0.25f; };
+  struct Case {
+    const char* skip;
+    bool blasts;
+  };
+  const Case cases[] = {{"0", true}, {"1", false}};
+  float x = 0.0f;
+  for (const Case& k : cases) {
+    type->SetProperty(kSkipDeathBlasts, k.skip);
+    const int blastsBefore = blast.GetBuiltCount();
+    const int smokeBefore = smoke.GetBuiltCount();
+    EntityGorvak* g = Place({x, 0.0f, 0.0f});
+    x += 10.0f;
+    ASSERT_NE(g, nullptr);
+    g->SetAlive(false);
+    Turns(g, 1, 0.0f);
+    ASSERT_EQ(g->GetState(), EntityGorvak::kDying);
+    for (int i = 0; i < 4; ++i) g->Render(0, 1.0f, 0);  // 1.0 s: not past the delay yet
+    EXPECT_EQ(smoke.GetBuiltCount(), smokeBefore) << k.skip;
+    g->Render(2, 1.0f, 0);  // at any level of detail
+    ASSERT_EQ(smoke.GetBuiltCount(), smokeBefore + 1) << k.skip;
+    const VekVector3 at = smoke.GetBuilt(smokeBefore)->GetWorldMatrix().GetTranslation();
+    const VekVector3 want = g->GetMatrix().ApplyTransform(VekVector3{0.0f, 2.0f, 1.0f});
+    EXPECT_NEAR(Length(at - want), 0.0f, 1e-4f) << k.skip;
+    for (int i = 0; i < 8; ++i) g->Render(0, 1.0f, 0);
+    EXPECT_EQ(smoke.GetBuiltCount(), smokeBefore + 1) << k.skip;
+    EXPECT_EQ(blast.GetBuiltCount() > blastsBefore, k.blasts) << k.skip;
+  }
+  AnimationClock::deltaTime = nullptr;
+}
+
 // With every particle emitter in use a dying Gorvak's blasts are refused: it goes on dying and
 // drawing with no blast placed, and the pool stays full.
 TEST_F(VehicleGorvak, DyingBlastsWithAFullEmitterPool) {
@@ -854,6 +899,41 @@ TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
     g->SetState(s);
     EXPECT_EQ(g->IsFolded(), s >= 11 && s <= 13) << s;
   }
+}
+
+// A type derived from one with far models draws them at a distance as its base does: the
+// low-detail model standing, the ball model rolled (the level-of-detail data it inherits names
+// the far level).
+TEST_F(VehicleGorvak, DerivedTypesDrawTheirBasesFarModels) {
+  const VekVector3 lo{-1.0f, 0.0f, -1.0f}, hi{1.0f, 3.0f, 1.0f};
+  geometry_test::FileGameModel("gorvak_near", geometry_test::Box(lo, hi));
+  const GameModel* far = geometry_test::FileGameModel("gorvak_far", geometry_test::Box(lo, hi));
+  const GameModel* ball = geometry_test::FileGameModel("gorvak_ball", geometry_test::Box(lo, hi));
+  type->SetProperty(EntityGeometryClass::kGeometryName, "gorvak_near");
+  type->SetProperty(EntityGorvakClass::kLowResGeometryName, "gorvak_far");
+  type->SetProperty(EntityGorvakClass::kBallGeometryName, "gorvak_ball");
+  std::unique_ptr<EntityGorvakClass> base = std::move(type);
+  type.reset(static_cast<EntityGorvakClass*>(base->Derive(VekHash("gorvak_variant").Get())));
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  static const VuvModel* drawn;
+  drawn = nullptr;
+  VuvModel::sRenderObserver = [](const VuvModel& m, const VekMatrix&, VuvColor, uint32_t) { drawn = &m; };
+  g->Render(2, 1.0f, 0);
+  EXPECT_EQ(drawn, far->GetVuvModel());
+  drawn = nullptr;
+  g->SetState(EntityGorvak::kFolding);
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+  g->Render(2, 1.0f, 0);
+  EXPECT_EQ(drawn, ball->GetVuvModel());
+  VuvModel::sRenderObserver = nullptr;
+  units.clear();
+  type.reset();
+  base.reset();
+  GameModel::ClearAll();
+  VuvModel::_HashTable.Clear();
+  geometry_test::RenderModels().clear();
 }
 
 // Below the level's sink plane a Gorvak is removed at its next update; above it it lives on.

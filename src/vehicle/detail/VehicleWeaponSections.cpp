@@ -11,24 +11,7 @@ VehicleWeaponSections::VehicleWeaponSections() = default;
 
 void VehicleWeaponSections::CopyFrom(const VehicleWeaponSections& base) {
   for (int i = 0; i < kSections; ++i) {
-    const AimerClass& from = base.aimers[i];
-    AimerClass& to = aimers[i];
-    for (int b = 0; b < AimerClass::kMaxBarrels; ++b) to.barrels[b] = from.barrels[b];
-    to.numBarrels = from.numBarrels;
-    to.pitchLimits[0] = from.pitchLimits[0];
-    to.pitchLimits[1] = from.pitchLimits[1];
-    to.pitchRate = from.pitchRate;
-    to.yawLimits[0] = from.yawLimits[0];
-    to.yawLimits[1] = from.yawLimits[1];
-    to.yawRate = from.yawRate;
-    to.yawWraps = from.yawWraps;
-    to.initialDir = from.initialDir;
-    to.offset = from.offset;
-    to.nodeHash = from.nodeHash;
-    to.parentHash = from.parentHash;
-    to.noFire = from.noFire;
-    to.fireWhenClamped = from.fireWhenClamped;
-    to.depth = from.depth;
+    aimers[i].CopyFrom(base.aimers[i]);
     weaponClass[i] = base.weaponClass[i];
     weaponAmmo[i] = base.weaponAmmo[i];
     weaponChannel[i] = base.weaponChannel[i];

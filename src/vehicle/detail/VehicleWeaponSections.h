@@ -39,8 +39,8 @@ class VehicleWeaponSections {
   VehicleWeaponSections();
   VehicleWeaponSections(const VehicleWeaponSections&) = delete;
   VehicleWeaponSections& operator=(const VehicleWeaponSections&) = delete;
-  // A derived definition's table: the base's weapons, ammunition, channels and count, and the
-  // aimer settings' own values (not their chained definitions).
+  // A derived definition's table: the base's weapons, ammunition, channels and count, and a
+  // copy of each aimer definition whole (its joint's rest rotation and its chained aimers too).
   void CopyFrom(const VehicleWeaponSections& base);
 
   // The weapon keys: true when the key is one of them (also when a bad section made it
