@@ -50,6 +50,8 @@ class PropsHologram : public ::testing::Test {
     EntityHologram::sCameraQuery = nullptr;
     EntityHologram::sCameraIdForView = nullptr;
     GameHooks::Reset();
+    VuvModel::sRenderObserver = nullptr;
+    VuvRenderer::SetCamera(nullptr);
     gRenderHolos = 1;
     VekRandom::_Global.SetState(mRandomState);
   }
@@ -194,6 +196,71 @@ TEST_F(PropsHologram, FadesTurnAroundAtTheSameBrightness) {
   EXPECT_EQ(placed->GetModel(), nullptr);
   placed->TurnOn();  // still no intensity: stays dark
   EXPECT_FALSE(placed->IsActive());
+}
+
+// The model hovers at the class height over the placement, turned by its spin and scaled by its
+// size. Seen from farther than nine tenths of the visible distance it fades out to that
+// distance, and it fades within its size beyond the near plane; beyond either it is not drawn.
+TEST_F(PropsHologram, TheModelFadesWithDistanceAndNearTheCamera) {
+  VuvModel model;
+  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
+  EntityHologram* h = Hologram("seen", {{H::kModel, "holomodel"},
+                                        {H::kVisibleDistance, "50"},
+                                        {H::kSpin, "0.25"},
+                                        {H::kGlitchRate, "0"},
+                                        {H::kDropoutRate, "0"}});
+  VuvModel::_HashTable.Clear();
+  ASSERT_NE(h, nullptr);
+  Frame(2.0f);  // faded in, half a turn round
+  ASSERT_FLOAT_EQ(h->GetIntensity(), 1.0f);
+
+  struct Drawn {
+    VekMatrix matrix;
+    VuvColor colour;
+    uint32_t flags;
+  };
+  static std::vector<Drawn>* sDrawn = nullptr;
+  std::vector<Drawn> drawn;
+  sDrawn = &drawn;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix& m, VuvColor c, uint32_t flags) {
+    sDrawn->push_back({m, c, flags});
+  };
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 3000.0f, 1.5707964f, 1.0f);
+  VuvRenderer::SetCamera(&camera);
+  struct Case {
+    float depth;  // of the placement (1, 2, 3) in front of the camera, which looks down -Z
+    int alpha;    // of the model colour; -1: not drawn
+  };
+  const Case cases[] = {
+      {20.0f, 127},  // model alpha 0.5
+      {46.0f, 103},  // (1 - 0.8464) x 5.2631564 of it
+      {47.5f, 65},   // (1 - 0.9025) x 5.2631564 of it
+      {50.0f, -1},   // at the visible distance
+      {2.0f, 63},    // 1 m beyond the near plane, half the size of 2: half of it
+      {0.5f, -1},    // the model stands behind the near plane
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    VekMatrix eye = gMatrixIdentity;
+    eye.SetTranslation(VekVector3{1.0f, 2.0f, 3.0f + c.depth});
+    camera.SetMatrix(eye);
+    drawn.clear();
+    h->Render(0, 1.0f, 0);
+    if (c.alpha < 0) {
+      EXPECT_TRUE(drawn.empty());
+      continue;
+    }
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].colour, VuvColor(255, 255, 255, uint8_t(c.alpha)));
+    EXPECT_EQ(drawn[0].flags, 0x10u);
+    // Half a turn about Y, size 2, 10 m above the placement.
+    const VekMatrix& m = drawn[0].matrix;
+    EXPECT_NEAR(Length(VekVector3(m.GetXAxis()) - VekVector3{-2.0f, 0.0f, 0.0f}), 0.0f, 1e-5f);
+    EXPECT_NEAR(Length(VekVector3(m.GetYAxis()) - VekVector3{0.0f, 2.0f, 0.0f}), 0.0f, 1e-5f);
+    EXPECT_NEAR(Length(VekVector3(m.GetZAxis()) - VekVector3{0.0f, 0.0f, -2.0f}), 0.0f, 1e-5f);
+    EXPECT_EQ(VekVector3(m.GetTranslation()), (VekVector3{1.0f, 12.0f, 3.0f}));
+  }
 }
 
 // "debugmenu.ToggleHolos" zeroes every intensity and stops drawing while updates go on.
