@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "collision/CollisionBodyPrimitive.h"
@@ -13,6 +14,7 @@
 #include "entity/GameHooks.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
+#include "sound/GameSoundControllable.h"
 #include "support/TestGameObject.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/VehiclePools.h"
@@ -117,6 +119,7 @@ class TowCables : public CollisionWorld {
     mAimer.reset();
     Thread::Reset();
     CableRibbon::sSubmit = &CableRibbon::SubmitToRenderer;
+    GameSoundControllable::sPlayObserver = nullptr;
     GameHooks::Reset();
     mWalkerObject.reset();
     mWalker.reset();
@@ -361,6 +364,48 @@ TEST_F(TowCables, TheLauncherFiresOneCableAtATime) {
     mLauncher->Update(0.1f);
   }
   EXPECT_EQ(Cables().size(), 1u);
+}
+
+// Where the flyer is, the launcher sounds its fire sound as a cable goes out and its release
+// sound as it loses one: at a failure, and when a cable that flew its length is deleted.
+TEST_F(TowCables, TheLauncherIsHeardAsItsCableGoesOutAndAsItIsLost) {
+  mLauncherClass->SetProperty(0x96A1687E, "cable_out");
+  mLauncherClass->SetProperty(0x5EDE4703, "cable_lost");
+  using Heard = std::pair<uint32_t, VekVector3>;
+  static std::vector<Heard>* sHeard = nullptr;
+  std::vector<Heard> heard;
+  sHeard = &heard;
+  GameSoundControllable::sPlayObserver = [](const GameSoundControllable& voice) {
+    sHeard->push_back({voice.GetPlayingID(), voice.GetPosition()});
+  };
+  Flyer(VekVector3(0, 50, 0), VekVector3(0, 0, 1));
+  Walker();
+  mLauncher->Select();
+  const auto fire = [&] {
+    for (int i = 0; i < 30 && Cables().empty(); ++i) {
+      mTrigger = 1;
+      mLauncher->Update(0.1f);
+    }
+    mTrigger = 0;
+  };
+  fire();
+  ASSERT_EQ(Cables().size(), 1u);
+  // The hull refuses cables: the cable fails, falls and is gone ten seconds later.
+  Cables()[0]->Collide(mWalkerObject.get(), VekVector3(0, 6, -1.5f), VekVector3(0, 0, -1), 2);
+  for (int i = 0; i < 120 && !Cables().empty(); ++i) Turn(0.1f);
+  EXPECT_TRUE(Cables().empty());
+  fire();
+  ASSERT_EQ(Cables().size(), 1u);
+  for (int i = 0; i < 10 && !Cables().empty(); ++i) Turn(0.1f);  // flown out
+  EXPECT_TRUE(Cables().empty());
+
+  const uint32_t out = VekHash("cable_out").Get(), lost = VekHash("cable_lost").Get();
+  const std::vector<uint32_t> want = {out, lost, out, lost};
+  ASSERT_EQ(heard.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(heard[i].first, want[i]) << i;
+    EXPECT_EQ(heard[i].second, VekVector3(0, 50, 0)) << i;
+  }
 }
 
 TEST_F(TowCables, FiftyMetresWithoutAHitDeleteTheCableWithoutAFall) {
