@@ -335,6 +335,35 @@ TEST_F(TowCables, AnOwnerThatIsNotAFlyerLatchesWithoutALink) {
   delete cable;
 }
 
+// An attached cable whose owner or walker is gone fails at its next turn; its first point
+// stays in the world where the cable took hold of the leg, even when the walker went in the
+// turn of the latch itself.
+TEST_F(TowCables, AnAttachedCableFailsWhenItsOwnerOrItsWalkerIsGone) {
+  for (const bool ownerGone : {true, false}) {
+    SCOPED_TRACE(ownerGone ? "owner gone" : "walker gone");
+    Walker();
+    auto owner = std::make_unique<TestGameObject>();
+    OrdnanceDesc d;
+    d.ownerObject = owner.get();
+    auto* cable = static_cast<OrdnanceTowCable*>(mCable->Build(d));
+    ASSERT_NE(cable, nullptr);
+    cable->Collide(mWalkerObject.get(), VekVector3(-3, 2, -1), VekVector3(0, 0, -1), 0);
+    ASSERT_EQ(cable->GetRenderObject().mState, TowCableRenderObject::kAttached);
+    if (ownerGone) {
+      owner.reset();
+    } else {
+      mWalkerObject.reset();
+      mWalker.reset();
+    }
+    EXPECT_TRUE(cable->Update(0.01f));
+    const TowCableRenderObject& ro = cable->GetRenderObject();
+    EXPECT_EQ(ro.mState, TowCableRenderObject::kFailed);
+    EXPECT_EQ(ro.mPoints[0].mBody, -1);
+    EXPECT_NEAR(Length(ro.mPoints[0].mPoint - VekVector3(-3, 2, -1)), 0.0f, 1e-4f);
+    delete cable;
+  }
+}
+
 TEST_F(TowCables, PoolWithoutBlocksDropsEveryShotAndTheLauncherStaysFree) {
   Flyer(VekVector3(0, 2, -20), VekVector3(0, 0, 1));
   OrdnanceTowCable::sMemoryPool.Reset();  // no script sized the cable pool
