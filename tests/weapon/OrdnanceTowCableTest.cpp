@@ -562,6 +562,48 @@ TEST_F(TowCables, WrapsAroundTheLegsUntilTheThirteenthPointTripsTheWalker) {
   delete cable;
 }
 
+// A point a wrap adds leaves along the cable: its tangents are half the curve's derivative where
+// the cable touched the leg. Then the cable settles round the leg: every turn the point moves at
+// 30 m/s at most toward the leg's cable offset (its centre here) at the height it touched, its
+// arriving tangent shrinks as fast, and the first point, where the cable took hold, stays put.
+TEST_F(TowCables, AWrappedPointLeavesAlongTheCableAndSettlesRoundItsLeg) {
+  Flyer(VekVector3(20, 2, 0), VekVector3(-1, 0, 0));
+  Walker();
+  OrdnanceTowCable* cable = Latched();
+  const VekHermiteVector3 h = cable->LauncherCurve();
+  ASSERT_TRUE(cable->Update(0.1f));
+  const TowCableRenderObject& ro = cable->GetRenderObject();
+  ASSERT_EQ(ro.ActiveCount(), 2);
+  const TowCableAttachPoint first = ro.mPoints[0], wrapped = ro.mPoints[1];
+  ASSERT_EQ(wrapped.mBody, 1);
+  // Where along the curve the contact with leg 1 (centred at (3, 2, 0)) lies.
+  const VekVector3 contact = VekVector3(3, 2, 0) + wrapped.mAnchor;
+  float along = 0.0f, nearest = 1e9f;
+  for (int k = 0; k <= 10000; ++k) {
+    const float u = float(k) / 10000.0f;
+    const float distance = Length(h.Evaluate(u) - contact);
+    if (distance < nearest) {
+      nearest = distance;
+      along = u;
+    }
+  }
+  ASSERT_LT(nearest, 0.01f);
+  const VekVector3 leaving = 0.5f * h.Derivative(along);
+  EXPECT_LT(Length(wrapped.mTangentIn - leaving), 0.01f * Length(leaving));
+  EXPECT_EQ(wrapped.mTangentOut, wrapped.mTangentIn);
+
+  const float dt = 0.01f, step = 30.0f * dt;
+  ASSERT_TRUE(cable->Update(dt));
+  ASSERT_EQ(ro.ActiveCount(), 2);
+  EXPECT_EQ(ro.mPoints[0].mPoint, first.mPoint);
+  const VekVector3 toward = VekVector3(0.0f, wrapped.mPoint.y, 0.0f) - wrapped.mPoint;
+  ASSERT_GT(Length(toward), step);
+  EXPECT_NEAR(Length(ro.mPoints[1].mPoint - (wrapped.mPoint + toward * (step / Length(toward)))), 0.0f, 1e-5f);
+  EXPECT_NEAR(Length(ro.mPoints[1].mTangentIn), Length(wrapped.mTangentIn) - step, 1e-4f);
+  EXPECT_EQ(ro.mPoints[1].mTangentOut, wrapped.mTangentOut);
+  delete cable;
+}
+
 TEST_F(TowCables, ContactsWithTheHullOrAForbiddenWrapFail) {
   struct Case {
     const char* what;
