@@ -52,6 +52,7 @@ class PropsHologram : public ::testing::Test {
     GameHooks::Reset();
     VuvModel::sRenderObserver = nullptr;
     VuvRenderer::SetCamera(nullptr);
+    SKRenderer::sReflectionStandIn = nullptr;
     gRenderHolos = 1;
     VekRandom::_Global.SetState(mRandomState);
   }
@@ -261,6 +262,51 @@ TEST_F(PropsHologram, TheModelFadesWithDistanceAndNearTheCamera) {
     EXPECT_NEAR(Length(VekVector3(m.GetZAxis()) - VekVector3{0.0f, 0.0f, -2.0f}), 0.0f, 1e-5f);
     EXPECT_EQ(VekVector3(m.GetTranslation()), (VekVector3{1.0f, 12.0f, 3.0f}));
   }
+}
+
+// The scene sphere holds the beam and the model, half the height and size up, 1.1 times that
+// round; in a reflection region it holds the image too: within twice that of its image the two
+// together, farther away a sphere of twice the radius moved toward the image. A new stored
+// matrix moves the sphere (every region asked), the lights and the beam with it.
+TEST_F(PropsHologram, TheSceneSphereHoldsTheModelAndItsMirrorImage) {
+  static float sMirror = 0.0f;  // height of the mirror plane; 0: no reflection region
+  static bool sAllRegions = false;
+  SKRenderer::sReflectionStandIn = [](const VekVector3&, float, VekMatrix* out, bool allRegions) {
+    sAllRegions = allRegions;
+    if (sMirror == 0.0f) return false;
+    *out = VekMatrix(gVectorUnitX, VekVector3{0, -1, 0}, gVectorUnitZ, VekVector3{0, 2.0f * sMirror, 0});
+    return true;
+  };
+  struct Case {
+    float mirror;
+    VekVector3 centre;
+    float radius;
+  };
+  // Placed at (1, 2, 3) with height 10 and size 2: the middle (1, 8, 3), 6 from either end.
+  const Case cases[] = {
+      {0.0f, {1, 8, 3}, 6.6f},    // no reflection
+      {5.0f, {1, 5, 3}, 9.0f},    // the image at (1, 2, 3), 6 away
+      {-1.0f, {1, 2, 3}, 12.0f},  // the image at (1, -10, 3), 18 away
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mirror);
+    sMirror = c.mirror;
+    sAllRegions = false;
+    EntityHologram* h = Hologram("bounds" + std::to_string(int(c.mirror)), {});
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(sAllRegions);
+    EXPECT_NEAR(Length(h->GetRenderPos() - c.centre), 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(h->GetRenderRadius(), c.radius);
+  }
+  sMirror = 0.0f;
+  EntityHologram* h = Hologram("moved", {});
+  ASSERT_NE(h, nullptr);
+  VekMatrix there = gMatrixIdentity;
+  there.SetTranslation(VekVector3{11.0f, 2.0f, 3.0f});
+  h->SetStoredMatrix(there);
+  EXPECT_NEAR(Length(h->GetRenderPos() - VekVector3{11, 8, 3}), 0.0f, 1e-5f);
+  EXPECT_EQ(h->GetOmniLight(0)->GetPosition(), (VekVector3{11.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(VekVector3(h->GetBeam()->GetMatrix().GetTranslation()), (VekVector3{11.0f, 2.0f, 3.0f}));
 }
 
 // "debugmenu.ToggleHolos" zeroes every intensity and stops drawing while updates go on.
