@@ -53,6 +53,7 @@ class PropsHologram : public ::testing::Test {
     VuvModel::sRenderObserver = nullptr;
     VuvRenderer::SetCamera(nullptr);
     SKRenderer::sReflectionStandIn = nullptr;
+    LightBeamEffect::sRenderObserver = nullptr;
     gRenderHolos = 1;
     VekRandom::_Global.SetState(mRandomState);
   }
@@ -307,6 +308,67 @@ TEST_F(PropsHologram, TheSceneSphereHoldsTheModelAndItsMirrorImage) {
   EXPECT_NEAR(Length(h->GetRenderPos() - VekVector3{11, 8, 3}), 0.0f, 1e-5f);
   EXPECT_EQ(h->GetOmniLight(0)->GetPosition(), (VekVector3{11.0f, 2.0f, 3.0f}));
   EXPECT_EQ(VekVector3(h->GetBeam()->GetMatrix().GetTranslation()), (VekVector3{11.0f, 2.0f, 3.0f}));
+}
+
+// In a reflection region the beam and the model are drawn a second time through the region's
+// mirror, the beam with the reflection flags added, the model with the stencil shadow flag
+// cleared; the beam is back on its own matrix afterwards. The scene's no-reflection flag
+// draws each once.
+TEST_F(PropsHologram, AReflectedHologramIsDrawnAgainThroughTheMirror) {
+  SKRenderer::sReflectionStandIn = [](const VekVector3&, float, VekMatrix* out, bool) {
+    *out = VekMatrix(gVectorUnitX, VekVector3{0, -1, 0}, gVectorUnitZ, VekVector3{0, 10.0f, 0});  // y = 5
+    return true;
+  };
+  VuvModel model;
+  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
+  EntityHologram* h = Hologram("mirrored", {{H::kModel, "holomodel"},
+                                            {H::kSpin, "0.25"},
+                                            {H::kGlitchRate, "0"},
+                                            {H::kDropoutRate, "0"}});
+  VuvModel::_HashTable.Clear();
+  ASSERT_NE(h, nullptr);
+  Frame(2.0f);
+  struct Drawn {
+    VekMatrix matrix;
+    uint32_t flags;
+  };
+  static std::vector<Drawn>* sModels = nullptr;
+  static std::vector<Drawn>* sBeams = nullptr;
+  std::vector<Drawn> models, beams;
+  sModels = &models;
+  sBeams = &beams;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix& m, VuvColor, uint32_t flags) {
+    sModels->push_back({m, flags});
+  };
+  LightBeamEffect::sRenderObserver = [](const LightBeam& beam, uint32_t flags) {
+    sBeams->push_back({beam.GetMatrix(), flags});
+  };
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 3000.0f, 1.5707964f, 1.0f);
+  VekMatrix eye = gMatrixIdentity;
+  eye.SetTranslation(VekVector3{1.0f, 2.0f, 23.0f});
+  camera.SetMatrix(eye);
+  VuvRenderer::SetCamera(&camera);
+
+  h->Render(0, 1.0f, 0x10000);
+  ASSERT_EQ(beams.size(), 2u);
+  EXPECT_EQ(beams[0].flags, 0x10000u);
+  EXPECT_EQ(VekVector3(beams[0].matrix.GetTranslation()), (VekVector3{1, 2, 3}));
+  EXPECT_EQ(beams[1].flags, 0x10010100u);
+  EXPECT_EQ(VekVector3(beams[1].matrix.GetTranslation()), (VekVector3{1, 8, 3}));
+  EXPECT_EQ(VekVector3(h->GetBeam()->GetMatrix().GetTranslation()), (VekVector3{1, 2, 3}));
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[0].flags, 0x10010u);
+  EXPECT_EQ(VekVector3(models[0].matrix.GetTranslation()), (VekVector3{1, 12, 3}));
+  EXPECT_EQ(models[1].flags, 0x10000110u);
+  EXPECT_EQ(VekVector3(models[1].matrix.GetTranslation()), (VekVector3{1, -2, 3}));
+  EXPECT_NEAR(Length(VekVector3(models[1].matrix.GetYAxis()) - VekVector3{0, -2, 0}), 0.0f, 1e-5f);
+
+  models.clear();
+  beams.clear();
+  h->Render(0, 1.0f, 0x200000);
+  EXPECT_EQ(beams.size(), 1u);
+  EXPECT_EQ(models.size(), 1u);
 }
 
 // "debugmenu.ToggleHolos" zeroes every intensity and stops drawing while updates go on.
