@@ -461,6 +461,64 @@ TEST_F(PropsHologram, AlignedLightsShowEachViewersTeamColour) {
   SpawnManager::Destroy();
 }
 
+// Drawn in "aligned" mode, the beam and the model take the hologram's team colour as the player
+// of the view being drawn sees it (team 1's view for a view without a player), with the
+// intensity and the class's alphas on top.
+TEST_F(PropsHologram, AnAlignedHologramIsDrawnInTheColourEachViewsPlayerSeesIt) {
+  SpawnManager::Create();
+  ASSERT_NE(SpawnManager::Instance(), nullptr);
+  Team* one = SpawnManager::Instance()->GetTeamPtr(1);
+  Team* two = SpawnManager::Instance()->GetTeamPtr(2);
+  one->SetAffiliation(1, 1);
+  one->SetAffiliation(2, -1);
+  two->SetAffiliation(1, -1);
+  two->SetUnitCount(1);
+  SpawnManager::InitialUpdate();
+  static Character* sViewer = nullptr;
+  sViewer = two->GetCharacter(0);
+  ASSERT_NE(sViewer, nullptr);
+  // View 0 shows camera slot 1, whose player is on team 2; view 1 shows slot 0, without one.
+  GameHooks::localCharacter = [](int slot) { return slot == 1 ? sViewer : nullptr; };
+  EntityHologram::sCameraIdForView = [](uint32_t view) { return view == 0 ? 1 : 0; };
+
+  VuvModel model;
+  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
+  EntityHologram* h = Hologram("alignedseen", {{H::kDisplayMode, "aligned"},
+                                               {H::kModel, "holomodel"},
+                                               {H::kColor, "1 2 3"},
+                                               {H::kGlitchRate, "0"},
+                                               {H::kDropoutRate, "0"}});
+  VuvModel::_HashTable.Clear();
+  ASSERT_NE(h, nullptr);
+  h->SetTeam(1);
+  Frame(3.0f);
+  static VuvColor sModel, sBeam;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor c, uint32_t) { sModel = c; };
+  LightBeamEffect::sRenderObserver = [](const LightBeam& beam, uint32_t) { sBeam = beam.GetColor(); };
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 3000.0f, 1.5707964f, 1.0f);
+  VekMatrix eye = gMatrixIdentity;
+  eye.SetTranslation(VekVector3{1.0f, 2.0f, 23.0f});
+  camera.SetMatrix(eye);
+  VuvRenderer::SetCamera(&camera);
+  const VuvColor hostile = two->GetColor(1), friendly = one->GetColor(1);
+  ASSERT_NE(hostile, friendly);
+  struct Case {
+    uint32_t view;
+    VuvColor seen;
+  };
+  for (const Case& c : {Case{0, hostile}, Case{1, friendly}}) {
+    SCOPED_TRACE(c.view);
+    SKRenderer::SetCurrentViewport(c.view);
+    sModel = sBeam = VuvColor(0, 0, 0, 0);
+    h->Render(0, 1.0f, 0);
+    EXPECT_EQ(sModel, VuvColor(c.seen, uint8_t(int32_t(float(c.seen.a) * 0.5f))));
+    EXPECT_EQ(sBeam, VuvColor(c.seen, c.seen.a));
+  }
+  SKRenderer::SetCurrentViewport(0);
+  SpawnManager::Destroy();
+}
+
 // Glitch and dropout draw from the global generator in a fixed order: r1 glitch test, r2 kind,
 // r3 stretch, r4 skew, r5 angle, then r6 dropout test and r7 dropout depth.
 TEST_F(PropsHologram, GlitchAndDropoutFollowTheSeededDraws) {
