@@ -11,6 +11,7 @@
 #include "collision/CollisionBodyPrimitive.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
 #include "entity/GameHooks.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
@@ -76,6 +77,8 @@ class TestWalker : public EntityWalker {
                    uint32_t flags) override {
     scaleAtHit = Damageable::GetTeamDamageScale();
     hitBody = body;
+    hitDirection = direction;
+    hitPoint = point;
     return EntityWalker::ApplyDamage(desc, direction, point, body, flags);
   }
   struct Wrap {
@@ -85,6 +88,7 @@ class TestWalker : public EntityWalker {
   int verdict = 1;
   float scaleAtHit = -1.0f;
   int hitBody = -99;
+  VekVector3 hitDirection, hitPoint;
   CollisionObject* mCollision = nullptr;
 };
 
@@ -547,17 +551,30 @@ TEST_F(TowCables, WrapsAroundTheLegsUntilTheThirteenthPointTripsTheWalker) {
   EXPECT_FALSE(mLauncher->HasOrdnance());
   EXPECT_EQ(cable->GetWeapon(), nullptr);
   EXPECT_EQ(mWalker->GetCurHealth(), 1000.0f);  // the trip turn itself deals nothing yet
+  // Each turn's hit lands on point k = (13 - 1) x r, r the next random float, from the
+  // direction of that point from its leg's centre. Both shared generators start from the same
+  // state here.
+  const uint32_t sim = VekRandom::_Sim.GetState(), global = VekRandom::_Global.GetState();
   for (int turn = 0; turn < 2; ++turn) {
     SCOPED_TRACE(turn);
     mWalker->SetCurHealth(1000.0f, false, nullptr);
     mWalker->scaleAtHit = -1.0f;
+    const uint32_t seed = turn == 0 ? 7u : 9u;  // k = 10 on leg 0, then k = 1 on leg 1
+    VekRandom::_Sim.SetState(seed);
+    VekRandom::_Global.SetState(seed);
+    const int k = int(12.0f * VekRandom(seed).GetFloat());
     ASSERT_TRUE(cable->Update(0.1f));
     EXPECT_EQ(mWalker->scaleAtHit, 1.0f);
     EXPECT_EQ(Damageable::GetTeamDamageScale(), 0.0f);
     EXPECT_LE(mWalker->GetCurHealth(), 0.0f);
-    EXPECT_GE(mWalker->hitBody, 0);
-    EXPECT_LE(mWalker->hitBody, 1);
+    const TowCableAttachPoint& p = ro.mPoints[k];
+    EXPECT_EQ(mWalker->hitBody, p.mBody);
+    const VekVector3 legCentre(p.mBody == 0 ? -3.0f : 3.0f, 2.0f, 0.0f);
+    EXPECT_NEAR(Length(mWalker->hitPoint - (legCentre + p.mPoint)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Length(mWalker->hitDirection - Normalize(p.mPoint)), 0.0f, 1e-5f);
   }
+  VekRandom::_Sim.SetState(sim);
+  VekRandom::_Global.SetState(global);
   Damageable::SetTeamDamageScale(1.0f);
   delete cable;
 }
