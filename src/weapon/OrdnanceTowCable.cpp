@@ -290,6 +290,9 @@ bool OrdnanceTowCable::Collide(CollisionObject* object, const VekVector3& point,
   mRenderObject.Clear();
   const VekVector3 local = BodyWorld(walker, body).GetInverse().ApplyTransform(point);
   mRenderObject.AddAttachPoint(body, local, gVectorZero);
+  // Known in the world from the latch on, so that a walker removed before the next turn leaves
+  // the point where the cable took hold.
+  CalculateWorldSpacePoints();
   CollisionManager::RemoveOrdnance(this);
   GameObject* owner = mOwner.Get();
   TellFlyer(owner, walker);

@@ -16,8 +16,10 @@
 #include "entity/GameObjectClass.h"
 #include "props/EntityBuildingArmed.h"
 #include "render/SKRenderer.h"
+#include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
+#include "render/VuvShadowProxy.h"
 #include "weapon/OrdnanceBullet.h"
 #include "weapon/WeaponCatapult.h"
 #include "rules/Character.h"
@@ -159,6 +161,40 @@ TEST_F(ArmedBuildingTest, KilledBuildingsComeBackAfterTheirRespawnTime) {
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kAlive);
   EXPECT_TRUE(TurretOn(b, 0));
   EXPECT_EQ(b->GetAddHealth(), 0.0f);  // the class's own regeneration again
+}
+
+// Init stretches the scene sphere of a building whose model casts a stencil shadow over the
+// shadow, away from the sun (with the sun 0.8 below the horizontal: r / 1.6 along the sunlight,
+// radius r / 1.6 + r, no fitted box), and leaves the sphere of one without as it was. An armed
+// building casts its shadow itself: Init switches its shadow proxy off.
+TEST_F(ArmedBuildingTest, InitStretchesTheSceneOverTheShadowAndDropsTheProxy) {
+  const VekVector3 sun = VuvLight::_vSunlightDir;
+  VuvLight::_vSunlightDir = VekVector3{0.6f, -0.8f, 0.0f};
+  struct Case {
+    const char* geometry;
+    bool stretched;
+  };
+  for (const Case& c : {Case{"x", false}, Case{"shadow", true}}) {
+    SCOPED_TRACE(c.geometry);
+    EntityBuildingArmedClass* gun =
+        ArmedClass("armedbuilding", std::string("gun_") + c.geometry, {{B::kGeometry, c.geometry}});
+    auto* b = static_cast<EntityBuildingArmed*>(PlaceBuilding(gun, VekVector3{4, 0, 0}));
+    ASSERT_NE(b, nullptr);
+    const VuvShadowProxy* proxy = b->GetShadowProxy();
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->IsSceneActive(), c.stretched);  // it casts the shadow of a model that has one
+    const VekVector3 centre = b->GetRenderPos();
+    const float r = b->GetRenderRadius();
+    b->Init();
+    const float d = c.stretched ? r / 1.6f : 0.0f;
+    EXPECT_NEAR(Length(b->GetRenderPos() - (centre + VuvLight::_vSunlightDir * d)), 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(b->GetRenderRadius(), r + d);
+    if (c.stretched) {
+      EXPECT_EQ(b->GetRenderFlags() & VuvSceneObject::SCENEOBJECT_ORIENTEDBOX, 0u);
+    }
+    EXPECT_FALSE(proxy->IsSceneActive());
+  }
+  VuvLight::_vSunlightDir = sun;
 }
 
 // The dynamic kind comes from its pool and is refused once every block is in use.

@@ -50,6 +50,10 @@ class PropsHologram : public ::testing::Test {
     EntityHologram::sCameraQuery = nullptr;
     EntityHologram::sCameraIdForView = nullptr;
     GameHooks::Reset();
+    VuvModel::sRenderObserver = nullptr;
+    VuvRenderer::SetCamera(nullptr);
+    SKRenderer::sReflectionStandIn = nullptr;
+    LightBeamEffect::sRenderObserver = nullptr;
     gRenderHolos = 1;
     VekRandom::_Global.SetState(mRandomState);
   }
@@ -196,6 +200,177 @@ TEST_F(PropsHologram, FadesTurnAroundAtTheSameBrightness) {
   EXPECT_FALSE(placed->IsActive());
 }
 
+// The model hovers at the class height over the placement, turned by its spin and scaled by its
+// size. Seen from farther than nine tenths of the visible distance it fades out to that
+// distance, and it fades within its size beyond the near plane; beyond either it is not drawn.
+TEST_F(PropsHologram, TheModelFadesWithDistanceAndNearTheCamera) {
+  VuvModel model;
+  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
+  EntityHologram* h = Hologram("seen", {{H::kModel, "holomodel"},
+                                        {H::kVisibleDistance, "50"},
+                                        {H::kSpin, "0.25"},
+                                        {H::kGlitchRate, "0"},
+                                        {H::kDropoutRate, "0"}});
+  VuvModel::_HashTable.Clear();
+  ASSERT_NE(h, nullptr);
+  Frame(2.0f);  // faded in, half a turn round
+  ASSERT_FLOAT_EQ(h->GetIntensity(), 1.0f);
+
+  struct Drawn {
+    VekMatrix matrix;
+    VuvColor colour;
+    uint32_t flags;
+  };
+  static std::vector<Drawn>* sDrawn = nullptr;
+  std::vector<Drawn> drawn;
+  sDrawn = &drawn;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix& m, VuvColor c, uint32_t flags) {
+    sDrawn->push_back({m, c, flags});
+  };
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 3000.0f, 1.5707964f, 1.0f);
+  VuvRenderer::SetCamera(&camera);
+  struct Case {
+    float depth;  // of the placement (1, 2, 3) in front of the camera, which looks down -Z
+    int alpha;    // of the model colour; -1: not drawn
+  };
+  const Case cases[] = {
+      {20.0f, 127},  // model alpha 0.5
+      {46.0f, 103},  // (1 - 0.8464) x 5.2631564 of it
+      {47.5f, 65},   // (1 - 0.9025) x 5.2631564 of it
+      {50.0f, -1},   // at the visible distance
+      {2.0f, 63},    // 1 m beyond the near plane, half the size of 2: half of it
+      {0.5f, -1},    // the model stands behind the near plane
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    VekMatrix eye = gMatrixIdentity;
+    eye.SetTranslation(VekVector3{1.0f, 2.0f, 3.0f + c.depth});
+    camera.SetMatrix(eye);
+    drawn.clear();
+    h->Render(0, 1.0f, 0);
+    if (c.alpha < 0) {
+      EXPECT_TRUE(drawn.empty());
+      continue;
+    }
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].colour, VuvColor(255, 255, 255, uint8_t(c.alpha)));
+    EXPECT_EQ(drawn[0].flags, 0x10u);
+    // Half a turn about Y, size 2, 10 m above the placement.
+    const VekMatrix& m = drawn[0].matrix;
+    EXPECT_NEAR(Length(VekVector3(m.GetXAxis()) - VekVector3{-2.0f, 0.0f, 0.0f}), 0.0f, 1e-5f);
+    EXPECT_NEAR(Length(VekVector3(m.GetYAxis()) - VekVector3{0.0f, 2.0f, 0.0f}), 0.0f, 1e-5f);
+    EXPECT_NEAR(Length(VekVector3(m.GetZAxis()) - VekVector3{0.0f, 0.0f, -2.0f}), 0.0f, 1e-5f);
+    EXPECT_EQ(VekVector3(m.GetTranslation()), (VekVector3{1.0f, 12.0f, 3.0f}));
+  }
+}
+
+// The scene sphere holds the beam and the model, half the height and size up, 1.1 times that
+// round; in a reflection region it holds the image too: within twice that of its image the two
+// together, farther away a sphere of twice the radius moved toward the image. A new stored
+// matrix moves the sphere (every region asked), the lights and the beam with it.
+TEST_F(PropsHologram, TheSceneSphereHoldsTheModelAndItsMirrorImage) {
+  static float sMirror = 0.0f;  // height of the mirror plane; 0: no reflection region
+  static bool sAllRegions = false;
+  SKRenderer::sReflectionStandIn = [](const VekVector3&, float, VekMatrix* out, bool allRegions) {
+    sAllRegions = allRegions;
+    if (sMirror == 0.0f) return false;
+    *out = VekMatrix(gVectorUnitX, VekVector3{0, -1, 0}, gVectorUnitZ, VekVector3{0, 2.0f * sMirror, 0});
+    return true;
+  };
+  struct Case {
+    float mirror;
+    VekVector3 centre;
+    float radius;
+  };
+  // Placed at (1, 2, 3) with height 10 and size 2: the middle (1, 8, 3), 6 from either end.
+  const Case cases[] = {
+      {0.0f, {1, 8, 3}, 6.6f},    // no reflection
+      {5.0f, {1, 5, 3}, 9.0f},    // the image at (1, 2, 3), 6 away
+      {-1.0f, {1, 2, 3}, 12.0f},  // the image at (1, -10, 3), 18 away
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mirror);
+    sMirror = c.mirror;
+    sAllRegions = false;
+    EntityHologram* h = Hologram("bounds" + std::to_string(int(c.mirror)), {});
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(sAllRegions);
+    EXPECT_NEAR(Length(h->GetRenderPos() - c.centre), 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(h->GetRenderRadius(), c.radius);
+  }
+  sMirror = 0.0f;
+  EntityHologram* h = Hologram("moved", {});
+  ASSERT_NE(h, nullptr);
+  VekMatrix there = gMatrixIdentity;
+  there.SetTranslation(VekVector3{11.0f, 2.0f, 3.0f});
+  h->SetStoredMatrix(there);
+  EXPECT_NEAR(Length(h->GetRenderPos() - VekVector3{11, 8, 3}), 0.0f, 1e-5f);
+  EXPECT_EQ(h->GetOmniLight(0)->GetPosition(), (VekVector3{11.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(VekVector3(h->GetBeam()->GetMatrix().GetTranslation()), (VekVector3{11.0f, 2.0f, 3.0f}));
+}
+
+// In a reflection region the beam and the model are drawn a second time through the region's
+// mirror, the beam with the reflection flags added, the model with the stencil shadow flag
+// cleared; the beam is back on its own matrix afterwards. The scene's no-reflection flag
+// draws each once.
+TEST_F(PropsHologram, AReflectedHologramIsDrawnAgainThroughTheMirror) {
+  SKRenderer::sReflectionStandIn = [](const VekVector3&, float, VekMatrix* out, bool) {
+    *out = VekMatrix(gVectorUnitX, VekVector3{0, -1, 0}, gVectorUnitZ, VekVector3{0, 10.0f, 0});  // y = 5
+    return true;
+  };
+  VuvModel model;
+  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
+  EntityHologram* h = Hologram("mirrored", {{H::kModel, "holomodel"},
+                                            {H::kSpin, "0.25"},
+                                            {H::kGlitchRate, "0"},
+                                            {H::kDropoutRate, "0"}});
+  VuvModel::_HashTable.Clear();
+  ASSERT_NE(h, nullptr);
+  Frame(2.0f);
+  struct Drawn {
+    VekMatrix matrix;
+    uint32_t flags;
+  };
+  static std::vector<Drawn>* sModels = nullptr;
+  static std::vector<Drawn>* sBeams = nullptr;
+  std::vector<Drawn> models, beams;
+  sModels = &models;
+  sBeams = &beams;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix& m, VuvColor, uint32_t flags) {
+    sModels->push_back({m, flags});
+  };
+  LightBeamEffect::sRenderObserver = [](const LightBeam& beam, uint32_t flags) {
+    sBeams->push_back({beam.GetMatrix(), flags});
+  };
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 3000.0f, 1.5707964f, 1.0f);
+  VekMatrix eye = gMatrixIdentity;
+  eye.SetTranslation(VekVector3{1.0f, 2.0f, 23.0f});
+  camera.SetMatrix(eye);
+  VuvRenderer::SetCamera(&camera);
+
+  h->Render(0, 1.0f, 0x10000);
+  ASSERT_EQ(beams.size(), 2u);
+  EXPECT_EQ(beams[0].flags, 0x10000u);
+  EXPECT_EQ(VekVector3(beams[0].matrix.GetTranslation()), (VekVector3{1, 2, 3}));
+  EXPECT_EQ(beams[1].flags, 0x10010100u);
+  EXPECT_EQ(VekVector3(beams[1].matrix.GetTranslation()), (VekVector3{1, 8, 3}));
+  EXPECT_EQ(VekVector3(h->GetBeam()->GetMatrix().GetTranslation()), (VekVector3{1, 2, 3}));
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[0].flags, 0x10010u);
+  EXPECT_EQ(VekVector3(models[0].matrix.GetTranslation()), (VekVector3{1, 12, 3}));
+  EXPECT_EQ(models[1].flags, 0x10000110u);
+  EXPECT_EQ(VekVector3(models[1].matrix.GetTranslation()), (VekVector3{1, -2, 3}));
+  EXPECT_NEAR(Length(VekVector3(models[1].matrix.GetYAxis()) - VekVector3{0, -2, 0}), 0.0f, 1e-5f);
+
+  models.clear();
+  beams.clear();
+  h->Render(0, 1.0f, 0x200000);
+  EXPECT_EQ(beams.size(), 1u);
+  EXPECT_EQ(models.size(), 1u);
+}
+
 // "debugmenu.ToggleHolos" zeroes every intensity and stops drawing while updates go on.
 TEST_F(PropsHologram, ConsoleSwitchHidesAllHolograms) {
   EntityHologram* h = Hologram("shown", {{H::kGlitchRate, "0"}, {H::kDropoutRate, "0"}});
@@ -283,6 +458,64 @@ TEST_F(PropsHologram, AlignedLightsShowEachViewersTeamColour) {
   EXPECT_EQ(light0->GetColor().g, float(friendly.g) / 255.0f);
   EXPECT_EQ(light1->GetColor().r, float(hostile.r) / 255.0f);
   EXPECT_EQ(light1->GetColor().g, float(hostile.g) / 255.0f);
+  SpawnManager::Destroy();
+}
+
+// Drawn in "aligned" mode, the beam and the model take the hologram's team colour as the player
+// of the view being drawn sees it (team 1's view for a view without a player), with the
+// intensity and the class's alphas on top.
+TEST_F(PropsHologram, AnAlignedHologramIsDrawnInTheColourEachViewsPlayerSeesIt) {
+  SpawnManager::Create();
+  ASSERT_NE(SpawnManager::Instance(), nullptr);
+  Team* one = SpawnManager::Instance()->GetTeamPtr(1);
+  Team* two = SpawnManager::Instance()->GetTeamPtr(2);
+  one->SetAffiliation(1, 1);
+  one->SetAffiliation(2, -1);
+  two->SetAffiliation(1, -1);
+  two->SetUnitCount(1);
+  SpawnManager::InitialUpdate();
+  static Character* sViewer = nullptr;
+  sViewer = two->GetCharacter(0);
+  ASSERT_NE(sViewer, nullptr);
+  // View 0 shows camera slot 1, whose player is on team 2; view 1 shows slot 0, without one.
+  GameHooks::localCharacter = [](int slot) { return slot == 1 ? sViewer : nullptr; };
+  EntityHologram::sCameraIdForView = [](uint32_t view) { return view == 0 ? 1 : 0; };
+
+  VuvModel model;
+  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
+  EntityHologram* h = Hologram("alignedseen", {{H::kDisplayMode, "aligned"},
+                                               {H::kModel, "holomodel"},
+                                               {H::kColor, "1 2 3"},
+                                               {H::kGlitchRate, "0"},
+                                               {H::kDropoutRate, "0"}});
+  VuvModel::_HashTable.Clear();
+  ASSERT_NE(h, nullptr);
+  h->SetTeam(1);
+  Frame(3.0f);
+  static VuvColor sModel, sBeam;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor c, uint32_t) { sModel = c; };
+  LightBeamEffect::sRenderObserver = [](const LightBeam& beam, uint32_t) { sBeam = beam.GetColor(); };
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 3000.0f, 1.5707964f, 1.0f);
+  VekMatrix eye = gMatrixIdentity;
+  eye.SetTranslation(VekVector3{1.0f, 2.0f, 23.0f});
+  camera.SetMatrix(eye);
+  VuvRenderer::SetCamera(&camera);
+  const VuvColor hostile = two->GetColor(1), friendly = one->GetColor(1);
+  ASSERT_NE(hostile, friendly);
+  struct Case {
+    uint32_t view;
+    VuvColor seen;
+  };
+  for (const Case& c : {Case{0, hostile}, Case{1, friendly}}) {
+    SCOPED_TRACE(c.view);
+    SKRenderer::SetCurrentViewport(c.view);
+    sModel = sBeam = VuvColor(0, 0, 0, 0);
+    h->Render(0, 1.0f, 0);
+    EXPECT_EQ(sModel, VuvColor(c.seen, uint8_t(int32_t(float(c.seen.a) * 0.5f))));
+    EXPECT_EQ(sBeam, VuvColor(c.seen, c.seen.a));
+  }
+  SKRenderer::SetCurrentViewport(0);
   SpawnManager::Destroy();
 }
 

@@ -8,6 +8,7 @@
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
 #include "entity/GameHooks.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kOrbitalStrikeSalvoDelay = 0xD76F37DB;
 constexpr uint32_t kInitialSalvoDelay = 0xC8388D9D;
 constexpr uint32_t kStrikePitch = 0x8339FB35;
 constexpr uint32_t kStrikeYaw = 0x3186FBFE;
+constexpr uint32_t kStrikeScatter = 0xEBD81A5E;
 constexpr uint32_t kOrbitalStrikeStrikeOrdnance = 0x0E52B6A3;
 
 // Ordnance that records the shots asked of it and builds nothing.
@@ -99,7 +101,8 @@ TEST_F(Strikes, ASalvoKeepsItsTimes) {
 }
 
 // Pitch 45 and yaw 90: the shots come down at 45 degrees from the side the yaw names, from
-// 100 m away; scattered shots stay within the scatter of the line.
+// 100 m away: yaw 0 approaches from +Z, and a quarter turn brings the approach round to +X, so
+// the shots fly toward -X.
 TEST_F(Strikes, PitchAndYawSetTheApproach) {
   definition.SetProperty(kStrikePitch, "45");
   definition.SetProperty(kStrikeYaw, "90");
@@ -108,11 +111,33 @@ TEST_F(Strikes, PitchAndYawSetTheApproach) {
   ASSERT_EQ(recorder->shots.size(), 1u);
   const VekVector3 d = recorder->shots[0].direction;
   EXPECT_NEAR(d.y, -std::sqrt(0.5f), 1e-5f);
-  EXPECT_NEAR(std::fabs(d.x), std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(d.x, -std::sqrt(0.5f), 1e-5f);
   EXPECT_NEAR(d.z, 0.0f, 1e-5f);
   const VekVector3 back = recorder->shots[0].position - desc.target;
   EXPECT_NEAR(Length(back), 100.0f, 1e-3f);
   EXPECT_NEAR(DotProduct(back, d), -100.0f, 1e-3f);
+}
+
+// Each shot takes four floats u1..u4 of the simulation generator and leaves from (scatter x
+// (u4 - u3), scatter x (u2 - u1), distance) in the approach frame: straight down, that frame's
+// X is the world's X and its Y the world's -Z. The global generator is not touched.
+TEST_F(Strikes, EachShotIsScatteredByFourDrawsOfTheSimulationGenerator) {
+  const uint32_t sim = VekRandom::_Sim.GetState(), global = VekRandom::_Global.GetState();
+  VekRandom::_Sim.SetState(777);
+  VekRandom expect(777);
+  definition.SetProperty(kStrikeScatter, "10");
+  definition.SetProperty(kSalvoCount, "2");
+  Run(new OrbitalStrike(&definition, desc), 0.05f);
+  ASSERT_EQ(recorder->shots.size(), 2u);
+  for (const OrdnanceDesc& shot : recorder->shots) {
+    const float u1 = expect.GetFloat(), u2 = expect.GetFloat(), u3 = expect.GetFloat(), u4 = expect.GetFloat();
+    EXPECT_NEAR(shot.position.x, desc.target.x + 10.0f * (u4 - u3), 1e-4f);
+    EXPECT_NEAR(shot.position.y, 100.0f, 1e-4f);
+    EXPECT_NEAR(shot.position.z, desc.target.z - 10.0f * (u2 - u1), 1e-4f);
+  }
+  EXPECT_EQ(VekRandom::_Sim.GetState(), expect.GetState());
+  EXPECT_EQ(VekRandom::_Global.GetState(), global);
+  VekRandom::_Sim.SetState(sim);
 }
 
 // On a network host each shot is also queued as a create-ordnance event.

@@ -5,14 +5,17 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "collision/CollisionBodyPrimitive.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
 #include "entity/GameHooks.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
+#include "sound/GameSoundControllable.h"
 #include "support/TestGameObject.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/VehiclePools.h"
@@ -74,6 +77,8 @@ class TestWalker : public EntityWalker {
                    uint32_t flags) override {
     scaleAtHit = Damageable::GetTeamDamageScale();
     hitBody = body;
+    hitDirection = direction;
+    hitPoint = point;
     return EntityWalker::ApplyDamage(desc, direction, point, body, flags);
   }
   struct Wrap {
@@ -83,6 +88,7 @@ class TestWalker : public EntityWalker {
   int verdict = 1;
   float scaleAtHit = -1.0f;
   int hitBody = -99;
+  VekVector3 hitDirection, hitPoint;
   CollisionObject* mCollision = nullptr;
 };
 
@@ -117,6 +123,7 @@ class TowCables : public CollisionWorld {
     mAimer.reset();
     Thread::Reset();
     CableRibbon::sSubmit = &CableRibbon::SubmitToRenderer;
+    GameSoundControllable::sPlayObserver = nullptr;
     GameHooks::Reset();
     mWalkerObject.reset();
     mWalker.reset();
@@ -332,6 +339,35 @@ TEST_F(TowCables, AnOwnerThatIsNotAFlyerLatchesWithoutALink) {
   delete cable;
 }
 
+// An attached cable whose owner or walker is gone fails at its next turn; its first point
+// stays in the world where the cable took hold of the leg, even when the walker went in the
+// turn of the latch itself.
+TEST_F(TowCables, AnAttachedCableFailsWhenItsOwnerOrItsWalkerIsGone) {
+  for (const bool ownerGone : {true, false}) {
+    SCOPED_TRACE(ownerGone ? "owner gone" : "walker gone");
+    Walker();
+    auto owner = std::make_unique<TestGameObject>();
+    OrdnanceDesc d;
+    d.ownerObject = owner.get();
+    auto* cable = static_cast<OrdnanceTowCable*>(mCable->Build(d));
+    ASSERT_NE(cable, nullptr);
+    cable->Collide(mWalkerObject.get(), VekVector3(-3, 2, -1), VekVector3(0, 0, -1), 0);
+    ASSERT_EQ(cable->GetRenderObject().mState, TowCableRenderObject::kAttached);
+    if (ownerGone) {
+      owner.reset();
+    } else {
+      mWalkerObject.reset();
+      mWalker.reset();
+    }
+    EXPECT_TRUE(cable->Update(0.01f));
+    const TowCableRenderObject& ro = cable->GetRenderObject();
+    EXPECT_EQ(ro.mState, TowCableRenderObject::kFailed);
+    EXPECT_EQ(ro.mPoints[0].mBody, -1);
+    EXPECT_NEAR(Length(ro.mPoints[0].mPoint - VekVector3(-3, 2, -1)), 0.0f, 1e-4f);
+    delete cable;
+  }
+}
+
 TEST_F(TowCables, PoolWithoutBlocksDropsEveryShotAndTheLauncherStaysFree) {
   Flyer(VekVector3(0, 2, -20), VekVector3(0, 0, 1));
   OrdnanceTowCable::sMemoryPool.Reset();  // no script sized the cable pool
@@ -361,6 +397,48 @@ TEST_F(TowCables, TheLauncherFiresOneCableAtATime) {
     mLauncher->Update(0.1f);
   }
   EXPECT_EQ(Cables().size(), 1u);
+}
+
+// Where the flyer is, the launcher sounds its fire sound as a cable goes out and its release
+// sound as it loses one: at a failure, and when a cable that flew its length is deleted.
+TEST_F(TowCables, TheLauncherIsHeardAsItsCableGoesOutAndAsItIsLost) {
+  mLauncherClass->SetProperty(0x96A1687E, "cable_out");
+  mLauncherClass->SetProperty(0x5EDE4703, "cable_lost");
+  using Heard = std::pair<uint32_t, VekVector3>;
+  static std::vector<Heard>* sHeard = nullptr;
+  std::vector<Heard> heard;
+  sHeard = &heard;
+  GameSoundControllable::sPlayObserver = [](const GameSoundControllable& voice) {
+    sHeard->push_back({voice.GetPlayingID(), voice.GetPosition()});
+  };
+  Flyer(VekVector3(0, 50, 0), VekVector3(0, 0, 1));
+  Walker();
+  mLauncher->Select();
+  const auto fire = [&] {
+    for (int i = 0; i < 30 && Cables().empty(); ++i) {
+      mTrigger = 1;
+      mLauncher->Update(0.1f);
+    }
+    mTrigger = 0;
+  };
+  fire();
+  ASSERT_EQ(Cables().size(), 1u);
+  // The hull refuses cables: the cable fails, falls and is gone ten seconds later.
+  Cables()[0]->Collide(mWalkerObject.get(), VekVector3(0, 6, -1.5f), VekVector3(0, 0, -1), 2);
+  for (int i = 0; i < 120 && !Cables().empty(); ++i) Turn(0.1f);
+  EXPECT_TRUE(Cables().empty());
+  fire();
+  ASSERT_EQ(Cables().size(), 1u);
+  for (int i = 0; i < 10 && !Cables().empty(); ++i) Turn(0.1f);  // flown out
+  EXPECT_TRUE(Cables().empty());
+
+  const uint32_t out = VekHash("cable_out").Get(), lost = VekHash("cable_lost").Get();
+  const std::vector<uint32_t> want = {out, lost, out, lost};
+  ASSERT_EQ(heard.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(heard[i].first, want[i]) << i;
+    EXPECT_EQ(heard[i].second, VekVector3(0, 50, 0)) << i;
+  }
 }
 
 TEST_F(TowCables, FiftyMetresWithoutAHitDeleteTheCableWithoutAFall) {
@@ -473,18 +551,73 @@ TEST_F(TowCables, WrapsAroundTheLegsUntilTheThirteenthPointTripsTheWalker) {
   EXPECT_FALSE(mLauncher->HasOrdnance());
   EXPECT_EQ(cable->GetWeapon(), nullptr);
   EXPECT_EQ(mWalker->GetCurHealth(), 1000.0f);  // the trip turn itself deals nothing yet
+  // Each turn's hit lands on point k = (13 - 1) x r, r the next random float, from the
+  // direction of that point from its leg's centre. Both shared generators start from the same
+  // state here.
+  const uint32_t sim = VekRandom::_Sim.GetState(), global = VekRandom::_Global.GetState();
   for (int turn = 0; turn < 2; ++turn) {
     SCOPED_TRACE(turn);
     mWalker->SetCurHealth(1000.0f, false, nullptr);
     mWalker->scaleAtHit = -1.0f;
+    const uint32_t seed = turn == 0 ? 7u : 9u;  // k = 10 on leg 0, then k = 1 on leg 1
+    VekRandom::_Sim.SetState(seed);
+    VekRandom::_Global.SetState(seed);
+    const int k = int(12.0f * VekRandom(seed).GetFloat());
     ASSERT_TRUE(cable->Update(0.1f));
     EXPECT_EQ(mWalker->scaleAtHit, 1.0f);
     EXPECT_EQ(Damageable::GetTeamDamageScale(), 0.0f);
     EXPECT_LE(mWalker->GetCurHealth(), 0.0f);
-    EXPECT_GE(mWalker->hitBody, 0);
-    EXPECT_LE(mWalker->hitBody, 1);
+    const TowCableAttachPoint& p = ro.mPoints[k];
+    EXPECT_EQ(mWalker->hitBody, p.mBody);
+    const VekVector3 legCentre(p.mBody == 0 ? -3.0f : 3.0f, 2.0f, 0.0f);
+    EXPECT_NEAR(Length(mWalker->hitPoint - (legCentre + p.mPoint)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Length(mWalker->hitDirection - Normalize(p.mPoint)), 0.0f, 1e-5f);
   }
+  VekRandom::_Sim.SetState(sim);
+  VekRandom::_Global.SetState(global);
   Damageable::SetTeamDamageScale(1.0f);
+  delete cable;
+}
+
+// A point a wrap adds leaves along the cable: its tangents are half the curve's derivative where
+// the cable touched the leg. Then the cable settles round the leg: every turn the point moves at
+// 30 m/s at most toward the leg's cable offset (its centre here) at the height it touched, its
+// arriving tangent shrinks as fast, and the first point, where the cable took hold, stays put.
+TEST_F(TowCables, AWrappedPointLeavesAlongTheCableAndSettlesRoundItsLeg) {
+  Flyer(VekVector3(20, 2, 0), VekVector3(-1, 0, 0));
+  Walker();
+  OrdnanceTowCable* cable = Latched();
+  const VekHermiteVector3 h = cable->LauncherCurve();
+  ASSERT_TRUE(cable->Update(0.1f));
+  const TowCableRenderObject& ro = cable->GetRenderObject();
+  ASSERT_EQ(ro.ActiveCount(), 2);
+  const TowCableAttachPoint first = ro.mPoints[0], wrapped = ro.mPoints[1];
+  ASSERT_EQ(wrapped.mBody, 1);
+  // Where along the curve the contact with leg 1 (centred at (3, 2, 0)) lies.
+  const VekVector3 contact = VekVector3(3, 2, 0) + wrapped.mAnchor;
+  float along = 0.0f, nearest = 1e9f;
+  for (int k = 0; k <= 10000; ++k) {
+    const float u = float(k) / 10000.0f;
+    const float distance = Length(h.Evaluate(u) - contact);
+    if (distance < nearest) {
+      nearest = distance;
+      along = u;
+    }
+  }
+  ASSERT_LT(nearest, 0.01f);
+  const VekVector3 leaving = 0.5f * h.Derivative(along);
+  EXPECT_LT(Length(wrapped.mTangentIn - leaving), 0.01f * Length(leaving));
+  EXPECT_EQ(wrapped.mTangentOut, wrapped.mTangentIn);
+
+  const float dt = 0.01f, step = 30.0f * dt;
+  ASSERT_TRUE(cable->Update(dt));
+  ASSERT_EQ(ro.ActiveCount(), 2);
+  EXPECT_EQ(ro.mPoints[0].mPoint, first.mPoint);
+  const VekVector3 toward = VekVector3(0.0f, wrapped.mPoint.y, 0.0f) - wrapped.mPoint;
+  ASSERT_GT(Length(toward), step);
+  EXPECT_NEAR(Length(ro.mPoints[1].mPoint - (wrapped.mPoint + toward * (step / Length(toward)))), 0.0f, 1e-5f);
+  EXPECT_NEAR(Length(ro.mPoints[1].mTangentIn), Length(wrapped.mTangentIn) - step, 1e-4f);
+  EXPECT_EQ(ro.mPoints[1].mTangentOut, wrapped.mTangentOut);
   delete cable;
 }
 

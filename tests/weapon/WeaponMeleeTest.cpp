@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "core/VekHash.h"
 #include "core/VuvColor.h"
 #include "render/VuvParticleRenderer.h"
+#include "sound/GameSound.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
 #include "support/LogCapture.h"
@@ -16,7 +19,10 @@
 
 namespace {
 
-enum : uint32_t { kAttack = 0x7C9C8AE0, kCanDeflect = 0xB0D14CE0, kMeleeDamage = 0x59E94C40 };
+enum : uint32_t {
+  kAttack = 0x7C9C8AE0, kCanDeflect = 0xB0D14CE0, kMeleeDamage = 0x59E94C40, kHitSound = 0xC5BDD741,
+  kDeflectSound = 0xC20DFE6F,
+};
 
 // A game object that turns blows aside with the blade it holds, as a soldier does.
 class BladeHolder : public TestGameObject {
@@ -39,6 +45,7 @@ class Blades : public PowerupWorld {
   void TearDown() override {
     SKEffect::s_EffectClasses.Remove(WeaponMelee::kHitSpark);
     SKEffect::s_EffectClasses.Remove(WeaponMelee::kDeflectSpark);
+    GameSound::sPlayObserver = nullptr;
     holders.clear();
     PowerupWorld::TearDown();
     OrdnanceClass::UnlinkAll();
@@ -165,6 +172,50 @@ TEST_F(Blades, StrikesAndDeflections) {
   target.blade = holders[0]->position.Arm(*stick, 1);
   Swing(attacker, w);
   EXPECT_EQ(target.GetCurHealth(), 1000.0f);
+}
+
+// The chosen attack's swing sound plays as it starts and the hit sound at each strike, both
+// where the attacker stands; a blade that turns the blow aside sounds where its holder stands.
+TEST_F(Blades, SwingsStrikesAndDeflectionsAreHeard) {
+  using Heard = std::pair<uint32_t, VekVector3>;
+  static std::vector<Heard>* sHeard = nullptr;
+  std::vector<Heard> heard;
+  sHeard = &heard;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* at, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    if (sound.GetID() != 0) sHeard->push_back({sound.GetID(), at ? *at : VekVector3(-99, -99, -99)});
+  };
+  saber->SetProperty(kAttack, "1.0 0.5 swing_a");
+  saber->SetProperty(kHitSound, "blade_hit");
+  auto* guard = static_cast<WeaponMeleeClass*>(root->Derive(VekHash("guard").Get()));
+  guard->SetProperty(kDeflectSound, "blade_turn");
+  Unit& attacker = MakeUnit(VekVector3(0, 0, 0));
+  Weapon* w = Arm(attacker);
+  BladeHolder& target = Holder(VekVector3(0, 0, 1.5f), *guard);
+  Weapon* guardBlade = target.blade;
+  const uint32_t swing = VekHash("swing_a").Get(), hit = VekHash("blade_hit").Get(),
+                 turn = VekHash("blade_turn").Get();
+  const VekVector3 attackerAt(0, 0, 0), holderAt(0, 0, 1.5f);
+  struct Case {
+    const char* what;
+    bool guarded;
+    std::vector<Heard> want;
+  };
+  const Case cases[] = {
+      {"an open target", false, {{swing, attackerAt}, {hit, attackerAt}}},
+      {"a guarded target", true, {{swing, attackerAt}, {hit, attackerAt}, {turn, holderAt}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    heard.clear();
+    target.blade = c.guarded ? guardBlade : nullptr;
+    Swing(attacker, w);
+    ASSERT_EQ(heard.size(), c.want.size());
+    for (size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_EQ(heard[i].first, c.want[i].first) << i;
+      EXPECT_EQ(heard[i].second, c.want[i].second) << i;
+    }
+  }
 }
 
 TEST_F(Blades, AStrikeGathersAtMostTenObjects) {
