@@ -311,8 +311,10 @@ void TreeGrid::CallbackOnSphere(const VekVector3& centre, float radius, TreeGrid
     return CollisionUtil::CollideSpheres2(s, s.w, c, radius);
   };
   const VekVector3 r(radius, radius, radius);
+  // The cell array is never resized after the grid is made; each cell's top is read afresh.
+  TreeGridStack* const* const cells = mCells.data();
   VisitRange(c - r, c + r, [&](int cell) {
-    return mCells[size_t(cell)] == nullptr || VisitGathered(cell, test, callback, data, distance);
+    return cells[cell] == nullptr || VisitGathered(cell, test, callback, data, distance);
   });
 }
 
@@ -324,8 +326,9 @@ void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
   const auto test = [&](const VekVector4& s) {
     return CollisionUtil::CollideSphereAABB2(s, s.w, lo, hi);
   };
+  TreeGridStack* const* const cells = mCells.data();
   VisitRange(lo, hi, [&](int cell) {
-    return mCells[size_t(cell)] == nullptr || VisitGathered(cell, test, callback, data, distance);
+    return cells[cell] == nullptr || VisitGathered(cell, test, callback, data, distance);
   });
 }
 
