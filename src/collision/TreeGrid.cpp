@@ -359,8 +359,9 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   };
 
   const auto reach = [&]() { return length > 0.0f ? distance / length : 1.0f; };
+  TreeGridStack* const* const cells = mCells.data();
   VisitSegment(from, to, reach, [&](int cell) {
-    return mCells[size_t(cell)] == nullptr || VisitDirect(cell, test, callback, data, distance);
+    return cells[cell] == nullptr || VisitDirect(cell, test, callback, data, distance);
   });
 }
 
