@@ -178,10 +178,13 @@ template <class Test>
 bool TreeGrid::VisitDirect(int cell, const Test& test, TreeGridCallback callback,
                            TreeGridCallbackData* data, float& distance) {
   const uint32_t mask = data->mFilterMask;
+  // A copy of its own, which no callback can reach: the test's values stay in registers
+  // across the entries.
+  const Test own = test;
   for (TreeGridStack* block = mCells[size_t(cell)]; block; block = block->mNext) {
     for (int i = 0; i < block->mCount; ++i) {
       if (!(mask & block->mData[i])) continue;
-      if (!test(block->mSpheres[i])) continue;
+      if (!own(block->mSpheres[i])) continue;
       if (!callback(block->mObjects[i], data, distance)) return false;
     }
   }
@@ -350,7 +353,7 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   };
   const VekVector3 half(halfOf(from.x, to.x, mid.x), halfOf(from.y, to.y, mid.y),
                         halfOf(from.z, to.z, mid.z));
-  const auto test = [&](const VekVector4& s) {
+  const auto test = [o, dir, length, mid, half, &distance](const VekVector4& s) {
     if (std::fabs(s.x - mid.x) > s.w + half.x || std::fabs(s.z - mid.z) > s.w + half.z ||
         std::fabs(s.y - mid.y) > s.w + half.y) {
       return false;
