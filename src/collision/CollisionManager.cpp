@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "collision/CollisionModel.h"
 #include "collision/CollisionUtil.h"
@@ -49,13 +51,19 @@ int* sSafetyCandidateCount = nullptr;
 
 int32_t ToInt(CollisionObjectType type) { return static_cast<int32_t>(type); }
 
+// Every element equal as a float (-0 equals +0, a NaN equals nothing), four at a time.
 bool SameMatrix(const VekMatrix& a, const VekMatrix& b) {
+  typedef float Row __attribute__((vector_size(16)));
+  typedef int32_t Bits __attribute__((vector_size(16)));
+  Bits differ = {0, 0, 0, 0};
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (a(r, c) != b(r, c)) return false;
-    }
+    Row x;
+    Row y;
+    std::memcpy(&x, &a[r], sizeof x);
+    std::memcpy(&y, &b[r], sizeof y);
+    differ |= x != y;
   }
-  return true;
+  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
 }
 
 }  // namespace

@@ -178,10 +178,13 @@ template <class Test>
 bool TreeGrid::VisitDirect(int cell, const Test& test, TreeGridCallback callback,
                            TreeGridCallbackData* data, float& distance) {
   const uint32_t mask = data->mFilterMask;
+  // A copy of its own, which no callback can reach: the test's values stay in registers
+  // across the entries.
+  const Test own = test;
   for (TreeGridStack* block = mCells[size_t(cell)]; block; block = block->mNext) {
     for (int i = 0; i < block->mCount; ++i) {
       if (!(mask & block->mData[i])) continue;
-      if (!test(block->mSpheres[i])) continue;
+      if (!own(block->mSpheres[i])) continue;
       if (!callback(block->mObjects[i], data, distance)) return false;
     }
   }
@@ -311,8 +314,10 @@ void TreeGrid::CallbackOnSphere(const VekVector3& centre, float radius, TreeGrid
     return CollisionUtil::CollideSpheres2(s, s.w, c, radius);
   };
   const VekVector3 r(radius, radius, radius);
+  // The cell array is never resized after the grid is made; each cell's top is read afresh.
+  TreeGridStack* const* const cells = mCells.data();
   VisitRange(c - r, c + r, [&](int cell) {
-    return mCells[size_t(cell)] == nullptr || VisitGathered(cell, test, callback, data, distance);
+    return cells[cell] == nullptr || VisitGathered(cell, test, callback, data, distance);
   });
 }
 
@@ -324,8 +329,9 @@ void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
   const auto test = [&](const VekVector4& s) {
     return CollisionUtil::CollideSphereAABB2(s, s.w, lo, hi);
   };
+  TreeGridStack* const* const cells = mCells.data();
   VisitRange(lo, hi, [&](int cell) {
-    return mCells[size_t(cell)] == nullptr || VisitGathered(cell, test, callback, data, distance);
+    return cells[cell] == nullptr || VisitGathered(cell, test, callback, data, distance);
   });
 }
 
@@ -347,7 +353,7 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   };
   const VekVector3 half(halfOf(from.x, to.x, mid.x), halfOf(from.y, to.y, mid.y),
                         halfOf(from.z, to.z, mid.z));
-  const auto test = [&](const VekVector4& s) {
+  const auto test = [o, dir, length, mid, half, &distance](const VekVector4& s) {
     if (std::fabs(s.x - mid.x) > s.w + half.x || std::fabs(s.z - mid.z) > s.w + half.z ||
         std::fabs(s.y - mid.y) > s.w + half.y) {
       return false;
@@ -356,8 +362,9 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   };
 
   const auto reach = [&]() { return length > 0.0f ? distance / length : 1.0f; };
+  TreeGridStack* const* const cells = mCells.data();
   VisitSegment(from, to, reach, [&](int cell) {
-    return mCells[size_t(cell)] == nullptr || VisitDirect(cell, test, callback, data, distance);
+    return cells[cell] == nullptr || VisitDirect(cell, test, callback, data, distance);
   });
 }
 

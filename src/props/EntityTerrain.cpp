@@ -1,5 +1,8 @@
 #include "props/EntityTerrain.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/TerrainRest.h"
@@ -14,13 +17,19 @@ constexpr float kRadius = 10000.0f;
 // is never replayed.
 uint32_t sNextGround = 1;
 
+// Every element equal as a float (-0 equals +0, a NaN equals nothing), four at a time.
 bool SameMatrix(const VekMatrix& a, const VekMatrix& b) {
+  typedef float Row __attribute__((vector_size(16)));
+  typedef int32_t Bits __attribute__((vector_size(16)));
+  Bits differ = {0, 0, 0, 0};
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (a(r, c) != b(r, c)) return false;
-    }
+    Row x;
+    Row y;
+    std::memcpy(&x, &a[r], sizeof x);
+    std::memcpy(&y, &b[r], sizeof y);
+    differ |= x != y;
   }
-  return true;
+  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
 }
 
 }  // namespace

@@ -60,28 +60,11 @@ struct Triangle {
   float dx, dz;
 };
 
-Triangle TriangleAt(float x, float z) {
-  const Cell c = CellOf(x, z);
-  const float tx = c.tx, tz = c.tz;
-  // A cell inside one height block (most of them) reads its corners from that block directly,
-  // next to each other; one on a block's far edge asks for each corner on its own.
-  const uint32_t mi = uint32_t(c.i) & uint32_t(VuvTerrain::_iPointsPerDimensionMask);
-  const uint32_t mj = uint32_t(c.j) & uint32_t(VuvTerrain::_iPointsPerDimensionMask);
-  const int blockLog2 = VuvTerrain::_iHeightPatchPointsPerDimensionLog2;
-  const uint32_t blockMask = (1u << blockLog2) - 1u;
-  const bool inBlock = (mi & blockMask) != blockMask && (mj & blockMask) != blockMask;
-  const uint32_t block =
-      (mi >> blockLog2) + ((mj >> blockLog2) << VuvTerrain::_iHeightPatchesPerDimensionLog2);
-  const uint32_t first = terrain_format::HeightIndex(
-      mi, mj, blockLog2, VuvTerrain::_iHeightPatchesPerDimensionLog2);
-  auto h = [&](int di, int dj) {
-    if (!inBlock) return VuvTerrain::GridHeight(c.i + di, c.j + dj);
-    const VuvTerrain::HeightExpand& e = VuvTerrain::_pHeightExpand[block];
-    const uint8_t byte = VuvTerrain::_puiHeight[first + uint32_t(di) + (uint32_t(dj) << blockLog2)];
-    return VuvTerrain::_fHeightScale * float(terrain_format::ExpandHeight(byte, e.shift, e.offset));
-  };
+// The triangle of the point at (tx, tz) in cell (i, j) from the corner heights h(di, dj).
+template <class Corner>
+Triangle Interpolate(int j, float tx, float tz, const Corner& h) {
   Triangle t;
-  if ((c.j & 1) == 0) {
+  if ((j & 1) == 0) {
     if (tz <= tx) {
       const float h00 = h(0, 0), h10 = h(1, 0), h11 = h(1, 1);
       t.height = tz * (h11 - h10) + (1.0f - tx) * (h00 - h10) + h10;
@@ -107,6 +90,31 @@ Triangle TriangleAt(float x, float z) {
     }
   }
   return t;
+}
+
+Triangle TriangleAt(float x, float z) {
+  const Cell c = CellOf(x, z);
+  // A cell inside one height block (most of them) reads its corners from that block directly,
+  // next to each other, with the block's one scale; one on a block's far edge asks for each
+  // corner on its own.
+  const uint32_t mi = uint32_t(c.i) & uint32_t(VuvTerrain::_iPointsPerDimensionMask);
+  const uint32_t mj = uint32_t(c.j) & uint32_t(VuvTerrain::_iPointsPerDimensionMask);
+  const int blockLog2 = VuvTerrain::_iHeightPatchPointsPerDimensionLog2;
+  const uint32_t blockMask = (1u << blockLog2) - 1u;
+  if ((mi & blockMask) == blockMask || (mj & blockMask) == blockMask) {
+    return Interpolate(c.j, c.tx, c.tz,
+                       [&](int di, int dj) { return VuvTerrain::GridHeight(c.i + di, c.j + dj); });
+  }
+  const int blocksLog2 = VuvTerrain::_iHeightPatchesPerDimensionLog2;
+  const uint32_t block = (mi >> blockLog2) + ((mj >> blockLog2) << blocksLog2);
+  const uint8_t* const first =
+      &VuvTerrain::_puiHeight[terrain_format::HeightIndex(mi, mj, blockLog2, blocksLog2)];
+  const VuvTerrain::HeightExpand e = VuvTerrain::_pHeightExpand[block];
+  const float scale = VuvTerrain::_fHeightScale;
+  return Interpolate(c.j, c.tx, c.tz, [&](int di, int dj) {
+    const uint8_t byte = first[uint32_t(di) + (uint32_t(dj) << blockLog2)];
+    return scale * float(terrain_format::ExpandHeight(byte, e.shift, e.offset));
+  });
 }
 
 bool Usable() { return VuvTerrain::_bEnable && VuvTerrain::HasGrid(); }
