@@ -502,7 +502,12 @@ void netgame::FileMiniMove(int slot, const float (&axes)[4]) {
       break;
     }
   }
+  // Only the sticks come with it: the actions and the input mode are the slot's move of the
+  // turn before, as a missing move is carried on. The ring's entry itself still holds the move
+  // of a turn kRingTurns back, whose presses would be pressed again (a player put out of the
+  // vehicle he has just boarded by the press that boarded it).
   ProcessedInputs& move = NetHostTurn(turn).moves[slot];
+  move = turn > 0 ? NetHostTurn(turn - 1).moves[slot] : ProcessedInputs{};
   std::copy(std::begin(axes), std::end(axes), move.axes);
   s.hostRecv[turn % NetGame::kRingTurns] |= uint64_t{1} << slot;
 }

@@ -474,6 +474,36 @@ TEST_F(NetGameCycle, ADroppedPacketLosesNoMoveAndASilentPlayerIsCarriedOnHisLast
   EXPECT_EQ(missed4, 3u);
 }
 
+// A player on a bad link sends mini moves, which bring only his sticks: each fills his first
+// missing turn with those sticks and the actions of his move of the turn before, as a missing
+// move is carried on. Never the actions the host's move ring still holds from 32 turns before:
+// a press came again with them (a player put out of the vehicle he had just boarded).
+TEST_F(NetGameCycle, AMiniMoveBringsTheSticksAndCarriesOnTheActionsOfTheTurnBefore) {
+  StartHost({3, 4});
+  NetPktGroup mini;
+  mini.BeginWrite();
+  mini.WriteBits(1, 1);
+  const float sticks[4] = {1.0f, -1.0f, 0.0f, 1.0f};
+  for (float axis : sticks) mini.WriteFixed(axis, -1.0f, 1.0f, 3);
+  const std::vector<uint8_t> payload = netsession::Payload(mini);
+  std::vector<std::vector<ProcessedInputs>> simulated;
+  constexpr uint32_t kLastSent = 39;
+  for (uint32_t frame = 0; frame < 80; ++frame) {
+    SendFrom(3, kPktMoves, frame <= kLastSent ? ScriptedPacket(3, frame) : payload);
+    SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+    HostFrame(&simulated);
+  }
+  ASSERT_GE(simulated.size(), 75u);
+  int filled = 0;
+  for (uint32_t turn = kLastSent + 1; turn < simulated.size(); ++turn) {
+    SCOPED_TRACE(turn);
+    const ProcessedInputs& move = simulated[turn][0];
+    EXPECT_EQ(move.word, ScriptedMove(3, kLastSent).word);
+    if (std::equal(std::begin(sticks), std::end(sticks), move.axes)) ++filled;
+  }
+  EXPECT_GE(filled, 30);  // one a frame, whatever turns the host forced on him
+}
+
 // A dedicated host short of its minimum of players simulates nothing however long it runs: its
 // clock waits with the play, so no turn is forced on the players already in.
 TEST_F(NetGameCycle, ADedicatedHostWaitsForItsMinimumOfPlayers) {

@@ -100,7 +100,8 @@ void NoteNewestTurn(int slot, uint32_t newest);
 // After a receive step: the lead samples taken and the gaps before each sender's oldest
 // stored move filled.
 void FillMoveGaps();
-// A mini move's four axes for the first turn of the slot still missing.
+// A mini move's four axes for the first turn of the slot still missing; the rest of that
+// turn's move is the slot's move of the turn before.
 void FileMiniMove(int slot, const float (&axes)[4]);
 // The chat block of an update or a control packet to a player, and its reader on the client
 // (false: malformed).
