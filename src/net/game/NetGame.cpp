@@ -767,9 +767,17 @@ uint32_t NetGame::GetAckedUpdateTurn(int player) {
 bool NetGame::CanExitVehicle(unsigned int player) {
   if (player >= static_cast<unsigned int>(kMaxPlayers)) return true;
   const NetPlayer& p = gPlayers[player];
+  // A press counts for what his machine had seen when it made the move: a machine that runs
+  // ahead of the host sends acknowledgements the host reads before it simulates the turns of
+  // moves made earlier, and a press made before he saw himself inside would let him out.
+  uint32_t seen = p.mAckedUpdateTurn;
+  const NetTurn& turn = NetHostTurn(NetTurns().hostTurnNumber);
+  if (IsPrimaryHost() && ((turn.ackKnown >> player) & 1u) != 0) {
+    seen = std::min(seen, turn.acked[player]);
+  }
   const uint32_t acked = GetJoystickIndex(int(player)) >= 0
-                             ? std::max(p.mAckedUpdateTurn, NetTurns().hostTurnNumber)
-                             : p.mAckedUpdateTurn;
+                             ? std::max(seen, NetTurns().hostTurnNumber)
+                             : seen;
   // Widened: an entry near the top of the turn range must not wrap round to a small limit.
   return uint64_t{acked} > uint64_t{p.mEnterVehicleTurn} + 10;
 }

@@ -381,8 +381,10 @@ class NetGame {
   // Leaving a vehicle waits until the player's machine has seen him inside it: the host notes
   // the host turn in which a player's soldier entered a vehicle, the network layer notes the
   // newest update turn each player's machine acknowledged, and the player may leave once an
-  // acknowledged update is more than 10 turns newer than the entry. Slots outside the table are
-  // ignored (no turn, and always free to leave).
+  // acknowledged update is more than 10 turns newer than the entry. On the primary host the
+  // acknowledgement that counts for the turn's move is the one his machine had sent when it
+  // sent that move (what it had seen then), not a later one read before the turn ran. Slots
+  // outside the table are ignored (no turn, and always free to leave).
   // A player of this machine (its local controller index, GetJoystickIndex, is 0 or more) sees
   // each update as the host makes it: his acknowledged turn is the current turn.
   static void SetEnterVehicleTurn(int player);

@@ -400,7 +400,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   for (int player = 0;; ++player) {
     if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);
     bool ignoreRest = false;
-    if (!FileMoveList(group, slot, newest, ignoreRest)) return Malformed(source);
+    if (!FileMoveList(group, slot, newest, acked, ignoreRest)) return Malformed(source);
     if (ignoreRest) return WellFormed(source, true);
     if (group.ReadBits(1) == 0) break;
     const int next = int(group.ReadBits(5));

@@ -186,6 +186,22 @@ void CheckReinforcements() {
   VekValues::Check(kValuesHigh, counts, int(sizeof counts));
 }
 
+// The slot's move of the turn before, with its note of what his machine had acknowledged,
+// stands for his move of this turn (none before turn 0).
+void CarryMoveOn(int slot, uint32_t turn) {
+  NetTurn& entry = NetHostTurn(turn);
+  const uint64_t bit = uint64_t{1} << slot;
+  if (turn == 0) {
+    entry.moves[slot] = ProcessedInputs{};
+    entry.ackKnown &= ~bit;
+    return;
+  }
+  const NetTurn& before = NetHostTurn(turn - 1);
+  entry.moves[slot] = before.moves[slot];
+  entry.acked[slot] = before.acked[slot];
+  entry.ackKnown = (entry.ackKnown & ~bit) | (before.ackKnown & bit);
+}
+
 }  // namespace
 
 uint32_t netgame::PlayingMaskTurn() { return gPlayingMaskTurn; }
@@ -234,6 +250,7 @@ void netgame::ResetTurnEngine() {
   gState.frameLockEnabled = lock;
   for (NetTurn& turn : gHostTurns) {
     for (ProcessedInputs& move : turn.moves) move = ProcessedInputs{};
+    turn.ackKnown = 0;
   }
   for (auto& turn : gLocalTurns) turn[0] = turn[1] = ProcessedInputs{};
   hostPlayingMask = 1;
@@ -413,13 +430,13 @@ bool NetGame::IsTurnReady() {
     const bool late = IsPrimaryHost() && s.clientTurnNumber > 3 && s.clientTurnNumber - 3 > t;
     if (!late) return false;
     NetTurn& entry = NetHostTurn(t);
-    const NetTurn& before = NetHostTurn(t - 1);
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
       if (!((missing >> slot) & 1u)) continue;
       if (!((hostPlayingMask >> slot) & 1u)) {
         entry.moves[slot] = ProcessedInputs{};
+        entry.ackKnown &= ~(uint64_t{1} << slot);
       } else {
-        entry.moves[slot] = before.moves[slot];
+        CarryMoveOn(slot, t);
         ++gPlayers[slot].mMovesMissed;
       }
     }
@@ -455,6 +472,7 @@ void NetGame::FinishTurn() {
   LeaveTurnGlobal();
   for (int i = 0; i < gState.stepTurns; ++i) {
     gState.hostRecv[gState.hostTurnNumber % kRingTurns] = 0;
+    NetHostTurn(gState.hostTurnNumber).ackKnown = 0;
     ++gState.hostTurnNumber;
   }
   gState.stepTurns = 0;
@@ -470,7 +488,8 @@ uint32_t NetGame::GetTurnNumber() {
 
 // ---- filing received moves on the primary host ----
 
-bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, bool& ignoreRest) {
+bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked,
+                           bool& ignoreRest) {
   NetTurnState& s = gState;
   ignoreRest = !(newest != kNone && s.hostTurnNumber <= newest &&
                  newest <= s.hostTurnNumber + kHostWindow);
@@ -482,7 +501,12 @@ bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, bool& 
     if (!NetGame::ReadMove(group, prev, move)) break;
     if (group.Failed() || count >= NetGame::kMaxMovesInPacket || turn == kNone) return false;
     if (turn >= s.hostTurnNumber) {
-      NetHostTurn(turn).moves[slot] = move;
+      NetTurn& entry = NetHostTurn(turn);
+      entry.moves[slot] = move;
+      // The move was made before any acknowledgement its packets carry: the lowest counts.
+      const uint64_t bit = uint64_t{1} << slot;
+      entry.acked[slot] = (entry.ackKnown & bit) != 0 ? std::min(entry.acked[slot], acked) : acked;
+      entry.ackKnown |= bit;
       s.hostRecv[turn % NetGame::kRingTurns] |= uint64_t{1} << slot;
       gLowestStored[slot] = (gSentThisStep >> slot) & 1u ? std::min(gLowestStored[slot], turn) : turn;
       gSentThisStep |= uint64_t{1} << slot;
@@ -502,8 +526,12 @@ void netgame::FileMiniMove(int slot, const float (&axes)[4]) {
       break;
     }
   }
-  ProcessedInputs& move = NetHostTurn(turn).moves[slot];
-  std::copy(std::begin(axes), std::end(axes), move.axes);
+  // Only the sticks come with it: the actions and the input mode are the slot's move of the
+  // turn before, as a missing move is carried on. The ring's entry itself still holds the move
+  // of a turn kRingTurns back, whose presses would be pressed again (a player put out of the
+  // vehicle he has just boarded by the press that boarded it).
+  CarryMoveOn(slot, turn);
+  std::copy(std::begin(axes), std::end(axes), NetHostTurn(turn).moves[slot].axes);
   s.hostRecv[turn % NetGame::kRingTurns] |= uint64_t{1} << slot;
 }
 
@@ -526,7 +554,7 @@ void netgame::FillMoveGaps() {
     for (uint32_t t = s.hostTurnNumber; t < gLowestStored[slot]; ++t) {
       uint64_t& recv = s.hostRecv[t % NetGame::kRingTurns];
       if ((recv >> slot) & 1u) continue;
-      NetHostTurn(t).moves[slot] = NetHostTurn(t - 1).moves[slot];
+      CarryMoveOn(slot, t);
       recv |= uint64_t{1} << slot;
       ++gPlayers[slot].mMovesMissed;
     }

@@ -102,4 +102,9 @@ struct NetPlayer {
 // The moves of every slot for one turn.
 struct NetTurn {
   ProcessedInputs moves[50];
+  // The primary host's note of the newest update turn each slot's machine had acknowledged when
+  // it sent the move (the lowest among the packets that carried it), where ackKnown's bit is
+  // set; a move carried on from the turn before carries its note along.
+  uint32_t acked[50] = {};
+  uint64_t ackKnown = 0;
 };

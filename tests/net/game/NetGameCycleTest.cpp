@@ -474,6 +474,88 @@ TEST_F(NetGameCycle, ADroppedPacketLosesNoMoveAndASilentPlayerIsCarriedOnHisLast
   EXPECT_EQ(missed4, 3u);
 }
 
+// A player on a bad link sends mini moves, which bring only his sticks: each fills his first
+// missing turn with those sticks and the actions of his move of the turn before, as a missing
+// move is carried on. Never the actions the host's move ring still holds from 32 turns before:
+// a press came again with them (a player put out of the vehicle he had just boarded).
+TEST_F(NetGameCycle, AMiniMoveBringsTheSticksAndCarriesOnTheActionsOfTheTurnBefore) {
+  StartHost({3, 4});
+  NetPktGroup mini;
+  mini.BeginWrite();
+  mini.WriteBits(1, 1);
+  const float sticks[4] = {1.0f, -1.0f, 0.0f, 1.0f};
+  for (float axis : sticks) mini.WriteFixed(axis, -1.0f, 1.0f, 3);
+  const std::vector<uint8_t> payload = netsession::Payload(mini);
+  std::vector<std::vector<ProcessedInputs>> simulated;
+  constexpr uint32_t kLastSent = 39;
+  for (uint32_t frame = 0; frame < 80; ++frame) {
+    SendFrom(3, kPktMoves, frame <= kLastSent ? ScriptedPacket(3, frame) : payload);
+    SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+    HostFrame(&simulated);
+  }
+  ASSERT_GE(simulated.size(), 75u);
+  int filled = 0;
+  for (uint32_t turn = kLastSent + 1; turn < simulated.size(); ++turn) {
+    SCOPED_TRACE(turn);
+    const ProcessedInputs& move = simulated[turn][0];
+    EXPECT_EQ(move.word, ScriptedMove(3, kLastSent).word);
+    if (std::equal(std::begin(sticks), std::end(sticks), move.axes)) ++filled;
+  }
+  EXPECT_GE(filled, 30);  // one a frame, whatever turns the host forced on him
+}
+
+// A player's machine that runs ahead of the host sends the moves of turns the host simulates
+// later, and with its later packets acknowledgements of newer updates. A press counts for what
+// his machine had acknowledged when it sent the move: he may leave the vehicle he boarded only
+// with a move made once his machine had seen an update more than 10 turns after the entry,
+// however new the acknowledgement the host holds when it runs the turn. A press of one that
+// lags behind counts as ever.
+TEST_F(NetGameCycle, AnExitPressCountsForWhatHisMachineHadSeenWhenItMadeTheMove) {
+  struct Case {
+    const char* what;
+    uint32_t lead;  // turns his machine's moves run ahead of the host's turn
+  };
+  for (const Case c : {Case{"ahead of the host", 12}, Case{"behind the host", 0}}) {
+    SCOPED_TRACE(c.what);
+    StartHost({3, 4});
+    constexpr uint32_t kEntry = 20;
+    constexpr uint32_t kUpdateDelay = 2;  // his acknowledgement trails the host's turn
+    // The acknowledgement his packet of the newest turn T carries: what he had seen by then.
+    const auto ackOf = [&](uint32_t newest) {
+      const uint32_t seen = newest - c.lead;
+      return seen > kUpdateDelay ? seen - kUpdateDelay : 0u;
+    };
+    uint32_t firstFree = 0;
+    for (uint32_t frame = 0; frame < 60 && firstFree == 0; ++frame) {
+      MovePacket p3;
+      p3.newest = frame + c.lead;
+      p3.ackedUpdate = std::min(ackOf(p3.newest), NetGame::GetTurnNumber());
+      for (uint32_t t = p3.newest;; --t) {
+        p3.moves.push_back(ScriptedMove(3, t));
+        if (t == 0 || p3.newest - t == 4) break;
+      }
+      SendFrom(3, kPktMoves, p3.Bytes());
+      SendFrom(4, kPktMoves, ScriptedPacket(4, frame + c.lead));
+      Advance(0.05);
+      NetGame::SubmitMove(1);
+      NetGame::ReceiveHost();
+      while (NetGame::IsTurnReady()) {
+        const uint32_t turn = NetGame::GetTurnNumber();
+        if (turn == kEntry) NetGame::SetEnterVehicleTurn(3);
+        if (turn > kEntry && firstFree == 0 && NetGame::CanExitVehicle(3)) firstFree = turn;
+        NetGame::FinishTurn();
+      }
+      NetGame::SendHost();
+    }
+    // The first turn whose own packet acknowledged an update past the entry's 10 turns.
+    uint32_t expected = kEntry + 1;
+    while (ackOf(expected) <= kEntry + 10) ++expected;
+    EXPECT_EQ(firstFree, expected);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A dedicated host short of its minimum of players simulates nothing however long it runs: its
 // clock waits with the play, so no turn is forced on the players already in.
 TEST_F(NetGameCycle, ADedicatedHostWaitsForItsMinimumOfPlayers) {

@@ -92,15 +92,17 @@ void ResetTurnEngine();
 // The frame lock's clock starts at this microsecond reading.
 void FrameLockStart(uint64_t micros);
 // Files the moves of one local player of a move packet (newest turn first, newest the
-// packet's turn), with the acceptance window: outside it ignoreRest is set and nothing is
-// read. False when the list is malformed (overrun, longer than 32 moves, below turn 0).
-bool FileMoveList(NetPktGroup& group, int slot, uint32_t newest, bool& ignoreRest);
+// packet's turn) and the update turn the packet acknowledged, with the acceptance window:
+// outside it ignoreRest is set and nothing is read. False when the list is malformed (overrun, longer than 32 moves, below turn 0).
+bool FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked,
+                  bool& ignoreRest);
 // The newest turn a sender's machine sent in this receive step (its lead sample).
 void NoteNewestTurn(int slot, uint32_t newest);
 // After a receive step: the lead samples taken and the gaps before each sender's oldest
 // stored move filled.
 void FillMoveGaps();
-// A mini move's four axes for the first turn of the slot still missing.
+// A mini move's four axes for the first turn of the slot still missing; the rest of that
+// turn's move is the slot's move of the turn before.
 void FileMiniMove(int slot, const float (&axes)[4]);
 // The chat block of an update or a control packet to a player, and its reader on the client
 // (false: malformed).
