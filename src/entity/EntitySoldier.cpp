@@ -665,6 +665,7 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
 
 void EntitySoldier::NetChecks() const {
   const int player = GetPlayerIndex();
+  if (player < 0) return;  // a bot: no check is asked of him, nor his position read for one
   GameHooks::NetCheck(0, player, GetPosition().x);
   GameHooks::NetCheck(0, player, GetPosition().z);
   GameHooks::NetCheck(1, player, mVelocity.x);
