@@ -120,8 +120,10 @@ bool SightClear(const VekVector3& from, const VekVector3& to, const GameObject* 
   if (hit != nullptr && hit == world->GetTerrain()) {
     memo.blocker = hit;
   } else if (hit != nullptr && hit->GetGridEntry().IsFiled()) {
-    // Only a collision object that is itself the game object lives exactly as long as it.
-    if (GameObject* whole = dynamic_cast<GameObject*>(hit)) {
+    // Only a collision object that is itself the game object lives exactly as long as it: the
+    // game object it names is part of the same whole object (compared without a cross cast).
+    GameObject* whole = hit->GetGameObject();
+    if (whole != nullptr && dynamic_cast<const void*>(whole) == dynamic_cast<const void*>(hit)) {
       memo.blocker = hit;
       memo.object = whole;
     }

@@ -116,24 +116,46 @@ struct CombatDesc {
   bool switchWeapon;
 };
 
+// What CauseDamage asks of the unit and its target, the same for every weapon of the unit:
+// found once a choice (the hero question only when first asked).
+struct Pairing {
+  Pairing(const Controllable* unit, const GameObject* target)
+      : target(target),
+        unitSoldier(EntityIs(unit, kSoldier)),
+        targetSoldier(target->IsRtti(kSoldier)),
+        targetGorvak(target->IsRtti(kGorvak)),
+        targetTrap(target->IsRtti(kTrap)) {}
+  bool TargetHero() const {
+    if (hero < 0) hero = IsHero(target) ? 1 : 0;
+    return hero != 0;
+  }
+  const GameObject* target;
+  bool unitSoldier;
+  bool targetSoldier;
+  bool targetGorvak;
+  bool targetTrap;
+  mutable int8_t hero = -1;
+};
+
 bool CauseDamage(const Controllable* unit, const Weapon* weapon, const WeaponClass* d,
-                 const GameObject* target, float* damage) {
+                 const Pairing& pairing, float* damage) {
   *damage = 0.0f;
+  const GameObject* target = pairing.target;
   const OrdnanceClass* o = d->ordnance;
-  const bool targetSoldier = target->IsRtti(kSoldier);
+  const bool targetSoldier = pairing.targetSoldier;
   if (o == nullptr && d->IsRtti(kMeleeClass)) {
-    if (targetSoldier || target->IsRtti(kGorvak)) {
+    if (targetSoldier || pairing.targetGorvak) {
       *damage = 1000.0f;
       return true;
     }
   }
-  if (EntityIs(unit, kSoldier) && IsHero(target) && d->IsRtti(kCannonClass)) {
+  if (pairing.unitSoldier && pairing.TargetHero() && d->IsRtti(kCannonClass)) {
     *damage = 1000.0f;
     return true;
   }
-  if (target->IsRtti(kTrap)) return false;
+  if (pairing.targetTrap) return false;
   const int category = target->GetTargetCategory();
-  if (EntityIs(unit, kSoldier) && targetSoldier && ((d->targetKindMask >> category) & 1u) == 0)
+  if (pairing.unitSoldier && targetSoldier && ((d->targetKindMask >> category) & 1u) == 0)
     return false;
   if (o == nullptr) return false;
   const DamageDesc& base = o->GetDamageTemplate();
@@ -203,14 +225,15 @@ bool SelectBestWeapon(Controllable* unit, const GameObject* target, bool switchW
   bool grenadeTaken = false;
   const VekVector3 point = target->GetTargetPoint(unit->aimOrigin, unit->aimDirection, -1);
   const float d2 = SquaredLength(point - unit->aimOrigin);
-  const bool soldier = EntityIs(unit, kSoldier);
+  const Pairing pairing(unit, target);
+  const bool soldier = pairing.unitSoldier;
   for (int i = 0; i < unit->GetWeaponCount(); ++i) {
     const Weapon* weapon = unit->GetWeaponPtr(i);
     if (weapon == nullptr || weapon->GetTotalNumBullets() <= 0) continue;
     const WeaponClass* d = weapon->GetClass();
     if (d == nullptr) continue;
     float damage = 0.0f;
-    if (!CauseDamage(unit, weapon, d, target, &damage)) continue;
+    if (!CauseDamage(unit, weapon, d, pairing, &damage)) continue;
     const bool ample = static_cast<float>(d->roundsPerClip) * weapon->GetClipCapacity() > 20.0f;
     const bool better = damage > bestDamage;
     const float maxRange = CombatUtil::EffectiveMaxRange(unit, d);

@@ -132,6 +132,11 @@ class CollisionManager : public Thread {
   static float RayHit(const VekVector3& from, const VekVector3& to, CollisionObject*& hit,
                       VekVector3* normal, const GameObject* const* ignore, int ignoreCount,
                       int32_t mask, bool ordnanceOnly);
+  // Two rays of one direction and length from two nearby origins, of the default mask and
+  // past the same ignored objects: each ray's fraction is the one RayHit gives it (1.0 for
+  // none, for length 0 and without a manager), while the grid cells under both are read once.
+  static void RayHitPair(const VekVector3 origins[2], const VekVector3& direction, float length,
+                         float fractions[2], const GameObject* const* ignore, int ignoreCount);
   // Whether anything of the mask lies on the segment from-to, passing over game objects the
   // segment starts in (hit at its very start), at most passable of them: the answer of RayHit
   // asked again with each such object added to the ignored ones while its nearest hit is one at
@@ -236,6 +241,8 @@ class CollisionManager : public Thread {
                              float& distance);
   static bool CollectDataCallback(const TreeGridObject* entry, TreeGridCallbackData* data,
                                   float& distance);
+  // RayHit's terrain and water tests, which shorten the query to their nearest hit.
+  void RayGround(RayQuery& query, int32_t mask);
   // The walk of RayHit after the terrain and water tests.
   float I_RayHit(const VekVector3& origin, const VekVector3& direction, float length,
                  CollisionObject*& hit, VekVector3* normal, const GameObject* const* ignore,

@@ -220,25 +220,58 @@ float CollisionManager::I_RayHit(const VekVector3& origin, const VekVector3& dir
   query.normal = normal;
   query.body = &mLastRayBody;
   query.ordnanceOnly = ordnanceOnly;
+  RayGround(query, mask);
+  WalkRay(query, origin, origin + direction * query.length, mask);
+  hit = query.hit;
+  return query.length / fullLength;
+}
 
+void CollisionManager::RayGround(RayQuery& query, int32_t mask) {
+  const VekVector3& origin = query.origin;
+  const VekVector3& direction = query.direction;
+  float length = query.length;
   if ((mask & kCollisionTerrain) != 0 && mTerrain != nullptr) {
-    const float f = mTerrain->RayHit(origin, direction, length, normal, &mLastRayBody, false);
+    const float f =
+        mTerrain->RayHit(origin, direction, length, query.normal, &mLastRayBody, false);
     if (f < 1.0f) {
       query.hit = mTerrain;
       length *= f;
     }
   }
   if ((mask & kCollisionWater) != 0 && mWater != nullptr) {
-    const float f = mWater->RayHit(origin, direction, length, normal, &mLastRayBody, false);
+    const float f = mWater->RayHit(origin, direction, length, query.normal, &mLastRayBody, false);
     if (f < 1.0f) {
       query.hit = mWater;
       length *= f;
     }
   }
   query.length = length;
-  WalkRay(query, origin, origin + direction * length, mask);
-  hit = query.hit;
-  return query.length / fullLength;
+}
+
+void CollisionManager::RayHitPair(const VekVector3 origins[2], const VekVector3& direction,
+                                  float length, float fractions[2],
+                                  const GameObject* const* ignore, int ignoreCount) {
+  fractions[0] = 1.0f;
+  fractions[1] = 1.0f;
+  CollisionManager* const m = sInstance;
+  if (m == nullptr || !(length > 0.0f)) return;
+  const int32_t mask = kDefaultRayMask;
+  RayQuery first(mask, ignore, ignoreCount, origins[0], direction, length);
+  RayQuery second(mask, ignore, ignoreCount, origins[1], direction, length);
+  RayQuery* const queries[2] = {&first, &second};
+  VekVector3 ends[2];
+  for (int i = 0; i < 2; ++i) {
+    queries[i]->body = &m->mLastRayBody;
+    m->RayGround(*queries[i], mask);
+    ends[i] = origins[i] + direction * queries[i]->length;
+  }
+  if (m->mGrid != nullptr) {
+    TreeGridCallbackData* const data[2] = {&first, &second};
+    m->mGrid->CallbackOnLazyRayPair(origins, ends, &RayCallback, data);
+  } else {
+    for (int i = 0; i < 2; ++i) m->WalkRay(*queries[i], origins[i], ends[i], mask);
+  }
+  for (int i = 0; i < 2; ++i) fractions[i] = queries[i]->length / length;
 }
 
 bool CollisionManager::RayTestPastStart(const VekVector3& from, const VekVector3& to,

@@ -335,29 +335,56 @@ void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
   });
 }
 
-void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
-                                 TreeGridCallback callback, TreeGridCallbackData* data) {
-  float distance = kFarDistance;
-  const VekVector3 o = from;
-  const VekVector3 d = to - from;
-  const float length = Length(d);
-  const VekVector3 dir = Normalize(d);
+namespace {
+
+// Whether the sphere reaches the box of middle mid and half extents half.
+bool NearBox(const VekVector4& s, const VekVector3& mid, const VekVector3& half) {
+  return !(std::fabs(s.x - mid.x) > s.w + half.x || std::fabs(s.z - mid.z) > s.w + half.z ||
+           std::fabs(s.y - mid.y) > s.w + half.y);
+}
+
+VekVector3 MinOf(const VekVector3& a, const VekVector3& b) {
+  return VekVector3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+}
+
+VekVector3 MaxOf(const VekVector3& a, const VekVector3& b) {
+  return VekVector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+}
+
+}  // namespace
+
+TreeGrid::LazyRay TreeGrid::MakeLazyRay(const VekVector3& from, const VekVector3& to) {
   // Most entries of a cell lie nowhere near the segment: the segment's box (with a hair of
   // margin for the rounding of the exact test, and a part in 10^5 of the coordinate for that of
   // the box's middle) turns them away before the exact test, one comparison per axis against
-  // the box's middle and half extents. A callback that found a hit lowers the distance to it:
-  // farther spheres and cells no longer matter.
-  const VekVector3 mid = (from + to) * 0.5f;
+  // the box's middle and half extents.
+  LazyRay ray;
+  ray.origin = from;
+  const VekVector3 d = to - from;
+  ray.length = Length(d);
+  ray.dir = Normalize(d);
+  ray.mid = (from + to) * 0.5f;
   const auto halfOf = [](float a, float b, float m) {
     return std::fabs(a - b) * 0.5f + 0.001f + std::fabs(m) * 1e-5f;
   };
-  const VekVector3 half(halfOf(from.x, to.x, mid.x), halfOf(from.y, to.y, mid.y),
-                        halfOf(from.z, to.z, mid.z));
+  ray.half = VekVector3(halfOf(from.x, to.x, ray.mid.x), halfOf(from.y, to.y, ray.mid.y),
+                        halfOf(from.z, to.z, ray.mid.z));
+  return ray;
+}
+
+void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
+                                 TreeGridCallback callback, TreeGridCallbackData* data) {
+  float distance = kFarDistance;
+  const LazyRay ray = MakeLazyRay(from, to);
+  const VekVector3 o = ray.origin;
+  const float length = ray.length;
+  const VekVector3 dir = ray.dir;
+  const VekVector3 mid = ray.mid;
+  const VekVector3 half = ray.half;
+  // A callback that found a hit lowers the distance to it: farther spheres and cells no longer
+  // matter. The test works on its own copies, so that they stay in registers.
   const auto test = [o, dir, length, mid, half, &distance](const VekVector4& s) {
-    if (std::fabs(s.x - mid.x) > s.w + half.x || std::fabs(s.z - mid.z) > s.w + half.z ||
-        std::fabs(s.y - mid.y) > s.w + half.y) {
-      return false;
-    }
+    if (!NearBox(s, mid, half)) return false;
     return CollisionUtil::CollideSphereRay(s, s.w, o, dir, std::min(length, distance));
   };
 
@@ -366,6 +393,153 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   VisitSegment(from, to, reach, [&](int cell) {
     return cells[cell] == nullptr || VisitDirect(cell, test, callback, data, distance);
   });
+}
+
+bool TreeGrid::DeepestBox(const VekVector3& from, const VekVector3& to, int box[4]) const {
+  const float ax = (from.x - mOrigin) * mInvSize;
+  const float az = (from.z - mOrigin) * mInvSize;
+  const float bx = (to.x - mOrigin) * mInvSize;
+  const float bz = (to.z - mOrigin) * mInvSize;
+  const float loX = std::min(ax, bx);
+  const float loZ = std::min(az, bz);
+  const float hiX = std::max(ax, bx);
+  const float hiZ = std::max(az, bz);
+  // As VisitTopThenFindDeepest finds them.
+  if (!(hiX >= 0.0f) || !(hiZ >= 0.0f) || !(loX < 1.0f) || !(loZ < 1.0f)) return false;
+  const int s = mDeepestSide;
+  box[0] = loX <= 0.0f ? 0 : int(loX * float(s));
+  box[1] = loZ <= 0.0f ? 0 : int(loZ * float(s));
+  box[2] = hiX >= 1.0f ? s - 1 : int(hiX * float(s));
+  box[3] = hiZ >= 1.0f ? s - 1 : int(hiZ * float(s));
+  return true;
+}
+
+void TreeGrid::VisitPair(int cell, const bool in[2], RayPair& pair) {
+  bool take[2] = {in[0] && pair.live[0], in[1] && pair.live[1]};
+  if (!take[0] && !take[1]) return;
+  // The entries near each ray are found first, block after block, in a loop without calls
+  // (nothing a callback changes is read); then each ray's are tested exactly and called back
+  // in the cell's order, as its own walk would. The lists are emptied that way whenever
+  // another block might not fit.
+  constexpr int kCapacity = 4 * TreeGridStack::kEntries;
+  const TreeGridStack* blocks[2][kCapacity];
+  int8_t slots[2][kCapacity];
+  int count[2] = {0, 0};
+  const auto flush = [&]() {
+    for (int i = 0; i < 2; ++i) {
+      const LazyRay& ray = pair.ray[i];
+      for (int k = 0; k < count[i] && take[i]; ++k) {
+        const TreeGridStack* block = blocks[i][k];
+        const VekVector4& s = block->mSpheres[slots[i][k]];
+        if (!CollisionUtil::CollideSphereRay(s, s.w, ray.origin, ray.dir,
+                                             std::min(ray.length, pair.distance[i]))) {
+          continue;
+        }
+        if (!pair.callback(block->mObjects[slots[i][k]], pair.data[i], pair.distance[i])) {
+          take[i] = pair.live[i] = false;
+        }
+      }
+      count[i] = 0;
+    }
+  };
+  for (const TreeGridStack* block = mCells[size_t(cell)]; block; block = block->mNext) {
+    if (count[0] > kCapacity - TreeGridStack::kEntries ||
+        count[1] > kCapacity - TreeGridStack::kEntries) {
+      flush();
+      if (!take[0] && !take[1]) return;
+    }
+    for (int j = 0; j < block->mCount; ++j) {
+      const VekVector4& s = block->mSpheres[j];
+      if (!NearBox(s, pair.mid, pair.half)) continue;
+      const uint32_t word = block->mData[j];
+      for (int i = 0; i < 2; ++i) {
+        if (take[i] && (pair.mask[i] & word) != 0 &&
+            NearBox(s, pair.ray[i].mid, pair.ray[i].half)) {
+          blocks[i][count[i]] = block;
+          slots[i][count[i]++] = int8_t(j);
+        }
+      }
+    }
+  }
+  flush();
+}
+
+void TreeGrid::CallbackOnLazyRayPair(const VekVector3 from[2], const VekVector3 to[2],
+                                     TreeGridCallback callback,
+                                     TreeGridCallbackData* const data[2]) {
+  // The shared walk covers the cells of both boxes at every level: it serves rays whose boxes
+  // lie within one cell of each other and that no clipping narrows (a box under three cells
+  // wide along an axis); any other pair is walked ray by ray.
+  int box[2][4];
+  bool shared = DeepestBox(from[0], to[0], box[0]) && DeepestBox(from[1], to[1], box[1]);
+  for (int i = 0; shared && i < 2; ++i) {
+    shared = !(box[i][2] - box[i][0] >= 2 && box[i][3] - box[i][1] >= 2);
+  }
+  if (shared) {
+    shared = std::abs(box[0][0] - box[1][0]) <= 1 && std::abs(box[0][1] - box[1][1]) <= 1 &&
+             std::abs(box[0][2] - box[1][2]) <= 1 && std::abs(box[0][3] - box[1][3]) <= 1;
+  }
+  if (!shared) {
+    CallbackOnLazyRay(from[0], to[0], callback, data[0]);
+    CallbackOnLazyRay(from[1], to[1], callback, data[1]);
+    return;
+  }
+  RayPair pair;
+  for (int i = 0; i < 2; ++i) {
+    pair.ray[i] = MakeLazyRay(from[i], to[i]);
+    pair.mask[i] = data[i]->mFilterMask;
+    pair.distance[i] = kFarDistance;
+    pair.live[i] = true;
+    pair.data[i] = data[i];
+  }
+  pair.callback = callback;
+  // Both rays' boxes in one, with a margin past any rounding: an entry outside it is near
+  // neither.
+  const LazyRay* const ray = pair.ray;
+  const VekVector3 lo = MinOf(ray[0].mid - ray[0].half, ray[1].mid - ray[1].half);
+  const VekVector3 hi = MaxOf(ray[0].mid + ray[0].half, ray[1].mid + ray[1].half);
+  pair.mid = (lo + hi) * 0.5f;
+  const auto slack = [](float m) { return 0.01f + std::fabs(m) * 1e-5f; };
+  pair.half = (hi - lo) * 0.5f +
+              VekVector3(slack(pair.mid.x), slack(pair.mid.y), slack(pair.mid.z));
+
+  const bool both[2] = {true, true};
+  const int top = std::min(5, mCellCount);
+  for (int cell = 0; cell < top; ++cell) {
+    if (mLevelEntries[size_t(cell == 0 ? 0 : 1)] == 0 || mCells[size_t(cell)] == nullptr) {
+      continue;
+    }
+    VisitPair(cell, both, pair);
+    if (!pair.live[0] && !pair.live[1]) return;
+  }
+  int s = mDeepestSide;
+  int level = mLevelCount - 1;
+  for (; s > 2; s >>= 1, --level) {
+    if (mLevelEntries[size_t(level)] != 0) {
+      const int first = mLevels[size_t(level)].firstCell;
+      int x0[2], z0[2], x1[2], z1[2];
+      for (int i = 0; i < 2; ++i) {
+        // The cell below each low bound too: objects filed there reach up into the box.
+        x0[i] = std::max(box[i][0] - 1, 0);
+        z0[i] = std::max(box[i][1] - 1, 0);
+        x1[i] = box[i][2];
+        z1[i] = box[i][3];
+      }
+      for (int z = std::min(z0[0], z0[1]); z <= std::max(z1[0], z1[1]); ++z) {
+        for (int x = std::min(x0[0], x0[1]); x <= std::max(x1[0], x1[1]); ++x) {
+          const int cell = first + z * s + x;
+          if (mCells[size_t(cell)] == nullptr) continue;
+          bool in[2];
+          for (int i = 0; i < 2; ++i) in[i] = z >= z0[i] && z <= z1[i] && x >= x0[i] && x <= x1[i];
+          VisitPair(cell, in, pair);
+          if (!pair.live[0] && !pair.live[1]) return;
+        }
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      for (int& b : box[i]) b >>= 1;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

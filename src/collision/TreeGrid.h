@@ -72,6 +72,12 @@ class TreeGrid {
   // Entries passing the mask whose sphere the segment from-to touches.
   void CallbackOnLazyRay(const VekVector3& from, const VekVector3& to, TreeGridCallback callback,
                          TreeGridCallbackData* data);
+  // Two lazy rays at once, each with its own callback data: each ray's callbacks come in the
+  // order, and with the distances, of its own CallbackOnLazyRay, while the cells the two share
+  // are read once. The two rays' callbacks interleave, so they must not depend on each other.
+  // Segments far apart, or long ones, are simply walked one after the other.
+  void CallbackOnLazyRayPair(const VekVector3 from[2], const VekVector3 to[2],
+                             TreeGridCallback callback, TreeGridCallbackData* const data[2]);
   // Every entry of the root cell, then of the cells along the thick segment from-to (radius in
   // world units), in walking order, with no mask and no geometric test: the callbacks test, and
   // may cut the walk short by lowering the distance float.
@@ -111,6 +117,33 @@ class TreeGrid {
   template <class Test>
   bool VisitDirect(int cell, const Test& test, TreeGridCallback callback,
                    TreeGridCallbackData* data, float& distance);
+  // One lazy ray's terms: the segment's box (middle and half extents) and the exact test's.
+  struct LazyRay {
+    VekVector3 origin;
+    VekVector3 dir;
+    VekVector3 mid;
+    VekVector3 half;
+    float length;
+  };
+  static LazyRay MakeLazyRay(const VekVector3& from, const VekVector3& to);
+  // The cells of the deepest level the segment's box covers; false (cells untouched) when
+  // the box lies wholly outside the square or is not a number.
+  bool DeepestBox(const VekVector3& from, const VekVector3& to, int box[4]) const;
+  // What the pair walk keeps of its two rays: each ray's terms, mask, distance and whether its
+  // walk goes on, and the box around both rays' boxes.
+  struct RayPair {
+    LazyRay ray[2];
+    uint32_t mask[2];
+    float distance[2];
+    bool live[2];
+    VekVector3 mid;
+    VekVector3 half;
+    TreeGridCallback callback;
+    TreeGridCallbackData* data[2];
+  };
+  // The pair walk's visit of one cell, of the rays whose cell it is (in[i]); a ray whose
+  // callback stops the walk is taken out (live[i] false).
+  void VisitPair(int cell, const bool in[2], RayPair& pair);
   // The cells of the deepest level a box covers, the box given in the square's units (0 to 1).
   struct CellBox {
     int x0, z0, x1, z1;

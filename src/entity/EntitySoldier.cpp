@@ -665,6 +665,7 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
 
 void EntitySoldier::NetChecks() const {
   const int player = GetPlayerIndex();
+  if (player < 0) return;  // a bot: no check is asked of him, nor his position read for one
   GameHooks::NetCheck(0, player, GetPosition().x);
   GameHooks::NetCheck(0, player, GetPosition().z);
   GameHooks::NetCheck(1, player, mVelocity.x);
@@ -902,28 +903,35 @@ bool EntitySoldier::PostCollisionUpdate(float dt) {
         model.GetWorldMatrix(mClass->GetLowerBodyId(2), m, nullptr).GetTranslation() -
         m.GetZAxis() * 0.275f;
     const VekVector3 down{0.0f, -1.0f, 0.0f};
-    // The nearest thing up to 10 m below a point. The ground under a body lying on it is close:
-    // a short ray finds it without walking the terrain and the grid 10 m down, and its nearest
-    // hit is the long ray's too; only a point with nothing close below casts the long one.
-    const auto drop = [this, &down](const VekVector3& from, float* distance) {
-      constexpr float kNear = 1.5f;
-      constexpr float kFar = 10.0f;
-      CollisionObject* hit = nullptr;
-      const GameObject* self = this;
-      for (const float length : {kNear, kFar}) {
-        const float f =
-            CollisionManager::RayHit(from, down, length, hit, nullptr, &self, 1, 0, false);
-        if (f < 1.0f) {
-          *distance = length * f;
-          return true;
-        }
+    // The nearest thing up to 10 m below each point. The ground under a body lying on it is
+    // close: short rays find it without walking the terrain and the grid 10 m down, and their
+    // nearest hits are the long rays' too; only a point with nothing close below casts the long
+    // one. The two short rays lie side by side and read the grid's cells once.
+    constexpr float kNear = 1.5f;
+    constexpr float kFar = 10.0f;
+    const GameObject* self = this;
+    const VekVector3 points[2] = {upper, lower};
+    float fractions[2] = {1.0f, 1.0f};
+    CollisionManager::RayHitPair(points, down, kNear, fractions, &self, 1);
+    float distances[2] = {0.0f, 0.0f};
+    bool found[2] = {false, false};
+    for (int i = 0; i < 2; ++i) {
+      float length = kNear;
+      float f = fractions[i];
+      if (!(f < 1.0f)) {
+        CollisionObject* hit = nullptr;
+        length = kFar;
+        f = CollisionManager::RayHit(points[i], down, kFar, hit, nullptr, &self, 1, 0, false);
       }
-      return false;
-    };
-    float d1 = 0.0f;
-    float d2 = 0.0f;
-    const bool hit1Found = drop(upper, &d1);
-    const bool hit2Found = drop(lower, &d2);
+      if (f < 1.0f) {
+        distances[i] = length * f;
+        found[i] = true;
+      }
+    }
+    const float d1 = distances[0];
+    const float d2 = distances[1];
+    const bool hit1Found = found[0];
+    const bool hit2Found = found[1];
     const VekVector3 hit1 = upper + down * d1;
     const VekVector3 hit2 = lower + down * d2;
     if (hit1Found && hit2Found && SquaredLength(hit1 - hit2) > 0.0001f) {

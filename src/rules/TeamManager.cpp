@@ -130,17 +130,19 @@ int TeamManager::sGetObjectsInRange(const VekVector3& centre, float radius, Game
     if (gDirty[t]) Refresh(t);
     for (int i = 0; i < gCounts[t]; ++i) {
       Entry& e = gEntries[t][i];
+      // Most entries lie out of range: the sphere kept beside the handle turns them away
+      // before the handle is looked up.
+      const float dx = e.sphere.x - centre.x;
+      const float dy = e.sphere.y - centre.y;
+      const float dz = e.sphere.z - centre.z;
+      const float reach = radius + e.sphere.w;
+      if (dx * dx + dy * dy + dz * dz >= reach * reach) continue;
       GameObject* object = e.object.Get();
       if (object == nullptr || object == excluded) continue;
       // A disguised object that looks friendlier than its real team is found only when its
       // apparent affiliation is asked for too.
       const int p = asking.GetAffiliation(object->GetPerceivedTeam());
       if (p > a && (mask & (1 << (p + 1))) == 0) continue;
-      const float dx = e.sphere.x - centre.x;
-      const float dy = e.sphere.y - centre.y;
-      const float dz = e.sphere.z - centre.z;
-      const float reach = radius + e.sphere.w;
-      if (dx * dx + dy * dy + dz * dz >= reach * reach) continue;
       out[found++] = object;
       if (found >= max) return found;
     }

@@ -171,6 +171,53 @@ TEST_F(CollisionQueries, IgnoredGameObjectsLetTheRayThrough) {
       VekVector3(0.0f, 10.0f, 0.0f), VekVector3(0.0f, -10.0f, 0.0f), none, 1, kCollisionTerrain));
 }
 
+// Two rays cast as a pair give each the fraction RayHit gives it alone, bit for bit: side by
+// side (one walk over the cells under both) and far apart (walked one by one), past ignored
+// game objects, and never a hit for a zero length.
+TEST_F(CollisionQueries, RayHitPairGivesEachRayItsOwnRayHit) {
+  const VekVector3 down(0.0f, -1.0f, 0.0f);
+  struct Case {
+    VekVector3 first, second;
+    float length;
+    bool ignoreSoldier;
+    bool firstHits;  // whether the first ray meets something, as RayHit finds too
+  };
+  const Case cases[] = {
+      // Over the soldier's top (y = 6) and beside it: the soldier, then the ground.
+      {{10.0f, 10.0f, 0.0f}, {10.0f, 10.0f, 1.5f}, 10.0f, false, true},
+      // The soldier passed over: both reach the ground at y = 0.
+      {{10.0f, 10.0f, 0.0f}, {10.5f, 10.0f, 0.0f}, 12.0f, true, true},
+      // Over the building's top and the vehicle's, in neighbouring cells.
+      {{30.0f, 10.0f, 0.0f}, {40.0f, 10.0f, 0.0f}, 12.0f, false, true},
+      // Too short to reach anything.
+      {{10.0f, 10.0f, 0.0f}, {30.0f, 10.0f, 0.0f}, 1.0f, false, false},
+      // Far apart: walked ray by ray.
+      {{40.0f, 10.0f, 0.0f}, {600.0f, 10.0f, 300.0f}, 20.0f, false, true},
+      {{10.0f, 10.0f, 0.0f}, {10.0f, 10.0f, 1.0f}, 0.0f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first.x << ", " << c.second.x << " length " << c.length);
+    const GameObject* ignore[] = {&soldierGo};
+    const int ignored = c.ignoreSoldier ? 1 : 0;
+    const VekVector3 origins[2] = {c.first, c.second};
+    float fractions[2] = {-1.0f, -1.0f};
+    CollisionManager::RayHitPair(origins, down, c.length, fractions, ignore, ignored);
+    for (int i = 0; i < 2; ++i) {
+      CollisionObject* hit = nullptr;
+      EXPECT_EQ(fractions[i],
+                CollisionManager::RayHit(origins[i], down, c.length, hit, nullptr, ignore, ignored,
+                                         0, false))
+          << "ray " << i;
+    }
+    EXPECT_EQ(fractions[0] < 1.0f, c.firstHits);
+  }
+  // The soldier's top lies 4 m below the first ray's start.
+  const VekVector3 origins[2] = {cases[0].first, cases[0].second};
+  float fractions[2] = {1.0f, 1.0f};
+  CollisionManager::RayHitPair(origins, down, 10.0f, fractions, nullptr, 0);
+  EXPECT_NEAR(fractions[0], 0.4f, 1e-5f);
+}
+
 TEST_F(CollisionQueries, ZeroLengthAndNoManagerAreNeverHits) {
   const VekVector3 p(10.0f, 5.0f, 0.0f);  // inside the soldier
   CollisionObject* hit = building;
