@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +36,19 @@ void RequestGLAttributes() {
   Sdl().SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Sdl().SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+// The software GL driver shades a draw's vertices on the calling thread in storage it allocates
+// and frees again for every draw, megabytes for the terrain. With the C library's default the
+// freed top of the heap goes back to the system at each free and comes back one page fault at
+// a time on the next draw; the heap keeps this much free memory instead.
+constexpr int kHeapKeptFree = 64 << 20;
+
+void KeepFreedHeap() {
+#if defined(__GLIBC__)
+  static const bool kept = mallopt(M_TRIM_THRESHOLD, kHeapKeptFree) == 1;
+  (void)kept;
+#endif
 }
 
 // Full screen changes the display mode to the closest one of the window's size.
@@ -157,6 +174,7 @@ bool PlatformWindow::MakeContextCurrent() {
       VEK_WARN("cannot create the GL context: %s", Sdl().SDL_GetError());
       return false;
     }
+    KeepFreedHeap();
   }
   return Sdl().SDL_GL_MakeCurrent(mImpl->window, mImpl->context) == 0;
 }

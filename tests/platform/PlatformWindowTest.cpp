@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformPads.h"
@@ -36,6 +41,31 @@ TEST(PlatformWindow, OpensHiddenWithTheRequestedSizeAndAContext) {
   PlatformWindow::DisplayMode current{};
   ASSERT_TRUE(PlatformWindow::CurrentDisplayMode(&current));
   EXPECT_EQ(current.width, 1024);
+}
+
+// Once a window has its GL context the heap keeps the top it frees rather than handing it
+// back to the system at each free, as the software driver's storage for every draw's vertices
+// would otherwise be. The sanitizers' allocator takes no such settings.
+TEST(PlatformWindow, TheHeapKeepsWhatADrawFreesOnceTheContextIsMade) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the C library's own heap is not the one in use";
+#else
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  std::unique_ptr<PlatformWindow> window = PlatformWindow::Create(320, 240, false);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->MakeContextCurrent());
+  // Blocks under the size the library maps on its own, freed from the top down.
+  constexpr size_t kBlock = 100 << 10, kBlocks = 40;
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < kBlocks; ++i) {
+    blocks.push_back(std::malloc(kBlock));
+    ASSERT_NE(blocks.back(), nullptr);
+    std::memset(blocks.back(), 1, kBlock);
+  }
+  for (size_t i = kBlocks; i-- > 0;) std::free(blocks[i]);
+  EXPECT_GE(mallinfo2().keepcost, kBlock * kBlocks / 2);
+#endif
 }
 
 // A window shown and closed again: the focus loss its closing leaves in the window system's

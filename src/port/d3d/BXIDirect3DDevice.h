@@ -188,6 +188,8 @@ class BXIDirect3DDevice : public IUnknown {
   void SetTexCoordIndex(uint32_t stage, uint32_t value);
   void InlSetLight(uint32_t index, const D3DLIGHT9& light);
   void PlaceLights();
+  // Brings GL's light enables in line with the device's before a draw.
+  void ApplyLightEnables();
   void ApplyTextureStages();
   // Disables the enabled GL target of a unit and of every later one, and forgets them.
   void DisableTargetsFrom(uint32_t first);

@@ -270,16 +270,19 @@ void BXIDirect3DDevice::BeginDraw() {
   // A shader whose program the driver rejected draws through the fixed-function arrays.
   d.vertexProgramUsed = !d.preTransformed && d.vertexShader && mVertexProgramManager &&
                         d.vertexShader->GetProgram() != 0;
+  if (d.lightEnablesDue) ApplyLightEnables();
   if (d.preTransformed) {
     gGL.MatrixMode(GL_MODELVIEW);
     gGL.LoadIdentity();
     SetOrthoProjection(static_cast<float>(mViewport.Width), static_cast<float>(mViewport.Height));
   } else if (d.transformsChanged || d.lightPositionsDue) {
     if (d.transformsChanged) bxMatrixMultiply44(&d.worldView, &d.world, &d.view);
-    // Light placements given under the view matrix are world-space values.
     gGL.MatrixMode(GL_MODELVIEW);
-    gGL.LoadMatrixf(&d.view.m[0][0]);
-    PlaceLights();
+    if (d.lightPositionsDue) {
+      // Light placements given under the view matrix are world-space values.
+      gGL.LoadMatrixf(&d.view.m[0][0]);
+      PlaceLights();
+    }
     gGL.LoadMatrixf(&d.worldView.m[0][0]);
     if (d.transformsChanged && (mRenderStates[D3DRS_CLIPPLANEENABLE] & 1)) {
       // The world-space plane times the transposed world matrix is the object-space plane,

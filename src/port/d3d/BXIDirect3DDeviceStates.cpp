@@ -370,8 +370,17 @@ HRESULT BXIDirect3DDevice::SetTransform(uint32_t state, const BXMatrix44* matrix
       gGL.MatrixMode(GL_PROJECTION);
       gGL.LoadMatrixf(&matrix->m[0][0]);
       return D3D_OK;
-    case D3DTS_VIEW: mDraw.view = *matrix; break;
-    case D3DTS_WORLD: mDraw.world = *matrix; break;
+    case D3DTS_VIEW:
+      if (std::memcmp(&mDraw.view, matrix, sizeof *matrix) == 0) return D3D_OK;
+      mDraw.view = *matrix;
+      // The lights' eye-space placements change with the view, not with the world.
+      for (BXD3DLightRecord& r : mDraw.lights) r.placementDue = true;
+      mDraw.lightPositionsDue = true;
+      break;
+    case D3DTS_WORLD:
+      if (std::memcmp(&mDraw.world, matrix, sizeof *matrix) == 0) return D3D_OK;
+      mDraw.world = *matrix;
+      break;
     case D3DTS_WORLD1: mDraw.world1 = *matrix; break;
     default:
       if (state >= D3DTS_TEXTURE0 && state < D3DTS_TEXTURE0 + BXD3DDrawState::kUnits) {
@@ -432,10 +441,14 @@ void BXIDirect3DDevice::InlSetLight(uint32_t index, const D3DLIGHT9& light) {
   scalar(r.light.Attenuation0, light.Attenuation0, GL_CONSTANT_ATTENUATION);
   scalar(r.light.Attenuation1, light.Attenuation1, GL_LINEAR_ATTENUATION);
   scalar(r.light.Attenuation2, light.Attenuation2, GL_QUADRATIC_ATTENUATION);
-  r.positionChanged = std::memcmp(&r.light.Position, &light.Position, sizeof light.Position) != 0;
-  r.typeChanged = r.light.Type != light.Type;
-  r.directionChanged =
-      std::memcmp(&r.light.Direction, &light.Direction, sizeof light.Direction) != 0;
+  const bool typeChanged = r.light.Type != light.Type;
+  if (typeChanged ||
+      std::memcmp(&r.light.Position, &light.Position, sizeof light.Position) != 0 ||
+      std::memcmp(&r.light.Direction, &light.Direction, sizeof light.Direction) != 0) {
+    // Kept until the light is placed: a light set while off is placed once it is on.
+    r.placementDue = true;
+    mDraw.lightPositionsDue = true;
+  }
   r.light.Position = light.Position;
   r.light.Type = light.Type;
   r.light.Direction = light.Direction;
@@ -448,40 +461,46 @@ void BXIDirect3DDevice::InlSetLight(uint32_t index, const D3DLIGHT9& light) {
       r.light.Falloff = light.Falloff;
       gGL.Lightf(gl, GL_SPOT_EXPONENT, light.Falloff);
     }
-  } else if (r.typeChanged) {
+  } else if (typeChanged) {
     gGL.Lightf(gl, GL_SPOT_CUTOFF, 180.0f);
   }
-  mDraw.lightPositionsDue = true;
 }
 
 HRESULT BXIDirect3DDevice::LightEnable(uint32_t index, bool enable) {
   if (index >= BXD3DDrawState::kLights) return BXERR_INVALIDCALL;
+  // GL gets it at the next draw: a light switched off and on again between two draws, as a
+  // lit item's set-up does, costs GL nothing.
   mDraw.lights[index].enabled = enable;
-  EnableIf(GL_LIGHT0 + index, enable);
+  mDraw.lightEnablesDue = true;
   return D3D_OK;
 }
 
-void BXIDirect3DDevice::PlaceLights() {
-  const bool all = mDraw.transformsChanged;
+void BXIDirect3DDevice::ApplyLightEnables() {
   for (uint32_t i = 0; i < BXD3DDrawState::kLights; ++i) {
-    const BXD3DLightRecord& r = mDraw.lights[i];
-    if (!r.enabled || !(all || r.positionChanged || r.typeChanged || r.directionChanged)) continue;
+    BXD3DLightRecord& r = mDraw.lights[i];
+    if (r.enabled == r.glEnabled) continue;
+    EnableIf(GL_LIGHT0 + i, r.enabled);
+    r.glEnabled = r.enabled;
+    if (r.enabled && r.placementDue) mDraw.lightPositionsDue = true;
+  }
+  mDraw.lightEnablesDue = false;
+}
+
+void BXIDirect3DDevice::PlaceLights() {
+  for (uint32_t i = 0; i < BXD3DDrawState::kLights; ++i) {
+    BXD3DLightRecord& r = mDraw.lights[i];
+    if (!r.enabled || !r.placementDue) continue;
+    r.placementDue = false;
     const GLenum gl = GL_LIGHT0 + i;
     const D3DLIGHT9& l = r.light;
     if (l.Type == D3DLIGHT_DIRECTIONAL) {
-      if (all || r.directionChanged || r.typeChanged) {
-        const GLfloat position[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
-        gGL.Lightfv(gl, GL_POSITION, position);
-      }
+      const GLfloat position[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
+      gGL.Lightfv(gl, GL_POSITION, position);
       continue;
     }
-    if (l.Type == D3DLIGHT_SPOT && (all || r.directionChanged)) {
-      gGL.Lightfv(gl, GL_SPOT_DIRECTION, &l.Direction.x);
-    }
-    if (all || r.positionChanged || r.typeChanged) {
-      const GLfloat position[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
-      gGL.Lightfv(gl, GL_POSITION, position);
-    }
+    if (l.Type == D3DLIGHT_SPOT) gGL.Lightfv(gl, GL_SPOT_DIRECTION, &l.Direction.x);
+    const GLfloat position[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
+    gGL.Lightfv(gl, GL_POSITION, position);
   }
   mDraw.lightPositionsDue = false;
 }
@@ -624,7 +643,7 @@ void BXIDirect3DDevice::InitStates() {
   // all reaches GL.
   for (uint32_t i = 0; i < BXD3DDrawState::kLights; ++i) {
     BXD3DLightRecord& r = d.lights[i];
-    r.enabled = r.positionChanged = r.typeChanged = r.directionChanged = false;
+    r.enabled = r.glEnabled = r.placementDue = false;
     std::memset(&r.light, 0xFF, sizeof r.light);
     D3DLIGHT9 light{};
     light.Type = D3DLIGHT_DIRECTIONAL;

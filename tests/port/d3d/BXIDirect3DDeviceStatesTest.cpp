@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 
 #include "port/d3d/BXGLExtensions.h"
 #include "tests/port/d3d/DrawFixture.h"
@@ -136,20 +137,70 @@ TEST_F(PortDeviceStates, DefaultLightAndSpotCutoffs) {
   gGL.GetLightfv(GL_LIGHT1, GL_SPOT_CUTOFF, &cutoff);
   EXPECT_FLOAT_EQ(cutoff, 180.0f);
 
-  // The same light again: no GL call, but the positions are given again at the next draw.
+  // The same light again: no GL call. The light was set while off: it is placed at the first
+  // draw that has it on, and not again while it stays where it is.
   {
     GLCallCount calls;
     ASSERT_EQ(device->SetLight(1, &point), D3D_OK);
     EXPECT_EQ(calls.Total(), 0);
-    device->LightEnable(0, false);  // the default light keeps its change flags
+    device->LightEnable(0, false);
     device->LightEnable(1, true);
     calls.Reset();
     device->DrawPrimitive(D3DPT_POINTLIST, first, 1);
-    EXPECT_EQ(calls.Of<&BXGLFunctions::Lightfv>(), 0) << "the light did not move";
+    EXPECT_EQ(calls.Of<&BXGLFunctions::Lightfv>(), 1) << "the point light's position";
+    gGL.GetLightfv(GL_LIGHT1, GL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[3], 1.0f) << "a point light, not GL's own directional default";
     ASSERT_EQ(device->SetLight(1, &point), D3D_OK);
     calls.Reset();
     device->DrawPrimitive(D3DPT_POINTLIST, first, 1);
-    EXPECT_EQ(calls.Of<&BXGLFunctions::LoadMatrixf>() >= 2, true) << "view, then world x view";
+    EXPECT_EQ(calls.Of<&BXGLFunctions::Lightfv>(), 0) << "the light did not move";
+    EXPECT_EQ(calls.Of<&BXGLFunctions::LoadMatrixf>(), 0) << "nor did the view or the world";
+  }
+}
+
+// What reaches GL between two draws of a lit scene: a light switched off and on again costs
+// nothing; a new world matrix is one model-view load and leaves the lights where they are; the
+// same view again costs nothing; a new view places the lights under it again.
+TEST_F(PortDeviceStates, ADrawGivesGLOnlyTheTransformsAndLightsThatChanged) {
+  UseWorld();
+  const uint32_t first = Append<WorldVertex>({{0, 0, 0, 0, 0, -1, 0xFFFFFFFFu, 0, 0}});
+  device->LightEnable(0, true);
+  const BXMatrix44 view{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 5, 1}}};
+  device->SetTransform(D3DTS_VIEW, &view);
+  device->DrawPrimitive(D3DPT_POINTLIST, first, 1);
+  const BXMatrix44 moved{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3, 0, 0, 1}}};
+  const BXMatrix44 turned{{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 5, 1}}};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int enables, loads, placements;
+    float lightX;  // GL's eye-space direction to the default light afterwards
+  };
+  const Case cases[] = {
+      {"light off and on",
+       [&] {
+         device->LightEnable(0, false);
+         device->LightEnable(0, true);
+       },
+       0, 0, 0, 0.0f},
+      {"new world", [&] { device->SetTransform(D3DTS_WORLD, &moved); }, 0, 1, 0, 0.0f},
+      {"same view", [&] { device->SetTransform(D3DTS_VIEW, &view); }, 0, 0, 0, 0.0f},
+      {"new view", [&] { device->SetTransform(D3DTS_VIEW, &turned); }, 0, 2, 1, -1.0f},
+  };
+  for (const Case& c : cases) {
+    GLCallCount calls;
+    c.change();
+    device->DrawPrimitive(D3DPT_POINTLIST, first, 1);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::Enable>() + calls.Of<&BXGLFunctions::Disable>(),
+              c.enables) << c.what;
+    EXPECT_EQ(calls.Of<&BXGLFunctions::LoadMatrixf>(), c.loads) << c.what;
+    EXPECT_EQ(calls.Of<&BXGLFunctions::Lightfv>(), c.placements) << c.what;
+    GLfloat position[4] = {};
+    gGL.GetLightfv(GL_LIGHT0, GL_POSITION, position);
+    EXPECT_NEAR(position[0], c.lightX, 1e-6) << c.what;
+    GLint on = 0;
+    gGL.GetIntegerv(GL_LIGHT0, &on);
+    EXPECT_EQ(on, 1) << c.what;
   }
 }
 

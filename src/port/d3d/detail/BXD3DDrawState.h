@@ -33,10 +33,9 @@ struct BXD3DTextureUnit {
 };
 
 struct BXD3DLightRecord {
-  bool enabled = false;
-  bool positionChanged = false;
-  bool typeChanged = false;
-  bool directionChanged = false;
+  bool enabled = false;        // as last asked for
+  bool glEnabled = false;      // as GL has it: the draws bring it in line
+  bool placementDue = false;   // GL's eye-space position or direction is not this one's
   D3DLIGHT9 light{};  // as last set
 };
 
@@ -80,5 +79,6 @@ struct BXD3DDrawState {
 
   D3DMATERIAL9 material{};
   BXD3DLightRecord lights[kLights];
-  bool lightPositionsDue = true;
+  bool lightPositionsDue = true;  // an enabled light's placement is due
+  bool lightEnablesDue = false;   // a light's enable differs from GL's
 };
