@@ -51,21 +51,6 @@ int* sSafetyCandidateCount = nullptr;
 
 int32_t ToInt(CollisionObjectType type) { return static_cast<int32_t>(type); }
 
-// Every element equal as a float (-0 equals +0, a NaN equals nothing), four at a time.
-bool SameMatrix(const VekMatrix& a, const VekMatrix& b) {
-  typedef float Row __attribute__((vector_size(16)));
-  typedef int32_t Bits __attribute__((vector_size(16)));
-  Bits differ = {0, 0, 0, 0};
-  for (int r = 0; r < 4; ++r) {
-    Row x;
-    Row y;
-    std::memcpy(&x, &a[r], sizeof x);
-    std::memcpy(&y, &b[r], sizeof y);
-    differ |= x != y;
-  }
-  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
-}
-
 }  // namespace
 
 // The candidate gathering of both passes.
@@ -582,7 +567,7 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
         // A push may have brought earlier candidates into contact: scan again. A contact that
         // left the object where it was (an item picked up, a touch without a push) cannot have,
         // and the earlier candidates met nothing at this place.
-        if (!SameMatrix(object->GetMatrix(), before)) c = -1;
+        if (!SameElements(object->GetMatrix(), before)) c = -1;
       }
       if (slot == nullptr) break;
       object->mStepPosition = object->GetPosition();

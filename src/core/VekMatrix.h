@@ -9,6 +9,8 @@
 // Matrices are 16-byte aligned: products, rotations and scaling use four-wide vector
 // arithmetic whose results are bit for bit those of the plain float expressions.
 
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "core/VekVector3.h"
@@ -113,6 +115,21 @@ class alignas(16) VekMatrix {
 
 static_assert(sizeof(VekMatrix) == 16 * sizeof(float) && alignof(VekMatrix) == 16 &&
               std::is_trivially_copyable_v<VekMatrix>);
+
+// Every element equal as a float (-0 equals +0, a NaN equals nothing), a row at a time.
+inline bool SameElements(const VekMatrix& a, const VekMatrix& b) {
+  typedef float Row __attribute__((vector_size(16)));
+  typedef int32_t Bits __attribute__((vector_size(16)));
+  Bits differ = {0, 0, 0, 0};
+  for (int r = 0; r < 4; ++r) {
+    Row x;
+    Row y;
+    std::memcpy(&x, &a[r], sizeof x);
+    std::memcpy(&y, &b[r], sizeof y);
+    differ |= x != y;
+  }
+  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+}
 
 // a x b with row vectors: first a, then b.
 VekMatrix operator*(const VekMatrix& a, const VekMatrix& b);

@@ -17,21 +17,6 @@ constexpr float kRadius = 10000.0f;
 // is never replayed.
 uint32_t sNextGround = 1;
 
-// Every element equal as a float (-0 equals +0, a NaN equals nothing), four at a time.
-bool SameMatrix(const VekMatrix& a, const VekMatrix& b) {
-  typedef float Row __attribute__((vector_size(16)));
-  typedef int32_t Bits __attribute__((vector_size(16)));
-  Bits differ = {0, 0, 0, 0};
-  for (int r = 0; r < 4; ++r) {
-    Row x;
-    Row y;
-    std::memcpy(&x, &a[r], sizeof x);
-    std::memcpy(&y, &b[r], sizeof y);
-    differ |= x != y;
-  }
-  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
-}
-
 }  // namespace
 
 EntityTerrain::EntityTerrain() : CollisionObject(kCollisionTerrain, nullptr), mGround(sNextGround++) {
@@ -75,7 +60,7 @@ bool EntityTerrain::CheckForCollision(CollisionObject* other, Restrictor* restri
   const VekMatrix start = other->GetMatrix();
   bool accepted = false;
   if (rest != nullptr && rest->kept && rest->ground == mGround && rest->model == model &&
-      rest->mask.Get() == bodies.Get() && SameMatrix(start, rest->matrix)) {
+      rest->mask.Get() == bodies.Get() && SameElements(start, rest->matrix)) {
     // At rest where the last test was made: the same heights and contacts, without the ground.
     for (int i = 0; i < rest->count; ++i) {
       const TerrainRest::Event& event = rest->events[i];
@@ -91,7 +76,7 @@ bool EntityTerrain::CheckForCollision(CollisionObject* other, Restrictor* restri
         accepted = true;
       }
       CollisionModel::RegisterCollision(event.result.body, 0);
-      if (!SameMatrix(other->GetMatrix(), start)) {
+      if (!SameElements(other->GetMatrix(), start)) {
         // This time the contact moved the object: the rest of the test is made from its new
         // place.
         rest->kept = false;
@@ -108,7 +93,7 @@ bool EntityTerrain::CheckForCollision(CollisionObject* other, Restrictor* restri
                                                           other->GetPose())) {
     if (other->CollisionCallback(*contact, this, restrictor)) accepted = true;
     CollisionModel::RegisterCollision(contact->body, 0);
-    if (CollisionModel::sTerrainRecord != nullptr && !SameMatrix(other->GetMatrix(), start)) {
+    if (CollisionModel::sTerrainRecord != nullptr && !SameElements(other->GetMatrix(), start)) {
       CollisionModel::sTerrainRecord = nullptr;  // moved: this test is not kept
     }
   }
