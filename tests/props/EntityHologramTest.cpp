@@ -78,6 +78,13 @@ class PropsHologram : public ::testing::Test {
     if (h) mBuilt.push_back(h);
     return h;
   }
+  // A hologram built while the name "holomodel" finds the given model.
+  EntityHologram* HologramWith(VuvModel& model, const std::string& type, const HologramKeys& keys) {
+    VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
+    EntityHologram* h = Hologram(type, keys);
+    VuvModel::_HashTable.Clear();
+    return h;
+  }
   static void Frame(float dt) { Thread::UpdateAll(dt, true, false); }
 
   EntityHologramClass* mRoot = nullptr;
@@ -130,11 +137,9 @@ TEST_F(PropsHologram, ClassKeysReadTheirValues) {
 // the model is still drawn. A built hologram is on, fading in, with its parts active.
 TEST_F(PropsHologram, PartsFollowTheClass) {
   VuvModel model;
-  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
-  EntityHologram* bare = Hologram("bare", {{H::kBeamAlpha, "0"},
-                                           {H::kLightRadius, "0"},
-                                           {H::kModel, "holomodel"}});
-  VuvModel::_HashTable.Clear();
+  EntityHologram* bare = HologramWith(model, "bare", {{H::kBeamAlpha, "0"},
+                                                      {H::kLightRadius, "0"},
+                                                      {H::kModel, "holomodel"}});
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->GetBeam(), nullptr);
   EXPECT_EQ(bare->GetOmniLight(0), nullptr);
@@ -205,13 +210,11 @@ TEST_F(PropsHologram, FadesTurnAroundAtTheSameBrightness) {
 // distance, and it fades within its size beyond the near plane; beyond either it is not drawn.
 TEST_F(PropsHologram, TheModelFadesWithDistanceAndNearTheCamera) {
   VuvModel model;
-  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
-  EntityHologram* h = Hologram("seen", {{H::kModel, "holomodel"},
-                                        {H::kVisibleDistance, "50"},
-                                        {H::kSpin, "0.25"},
-                                        {H::kGlitchRate, "0"},
-                                        {H::kDropoutRate, "0"}});
-  VuvModel::_HashTable.Clear();
+  EntityHologram* h = HologramWith(model, "seen", {{H::kModel, "holomodel"},
+                                                   {H::kVisibleDistance, "50"},
+                                                   {H::kSpin, "0.25"},
+                                                   {H::kGlitchRate, "0"},
+                                                   {H::kDropoutRate, "0"}});
   ASSERT_NE(h, nullptr);
   Frame(2.0f);  // faded in, half a turn round
   ASSERT_FLOAT_EQ(h->GetIntensity(), 1.0f);
@@ -320,12 +323,10 @@ TEST_F(PropsHologram, AReflectedHologramIsDrawnAgainThroughTheMirror) {
     return true;
   };
   VuvModel model;
-  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
-  EntityHologram* h = Hologram("mirrored", {{H::kModel, "holomodel"},
-                                            {H::kSpin, "0.25"},
-                                            {H::kGlitchRate, "0"},
-                                            {H::kDropoutRate, "0"}});
-  VuvModel::_HashTable.Clear();
+  EntityHologram* h = HologramWith(model, "mirrored", {{H::kModel, "holomodel"},
+                                                       {H::kSpin, "0.25"},
+                                                       {H::kGlitchRate, "0"},
+                                                       {H::kDropoutRate, "0"}});
   ASSERT_NE(h, nullptr);
   Frame(2.0f);
   struct Drawn {
@@ -482,13 +483,11 @@ TEST_F(PropsHologram, AnAlignedHologramIsDrawnInTheColourEachViewsPlayerSeesIt) 
   EntityHologram::sCameraIdForView = [](uint32_t view) { return view == 0 ? 1 : 0; };
 
   VuvModel model;
-  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
-  EntityHologram* h = Hologram("alignedseen", {{H::kDisplayMode, "aligned"},
-                                               {H::kModel, "holomodel"},
-                                               {H::kColor, "1 2 3"},
-                                               {H::kGlitchRate, "0"},
-                                               {H::kDropoutRate, "0"}});
-  VuvModel::_HashTable.Clear();
+  EntityHologram* h = HologramWith(model, "alignedseen", {{H::kDisplayMode, "aligned"},
+                                                          {H::kModel, "holomodel"},
+                                                          {H::kColor, "1 2 3"},
+                                                          {H::kGlitchRate, "0"},
+                                                          {H::kDropoutRate, "0"}});
   ASSERT_NE(h, nullptr);
   h->SetTeam(1);
   Frame(3.0f);
