@@ -99,15 +99,15 @@ shown=$(sed -n 's/.*player moves: fire: [0-9]* rounds, \([0-9]*\) shown.*/\1/p' 
   { echo "run_demo_lan: the client's player saw none of his own shots:"; grep "player moves: fire" "$work/client/log"; exit 1; }
 echo "run_demo_lan: the client's player saw his $shown shots with their muzzle flash"
 # The host counts each player's shots in its statistics as he fired them (the mission's end
-# says them: "player stats"): the client's rounds, fired by the moves he sent, reach the host's
-# statistics (his slot 1; the host's own player is slot 0) as many as his own copy spent. The
-# client's copy counts the shots it showed: its weapon predicts them, and each update puts it back
-# to the host's state of an older turn, so it may show a shot or two that the host's weapon,
-# still in its shot delay there, did not fire (or miss one the host fired).
+# says them: "player stats"): each player's rounds, fired by the moves he sent, reach the host's
+# statistics (the client is slot 1; the host's own player is slot 0) as many as his clip lost.
+# The client's clip is the host's as the updates leave it: the host counted its rounds, or one
+# more or fewer where the last update he read in his fire step was older than the host's last
+# shot (the shots his machine showed are his own copy's, which fires on a phase of its own).
 for slot in 0 1; do
   name=host
-  fired=$(said host fire)
-  [ "$slot" = 1 ] && name=client fired=$shown
+  [ "$slot" = 1 ] && name=client
+  fired=$(said $name fire)
   shots=$(sed -n "s/.*player stats: player $slot: shots \([0-9]*\),.*/\1/p" "$work/host/log" | head -n 1)
   # A player killed while firing did his fire step over: the rounds he fired in the turns before
   # his death whose clip the host had not yet sent him back are counted by the host but never
@@ -115,8 +115,8 @@ for slot in 0 1; do
   same=eq
   grep -q "player moves: fire: the player was killed" "$work/$name/log" && same=ge
   if [ "$slot" = 1 ]; then
-    [ -n "$shots" ] && [ "$shots" -ge 1 ] && [ "$shots" -le $((fired + 2)) ] &&
-      { [ "$same" = ge ] || [ $((shots + 2)) -ge "$fired" ]; }
+    [ -n "$shots" ] && [ "$shots" -ge 1 ] && [ "$shots" -ge $((fired - 1)) ] &&
+      { [ "$same" = ge ] || [ "$shots" -le $((fired + 1)) ]; }
   else
     [ -n "$shots" ] && [ "$shots" -$same "$fired" ]
   fi ||

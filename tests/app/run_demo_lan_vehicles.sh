@@ -95,17 +95,18 @@ flown=$(awk '$1 == "R" && $5 == "EntityFlyer" && ($6 - 150) ^ 2 + ($8 + 60) ^ 2 
 [ "$flown" -ge 1 ] || fail "no record of his flyer in the air was compared"
 echo "run_demo_lan_vehicles: $flown records of his flyer in the air matched the host's"
 
-# The turret's rounds reached the host's statistics (said at the mission's end, "player stats"):
-# the host counted at least the shots the client's machine showed as his turret's own (his only
-# rounds; the last ones may still have been on their way when his fire step ended) for his slot
-# 1 (the host's own player, who only spawns, is slot 0). His machine predicts them, and each
-# update puts his turret's weapon back to the host's state of an older turn, so it may show one
-# or two that the host's weapon, still in its shot delay there, did not fire.
+# The turret's rounds reached the host's statistics (said at the mission's end, "player stats")
+# for his slot 1 (the host's own player, who only spawns, is slot 0): the host counted the rounds
+# his turret's clip lost as the host's updates left it (his only rounds), or one more or fewer
+# where the last update he read in his fire step was older than the host's last shot. The shots
+# his machine showed with their muzzle flash are his own copy's: his weapon runs in his local
+# turns only, from the state each update gives it, so it fires on a phase of its own (9 to 13
+# shown for the host's 10 on a loaded machine); he saw at least one.
 shown=$(sed -n 's/.*player moves: fire: [0-9]* rounds, \([0-9]*\) shown.*/\1/p' "$log" | head -n 1)
 [ "${shown:-0}" -ge 1 ] || fail "the client's player saw none of his turret's shots"
 shots=$(sed -n 's/.*player stats: player 1: shots \([0-9]*\),.*/\1/p' "$work/host/log" | head -n 1)
-[ -n "$shots" ] && [ "$shots" -ge 1 ] && [ $((shots + 2)) -ge "$shown" ] ||
-  fail "the host counted \"${shots:-no}\" shots of the client's player, whose turret showed $shown"
+[ -n "$shots" ] && [ "$shots" -ge 1 ] && [ "$shots" -ge $((rounds - 1)) ] && [ "$shots" -le $((rounds + 1)) ] ||
+  fail "the host counted \"${shots:-no}\" shots of the client's player, whose turret's clip lost $rounds rounds"
 echo "run_demo_lan_vehicles: the host's statistics hold $shots shots of the client's player"
 
 # Each recording plays back alone, with its copy's options and state folder, to its end; the

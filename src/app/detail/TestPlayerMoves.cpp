@@ -233,6 +233,11 @@ float RoundsInClip(const Controllable& unit) {
   return weapon->GetClipFill() * float(weapon->GetClass()->roundsPerClip);
 }
 
+float ClipSize(const Controllable& unit) {
+  const Weapon* weapon = unit.GetCurWpn();
+  return weapon != nullptr && weapon->GetClass() != nullptr ? float(weapon->GetClass()->roundsPerClip) : 0.0f;
+}
+
 // The shots the unit's weapons showed with their muzzle flash in this world: a network
 // client's own predicted shots (the host's world shows none).
 int MuzzleFlashes(const Controllable& unit) {
@@ -551,7 +556,15 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
     return done;
   }
   gScript.highest = std::max(gScript.highest, at.y);
-  if (rounds < gScript.rounds) gScript.spent += gScript.rounds - rounds;
+  // A client's weapon runs in its local turns only, from the state the last update gave it, so
+  // it fires on a phase of its own and each update puts its clip back to the host's: a clip
+  // that comes back up by less than half its size gives back rounds the host's weapon did not
+  // fire (a reload fills it from nearly empty). The step counts the rounds the host's clip lost.
+  if (rounds < gScript.rounds) {
+    gScript.spent += gScript.rounds - rounds;
+  } else if (rounds - gScript.rounds < 0.5f * ClipSize(seat != nullptr ? *seat : *unit)) {
+    gScript.spent = std::max(0.0f, gScript.spent - (rounds - gScript.rounds));
+  }
   gScript.rounds = rounds;
   // A new soldier's weapons count from 0.
   if (flashes > gScript.flashes) gScript.shown += flashes - gScript.flashes;

@@ -36,7 +36,8 @@
 // movement and its seat's rounds; enter reports the vehicle and the seat he sits in.
 // Each step says what it did on the trace channel ("player moves: ..."): where the soldier
 // spawned, how far he walked, how far his aim turned, how high he rose, how many rounds his
-// weapon spent, and "player moves: done" after the last, so that a test of the program's output
+// weapon spent (on a client, as the host's updates leave his clip: his own copy's shots, shown
+// with their muzzle flash, are counted apart), and "player moves: done" after the last, so that a test of the program's output
 // can tell. At the mission's end (or the program's quit in the middle of one) the machine that decides the hits (the host, or a copy playing
 // alone) says the statistics it holds of every human player, one who left the mission with
 // the figures he left with ("player stats: player P: shots S, hits H, kills K, deaths D"), so that a test can tell whether a client's shots and kills
