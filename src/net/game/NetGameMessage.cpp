@@ -32,8 +32,12 @@ constexpr uint32_t kUnnamedPostKey = 0x7e64bc51;
 bool gWarnedUnformatted = false;
 
 // The slot of a player message's character: its name now (joined) or the name it left with.
+// A player's character stands at his slot's index in the character table; its player index is
+// gone once the leave has made it a bot, which a client's world may do before the message
+// arrives.
 const char* SlotName(const Character* c, bool left) {
-  const int slot = c ? c->GetPlayerIndex() : -1;
+  const SpawnManager* spawns = SpawnManager::Instance();
+  const int slot = c != nullptr && spawns != nullptr ? spawns->GetCharacterIndex(c) : -1;
   if (!netgame::InTable(slot)) return "";
   return left ? netgame::gPlayers[slot].mLastName : netgame::gPlayers[slot].mName;
 }

@@ -60,6 +60,7 @@ const uint16_t* Localized(uint32_t key) {
       {"game.infomsg.killed", u"%s killed %s"},   {"game.infomsg.teamkill", u"%s betrayed %s"},
       {"game.infomsg.suicide", u"%s gave up"},    {"game.infomsg.captured", u"%s captured %s"},
       {"game.infomsg.lost", u"%s lost %s"},       {"game.infomsg.died", u"%s fell to %s"},
+      {"game.infomsg.left", u"%s left"},
   };
   for (const Text& t : kTexts) {
     if (VekHash(t.key).Get() == key) return reinterpret_cast<const uint16_t*>(t.text);
@@ -224,6 +225,19 @@ TEST_F(NetEventKinds, MessagesShowTheirTextsAndColoursAndPlayThePostsVoiceOvers)
   }
   EXPECT_EQ(log.Count(), 1u);
   EXPECT_TRUE(log.Contains("unformatted"));
+}
+
+// A player's leave names him by the name his slot left with, though his character is a bot by
+// the time the message reaches the client (its world made it one at the playing mask's change).
+TEST_F(NetEventKinds, ALeaveNamesTheSlotItsCharacterStandsAtAfterItBecameABot) {
+  NetGameP::SetPlayerName(3, "Visitor");
+  NetGame::GetPlayer(3)->Clean(3);  // the host's leave: the name goes to the slot's last name
+  NetGame::CreateEvent_Message(NetGame::kMessageLeft, other, nullptr, nullptr, nullptr, nullptr, nullptr);
+  Manager().RemovePlayer(3);
+  ASSERT_EQ(other->GetPlayerIndex(), -1);
+  Deliver();
+  ASSERT_EQ(gLines.size(), 1u);
+  EXPECT_EQ(gLines[0].text, u"Visitor left");
 }
 
 // An update that is lost and repeated shows its messages once.
