@@ -58,13 +58,20 @@ bool CollisionBodyPrimitive::ReceiveCollision(const VekMatrix& testerWorld,
 
 bool CollisionBodyPrimitive::RayTest(const VuvPose* pose, const VekVector3& origin,
                                      const VekVector3& direction, float length) const {
-  return mPrimitive.RayTest(GetLocalMatrix(pose), origin, direction, length);
+  // A body fixed to its owner is tested in place, no copy of its matrix made.
+  if (const VekMatrix* joint = ParentJoint(pose)) {
+    return mPrimitive.RayTest(mMatrix * *joint, origin, direction, length);
+  }
+  return mPrimitive.RayTest(mMatrix, origin, direction, length);
 }
 
 float CollisionBodyPrimitive::RayHit(const VuvPose* pose, const VekVector3& origin,
                                      const VekVector3& direction, float length,
                                      VekVector3* normal) const {
-  return mPrimitive.RayHit(GetLocalMatrix(pose), origin, direction, length, normal);
+  if (const VekMatrix* joint = ParentJoint(pose)) {
+    return mPrimitive.RayHit(mMatrix * *joint, origin, direction, length, normal);
+  }
+  return mPrimitive.RayHit(mMatrix, origin, direction, length, normal);
 }
 
 bool CollisionBodyPrimitive::CollideTerrain(const VekMatrix& world, VekVector3& normal,

@@ -15,6 +15,32 @@ constinit CollisionModel::WorldScratch CollisionModel::sClientWorld;
 constinit CollisionMask* CollisionModel::sCollisionMask = CollisionModel::sHostWorld.pairs;
 constinit CollisionResult CollisionModel::sCollisionResult;
 
+namespace {
+
+// A ray in the frame of an orthonormal owner matrix: the point and the direction that
+// matrix.GetInverseFast() would map them to, without building the inverse. The products and
+// sums are those of the inverse's rows (column r of the matrix) taken in the same order, so the
+// bits are the same.
+void RayToLocal(const VekMatrix& m, const VekVector3& origin, const VekVector3& direction,
+                VekVector3& localOrigin, VekVector3& localDirection) {
+  const VekVector3& t = m.GetTranslation();
+  const VekVector4& a = m[0];
+  const VekVector4& b = m[1];
+  const VekVector4& c = m[2];
+  // The inverse's translation row, negated.
+  const float mx = t.x * a.x + t.y * a.y + t.z * a.z;
+  const float my = t.x * b.x + t.y * b.y + t.z * b.z;
+  const float mz = t.x * c.x + t.y * c.y + t.z * c.z;
+  localOrigin = VekVector3(origin.x * a.x + origin.y * a.y + origin.z * a.z + -mx,
+                           origin.x * b.x + origin.y * b.y + origin.z * b.z + -my,
+                           origin.x * c.x + origin.y * c.y + origin.z * c.z + -mz);
+  localDirection = VekVector3(direction.x * a.x + direction.y * a.y + direction.z * a.z,
+                              direction.x * b.x + direction.y * b.y + direction.z * b.z,
+                              direction.x * c.x + direction.y * c.y + direction.z * c.z);
+}
+
+}  // namespace
+
 CollisionModel::CollisionModel()
     : mDefaultMask(0),
       mRigidMask(0),
@@ -233,9 +259,9 @@ CollisionResult* CollisionModel::CollideTerrain(CollisionObject* object, const V
 bool CollisionModel::RayTest(const VekMatrix& matrix, const VuvPose* pose,
                              const VekVector3& origin, const VekVector3& direction,
                              float length) const {
-  const VekMatrix toLocal = matrix.GetInverseFast();
-  const VekVector3 localOrigin = toLocal.ApplyTransform(origin);
-  const VekVector3 localDirection = toLocal.ApplyRotation(direction);
+  VekVector3 localOrigin;
+  VekVector3 localDirection;
+  RayToLocal(matrix, origin, direction, localOrigin, localDirection);
   for (int i = 0; i < mNumBodies; ++i) {
     if (mBodies[i]->RayTest(pose, localOrigin, localDirection, length)) return true;
   }
@@ -245,9 +271,9 @@ bool CollisionModel::RayTest(const VekMatrix& matrix, const VuvPose* pose,
 float CollisionModel::RayHit(const VekMatrix& matrix, const VuvPose* pose,
                              const VekVector3& origin, const VekVector3& direction, float length,
                              VekVector3* normal, int* body, bool ordnanceOnly) const {
-  const VekMatrix toLocal = matrix.GetInverseFast();
-  const VekVector3 localOrigin = toLocal.ApplyTransform(origin);
-  const VekVector3 localDirection = toLocal.ApplyRotation(direction);
+  VekVector3 localOrigin;
+  VekVector3 localDirection;
+  RayToLocal(matrix, origin, direction, localOrigin, localDirection);
   float fraction = 1.0f;
   for (int i = 0; i < mNumBodies; ++i) {
     if (ordnanceOnly && !mOrdnanceMask.Test(i)) continue;

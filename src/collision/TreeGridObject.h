@@ -12,10 +12,9 @@
 
 #include <cstdint>
 
+#include "collision/TreeGridStack.h"
 #include "core/VekVector3.h"
 #include "core/VekVector4.h"
-
-class TreeGridStack;
 
 class TreeGridObject {
  public:
@@ -60,3 +59,40 @@ class TreeGridObject {
   uint32_t mObjectData = 0;
   int32_t mCell = -1;
 };
+
+// The accessors the grid's queries and every moving object call, defined here so that they
+// inline.
+inline VekVector3 TreeGridObject::GetCollisionCenter() const {
+  return mBlock ? VekVector3(mBlock->mSpheres[mIndex]) : VekVector3(mSphere);
+}
+
+inline float TreeGridObject::GetCollisionRadius() const {
+  return mBlock ? mBlock->mSpheres[mIndex].w : mSphere.w;
+}
+
+inline VekVector4 TreeGridObject::GetSphere() const {
+  return mBlock ? mBlock->mSpheres[mIndex] : mSphere;
+}
+
+inline void TreeGridObject::SetCollisionCenter(const VekVector3& centre) {
+  const VekVector3 c = centre;  // centre may be a view of the entry itself
+  if (mBlock) {
+    VekVector4& entry = mBlock->mSpheres[mIndex];
+    entry.x = c.x;
+    entry.y = c.y;
+    entry.z = c.z;
+  }
+  mSphere.x = c.x;
+  mSphere.y = c.y;
+  mSphere.z = c.z;
+}
+
+inline void TreeGridObject::SetCollisionRadius(float radius) {
+  if (mBlock) mBlock->mSpheres[mIndex].w = radius;
+  mSphere.w = radius;
+  mFilingRadius = radius;
+}
+
+inline uint32_t TreeGridObject::GetObjectData() const {
+  return mBlock ? mBlock->mData[mIndex] : mObjectData;
+}

@@ -65,12 +65,15 @@ constexpr float kCrushPush = 2.0f;
 constexpr float kCrushSpeed = 1.0f;
 
 // Bounding-sphere radius per posture.
-float SphereRadius(int posture) {
+float SphereRadiusOf(int posture) {
   const float r = kCollisionRadius[posture];
   if (posture == 2) return std::sqrt((0.3333f * r) * (0.3333f * r) + 2.56f);
   const float h = kCollisionHeight[posture] + 0.2f;
   return std::sqrt(2.0f * r * r + 0.25f * h * h);
 }
+// Worked out once: every move of a soldier asks for it.
+const float kSphereRadius[3] = {SphereRadiusOf(0), SphereRadiusOf(1), SphereRadiusOf(2)};
+float SphereRadius(int posture) { return kSphereRadius[posture]; }
 
 // An upright matrix keeping the heading of m: X = normalize(cross(up, Z)), Y = up,
 // Z = cross(X, up). When Z is vertical the cross product vanishes: the axes of m are kept.
