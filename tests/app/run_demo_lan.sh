@@ -29,13 +29,14 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/korvalen-lan.XXXXXX")"
 # first side takes the second's posts), so he leaves that early. The host's player joins the
 # first side ("/sideselect"): the second side's post where he would start is where the first
 # side attacks, and when it falls his side has nowhere to spawn him again after the bots kill
-# him there.
+# him there. Last, the host's player takes his own life as the pause menu's suicide does: one
+# game message the host shows while the client still plays, whatever the bots did by then.
 cat >"$work/korvalen" <<EOF
 #!/usr/bin/env bash
 export KORVALEN_NET_POSITIONS="\$XDG_STATE_HOME/positions"
 case " \$* " in
   *" client "*) export KORVALEN_CHAT="90:hello from the client" KORVALEN_PLAYER_MOVES="spawn,walk:40,turn:20,jump:6,fire:40,quit:500" ;;
-  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn:1,walk:40,turn:20,jump:6,fire:40"; set -- "\$@" /sideselect ;;
+  *" demo demo "*) export KORVALEN_CHAT="90:hello from the host" KORVALEN_PLAYER_MOVES="spawn:1,walk:40,turn:20,jump:6,fire:40,suicide"; set -- "\$@" /sideselect ;;
 esac
 case " \$* " in
   *" /playback "*) exec "$program" "\$@" ;;
@@ -123,9 +124,10 @@ for slot in 0 1; do
     { echo "run_demo_lan: the host counted \"${shots:-no}\" shots of the $name's player, who fired $fired:"; grep "player stats" "$work/host/log"; exit 1; }
   echo "run_demo_lan: the host's statistics hold the $shots shots of the $name's player"
 done
-# The host's game messages (kills, captures and losses of posts: message display 0) reach the
-# client through the update's events: the first the host showed, the client shows too.
-first=$(sed -n 's/.*message display 0: //p' "$work/host/log" | head -n 1)
+# The host's game messages (kills, captures and losses of posts, his player's suicide: message
+# display 0) reach the client through the update's events: the first the host showed before it
+# dropped the client, the client shows too.
+first=$(sed -n "/$dropped/q; s/.*message display 0: //p" "$work/host/log" | head -n 1)
 [ -n "$first" ] && grep -qF "message display 0: $first" "$work/client/log" ||
   { echo "run_demo_lan: the host's game message \"$first\" did not reach the client"; exit 1; }
 echo "run_demo_lan: the host's game messages reach the client (\"$first\")"

@@ -18,6 +18,7 @@
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "vehicle/EntityFlyer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -28,7 +29,7 @@ namespace app_detail {
 namespace {
 
 enum class StepKind {
-  kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit, kTakeOff, kLand, kQuit, kBoot
+  kSpawn, kWalk, kTurn, kJump, kFire, kTo, kEnter, kExit, kTakeOff, kLand, kQuit, kBoot, kSuicide
 };
 
 struct Step {
@@ -137,6 +138,12 @@ void ReadScript() {
       gScript.steps[gScript.count++] = step;
       continue;
     }
+    if (item == "suicide") {
+      step.kind = StepKind::kSuicide;
+      step.turns = kSeatTurns;
+      gScript.steps[gScript.count++] = step;
+      continue;
+    }
     if (item == "takeoff" || item == "land") {
       step.kind = item == "takeoff" ? StepKind::kTakeOff : StepKind::kLand;
       step.turns = kFlightTurns;
@@ -211,7 +218,7 @@ void ReadScript() {
     if (!known || stop == nullptr || *stop != '\0' || turns <= 0 || turns > 100000) {
       VEK_WARN("KORVALEN_PLAYER_MOVES: the step \"%s\" is not one of spawn, spawn:TEAM, walk:N, "
                "turn:N, jump:N, fire:N, to:hover|walker|flyer|turret[@X/Z], enter, exit, "
-               "takeoff, land, quit:N, boot:P[@N]; the script ends before it",
+               "takeoff, land, suicide, quit:N, boot:P[@N]; the script ends before it",
                item.c_str());
       return;
     }
@@ -282,6 +289,7 @@ const char* Name(StepKind kind) {
     case StepKind::kLand: return "land";
     case StepKind::kQuit: return "quit";
     case StepKind::kBoot: return "boot";
+    case StepKind::kSuicide: return "suicide";
     default: return "spawn";
   }
 }
@@ -486,6 +494,30 @@ bool RunStep(const Step& step, ProcessedInputs& move, int turns) {
   }
   Character* character = LocalCharacter();
   Controllable* unit = character ? character->GetUnit() : nullptr;
+  if (step.kind == StepKind::kSuicide) {
+    // He asks for his own death as the pause menu's suicide does (in network play the host
+    // carries it out) and waits until his soldier is gone, asking again every 40 turns.
+    move.ClearMove();
+    if (!gScript.started) {
+      gScript.started = true;
+      gScript.left = step.turns;
+      gScript.moves = 0;
+    }
+    if (unit == nullptr) {
+      VEK_WARNING(VuvWarning::kInform, "player moves: suicide: %s at turn %d",
+                  gScript.moves > 0 ? "he took his own life" : "he has no soldier", gScript.elapsed);
+      return true;
+    }
+    if (gScript.left <= 0) {
+      VEK_WARNING(VuvWarning::kInform, "player moves: suicide: his soldier did not die");
+      return true;
+    }
+    const auto suicide = Lua_Callbacks::GetServices().playerSuicide;
+    if (suicide != nullptr && gScript.moves % kSeatRetryTurns == 0) suicide(0);
+    gScript.left -= turns;
+    ++gScript.moves;
+    return false;
+  }
   if (step.kind == StepKind::kSpawn) {
     gScript.spawnTeam = step.value;
     if (unit != nullptr) {

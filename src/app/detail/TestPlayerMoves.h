@@ -27,6 +27,8 @@
 //               landed and waits until it flies (20 s at most, pressing again every 2 s)
 //   land        in a flyer: presses the same control while it flies and waits until it stands
 //               landed (20 s at most)
+//   suicide     asks for his own death as the pause menu's suicide does and waits until his
+//               soldier is gone (200 turns at most, asking again every 40)
 //   quit:N      stands still until N turns have passed since the script began, then leaves
 //               the mission as the pause menu's quit does (the game's own quit request)
 //   boot:P@N    stands still until N turns have passed since the script began (N: 0 when
