@@ -632,6 +632,10 @@ void netgame::PutFedRequests() {
   }
 }
 
+void netgame::ForgetRequests(int slot) {
+  if (InTable(slot)) gSuicideCounts[slot] = 0;
+}
+
 void netgame::ResetRequests() {
   gBoot = BootInfo{};
   for (SuicideInfo& s : gSuicide) s = SuicideInfo{};

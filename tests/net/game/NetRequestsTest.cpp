@@ -192,6 +192,42 @@ TEST_F(NetRequests, OneSuicidePerCounter) {
   me->SetUnit(nullptr);
 }
 
+// A player who takes the slot of one who left counts his suicide requests from his own machine's
+// first: the leaver's last counter is not held against him.
+TEST_F(NetRequests, AJoinerInALeaversSlotHasHisFirstSuicideAnswered) {
+  SpawnManager::sSession.localPlayers = 1;
+  for (int team : {1, 2}) {
+    Side(team).AddClass(&trooper, 2);
+    Side(team).SetUnitCount(2);
+  }
+  SpawnManager::InitialUpdate();
+  // The block of a machine's first suicide request (counter 1), no guest's.
+  const auto firstSuicide = [] {
+    NetPktGroup g;
+    g.BeginWrite();
+    g.WriteBits(1, 1);
+    g.WriteBits(1, 8);
+    g.WriteBits(1, 1);
+    g.WriteBits(0, 1);
+    const std::vector<uint8_t> bytes = g.Bytes();
+    NetPktGroup r(bytes);
+    r.BeginRead();
+    return NetGame::ReadSuicideRequest(r, 3);
+  };
+  for (const char* who : {"the leaver", "the joiner"}) {
+    SCOPED_TRACE(who);
+    NetGame::AddPlayer(3);
+    Character* player = Manager().FindPlayer(3);
+    ASSERT_NE(player, nullptr);
+    TestGameObject body;
+    player->SetUnit(&body.AddDriver(3));
+    ASSERT_TRUE(firstSuicide());
+    EXPECT_EQ(body.healthChanges, 1);
+    player->SetUnit(nullptr);
+    NetGame::RemovePlayer(3);
+  }
+}
+
 // A spawn request for side two by a player locked to side one spawns on side one at one of its
 // posts; a class beyond the side's list becomes class 0; a post whose carrier was rebuilt after
 // the choice travels as none.

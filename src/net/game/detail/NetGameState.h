@@ -54,6 +54,9 @@ void BeginRelayedChat();
 bool ReadRelayedChat(NetPktGroup& group, int p, bool take);
 // Every request record forgotten: boot votes, suicides, spawn choices (a session's start).
 void ResetRequests();
+// The host forgets the last suicide counter read from a slot whose player left: whoever takes
+// the slot next counts from his own machine's first request.
+void ForgetRequests(int slot);
 // The view flags of a move packet (first person, cockpit camera, controller sensitivity) read
 // and applied for the slot; false when they are cut short.
 bool ReadViewFlags(NetPktGroup& group, int slot);
