@@ -407,7 +407,9 @@ class NetGame {
   // next update or control packet to each playing player and drops it once all have had it.
   // The host takes the sender from the packet's source and starts the sent mask itself; the
   // host's own players see a line as it reaches the host queue. At most kMaxQueuedChat lines
-  // wait (further lines are dropped with a warning); a text keeps 63 characters.
+  // wait, at most kMaxChatPerSender of them from one sender in the host queue (further lines
+  // are dropped, with one warning until a line of that sender is taken again); a text keeps 63
+  // characters.
   struct QueuedChat {
     bool hostQueue = false;
     int sender = 0;
@@ -416,6 +418,7 @@ class NetGame {
     std::u16string text;
   };
   static constexpr size_t kMaxQueuedChat = 64;
+  static constexpr size_t kMaxChatPerSender = 8;
   static constexpr size_t kMaxChatCharacters = 63;
   static constexpr int kMaxChatRecord = 144;  // 18 + 2 x 63 bytes
   static void AddChatMessageToQue(bool hostQueue, int sender, uint64_t sentMask, const uint16_t* text,
