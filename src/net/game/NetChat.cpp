@@ -180,11 +180,11 @@ void NetGame::SendChatMessageToServer(NetPktGroup& group) {
   gChat.erase(gChat.begin() + head);
 }
 
-bool NetGame::ReadChatMessageFromClient(NetPktGroup& group, int source) {
+bool NetGame::ReadChatMessageFromClient(NetPktGroup& group, int source, bool act) {
   QueuedChat line;
   const ReadChat r = ReadBlock(group, line);
   if (r == ReadChat::kMalformed) return false;
-  if (r != ReadChat::kLine || !InTable(source)) return true;
+  if (r != ReadChat::kLine || !InTable(source) || !act) return true;
   // The sender is the packet's source, or the guest who plays on its machine; the sent mask
   // is the host's own.
   const int guest = gPlayers[source].mMyGuest;

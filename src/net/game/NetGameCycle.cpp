@@ -391,11 +391,13 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (acked != 0 && fresh) GuardOf(source)->confirmed = true;
   NetGame::ReceivedUpdateAck(source, acked);
   NetUpdate::ReadSwitchResponse(group, source);
-  if (!NetGame::ReadSpawnSelect(group, source)) return Malformed(source);
-  if (!NetGame::ReadBootVote(group, source)) return Malformed(source);
-  if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
+  // The requests and chat of a packet older than one read before (delivered late or twice, or
+  // replayed) were read from it or from a newer one: they are read through and change nothing.
+  if (!NetGame::ReadSpawnSelect(group, source, fresh)) return Malformed(source);
+  if (!NetGame::ReadBootVote(group, source, fresh)) return Malformed(source);
+  if (!NetGame::ReadChatMessageFromClient(group, source, fresh)) return Malformed(source);
   if (!ReadViewFlags(group, source)) return Malformed(source);
-  if (!NetGame::ReadSuicideRequest(group, source)) return Malformed(source);
+  if (!NetGame::ReadSuicideRequest(group, source, fresh)) return Malformed(source);
   int slot = source;
   for (int player = 0;; ++player) {
     if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);

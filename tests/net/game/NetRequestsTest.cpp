@@ -68,7 +68,7 @@ class NetRequests : public BattleFixture {
     const std::vector<uint8_t> bytes = g.Bytes();
     NetPktGroup r(bytes);
     r.BeginRead();
-    return read(r, sender);
+    return read(r, sender, true);
   }
 };
 
@@ -523,4 +523,62 @@ TEST_F(NetRequestsInPlay, ANomineeHearsOfThePassedVoteInTheSameFramesUpdate) {
   }
   EXPECT_EQ(noticeFrame, 14);
   EXPECT_EQ(updatesSinceNotice, 1);  // the frame of the vote sent him an update
+}
+
+// A move packet the network delivers late (after a newer one of the same player), or twice, or
+// that a stranger replays, carries requests the host has read from it or from a newer packet:
+// its chat line is not shown again and its suicide counter, older than the one read last, kills
+// nobody.
+TEST_F(NetRequestsInPlay, ALatePacketsRequestsAndChatChangeNothing) {
+  struct Case {
+    const char* what;
+    uint32_t suicideEarly, suicideNext;  // the counters of frames 5 and 6 (0: none)
+    bool chat;                           // frame 5 carries a chat line
+    int lines, deaths;                   // what the host's machine shows and deals at the end
+  };
+  const Case cases[] = {
+      {"a chat line", 0, 0, true, 1, 0},
+      {"a suicide counter older than the last read", 1, 2, false, 0, 2},
+  };
+  static int shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown = 0;
+    NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
+    SpawnManager::sSession.localPlayers = 1;
+    for (int team : {1, 2}) {
+      Side(team).AddClass(&trooper, 2);
+      Side(team).SetUnitCount(2);
+    }
+    Post(1, 0.0f);
+    Post(2, 50.0f);
+    StartHost({1}, /*dedicated=*/false);
+    SpawnManager::InitialUpdate();
+    Manager().AddPlayer(1);
+    Character* player = Manager().FindPlayer(1);
+    ASSERT_NE(player, nullptr);
+    TestGameObject body;
+    player->SetUnit(&body.AddDriver(1));
+    std::vector<uint8_t> early;
+    for (uint32_t frame = 0; frame < 12; ++frame) {
+      netsession::MovePacket m;
+      m.newest = frame;
+      m.moves = {ProcessedInputs{}};
+      if (frame == 5) {
+        m.suicide = c.suicideEarly;
+        if (c.chat) m.chat = netsession::ChatRecord(1, 0, 0, u"hi");
+      }
+      if (frame == 6) m.suicide = c.suicideNext;
+      SendFrom(1, kPktMoves, m.Bytes());
+      if (frame == 5) early = m.Bytes();
+      if (frame == 8) SendFrom(1, kPktMoves, early);  // late, after frames 6 and 7
+      HostFrame();
+    }
+    EXPECT_EQ(shown, c.lines);
+    EXPECT_EQ(body.healthChanges, c.deaths);
+    player->SetUnit(nullptr);
+    NetGame::sChatLineHook = nullptr;
+    TearDown();
+    SetUp();
+  }
 }
