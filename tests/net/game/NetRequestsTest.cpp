@@ -582,3 +582,30 @@ TEST_F(NetRequestsInPlay, ALatePacketsRequestsAndChatChangeNothing) {
     SetUp();
   }
 }
+
+// A player's packet captured over 1,024 turns ago and replayed reads as a turn ahead of the
+// host's window: it does not stand as his newest, so his own packets after it still keep him in
+// play past the silence rule's 15 s, and still carry his chat.
+TEST_F(NetRequestsInPlay, APacketReplayedFromLongAgoLeavesThePlayerInPlay) {
+  static int shown = 0;
+  shown = 0;
+  NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
+  StartHost({1}, /*dedicated=*/false);
+  for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s
+    netsession::MovePacket m;
+    m.newest = frame;
+    m.moves = {ProcessedInputs{}};
+    if (frame == 300) m.chat = netsession::ChatRecord(1, 0, 0, u"still here");
+    SendFrom(1, kPktMoves, m.Bytes());
+    if (frame == 5) {
+      netsession::MovePacket replay = m;
+      replay.newest = frame + 1000;  // how a packet of 1,048 turns before reads
+      SendFrom(1, kPktMoves, replay.Bytes());
+    }
+    HostFrame();
+  }
+  EXPECT_TRUE(NetGame::IsPlayingNext(1));
+  EXPECT_TRUE(NetComm::IsConnected(1));
+  EXPECT_EQ(shown, 1);
+  NetGame::sChatLineHook = nullptr;
+}

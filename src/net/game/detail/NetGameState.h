@@ -94,6 +94,10 @@ int EarlierPlayingMaskChanges(uint32_t from, PlayingMaskChange* out, int max);
 void ResetTurnEngine();
 // The frame lock's clock starts at this microsecond reading.
 void FrameLockStart(uint64_t micros);
+// Whether a move packet's newest turn lies within the host's window: no further ahead of the
+// host's turn than the moves it files (a turn beyond comes from no packet a playing machine
+// sends now).
+bool WithinHostWindow(uint32_t newest);
 // Files the moves of one local player of a move packet (newest turn first, newest the
 // packet's turn) and the update turn the packet acknowledged, with the acceptance window:
 // outside it ignoreRest is set and nothing is read. False when the list is malformed (overrun, longer than 32 moves, below turn 0).
