@@ -28,6 +28,9 @@ constexpr uint32_t kHeaderBytes = 16;  // sender, kind, sent mask
 constexpr uint32_t kTeamChat = 1;
 
 std::vector<NetGame::QueuedChat> gChat;
+// A refusal of the host queue has been warned of: per sender (the last entry: a sender beyond
+// the table, and the queue being full), until a line of his is taken again.
+bool gWarnedRefused[NetGame::kMaxPlayers + 1] = {};
 
 void PutU32(uint8_t* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
@@ -113,16 +116,32 @@ void AppendHost(NetGame::QueuedChat line) {
     line.sentMask |= local;
   }
   if ((hostPlayingMask & ~line.sentMask) == 0) return;  // everybody has it
-  if (gChat.size() >= NetGame::kMaxQueuedChat) {
-    VEK_WARN("network: %zu chat lines wait already; a line is dropped", gChat.size());
+  // One sender's lines take a share of the queue, so that a player who floods it keeps no other
+  // player's line out; each refusal is warned of once until a line of his is taken again.
+  const size_t waiting = size_t(std::count_if(gChat.begin(), gChat.end(), [&](const NetGame::QueuedChat& c) {
+    return c.hostQueue && c.sender == line.sender;
+  }));
+  const bool full = gChat.size() >= NetGame::kMaxQueuedChat;
+  bool& warned = gWarnedRefused[InTable(line.sender) ? line.sender : NetGame::kMaxPlayers];
+  if (full || waiting >= NetGame::kMaxChatPerSender) {
+    if (!warned) {
+      VEK_WARN("network: %zu chat lines wait already (%zu of player %d); his lines are dropped until one is sent "
+               "(warned once)",
+               gChat.size(), waiting, line.sender);
+    }
+    warned = true;
     return;
   }
+  warned = false;
   gChat.push_back(std::move(line));
 }
 
 }  // namespace
 
-void netgame::ClearChat() { gChat.clear(); }
+void netgame::ClearChat() {
+  gChat.clear();
+  std::fill(std::begin(gWarnedRefused), std::end(gWarnedRefused), false);
+}
 
 uint64_t netgame::UnservedLocalSlots() {
   uint64_t mask = 0;
@@ -161,11 +180,11 @@ void NetGame::SendChatMessageToServer(NetPktGroup& group) {
   gChat.erase(gChat.begin() + head);
 }
 
-bool NetGame::ReadChatMessageFromClient(NetPktGroup& group, int source) {
+bool NetGame::ReadChatMessageFromClient(NetPktGroup& group, int source, bool act) {
   QueuedChat line;
   const ReadChat r = ReadBlock(group, line);
   if (r == ReadChat::kMalformed) return false;
-  if (r != ReadChat::kLine || !InTable(source)) return true;
+  if (r != ReadChat::kLine || !InTable(source) || !act) return true;
   // The sender is the packet's source, or the guest who plays on its machine; the sent mask
   // is the host's own.
   const int guest = gPlayers[source].mMyGuest;

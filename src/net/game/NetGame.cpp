@@ -388,6 +388,7 @@ void NetGame::RemovePlayer(int slot) {
   if (hostWorld) {
     NetEvents::RemovePlayer(slot);
     AtleastOnce::ResetPlayer(slot);
+    ForgetRequests(slot);
   }
   // The leaver's camera alone lets go: this machine's second player keeps following his own
   // soldier (nothing would give it back to him before his next spawn).

@@ -407,7 +407,9 @@ class NetGame {
   // next update or control packet to each playing player and drops it once all have had it.
   // The host takes the sender from the packet's source and starts the sent mask itself; the
   // host's own players see a line as it reaches the host queue. At most kMaxQueuedChat lines
-  // wait (further lines are dropped with a warning); a text keeps 63 characters.
+  // wait, at most kMaxChatPerSender of them from one sender in the host queue (further lines
+  // are dropped, with one warning until a line of that sender is taken again); a text keeps 63
+  // characters.
   struct QueuedChat {
     bool hostQueue = false;
     int sender = 0;
@@ -416,6 +418,7 @@ class NetGame {
     std::u16string text;
   };
   static constexpr size_t kMaxQueuedChat = 64;
+  static constexpr size_t kMaxChatPerSender = 8;
   static constexpr size_t kMaxChatCharacters = 63;
   static constexpr int kMaxChatRecord = 144;  // 18 + 2 x 63 bytes
   static void AddChatMessageToQue(bool hostQueue, int sender, uint64_t sentMask, const uint16_t* text,
@@ -425,7 +428,9 @@ class NetGame {
   // The chat block of a move packet or end-of-game report (the head of this machine's queue),
   // and the host's reading of one from a player (false: malformed, the player must be dropped).
   static void SendChatMessageToServer(NetPktGroup& group);
-  static bool ReadChatMessageFromClient(NetPktGroup& group, int source);
+  // A line of a packet older than one already read from the source (act false) was taken from
+  // that packet before, if it was ever taken: it is read through and dropped.
+  static bool ReadChatMessageFromClient(NetPktGroup& group, int source, bool act = true);
   // The chat block of an update or control packet to a player, and its reading on the client
   // (false: malformed). A read line is shown by DisplayMessage.
   static void SendChatMessageToClient(NetPktGroup& group, int dest);
@@ -457,13 +462,15 @@ class NetGame {
   static void SelectSpawn(int local, int team, int unitClass, CommandPost* post);
   static void CancelSpawn(int local);
   // The blocks in a move packet and the host's readers for the sender (and its guest). A
-  // reader's false: malformed, the sender must be dropped.
+  // reader's false: malformed, the sender must be dropped. A packet older than one already
+  // read from the sender (act false: the network delivered it late or twice, or it is a replay)
+  // is read through and changes nothing: its requests are those of a newer packet or older.
   static void WriteSpawnSelect(NetPktGroup& group);
-  static bool ReadSpawnSelect(NetPktGroup& group, int slot);
+  static bool ReadSpawnSelect(NetPktGroup& group, int slot, bool act = true);
   static void WriteBootVote(NetPktGroup& group);
-  static bool ReadBootVote(NetPktGroup& group, int slot);
+  static bool ReadBootVote(NetPktGroup& group, int slot, bool act = true);
   static void WriteSuicideRequest(NetPktGroup& group);
-  static bool ReadSuicideRequest(NetPktGroup& group, int slot);
+  static bool ReadSuicideRequest(NetPktGroup& group, int slot, bool act = true);
   // The host's boot decision, every host send step.
   static void UpdateBootVote();
   // The running vote as the client knows it (the host's record).

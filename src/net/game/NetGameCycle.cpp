@@ -372,9 +372,13 @@ bool ReadMoves(NetPktGroup& group, int source) {
   }
   uint32_t newest = kCycleNoTurn;
   NetGame::ReadTurnLowBits(group, newest);
-  if (newest != kCycleNoTurn && newest > p.mLastMoveTurn) p.mLastMoveTurn = newest;
-  NoteNewestTurn(source, newest);
-  const bool fresh = NoteFresh(group, source, newest);
+  // A turn beyond the host's window is nobody's newest: a packet of his captured over 1,024
+  // turns ago and replayed reads as a turn ahead, which would leave his own packets stale
+  // until it passed (and him silent for the silence rule).
+  const bool inWindow = newest == kCycleNoTurn || WithinHostWindow(newest);
+  if (inWindow && newest != kCycleNoTurn && newest > p.mLastMoveTurn) p.mLastMoveTurn = newest;
+  if (inWindow) NoteNewestTurn(source, newest);
+  const bool fresh = inWindow && NoteFresh(group, source, newest);
   const bool quit = group.ReadBits(1) == 1;
   // A replayed packet of his that said he quits is no word of his now.
   if (quit && fresh && !IsLocalSlot(source)) p.mQuitRequested = 1;
@@ -391,11 +395,13 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (acked != 0 && fresh) GuardOf(source)->confirmed = true;
   NetGame::ReceivedUpdateAck(source, acked);
   NetUpdate::ReadSwitchResponse(group, source);
-  if (!NetGame::ReadSpawnSelect(group, source)) return Malformed(source);
-  if (!NetGame::ReadBootVote(group, source)) return Malformed(source);
-  if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
+  // The requests and chat of a packet older than one read before (delivered late or twice, or
+  // replayed) were read from it or from a newer one: they are read through and change nothing.
+  if (!NetGame::ReadSpawnSelect(group, source, fresh)) return Malformed(source);
+  if (!NetGame::ReadBootVote(group, source, fresh)) return Malformed(source);
+  if (!NetGame::ReadChatMessageFromClient(group, source, fresh)) return Malformed(source);
   if (!ReadViewFlags(group, source)) return Malformed(source);
-  if (!NetGame::ReadSuicideRequest(group, source)) return Malformed(source);
+  if (!NetGame::ReadSuicideRequest(group, source, fresh)) return Malformed(source);
   int slot = source;
   for (int player = 0;; ++player) {
     if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);

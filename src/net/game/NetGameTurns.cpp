@@ -488,11 +488,14 @@ uint32_t NetGame::GetTurnNumber() {
 
 // ---- filing received moves on the primary host ----
 
+bool netgame::WithinHostWindow(uint32_t newest) {
+  return newest != kNone && newest <= gState.hostTurnNumber + kHostWindow;
+}
+
 bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked,
                            bool& ignoreRest) {
   NetTurnState& s = gState;
-  ignoreRest = !(newest != kNone && s.hostTurnNumber <= newest &&
-                 newest <= s.hostTurnNumber + kHostWindow);
+  ignoreRest = !(newest != kNone && s.hostTurnNumber <= newest && WithinHostWindow(newest));
   if (ignoreRest) return true;
   ProcessedInputs prev = kNoInputs;
   uint32_t turn = newest;

@@ -306,11 +306,12 @@ void NetGame::WriteBootVote(NetPktGroup& group) {
   if (nomination) group.WriteBits(uint32_t(gBoot.slot) & 63u, 6);
 }
 
-bool NetGame::ReadBootVote(NetPktGroup& group, int slot) {
+bool NetGame::ReadBootVote(NetPktGroup& group, int slot, bool act) {
   if (group.ReadBits(1) == 0) return !group.Failed();
   if (group.ReadBits(1) == 1) {
     const int nominee = int(group.ReadBits(6));
     if (group.Failed() || nominee >= kMaxPlayers) return false;
+    if (!act) return true;
     // Only a voter (a player of the nominee's side) nominates, and a vote its nominator started
     // gives way to a nomination of him: nobody keeps himself unbootable by keeping a vote on
     // somebody else running.
@@ -324,7 +325,7 @@ bool NetGame::ReadBootVote(NetPktGroup& group, int slot) {
     }
     return true;
   }
-  if (gHostVote.player >= 0 && InTable(slot) && !SameMachine(slot, gHostVote.player)) {
+  if (act && gHostVote.player >= 0 && InTable(slot) && !SameMachine(slot, gHostVote.player)) {
     gHostVote.agreeMask |= uint64_t{1} << slot;
   }
   return !group.Failed();
@@ -379,7 +380,7 @@ void NetGame::WriteSuicideRequest(NetPktGroup& group) {
   }
 }
 
-bool NetGame::ReadSuicideRequest(NetPktGroup& group, int sender) {
+bool NetGame::ReadSuicideRequest(NetPktGroup& group, int sender, bool act) {
   if (!InTable(sender)) return false;
   for (int i = 0; i < kLocalPlayers; ++i) {
     if (group.ReadBits(1) == 0) continue;
@@ -387,7 +388,7 @@ bool NetGame::ReadSuicideRequest(NetPktGroup& group, int sender) {
     const bool flag = group.ReadBits(1) == 1;
     if (group.Failed()) return false;
     const int slot = RequestSlot(sender, i);
-    if (!InTable(slot)) continue;  // a guest the sender does not have
+    if (!InTable(slot) || !act) continue;  // a guest the sender does not have, or a stale packet
     const bool changed = counter != gSuicideCounts[slot];
     gSuicideCounts[slot] = counter;
     if (!changed || !flag) continue;
@@ -435,7 +436,7 @@ void NetGame::WriteSpawnSelect(NetPktGroup& group) {
   }
 }
 
-bool NetGame::ReadSpawnSelect(NetPktGroup& group, int sender) {
+bool NetGame::ReadSpawnSelect(NetPktGroup& group, int sender, bool act) {
   if (!InTable(sender)) return false;
   SpawnManager* spawns = SpawnManager::Instance();
   for (int i = 0; i < kLocalPlayers; ++i) {
@@ -452,7 +453,7 @@ bool NetGame::ReadSpawnSelect(NetPktGroup& group, int sender) {
         if (group.ReadBits(1) == 0) postIndex = int(group.ReadBits(4));
       }
       if (group.Failed()) return false;
-      if (!InTable(slot)) continue;  // a guest the sender does not have
+      if (!InTable(slot) || !act) continue;  // a guest the sender does not have, or a stale packet
       NetPlayer& p = gPlayers[slot];
       const bool changed = int32_t(counter) != p.mSpawnCounter;
       p.mSpawnCounter = int32_t(counter);
@@ -630,6 +631,10 @@ void netgame::PutFedRequests() {
         break;
     }
   }
+}
+
+void netgame::ForgetRequests(int slot) {
+  if (InTable(slot)) gSuicideCounts[slot] = 0;
 }
 
 void netgame::ResetRequests() {

@@ -1,16 +1,18 @@
 // Chat: the block's byte image, the host queue's head rule (a line waits at the head until every
 // playing player has had it), the host taking the sender and the sent mask into its own hands,
-// team chat shown only to the sender's side, and malformed blocks refused without reading past
-// the data.
+// a flooding player held to his share of the host queue, team chat shown only to the sender's
+// side, and malformed blocks refused without reading past the data.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "tests/rules/BattleFixture.h"
 
@@ -56,6 +58,11 @@ class NetChat : public BattleFixture {
   void TearDown() override {
     NetGame::sChatLineHook = nullptr;
     NetCommP::GetLocalIndex(0) = -1;
+    // A session's reset keeps its players' guests: the next fixture starts without any.
+    for (int slot = 0; slot < 3; ++slot) {
+      NetGameP::SetGuestOf(slot, -1);
+      NetGameP::SetGuestOf(-1, slot);
+    }
     NetGame::Reset();
     BattleFixture::TearDown();
   }
@@ -128,6 +135,34 @@ TEST_F(NetChat, TheHostReplacesAForgedSenderAndMask) {
     EXPECT_TRUE(line.hostQueue);
     EXPECT_EQ(line.text, u"hello");
   }
+}
+
+// A player who floods the host with lines holds at most his share of its queue, so another
+// player's line still goes out; his refused lines are warned of once, and once a line of his has
+// gone out the next is taken again.
+TEST_F(NetChat, AFloodingPlayerKeepsNoOtherPlayersLineOut) {
+  LogCapture log;
+  const auto fromClient = [](int source, const std::u16string& text) {
+    const std::vector<uint8_t> bytes = Record(uint32_t(source), 0, 0, text);
+    NetPktGroup g(bytes);
+    g.BeginRead();
+    return NetGame::ReadChatMessageFromClient(g, source);
+  };
+  const auto linesOf = [](int sender) {
+    const auto& queue = NetGame::GetQueuedChat();
+    return std::count_if(queue.begin(), queue.end(), [&](const NetGame::QueuedChat& c) { return c.sender == sender; });
+  };
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(fromClient(1, u"spam"));
+  ASSERT_TRUE(fromClient(2, u"hello"));
+  EXPECT_EQ(linesOf(1), std::ptrdiff_t(NetGame::kMaxChatPerSender));
+  ASSERT_EQ(linesOf(2), 1);
+  EXPECT_EQ(NetGame::GetQueuedChat().back().text, u"hello");
+  EXPECT_EQ(log.Count(), 1u);
+  // The head line has gone to all three players: the flooder's next line is taken.
+  for (int d = 0; d < 3; ++d) ToClient(d);
+  ASSERT_TRUE(fromClient(1, u"again"));
+  EXPECT_EQ(NetGame::GetQueuedChat().back().text, u"again");
+  EXPECT_EQ(log.Count(), 1u);
 }
 
 // Team chat reaches every client but shows only to the sender's side, in green; chat to all

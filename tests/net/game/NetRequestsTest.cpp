@@ -68,7 +68,7 @@ class NetRequests : public BattleFixture {
     const std::vector<uint8_t> bytes = g.Bytes();
     NetPktGroup r(bytes);
     r.BeginRead();
-    return read(r, sender);
+    return read(r, sender, true);
   }
 };
 
@@ -190,6 +190,42 @@ TEST_F(NetRequests, OneSuicidePerCounter) {
   EXPECT_EQ(other.healthChanges, 0);
   me->SetVehicle(nullptr);
   me->SetUnit(nullptr);
+}
+
+// A player who takes the slot of one who left counts his suicide requests from his own machine's
+// first: the leaver's last counter is not held against him.
+TEST_F(NetRequests, AJoinerInALeaversSlotHasHisFirstSuicideAnswered) {
+  SpawnManager::sSession.localPlayers = 1;
+  for (int team : {1, 2}) {
+    Side(team).AddClass(&trooper, 2);
+    Side(team).SetUnitCount(2);
+  }
+  SpawnManager::InitialUpdate();
+  // The block of a machine's first suicide request (counter 1), no guest's.
+  const auto firstSuicide = [] {
+    NetPktGroup g;
+    g.BeginWrite();
+    g.WriteBits(1, 1);
+    g.WriteBits(1, 8);
+    g.WriteBits(1, 1);
+    g.WriteBits(0, 1);
+    const std::vector<uint8_t> bytes = g.Bytes();
+    NetPktGroup r(bytes);
+    r.BeginRead();
+    return NetGame::ReadSuicideRequest(r, 3);
+  };
+  for (const char* who : {"the leaver", "the joiner"}) {
+    SCOPED_TRACE(who);
+    NetGame::AddPlayer(3);
+    Character* player = Manager().FindPlayer(3);
+    ASSERT_NE(player, nullptr);
+    TestGameObject body;
+    player->SetUnit(&body.AddDriver(3));
+    ASSERT_TRUE(firstSuicide());
+    EXPECT_EQ(body.healthChanges, 1);
+    player->SetUnit(nullptr);
+    NetGame::RemovePlayer(3);
+  }
 }
 
 // A spawn request for side two by a player locked to side one spawns on side one at one of its
@@ -487,4 +523,89 @@ TEST_F(NetRequestsInPlay, ANomineeHearsOfThePassedVoteInTheSameFramesUpdate) {
   }
   EXPECT_EQ(noticeFrame, 14);
   EXPECT_EQ(updatesSinceNotice, 1);  // the frame of the vote sent him an update
+}
+
+// A move packet the network delivers late (after a newer one of the same player), or twice, or
+// that a stranger replays, carries requests the host has read from it or from a newer packet:
+// its chat line is not shown again and its suicide counter, older than the one read last, kills
+// nobody.
+TEST_F(NetRequestsInPlay, ALatePacketsRequestsAndChatChangeNothing) {
+  struct Case {
+    const char* what;
+    uint32_t suicideEarly, suicideNext;  // the counters of frames 5 and 6 (0: none)
+    bool chat;                           // frame 5 carries a chat line
+    int lines, deaths;                   // what the host's machine shows and deals at the end
+  };
+  const Case cases[] = {
+      {"a chat line", 0, 0, true, 1, 0},
+      {"a suicide counter older than the last read", 1, 2, false, 0, 2},
+  };
+  static int shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown = 0;
+    NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
+    SpawnManager::sSession.localPlayers = 1;
+    for (int team : {1, 2}) {
+      Side(team).AddClass(&trooper, 2);
+      Side(team).SetUnitCount(2);
+    }
+    Post(1, 0.0f);
+    Post(2, 50.0f);
+    StartHost({1}, /*dedicated=*/false);
+    SpawnManager::InitialUpdate();
+    Manager().AddPlayer(1);
+    Character* player = Manager().FindPlayer(1);
+    ASSERT_NE(player, nullptr);
+    TestGameObject body;
+    player->SetUnit(&body.AddDriver(1));
+    std::vector<uint8_t> early;
+    for (uint32_t frame = 0; frame < 12; ++frame) {
+      netsession::MovePacket m;
+      m.newest = frame;
+      m.moves = {ProcessedInputs{}};
+      if (frame == 5) {
+        m.suicide = c.suicideEarly;
+        if (c.chat) m.chat = netsession::ChatRecord(1, 0, 0, u"hi");
+      }
+      if (frame == 6) m.suicide = c.suicideNext;
+      SendFrom(1, kPktMoves, m.Bytes());
+      if (frame == 5) early = m.Bytes();
+      if (frame == 8) SendFrom(1, kPktMoves, early);  // late, after frames 6 and 7
+      HostFrame();
+    }
+    EXPECT_EQ(shown, c.lines);
+    EXPECT_EQ(body.healthChanges, c.deaths);
+    player->SetUnit(nullptr);
+    NetGame::sChatLineHook = nullptr;
+    TearDown();
+    SetUp();
+  }
+}
+
+// A player's packet captured over 1,024 turns ago and replayed reads as a turn ahead of the
+// host's window: it does not stand as his newest, so his own packets after it still keep him in
+// play past the silence rule's 15 s, and still carry his chat.
+TEST_F(NetRequestsInPlay, APacketReplayedFromLongAgoLeavesThePlayerInPlay) {
+  static int shown = 0;
+  shown = 0;
+  NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
+  StartHost({1}, /*dedicated=*/false);
+  for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s
+    netsession::MovePacket m;
+    m.newest = frame;
+    m.moves = {ProcessedInputs{}};
+    if (frame == 300) m.chat = netsession::ChatRecord(1, 0, 0, u"still here");
+    SendFrom(1, kPktMoves, m.Bytes());
+    if (frame == 5) {
+      netsession::MovePacket replay = m;
+      replay.newest = frame + 1000;  // how a packet of 1,048 turns before reads
+      SendFrom(1, kPktMoves, replay.Bytes());
+    }
+    HostFrame();
+  }
+  EXPECT_TRUE(NetGame::IsPlayingNext(1));
+  EXPECT_TRUE(NetComm::IsConnected(1));
+  EXPECT_EQ(shown, 1);
+  NetGame::sChatLineHook = nullptr;
 }

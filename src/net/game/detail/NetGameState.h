@@ -54,6 +54,9 @@ void BeginRelayedChat();
 bool ReadRelayedChat(NetPktGroup& group, int p, bool take);
 // Every request record forgotten: boot votes, suicides, spawn choices (a session's start).
 void ResetRequests();
+// The host forgets the last suicide counter read from a slot whose player left: whoever takes
+// the slot next counts from his own machine's first request.
+void ForgetRequests(int slot);
 // The view flags of a move packet (first person, cockpit camera, controller sensitivity) read
 // and applied for the slot; false when they are cut short.
 bool ReadViewFlags(NetPktGroup& group, int slot);
@@ -91,6 +94,10 @@ int EarlierPlayingMaskChanges(uint32_t from, PlayingMaskChange* out, int max);
 void ResetTurnEngine();
 // The frame lock's clock starts at this microsecond reading.
 void FrameLockStart(uint64_t micros);
+// Whether a move packet's newest turn lies within the host's window: no further ahead of the
+// host's turn than the moves it files (a turn beyond comes from no packet a playing machine
+// sends now).
+bool WithinHostWindow(uint32_t newest);
 // Files the moves of one local player of a move packet (newest turn first, newest the
 // packet's turn) and the update turn the packet acknowledged, with the acceptance window:
 // outside it ignoreRest is set and nothing is read. False when the list is malformed (overrun, longer than 32 moves, below turn 0).
