@@ -372,10 +372,12 @@ bool ReadMoves(NetPktGroup& group, int source) {
   }
   uint32_t newest = kCycleNoTurn;
   NetGame::ReadTurnLowBits(group, newest);
-  // A turn beyond the host's window is nobody's newest: a packet of his captured over 1,024
+  // A turn beyond a client's lead is nobody's newest: a packet of his captured over 1,024
   // turns ago and replayed reads as a turn ahead, which would leave his own packets stale
-  // until it passed (and him silent for the silence rule).
-  const bool inWindow = newest == kCycleNoTurn || WithinHostWindow(newest);
+  // until it passed (and him silent for the silence rule). A machine running ahead of the
+  // moves the host files (a host starved of the processor) still counts: its requests and
+  // its silence are its own.
+  const bool inWindow = newest == kCycleNoTurn || WithinClientLead(newest);
   if (inWindow && newest != kCycleNoTurn && newest > p.mLastMoveTurn) p.mLastMoveTurn = newest;
   if (inWindow) NoteNewestTurn(source, newest);
   const bool fresh = inWindow && NoteFresh(group, source, newest);

@@ -492,6 +492,14 @@ bool netgame::WithinHostWindow(uint32_t newest) {
   return newest != kNone && newest <= gState.hostTurnNumber + kHostWindow;
 }
 
+bool netgame::WithinClientLead(uint32_t newest) {
+  // A client runs at most its lead limit ahead of the newest update it has read, which is no
+  // newer than the host's own turn (before its first update it may run further: it plays then
+  // only once that update has come).
+  const uint32_t lead = uint32_t(kLeadLimitSeconds * netTurnsPerSecond);
+  return newest != kNone && newest <= gState.hostTurnNumber + lead;
+}
+
 bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked,
                            bool& ignoreRest) {
   NetTurnState& s = gState;

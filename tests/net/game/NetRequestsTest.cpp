@@ -609,3 +609,25 @@ TEST_F(NetRequestsInPlay, APacketReplayedFromLongAgoLeavesThePlayerInPlay) {
   EXPECT_EQ(shown, 1);
   NetGame::sChatLineHook = nullptr;
 }
+
+// A machine running ahead of the moves the host files (the host starved of the processor, the
+// client within its lead limit) is still heard: its packets keep it in play past the silence
+// rule's 15 s and carry its chat, though the host files none of their moves.
+TEST_F(NetRequestsInPlay, AMachineAheadOfTheMovesTheHostFilesIsStillHeard) {
+  static int shown = 0;
+  shown = 0;
+  NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
+  StartHost({1}, /*dedicated=*/false);
+  for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s
+    netsession::MovePacket m;
+    m.newest = NetTurns().hostTurnNumber + 40;  // beyond the 16 filed, within the 60 of his lead
+    m.moves = {ProcessedInputs{}};
+    if (frame == 300) m.chat = netsession::ChatRecord(1, 0, 0, u"far ahead");
+    SendFrom(1, kPktMoves, m.Bytes());
+    HostFrame();
+  }
+  EXPECT_TRUE(NetGame::IsPlayingNext(1));
+  EXPECT_TRUE(NetComm::IsConnected(1));
+  EXPECT_EQ(shown, 1);
+  NetGame::sChatLineHook = nullptr;
+}

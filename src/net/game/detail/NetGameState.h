@@ -98,6 +98,10 @@ void FrameLockStart(uint64_t micros);
 // host's turn than the moves it files (a turn beyond comes from no packet a playing machine
 // sends now).
 bool WithinHostWindow(uint32_t newest);
+// Whether a move packet's newest turn lies within what a playing machine can send now: no
+// further ahead of the host's turn than a client's lead limit (a turn beyond comes from a
+// packet captured long ago and replayed, whose turn's low bits read as ahead).
+bool WithinClientLead(uint32_t newest);
 // Files the moves of one local player of a move packet (newest turn first, newest the
 // packet's turn) and the update turn the packet acknowledged, with the acceptance window:
 // outside it ignoreRest is set and nothing is read. False when the list is malformed (overrun, longer than 32 moves, below turn 0).
