@@ -673,7 +673,7 @@ void CreateDebris(bool) {
                                     &NetGame::CreateEvent_CorrectChunkCluster};
 }
 
-void InitPauseMenu(bool) { PauseMenu::Init(); }
+void InitPauseMenu(bool) { PauseMenu::Init(Skarnel::mNumCameras); }
 
 // The seated poses' collision bodies were the state's; the records keep their pose keys and
 // model names, which the next mission's start fills again.

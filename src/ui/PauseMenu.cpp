@@ -64,14 +64,14 @@ PauseMenu& PauseMenu::Instance(int view) {
 
 bool PauseMenu::IsPauseAllowed() { return !HudFrame::NetworkGame(); }
 
-void PauseMenu::Init() {
+void PauseMenu::Init(int views) {
   for (int i = 0; i < kViews; ++i) {
     PauseMenu& menu = Instance(i);
     menu.mViewport = i;
     menu.mFreeCameraWanted = false;
     menu.mStatsVisible = false;
     menu.mStatsDone = false;
-    if (i < Views() && !menu.IsThreadActive()) menu.ActivateThread(0, kThreadTurn);
+    if (i < views && !menu.IsThreadActive()) menu.ActivateThread(0, kThreadTurn);
   }
   mSkipToPlayerList = false;
   mPauseDedicated = false;

@@ -30,8 +30,9 @@ class PauseMenu : public Thread {
 
   // True when no network game runs or is about to run.
   static bool IsPauseAllowed();
-  // A mission's views: their menus start.
-  static void Init();
+  // A mission's views (its count of views, which the camera manager takes only later in the
+  // state's set-up): their menus start.
+  static void Init(int views);
   // End of a state: every menu closes and stops.
   static void Reset();
   // View 0's menu while a mission runs; null outside one.

@@ -1046,6 +1046,22 @@ TEST_F(AppSkarnel, ATwoViewMissionGivesTheSpawnRulesTwoLocalPlayers) {
   Skarnel::mNumCameras = 1;
 }
 
+// Each view of a mission has its pause menu running from the set-up on, whatever count of
+// views the state before it had: a split screen opened after a one-view state runs both, and a
+// one-view mission after a split screen runs only the first.
+TEST_F(AppSkarnel, EveryViewOfTheMissionRunsItsPauseMenuWhateverTheStateBeforeHad) {
+  for (const int views : {1, 2, 1}) {
+    SCOPED_TRACE(views);
+    Skarnel::mNumCameras = views;
+    StartMission();
+    EXPECT_TRUE(PauseMenu::Instance(0).IsThreadActive());
+    EXPECT_EQ(PauseMenu::Instance(1).IsThreadActive(), views == 2);
+    GameState::SetState(0);
+    Frame();
+  }
+  Skarnel::mNumCameras = 1;
+}
+
 TEST_F(AppSkarnel, VoiceChatParticipantsTakeTheirViewportsPlayersAtTheMissionsStart) {
   PlayerChat* first = new PlayerChat();   // deleted with voice chat at the state's clean-up
   PlayerChat* second = new PlayerChat();

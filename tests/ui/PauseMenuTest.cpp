@@ -43,7 +43,7 @@ class PauseMenuTest : public ::testing::Test {
     UIHooks::isGameOver = [] { return gGameOver; };
     mBus = new Snd::Bus(Snd::Bus::smRootBus, PauseMenu::kGameBus);
     CameraManager::Instance().SetNumCameras(1);
-    PauseMenu::Init();
+    PauseMenu::Init(1);
   }
   void TearDown() override {
     PauseMenu::Reset();
@@ -205,7 +205,7 @@ TEST_F(PauseMenuTest, AllStatsDoneWaitsForEveryView) {
   };
   for (const Case& c : cases) {
     PauseMenu::Reset();
-    PauseMenu::Init();
+    PauseMenu::Init(1);
     netEnabled = c.network;
     netIsHost = !c.client;
     HudFrame::sDedicated = c.dedicated;
