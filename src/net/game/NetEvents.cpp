@@ -744,19 +744,28 @@ uint32_t NetEvents::WidenBatchNumber(uint32_t bits, uint32_t last) {
 bool NetEvents::ReceiveReliable(NetPktGroup& group) {
   if (group.ReadBits(1) == 0) return !group.Failed();
   const uint32_t number = WidenBatchNumber(group.ReadBits(6), gClientBatch);
-  const bool fresh = number > gClientBatch;
-  if (fresh) gClientBatch = number;
-  for (int n = 0;; ++n) {
+  // The whole batch is read before any of it is acted on: a block broken part way is refused
+  // whole, and the batch is still new when the host sends it again.
+  static ReliableEvent events[kReliableRing];
+  static VekMatrix matrices[kReliableRing];
+  int count = 0;
+  for (;;) {
     if (group.ReadBits(1) == 0) break;
-    if (group.Failed() || n >= kReliableRing) return false;
-    ReliableEvent e;
+    if (group.Failed() || count >= kReliableRing) return false;
+    ReliableEvent& e = events[count];
+    e = ReliableEvent{};
     e.kind = group.ReadBits(3);
-    VekMatrix matrix(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,  //
-                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    VekMatrix& matrix = matrices[count];
+    matrix = VekMatrix(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,  //
+                       0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     if (!ReadReliablePayload(group, e, matrix) || group.Failed()) return false;
-    if (fresh) HandleReliable(e, matrix);
+    ++count;
   }
-  return !group.Failed();
+  if (group.Failed()) return false;
+  if (number <= gClientBatch) return true;
+  gClientBatch = number;
+  for (int i = 0; i < count; ++i) HandleReliable(events[i], matrices[i]);
+  return true;
 }
 
 void NetEvents::QueueShot(const ShotEvent& shot) {

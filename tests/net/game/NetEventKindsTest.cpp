@@ -240,6 +240,28 @@ TEST_F(NetEventKinds, ALeaveNamesTheSlotItsCharacterStandsAtAfterItBecameABot) {
   EXPECT_EQ(gLines[0].text, u"Visitor left");
 }
 
+// A batch broken part way (its second event cut short) is refused whole: nothing of it is shown,
+// and when the host sends it again whole, all of it is.
+TEST_F(NetEventKinds, ABatchBrokenPartWayIsActedOnOnlyWhenItComesWhole) {
+  NetGame::CreateEvent_Message(NetGame::kMessageKilled, viewer, other, nullptr, nullptr, &Side(1), nullptr);
+  NetGame::CreateEvent_Message(NetGame::kMessageKilled, other, viewer, nullptr, nullptr, &Side(2), nullptr);
+  NetPktGroup g;
+  g.BeginWrite();
+  NetEvents::SendReliable(g, kClient);
+  const std::vector<uint8_t> whole = g.Bytes();
+  const std::vector<uint8_t> cut(whole.begin(), whole.end() - 2);
+  NetPktGroup broken(cut);
+  broken.BeginRead();
+  EXPECT_FALSE(NetEvents::ReceiveReliable(broken));
+  EXPECT_TRUE(gLines.empty());
+  NetPktGroup again(whole);
+  again.BeginRead();
+  ASSERT_TRUE(NetEvents::ReceiveReliable(again));
+  ASSERT_EQ(gLines.size(), 2u);
+  EXPECT_EQ(gLines[0].text, Wide(other->GetName()) + u" killed " + Wide(viewer->GetName()));
+  EXPECT_EQ(gLines[1].text, Wide(viewer->GetName()) + u" killed " + Wide(other->GetName()));
+}
+
 // An update that is lost and repeated shows its messages once.
 TEST_F(NetEventKinds, ARepeatedBatchShowsNothingAgain) {
   NetGame::CreateEvent_Message(NetGame::kMessageKilled, viewer, other, nullptr, nullptr, &Side(1), nullptr);
