@@ -323,6 +323,13 @@ void Team::UpdateScoreSide() {
   else if (mAffiliation[1] > 0) mScoreSide = 0;  // a friend of both
 }
 
+// Out of line: the turn of a side that culls nobody calls nothing.
+[[gnu::noinline]] void Team::CullWorstBot() {
+  if (Character* worst = FindWorstBot()) {
+    if (GameObject* object = worst->GetUnit()->GetGameObject()) object->InstantDeath(DamageOwner{}, false);
+  }
+}
+
 bool Team::Update(float dt, const PostTally& posts) {
   if (Thread::IsInClientWorld()) return false;
 
@@ -353,11 +360,7 @@ bool Team::Update(float dt, const PostTally& posts) {
       mAccumulator += dt;
     } else {
       cullNow = true;
-      if (Character* worst = FindWorstBot()) {
-        if (GameObject* object = worst->GetUnit()->GetGameObject()) {
-          object->InstantDeath(DamageOwner{}, false);
-        }
-      }
+      CullWorstBot();
       mAccumulator -= kCullInterval;
     }
   }
