@@ -60,6 +60,7 @@ void Team::SetIndex(int index) {
   for (int j = 0; j < kAffiliationCount; ++j) {
     mAffiliation[j] = mIndex == 0 || j == 0 ? 0 : (j == mIndex ? 1 : -1);
   }
+  NoteTurnWork();
 }
 
 void Team::SetName(const char* name) {
