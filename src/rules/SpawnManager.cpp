@@ -5,6 +5,7 @@
 
 #include "ai/StrategicController.h"
 #include "core/VekError.h"
+#include "core/Thread.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "entity/Controllable.h"
@@ -397,11 +398,22 @@ bool SpawnManager::Update(float dt) {
     mStepTimer += gWaveStep;
     ++mStepNumber;
   }
+  // The sides' rules are the host's; a client copies their results.
+  if (Thread::IsInClientWorld()) return true;
   // A world without a single command post still bleeds, culls and ends its allies' sides; only
-  // its no-post countdown stays off.
+  // its no-post countdown stays off. It has nothing to tally.
+  if (CommandPost::GetSlotCount() == 0) {
+    static constexpr Team::PostTally kNoPosts{0, 0, false};
+    for (int i = 1; i < Team::kTeamCount; ++i) {
+      if (mTeams[i].HasTurnWork()) mTeams[i].Update(dt, kNoPosts);
+    }
+    return true;
+  }
   Team::PostTally tallies[Team::kTeamCount];
   CommandPost::TallyAll(tallies);
-  for (int i = 1; i < Team::kTeamCount; ++i) mTeams[i].Update(dt, tallies[i]);
+  for (int i = 1; i < Team::kTeamCount; ++i) {
+    if (mTeams[i].HasTurnWork()) mTeams[i].Update(dt, tallies[i]);
+  }
   return true;
 }
 

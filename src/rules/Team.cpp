@@ -60,6 +60,7 @@ void Team::SetIndex(int index) {
   for (int j = 0; j < kAffiliationCount; ++j) {
     mAffiliation[j] = mIndex == 0 || j == 0 ? 0 : (j == mIndex ? 1 : -1);
   }
+  NoteTurnWork();
 }
 
 void Team::SetName(const char* name) {
@@ -323,6 +324,13 @@ void Team::UpdateScoreSide() {
   else if (mAffiliation[1] > 0) mScoreSide = 0;  // a friend of both
 }
 
+// Out of line: the turn of a side that culls nobody calls nothing.
+[[gnu::noinline]] void Team::CullWorstBot() {
+  if (Character* worst = FindWorstBot()) {
+    if (GameObject* object = worst->GetUnit()->GetGameObject()) object->InstantDeath(DamageOwner{}, false);
+  }
+}
+
 bool Team::Update(float dt, const PostTally& posts) {
   if (Thread::IsInClientWorld()) return false;
 
@@ -353,11 +361,7 @@ bool Team::Update(float dt, const PostTally& posts) {
       mAccumulator += dt;
     } else {
       cullNow = true;
-      if (Character* worst = FindWorstBot()) {
-        if (GameObject* object = worst->GetUnit()->GetGameObject()) {
-          object->InstantDeath(DamageOwner{}, false);
-        }
-      }
+      CullWorstBot();
       mAccumulator -= kCullInterval;
     }
   }

@@ -178,6 +178,9 @@ class Team {
   // reinforcement, and run the no-post countdown. Returns true when the end phase culled
   // this turn (the cull clock passed 0): its worst bot with a unit died.
   bool Update(float dt, const PostTally& posts);
+  // Whether a turn has anything to do for the side: a main side always; any other only while
+  // it is the ally of exactly one main side.
+  bool HasTurnWork() const { return mTurnWork; }
   // The end phase's victim: among the bots with a unit, the lowest 5 x post points + kills -
   // 2 x deaths (team kills count -2 as kills), the first in list order on a tie; null: none.
   Character* FindWorstBot() const;
@@ -194,6 +197,7 @@ class Team {
   }
   void SetAffiliation(int team, int8_t affiliation) {
     if (team >= 0 && team < kAffiliationCount) mAffiliation[team] = affiliation;
+    NoteTurnWork();
   }
 
   // The icon texture's name hash ("SetTeamIcon"); 0 for none.
@@ -209,6 +213,11 @@ class Team {
  private:
   // The main side (1 or 2) this team is a friend of; 0 for both or neither.
   int MainAlly() const;
+  void NoteTurnWork() {
+    mTurnWork = mIndex == 1 || mIndex == 2 || (mAffiliation[1] > 0) != (mAffiliation[2] > 0);
+  }
+  // The end phase's cull: the worst bot with a unit dies.
+  void CullWorstBot();
   uint32_t NextName();
 
   uint32_t mNameSeed = 0;
@@ -238,6 +247,7 @@ class Team {
   float mAggressiveness = 0.0f;
   int mScoreSide = 0;
   int8_t mAffiliation[kAffiliationCount] = {};
+  bool mTurnWork = false;  // HasTurnWork, kept with the index and the affiliations
   int mCharacterCount = 0;
   Character* mCharacters[kCharacterCapacity] = {};
   VuvColor mColors[kTeamCount] = {};

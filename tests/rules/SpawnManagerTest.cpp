@@ -129,22 +129,38 @@ TEST_F(RulesSpawnManager, AWorldWithoutPostsRunsNoCountdown) {
 }
 
 // Without a post the sides still run their turn: a bleed table drains them (score 0), and a
-// further side allied to a main side that has no free reinforcement loses its own.
+// further side allied to exactly one main side loses its reinforcements once that side has no
+// free one; a friend of both main sides or of neither keeps its own.
 TEST_F(RulesSpawnManager, AWorldWithoutPostsStillBleedsAndEndsAllies) {
   Team& one = *TeamManager::GetTeam(1);
   Team& two = *TeamManager::GetTeam(2);
-  Team& locals = *TeamManager::GetTeam(3);
   one.AddBleedThreshold(0, 2.0f);  // one reinforcement every 2 s at score 0
   one.SetReinforcementCount(10);
   two.SetReinforcementCount(0);
-  locals.SetAffiliation(2, 1);
+  struct Further {
+    int team;
+    bool friendOfOne, friendOfTwo;
+    int count;
+  };
+  const Further further[] = {
+      {3, false, true, 0},                         // the ally of the side at zero
+      {4, true, false, SpawnManager::kUnlimited},  // the ally of the side with reinforcements
+      {5, true, true, SpawnManager::kUnlimited},   // a friend of both
+      {6, false, false, SpawnManager::kUnlimited}, // a friend of neither
+  };
+  for (const Further& f : further) {
+    TeamManager::GetTeam(f.team)->SetAffiliation(1, f.friendOfOne ? 1 : -1);
+    TeamManager::GetTeam(f.team)->SetAffiliation(2, f.friendOfTwo ? 1 : -1);
+  }
   SpawnManager::InitialUpdate();
   for (int i = 0; i < 16; ++i) SpawnManager::Get()->Update(0.5f);  // 8 s
   int count = 0;
   one.GetReinforcements(&count, nullptr, nullptr);
   EXPECT_EQ(count, 6);
-  locals.GetReinforcements(&count, nullptr, nullptr);
-  EXPECT_EQ(count, 0);
+  for (const Further& f : further) {
+    TeamManager::GetTeam(f.team)->GetReinforcements(&count, nullptr, nullptr);
+    EXPECT_EQ(count, f.count) << f.team;
+  }
   // Team 1 keeps what it has left: no countdown without posts.
   EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
 }

@@ -130,6 +130,9 @@ void JournalMoveField(VekJournal* moves, void* p, int n) {
 // The host journal of one turn: the playing mask, then each playing slot's move.
 void RecordTurn(uint32_t turn) {
   VekJournal* moves = VekJournal::Get(kJournalMoves);
+  // Neither the journal nor the low value stream open, the usual run: the moves stay as they are.
+  const VekValues* low = VekValues::Get(kValuesLow);
+  if (!moves->IsActive() && !low->IsActive()) return;
   JournalMoveField(moves, &hostPlayingMask, 8);
   NetTurn& entry = NetHostTurn(turn);
   // The playing slots in ascending order, one bit at a time.
