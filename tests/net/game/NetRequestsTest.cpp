@@ -584,50 +584,44 @@ TEST_F(NetRequestsInPlay, ALatePacketsRequestsAndChatChangeNothing) {
 }
 
 // A player's packet captured over 1,024 turns ago and replayed reads as a turn ahead of the
-// host's window: it does not stand as his newest, so his own packets after it still keep him in
-// play past the silence rule's 15 s, and still carry his chat.
-TEST_F(NetRequestsInPlay, APacketReplayedFromLongAgoLeavesThePlayerInPlay) {
+// host's window: it does not stand as his newest. A machine running ahead of the moves the host
+// files (the host starved of the processor, the client within its lead limit) is still heard,
+// though the host files none of their moves. Either way his own packets keep him in play past
+// the silence rule's 15 s and carry his chat.
+TEST_F(NetRequestsInPlay, APlayersOwnPacketsKeepHimHeardPastAReplayOrAHostFallenBehind) {
+  struct Case {
+    const char* what;
+    uint32_t ahead;  // his packets' newest turn: the host's turn plus this (0: the frame's own)
+    bool replay;     // at frame 5 a packet of his from 1,048 turns before comes again
+  };
+  const Case cases[] = {
+      {"a packet replayed from long ago", 0, true},
+      {"a machine ahead of the moves the host files", 40, false},  // beyond 16, within his 60
+  };
   static int shown = 0;
-  shown = 0;
-  NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
-  StartHost({1}, /*dedicated=*/false);
-  for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s
-    netsession::MovePacket m;
-    m.newest = frame;
-    m.moves = {ProcessedInputs{}};
-    if (frame == 300) m.chat = netsession::ChatRecord(1, 0, 0, u"still here");
-    SendFrom(1, kPktMoves, m.Bytes());
-    if (frame == 5) {
-      netsession::MovePacket replay = m;
-      replay.newest = frame + 1000;  // how a packet of 1,048 turns before reads
-      SendFrom(1, kPktMoves, replay.Bytes());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown = 0;
+    NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
+    StartHost({1}, /*dedicated=*/false);
+    for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s
+      netsession::MovePacket m;
+      m.newest = c.ahead == 0 ? frame : NetTurns().hostTurnNumber + c.ahead;
+      m.moves = {ProcessedInputs{}};
+      if (frame == 300) m.chat = netsession::ChatRecord(1, 0, 0, u"still here");
+      SendFrom(1, kPktMoves, m.Bytes());
+      if (c.replay && frame == 5) {
+        netsession::MovePacket replay = m;
+        replay.newest = frame + 1000;  // how a packet of 1,048 turns before reads
+        SendFrom(1, kPktMoves, replay.Bytes());
+      }
+      HostFrame();
     }
-    HostFrame();
+    EXPECT_TRUE(NetGame::IsPlayingNext(1));
+    EXPECT_TRUE(NetComm::IsConnected(1));
+    EXPECT_EQ(shown, 1);
+    NetGame::sChatLineHook = nullptr;
+    TearDown();
+    SetUp();
   }
-  EXPECT_TRUE(NetGame::IsPlayingNext(1));
-  EXPECT_TRUE(NetComm::IsConnected(1));
-  EXPECT_EQ(shown, 1);
-  NetGame::sChatLineHook = nullptr;
-}
-
-// A machine running ahead of the moves the host files (the host starved of the processor, the
-// client within its lead limit) is still heard: its packets keep it in play past the silence
-// rule's 15 s and carry its chat, though the host files none of their moves.
-TEST_F(NetRequestsInPlay, AMachineAheadOfTheMovesTheHostFilesIsStillHeard) {
-  static int shown = 0;
-  shown = 0;
-  NetGame::sChatLineHook = [](const uint16_t*, VuvColor) { ++shown; };
-  StartHost({1}, /*dedicated=*/false);
-  for (uint32_t frame = 0; frame < 340; ++frame) {  // 17 s
-    netsession::MovePacket m;
-    m.newest = NetTurns().hostTurnNumber + 40;  // beyond the 16 filed, within the 60 of his lead
-    m.moves = {ProcessedInputs{}};
-    if (frame == 300) m.chat = netsession::ChatRecord(1, 0, 0, u"far ahead");
-    SendFrom(1, kPktMoves, m.Bytes());
-    HostFrame();
-  }
-  EXPECT_TRUE(NetGame::IsPlayingNext(1));
-  EXPECT_TRUE(NetComm::IsConnected(1));
-  EXPECT_EQ(shown, 1);
-  NetGame::sChatLineHook = nullptr;
 }
