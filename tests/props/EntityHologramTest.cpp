@@ -86,6 +86,20 @@ class PropsHologram : public ::testing::Test {
     return h;
   }
   static void Frame(float dt) { Thread::UpdateAll(dt, true, false); }
+  // Sides 1 and 2 hostile to one another, with their slots, characters and colours; the viewer
+  // is side 2's one character (null when the spawn manager fails).
+  static Character* HostileSides(Team*& one, Team*& two) {
+    SpawnManager::Create();
+    if (SpawnManager::Instance() == nullptr) return nullptr;
+    one = SpawnManager::Instance()->GetTeamPtr(1);
+    two = SpawnManager::Instance()->GetTeamPtr(2);
+    one->SetAffiliation(1, 1);
+    one->SetAffiliation(2, -1);
+    two->SetAffiliation(1, -1);
+    two->SetUnitCount(1);
+    SpawnManager::InitialUpdate();
+    return two->GetCharacter(0);
+  }
 
   EntityHologramClass* mRoot = nullptr;
   std::vector<Entity*> mBuilt;
@@ -427,17 +441,10 @@ TEST_F(PropsHologram, BuildModeShowsOnlyFlaggedCameras) {
 // "aligned": each local view's light shows the hologram's team in the colour its own player's
 // team sees it (team 1's view when the view has no player), each light in one view only.
 TEST_F(PropsHologram, AlignedLightsShowEachViewersTeamColour) {
-  SpawnManager::Create();
-  ASSERT_NE(SpawnManager::Instance(), nullptr);
-  Team* one = SpawnManager::Instance()->GetTeamPtr(1);
-  Team* two = SpawnManager::Instance()->GetTeamPtr(2);
-  one->SetAffiliation(1, 1);
-  one->SetAffiliation(2, -1);
-  two->SetAffiliation(1, -1);
-  two->SetUnitCount(1);
-  SpawnManager::InitialUpdate();  // slots, characters and the teams' colours
+  Team* one = nullptr;
+  Team* two = nullptr;
   static Character* sViewer = nullptr;
-  sViewer = two->GetCharacter(0);
+  sViewer = HostileSides(one, two);
   ASSERT_NE(sViewer, nullptr);
   GameHooks::localCharacter = [](int view) { return view == 1 ? sViewer : nullptr; };
 
@@ -466,17 +473,10 @@ TEST_F(PropsHologram, AlignedLightsShowEachViewersTeamColour) {
 // of the view being drawn sees it (team 1's view for a view without a player), with the
 // intensity and the class's alphas on top.
 TEST_F(PropsHologram, AnAlignedHologramIsDrawnInTheColourEachViewsPlayerSeesIt) {
-  SpawnManager::Create();
-  ASSERT_NE(SpawnManager::Instance(), nullptr);
-  Team* one = SpawnManager::Instance()->GetTeamPtr(1);
-  Team* two = SpawnManager::Instance()->GetTeamPtr(2);
-  one->SetAffiliation(1, 1);
-  one->SetAffiliation(2, -1);
-  two->SetAffiliation(1, -1);
-  two->SetUnitCount(1);
-  SpawnManager::InitialUpdate();
+  Team* one = nullptr;
+  Team* two = nullptr;
   static Character* sViewer = nullptr;
-  sViewer = two->GetCharacter(0);
+  sViewer = HostileSides(one, two);
   ASSERT_NE(sViewer, nullptr);
   // View 0 shows camera slot 1, whose player is on team 2; view 1 shows slot 0, without one.
   GameHooks::localCharacter = [](int slot) { return slot == 1 ? sViewer : nullptr; };
