@@ -519,6 +519,38 @@ TEST_F(NetGameUpdate, MalformedAndInconsistentUpdatesAreRefused) {
   }
 }
 
+// A host that goes on sending updates this client cannot follow (here a create record of a class
+// the client lacks, repeated in every update as the host would) is refused each time, but only
+// the first refusals of a session reach the log, then one line saying the rest do not; a new
+// session tells them again.
+TEST_F(NetGameUpdate, RefusedUpdatesFillTheLogOnlyAtFirst) {
+  const auto unknownClass = [](uint32_t turn) {
+    Crafted c(kDest, turn);
+    c.g.WriteBits(0, 1);  // no removal
+    c.g.WriteBits(1, 1);  // creates
+    c.g.WriteBits(4, 6);
+    c.Create(250);
+    c.g.WriteBits(63, 6);
+    c.g.WriteBits(0, 1);  // end of the records
+    c.g.WriteBits(63, 6);
+    c.Tail();
+    return c.Bytes();
+  };
+  LogCapture log;
+  for (uint32_t turn = 20; turn < 60; ++turn) {
+    ASSERT_EQ(Read(unknownClass(turn)), NetUpdate::ReadResult::kStopped) << turn;
+  }
+  EXPECT_EQ(log.CountOf("class 250"), 8);
+  EXPECT_EQ(log.CountOf("refused without a warning"), 1);
+  EXPECT_EQ(log.Count(), 9u);
+
+  TearDown();
+  SetUp();
+  log.Clear();
+  ASSERT_EQ(Read(unknownClass(20)), NetUpdate::ReadResult::kStopped);
+  EXPECT_EQ(log.CountOf("class 250"), 1);
+}
+
 // Static objects travel by their registry index, after no create record and in no slot: the
 // registered copy reads the host object's state; an unregistered static is not sent; a record
 // whose copy could not be built ends the session with the host object's kind named.
