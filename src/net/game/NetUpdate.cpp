@@ -621,6 +621,8 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
     NetGame::SetStartTeam(lastPlayer, int(team));
     character->SelectTeam(int(team));
   }
+  // A bot's unit of a class with a name of its own (a hero) names the bot, as the host's took it.
+  if (character != nullptr && lastPlayer < 0) character->TakeUnitName(definition);
   TakeRoomFromPool(pool, poolCount, definition, player);
   GameObject* object =
       CreateObject(slot, definition, lastPlayer, player, q, p, character, int(team));
