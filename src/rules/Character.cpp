@@ -74,8 +74,11 @@ void Character::TakeClassSlot(int slot) {
   mClassSlot = slot;
   mClass = mTeam ? mTeam->GetClass(slot) : nullptr;
   mSpecial = IsSpecialClass(mClass);
-  // A special class's display name, when it has one, is the character's name.
-  if (mSpecial && mClass->GetDisplayName() != nullptr) SetName(mClass->GetDisplayName());
+  TakeUnitName(mClass);
+}
+
+void Character::TakeUnitName(const EntityClass* unitClass) {
+  if (IsSpecialClass(unitClass) && unitClass->GetDisplayName() != nullptr) SetName(unitClass->GetDisplayName());
 }
 
 void Character::SetName(const uint16_t* name) {

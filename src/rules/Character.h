@@ -47,6 +47,9 @@ class Character : public Thread, public VuvHeapObject {
   void SetName(const char* name);
   // A localized name (UTF-16, zero-ended), kept as UTF-8 cut to whole characters.
   void SetName(const uint16_t* name);
+  // A special unit class's own name (its display name), when it has one, becomes the
+  // character's; any other class leaves the name as it is.
+  void TakeUnitName(const EntityClass* unitClass);
   const char* GetName() const { return mName; }
 
   // After every slot exists: class slot 0 (a bot at the end of its team's list takes a special

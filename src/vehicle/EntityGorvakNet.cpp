@@ -106,8 +106,11 @@ void EntityGorvak::NetFields(NetFieldIo& io) {
   vehicle_detail::NetPair(io, mLeanRotation);
   if (reading) {
     if (io.Failed()) return;
-    mAimPitch = values[0];
-    mRollSpeed = values[2];
+    // Raw bits, any finite value: held within the class's limits as the host's update holds them.
+    const EntityGorvakClass& c = *mGorvakClass;
+    const float roll = std::fabs(c.mMaxRollSpeed * c.mRollSpeedFactor);
+    mAimPitch = vehicle_detail::WithinLimits(values[0], c.mAimPitchMin, c.mAimPitchMax);
+    mRollSpeed = std::clamp(values[2], -roll, roll);
   }
   SeatPilots::Fields(io, *this);
   if (reading && io.Failed()) return;

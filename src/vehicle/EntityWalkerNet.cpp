@@ -173,8 +173,10 @@ void EntityWalker::NetFields(NetFieldIo& io) {
       }
     }
     mDead = dead;
-    mAimPitch = aim[0];
-    mAimYaw = aim[1];
+    // Raw bits, any finite value: held within the class's limits as the host's update holds them.
+    const EntityWalkerClass& c = *mWalkerClass;
+    mAimPitch = vehicle_detail::WithinLimits(aim[0], c.mAimPitchMin, c.mAimPitchMax);
+    mAimYaw = vehicle_detail::WithinLimits(aim[1], c.mAimYawMin, c.mAimYawMax);
   }
   vehicle_detail::NetSeats(io, *this);
 }

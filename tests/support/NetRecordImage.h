@@ -38,6 +38,26 @@ bool Read(const std::vector<uint8_t>& bytes, Object& copy, size_t size = SIZE_MA
   return g.ReadBits(16) == kMarker && !g.Failed();
 }
 
+// The 32 bits of a record at a bit offset (the stream packs bits least significant first into
+// little-endian words, so bit k is bit k % 8 of byte k / 8), read and overwritten: a test forges
+// a field that the host's writer never sends.
+inline uint32_t Bits32At(const std::vector<uint8_t>& bytes, int offset) {
+  uint32_t value = 0;
+  for (int i = 0; i < 32; ++i) {
+    const int bit = offset + i;
+    value |= uint32_t((bytes[size_t(bit / 8)] >> (bit % 8)) & 1u) << i;
+  }
+  return value;
+}
+inline void SetBits32At(std::vector<uint8_t>& bytes, int offset, uint32_t value) {
+  for (int i = 0; i < 32; ++i) {
+    const int bit = offset + i;
+    const uint8_t mask = uint8_t(1u << (bit % 8));
+    uint8_t& byte = bytes[size_t(bit / 8)];
+    byte = ((value >> i) & 1u) != 0 ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+  }
+}
+
 // Every cut before the marker is whole is refused: the copy made by make() reads each.
 template <class Make>
 bool EveryCutRefused(const std::vector<uint8_t>& bytes, int bits, Make make) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -1064,6 +1065,41 @@ TEST_F(VehicleGorvak, NetRecordRebuildsThePose) {
     EXPECT_EQ(copy->GetDynamicPose().mReverse, thrust < 0.0f);
     EXPECT_NEAR(copy->GetDynamicPose().mPosition, host->GetDynamicPose().mPosition, 1e-3f);
     EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, host->GetMatrix().GetTranslation().z, 0.01f);
+  }
+}
+
+// Aim pitch and rolling speed travel as raw bits: a record that carries values no host's update
+// leaves (past the class's limits, either way) is held within the limits on the copy; values
+// within them arrive as sent.
+TEST_F(VehicleGorvak, NetRecordRawValuesStayWithinTheClassLimits) {
+  type->mAimPitchMin = -0.5f;
+  type->mAimPitchMax = 0.75f;
+  type->mMaxRollSpeed = 3.0f;
+  type->mRollSpeedFactor = 2.0f;  // rolling speed within -6 .. 6
+  EntityGorvak* host = Place({0.0f, 0.0f, 0.0f});
+  EntityGorvak* copy = Place({10.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  int bits = 0;
+  std::vector<uint8_t> record = GorvakRecord(host, &bits);
+  const int aimPitch = bits - 2 * 22 - 96;  // three raw values, then the spin and tilt pairs
+  const int rollSpeed = aimPitch + 64;
+  ASSERT_EQ(net_record_image::Bits32At(record, aimPitch), std::bit_cast<uint32_t>(host->GetAimPitch()));
+  struct Case {
+    float aimPitch, rollSpeed;
+    float wantPitch, wantRoll;
+  };
+  const Case cases[] = {
+      {1e30f, -1e30f, 0.75f, -6.0f},
+      {-4.0f, 7.5f, -0.5f, 6.0f},
+      {0.25f, -2.5f, 0.25f, -2.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aimPitch);
+    net_record_image::SetBits32At(record, aimPitch, std::bit_cast<uint32_t>(c.aimPitch));
+    net_record_image::SetBits32At(record, rollSpeed, std::bit_cast<uint32_t>(c.rollSpeed));
+    ASSERT_TRUE(ReadGorvak(record, copy));
+    EXPECT_EQ(copy->GetAimPitch(), c.wantPitch);
+    EXPECT_EQ(copy->GetRollSpeed(), c.wantRoll);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -932,6 +933,41 @@ TEST_F(VehicleWalker, NetRecordDeadStateAndPairs) {
   EXPECT_NEAR(heading.cosine, 0.6f * 0.992046f, 1e-3f);
   EXPECT_NEAR(heading.sine, 0.81f * 0.992046f, 1e-3f);
   EXPECT_NEAR(WalkerMotion::Renormalise(VekAngle(0.6f, 0.81f)).cosine, 0.6f * 0.992046f, 1e-6f);
+}
+
+// The aim values travel as raw bits: a record that carries angles no host's update leaves (past
+// the class's limits, either way) is held within the limits on the copy; angles within them
+// arrive as sent.
+TEST_F(VehicleWalker, NetRecordAimStaysWithinTheClassLimits) {
+  type->mAimPitchMin = -0.25f;
+  type->mAimPitchMax = 0.5f;
+  type->mAimYawMin = -1.0f;
+  type->mAimYawMax = 1.25f;
+  EntityWalker* host = Place({0.0f, 0.0f, 0.0f});
+  EntityWalker* copy = Place({5.0f, 0.0f, 5.0f});
+  ASSERT_TRUE(host && copy);
+  int bits = 0;
+  std::vector<uint8_t> record = WalkerRecord(host, &bits);
+  const int aimPitch = bits - 2 - 96;  // three raw values, then its empty driver's seat
+  const int aimYaw = aimPitch + 32;
+  ASSERT_EQ(net_record_image::Bits32At(record, aimYaw), std::bit_cast<uint32_t>(host->GetAimYaw()));
+  struct Case {
+    float pitch, yaw;
+    float wantPitch, wantYaw;
+  };
+  const Case cases[] = {
+      {1e30f, -1e30f, 0.5f, -1.0f},
+      {-3.0f, 2.0f, -0.25f, 1.25f},
+      {0.125f, -0.75f, 0.125f, -0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    net_record_image::SetBits32At(record, aimPitch, std::bit_cast<uint32_t>(c.pitch));
+    net_record_image::SetBits32At(record, aimYaw, std::bit_cast<uint32_t>(c.yaw));
+    ASSERT_TRUE(ReadWalker(record, copy));
+    EXPECT_EQ(copy->GetAimPitch(), c.wantPitch);
+    EXPECT_EQ(copy->GetAimYaw(), c.wantYaw);
+  }
 }
 
 // The dead flag: 1 for a living copy dies once (a static wreck), a later 1 changes nothing, a 0

@@ -87,6 +87,20 @@ uint32_t gClientSwitchTurn = kUpdateNoTurn;
 // Where each local player's camera was at the end of the last update read.
 VekVector3 gLocalPos[2] = {};
 
+// An update this client cannot follow is refused and the next one repairs the client (its
+// baseline and create lists); a host that goes on sending such updates (class data that differ
+// from this machine's) must not fill the log, one line per update: the first refusals of a
+// session are told, then one line says that the rest are not.
+constexpr int kToldRefusals = 8;
+int gRefusalsTold = 0;
+
+bool TellRefusal() {
+  if (gRefusalsTold > kToldRefusals) return false;
+  if (++gRefusalsTold <= kToldRefusals) return true;
+  VEK_WARN("network: further updates this client cannot follow are refused without a warning");
+  return false;
+}
+
 bool IsStaticType(int type) { return NetStaticObjects::IsStaticType(type); }
 bool IsCommandCarrierType(int type) { return type == 12 || type == 13; }
 
@@ -580,13 +594,15 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
   NetCodecs::ReadPositionVector(group, p);
   if (group.Failed()) return ReadResult::kMalformed;
   if (lastPlayer >= NetGame::kMaxPlayers) {
-    VEK_WARN("network: an update creates an object for player %d, beyond the %d a session has", lastPlayer,
-             int(NetGame::kMaxPlayers));
+    if (TellRefusal()) {
+      VEK_WARN("network: an update creates an object for player %d, beyond the %d a session has", lastPlayer,
+               int(NetGame::kMaxPlayers));
+    }
     return ReadResult::kStopped;
   }
   EntityClass* definition = EntityClass::FindByIndex(int(classIndex));
   if (definition == nullptr) {
-    VEK_WARN("network: an update names class %u, which this client does not have", classIndex);
+    if (TellRefusal()) VEK_WARN("network: an update names class %u, which this client does not have", classIndex);
     return ReadResult::kStopped;
   }
   Character* character = nullptr;
@@ -605,12 +621,16 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
     NetGame::SetStartTeam(lastPlayer, int(team));
     character->SelectTeam(int(team));
   }
+  // A bot's unit of a class with a name of its own (a hero) names the bot, as the host's took it.
+  if (character != nullptr && lastPlayer < 0) character->TakeUnitName(definition);
   TakeRoomFromPool(pool, poolCount, definition, player);
   GameObject* object =
       CreateObject(slot, definition, lastPlayer, player, q, p, character, int(team));
   if (object == nullptr) {
-    VEK_WARN("network: the client could not build an object of class %u (%s %08X)", classIndex,
-             definition->GetDerivedRttiName(), definition->GetTypeId());
+    if (TellRefusal()) {
+      VEK_WARN("network: the client could not build an object of class %u (%s %08X)", classIndex,
+               definition->GetDerivedRttiName(), definition->GetTypeId());
+    }
     return ReadResult::kStopped;
   }
   object->ReadCreate(group);
@@ -669,7 +689,9 @@ ReadResult ReadRelayObjects(NetPktGroup& group) {
       // The relay host's own level object stands for the primary's.
       object = NetStaticObjects::Host(index);
       if (object == nullptr) {
-        VEK_WARN("network: the full state names static object %u, which this relay does not have", index);
+        if (TellRefusal()) {
+          VEK_WARN("network: the full state names static object %u, which this relay does not have", index);
+        }
         return ReadResult::kStopped;
       }
     } else {
@@ -732,7 +754,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
         return ReadResult::kMalformed;
       }
       if (NetClientObjects::Get(slot) != nullptr) {
-        VEK_WARN("network: an update creates an object in the occupied slot %u", slot);
+        if (TellRefusal()) VEK_WARN("network: an update creates an object in the occupied slot %u", slot);
         disposePool();
         return ReadResult::kStopped;
       }
@@ -772,7 +794,9 @@ ReadResult ReadObjects(NetPktGroup& group) {
       if (group.Failed() || ++statics > kMaxStatics) return ReadResult::kMalformed;
       const GameObject* host = NetStaticObjects::Host(index);
       if (host == nullptr) {
-        VEK_WARN("network: an update names static object %u, which this client does not have", index);
+        if (TellRefusal()) {
+          VEK_WARN("network: an update names static object %u, which this client does not have", index);
+        }
         return ReadResult::kStopped;
       }
       GameObject* copy = NetStaticObjects::Copy(index);
@@ -794,7 +818,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
     if (n - statics >= kMaxSlots) return ReadResult::kMalformed;
     NetObj* record = NetClientObjects::Get(slot);
     if (record == nullptr) {
-      VEK_WARN("network: an update carries a state for the empty slot %u", slot);
+      if (TellRefusal()) VEK_WARN("network: an update carries a state for the empty slot %u", slot);
       return ReadResult::kStopped;
     }
     record->mReadTurn = turn;
@@ -901,7 +925,9 @@ void ShowSpawnTimer(uint32_t turn, uint32_t bits, bool delayRuns) {
   float seconds = 0.0f;
   std::memcpy(&seconds, &bits, sizeof seconds);
   if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxCountdownSeconds) {
-    VEK_WARN("network: an update gives a spawn countdown of %g seconds; it is not shown", double(seconds));
+    if (TellRefusal()) {
+      VEK_WARN("network: an update gives a spawn countdown of %g seconds; it is not shown", double(seconds));
+    }
   } else if (NetGame::sFrameHooks.showSpawnCountdown != nullptr) {
     NetGame::sFrameHooks.showSpawnCountdown(turn, seconds);
   }
@@ -1095,6 +1121,7 @@ void NetUpdate::ResetClient() {
   gSaveObjState = false;
   gCurDst = -1;
   gLocalPos[0] = gLocalPos[1] = VekVector3{0.0f, 0.0f, 0.0f};
+  gRefusalsTold = 0;
 }
 
 const VekVector3& NetUpdate::GetLocalPos(int i) { return gLocalPos[i == 1 ? 1 : 0]; }

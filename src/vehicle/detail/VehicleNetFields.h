@@ -4,6 +4,8 @@
 // remembered collision positions at it), the four control axes, and the tail of seat pilots,
 // the driver's player fields and the turrets' states. Main thread only.
 
+#include <algorithm>
+
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
 #include "entity/MountedTurret.h"
@@ -31,6 +33,12 @@ inline void NetPair(NetFieldIo& io, VekAngle& pair) {
   io.Fixed(UnitConvert{}, v.cosine);
   io.Fixed(UnitConvert{}, v.sine);
   if (io.Reading() && !io.Failed()) pair = WalkerMotion::Renormalise(v);
+}
+
+// A value received as raw bits held where the vehicle's own update holds it: within its class's
+// limits (a lower limit above the upper one gives way to the upper, as there).
+inline float WithinLimits(float value, float lower, float upper) {
+  return std::clamp(value, std::min(lower, upper), upper);
 }
 
 // Thrust, strafe, turn and pitch.

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "core/VekMemChunk.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "entity/EntityDesc.h"
+#include "entity/GameHooks.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
@@ -43,6 +45,7 @@
 #include "entity/Controllable.h"
 #include "view/Trackable.h"
 #include "view/Tracker.h"
+#include "tools/chunk/ChunkWriter.h"
 
 namespace {
 
@@ -517,6 +520,38 @@ TEST_F(NetGameUpdate, MalformedAndInconsistentUpdatesAreRefused) {
     TearDown();
     SetUp();
   }
+}
+
+// A host that goes on sending updates this client cannot follow (here a create record of a class
+// the client lacks, repeated in every update as the host would) is refused each time, but only
+// the first refusals of a session reach the log, then one line saying the rest do not; a new
+// session tells them again.
+TEST_F(NetGameUpdate, RefusedUpdatesFillTheLogOnlyAtFirst) {
+  const auto unknownClass = [](uint32_t turn) {
+    Crafted c(kDest, turn);
+    c.g.WriteBits(0, 1);  // no removal
+    c.g.WriteBits(1, 1);  // creates
+    c.g.WriteBits(4, 6);
+    c.Create(250);
+    c.g.WriteBits(63, 6);
+    c.g.WriteBits(0, 1);  // end of the records
+    c.g.WriteBits(63, 6);
+    c.Tail();
+    return c.Bytes();
+  };
+  LogCapture log;
+  for (uint32_t turn = 20; turn < 60; ++turn) {
+    ASSERT_EQ(Read(unknownClass(turn)), NetUpdate::ReadResult::kStopped) << turn;
+  }
+  EXPECT_EQ(log.CountOf("class 250"), 8);
+  EXPECT_EQ(log.CountOf("refused without a warning"), 1);
+  EXPECT_EQ(log.Count(), 9u);
+
+  TearDown();
+  SetUp();
+  log.Clear();
+  ASSERT_EQ(Read(unknownClass(20)), NetUpdate::ReadResult::kStopped);
+  EXPECT_EQ(log.CountOf("class 250"), 1);
 }
 
 // Static objects travel by their registry index, after no create record and in no slot: the
@@ -1273,6 +1308,86 @@ TEST_F(NetGameUpdate, ASoldierBuiltWithItsCharacterIsHisUnitOnHisSide) {
   EXPECT_EQ(NetGame::GetStartTeam(kDest), other);
   EXPECT_EQ(me.GetTeamIndex(), other);
   NetClientObjects::Remove(NetClientObjects::Get(0));
+}
+
+// Soldiers' classes read from a level, which take their display names from its texts.
+class NamedSoldierClass : public GameObjectClass {
+ public:
+  explicit NamedSoldierClass(uint32_t typeId) : GameObjectClass(typeId) { Seat(); }
+  NamedSoldierClass(NamedSoldierClass* base, uint32_t typeId) : GameObjectClass(base, typeId) { Seat(); }
+  EntityClass* Derive(uint32_t typeId) override { return new NamedSoldierClass(this, typeId); }
+  bool IsRtti(uint32_t hash) const override {
+    return hash == EntitySoldierClass::rttiHashEntitySoldierClass || GameObjectClass::IsRtti(hash);
+  }
+  Entity* Build(const EntityDesc& desc) override { return Make(desc); }
+  PilotedReplica* Make(const EntityDesc& desc) {
+    auto* object = new PilotedReplica(this, &controls, desc);
+    object->entityType = 1;
+    return object;
+  }
+  ControllableClass controls;
+
+ private:
+  void Seat() { controls.pilotType = ControllableClass::kPilotSelf; }
+};
+
+// A bot's unit built on the client from a class with a name of its own (a special unit with a
+// display name, a hero) names the bot, as the host's bot took that name when it took the class;
+// an ordinary class, or a player's unit, leaves the character's name alone.
+TEST_F(NetGameUpdate, ABotsHeroUnitNamesTheBot) {
+  PlayerBattle battle;
+  GameHooks::localize = [](uint32_t key) -> const uint16_t* {
+    return key == VekHash("entity.ossahero").Get() ? reinterpret_cast<const uint16_t*>(u"Captain \u00d3ssa") : nullptr;
+  };
+  NamedSoldierClass base(VekHash("net_update_named_base").Get());
+  ChunkWriter w;
+  w.Begin("entc");
+  w.Begin("BASE");
+  w.String("net_update_named_base");
+  w.End();
+  w.Begin("TYPE");
+  w.String("ossahero");
+  w.End();
+  w.End();
+  VekMemChunk chunk(w.Data().data(), w.Data().size());
+  EntityClass::Read(chunk);
+  std::unique_ptr<NamedSoldierClass> hero(static_cast<NamedSoldierClass*>(EntityClass::Find(VekHash("ossahero").Get())));
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(hero->GetDisplayName(), nullptr);
+  Character& bot = *battle.spawns->GetCharacter(0);
+  ASSERT_LT(bot.GetPlayerIndex(), 0);
+  struct Case {
+    const char* name;
+    bool special;
+    Character* character;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"a bot's hero", true, &bot, true},
+      {"a bot's ordinary unit", false, &bot, false},
+      {"a player's hero", true, battle.me, false},
+  };
+  uint32_t turn = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetTurns().hostTurnNumber = ++turn;
+    c.character->SetName("Before");
+    hero->SetSpecialUnit(c.special);
+    EntityDesc desc;
+    desc.playerIndex = c.character->GetPlayerIndex();
+    std::unique_ptr<PilotedReplica> host(hero->Make(desc));
+    host->seat.SetCharacter(c.character);
+    host->seat.SetLastPlayerIndex(c.character->GetPlayerIndex());
+    ASSERT_EQ(Read(Write({host.get()})), NetUpdate::ReadResult::kRead);
+    ASSERT_NE(ClientAt(0), nullptr);
+    EXPECT_STREQ(c.character->GetName(), c.renamed ? "Captain \xc3\x93ssa" : "Before");
+    NetClientObjects::Remove(NetClientObjects::Get(0));
+    c.character->SetUnit(nullptr);
+    NetUpdate::ResetClient();
+    NetUpdate::ReleasePlayerMaps(kDest);
+    NetTurns().clientHostTurnNumber = 0;
+  }
+  GameHooks::localize = nullptr;
 }
 
 // A local player's new object is seen as his profile prefers; without a profile, or for another
