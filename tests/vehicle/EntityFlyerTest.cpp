@@ -43,6 +43,7 @@
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
 #include "support/FollowedUnit.h"
+#include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 #include "net/transport/NetPktGroup.h"
 #include "rules/Character.h"
@@ -1445,6 +1446,27 @@ TEST_F(VehicleFlyer, NetRecordStoresTheFlightAsSent) {
     EntityFlyer* cut = Place({0.0f, 30.0f, 20.0f}, nullptr, false);
     EXPECT_FALSE(read(cut, n)) << n;
     flyers.pop_back();
+  }
+  // A flight state beyond the six a flyer has is refused where it stands: the copy keeps its
+  // own state and motion.
+  for (int state : {6, 7}) {
+    SCOPED_TRACE(state);
+    host->SetFlightState(state);
+    host->SetVelocity({0.0f, 0.0f, 40.0f});
+    NetPktGroup w;
+    w.BeginWrite();
+    host->WriteObject(w, nullptr);
+    w.EndWrite();
+    copy->SetFlightState(EntityFlyer::kFlying);
+    copy->SetVelocity({0.0f, 0.0f, 10.0f});
+    LogCapture log;
+    NetPktGroup r(w.Bytes());
+    r.BeginRead();
+    copy->ReadObject(r, nullptr);
+    EXPECT_TRUE(r.Failed());
+    EXPECT_TRUE(log.Contains("flight state " + std::to_string(state)));
+    EXPECT_EQ(copy->GetFlightState(), EntityFlyer::kFlying);
+    EXPECT_FLOAT_EQ(copy->GetVelocity().z, 10.0f);
   }
 }
 
