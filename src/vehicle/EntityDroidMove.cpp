@@ -30,7 +30,6 @@ constexpr int32_t kGroundMask = 72;  // static objects and terrain
 constexpr float kGroundRay = 32.0f;
 constexpr float kLookAheadSpeedSq = 25.0f;
 constexpr float kStencilDistanceSq = 800.0f;  // beyond it a drop shadow
-constexpr float kShadowReach = 50.0f;
 constexpr float kDropShadowReach = 5.0f;
 constexpr uint32_t kReflected = 0x10000000u | 0x100u;
 constexpr uint32_t kDirectDraw = 0x1000000u;
@@ -219,17 +218,10 @@ void EntityDroid::Render(uint8_t level, float alpha, uint32_t flags) {
     camera->GetFrustum(nearDist, farDist, width, height);
     const VekMatrix& view = camera->GetMatrix();
     const VekVector3 nearPoint = view.GetTranslation() - view.GetZAxis() * nearDist;
-    // A sun at or above the horizon casts no stencil shadow.
     if (SquaredLength(nearPoint - GetRenderPos()) < kStencilDistanceSq && render && render->HasStencilShadow() &&
-        VuvStencilShadow::GetShadowEnable() && sun.y < 0.0f) {
-      const float radius = GetRenderRadius();
+        VuvStencilShadow::GetShadowEnable()) {
       flags |= VuvModel::kRenderStencilShadow;
-      const VekVector3 start = GetRenderPos() + VekVector3{0.0f, radius, 0.0f};
-      CollisionObject* hit = nullptr;
-      const GameObject* self[1] = {this};
-      const float t = CollisionManager::RayHit(start, sun, kShadowReach, hit, nullptr, self, 1, kGroundMask, false);
-      const float length = std::max(kShadowReach * t, 2.0f * radius / -sun.y);
-      entity_detail::SetStencilShadow(GetRenderPos(), radius, length);
+      entity_detail::CastSunStencilShadow(GetRenderPos(), GetRenderRadius(), this);
       mDrewStencil = true;
     }
   }

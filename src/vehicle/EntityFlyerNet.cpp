@@ -1,6 +1,7 @@
 // The flyer's record in the objects block of an update, one field pass for writer and reader;
 // the carrier uses it unchanged.
 
+#include "core/VekError.h"
 #include "entity/NetRecordHooks.h"
 #include "entity/SeatPilots.h"
 #include "net/transport/NetFieldIo.h"
@@ -45,6 +46,11 @@ void EntityFlyer::NetFields(NetFieldIo& io) {
   io.Count(perceived, 3);
   if (io.Reading()) {
     if (io.Failed()) return;
+    if (state > kCrashed) {
+      VEK_WARN("flyer: a record names flight state %d, which no flyer has", state);
+      io.Refuse();
+      return;
+    }
     mVelocity = velocity;
     mFlightState = state;  // as the host has it, without take-off or landing reactions
     mAngularVelocity = angular;

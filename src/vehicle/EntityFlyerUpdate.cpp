@@ -339,8 +339,9 @@ void EntityFlyer::MoveTakingOffOrLanding(float dt, const VekMatrix& f, float h,
                                          bool landing) {
   const EntityFlyerClass& c = *mFlyerClass;
   const float lift = mLiftFraction;
-  // A take-off height of 0 counts as full height.
-  const float r = c.mTakeOffHeight > 0.0f ? Clamp(h / c.mTakeOffHeight, 0.0f, 1.0f) : 1.0f;
+  // A take-off height of 0 counts as full height. Below the ground (a landing origin under the
+  // surface) the share turns negative: the descent turns into a climb out of it.
+  const float r = c.mTakeOffHeight > 0.0f ? Clamp1(h / c.mTakeOffHeight) : 1.0f;
   const float pitch = GetAxis(kAxisPitch), turn = GetAxis(kAxisTurn);
   VekVector3& av = mAngularVelocity;
   av.x *= std::max(0.0f, 1.0f - dt * c.mLevelRate * (1.0f - lift));

@@ -23,9 +23,12 @@
 #include "entity/GameModel.h"
 #include "net/transport/NetPktGroup.h"
 #include "tests/entity/GeometryTestKind.h"
+#include "render/VuvCamera.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvRegion.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvStencilShadow.h"
 #include "rules/Character.h"
 #include "rules/TriggerRegionManager.h"
 #include "support/ArenaHeap.h"
@@ -408,6 +411,43 @@ TEST_F(VehicleDroid, DropShadow) {
   high->Render(0, 1.0f, 0);
   EXPECT_FALSE(high->DrewDropShadow());
   VuvLight::_vSunlightDir = sun;
+}
+
+// Within the square root of 800 of the camera's near point a droid whose model has shadow data
+// casts a stencil shadow, the sun high or level with the horizon; beyond it a drop shadow.
+TEST_F(VehicleDroid, StencilShadowNearTheCamera) {
+  VuvModel::Info info = geometry_test::Box({-1.0f, 0.0f, -1.0f}, {1.0f, 1.5f, 1.0f});
+  info.stencilShadow = true;
+  geometry_test::FileGameModel("droid_box", info);
+  type->SetProperty(EntityGeometryClass::kGeometryName, "droid_box");
+  const bool enabled = VuvStencilShadow::s_bShadowsEnabled;
+  const RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  RenderOptionsT shadows = options;
+  shadows.values[5] = 2;
+  VuvRenderer::pcSetRenderOptions(shadows);
+  VuvStencilShadow::s_bShadowsEnabled = true;
+  VuvCamera camera;
+  camera.SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, VekVector3{0.0f, 2.0f, -10.0f}));
+  VuvRenderer::SetCamera(&camera);
+  const VekVector3 saved = VuvLight::_vSunlightDir;
+  for (const VekVector3& sun : {Normalize(VekVector3{0.3f, -1.0f, 0.2f}), VekVector3{1.0f, 0.0f, 0.0f}}) {
+    SCOPED_TRACE(sun.y);
+    VuvLight::_vSunlightDir = sun;
+    EntityDroid* close = Place({0.0f, 1.0f, 0.0f});
+    EntityDroid* distant = Place({40.0f, 1.0f, 0.0f});
+    ASSERT_TRUE(close && distant);
+    close->Render(0, 1.0f, 0);
+    EXPECT_TRUE(close->DrewStencilShadow());
+    EXPECT_FALSE(close->DrewDropShadow());
+    distant->Render(0, 1.0f, 0);
+    EXPECT_FALSE(distant->DrewStencilShadow());
+    EXPECT_TRUE(distant->DrewDropShadow());
+    droids.clear();
+  }
+  VuvLight::_vSunlightDir = saved;
+  VuvRenderer::SetCamera(nullptr);
+  VuvRenderer::pcSetRenderOptions(options);
+  VuvStencilShadow::s_bShadowsEnabled = enabled;
 }
 
 // A player zoomed with a weapon whose definition has a zoom rate zooms with the thrust axis and

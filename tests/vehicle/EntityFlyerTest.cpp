@@ -43,6 +43,7 @@
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
 #include "support/FollowedUnit.h"
+#include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 #include "net/transport/NetPktGroup.h"
 #include "rules/Character.h"
@@ -528,6 +529,35 @@ TEST_F(VehicleFlyer, LandingSurfaces) {
   f->PostCollisionUpdate(kTurn);
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kTakingOff);
   EXPECT_FLOAT_EQ(f->GetMatrix().GetTranslation().y, 3.0f);
+}
+
+// A landing flyer whose origin lies below the surface (its height over the ground negative)
+// and that is tilted too far to touch down climbs back out: the height share of the vertical
+// speed is not held at 0 but turns negative with the height.
+TEST_F(VehicleFlyer, ALandingFlyerBelowTheSurfaceClimbsOut) {
+  // A tall model reaching 0.5 below its origin and 4 above: its sphere centre is above the
+  // origin.
+  geometry_test::FileGameModel("tall", geometry_test::Box({-1.0f, -0.5f, -1.0f}, {1.0f, 4.0f, 1.0f}));
+  std::unique_ptr<EntityFlyerClass> tall(static_cast<EntityFlyerClass*>(root->Derive(VekHash("tall_type").Get())));
+  tall->SetProperty(EntityGeometryClass::kGeometryName, "tall");
+  EntityFlyer* f = Place({0.0f, 0.0f, 0.0f}, tall.get());
+  ASSERT_NE(f, nullptr);
+  VekMatrix m;
+  m.SetRotateZ(std::acos(0.9375f) + 0.05f);  // too steep to land
+  m.SetTranslation({0.0f, -1.0f, 0.0f});
+  f->SetMatrix(m);
+  f->SetTilts(0.0f, 0.0f);
+  f->SetFlightState(EntityFlyer::kLanding);
+  f->SetLiftFraction(0.0f);
+  Axes(f, 0.0f, 0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(f->Update(kTurn));
+  EXPECT_EQ(f->GetFlightState(), EntityFlyer::kLanding);
+  const float h = f->GetHeightAboveGround();
+  ASSERT_LT(h, -1.0f / 7.0f * 5.0f);  // deep enough for the share to lift
+  const float r = h / 5.0f;
+  EXPECT_NEAR(f->GetVelocity().y, -3.0f * (0.875f * r + 0.125f), 1e-4f);
+  EXPECT_GT(f->GetVelocity().y, 0.0f);
+  flyers.clear();
 }
 
 // The last occupant out of a flying flyer makes it fall; boarding a falling one takes it up.
@@ -1416,6 +1446,27 @@ TEST_F(VehicleFlyer, NetRecordStoresTheFlightAsSent) {
     EntityFlyer* cut = Place({0.0f, 30.0f, 20.0f}, nullptr, false);
     EXPECT_FALSE(read(cut, n)) << n;
     flyers.pop_back();
+  }
+  // A flight state beyond the six a flyer has is refused where it stands: the copy keeps its
+  // own state and motion.
+  for (int state : {6, 7}) {
+    SCOPED_TRACE(state);
+    host->SetFlightState(state);
+    host->SetVelocity({0.0f, 0.0f, 40.0f});
+    NetPktGroup w;
+    w.BeginWrite();
+    host->WriteObject(w, nullptr);
+    w.EndWrite();
+    copy->SetFlightState(EntityFlyer::kFlying);
+    copy->SetVelocity({0.0f, 0.0f, 10.0f});
+    LogCapture log;
+    NetPktGroup r(w.Bytes());
+    r.BeginRead();
+    copy->ReadObject(r, nullptr);
+    EXPECT_TRUE(r.Failed());
+    EXPECT_TRUE(log.Contains("flight state " + std::to_string(state)));
+    EXPECT_EQ(copy->GetFlightState(), EntityFlyer::kFlying);
+    EXPECT_FLOAT_EQ(copy->GetVelocity().z, 10.0f);
   }
 }
 
