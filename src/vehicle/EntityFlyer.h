@@ -195,7 +195,7 @@ class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
   // One dust burst on the terrain below (nothing over other ground).
   void PlayDustEffect();
 
-  // AI destination (Part of the AI's steering): false when the flyer arrived and lands;
+  // AI destination (used by the AI's steering): false when the flyer arrived and lands;
   // otherwise the destination, the target point, the speed share and the position.
   bool CalculateDest(float dt, Controllable::Destination* destination, VekVector3* target,
                      float* speed, VekVector3* position);
