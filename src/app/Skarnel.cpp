@@ -638,7 +638,8 @@ void Skarnel::PostLoad() {
   session.localPlayers = gAttractMode ? 0 : mNumCameras;
   session.attractMode = gAttractMode;
   session.noAI = gCommandLine.gNoNPCs;
-  session.botLimit = gCommandLine.netNumBots;
+  // The session's bot count: the command line's, unless the lobby (or a replay's record) set it.
+  session.botLimit = netNumBots;
   session.gameSlice = netGameSlice;
   // A network session's players hold their slots with their sides and names.
   session.isPlaying = [](int player) { return NetGame::IsPlaying(player); };

@@ -148,13 +148,25 @@ void Character::SelectPost(CommandPost* post) {
   CommandPost* current = GetSpawnPost();
   if (!IsPostUsable(post)) post = nullptr;
   if (mTicket >= 0 && post != current) {
-    const bool human = !IsBot();
-    if (current) current->PopSpawnQueue(human, current->GetTeam() == mTeamIndex);
+    if (current) LeaveQueue(*current);
     mTicket = -1;
-    if (post) mTicket = post->PushSpawnQueue(human, post->GetTeam() == mTeamIndex);
+    if (post) JoinQueue(*post);
     CheckValue(mTicket);
   }
   mSpawnPost = post;
+}
+
+void Character::JoinQueue(CommandPost& post) {
+  mTicketHuman = !IsBot();
+  mTicketOwner = post.GetTeam() == mTeamIndex;
+  mTicket = post.PushSpawnQueue(mTicketHuman, mTicketOwner);
+}
+
+// The ticket leaves the counter it was taken from: the post may have changed hands since, or
+// the character its role or team.
+void Character::LeaveQueue(CommandPost& post) {
+  post.PopSpawnQueue(mTicketHuman, mTicketOwner);
+  mTicket = -1;
 }
 
 void Character::Respawn() {
@@ -166,7 +178,7 @@ void Character::Respawn() {
   if (manager) SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
   CheckPost(GetSpawnPost());
   if (CommandPost* post = GetSpawnPost(); post && mTicket < 0) {
-    mTicket = post->PushSpawnQueue(!IsBot(), post->GetTeam() == mTeamIndex);
+    JoinQueue(*post);
     CheckValue(mTicket);
   }
   if (manager) mSpawnWave = manager->GetWaveNumber() + 1 + (manager->GetWaveTimer() < 0.0f ? 1 : 0);
@@ -290,10 +302,7 @@ bool Character::Spawn() {
   }
   mSpecial = IsSpecialClass(object->GetGameObjectClass());
   if (!mSpecial) mTeam->SetLiveUnits(mTeam->GetLiveUnits() + 1);
-  if (mTicket >= 0) {
-    post->PopSpawnQueue(!IsBot(), post->GetTeam() == mTeamIndex);
-    mTicket = -1;
-  }
+  if (mTicket >= 0) LeaveQueue(*post);
   if (!IsBot()) {
     // The announcer speaks once the one local player (or a player of the attacking side) is in.
     VoiceOverManager* voices = VoiceOverManager::Get();

@@ -153,6 +153,10 @@ class Character : public Thread, public VuvHeapObject {
   // forgotten).
   void ReleaseUnit();
   bool IsPostUsable(const CommandPost* post) const;
+  // A ticket at the post's queue, in the half of the character's role and the post's owner
+  // now; leaving gives it back to the same half.
+  void JoinQueue(CommandPost& post);
+  void LeaveQueue(CommandPost& post);
   // The statistics of the turn (host world, once ready): class, health, camping, weapon and
   // vehicle times.
   void UpdateStats(float dt);
@@ -171,6 +175,8 @@ class Character : public Thread, public VuvHeapObject {
   float mRespawnTimer = 0.0f;
   int mSpawnWave = 0;
   int mTicket = -1;
+  bool mTicketHuman = false;  // the queue half the ticket was taken in
+  bool mTicketOwner = false;
   bool mReady = true;
   bool mSpecial = false;
   float mVehicleBlockTime = -1.0f;

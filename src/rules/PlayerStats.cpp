@@ -441,8 +441,10 @@ int PlayerStats::GetExperiencePoints(int slot) const {
                     : mClientExperience[SlotOr0(slot)];
   }
   int points = kPostPointExperience * (mPostPoints[0] + mPostPoints[1]);
+  // An award nobody earned is character 0's in the reckoning (its value 0), though the
+  // screens show it with no holder.
   for (int a = 0; a < kAwardCount; ++a) {
-    if (GetAwardChr(Award(a)) == mIndex) points += kAwardExperience[a];
+    if (std::max(GetAwardChr(Award(a)), 0) == mIndex) points += kAwardExperience[a];
   }
   const int d = Difficulty();
   const bool known = d >= 1 && d <= 3;

@@ -133,7 +133,8 @@ class PlayerStats {
 
   // --- Awards, experience, bait, nemesis and favourites ------------------------------------
   // The character holding the award (the first with the highest value) and its value; -1 and 0
-  // when nobody has a value above 0.
+  // when nobody has a value above 0 (shown with no holder; experience counts it as character
+  // 0's).
   static int GetAwardChr(Award award);
   static int GetAwardVal(Award award);
   int GetExperiencePoints(int slot) const;

@@ -40,7 +40,7 @@ class SpawnManager : public Thread, public VuvHeapObject {
     int (*startTeam)(int player) = nullptr;       // 1 or 2; null: 1 for even slots, 2 for odd
     const char* (*playerName)(int player) = nullptr;  // the network name
     int localPlayers = 0;     // single machine: local players (split-screen views)
-    int botLimit = kDefaultBotLimit;  // "/bots"
+    int botLimit = kDefaultBotLimit;  // "/bots" or the lobby's bot count
     bool noAI = false;        // "/noai": bots never spawn
     bool attractMode = false;
     float gameSlice = 1.0f;   // "/gameslice"

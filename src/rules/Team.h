@@ -203,7 +203,7 @@ class Team {
   // The icon texture's name hash ("SetTeamIcon"); 0 for none.
   uint32_t GetIcon() const { return mIcon; }
   void SetIcon(uint32_t iconHash) { mIcon = iconHash; }
-  // How boldly the side's bots play ("SetTeamAggressiveness"); 0 until a script sets it.
+  // How boldly the side's bots play ("SetTeamAggressiveness"); 1 until a script sets it.
   float GetAggressiveness() const { return mAggressiveness; }
   void SetAggressiveness(float aggressiveness) { mAggressiveness = aggressiveness; }
 
@@ -244,7 +244,7 @@ class Team {
   bool mCountdownRunning = false;
   int mSideCode = kNeutral;
   uint32_t mIcon = 0;
-  float mAggressiveness = 0.0f;
+  float mAggressiveness = 1.0f;
   int mScoreSide = 0;
   int8_t mAffiliation[kAffiliationCount] = {};
   bool mTurnWork = false;  // HasTurnWork, kept with the index and the affiliations

@@ -87,6 +87,7 @@ TEST_F(AppMissionScriptRows, TeamRowsWriteTheTeams) {
   EXPECT_EQ(TeamManager::GetTeam(2)->GetAffiliation(3), 0);
   EXPECT_EQ(TeamManager::GetTeam(1)->GetIcon(), uint32_t(VekHash("tam_icon")));
   EXPECT_FLOAT_EQ(TeamManager::GetTeam(2)->GetAggressiveness(), 0.8f);
+  EXPECT_FLOAT_EQ(TeamManager::GetTeam(1)->GetAggressiveness(), 1.0f);  // left as every side starts
 }
 
 TEST_F(AppMissionScriptRows, BonusesSetTheirBits) {

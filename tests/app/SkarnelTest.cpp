@@ -1046,6 +1046,21 @@ TEST_F(AppSkarnel, ATwoViewMissionGivesTheSpawnRulesTwoLocalPlayers) {
   Skarnel::mNumCameras = 1;
 }
 
+// The bots a hosted session lets spawn are the session's count: the command line gives the
+// first, and the lobby (or a replay's record) may set another before a mission starts.
+TEST_F(AppSkarnel, TheSpawnRulesTakeTheSessionsBotCountNotOnlyTheCommandLines) {
+  StartMission();
+  EXPECT_EQ(SpawnManager::sSession.botLimit, gCommandLine.netNumBots);
+  GameState::SetState(0);
+  Frame();
+  netNumBots = 5;  // the lobby's setting
+  StartMission();
+  EXPECT_EQ(SpawnManager::sSession.botLimit, 5);
+  GameState::SetState(0);
+  Frame();
+  netNumBots = gCommandLine.netNumBots;
+}
+
 // Each view of a mission has its pause menu running from the set-up on, whatever count of
 // views the state before it had: a split screen opened after a one-view state runs both, and a
 // one-view mission after a split screen runs only the first.

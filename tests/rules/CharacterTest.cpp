@@ -104,6 +104,32 @@ TEST_F(RulesCharacter, TwoBotsAtOnePostSpawnOneSubIntervalApart) {
   EXPECT_EQ(Side(1).FindByUnit(nullptr), nullptr);
 }
 
+// Bots queued at their side's post that is taken from under them give their tickets back to
+// the counter they took them from: once the side holds the post again its queue starts afresh
+// (the next bot's ticket 0), and the half for allies holds nobody.
+TEST_F(RulesCharacter, TicketsOfAPostThatChangedHandsGoBackWhereTheyCameFrom) {
+  Battle(2);
+  Character* first = Side(1).GetCharacter(0);
+  Character* second = Side(1).GetCharacter(1);
+  ASSERT_TRUE(first && second);
+  CommandPost* post = first->GetSpawnPost();
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(second->GetSpawnPost(), post);
+  ASSERT_EQ(second->GetTicket(), 1);
+  GameObject* carrier = post->GetCarrier();
+  carrier->SetTeam(2);  // lost: neither bot may spawn there, nor anywhere else
+  Run(0.1f);
+  EXPECT_EQ(first->GetTicket(), -1);
+  EXPECT_EQ(second->GetTicket(), -1);
+  carrier->SetTeam(1);
+  const int ownerBot = post->PushSpawnQueue(false, true);
+  const int allyBot = post->PushSpawnQueue(false, false);
+  EXPECT_EQ(ownerBot, 0);
+  EXPECT_EQ(allyBot, 0);
+  post->PopSpawnQueue(false, true);
+  post->PopSpawnQueue(false, false);
+}
+
 // A human on a single machine spawns once ready and its 4 s have passed, without a wave; a bot
 // of a side whose reinforcements equal its live units waits, the human does not.
 TEST_F(RulesCharacter, AHumanIsNotGatedAndABotNeedsAFreeReinforcement) {

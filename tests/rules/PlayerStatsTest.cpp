@@ -239,10 +239,14 @@ TEST_F(RulesPlayerStats, AwardsGoToTheFirstHighestAndNobodyHoldsAnUnearnedOne) {
   }
   EXPECT_EQ(PlayerStats::GetAwardChr(PlayerStats::kAwardHeadShots), 1);
   EXPECT_EQ(PlayerStats::GetAwardVal(PlayerStats::kAwardHeadShots), 5);
-  // No vehicle destroyed: the award has no holder and gives character 0 nothing.
+  // No vehicle destroyed: the screens show the award with no holder, while experience counts
+  // every unearned award as character 0's: vehicles +5, multi-kill +5, camping 0, low-health
+  // kills +5, team kills -5, streak +10, deaths -5, post points +10.
   EXPECT_EQ(PlayerStats::GetAwardChr(PlayerStats::kAwardVehicles), -1);
   EXPECT_EQ(PlayerStats::GetAwardVal(PlayerStats::kAwardVehicles), 0);
-  EXPECT_EQ(At(0).GetExperiencePoints(-1), 0);
+  EXPECT_EQ(At(0).GetExperiencePoints(-1), 5 + 5 + 0 + 5 - 5 + 10 - 5 + 10);
+  EXPECT_EQ(At(1).GetExperiencePoints(-1), 5);  // the head-shot award only
+  EXPECT_EQ(At(2).GetExperiencePoints(-1), 0);
 }
 
 TEST_F(RulesPlayerStats, ExperienceFromKillsAndDeathsByDifficulty) {
@@ -261,14 +265,17 @@ TEST_F(RulesPlayerStats, ExperienceFromKillsAndDeathsByDifficulty) {
   EXPECT_EQ(PlayerStats::GetAwardChr(PlayerStats::kAwardMultiKill), 0);
   EXPECT_EQ(PlayerStats::GetAwardChr(PlayerStats::kAwardStreak), 0);
   EXPECT_EQ(PlayerStats::GetAwardChr(PlayerStats::kAwardDeaths), 0);
-  EXPECT_EQ(At(0).GetExperiencePoints(-1), 12 - 8 + 5 + 10 - 5);
+  // And, as character 0, the unearned ones: vehicles +5, low-health kills +5, team kills -5,
+  // head shots +5 and, until it earns it, post points +10.
+  constexpr int kUnearned = 5 + 5 - 5 + 5;
+  EXPECT_EQ(At(0).GetExperiencePoints(-1), 12 - 8 + 5 + 10 - 5 + kUnearned + 10);
   EXPECT_EQ(At(0).GetNemesis(-1), 1);
   EXPECT_EQ(At(0).GetNemesisVal(-1), 2);
   EXPECT_EQ(At(0).GetBaitVal(-1), 1);
   At(0).AddCommandPostPoints(2);
-  EXPECT_EQ(At(0).GetExperiencePoints(-1), 12 - 8 + 5 + 10 - 5 + 30 + 10);  // post points award
+  EXPECT_EQ(At(0).GetExperiencePoints(-1), 12 - 8 + 5 + 10 - 5 + kUnearned + 30 + 10);  // post points award
   gDifficulty = 7;  // no difficulty: bots count nothing
-  EXPECT_EQ(At(0).GetExperiencePoints(-1), 5 + 10 - 5 + 30 + 10);
+  EXPECT_EQ(At(0).GetExperiencePoints(-1), 5 + 10 - 5 + kUnearned + 30 + 10);
 }
 
 TEST_F(RulesPlayerStats, ExperienceRowsAndTitles) {
