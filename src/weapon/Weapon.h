@@ -230,7 +230,8 @@ class Weapon : public Thread {
   // its first drawing and brightening with the charge.
   void RenderFlash(uint32_t flags);
   void RenderChargeEffect();
-  // A charge-up effect stops and is let go (outside the charge state, and on deselection).
+  // A charge-up effect is told to finish and is let go (outside the charge state, and on
+  // deselection).
   void StopChargeEffect();
   // The reserve is unlimited, or a player plays with "unlimitedammo".
   bool RefillsFree() const;
