@@ -292,6 +292,33 @@ TEST_F(Cannons, TheChargeUpEffectBrightensAtTheMuzzleAndStopsWithTheShot) {
   mRifle->chargeUpEffect = nullptr;
 }
 
+// A cannon holds a lock while its lock target exists: its shot carries the target and body.
+// Once the target is gone the weapon is not locked and its shot carries neither.
+TEST_F(Cannons, AShotCarriesTheLockOnlyWhileTheTargetExists) {
+  mRifle->SetProperty(kShotDelay, "1.0");
+  ArmedObject unit;
+  WeaponCannon* w = Arm(unit, *mRifle);
+  EXPECT_FALSE(w->IsLocked());
+  auto* target = new TestGameObject;
+  w->SetLockTarget(target, 3);
+  EXPECT_TRUE(w->IsLocked());
+  unit.position.trigger = 1;
+  Run(w, 0.05f, 0.05f);
+  ASSERT_EQ(mRecorder->shots.size(), 1u);
+  EXPECT_EQ(mRecorder->shots[0].target, target);
+  EXPECT_EQ(mRecorder->shots[0].targetBody, 3);
+
+  delete target;
+  EXPECT_FALSE(w->IsLocked());
+  unit.position.trigger = 0;
+  Run(w, 0.05f, 2.0f);  // the shot delay runs out
+  unit.position.trigger = 1;
+  Run(w, 0.05f, 0.05f);
+  ASSERT_EQ(mRecorder->shots.size(), 2u);
+  EXPECT_EQ(mRecorder->shots[1].target, nullptr);
+  EXPECT_EQ(mRecorder->shots[1].targetBody, -1);
+}
+
 TEST_F(Cannons, PatternCyclesAndTheSniperSpreadsByDistance) {
   mRifle->SetProperty(kPatternCount, "3");
   mRifle->SetProperty(kPatternPitchYaw, "0 10");
