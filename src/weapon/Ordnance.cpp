@@ -7,10 +7,12 @@
 #include "core/VekError.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/Weapon.h"
+#include "weapon/WeaponCannon.h"
 #include "weapon/detail/PoolBlock.h"
 
 MemoryPool Ordnance::sMemoryPool("Ordnance");
@@ -127,6 +129,14 @@ bool Ordnance::Collide(CollisionObject* object, const VekVector3& point, const V
     impact->GetSound()->Play(&mPosition, nullptr, false, true);
   }
   return true;
+}
+
+void Ordnance::SetOff(OrdnanceClass* definition, const OrdnanceDesc& shot) {
+  const bool host = !GameHooks::ClientWorld();
+  if (host && GameHooks::NetworkPlay() && WeaponCannon::sCreateOrdnanceEvent != nullptr) {
+    WeaponCannon::sCreateOrdnanceEvent(definition, shot);
+  }
+  if (host || (shot.character != nullptr && shot.character->IsLocalPlayer())) definition->Build(shot);
 }
 
 DamageDesc Ordnance::GetDamage() const {

@@ -98,6 +98,11 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   float Blend(float level, float next) const { return level + mChargeFraction * (next - level); }
   // Turns the trail effect, while it lives, along a direction.
   void OrientTrail(const VekVector3& direction);
+  // A shot that every world's copy of this ordnance sets off by itself (a deflected bullet, a
+  // beacon's strike). The host world of a network game sends it to the players as the shot's
+  // character's own, so his machine is not sent it: the host builds it, and so does the client
+  // world of that player's machine; any other client world takes the host's event instead.
+  static void SetOff(OrdnanceClass* definition, const OrdnanceDesc& shot);
 
   OrdnanceClass* mClass;           // the charge level in force
   OrdnanceClass* mRequested;       // the definition the weapon named

@@ -4,11 +4,9 @@
 
 #include "core/VekMatrix.h"
 #include "core/VekRandom.h"
-#include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/PropertyValue.h"
 #include "weapon/StickInfo.h"
-#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -86,13 +84,8 @@ void OrdnanceBeacon::CallIn() {
   shot.weaponClass = mDamageOwner.weaponClass;
   shot.target = StuckObject();
   shot.targetBody = mStickInfo != nullptr ? mStickInfo->mBody : -1;
-  // Every world simulates its own beacon; a client world gets the shots from the host's
-  // events, so its beacon calls in nothing.
-  if (GameHooks::ClientWorld()) return;
-  if (GameHooks::NetworkPlay() && WeaponCannon::sCreateOrdnanceEvent != nullptr) {
-    WeaponCannon::sCreateOrdnanceEvent(c->dropOrdnance, shot);
-  }
-  c->dropOrdnance->Build(shot);
+  // Every world simulates its own beacon; the owner's machine calls his shots in itself.
+  SetOff(c->dropOrdnance, shot);
 }
 
 bool OrdnanceBeacon::Update(float dt) {

@@ -21,7 +21,6 @@
 #include "rules/Character.h"
 #include "view/CameraManager.h"
 #include "weapon/DamageKeys.h"
-#include "weapon/WeaponCannon.h"
 #include "world/BirdParticleManager.h"
 #include "world/FallingLeafParticle.h"
 #include "world/LeafParticleManager.h"
@@ -261,14 +260,8 @@ bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, c
       shot.character = unit ? unit->GetCharacter() : nullptr;
       shot.team = target->GetTeam();
       shot.ownerClass = target->GetGameObjectClass();
-      // The host sends the deflected shot to the players as the deflector's own: his machine
-      // is not sent it, so his client world turns the shot back itself; every other client
-      // world takes the host's event rather than making a second copy.
-      const bool host = !GameHooks::ClientWorld();
-      if (host && GameHooks::NetworkPlay() && WeaponCannon::sCreateOrdnanceEvent != nullptr) {
-        WeaponCannon::sCreateOrdnanceEvent(mClass, shot);
-      }
-      if (host || (shot.character != nullptr && shot.character->IsLocalPlayer())) mClass->Build(shot);
+      // The deflected shot is the deflector's own: his machine turns it back itself.
+      SetOff(mClass, shot);
       return true;
     }
     target->ApplyDamage(GetDamage(), d, point, body, what);

@@ -53,8 +53,12 @@ void OrdnanceMissileClass::SetProperty(uint32_t hash, const char* value) {
   switch (hash) {
     case kHomingRampTime: {
       float t = 0.0f;
-      // A ramp time of 0 would make the rate infinite: no ramp, the full rate at once.
-      if (entity_detail::ReadFloat(value, t)) homingRampRate = t > 0.0f ? 1.0f / t : 0.0f;
+      // A ramp time of 0 (or one so short its rate is infinite) is no ramp: the full rate at
+      // once. A negative one ramps down from 0: the missile never turns.
+      if (entity_detail::ReadFloat(value, t)) {
+        const float rate = t != 0.0f ? 1.0f / t : 0.0f;
+        homingRampRate = std::isfinite(rate) ? rate : 0.0f;
+      }
       return;
     }
     case kTurnRate: entity_detail::SetFloat(value, turnRate); return;
@@ -80,7 +84,7 @@ OrdnanceMissile::~OrdnanceMissile() { mHomingSoundPlayer.Stop(); }
 bool OrdnanceMissile::Update(float dt) {
   const OrdnanceMissileClass* c = Missile();
   const OrdnanceMissileClass* n = NextMissile();
-  mHomingRamp = c->homingRampRate > 0.0f ? std::min(mHomingRamp + dt * c->homingRampRate, 1.0f) : 1.0f;
+  mHomingRamp = c->homingRampRate != 0.0f ? std::min(mHomingRamp + dt * c->homingRampRate, 1.0f) : 1.0f;
 
   const float r = mHomingRamp * Blend(c->turnRate, n->turnRate);
   const float speed = Length(mVelocity);

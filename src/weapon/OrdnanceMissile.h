@@ -32,11 +32,12 @@ class OrdnanceMissileClass : public OrdnanceBulletClass {
   }
   uint32_t GetDerivedRtti() const override { return rttiHashOrdnanceMissileClass; }
   const char* GetDerivedRttiName() const override { return "OrdnanceMissileClass"; }
-  // HomingRampTime 0 (or less) means no ramp: the full turn rate from launch.
+  // HomingRampTime 0 means no ramp: the full turn rate from launch; a negative time never
+  // ramps up.
   void SetProperty(uint32_t hash, const char* value) override;
   float GetVelocity() const override { return kAimVelocity; }
 
-  float homingRampRate = 1.0f;  // 1 / seconds until full turning; 0: no ramp
+  float homingRampRate = 1.0f;  // 1 / seconds until full turning; 0: no ramp; below 0: none
   float turnRate = 1.0f;        // radians per second
   float waverRate = 0.0f;
   float waverTurn = 0.0f;

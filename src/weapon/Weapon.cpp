@@ -539,7 +539,8 @@ void Weapon::Select() {
 }
 
 void Weapon::StopChargeEffect() {
-  if (SKEffectObject* effect = mChargeEffect.Get()) effect->DeactivateEffect();
+  // Let go for good: the instance ends itself (its particles play out) and returns to its pool.
+  if (SKEffectObject* effect = mChargeEffect.Get()) effect->StopAndFinish();
   mChargeEffect.Clear();
 }
 

@@ -87,8 +87,9 @@ class Weapon : public Thread {
   virtual void UpdateStance(int, float, bool) {}
   // Whether the weapon turns a shot or blow aside (direction, position); only a blade does.
   virtual bool Deflect(const VekVector3&, const VekVector3&) { return false; }
-  // Whether a shot carries the lock target; only a homing launcher can be unlocked.
-  virtual bool IsLocked() const { return true; }
+  // Whether the weapon holds a lock, so that a shot carries the lock target and body: here,
+  // while the lock target still exists (the launcher and the repair tool have their own test).
+  virtual bool IsLocked() const { return mLockTarget.Get() != nullptr; }
   // Draws the weapon at the matrix in every view: its model (the detailed one in first person)
   // and, while a shot's flash lasts, the flash model at the muzzle along the aim. A colour of
   // alpha 0 draws the model's shadow only, and no flash.
@@ -230,7 +231,8 @@ class Weapon : public Thread {
   // its first drawing and brightening with the charge.
   void RenderFlash(uint32_t flags);
   void RenderChargeEffect();
-  // A charge-up effect stops and is let go (outside the charge state, and on deselection).
+  // A charge-up effect is told to finish and is let go (outside the charge state, and on
+  // deselection).
   void StopChargeEffect();
   // The reserve is unlimited, or a player plays with "unlimitedammo".
   bool RefillsFree() const;

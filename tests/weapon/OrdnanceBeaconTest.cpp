@@ -6,7 +6,9 @@
 
 #include "core/VekHash.h"
 #include "tests/weapon/OrdnanceWorld.h"
+#include "rules/Character.h"
 #include "weapon/StickInfo.h"
+#include "weapon/WeaponCannon.h"
 #include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
@@ -93,7 +95,7 @@ TEST_F(BeaconWorld, CallsInItsSalvoAndThenExplodes) {
 
 // A client world's beacon calls in nothing: the host's events bring its shots.
 TEST_F(BeaconWorld, AClientWorldsBeaconCallsInNothing) {
-  mBeacon->SetProperty(kBeaconLifeSpan, "0.2");
+  mBeacon->SetProperty(kBeaconLifeSpan, "0.25");  // below one turn of life in the third turn
   mBeacon->SetProperty(kBeaconOrdnance, "strike_shell");
   GameHooks::isNetworkPlay = [] { return true; };
   GameHooks::isClientWorld = [] { return true; };
@@ -101,6 +103,44 @@ TEST_F(BeaconWorld, AClientWorldsBeaconCallsInNothing) {
   for (int turn = 0; turn < 10; ++turn) Turn(0.1f);
   EXPECT_TRUE(mCalled->shots.empty());
   EXPECT_TRUE(Flying<OrdnanceBeacon>().empty());
+}
+
+// The host sends a beacon's shots to the players as its owner's own and not to his machine:
+// his client world calls them in itself, any other client world waits for the host's events.
+TEST_F(BeaconWorld, TheOwnersClientWorldCallsInTheShotsItIsNotSent) {
+  mBeacon->SetProperty(kBeaconLifeSpan, "0.25");
+  mBeacon->SetProperty(kBeaconOrdnance, "strike_shell");
+  static int sEvents = 0;
+  WeaponCannon::sCreateOrdnanceEvent = [](OrdnanceClass*, const OrdnanceDesc&) { ++sEvents; };
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  struct Case {
+    const char* name;
+    int player;  // the owner: a player of this machine (0), another machine's (1), a bot (-1)
+    size_t called;
+  };
+  const Case cases[] = {{"the owner plays here", 0, 1u},
+                        {"the owner plays at another machine", 1, 0u},
+                        {"the owner is a bot", -1, 0u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mCalled->shots.clear();
+    sEvents = 0;
+    Character owner;
+    owner.Init(2, "owner", c.player);
+    OrdnanceDesc shot = Shot(VekVector3(0, 1, 0), VekVector3(0, -1, 0));
+    shot.character = &owner;
+    auto* beacon = static_cast<OrdnanceBeacon*>(mBeacon->Build(shot));
+    ASSERT_NE(beacon, nullptr);
+    beacon->Collide(ground, VekVector3(0, 0, 0), VekVector3(0, 1, 0), 0);
+    for (int turn = 0; turn < 10; ++turn) Turn(0.1f);
+    EXPECT_TRUE(Flying<OrdnanceBeacon>().empty());
+    ASSERT_EQ(mCalled->shots.size(), c.called);
+    if (c.called != 0) EXPECT_EQ(mCalled->shots[0].character, &owner);
+    EXPECT_EQ(sEvents, 0);  // only the host sends them
+  }
+  WeaponCannon::sCreateOrdnanceEvent = nullptr;
 }
 
 // A haywire charge disables only the object it is stuck to when it goes off.

@@ -40,7 +40,8 @@ class OrdnanceMissileWorld : public OrdnanceWorld {
 };
 
 // Ramp 0.5 s and rate 2: the turn rate is 1 rad/s after 0.25 s and 2 rad/s after 0.5 s; a ramp
-// time of 0 turns at the full rate at once. Turning keeps the speed.
+// time of 0 turns at the full rate at once, a negative one never ramps up and never turns.
+// Turning keeps the speed.
 TEST_F(OrdnanceMissileWorld, TheTurnRateRampsUpAfterLaunch) {
   EXPECT_EQ(mMissile->GetVelocity(), 3.0e8f);  // aiming leads no target for missiles
   mMissile->SetProperty(kTurnRate, "2");
@@ -49,7 +50,7 @@ TEST_F(OrdnanceMissileWorld, TheTurnRateRampsUpAfterLaunch) {
     const char* rampTime;
     float firstAngle, secondAngle;  // turned in the first and second update of 0.25 s
   };
-  const Case cases[] = {{"0.5", 0.25f, 0.5f}, {"0", 0.5f, 0.5f}};
+  const Case cases[] = {{"0.5", 0.25f, 0.5f}, {"0", 0.5f, 0.5f}, {"-0.5", 0.0f, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rampTime);
     mMissile->SetProperty(kHomingRampTime, c.rampTime);
@@ -63,7 +64,7 @@ TEST_F(OrdnanceMissileWorld, TheTurnRateRampsUpAfterLaunch) {
     ASSERT_TRUE(m->Update(0.25f));
     EXPECT_NEAR(Angle(before, m->GetVelocity()), c.secondAngle, 1e-4f);
     EXPECT_NEAR(Length(m->GetVelocity()), 35.0f, 1e-3f);
-    EXPECT_GT(m->GetVelocity().x, 0.0f);  // toward the target
+    if (c.secondAngle > 0.0f) EXPECT_GT(m->GetVelocity().x, 0.0f);  // toward the target
     delete m;
   }
 }

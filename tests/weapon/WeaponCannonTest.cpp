@@ -240,7 +240,7 @@ TEST_F(Cannons, ChargePitchAndRecoilRumble) {
 
 // While it charges the weapon draws its charge-up effect at the muzzle, made on the first
 // drawing and brightening with the charge; after the shot the drawing stops it and the next
-// update lets it go. Deselecting a charging weapon stops it too.
+// update tells it to finish and lets it go. Deselecting a charging weapon does so at once.
 TEST_F(Cannons, TheChargeUpEffectBrightensAtTheMuzzleAndStopsWithTheShot) {
   RecordingEffectClass glow;
   mRifle->chargeUpEffect = &glow;
@@ -272,8 +272,11 @@ TEST_F(Cannons, TheChargeUpEffectBrightensAtTheMuzzleAndStopsWithTheShot) {
   w->Render(at, VuvColor(255, 255, 255, 255), 0, false);
   EXPECT_FALSE(effect->IsActive());
   EXPECT_EQ(w->GetChargeEffect(), effect);  // kept until the update
+  EXPECT_EQ(effect->GetFlags() & SKEffectObject::kFinishing, 0u);
   w->Update(0.05f);
   EXPECT_EQ(w->GetChargeEffect(), nullptr);
+  // Let go for good: told to finish, so that it ends and its instance is taken back.
+  EXPECT_NE(effect->GetFlags() & SKEffectObject::kFinishing, 0u);
 
   unit.position.trigger = 1;
   for (int i = 0; i < 40 && w->GetState() != Weapon::kCharge; ++i) w->Update(0.05f);
@@ -282,9 +285,38 @@ TEST_F(Cannons, TheChargeUpEffectBrightensAtTheMuzzleAndStopsWithTheShot) {
   ASSERT_NE(w->GetChargeEffect(), nullptr);
   const SKEffectObject* second = w->GetChargeEffect();
   w->Deselect();
-  EXPECT_FALSE(second->IsActive());
+  EXPECT_NE(second->GetFlags() & SKEffectObject::kFinishing, 0u);
   EXPECT_EQ(w->GetChargeEffect(), nullptr);
+  Thread::UpdateAll(0.05f, true, false);  // the frame pass ends it
+  EXPECT_FALSE(second->IsActive());
   mRifle->chargeUpEffect = nullptr;
+}
+
+// A cannon holds a lock while its lock target exists: its shot carries the target and body.
+// Once the target is gone the weapon is not locked and its shot carries neither.
+TEST_F(Cannons, AShotCarriesTheLockOnlyWhileTheTargetExists) {
+  mRifle->SetProperty(kShotDelay, "1.0");
+  ArmedObject unit;
+  WeaponCannon* w = Arm(unit, *mRifle);
+  EXPECT_FALSE(w->IsLocked());
+  auto* target = new TestGameObject;
+  w->SetLockTarget(target, 3);
+  EXPECT_TRUE(w->IsLocked());
+  unit.position.trigger = 1;
+  Run(w, 0.05f, 0.05f);
+  ASSERT_EQ(mRecorder->shots.size(), 1u);
+  EXPECT_EQ(mRecorder->shots[0].target, target);
+  EXPECT_EQ(mRecorder->shots[0].targetBody, 3);
+
+  delete target;
+  EXPECT_FALSE(w->IsLocked());
+  unit.position.trigger = 0;
+  Run(w, 0.05f, 2.0f);  // the shot delay runs out
+  unit.position.trigger = 1;
+  Run(w, 0.05f, 0.05f);
+  ASSERT_EQ(mRecorder->shots.size(), 2u);
+  EXPECT_EQ(mRecorder->shots[1].target, nullptr);
+  EXPECT_EQ(mRecorder->shots[1].targetBody, -1);
 }
 
 TEST_F(Cannons, PatternCyclesAndTheSniperSpreadsByDistance) {
