@@ -468,7 +468,7 @@ void NetComm::Create(bool mission) {
     const int views = sSessionHooks.viewCount ? sSessionHooks.viewCount() : 1;
     gLocalIndex[0] = views >= 1 ? 0 : -1;
     gLocalIndex[1] = views >= 2 ? 1 : -1;
-    netIsHost = true;
+    if (!(sSessionHooks.launchedToJoin && sSessionHooks.launchedToJoin())) netIsHost = true;
   }
 }
 
