@@ -635,6 +635,9 @@ void InitNetGame(bool) {
   NetDrag::SetSettings(gCommandLine.dragEnabled, gCommandLine.dragBandwidth,
                        gCommandLine.dragLatency, gCommandLine.dragLoss);
   NetComm::sSessionHooks.viewCount = [] { return int(Skarnel::mNumCameras); };
+  NetComm::sSessionHooks.launchedToJoin = [] {
+    return gCommandLine.gbGameRangerEnabled && !gCommandLine.gbGameRangerIsHost;
+  };
   journalMode = gCommandLine.journalMode;
   defaultValuesMode = gCommandLine.defaultValuesMode;
   netFrameLock = gCommandLine.netFrameLock;

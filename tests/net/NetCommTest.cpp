@@ -357,6 +357,26 @@ TEST_F(NetCommLayer, DisconnectResetsTheRecordAndFreesItsPackets) {
   EXPECT_EQ(down, 65536);
 }
 
+// A state entered outside a network session makes this machine the host of its own game, with
+// local players in the first slots of its views; a copy the matchmaking client started to join a
+// game hosted elsewhere stays a client.
+TEST_F(NetCommLayer, AStateOutsideASessionMakesTheMachineItsHostUnlessLaunchedToJoin) {
+  static bool launchedToJoin = false;
+  NetComm::sSessionHooks.viewCount = [] { return 2; };
+  NetComm::sSessionHooks.launchedToJoin = [] { return launchedToJoin; };
+  netEnabled = false;
+  for (bool joiner : {false, true}) {
+    SCOPED_TRACE(joiner);
+    launchedToJoin = joiner;
+    netIsHost = false;
+    NetComm::Create(false);
+    EXPECT_EQ(netIsHost, !joiner);
+    EXPECT_EQ(NetComm::GetLocalIndex(0), 0);
+    EXPECT_EQ(NetComm::GetLocalIndex(1), 1);
+  }
+  netEnabled = true;
+}
+
 // Whether anyone among the first n destinations is connected: every destination counts, the
 // first, the last asked, one in the middle of the words read, none past n, however
 // connected (a connect, the record's flag set directly, cleared by a disconnect).

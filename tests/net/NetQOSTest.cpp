@@ -108,12 +108,12 @@ TEST_F(NetQOSTest, AListeningClientStripsQualityTags) {
   PeerSocket host;
   NetCommP::Connect(NetComm::kHostBase, host.Addr());
   std::vector<uint8_t> tagged = {kPktQosTag, 0x42};
-  const std::vector<uint8_t> inner = wire::Plain(kPktWaitAnswer, 3, 0, 1, {0xAB, 0xCD, 0, 0});
+  const std::vector<uint8_t> inner = wire::Plain(kPktHostControl, 3, 0, 1, {0xAB, 0xCD, 0, 0});
   tagged.insert(tagged.end(), inner.begin(), inner.end());
 
   Receive(tagged, host.Addr());
   NetComm::Update();
-  EXPECT_EQ(NetComm::Recv(kPktWaitAnswer), nullptr);
+  EXPECT_EQ(NetComm::Recv(kPktHostControl), nullptr);
   NetPacket* raw = NetComm::Recv(kPktQosTag);
   EXPECT_NE(raw, nullptr);
   NetPacket::Free(raw);
@@ -123,10 +123,85 @@ TEST_F(NetQOSTest, AListeningClientStripsQualityTags) {
   ASSERT_EQ(NetQOS::GetState(), NetQOS::kListen);
   Receive(tagged, host.Addr());
   NetPktGroup g;
-  ASSERT_TRUE(NetComm::Recv(g, kPktWaitAnswer));
+  ASSERT_TRUE(NetComm::Recv(g, kPktHostControl));
   EXPECT_EQ(g.ReadBits(16), 0xCDABu);
   g.Free();
   EXPECT_TRUE(NetQOS::IsDone());
+}
+
+// A tag carries its packet past the scramble's check. A client listens from its lobby through the
+// mission, so a kind that travels scrambled (7 to 15: lobby moves, launch and load, updates,
+// relay and replica traffic) found inside a tag from the host's address is dropped unread, bare
+// or scrambled, under the host's key or none: no machine sends one.
+TEST_F(NetQOSTest, AListeningClientDropsAScrambledKindInsideATag) {
+  PeerSocket host;
+  NetCommP::Connect(NetComm::kHostBase, host.Addr());
+  NetQOS::BeginShell();
+  NetQOS::Update(true);
+  NetQOS::Create(true);  // the mission begins: the client goes on listening
+  ASSERT_EQ(NetQOS::GetState(), NetQOS::kListen);
+  static uint32_t key = 0;
+  NetComm::sSessionHooks.getKey = [](int) { return key; };
+  struct Case {
+    uint8_t kind;
+    uint32_t key;
+    bool scrambled;
+  };
+  const Case cases[] = {{kPktShellMove, 0, false}, {kPktLaunch, 0, true},   {kPktWaitAnswer, 0x5A17u, false},
+                        {kPktUpdate, 0x5A17u, false}, {kPktUpdate, 0x5A17u, true}, {kPktReplica, 0, false}};
+  uint16_t id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    key = c.key;
+    const bool lone = c.kind == kPktShellMove || c.kind == kPktLaunch;
+    std::vector<uint8_t> inner = wire::Plain(c.kind, lone ? 0xFFFF : id++, 0, lone ? 0 : 1, {0xAB, 0xCD, 0, 0});
+    if (c.scrambled) inner = wire::Scramble(inner, c.key);
+    std::vector<uint8_t> tagged = {kPktQosTag, 0x42};
+    tagged.insert(tagged.end(), inner.begin(), inner.end());
+    Receive(tagged, host.Addr());
+    EXPECT_EQ(NetCommP::GetQueuedCount(), 0);
+    NetPktGroup g;
+    EXPECT_FALSE(NetComm::Recv(g, c.kind));
+    // The same packet as its host sends it, scrambled and untagged, is taken.
+    Receive(wire::Scramble(wire::Plain(c.kind, lone ? 0xFFFF : id++, 0, lone ? 0 : 1, {0xAB, 0xCD, 0, 0}), c.key),
+            host.Addr());
+    NetPacket* p = NetComm::Recv(c.kind);
+    ASSERT_NE(p, nullptr);
+    NetPacket::Free(p);
+  }
+}
+
+// The host measuring a player's bandwidth tags what it sends him, except the kinds that travel
+// scrambled: those go scrambled and untagged, as ever.
+TEST_F(NetQOSTest, AMeasuringHostTagsNoScrambledKind) {
+  PeerSocket player;
+  ASSERT_GT(NetSocket::OpenDirectSocket(false), 0);
+  NetCommP::Connect(1, player.Addr());
+  StartHost();
+  uint16_t id = 0;
+  for (int step = 0; step < 80 && NetQOS::GetState() != NetQOS::kSendEach; ++step) {
+    NetQOS::Update(true);
+    for (const auto& image : player.Drain(5)) {
+      if (image.size() < 7 || image[0] != kPktQosProbe) continue;
+      Receive(wire::Plain(kPktQosAnswer, id++, 0, 1, {image[5], image[6]}), player.Addr());
+    }
+  }
+  ASSERT_EQ(NetQOS::GetState(), NetQOS::kSendEach);
+  NetQOS::Update(true);  // the measurement of player 1 begins: its first probes go
+  player.Drain(5);
+  NetComm::Send(1, kPktHostControl, Lone({1, 2, 3, 4}));
+  NetComm::Send(1, kPktUpdate, Lone({5, 6, 7, 8}));
+  int taggedControl = 0, bareUpdate = 0, taggedOther = 0;
+  for (const auto& image : player.Drain(20)) {
+    if (image.size() >= 3 && image[0] == kPktQosTag) {
+      (image[2] == kPktHostControl ? taggedControl : taggedOther) += 1;
+    } else if (!image.empty() && image[0] == kPktUpdate) {
+      bareUpdate += wire::Unscramble(image, 0).empty() ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(taggedControl, 1);
+  EXPECT_EQ(bareUpdate, 1);
+  EXPECT_EQ(taggedOther, 0);
 }
 
 // A replayed lobby takes the throttle of the recorded run, whatever its own command line said,

@@ -507,6 +507,7 @@ const HookEntry kEntries[] = {
     {"NetComm::SessionHooks::getKey", [] { return NetComm::sSessionHooks.getKey != nullptr; }, kAtMission},
     {"NetComm::SessionHooks::getMyGuest", [] { return NetComm::sSessionHooks.getMyGuest != nullptr; }, kAtMission},
     {"NetComm::SessionHooks::viewCount", [] { return NetComm::sSessionHooks.viewCount != nullptr; }, kAtMission},
+    {"NetComm::SessionHooks::launchedToJoin", [] { return NetComm::sSessionHooks.launchedToJoin != nullptr; }, kAtMission},
     {"NetEvents::Hooks::postVoiceOver", [] { return NetEvents::sHooks.postVoiceOver != nullptr; }, kReplacement},
     {"NetGame::FrameHooks::isGameOver", [] { return NetGame::sFrameHooks.isGameOver != nullptr; }, kAtStart},
     {"NetGame::FrameHooks::isMoveBlocked", [] { return NetGame::sFrameHooks.isMoveBlocked != nullptr; }, kAtStart},

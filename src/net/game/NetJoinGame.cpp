@@ -17,6 +17,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "sound/GameChat.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ class CNetJoinGame final : public NetJoinGame {
   void Send();
   void SendJoin();
   void SendMove();
+  // This machine's voices speak for the slots the host has just given it.
+  void BindVoices();
   // Warns, once per join, of a message from the host's address that the host did not send.
   void Distrust(const char* what);
 
@@ -166,6 +169,8 @@ void CNetJoinGame::SendJoin() {
   ++mTries;
   ++mJoinsSinceRefusal;
   mNextSend = netTime + (mTries > 12 ? 3.0f : mTries > 6 ? 1.0f : 0.5f);
+  // A split-screen machine joins with its second view's player as a guest.
+  if (netIsSplit && gNetLobbyHooks.setNumCameras) gNetLobbyHooks.setNumCameras(2);
   const int cameras = gNetLobbyHooks.numCameras ? gNetLobbyHooks.numCameras() : 1;
   NetPktGroup g;
   g.BeginWrite();
@@ -198,6 +203,19 @@ void CNetJoinGame::Send() {
     netlobby::SendAck(kPktLaunchAck);
   } else {
     SendMove();
+  }
+}
+
+void CNetJoinGame::BindVoices() {
+  if (PlayerChat* chat = GameChat::GetByIndex(0)) {
+    chat->SetID(NetComm::GetLocalIndex(0));
+    chat->SetTeam(1, -1, false);
+  }
+  const int second = NetComm::GetLocalIndex(1);
+  if (second < 0) return;
+  if (PlayerChat* chat = GameChat::GetByIndex(1)) {
+    chat->SetID(second);
+    chat->SetTeam(2, -1, false);
   }
 }
 
@@ -294,6 +312,7 @@ void CNetJoinGame::Update() {
       if (NetComm::GetLocalIndex(0) != before) {
         mNextSend = 0.0f;
         mTries = 0;
+        BindVoices();
       }
       if (mUpdate.bootMask != 0) {
         // The player sees why in his error box; the log says it, and the host hears that this

@@ -199,6 +199,7 @@ void Heard(int dest, bool keyed) {
 // Header parse, last-heard times and queueing (the packet's wire image starts at its kind).
 // keyed: the packet passed its scramble check under the peer's own key.
 void ParseAndQueue(NetPacket* p, int peer, bool keyed = false) {
+  const int received = p->wireStart;
   NetQOS::PacketIn(p, peer);
   const int w = p->wireStart;
   if (p->end - w < NetPacket::kHeaderSize) {
@@ -206,6 +207,12 @@ void ParseAndQueue(NetPacket* p, int peer, bool keyed = false) {
     return;
   }
   const uint8_t kind = p->data[w];
+  // A quality tag carries its packet as it stands, past the scramble's check; no machine tags a
+  // kind that travels scrambled (NetQOS::PacketOut), so one found inside a tag is a forgery.
+  if (w != received && NetPacket::IsScrambledKind(kind)) {
+    NetPacket::Free(p);
+    return;
+  }
   const uint16_t groupId = uint16_t(p->data[w + 1] << 8 | p->data[w + 2]);
   const uint8_t index = p->data[w + 3];
   const uint8_t countByte = p->data[w + 4];
@@ -461,7 +468,7 @@ void NetComm::Create(bool mission) {
     const int views = sSessionHooks.viewCount ? sSessionHooks.viewCount() : 1;
     gLocalIndex[0] = views >= 1 ? 0 : -1;
     gLocalIndex[1] = views >= 2 ? 1 : -1;
-    netIsHost = true;
+    if (!(sSessionHooks.launchedToJoin && sSessionHooks.launchedToJoin())) netIsHost = true;
   }
 }
 

@@ -90,6 +90,9 @@ class NetComm {
     uint32_t (*getKey)(int dest) = nullptr;    // the peer's scramble key, 0 none
     int (*getMyGuest)(int slot) = nullptr;     // the guest slot a player brings, -1 none
     int (*viewCount)() = nullptr;              // screen views of this machine (local players)
+    // The matchmaking client started this copy to join a game hosted elsewhere: a state entry
+    // outside a network session does not make it the host.
+    bool (*launchedToJoin)() = nullptr;
   };
   static SessionHooks sSessionHooks;
   static uint32_t GetKey(int dest);

@@ -526,7 +526,9 @@ void NetQOS::PacketIn(NetPacket* packet, int) {
 
 void NetQOS::PacketOut(NetPacket* packet, int dest) {
   const int kind = packet->data[packet->wireStart];
-  if (kind == kPktQosProbe || packet->wireStart < 2) return;
+  // A tagged packet goes out unscrambled: the kinds that must travel scrambled are never tagged
+  // (a receiver drops them inside a tag, where nothing checks them).
+  if (kind == kPktQosProbe || NetPacket::IsScrambledKind(kind) || packet->wireStart < 2) return;
   Slot* tag = nullptr;
   int sequence = 0;
   if (gState == kSendEach && dest == gEach.target) {

@@ -8,7 +8,9 @@
 // host back to PingEach, where players already measured are skipped.
 //
 // Probe, answer and tag sequence numbers travel as one byte: every comparison uses the low
-// byte. All state is static. Main thread only.
+// byte. A tagged packet travels unscrambled, so only kinds that are not scrambled (outside 7 to
+// 15) are tagged; the receive path drops a scrambled kind found inside a tag. All state is
+// static. Main thread only.
 
 #include <cstdint>
 
@@ -32,7 +34,8 @@ class NetQOS {
   static bool IsDone();
   // The receive hook: a quality tag (kind 23) is stripped in states 2 to 5.
   static void PacketIn(NetPacket* packet, int peer);
-  // The send hook: tags a packet to the player being measured in states 4 and 5.
+  // The send hook: tags a packet (not a probe, not a scrambled kind) to the player being
+  // measured in states 4 and 5.
   static void PacketOut(NetPacket* packet, int dest);
 
   static int GetState();

@@ -1058,10 +1058,13 @@ class LobbyJoin : public LobbyFixture {
     LobbyFixture::TearDown();
   }
   // The host's ShellUpdate assigning slot 3 with a key (no other player), with the leave pair.
+  // With a guest slot (guest >= 0) the update names it too, with its own key.
   std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false,
-                              uint32_t key = kSlotKey, uint32_t slot = 3, bool campaign = false) {
+                              uint32_t key = kSlotKey, uint32_t slot = 3, bool campaign = false, int guest = -1) {
     Bits b;
-    b.N(slot, 6).N(0, 1).PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
+    b.N(slot, 6).N(guest >= 0, 1);
+    if (guest >= 0) b.N(uint32_t(guest), 6);
+    b.PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
     b.N(leavePair, 1);
     if (leavePair) b.N(leftAck, 1);
     b.N(10, 10).N(64, 12).N(64, 12);
@@ -1069,7 +1072,9 @@ class LobbyJoin : public LobbyFixture {
       b.N(p == slot, 1);
       if (p == slot) b.N(10, 10).N(64, 12).N(64, 12).N(1, 1).Str("me").N(1, 1).N(1, 1).Msb32(0).PublicAddr(1, 2);
     }
-    b.N(0, 1).N(0, 21).N(key, 32).Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(0, 32).N(20, 10);
+    b.N(0, 1).N(0, 21).N(key, 32);
+    if (guest >= 0) b.N(key + 1, 32);
+    b.Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(0, 32).N(20, 10);
     if (campaign) b.N(0xA5, 8);  // the campaign's state block, under metagame rules
     return b.Bytes();
   }
@@ -1254,6 +1259,61 @@ TEST_F(LobbyJoin, JoinRequestsBackOffThenMovesFollowAdmission) {
   EXPECT_EQ(NetComm::GetLocalIndex(0), 3);
   ASSERT_GE(moves.size(), 3u);
   EXPECT_NEAR(moves[1] - moves[0], 0.3f, 0.06f);
+}
+
+// The update that admits this machine gives its voices their slots and teams at once: the first
+// player's the slot it names, on team 1, a split-screen guest's the guest slot, on team 2,
+// whatever an earlier session left in them. A split-screen machine opens its second view before
+// it asks, so that its Join brings the guest.
+TEST_F(LobbyJoin, TheAdmissionBindsThisMachinesVoicesToItsSlots) {
+  struct Case {
+    const char* what;
+    bool split;
+    int guest;
+  };
+  static int cameras = 1;
+  for (const Case& c : {Case{"one player", false, -1}, Case{"split screen", true, 4}}) {
+    SCOPED_TRACE(c.what);
+    auto* first = new PlayerChat();
+    auto* second = new PlayerChat();
+    first->SetID(7);  // what the last session left
+    first->SetTeam(2, -1, false);
+    second->SetID(9);
+    second->SetTeam(1, -1, false);
+    cameras = 1;
+    gNetLobbyHooks.numCameras = [] { return cameras; };
+    gNetLobbyHooks.setNumCameras = [](int count) { cameras = count; };
+    netIsSplit = c.split;
+    int joins = 0;
+    bool guestFlag = false;
+    for (int i = 0; i < 3; ++i) {
+      Step();  // connected, then the first Join goes
+      for (const Got& g : Sent(mHostPeer)) {
+        if (g.kind != kPktJoin) continue;
+        NetPktGroup m(g.payload);
+        m.BeginRead();
+        m.ReadBits(12);  // version
+        m.ReadBits(32);  // password
+        guestFlag = m.ReadBits(1) == 1;
+        ++joins;
+      }
+    }
+    ASSERT_GT(joins, 0);
+    EXPECT_EQ(guestFlag, c.split);
+    EXPECT_EQ(cameras, c.split ? 2 : 1);
+    SendAs(mHostPeer, kPktShellUpdate, Update(false, false, false, kSlotKey, 3, false, c.guest));
+    Step();
+    ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+    EXPECT_EQ(first->GetID(), 3);
+    EXPECT_EQ(first->GetTeam(), 1);
+    EXPECT_EQ(second->GetID(), c.split ? c.guest : 9);
+    EXPECT_EQ(second->GetTeam(), c.split ? 2 : 1);
+    netIsSplit = false;
+    GameChat::Destroy();
+    gNetLobbyHooks = {};
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(LobbyJoin, ACancelSendsLeavingMovesUntilTheHostConfirmsOrFiveSeconds) {
