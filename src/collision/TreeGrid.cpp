@@ -123,6 +123,31 @@ bool TreeGrid::Add(TreeGridObject* object, const VekVector3& centre, float diame
 bool TreeGrid::Update(TreeGridObject* object, const VekVector3& centre, float diameter,
                       float size) {
   const VekVector3 c = centre;
+  if (object->IsFiled() && CellFor(c, size) == object->mCell) {
+    // The same cell: the entries end up where taking the object out and filing it again would
+    // leave them (the top block's last entry fills its slot, the object goes last), without
+    // giving a block back to the pool and taking one again.
+    TreeGridStack* const top = mCells[size_t(object->mCell)];
+    TreeGridStack* const block = object->mBlock;
+    const int slot = object->mIndex;
+    const int last = top->mCount - 1;
+    object->mSphere = block->mSpheres[slot];
+    object->mObjectData = block->mData[slot];
+    if (block != top || slot != last) {
+      TreeGridObject* const moved = top->mObjects[last];
+      block->mObjects[slot] = moved;
+      block->mSpheres[slot] = top->mSpheres[last];
+      block->mData[slot] = top->mData[last];
+      moved->mBlock = block;
+      moved->mIndex = slot;
+      top->mObjects[last] = object;
+      top->mData[last] = object->mObjectData;
+      object->mBlock = top;
+      object->mIndex = last;
+    }
+    top->mSpheres[last] = VekVector4(c, diameter * 0.5f);
+    return true;
+  }
   Remove(object);
   return Add(object, c, diameter, size);
 }

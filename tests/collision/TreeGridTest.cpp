@@ -279,6 +279,59 @@ TEST_F(CollisionGrid, UpdateAlwaysRefilesTheObject) {
   EXPECT_EQ(grid.GetCellTop(cell)->GetCount(), 2);
 }
 
+// An update that keeps the object in its cell leaves every entry of the cell where taking it
+// out and filing it again leaves them, over one block and two (the object in the full block
+// under a top block of one entry, or alone on top), with the new sphere and the data word.
+TEST_F(CollisionGrid, AnUpdateInItsCellLeavesTheEntriesAsRemovingAndFilingDoes) {
+  struct Case {
+    int count;   // things filed in the cell, in order
+    int moved;   // the one updated
+  };
+  const Case cases[] = {{3, 0}, {3, 1}, {3, 2}, {16, 4}, {16, 15}, {17, 14}, {30, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " things, number " << c.moved << " moved");
+    TreeGrid updated({0.0f, 0.0f, 0.0f}, {64.0f, 0.0f, 64.0f}, 4.0f);
+    TreeGrid refiled({0.0f, 0.0f, 0.0f}, {64.0f, 0.0f, 64.0f}, 4.0f);
+    std::vector<Thing*> a;
+    std::vector<Thing*> b;
+    for (int i = 0; i < c.count; ++i) {
+      const std::string name = std::to_string(i);
+      a.push_back(&File(updated, name, {12.0f, 0.0f, 12.0f}, 1.0f, 1 + i % 3));
+      b.push_back(&File(refiled, name, {12.0f, 0.0f, 12.0f}, 1.0f, 1 + i % 3));
+    }
+    const VekVector3 to(12.5f, 2.0f, 12.25f);  // the same cell
+    ASSERT_TRUE(updated.Update(a[size_t(c.moved)], to, 1.5f));
+    refiled.Remove(b[size_t(c.moved)]);
+    ASSERT_TRUE(refiled.Add(b[size_t(c.moved)], to, 1.5f));
+    for (int i = 0; i < c.count; ++i) {
+      EXPECT_EQ(a[size_t(i)]->GetCell(), b[size_t(i)]->GetCell()) << i;
+      EXPECT_EQ(a[size_t(i)]->GetIndex(), b[size_t(i)]->GetIndex()) << i;
+      EXPECT_EQ(a[size_t(i)]->GetSphere(), b[size_t(i)]->GetSphere()) << i;
+      EXPECT_EQ(a[size_t(i)]->GetObjectData(), b[size_t(i)]->GetObjectData()) << i;
+    }
+    EXPECT_EQ(a[size_t(c.moved)]->GetSphere(), VekVector4(12.5f, 2.0f, 12.25f, 0.75f));
+    for (uint32_t mask : {1u, 2u, 7u}) {
+      Log fromUpdated;
+      Log fromRefiled;
+      fromUpdated.mFilterMask = mask;
+      fromRefiled.mFilterMask = mask;
+      updated.CallbackOnSphere({12.0f, 0.0f, 12.0f}, 4.0f, Record, &fromUpdated);
+      refiled.CallbackOnSphere({12.0f, 0.0f, 12.0f}, 4.0f, Record, &fromRefiled);
+      EXPECT_EQ(fromUpdated.names, fromRefiled.names) << mask;
+    }
+    // Block for block: each stack holds the same count on top and as many blocks.
+    const TreeGridStack* x = updated.GetCellTop(a[0]->GetCell());
+    const TreeGridStack* y = refiled.GetCellTop(b[0]->GetCell());
+    for (; x != nullptr && y != nullptr; x = x->GetNext(), y = y->GetNext()) {
+      EXPECT_EQ(x->GetCount(), y->GetCount());
+    }
+    EXPECT_EQ(x, nullptr);
+    EXPECT_EQ(y, nullptr);
+    updated.RemoveAll();
+    refiled.RemoveAll();
+  }
+}
+
 // Cells of the [0, 64] grid with minimum cell 4: levels of 1, 2, 4 and 8 cells per side
 // (cells 64, 32, 16 and 8 wide), first cells 0, 1, 5 and 21.
 class CollisionGridQuery : public CollisionGrid {
