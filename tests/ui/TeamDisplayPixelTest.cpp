@@ -7,27 +7,19 @@
 
 #include "tests/render/RendererWindowFixture.h"
 #include "tests/ui/HudWindow.h"
-#include "tests/ui/MapDisplayFixture.h"
-#include "ui/TeamDisplay.h"
+#include "tests/ui/TeamDisplayFixture.h"
 
 namespace {
 
 constexpr int kStripWidth = 800, kStripHeight = 600;
 constexpr int kCentreX = kStripWidth / 2, kCentreY = kStripHeight / 2;
 
-class UiTeamPixels : public MapDisplayFixture {
+class UiTeamPixels : public TeamDisplayFixture {
  protected:
   void SetUp() override {
     hud.Open(kStripWidth, kStripHeight);
     if (!hud.IsOpen() || HasFatalFailure()) return;
-    MapDisplayFixture::SetUp();
-    MapPost(1, -20.0f, 0.0f);
-    MapPost(2, 20.0f, 0.0f);
-    Start();
-    TeamDisplay::Create();
-    TeamDisplay::InitBoth();
-    TeamDisplay::Bind(0);
-    team = TeamDisplay::Instance(0);
+    TeamDisplayFixture::SetUp();
     // The strip on the full screen, its origin in the middle (the bars are then wholly on it).
     VuvInterfaceScreen::RemoveInterfaceElement(0, &team->GetGroup());
     VuvInterfaceScreen::AddInterfaceElement(-1, &team->GetGroup(), 0.5f, 0.5f, true);
@@ -35,8 +27,7 @@ class UiTeamPixels : public MapDisplayFixture {
   void TearDown() override {
     if (!hud.IsOpen()) return;
     if (team) VuvInterfaceScreen::RemoveInterfaceElement(-1, &team->GetGroup());
-    TeamDisplay::Destroy();
-    MapDisplayFixture::TearDown();
+    TeamDisplayFixture::TearDown();
     hud.Close();
   }
   static void Draw() {
@@ -67,7 +58,6 @@ class UiTeamPixels : public MapDisplayFixture {
   static constexpr int kBarRow = kCentreY + 1;
 
   HudWindow hud;
-  TeamDisplay* team = nullptr;
 };
 
 }  // namespace
