@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "tests/ui/MapDisplayFixture.h"
+#include "tests/ui/TeamDisplayFixture.h"
 #include "ui/FlashyTextManager.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/elements/VuvBitmapElement.h"
@@ -18,22 +18,8 @@
 
 namespace {
 
-class UiTeamDisplay : public MapDisplayFixture {
+class UiTeamDisplay : public TeamDisplayFixture {
  protected:
-  void SetUp() override {
-    MapDisplayFixture::SetUp();
-    MapPost(1, -20.0f, 0.0f);
-    MapPost(2, 20.0f, 0.0f);
-    Start();
-    TeamDisplay::Create();
-    TeamDisplay::InitBoth();
-    TeamDisplay::Bind(0);
-    team = TeamDisplay::Instance(0);
-  }
-  void TearDown() override {
-    TeamDisplay::Destroy();
-    MapDisplayFixture::TearDown();
-  }
   void Turn(float dt = 0.05f) {
     gMapTestNow += dt;
     team->Update(dt);
@@ -44,8 +30,6 @@ class UiTeamDisplay : public MapDisplayFixture {
     return x1 - x0;
   }
   static std::u16string Text(const VuvTextElement& text) { return text.GetText(); }
-
-  TeamDisplay* team = nullptr;
 };
 
 }  // namespace

@@ -181,9 +181,13 @@ std::vector<TextureDesc> HudTextures() {
              {0.171875f, 0.0390625f, 0.828125f, 0.140625f, kWhite},
              {0.2890625f, 0.4453125f, 0.953125f, 0.7109375f, kPanel},
              {0.3046875f, 0.7578125f, 0.6796875f, 0.8515625f, kWhite}}),
-      // The target panel and bar, the seat frames and markers.
+      // The team strip's panel and its two reinforcement bars (white: each bar takes its
+      // record's colour), the target panel and bar, the seat frames and markers.
       Atlas("hud2", 256,
-            {{0.1328125f, 0.359375f, 0.8897638f, 0.6171875f, kPanel},
+            {{0.0390625f, 0.0390625f, 0.9609375f, 0.1875f, kPanel},
+             {0.078125f, 0.6875f, 0.4921875f, 0.703125f, kWhite},
+             {0.5078125f, 0.6875f, 0.921875f, 0.703125f, kWhite},
+             {0.1328125f, 0.359375f, 0.8897638f, 0.6171875f, kPanel},
              {0.25f, 0.765625f, 0.734375f, 0.8671875f, kWhite},
              {0.015625f, 0.3515625f, 0.1015625f, 0.4296875f, {200, 200, 200, 255}},
              {0.015625f, 0.5f, 0.1015625f, 0.578125f, kWhite}}),
