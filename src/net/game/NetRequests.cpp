@@ -175,7 +175,9 @@ void ApplySpawn(int slot) {
   const int team = p.mStartTeamOne ? 1 : 2;
   const Team* side = spawns->GetTeamPtr(team);
   int unitClass = p.mSpawnClass;
-  if (side == nullptr || unitClass < 0 || unitClass >= side->GetClassCount()) unitClass = 0;
+  // A side's special classes (its hero's) are given by the rules, never chosen: a request naming
+  // one, as one beyond the list, spawns with class 0.
+  if (side == nullptr || unitClass < 0 || unitClass >= side->GetOrdinaryClassCount()) unitClass = 0;
   // Put on the primary between two host turns, and so before the next on a replica host, which
   // makes the same random draw there.
   if (IsPrimaryHost()) {

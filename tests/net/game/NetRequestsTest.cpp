@@ -22,6 +22,7 @@
 class NetRequests : public BattleFixture {
  protected:
   BattleUnitClass trooper{"trooper"};
+  BattleUnitClass hero{"hero"};
   int mSavedRate = 0;
   void SetUp() override {
     BattleFixture::SetUp();
@@ -229,7 +230,7 @@ TEST_F(NetRequests, AJoinerInALeaversSlotHasHisFirstSuicideAnswered) {
 }
 
 // A spawn request for side two by a player locked to side one spawns on side one at one of its
-// posts; a class beyond the side's list becomes class 0; a post whose carrier was rebuilt after
+// posts; a class beyond the side's list, or its hero's, becomes class 0; a post whose carrier was rebuilt after
 // the choice travels as none.
 TEST_F(NetRequests, SpawnChoicesOnTheHost) {
   SpawnManager::sSession.localPlayers = 1;
@@ -255,6 +256,15 @@ TEST_F(NetRequests, SpawnChoicesOnTheHost) {
   EXPECT_EQ(me->GetSpawnPost(), &mine);
   EXPECT_TRUE(me->IsReady());
   EXPECT_EQ(p.mSpawnPending, 0);
+
+  // The side's hero class is the rules' to give: a request naming it spawns with class 0 too.
+  ASSERT_TRUE(Side(1).AddSpecialClass(&hero));
+  ASSERT_TRUE(Side(1).IsSpecialClass(1));
+  me->SetReady(false);
+  NetGame::SelectSpawn(0, 1, 1, nullptr);
+  ASSERT_TRUE(Pass(NetGame::WriteSpawnSelect, NetGame::ReadSpawnSelect, 0));
+  EXPECT_TRUE(me->IsReady());
+  EXPECT_EQ(me->GetClassSlot(), 0);
 
   // Bad blocks: a post index that names no post (4 bits cannot carry 20; 15 is the farthest)
   // spawns at a post of the side; a block cut inside is refused.
