@@ -230,8 +230,8 @@ TEST_F(NetRequests, AJoinerInALeaversSlotHasHisFirstSuicideAnswered) {
 }
 
 // A spawn request for side two by a player locked to side one spawns on side one at one of its
-// posts; a class beyond the side's list, or its hero's, becomes class 0; a post whose carrier was rebuilt after
-// the choice travels as none.
+// posts; a class beyond the side's list, or its hero's, becomes class 0; a post whose carrier
+// was rebuilt after the choice travels as none.
 TEST_F(NetRequests, SpawnChoicesOnTheHost) {
   SpawnManager::sSession.localPlayers = 1;
   Side(1).AddClass(&trooper, 2);
