@@ -430,7 +430,12 @@ bool CNetFindGame::ReadAnswers() {
     for (size_t i = 0; i < mEntries.size(); ++i) {
       Entry& e = mEntries[i];
       if (!e.visible || e.queryId != id) continue;
-      const float reply = netTime - (e.firstQueryTime + 0.2f * float(n) * float(n));
+      // The answer echoes one of the queries this entry sent: its number below those sent and
+      // that query's time past. Any other number (the field holds up to 15, and anybody may
+      // answer) would make a ping below zero, and is dropped.
+      const float asked = e.firstQueryTime + 0.2f * float(n) * float(n);
+      if (e.firstQueryTime < 0.0f || n >= uint32_t(std::min(e.queries, kMaxQueries)) || netTime < asked) break;
+      const float reply = netTime - asked;
       e.data.ping = std::min(e.data.ping, reply);
       e.lastHeard = netTime;
       const int ownRate = gNetLobbyHooks.profileTurnRate && gNetLobbyHooks.profileTurnRate() > 0

@@ -1013,6 +1013,53 @@ TEST_F(LobbyBrowse, TheListWalkQueriesAndAnswersAreValueChecked) {
   EXPECT_LT(query, read);
 }
 
+// An answer names the query it answers by its number. One whose number this browser never sent
+// (the field holds up to 15, and anybody may answer) is dropped: it would make a ping below zero.
+// The answer to the query sent is taken, its ping the time since that query.
+TEST_F(LobbyBrowse, AnAnswerToAQueryNeverSentIsDropped) {
+  uint32_t id = 0;
+  bool queried = false;
+  for (int step = 0; step < 10 && !queried; ++step) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+    for (const auto& image : mHostPeer.Drain(1)) {
+      if (image.empty() || image[0] != kPktQuery) continue;
+      NetPktGroup query(netsession::PayloadOf(image, kPktQuery, 0));
+      query.BeginRead();
+      query.ReadBits(1);
+      id = query.ReadBits(32);
+      queried = true;
+    }
+  }
+  ASSERT_TRUE(queried);  // query 0 is out; query 1 is due 0.2 s after it
+  auto answer = [&](uint32_t n) {
+    NetPktGroup a;
+    a.BeginWrite();
+    a.WriteBits(id, 32);
+    a.WriteBits(n, 4);
+    for (const char* text : {"demo", "duel", "abcdt1"}) NetCodecs::WriteString(a, text);
+    for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) a.WriteBits(0, bits);  // the rules
+    SendAs(mHostPeer, kPktQueryAnswer, netsession::Payload(a));
+    Advance(0.1);
+    return NetLobby::findGame->Update();
+  };
+  NetLobby::findGame->SelectFirst();
+  FindGameData data;
+  FindGameRules rules;
+  for (uint32_t n : {1u, 7u, 15u}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(answer(n));
+    ASSERT_TRUE(NetLobby::findGame->GetInfo(data));
+    EXPECT_EQ(data.ping, 9.999f);
+    EXPECT_FALSE(NetLobby::findGame->GetRules(rules));
+  }
+  EXPECT_TRUE(answer(0));
+  ASSERT_TRUE(NetLobby::findGame->GetInfo(data));
+  EXPECT_GT(data.ping, 0.0f);
+  EXPECT_LT(data.ping, 1.0f);
+  EXPECT_TRUE(NetLobby::findGame->GetRules(rules));
+}
+
 // A cable that stays out while the player browses raises the login error and ends the
 // multiplayer game flag.
 TEST_F(LobbyBrowse, ALostCableRaisesTheLoginErrorWhileBrowsing) {
