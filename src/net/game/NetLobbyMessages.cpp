@@ -375,7 +375,10 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     changed = true;
   }
   if (myAddr.publicIp != 0) NetSetupP::GetMyAddr() = myAddr;
-  if (drag && !netIsHost && !NetDrag::IsEnabled()) {
+  // The host's drag comes with an update that carries the key this machine holds: the one that
+  // admits it carries nothing anybody could not forge, and a drag once on stays on for the run
+  // (at full loss, every later session would be cut off).
+  if (drag && !newSlot && !netIsHost && !NetDrag::IsEnabled()) {
     NetDrag::SetSettings(true, dragValues[1], dragValues[0], dragValues[2]);
   }
   netIsHostDedicated = hostDedicated;

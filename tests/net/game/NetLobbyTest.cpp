@@ -15,6 +15,7 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
+#include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
@@ -1105,13 +1106,17 @@ class LobbyJoin : public LobbyFixture {
     LobbyFixture::TearDown();
   }
   // The host's ShellUpdate assigning slot 3 with a key (no other player), with the leave pair.
-  // With a guest slot (guest >= 0) the update names it too, with its own key.
+  // With a guest slot (guest >= 0) the update names it too, with its own key; with drag, the
+  // host's drag of 100 ms, 64 bytes a second and 100 % loss.
   std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false,
-                              uint32_t key = kSlotKey, uint32_t slot = 3, bool campaign = false, int guest = -1) {
+                              uint32_t key = kSlotKey, uint32_t slot = 3, bool campaign = false, int guest = -1,
+                              bool drag = false) {
     Bits b;
     b.N(slot, 6).N(guest >= 0, 1);
     if (guest >= 0) b.N(uint32_t(guest), 6);
-    b.PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
+    b.PublicAddr(0x7F000001u, 1).N(drag, 1);
+    if (drag) b.N(100, 12).N(64, 12).N(100, 7);
+    b.N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
     b.N(leavePair, 1);
     if (leavePair) b.N(leftAck, 1);
     b.N(10, 10).N(64, 12).N(64, 12);
@@ -1180,6 +1185,26 @@ TEST_F(LobbyJoin, NoOneForgedReplyOrLobbyUpdateEndsTheJoin) {
   EXPECT_TRUE(mJoin->IsFailed());
   EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinPassword));
   NetSetup::ClearGameError();
+}
+
+// The host's drag comes with a lobby update that carries this machine's key, never with the one
+// that admits it, which anybody could forge from the host's address: a drag once on stays on for
+// the run, and at full loss would cut this machine off from every later session.
+TEST_F(LobbyJoin, TheHostsDragComesOnlyWithAnUpdateCarryingThisMachinesKey) {
+  Step();  // connected
+  const std::vector<uint8_t> dragging = Update(false, false, false, kSlotKey, 3, false, -1, true);
+  SendAs(mHostPeer, kPktShellUpdate, dragging);
+  Step();
+  ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+  EXPECT_FALSE(NetDrag::IsEnabled());
+  SendAs(mHostPeer, kPktShellUpdate, dragging);
+  Step();
+  int latency = 0, bandwidth = 0, loss = 0;
+  EXPECT_TRUE(NetDrag::GetSettings(latency, bandwidth, loss));
+  EXPECT_EQ(latency, 100);
+  EXPECT_EQ(bandwidth, 64);
+  EXPECT_EQ(loss, 100);
+  NetDrag::SetSettings(false, 3000, 0, 0);
 }
 
 // Refusals forged from the host's address every 20 ms end no join that the host admits (it
