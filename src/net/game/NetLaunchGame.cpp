@@ -392,7 +392,12 @@ void CNetPostLoadHostGame::Update() {
   NetPktGroup g;
   while (NetComm::Recv(g, kPktShellMove)) {
     const int f = g.GetFront()->GetPeer();
-    if (f >= kLaunchSlots || !NetComm::IsConnected(f)) {
+    // A lobby move comes from a machine on its way into play. A playing player's machine sends
+    // moves instead: one from his slot (late from the lobby, or forged with his key) would rename
+    // him, move him to the other side under the game's feet or, cut short, free his slot. It is
+    // dropped unread.
+    if (f >= kLaunchSlots || !NetComm::IsConnected(f) || NetGame::IsPlaying(f, false) ||
+        NetGame::IsPlayingNext(f)) {
       g.Free();
       continue;
     }

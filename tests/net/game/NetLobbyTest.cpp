@@ -19,6 +19,9 @@
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
 #include "sound/GameChat.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
@@ -1669,6 +1672,38 @@ TEST_F(LobbyHost, AHostHeldAtItsEndSendsNoLoadForTheNextMission) {
   post->Update();
   EXPECT_EQ(Count(Sent(a, key), kPktLoad), 1);
   NetGame::sFrameHooks.isGameOver = nullptr;
+  delete post;
+  for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
+}
+
+// During play a lobby move comes from a machine on its way into play. One from a playing player's
+// slot (late from the lobby, or forged with his key), whole or cut short, is dropped unread: it
+// renames nobody, moves nobody to the other side, is not answered and frees no slot.
+TEST_F(LobbyHost, APlayingPlayersLobbyMoveChangesNothingDuringPlay) {
+  Peer a;
+  const int slot = Admit(a);
+  ASSERT_GE(slot, 1);
+  delete mHost;
+  mHost = nullptr;
+  hostPlayingMask = 1 | (uint64_t{1} << slot);
+  hostNextPlayingMask = hostPlayingMask;
+  NetGame::SetStartTeam(slot, 2);
+  const std::string name = NetGame::GetPlayerName(slot);
+  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  const uint32_t key = NetGame::GetKey(slot);
+  const std::vector<uint8_t> whole = MovePayload("renamed", true, 9, {slot});  // team 1, leaving
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 3);
+  for (const std::vector<uint8_t>* move : {&whole, &cut}) {
+    SCOPED_TRACE(move == &whole ? "whole" : "cut short");
+    a.Drain(0);
+    SendAs(a, kPktShellMove, *move, key);
+    Advance(0.3);
+    post->Update();
+    EXPECT_TRUE(NetComm::IsConnected(slot));
+    EXPECT_EQ(NetGame::GetPlayerName(slot), name);
+    EXPECT_EQ(NetGame::GetStartTeam(slot), 2);
+    EXPECT_EQ(Count(Sent(a, key), kPktShellUpdate), 0);
+  }
   delete post;
   for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
 }
