@@ -745,7 +745,15 @@ bool ReadLoad(NetPktGroup& g, bool& done) {
   SpawnManager::EnterClient();
   if (SpawnManager::Instance()) {
     for (int t = 0; t < TeamManager::kTeamCount; ++t) {
-      if (Team* team = TeamManager::GetTeam(t)) team->SetReinforcementCount(counts[t]);
+      Team* team = TeamManager::GetTeam(t);
+      if (team == nullptr) continue;
+      // The host sends its Load every 0.2 s until every machine has loaded: a count is taken
+      // when it changes, so that one the team warns of (beyond what the updates carry) is
+      // warned of once, not with every Load. A count below zero is none.
+      const int count = std::max(counts[t], 0);
+      int current = 0, start = 0;
+      team->GetReinforcements(&current, &start, nullptr);
+      if (count != current || count != start) team->SetReinforcementCount(count);
     }
   }
   SpawnManager::LeaveClient();

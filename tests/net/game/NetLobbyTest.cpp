@@ -1616,6 +1616,39 @@ TEST_F(LobbyHost, LaunchIsDoneHalfASecondAfterTheLastAcknowledgement) {
   netInMultiplayer = netInGame = false;
 }
 
+// The host sends its Load every 0.2 s until every machine has loaded. A client takes each team's
+// count as it changes: one the team warns of (beyond what the updates carry) is warned of once
+// however many Loads bring it, and one below zero is none, without a word.
+class LobbyLoad : public NetSession {};
+
+TEST_F(LobbyLoad, AClientTakesEachTeamsCountOnceHoweverManyLoadsBringIt) {
+  StartClient(3);
+  SpawnManager::Create();
+  NetLoadGame* load = NetLobby::LoadGame(false);
+  Bits b;
+  b.Mask(0b1001).Mask(0b1000).N(100, 32);  // slot 0 is still loading
+  for (int t = 0; t < TeamManager::kTeamCount; ++t) b.N(t == 1 ? 2000u : t == 2 ? uint32_t(-3) : 0u, 32);
+  LogCapture log;
+  for (int i = 0; i < 5; ++i) {
+    SendFrom(NetComm::kHostBase, kPktLoad, b.Bytes());
+    Advance(0.2);
+    load->Update();
+  }
+  EXPECT_FALSE(load->IsDone());
+  EXPECT_EQ(log.CountOf("reinforcements cannot reach the clients"), 1);
+  EXPECT_EQ(log.CountOf("read as none"), 0);
+  const int expected[] = {0, 2000, 0};
+  for (int t = 1; t <= 2; ++t) {
+    int count = -1, start = -1;
+    ASSERT_NE(TeamManager::GetTeam(t), nullptr);
+    TeamManager::GetTeam(t)->GetReinforcements(&count, &start, nullptr);
+    EXPECT_EQ(count, expected[t]);
+    EXPECT_EQ(start, expected[t]);
+  }
+  delete load;
+  SpawnManager::Destroy();
+}
+
 TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
   Peer a;
   const int slot = Admit(a);
