@@ -16,6 +16,7 @@
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
+#include "rules/StatsManager.h"
 
 namespace {
 
@@ -277,6 +278,7 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
     for (int p = 0; p < kLaunchSlots; ++p) ForgetWay(p);
     netlobby::ResetJoinBounds();  // a mission's clock starts again
     NetMatch::ChangeRegisterGame();
+    StatsManager::BeginMatch();
     mState.Reset();
     for (int p = 0; p < kLaunchSlots; ++p) {
       if (NetGame::IsPlaying(p, false)) {
