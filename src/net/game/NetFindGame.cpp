@@ -416,9 +416,15 @@ bool CNetFindGame::ReadAnswers() {
     g.Free();
     if (!ok) continue;  // a short answer is dropped
     if (mFindType == kFindAddress || mFindType == kFindAddressPort) {
-      mDirectFound = true;
+      // Only the machine at the typed address answers for it: an answer from another address
+      // (anybody may send one) would end the search with a session there, which the player
+      // would then join.
       const sockaddr_in* from = NetCommP::GetAddr(source);
-      if (from == nullptr) continue;
+      if (from == nullptr || NetAddrIp(*from) != NetAddrIp(mDirectAddress) ||
+          NetAddrPort(*from) != NetAddrPort(mDirectAddress)) {
+        continue;
+      }
+      mDirectFound = true;
       const NetAddr addr(NetAddrIp(*from), NetAddrPort(*from), 0);
       AddGame(addr);
       data.ping = 9.999f;

@@ -954,6 +954,58 @@ TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
   NetSocket::GetSettings().ownAddr = 0;
 }
 
+// A search at a typed address takes the answer of the machine at that address alone. An answer
+// from any other (anybody may send one) lists no session and does not stop the queries to the
+// typed address; the host's own answer is listed.
+TEST_F(LobbyFixture, ATypedAddressTakesOnlyThatAddresssAnswer) {
+  netIsHost = false;
+  netHostIndex = -1;
+  const uint16_t hostPort = NetSocket::GetSettings().directPort;
+  const int host = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in at = NetMakeAddr(netsession::kLoopback, hostPort);
+  ASSERT_EQ(bind(host, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  auto queriesAtHost = [host] {
+    int n = 0;
+    uint8_t got[64];
+    pollfd p{host, POLLIN, 0};
+    while (poll(&p, 1, 50) > 0 && recv(host, got, sizeof got, MSG_DONTWAIT) > 0) n += got[0] == kPktQuery ? 1 : 0;
+    return n;
+  };
+  auto answer = [](const char* name) {
+    NetPktGroup a;
+    a.BeginWrite();
+    a.WriteBits(0, 32);  // the echoed id
+    a.WriteBits(0, 4);   // the query number
+    for (const char* text : {name, "duel", "abcdt1"}) NetCodecs::WriteString(a, text);
+    for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) a.WriteBits(0, bits);  // the rules
+    return netsession::Payload(a);
+  };
+  NetLobby::findGame = NetLobby::FindGame(kFindAddress, "127.0.0.1", nullptr);
+  Advance(0.1);
+  NetLobby::findGame->Update();
+  EXPECT_GE(queriesAtHost(), 1);
+  Peer stranger;
+  SendAs(stranger, kPktQueryAnswer, answer("forged"));
+  for (int step = 0; step < 3; ++step) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+  }
+  EXPECT_EQ(NetLobby::findGame->GetGameCount(), 0);
+  EXPECT_FALSE(NetLobby::findGame->IsReady());
+  EXPECT_GE(queriesAtHost(), 1);
+  NetCommP::RecvBytes(Image(kPktQueryAnswer, mNextId++, answer("typed"), 0), at);
+  Advance(0.1);
+  NetLobby::findGame->Update();
+  ASSERT_EQ(NetLobby::findGame->GetGameCount(), 1);
+  EXPECT_TRUE(NetLobby::findGame->IsReady());
+  FindGameData found;
+  ASSERT_TRUE(NetLobby::findGame->GetInfo(found));
+  EXPECT_STREQ(found.name, "typed");
+  delete NetLobby::findGame;
+  NetLobby::findGame = nullptr;
+  close(host);
+}
+
 // A session the player has just picked is not queried for a second; one settled long ago is
 // set up on the first step and queried on the next.
 TEST_F(LobbyBrowse, SessionsAreQueriedOnlyOnceTheSelectionHasSettled) {
