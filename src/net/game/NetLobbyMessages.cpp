@@ -1,13 +1,17 @@
 #include "net/game/NetLobbyMessages.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/VekError.h"
+#include "core/VekLogBound.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/detail/NetLobbyShared.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetDrag.h"
@@ -59,6 +63,24 @@ Quality ReadQuality(NetPktGroup& g) {
 bool IsPlainClient() { return !netIsHost && netHostIndex < 0; }
 
 uint64_t MessageBit(int slot) { return uint64_t{1} << slot; }
+
+// A lobby update is not scrambled: anybody may send malformed ones from the host's address. Why
+// one is refused is logged at most once a second, with the count of those left unsaid.
+VekLogBound gRefusedUpdateLines{1, 1.0};
+__attribute__((format(printf, 1, 2))) void WarnRefusedUpdate(const char* format, ...) {
+  int unsaid = 0;
+  if (!gRefusedUpdateLines.Take(netTime, &unsaid)) return;
+  char why[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(why, sizeof why, format, args);
+  va_end(args);
+  if (unsaid > 0) {
+    VEK_WARN("network: %s (and %d more refused lobby updates since the last such line)", why, unsaid);
+  } else {
+    VEK_WARN("network: %s", why);
+  }
+}
 
 // The key of a new player: 32 bits of the system's random source, or its key of the previous
 // session when the host kept it.
@@ -131,6 +153,8 @@ bool IsPreviousKey(uint32_t key, int count) {
 }
 
 uint32_t OwnPublicIp() { return NetSetupP::GetMyAddr().publicIp; }
+
+void ResetRefusedUpdateLines() { gRefusedUpdateLines.Reset(); }
 
 // ---- Join ----
 
@@ -335,7 +359,7 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     const uint32_t hash = g.ReadBits(32);
     if (hash == 0 || g.Failed()) break;
     if (++hashes > kMaxDcHashes) {
-      VEK_WARN("network: a lobby update lists more than %d downloadable missions", kMaxDcHashes);
+      WarnRefusedUpdate("a lobby update lists more than %d downloadable missions", kMaxDcHashes);
       return false;
     }
     if (!gNetLobbyHooks.isMissionDownloaded || !gNetLobbyHooks.isMissionDownloaded(hash)) {
@@ -355,12 +379,12 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     return false;
   }
   if (!g.Failed() && MetagameBlocks() && !gNetLobbyHooks.readMetagameState(g)) {
-    VEK_WARN("network: a lobby update's campaign state ran short");
+    WarnRefusedUpdate("a lobby update's campaign state ran short");
     return false;
   }
   if (g.Failed() || !ValidSlot(d) || (hasGuest && (!ValidSlot(guest) || guest == d)) ||
       (hasHostPlayer && !ValidSlot(hostSlot))) {
-    VEK_WARN("network: a malformed lobby update from the host");
+    WarnRefusedUpdate("a malformed lobby update from the host");
     return false;
   }
 

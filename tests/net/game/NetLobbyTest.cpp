@@ -1242,6 +1242,24 @@ TEST_F(LobbyJoin, NoOneForgedReplyOrLobbyUpdateEndsTheJoin) {
   NetSetup::ClearGameError();
 }
 
+// Lobby updates come unscrambled, so anybody may send malformed ones from the host's address. A
+// flood of them is logged a line a second (and once more in the join's own word), the next line
+// counting those left unsaid; none ends the join.
+TEST_F(LobbyJoin, AFloodOfMalformedLobbyUpdatesIsLoggedALineASecond) {
+  Step();  // connected
+  const std::vector<uint8_t> whole = Update();
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() / 2));
+  LogCapture log;
+  for (int i = 0; i < 20; ++i) SendAs(mHostPeer, kPktShellUpdate, cut);
+  Step();
+  EXPECT_EQ(log.CountOf("a malformed lobby update from the host"), 2);
+  SendAs(mHostPeer, kPktShellUpdate, cut);
+  Step(1.2);
+  EXPECT_EQ(log.CountOf("a malformed lobby update from the host"), 3);
+  EXPECT_TRUE(log.Contains("and 19 more refused lobby updates"));
+  EXPECT_FALSE(mJoin->IsFailed());
+}
+
 // The host's drag comes with a lobby update that carries this machine's key, never with the one
 // that admits it, which anybody could forge from the host's address: a drag once on stays on for
 // the run, and at full loss would cut this machine off from every later session.
