@@ -856,6 +856,18 @@ TEST_F(LobbyFixture, AnInternetHostWithTheServiceAnswersConnectRequests) {
 
 // ---- the session browser ----
 
+// A session's answer to a query (kind 3): the echoed id and query number, the session's name,
+// game type "duel" and mission "abcdt1", and rules all 0.
+std::vector<uint8_t> AnswerPayload(uint32_t id, uint32_t n, const char* name) {
+  NetPktGroup a;
+  a.BeginWrite();
+  a.WriteBits(id, 32);
+  a.WriteBits(n, 4);
+  for (const char* text : {name, "duel", "abcdt1"}) NetCodecs::WriteString(a, text);
+  for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) a.WriteBits(0, bits);
+  return netsession::Payload(a);
+}
+
 class LobbyBrowse : public LobbyFixture {
  protected:
   void SetUp() override {
@@ -896,6 +908,23 @@ class LobbyBrowse : public LobbyFixture {
       }
     }
     return -1.0;
+  }
+  // Browser steps of 0.1 s until the session's first query (a session query, kind 2 with flag
+  // 0) has gone to its host: its id in id; false when none went within a second.
+  bool FirstQueryId(uint32_t& id) {
+    for (int step = 0; step < 10; ++step) {
+      Advance(0.1);
+      NetLobby::findGame->Update();
+      for (const auto& image : mHostPeer.Drain(1)) {
+        if (image.empty() || image[0] != kPktQuery) continue;
+        NetPktGroup query(netsession::PayloadOf(image, kPktQuery, 0));
+        query.BeginRead();
+        EXPECT_EQ(query.ReadBits(1), 0u);
+        id = query.ReadBits(32);
+        return true;
+      }
+    }
+    return false;
   }
   Peer mHostPeer;
 };
@@ -971,21 +1000,12 @@ TEST_F(LobbyFixture, ATypedAddressTakesOnlyThatAddresssAnswer) {
     while (poll(&p, 1, 50) > 0 && recv(host, got, sizeof got, MSG_DONTWAIT) > 0) n += got[0] == kPktQuery ? 1 : 0;
     return n;
   };
-  auto answer = [](const char* name) {
-    NetPktGroup a;
-    a.BeginWrite();
-    a.WriteBits(0, 32);  // the echoed id
-    a.WriteBits(0, 4);   // the query number
-    for (const char* text : {name, "duel", "abcdt1"}) NetCodecs::WriteString(a, text);
-    for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) a.WriteBits(0, bits);  // the rules
-    return netsession::Payload(a);
-  };
   NetLobby::findGame = NetLobby::FindGame(kFindAddress, "127.0.0.1", nullptr);
   Advance(0.1);
   NetLobby::findGame->Update();
   EXPECT_GE(queriesAtHost(), 1);
   Peer stranger;
-  SendAs(stranger, kPktQueryAnswer, answer("forged"));
+  SendAs(stranger, kPktQueryAnswer, AnswerPayload(0, 0, "forged"));
   for (int step = 0; step < 3; ++step) {
     Advance(0.1);
     NetLobby::findGame->Update();
@@ -993,7 +1013,7 @@ TEST_F(LobbyFixture, ATypedAddressTakesOnlyThatAddresssAnswer) {
   EXPECT_EQ(NetLobby::findGame->GetGameCount(), 0);
   EXPECT_FALSE(NetLobby::findGame->IsReady());
   EXPECT_GE(queriesAtHost(), 1);
-  NetCommP::RecvBytes(Image(kPktQueryAnswer, mNextId++, answer("typed"), 0), at);
+  NetCommP::RecvBytes(Image(kPktQueryAnswer, mNextId++, AnswerPayload(0, 0, "typed"), 0), at);
   Advance(0.1);
   NetLobby::findGame->Update();
   ASSERT_EQ(NetLobby::findGame->GetGameCount(), 1);
@@ -1027,27 +1047,8 @@ TEST_F(LobbyBrowse, TheListWalkQueriesAndAnswersAreValueChecked) {
   VekValues::Reset();
   VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
   uint32_t id = 0;
-  bool queried = false;
-  for (int step = 0; step < 10 && !queried; ++step) {
-    Advance(0.1);
-    NetLobby::findGame->Update();
-    for (const auto& image : mHostPeer.Drain(1)) {
-      if (image.empty() || image[0] != kPktQuery) continue;
-      NetPktGroup query(netsession::PayloadOf(image, kPktQuery, 0));
-      query.BeginRead();
-      EXPECT_EQ(query.ReadBits(1), 0u);
-      id = query.ReadBits(32);
-      queried = true;
-    }
-  }
-  ASSERT_TRUE(queried);
-  NetPktGroup answer;
-  answer.BeginWrite();
-  answer.WriteBits(id, 32);
-  answer.WriteBits(0, 4);  // the first query's number
-  for (const char* text : {"demo", "duel", "abcdt1"}) NetCodecs::WriteString(answer, text);
-  for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) answer.WriteBits(0, bits);  // the rules
-  SendAs(mHostPeer, kPktQueryAnswer, netsession::Payload(answer));
+  ASSERT_TRUE(FirstQueryId(id));
+  SendAs(mHostPeer, kPktQueryAnswer, AnswerPayload(id, 0, "demo"));  // to the first query
   Advance(0.1);
   EXPECT_TRUE(NetLobby::findGame->Update());
   VekValues::End();
@@ -1074,28 +1075,9 @@ TEST_F(LobbyBrowse, TheListWalkQueriesAndAnswersAreValueChecked) {
 // The answer to the query sent is taken, its ping the time since that query.
 TEST_F(LobbyBrowse, AnAnswerToAQueryNeverSentIsDropped) {
   uint32_t id = 0;
-  bool queried = false;
-  for (int step = 0; step < 10 && !queried; ++step) {
-    Advance(0.1);
-    NetLobby::findGame->Update();
-    for (const auto& image : mHostPeer.Drain(1)) {
-      if (image.empty() || image[0] != kPktQuery) continue;
-      NetPktGroup query(netsession::PayloadOf(image, kPktQuery, 0));
-      query.BeginRead();
-      query.ReadBits(1);
-      id = query.ReadBits(32);
-      queried = true;
-    }
-  }
-  ASSERT_TRUE(queried);  // query 0 is out; query 1 is due 0.2 s after it
+  ASSERT_TRUE(FirstQueryId(id));  // query 0 is out; query 1 is due 0.2 s after it
   auto answer = [&](uint32_t n) {
-    NetPktGroup a;
-    a.BeginWrite();
-    a.WriteBits(id, 32);
-    a.WriteBits(n, 4);
-    for (const char* text : {"demo", "duel", "abcdt1"}) NetCodecs::WriteString(a, text);
-    for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) a.WriteBits(0, bits);  // the rules
-    SendAs(mHostPeer, kPktQueryAnswer, netsession::Payload(a));
+    SendAs(mHostPeer, kPktQueryAnswer, AnswerPayload(id, n, "demo"));
     Advance(0.1);
     return NetLobby::findGame->Update();
   };
