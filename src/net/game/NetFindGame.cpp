@@ -416,9 +416,15 @@ bool CNetFindGame::ReadAnswers() {
     g.Free();
     if (!ok) continue;  // a short answer is dropped
     if (mFindType == kFindAddress || mFindType == kFindAddressPort) {
-      mDirectFound = true;
+      // Only the machine at the typed address answers for it: an answer from another address
+      // (anybody may send one) would end the search with a session there, which the player
+      // would then join.
       const sockaddr_in* from = NetCommP::GetAddr(source);
-      if (from == nullptr) continue;
+      if (from == nullptr || NetAddrIp(*from) != NetAddrIp(mDirectAddress) ||
+          NetAddrPort(*from) != NetAddrPort(mDirectAddress)) {
+        continue;
+      }
+      mDirectFound = true;
       const NetAddr addr(NetAddrIp(*from), NetAddrPort(*from), 0);
       AddGame(addr);
       data.ping = 9.999f;
@@ -430,7 +436,12 @@ bool CNetFindGame::ReadAnswers() {
     for (size_t i = 0; i < mEntries.size(); ++i) {
       Entry& e = mEntries[i];
       if (!e.visible || e.queryId != id) continue;
-      const float reply = netTime - (e.firstQueryTime + 0.2f * float(n) * float(n));
+      // The answer echoes one of the queries this entry sent: its number below those sent and
+      // that query's time past. Any other number (the field holds up to 15, and anybody may
+      // answer) would make a ping below zero, and is dropped.
+      const float asked = e.firstQueryTime + 0.2f * float(n) * float(n);
+      if (e.firstQueryTime < 0.0f || n >= uint32_t(std::min(e.queries, kMaxQueries)) || netTime < asked) break;
+      const float reply = netTime - asked;
       e.data.ping = std::min(e.data.ping, reply);
       e.lastHeard = netTime;
       const int ownRate = gNetLobbyHooks.profileTurnRate && gNetLobbyHooks.profileTurnRate() > 0

@@ -27,6 +27,7 @@
 #include "net/game/NetUpdate.h"
 #include "net/game/ZAlloc.h"
 #include "net/game/detail/NetGameState.h"
+#include "net/game/detail/NetLobbyShared.h"
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
@@ -496,6 +497,7 @@ void NetGame::Create(bool mission) {
   NetDrag::Create(mission);
   NetComm::Create(mission);
   NetSetup::Create(mission);
+  netlobby::ResetRefusedUpdateLines();
   Checkpoint('x');
   if (networked && isInSession) {
     // The lobby's objects end here; the first mission of a session starts with the launch.

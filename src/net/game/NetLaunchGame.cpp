@@ -16,6 +16,7 @@
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
+#include "rules/StatsManager.h"
 
 namespace {
 
@@ -277,6 +278,7 @@ class CNetPostLoadHostGame final : public NetPostLoadHostGame {
     for (int p = 0; p < kLaunchSlots; ++p) ForgetWay(p);
     netlobby::ResetJoinBounds();  // a mission's clock starts again
     NetMatch::ChangeRegisterGame();
+    StatsManager::BeginMatch();
     mState.Reset();
     for (int p = 0; p < kLaunchSlots; ++p) {
       if (NetGame::IsPlaying(p, false)) {
@@ -392,7 +394,12 @@ void CNetPostLoadHostGame::Update() {
   NetPktGroup g;
   while (NetComm::Recv(g, kPktShellMove)) {
     const int f = g.GetFront()->GetPeer();
-    if (f >= kLaunchSlots || !NetComm::IsConnected(f)) {
+    // A lobby move comes from a machine on its way into play. A playing player's machine sends
+    // moves instead: one from his slot (late from the lobby, or forged with his key) would rename
+    // him, move him to the other side under the game's feet or, cut short, free his slot. It is
+    // dropped unread.
+    if (f >= kLaunchSlots || !NetComm::IsConnected(f) || NetGame::IsPlaying(f, false) ||
+        NetGame::IsPlayingNext(f)) {
       g.Free();
       continue;
     }

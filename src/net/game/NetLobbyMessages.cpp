@@ -1,13 +1,17 @@
 #include "net/game/NetLobbyMessages.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/VekError.h"
+#include "core/VekLogBound.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/detail/NetLobbyShared.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetDrag.h"
@@ -59,6 +63,24 @@ Quality ReadQuality(NetPktGroup& g) {
 bool IsPlainClient() { return !netIsHost && netHostIndex < 0; }
 
 uint64_t MessageBit(int slot) { return uint64_t{1} << slot; }
+
+// A lobby update is not scrambled: anybody may send malformed ones from the host's address. Why
+// one is refused is logged at most once a second, with the count of those left unsaid.
+VekLogBound gRefusedUpdateLines{1, 1.0};
+__attribute__((format(printf, 1, 2))) void WarnRefusedUpdate(const char* format, ...) {
+  int unsaid = 0;
+  if (!gRefusedUpdateLines.Take(netTime, &unsaid)) return;
+  char why[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(why, sizeof why, format, args);
+  va_end(args);
+  if (unsaid > 0) {
+    VEK_WARN("network: %s (and %d more refused lobby updates since the last such line)", why, unsaid);
+  } else {
+    VEK_WARN("network: %s", why);
+  }
+}
 
 // The key of a new player: 32 bits of the system's random source, or its key of the previous
 // session when the host kept it.
@@ -131,6 +153,8 @@ bool IsPreviousKey(uint32_t key, int count) {
 }
 
 uint32_t OwnPublicIp() { return NetSetupP::GetMyAddr().publicIp; }
+
+void ResetRefusedUpdateLines() { gRefusedUpdateLines.Reset(); }
 
 // ---- Join ----
 
@@ -335,7 +359,7 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     const uint32_t hash = g.ReadBits(32);
     if (hash == 0 || g.Failed()) break;
     if (++hashes > kMaxDcHashes) {
-      VEK_WARN("network: a lobby update lists more than %d downloadable missions", kMaxDcHashes);
+      WarnRefusedUpdate("a lobby update lists more than %d downloadable missions", kMaxDcHashes);
       return false;
     }
     if (!gNetLobbyHooks.isMissionDownloaded || !gNetLobbyHooks.isMissionDownloaded(hash)) {
@@ -355,12 +379,12 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     return false;
   }
   if (!g.Failed() && MetagameBlocks() && !gNetLobbyHooks.readMetagameState(g)) {
-    VEK_WARN("network: a lobby update's campaign state ran short");
+    WarnRefusedUpdate("a lobby update's campaign state ran short");
     return false;
   }
   if (g.Failed() || !ValidSlot(d) || (hasGuest && (!ValidSlot(guest) || guest == d)) ||
       (hasHostPlayer && !ValidSlot(hostSlot))) {
-    VEK_WARN("network: a malformed lobby update from the host");
+    WarnRefusedUpdate("a malformed lobby update from the host");
     return false;
   }
 
@@ -375,7 +399,10 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     changed = true;
   }
   if (myAddr.publicIp != 0) NetSetupP::GetMyAddr() = myAddr;
-  if (drag && !netIsHost && !NetDrag::IsEnabled()) {
+  // The host's drag comes with an update that carries the key this machine holds: the one that
+  // admits it carries nothing anybody could not forge, and a drag once on stays on for the run
+  // (at full loss, every later session would be cut off).
+  if (drag && !newSlot && !netIsHost && !NetDrag::IsEnabled()) {
     NetDrag::SetSettings(true, dragValues[1], dragValues[0], dragValues[2]);
   }
   netIsHostDedicated = hostDedicated;
@@ -742,7 +769,15 @@ bool ReadLoad(NetPktGroup& g, bool& done) {
   SpawnManager::EnterClient();
   if (SpawnManager::Instance()) {
     for (int t = 0; t < TeamManager::kTeamCount; ++t) {
-      if (Team* team = TeamManager::GetTeam(t)) team->SetReinforcementCount(counts[t]);
+      Team* team = TeamManager::GetTeam(t);
+      if (team == nullptr) continue;
+      // The host sends its Load every 0.2 s until every machine has loaded: a count is taken
+      // when it changes, so that one the team warns of (beyond what the updates carry) is
+      // warned of once, not with every Load. A count below zero is none.
+      const int count = std::max(counts[t], 0);
+      int current = 0, start = 0;
+      team->GetReinforcements(&current, &start, nullptr);
+      if (count != current || count != start) team->SetReinforcementCount(count);
     }
   }
   SpawnManager::LeaveClient();

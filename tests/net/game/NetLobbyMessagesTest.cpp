@@ -134,7 +134,8 @@ TEST_F(LobbyMessages, ShellUpdateCarriesOneKeyPerLocalPlayer) {
 }
 
 // The host's network drag reaches a joining client whose own drag is off, whatever its command
-// line said: the client plays under the host's latency, bandwidth and loss.
+// line said: the client plays under the host's latency, bandwidth and loss. It comes with an
+// update to the client's slot that carries the key the host gave it.
 TEST_F(LobbyMessages, AShellUpdateSwitchesTheHostsDragOnAtTheClient) {
   netIsHost = true;
   netIsDedicated = true;
@@ -154,6 +155,8 @@ TEST_F(LobbyMessages, AShellUpdateSwitchesTheHostsDragOnAtTheClient) {
   NetDrag::SetSettings(false, 3000, 0, 0);
   netIsHost = false;
   netIsDedicated = false;
+  NetCommP::GetLocalIndex(0) = 2;  // admitted to slot 2 with its key
+  NetSetupP::IntraSessionPlayerId(0) = 0xAAAA0001u;
   ShellUpdate update;
   ShellMove move;
   ASSERT_TRUE(netlobby::ReadShellUpdateBytes(bytes, update, move));

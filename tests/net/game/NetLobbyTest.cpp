@@ -15,9 +15,13 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
+#include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
 #include "sound/GameChat.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
@@ -852,6 +856,18 @@ TEST_F(LobbyFixture, AnInternetHostWithTheServiceAnswersConnectRequests) {
 
 // ---- the session browser ----
 
+// A session's answer to a query (kind 3): the echoed id and query number, the session's name,
+// game type "duel" and mission "abcdt1", and rules all 0.
+std::vector<uint8_t> AnswerPayload(uint32_t id, uint32_t n, const char* name) {
+  NetPktGroup a;
+  a.BeginWrite();
+  a.WriteBits(id, 32);
+  a.WriteBits(n, 4);
+  for (const char* text : {name, "duel", "abcdt1"}) NetCodecs::WriteString(a, text);
+  for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) a.WriteBits(0, bits);
+  return netsession::Payload(a);
+}
+
 class LobbyBrowse : public LobbyFixture {
  protected:
   void SetUp() override {
@@ -892,6 +908,23 @@ class LobbyBrowse : public LobbyFixture {
       }
     }
     return -1.0;
+  }
+  // Browser steps of 0.1 s until the session's first query (a session query, kind 2 with flag
+  // 0) has gone to its host: its id in id; false when none went within a second.
+  bool FirstQueryId(uint32_t& id) {
+    for (int step = 0; step < 10; ++step) {
+      Advance(0.1);
+      NetLobby::findGame->Update();
+      for (const auto& image : mHostPeer.Drain(1)) {
+        if (image.empty() || image[0] != kPktQuery) continue;
+        NetPktGroup query(netsession::PayloadOf(image, kPktQuery, 0));
+        query.BeginRead();
+        EXPECT_EQ(query.ReadBits(1), 0u);
+        id = query.ReadBits(32);
+        return true;
+      }
+    }
+    return false;
   }
   Peer mHostPeer;
 };
@@ -950,6 +983,49 @@ TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
   NetSocket::GetSettings().ownAddr = 0;
 }
 
+// A search at a typed address takes the answer of the machine at that address alone. An answer
+// from any other (anybody may send one) lists no session and does not stop the queries to the
+// typed address; the host's own answer is listed.
+TEST_F(LobbyFixture, ATypedAddressTakesOnlyThatAddresssAnswer) {
+  netIsHost = false;
+  netHostIndex = -1;
+  const uint16_t hostPort = NetSocket::GetSettings().directPort;
+  const int host = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in at = NetMakeAddr(netsession::kLoopback, hostPort);
+  ASSERT_EQ(bind(host, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  auto queriesAtHost = [host] {
+    int n = 0;
+    uint8_t got[64];
+    pollfd p{host, POLLIN, 0};
+    while (poll(&p, 1, 50) > 0 && recv(host, got, sizeof got, MSG_DONTWAIT) > 0) n += got[0] == kPktQuery ? 1 : 0;
+    return n;
+  };
+  NetLobby::findGame = NetLobby::FindGame(kFindAddress, "127.0.0.1", nullptr);
+  Advance(0.1);
+  NetLobby::findGame->Update();
+  EXPECT_GE(queriesAtHost(), 1);
+  Peer stranger;
+  SendAs(stranger, kPktQueryAnswer, AnswerPayload(0, 0, "forged"));
+  for (int step = 0; step < 3; ++step) {
+    Advance(0.1);
+    NetLobby::findGame->Update();
+  }
+  EXPECT_EQ(NetLobby::findGame->GetGameCount(), 0);
+  EXPECT_FALSE(NetLobby::findGame->IsReady());
+  EXPECT_GE(queriesAtHost(), 1);
+  NetCommP::RecvBytes(Image(kPktQueryAnswer, mNextId++, AnswerPayload(0, 0, "typed"), 0), at);
+  Advance(0.1);
+  NetLobby::findGame->Update();
+  ASSERT_EQ(NetLobby::findGame->GetGameCount(), 1);
+  EXPECT_TRUE(NetLobby::findGame->IsReady());
+  FindGameData found;
+  ASSERT_TRUE(NetLobby::findGame->GetInfo(found));
+  EXPECT_STREQ(found.name, "typed");
+  delete NetLobby::findGame;
+  NetLobby::findGame = nullptr;
+  close(host);
+}
+
 // A session the player has just picked is not queried for a second; one settled long ago is
 // set up on the first step and queried on the next.
 TEST_F(LobbyBrowse, SessionsAreQueriedOnlyOnceTheSelectionHasSettled) {
@@ -971,27 +1047,8 @@ TEST_F(LobbyBrowse, TheListWalkQueriesAndAnswersAreValueChecked) {
   VekValues::Reset();
   VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
   uint32_t id = 0;
-  bool queried = false;
-  for (int step = 0; step < 10 && !queried; ++step) {
-    Advance(0.1);
-    NetLobby::findGame->Update();
-    for (const auto& image : mHostPeer.Drain(1)) {
-      if (image.empty() || image[0] != kPktQuery) continue;
-      NetPktGroup query(netsession::PayloadOf(image, kPktQuery, 0));
-      query.BeginRead();
-      EXPECT_EQ(query.ReadBits(1), 0u);
-      id = query.ReadBits(32);
-      queried = true;
-    }
-  }
-  ASSERT_TRUE(queried);
-  NetPktGroup answer;
-  answer.BeginWrite();
-  answer.WriteBits(id, 32);
-  answer.WriteBits(0, 4);  // the first query's number
-  for (const char* text : {"demo", "duel", "abcdt1"}) NetCodecs::WriteString(answer, text);
-  for (int bits : {5, 8, 11, 11, 7, 7, 3, 8, 7, 2, 1, 6}) answer.WriteBits(0, bits);  // the rules
-  SendAs(mHostPeer, kPktQueryAnswer, netsession::Payload(answer));
+  ASSERT_TRUE(FirstQueryId(id));
+  SendAs(mHostPeer, kPktQueryAnswer, AnswerPayload(id, 0, "demo"));  // to the first query
   Advance(0.1);
   EXPECT_TRUE(NetLobby::findGame->Update());
   VekValues::End();
@@ -1011,6 +1068,34 @@ TEST_F(LobbyBrowse, TheListWalkQueriesAndAnswersAreValueChecked) {
   ASSERT_NE(read, std::string::npos);
   EXPECT_LT(walk, query);
   EXPECT_LT(query, read);
+}
+
+// An answer names the query it answers by its number. One whose number this browser never sent
+// (the field holds up to 15, and anybody may answer) is dropped: it would make a ping below zero.
+// The answer to the query sent is taken, its ping the time since that query.
+TEST_F(LobbyBrowse, AnAnswerToAQueryNeverSentIsDropped) {
+  uint32_t id = 0;
+  ASSERT_TRUE(FirstQueryId(id));  // query 0 is out; query 1 is due 0.2 s after it
+  auto answer = [&](uint32_t n) {
+    SendAs(mHostPeer, kPktQueryAnswer, AnswerPayload(id, n, "demo"));
+    Advance(0.1);
+    return NetLobby::findGame->Update();
+  };
+  NetLobby::findGame->SelectFirst();
+  FindGameData data;
+  FindGameRules rules;
+  for (uint32_t n : {1u, 7u, 15u}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(answer(n));
+    ASSERT_TRUE(NetLobby::findGame->GetInfo(data));
+    EXPECT_EQ(data.ping, 9.999f);
+    EXPECT_FALSE(NetLobby::findGame->GetRules(rules));
+  }
+  EXPECT_TRUE(answer(0));
+  ASSERT_TRUE(NetLobby::findGame->GetInfo(data));
+  EXPECT_GT(data.ping, 0.0f);
+  EXPECT_LT(data.ping, 1.0f);
+  EXPECT_TRUE(NetLobby::findGame->GetRules(rules));
 }
 
 // A cable that stays out while the player browses raises the login error and ends the
@@ -1058,13 +1143,17 @@ class LobbyJoin : public LobbyFixture {
     LobbyFixture::TearDown();
   }
   // The host's ShellUpdate assigning slot 3 with a key (no other player), with the leave pair.
-  // With a guest slot (guest >= 0) the update names it too, with its own key.
+  // With a guest slot (guest >= 0) the update names it too, with its own key; with drag, the
+  // host's drag of 100 ms, 64 bytes a second and 100 % loss.
   std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false,
-                              uint32_t key = kSlotKey, uint32_t slot = 3, bool campaign = false, int guest = -1) {
+                              uint32_t key = kSlotKey, uint32_t slot = 3, bool campaign = false, int guest = -1,
+                              bool drag = false) {
     Bits b;
     b.N(slot, 6).N(guest >= 0, 1);
     if (guest >= 0) b.N(uint32_t(guest), 6);
-    b.PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
+    b.PublicAddr(0x7F000001u, 1).N(drag, 1);
+    if (drag) b.N(100, 12).N(64, 12).N(100, 7);
+    b.N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
     b.N(leavePair, 1);
     if (leavePair) b.N(leftAck, 1);
     b.N(10, 10).N(64, 12).N(64, 12);
@@ -1133,6 +1222,44 @@ TEST_F(LobbyJoin, NoOneForgedReplyOrLobbyUpdateEndsTheJoin) {
   EXPECT_TRUE(mJoin->IsFailed());
   EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinPassword));
   NetSetup::ClearGameError();
+}
+
+// Lobby updates come unscrambled, so anybody may send malformed ones from the host's address. A
+// flood of them is logged a line a second (and once more in the join's own word), the next line
+// counting those left unsaid; none ends the join.
+TEST_F(LobbyJoin, AFloodOfMalformedLobbyUpdatesIsLoggedALineASecond) {
+  Step();  // connected
+  const std::vector<uint8_t> whole = Update();
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() / 2));
+  LogCapture log;
+  for (int i = 0; i < 20; ++i) SendAs(mHostPeer, kPktShellUpdate, cut);
+  Step();
+  EXPECT_EQ(log.CountOf("a malformed lobby update from the host"), 2);
+  SendAs(mHostPeer, kPktShellUpdate, cut);
+  Step(1.2);
+  EXPECT_EQ(log.CountOf("a malformed lobby update from the host"), 3);
+  EXPECT_TRUE(log.Contains("and 19 more refused lobby updates"));
+  EXPECT_FALSE(mJoin->IsFailed());
+}
+
+// The host's drag comes with a lobby update that carries this machine's key, never with the one
+// that admits it, which anybody could forge from the host's address: a drag once on stays on for
+// the run, and at full loss would cut this machine off from every later session.
+TEST_F(LobbyJoin, TheHostsDragComesOnlyWithAnUpdateCarryingThisMachinesKey) {
+  Step();  // connected
+  const std::vector<uint8_t> dragging = Update(false, false, false, kSlotKey, 3, false, -1, true);
+  SendAs(mHostPeer, kPktShellUpdate, dragging);
+  Step();
+  ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+  EXPECT_FALSE(NetDrag::IsEnabled());
+  SendAs(mHostPeer, kPktShellUpdate, dragging);
+  Step();
+  int latency = 0, bandwidth = 0, loss = 0;
+  EXPECT_TRUE(NetDrag::GetSettings(latency, bandwidth, loss));
+  EXPECT_EQ(latency, 100);
+  EXPECT_EQ(bandwidth, 64);
+  EXPECT_EQ(loss, 100);
+  NetDrag::SetSettings(false, 3000, 0, 0);
 }
 
 // Refusals forged from the host's address every 20 ms end no join that the host admits (it
@@ -1541,6 +1668,39 @@ TEST_F(LobbyHost, LaunchIsDoneHalfASecondAfterTheLastAcknowledgement) {
   netInMultiplayer = netInGame = false;
 }
 
+// The host sends its Load every 0.2 s until every machine has loaded. A client takes each team's
+// count as it changes: one the team warns of (beyond what the updates carry) is warned of once
+// however many Loads bring it, and one below zero is none, without a word.
+class LobbyLoad : public NetSession {};
+
+TEST_F(LobbyLoad, AClientTakesEachTeamsCountOnceHoweverManyLoadsBringIt) {
+  StartClient(3);
+  SpawnManager::Create();
+  NetLoadGame* load = NetLobby::LoadGame(false);
+  Bits b;
+  b.Mask(0b1001).Mask(0b1000).N(100, 32);  // slot 0 is still loading
+  for (int t = 0; t < TeamManager::kTeamCount; ++t) b.N(t == 1 ? 2000u : t == 2 ? uint32_t(-3) : 0u, 32);
+  LogCapture log;
+  for (int i = 0; i < 5; ++i) {
+    SendFrom(NetComm::kHostBase, kPktLoad, b.Bytes());
+    Advance(0.2);
+    load->Update();
+  }
+  EXPECT_FALSE(load->IsDone());
+  EXPECT_EQ(log.CountOf("reinforcements cannot reach the clients"), 1);
+  EXPECT_EQ(log.CountOf("read as none"), 0);
+  const int expected[] = {0, 2000, 0};
+  for (int t = 1; t <= 2; ++t) {
+    int count = -1, start = -1;
+    ASSERT_NE(TeamManager::GetTeam(t), nullptr);
+    TeamManager::GetTeam(t)->GetReinforcements(&count, &start, nullptr);
+    EXPECT_EQ(count, expected[t]);
+    EXPECT_EQ(start, expected[t]);
+  }
+  delete load;
+  SpawnManager::Destroy();
+}
+
 TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
   Peer a;
   const int slot = Admit(a);
@@ -1597,6 +1757,38 @@ TEST_F(LobbyHost, AHostHeldAtItsEndSendsNoLoadForTheNextMission) {
   post->Update();
   EXPECT_EQ(Count(Sent(a, key), kPktLoad), 1);
   NetGame::sFrameHooks.isGameOver = nullptr;
+  delete post;
+  for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
+}
+
+// During play a lobby move comes from a machine on its way into play. One from a playing player's
+// slot (late from the lobby, or forged with his key), whole or cut short, is dropped unread: it
+// renames nobody, moves nobody to the other side, is not answered and frees no slot.
+TEST_F(LobbyHost, APlayingPlayersLobbyMoveChangesNothingDuringPlay) {
+  Peer a;
+  const int slot = Admit(a);
+  ASSERT_GE(slot, 1);
+  delete mHost;
+  mHost = nullptr;
+  hostPlayingMask = 1 | (uint64_t{1} << slot);
+  hostNextPlayingMask = hostPlayingMask;
+  NetGame::SetStartTeam(slot, 2);
+  const std::string name = NetGame::GetPlayerName(slot);
+  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  const uint32_t key = NetGame::GetKey(slot);
+  const std::vector<uint8_t> whole = MovePayload("renamed", true, 9, {slot});  // team 1, leaving
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 3);
+  for (const std::vector<uint8_t>* move : {&whole, &cut}) {
+    SCOPED_TRACE(move == &whole ? "whole" : "cut short");
+    a.Drain(0);
+    SendAs(a, kPktShellMove, *move, key);
+    Advance(0.3);
+    post->Update();
+    EXPECT_TRUE(NetComm::IsConnected(slot));
+    EXPECT_EQ(NetGame::GetPlayerName(slot), name);
+    EXPECT_EQ(NetGame::GetStartTeam(slot), 2);
+    EXPECT_EQ(Count(Sent(a, key), kPktShellUpdate), 0);
+  }
   delete post;
   for (int p = 1; p < 50; ++p) NetComm::Disconnect(p);
 }

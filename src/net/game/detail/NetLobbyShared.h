@@ -37,6 +37,9 @@ void SendJoinReply(int dest, uint32_t reason);
 // The join lines of the current second and the addresses that never answered forgotten (a
 // hosted lobby's start, a mission's: the network clock starts again).
 void ResetJoinBounds();
+// The log lines of refused lobby updates forgotten (a state's start: the network clock starts
+// again).
+void ResetRefusedUpdateLines();
 // Sends the reject reason and logs the refusal with the source's address, the reason and why
 // (detail), and lets go of the source's join slot; a flood of join lines is logged a few lines
 // a second and counted.
