@@ -172,6 +172,11 @@ void SetGuiServices(Lua_Callbacks::Services& s) {
   s.guiErrorLevel = [] { return int(Gui().GetErrorSeverity()); };
   s.guiSetIgnoreInputs = [](int count) { Gui().SetIgnoreInputs(count); };
   s.launchedByMatchmaking = [] { return gCommandLine.gbGameRangerEnabled; };
+  // The host command's count went to the players supported when the command was read.
+  s.matchmakingPlayers = [] {
+    return gCommandLine.gbGameRangerEnabled && gCommandLine.gbGameRangerIsHost ? int(gCommandLine.netMaxPlayersSupported)
+                                                                                 : 0;
+  };
   s.dataFileExists = DataFileExists;
   s.guiMousePosition = [](float* x, float* y) {
     const GUIInputs* inputs = SKInputManager::GetPlayerGuiInputs(0);

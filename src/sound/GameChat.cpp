@@ -55,6 +55,20 @@ constexpr uint32_t kMaxCaptureRead = 1024;
 
 VekLogBound gReceiveLines{PlayerChat::kLogLinesPerSecond, 1.0};
 
+// Whether the machine a chat packet came from holds the slot its header names as the talker:
+// that slot itself, or another player slot of the same address (a second local player there).
+// A packet that speaks for somebody else's slot could stop his voice reaching us, move him to
+// another team or put words in his mouth.
+bool FromItsTalker(const NetPacket& packet, int source) {
+  const int peer = packet.GetPeer();
+  if (peer == source) return true;
+  if (!NetComm::IsConnected(source) || !NetComm::IsConnected(peer)) return false;
+  const sockaddr_in* from = NetCommP::GetAddr(peer);
+  const sockaddr_in* talker = NetCommP::GetAddr(source);
+  return from != nullptr && talker != nullptr && from->sin_addr.s_addr == talker->sin_addr.s_addr &&
+         from->sin_port == talker->sin_port;
+}
+
 }  // namespace
 
 // ---- the participant ----
@@ -654,11 +668,20 @@ void PlayerChat::ReceiveConfig() {
     NetPacket::BeginRead(packet);
     Chat::Config config;
     const bool ok = config.Read(*packet);
+    const bool own = ok && FromItsTalker(*packet, config.GetSourcePlayerID());
+    const int peer = packet->GetPeer();
     NetPacket::Free(packet);
     if (!ok) {
       ++sRefused;
       ++sFrame.refused;
       ReceiveWarning("a configuration packet with a short header, a bad source, team or type; dropped");
+      continue;
+    }
+    if (!own) {
+      ++sRefused;
+      ++sFrame.refused;
+      ReceiveWarning("a configuration packet from destination %d speaks for player %d; dropped", peer,
+                     config.GetSourcePlayerID());
       continue;
     }
     Chat::PlayerArray targets = config.GetTargetPlayerArray();
@@ -689,6 +712,13 @@ void PlayerChat::ReceiveVoice() {
       continue;
     }
     const int source = header.GetSourcePlayerID();
+    if (!FromItsTalker(*packet, source)) {
+      ++sRefused;
+      ++sFrame.refused;
+      ReceiveWarning("a voice packet from destination %d speaks for player %d; dropped", int(packet->GetPeer()), source);
+      NetPacket::Free(packet);
+      continue;
+    }
     const int number = header.GetSequenceNumber(-1);
     Chat::PlayerArray targets = header.GetTargetPlayerArray();
     for (int t = targets.GetPlayerID(true); t >= 0; t = targets.GetPlayerID(true)) {

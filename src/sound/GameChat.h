@@ -25,7 +25,9 @@
 //
 // A packet too short for its header, naming a slot, team or message type outside the tables,
 // with flags the format never sets or with more voice bytes than one delivery takes is dropped
-// with a warning, as if it never came. A flood of them writes a few lines a second (with or
+// with a warning, as if it never came; so is one whose header names a talker that the sending
+// machine does not hold (its own slot, or a slot of another player at its address): nobody
+// speaks, changes teams or stops listening for another player. A flood of them writes a few lines a second (with or
 // without a participant): the rest are counted in the next line.
 //
 // Record and playback: what voice chat takes from outside passes through the frame journal

@@ -591,6 +591,30 @@ TEST_F(ScriptNetRows, SetNetGameDefaultsTakesTenOrElevenArguments) {
   EXPECT_EQ(Eval("({ScriptCB_GetNetGameDefaults()})[6]"), "100");
 }
 
+// A copy the matchmaking client started to host takes its command's player count as the limit,
+// whatever a lobby left as the players its connection supports; any other copy keeps the
+// script's limit.
+TEST_F(ScriptNetRows, AMatchmakingHostsLimitIsItsCommandsPlayerCount) {
+  const int32_t supported = NetQOS::netMaxPlayersSupported;
+  NetQOS::netMaxPlayersSupported = 3;  // as a lobby at the lowest connection speed leaves it
+  struct Case {
+    int commanded;  // -1: no such service
+    int limit;
+  };
+  for (const Case& c : {Case{24, 24}, Case{0, 12}, Case{-1, 12}}) {
+    SCOPED_TRACE(c.commanded);
+    static int sCommanded = 0;
+    sCommanded = c.commanded;
+    Lua_Callbacks::Services s = NetServices();
+    s.launchedByMatchmaking = [] { return true; };
+    if (c.commanded >= 0) s.matchmakingPlayers = [] { return sCommanded; };
+    Lua_Callbacks::SetServices(s);
+    ASSERT_TRUE(Run("ScriptCB_SetNetGameDefaults(12, 4, 1, 0, 1, nil, nil, 2, 1, 3)"));
+    EXPECT_EQ(netPlayerLimit, c.limit);
+  }
+  NetQOS::netMaxPlayersSupported = supported;
+}
+
 // A demo build's games always assign teams themselves, whatever the stored choice.
 TEST_F(ScriptNetRows, ADemoBuildReportsAutomaticTeams) {
   netAutoAssignTeams = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -315,6 +316,44 @@ TEST_F(ScriptMetagame, StatePacketCarriesTheSentFieldsIntoASecondRecord) {
   shortGroup.BeginRead();
   EXPECT_FALSE(MetagameCallbacks::ReadMetaGameState(shortGroup));
   EXPECT_EQ(Record(), got);
+}
+
+// A state packet whose turn clock or time per turn is no finite number changes nothing on the
+// client: the scripts never see such a time. Finite times, however large, pass.
+TEST_F(ScriptMetagame, StatePacketTimesThatAreNoNumberChangeNothing) {
+  struct Case {
+    const char* lua;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"metagame_state.CurTime = 0/0", false},
+      {"metagame_state.CurTime = 1/0", false},
+      {"metagame_state.TimePerTurn = -1/0", false},
+      {"metagame_state.TimePerTurn = 0/0", false},
+      {"metagame_state.CurTime = -3.0e38 metagame_state.TimePerTurn = 1e-40", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lua);
+    MetagameCallbacks::Reset();
+    ASSERT_TRUE(Run(std::string(kFullState) + c.lua));
+    MetagameCallbacks::SaveMetagameHostState(L);
+    NetPktGroup group;
+    group.BeginWrite();
+    MetagameCallbacks::SendMetaGameState(group);
+    group.EndWrite();
+    const std::vector<uint8_t> sent = Record();
+    MetagameCallbacks::Reset();
+    const std::vector<uint8_t> before = Record();
+    group.BeginRead();
+    EXPECT_EQ(MetagameCallbacks::ReadMetaGameState(group), c.taken);
+    const std::vector<uint8_t> got = Record();
+    if (c.taken) {
+      EXPECT_TRUE(std::equal(got.begin() + 1028, got.begin() + 1032, sent.begin() + 1028));  // "CurTime"
+      EXPECT_TRUE(std::equal(got.begin() + 1080, got.begin() + 1084, sent.begin() + 1080));  // "TimePerTurn"
+    } else {
+      EXPECT_EQ(got, before);
+    }
+  }
 }
 
 // A vote packet: the index, then the same name four times (16 bytes each, terminated or not).

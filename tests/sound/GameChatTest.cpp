@@ -405,6 +405,72 @@ TEST_F(GameChatTest, ChatMalformedConfigurationPacketsAreDropped) {
   }
 }
 
+// A chat packet speaks only for a talker its sending machine holds: from player 3's address,
+// packets that name player 4 (at another address) are dropped, so 3 can neither move 4 to a
+// team, nor stop 4 hearing this player, nor speak as 4, nor have this machine answer 4. Player
+// 7, a second local player at 3's address, may speak from there; 4 from his own address is
+// heard.
+TEST_F(GameChatTest, ChatAPacketSpeaksOnlyForATalkerOfItsSendingMachine) {
+  PeerSocket peer3, peer4;
+  ASSERT_TRUE(peer3.Bound());
+  ASSERT_TRUE(peer4.Bound());
+  ASSERT_GT(NetSocket::OpenDirectSocket(true), 0);
+  const sockaddr_in machine3 = peer3.Addr();
+  const sockaddr_in machine4 = peer4.Addr();
+  NetCommP::Connect(3, machine3);
+  NetCommP::Connect(7, machine3);
+  NetCommP::Connect(4, machine4);
+  auto* listener = new PlayerChat();
+  listener->SetID(0);
+  listener->SetTeam(1, -1, true);
+  for (int talker : {3, 4, 7}) listener->ReceivePlayerAdd(talker);
+  // Player 4 listens to this one (he asked, and was told yes) and is known in team 1.
+  listener->ReceiveConfigMsg(Chat::Config(4, 0, 0, Chat::Config::kTeam, true, 1));
+  listener->ReceiveConfigMsg(Chat::Config(4, 0, 0, Chat::Config::kListen, true, 1));
+  ASSERT_TRUE(listener->GetAcceptedListeners().Exists(4));
+  NetComm::Update();
+  EXPECT_EQ(peer4.Drain(50).size(), 2u);  // the answers to his team and his wish to listen
+  // To player 0 from `source`: 32 header bytes, then team + 1 and headset (bit 4) with the type.
+  auto config = [](int source, uint8_t teamByte, uint8_t typeByte) {
+    std::vector<uint8_t> b(34, 0);
+    b[0] = 1;
+    b[6] = uint8_t(source);
+    b[32] = teamByte;
+    b[33] = typeByte;
+    return b;
+  };
+  struct Case {
+    const char* what;
+    int kind;
+    std::vector<uint8_t> payload;
+    sockaddr_in from;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"4 moved to team 2, from 3", kPktVoiceConfig, config(4, 3, 0x13), machine3, true},
+      {"4 stops listening, from 3", kPktVoiceConfig, config(4, 0, 0x18), machine3, true},
+      {"4 speaks, from 3", kPktVoice, VoicePayload(4, 0, 0, 40), machine3, true},
+      {"3 speaks", kPktVoice, VoicePayload(3, 0, 0, 30), machine3, false},
+      {"7 speaks, from 3's address", kPktVoice, VoicePayload(7, 0, 0, 70), machine3, false},
+      {"4 speaks", kPktVoice, VoicePayload(4, 0, 0, 41), machine4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t refused = PlayerChat::GetRefusedCount();
+    Receive(wire::Plain(uint8_t(c.kind), 0xFFFF, 0, 0, c.payload), c.from);
+    GameChat::Update(0.05f);
+    NetComm::Update();  // what was answered goes out
+    EXPECT_EQ(PlayerChat::GetRefusedCount() - refused, c.refused ? 1u : 0u);
+    EXPECT_TRUE(peer4.Drain(0).empty());
+    EXPECT_TRUE(PlayerChat::GetTeamSet(1).Exists(4));
+    EXPECT_FALSE(PlayerChat::GetTeamSet(2).Exists(4));
+    EXPECT_TRUE(listener->GetAcceptedListeners().Exists(4));
+    const int talker = c.payload[6];
+    EXPECT_EQ(Heard(*listener, talker), c.refused || c.kind != kPktVoice ? std::vector<int>{}
+                                                                         : std::vector<int>{c.payload[35]});
+  }
+}
+
 // Participant A (slot 1) learns that player 9 is in a team and wants to listen: it talks to him.
 // Its encoded voice leaves through the transport to player 9's address, each packet numbered for
 // him; at player 9's machine participant B (slot 9), listening to player 1, takes the same

@@ -389,6 +389,7 @@ const HookEntry kEntries[] = {
     {"Lua_Callbacks::Services::launchedByMatchmaking", [] { return Lua_Callbacks::GetServices().launchedByMatchmaking != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::markMemoryCard", [] { return Lua_Callbacks::GetServices().markMemoryCard != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::markProfile", [] { return Lua_Callbacks::GetServices().markProfile != nullptr; }, kAtStart},
+    {"Lua_Callbacks::Services::matchmakingPlayers", [] { return Lua_Callbacks::GetServices().matchmakingPlayers != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::memoryCardMark", [] { return Lua_Callbacks::GetServices().memoryCardMark != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::memoryMode", [] { return Lua_Callbacks::GetServices().memoryMode != nullptr; }, kAtStart},
     {"Lua_Callbacks::Services::memoryProfiles", [] { return Lua_Callbacks::GetServices().memoryProfiles != nullptr; }, kAtStart},

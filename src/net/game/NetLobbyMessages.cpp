@@ -379,7 +379,8 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     return false;
   }
   if (!g.Failed() && MetagameBlocks() && !gNetLobbyHooks.readMetagameState(g)) {
-    WarnRefusedUpdate("a lobby update's campaign state ran short");
+    WarnRefusedUpdate(
+        "a lobby update's campaign state ran short or holds a time that is no number");
     return false;
   }
   if (g.Failed() || !ValidSlot(d) || (hasGuest && (!ValidSlot(guest) || guest == d)) ||

@@ -81,7 +81,7 @@ struct NetLobbyHooks {
   const char* (*metagameEra)() = nullptr;  // the campaign's era ("ry" or "oln"); null: none
   void (*setMetagameRules)(bool on) = nullptr;  // a joiner takes the chosen session's rules
   void (*writeMetagameState)(NetPktGroup& group) = nullptr;
-  bool (*readMetagameState)(NetPktGroup& group) = nullptr;  // false: it ran short
+  bool (*readMetagameState)(NetPktGroup& group) = nullptr;  // false: short or out of range
   void (*writeMetagameVotes)(NetPktGroup& group) = nullptr;
   bool (*readMetagameVotes)(NetPktGroup& group, int slot) = nullptr;  // true: a vote changed
   bool (*loadMetagameVoteTallies)() = nullptr;                     // true: a tally changed

@@ -248,6 +248,9 @@ class Lua_Callbacks {
     void (*guiSetIgnoreInputs)(int count) = nullptr;
     // True when the program was started by the matchmaking client.
     bool (*launchedByMatchmaking)() = nullptr;
+    // The player count of the matchmaking client's host command; 0 when it did not start the
+    // program to host.
+    int (*matchmakingPlayers)() = nullptr;
     // True when the data file of that name exists; names that leave the data folder are
     // refused with a warning, without looking.
     bool (*dataFileExists)(const char* name) = nullptr;

@@ -417,8 +417,10 @@ int Lua_Callbacks::ScriptCB_SetNetGameDefaults(lua_State* L) {
     if (!lua_isnumber(L, i)) return 0;
   }
   int limit = ToInteger(lua_tonumber(L, 1));
-  if (Svc().launchedByMatchmaking && Svc().launchedByMatchmaking() && NetQOS::netMaxPlayersSupported > 0) {
-    limit = NetQOS::netMaxPlayersSupported;
+  // A copy the matchmaking client started to host serves the players its command names (not
+  // what a lobby measured the connection to support).
+  if (const int commanded = Svc().matchmakingPlayers ? Svc().matchmakingPlayers() : 0; commanded > 0) {
+    limit = commanded;
   }
   const bool autoAssign = Flag(L, 7);
   netPlayerLimit = limit;

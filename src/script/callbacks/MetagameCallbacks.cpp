@@ -5,6 +5,7 @@
 #include <array>
 #include <strings.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "core/VekUnicode.h"
@@ -118,10 +119,12 @@ bool gLastNameValid = false;
 
 static_assert(sizeof(kBonuses) / sizeof(kBonuses[0]) == 8);
 
-uint32_t Get32(unsigned offset) {
-  const uint8_t* p = &gCurSaveInfo[offset];
+uint32_t Get32(const Record& from, unsigned offset) {
+  const uint8_t* p = &from[offset];
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
+
+uint32_t Get32(unsigned offset) { return Get32(gCurSaveInfo, offset); }
 
 void Put32(Record& into, unsigned offset, uint32_t value) {
   uint8_t* p = &into[offset];
@@ -594,6 +597,15 @@ bool MetagameCallbacks::ReadMetaGameState(NetPktGroup& group) {
     if (f.sent) ReceiveField(group, f, 0, copy);
   }
   if (group.Failed()) return false;
+  // The campaign's times are times: a bit pattern that is no finite number never reaches the
+  // scripts (a turn clock that is no number would never run out).
+  for (const Field& f : kRecordFields) {
+    if (!f.sent || f.kind != Kind::kFloat) continue;
+    const uint32_t bits = Get32(copy, f.offset);
+    float v = 0.0f;
+    std::memcpy(&v, &bits, 4);
+    if (!std::isfinite(v)) return false;
+  }
   gCurSaveInfo = copy;
   return true;
 }

@@ -13,7 +13,7 @@
 // and the tests share.
 //
 // A missing table the scripts must provide raises a script error inside the call. Bad
-// packets (an overrun, a foreign vote) change nothing. All state is static; main thread only.
+// packets (an overrun, a time that is no finite number, a foreign vote) change nothing. All state is static; main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -98,7 +98,7 @@ class MetagameCallbacks {
   static bool LoadMetagameVoteTallies();
   static void SendMetaGameState(NetPktGroup& group);
   // Overwrites the packet's fields of the record; false (nothing changed) when the packet
-  // ran short.
+  // ran short or a time in it ("CurTime", "TimePerTurn") is no finite number.
   static bool ReadMetaGameState(NetPktGroup& group);
   static void SendMetaGameVoteInfo(NetPktGroup& group);
   // A vote packet from the player in senderSlot: taken only for that slot and never for the
