@@ -379,6 +379,9 @@ class EntitySoldier : public EntityGeometry,
   void SetupCameraZoomFactor(float& zoom) const override;
   void SetupCameraFOV(float& fov) const override;
   void SetupCameraIconVisibility(unsigned int& flags) const override;
+  // The class's chase-camera setting of the soldier's posture and zoom (what the tracking console
+  // commands tune).
+  const CameraTrackSetting* GetCameraTrackSettings() const override;
   void SetFirstPersonView(int player, bool on) override;
   bool RenderTrackable(unsigned int player) const override;
   // On the local turn the view button toggles the player's first-person view.

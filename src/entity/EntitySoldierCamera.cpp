@@ -58,6 +58,12 @@ void EntitySoldier::SetupCameraIconVisibility(unsigned int& flags) const {
   }
 }
 
+const CameraTrackSetting* EntitySoldier::GetCameraTrackSettings() const {
+  if (mClass == nullptr) return nullptr;
+  const int posture = std::clamp(mPosture, int(kPostureStand), int(kPostureProne));
+  return &mClass->GetCameraTrackSetting(posture, zoomed ? 1 : 0);
+}
+
 void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   const Weapon* weapon = GetWeaponInUse();
   const bool zoomInFirstPerson = zoomed && weapon != nullptr && weapon->ZoomFirstPerson();
@@ -65,7 +71,7 @@ void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   // Thrown out of first person, the chase camera shows the flight until the view comes back.
   if (!IsAlive() || (!zoomInFirstPerson && !IsFirstPersonView()) || mRestoreFirstPerson) {
     const int posture = std::clamp(mPosture, int(kPostureStand), int(kPostureProne));
-    const CameraTrackSetting& setting = mClass->GetCameraTrackSetting(posture, zoomed ? 1 : 0);
+    const CameraTrackSetting& setting = *GetCameraTrackSettings();
     setting.SetupCameraTrackMatrix(camera, t, body, mEyeDirection,
                                    posture == SoldierState::Prone ? 0.5f : 1.0f,
                                    IsAlive() ? 1.0f : 0.1f, this);

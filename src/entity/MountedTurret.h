@@ -101,6 +101,9 @@ class MountedTurret : public EntityEx, public Controllable, public Thread, publi
 
   const VekMatrix& GetMatrix() const override { return mMatrix; }
   Trackable* GetTrackable() override { return this; }
+  // The position a camera follows is its own controllable (its mode, its reticule, its shakes).
+  Controllable* GetControllable() override { return this; }
+  const Controllable* GetControllable() const override { return this; }
   const ControllableClass* GetControllableClass() const override;
   ControllableClass* GetControllableClass() override;
   bool GetPilotPlace(VekMatrix& place) const override;

@@ -55,6 +55,9 @@ class PassengerSlot : public EntityEx, public Controllable, public Thread, publi
   bool Update(float dt) override;
   bool UpdateIndirect(float dt) override;
   Trackable* GetTrackable() override { return this; }
+  // The position a camera follows is its own controllable (its mode, its reticule, its shakes).
+  Controllable* GetControllable() override { return this; }
+  const Controllable* GetControllable() const override { return this; }
   const ControllableClass* GetControllableClass() const override;
   ControllableClass* GetControllableClass() override;
   bool GetPilotPlace(VekMatrix& place) const override;

@@ -27,9 +27,12 @@
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
+#include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
+#include "view/CameraTrackSetting.h"
 #include "view/Tracker.h"
 #include "view/FirstPerson.h"
 #include "GeometryTestKind.h"
@@ -888,6 +891,53 @@ TEST_F(SoldierWorld, AimPitchRateFollowsTheMouseMode) {
   }
   s->SetAxis(EntitySoldier::kAxisPitch, 0.0f);
   GameHooks::isMouseMode = nullptr;
+}
+
+// The tracking console commands tune the chase-camera setting of the soldier that player slot 0
+// follows: the class's setting of his posture and zoom, each case its own.
+TEST_F(SoldierWorld, TheTrackingCommandsTuneTheSettingOfTheFollowedSoldiersPostureAndZoom) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(5);
+  Tracker::SetTrackable(s, 0);
+  struct Lines : VuvConsoleOutput {
+    std::vector<std::string> lines;
+    void Print(const char* text) override { lines.emplace_back(text); }
+  } out;
+  struct Case {
+    const char* name;
+    bool crouch;
+    bool zoom;
+    int posture;
+    const char* command;
+    VekVector3 offset;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"standing", false, false, 0, "trackoffset 0 1 -4", {0.0f, 1.0f, -4.0f},
+       "TrackOffset: 0.000000 1.000000 -4.000000"},
+      {"standing zoomed", false, true, 0, "trackoffset 0.5 0.5 -1", {0.5f, 0.5f, -1.0f},
+       "TrackOffset: 0.500000 0.500000 -1.000000"},
+      {"crouching", true, false, 1, "trackoffset 0 0.5 -3", {0.0f, 0.5f, -3.0f},
+       "TrackOffset: 0.000000 0.500000 -3.000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.crouch) {
+      static_cast<Controllable*>(s)->Crouch();
+      Turns(30);
+    }
+    ASSERT_EQ(s->GetPosture(), c.posture);
+    s->zoomed = c.zoom;
+    ASSERT_EQ(s->GetCameraTrackSettings(), &type->GetCameraTrackSetting(c.posture, c.zoom ? 1 : 0));
+    VuvCommandConsole::Process(&out, c.command);
+    ASSERT_FALSE(out.lines.empty());
+    EXPECT_EQ(out.lines.back(), c.reply);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(type->GetCameraTrackSetting(c.posture, c.zoom ? 1 : 0).trackOffset, c.offset);
+  }
+  Tracker::Cleanup();
 }
 
 // Thrown or tumbling, a player in first person sees himself from behind; his first person

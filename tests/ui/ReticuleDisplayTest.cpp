@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "entity/MountedTurret.h"
+#include "entity/MountedTurretClass.h"
+#include "entity/PassengerSlot.h"
+#include "entity/PassengerSlotClass.h"
 #include "props/EntityBuilding.h"
 #include "support/FollowedUnit.h"
 #include "tests/rules/BattleFixture.h"
@@ -212,6 +216,37 @@ TEST_F(UIReticuleBattle, TheReticuleShowsWhileTheChaseCameraFollowsThePlayersLiv
   display->Update(0.05f);
   EXPECT_FALSE(display->IsActive());
   EXPECT_FALSE(display->GetGroup().mVisible);
+}
+
+// A gunner at a turret and a passenger in a seat: the view follows the position he mans, and
+// that position is the character's current controllable, so the reticule shows; back on foot
+// with the view still on the position, it does not.
+TEST_F(UIReticuleBattle, TheReticuleShowsForAPlayerManningATurretOrASeat) {
+  Spawn();
+  TestGameObject vehicle;
+  vehicle.SetAlive(true);
+  MountedTurretClass turretClass{VekHash("ui_reticule_turret_owner").Get()};
+  PassengerSlotClass seatClass{VekHash("ui_reticule_seat_owner").Get()};
+  std::unique_ptr<MountedTurret> turret(new MountedTurret(&vehicle, &turretClass, nullptr));
+  std::unique_ptr<PassengerSlot> seat(new PassengerSlot(&vehicle, &seatClass, nullptr));
+  struct Case {
+    const char* name;
+    Controllable* position;
+    Trackable* followed;
+  };
+  const Case cases[] = {{"a turret", turret.get(), turret.get()}, {"a passenger seat", seat.get(), seat.get()}};
+  CameraManager& cameras = CameraManager::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->SetVehicle(c.position);
+    cameras.Chase(c.followed, 0);
+    display->Update(0.05f);
+    EXPECT_TRUE(display->IsActive());
+    player->SetVehicle(nullptr);
+    display->Update(0.05f);
+    EXPECT_FALSE(display->IsActive());
+  }
+  cameras.Chase(nullptr, 0);
 }
 
 namespace {
