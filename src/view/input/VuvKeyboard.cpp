@@ -79,7 +79,9 @@ bool AnyDown(const uint8_t (&state)[256]) {
 // would repeat the key every frame, and a value that is no number or beyond the float range
 // would end the repeats.
 float RepeatSeconds(double seconds, float fallback, const char* which) {
-  if (seconds > 0.0 && seconds <= VuvKeyboard::kMaxRepeatSeconds) return static_cast<float>(seconds);
+  if (seconds > 0.0 && seconds <= VuvKeyboard::kMaxRepeatSeconds) {
+    return static_cast<float>(seconds);
+  }
   VEK_WARN("keyboard: key repeat %s %g refused; %g s instead", which, seconds, double(fallback));
   return fallback;
 }
