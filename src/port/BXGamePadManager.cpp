@@ -113,16 +113,23 @@ void BXGamePadManager::LoadConfig(const char* name) {
   if (!file) return;
   uint8_t image[gamepad_layout::kRecordSize];
   int records = 0;
-  while (std::fread(image, 1, sizeof image, file) == sizeof image) {
+  size_t got = 0;
+  while ((got = std::fread(image, 1, sizeof image, file)) == sizeof image) {
     if (records++ == kMaxConfigRecords) {
       VEK_WARN("%s: more than %d calibration records; the rest is ignored", name,
                kMaxConfigRecords);
+      got = 0;
       break;
     }
     GamePadConfig config;
     if (!gamepad_layout::ReadRecord(image, &config)) break;
     m_Config[config.key] = config;
     ApplyToConnected(config);
+  }
+  // A file cut short (or not a calibration file): its whole records count, the rest is named.
+  if (got > 0 && got < sizeof image) {
+    VEK_WARN("%s: the last %zu bytes are no whole calibration record of %zu and are ignored",
+             name, got, sizeof image);
   }
   std::fclose(file);
 }

@@ -61,9 +61,10 @@ class BXGamePadManager {
   // pads and calibration stay known for the next Init.
   static void Close();
 
-  // Reads the calibration file: whole records only; each is kept in m_Config (a later record
-  // of the same key replaces an earlier one) and applied to the connected pad of its key,
-  // which becomes calibrated. A missing file loads nothing.
+  // Reads the calibration file: whole records only (bytes after the last whole one are
+  // ignored, with a warning); each is kept in m_Config (a later record of the same key
+  // replaces an earlier one) and applied to the connected pad of its key, which becomes
+  // calibrated. A missing file loads nothing.
   static void LoadConfig(const char* name);
   // Writes one record per connected pad (records of pads not connected now are dropped).
   // On any failure the old file stays as it was (with a warning).

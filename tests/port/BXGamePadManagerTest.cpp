@@ -129,7 +129,9 @@ TEST_F(GamePadManagerTest, LoadReadsWholeRecordsAndCalibratesMatchingPads) {
   file.resize(1000, 0x5A);  // 224 bytes of a record cut short
   WriteFile(SaveFile(), file);
 
+  LogCapture log;
   BXGamePadManager::LoadConfig("gamepads.cfg");
+  EXPECT_TRUE(log.Contains("the last 224 bytes are no whole calibration record"));
   ASSERT_EQ(BXGamePadManager::m_Config.size(), 2u);
   EXPECT_EQ(BXGamePadManager::m_Config.at(other).max[30], 1230);
   const BXGamePad& pad = Connected(0);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/VekError.h"
 #include "core/VekUnicode.h"
 #include "core/VekValues.h"
 #include "platform/PlatformEvents.h"
@@ -73,6 +74,18 @@ bool AnyDown(const uint8_t (&state)[256]) {
   return (bits & 0x8080808080808080ull) != 0;
 }
 
+// A key-repeat setting as it came (from a replayed journal, a record file, any double): a
+// number of seconds in (0, kMaxRepeatSeconds], else the default with a warning. Zero or less
+// would repeat the key every frame, and a value that is no number or beyond the float range
+// would end the repeats.
+float RepeatSeconds(double seconds, float fallback, const char* which) {
+  if (seconds > 0.0 && seconds <= VuvKeyboard::kMaxRepeatSeconds) {
+    return static_cast<float>(seconds);
+  }
+  VEK_WARN("keyboard: key repeat %s %g refused; %g s instead", which, seconds, double(fallback));
+  return fallback;
+}
+
 }  // namespace
 
 uint8_t VuvKeyboard::VuvKeyToMacKey[256];
@@ -106,8 +119,8 @@ void VuvKeyboard::StaticInit() {
   // the journal so that a replay repeats keys as the recorded run did.
   double delay = s_keyRepeatDelay;
   double interval = s_keyRepeatSpeed;
-  s_keyRepeatDelay = static_cast<float>(Pass(delay));
-  s_keyRepeatSpeed = static_cast<float>(Pass(interval));
+  s_keyRepeatDelay = RepeatSeconds(Pass(delay), kDefaultRepeatDelay, "delay");
+  s_keyRepeatSpeed = RepeatSeconds(Pass(interval), kDefaultRepeatInterval, "interval");
 }
 
 void VuvKeyboard::Init(uint8_t port) {

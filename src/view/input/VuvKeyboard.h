@@ -26,13 +26,16 @@ class VuvKeyboard {
   static constexpr uint8_t kNoRepeat = 0xFF;
   static constexpr float kDefaultRepeatDelay = 0.66f;     // seconds before the first repeat
   static constexpr float kDefaultRepeatInterval = 0.04f;  // seconds between repeats
+  // The longest repeat delay or interval taken; one outside (0, this] is the default's.
+  static constexpr double kMaxRepeatSeconds = 60.0;
 
   VuvKeyboard();
   virtual ~VuvKeyboard();
   VuvKeyboard(const VuvKeyboard&) = delete;
   VuvKeyboard& operator=(const VuvKeyboard&) = delete;
 
-  // Builds sVuvKeyMap and takes the key repeat settings (journalled as doubles).
+  // Builds sVuvKeyMap and takes the key repeat settings (journalled as doubles; a setting that
+  // is no number of seconds in (0, kMaxRepeatSeconds] gives way to its default, with a warning).
   static void StaticInit();
   void Init(uint8_t port);
   // Opens the system keyboard through the input interface (journalled result and device word).

@@ -1,5 +1,6 @@
 #include "view/rumble/RumbleEffectClass.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -77,11 +78,13 @@ void RumbleEffectClass::SetProperty(uint32_t hash, const char* value) {
   for (int r = 0; r < kRangeCount; ++r) {
     for (int b = 0; b < 2; ++b) {
       if (hash != kRangeKeys[r][b]) continue;
+      // A bound that is no finite number ("nan", "inf", 1e39) would shake the camera without
+      // end or never fire a region: the bound keeps its value.
       float f = 0.0f;
-      if (value != nullptr && std::sscanf(value, "%f", &f) == 1) {
+      if (value != nullptr && std::sscanf(value, "%f", &f) == 1 && std::isfinite(f)) {
         mRanges[r][b] = f;
       } else {
-        VEK_WARN("rumble effect class: \"%s\" is not a number", value ? value : "");
+        VEK_WARN("rumble effect class: \"%.40s\" is not a finite number", value ? value : "");
       }
       return;
     }

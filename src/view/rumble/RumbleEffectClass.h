@@ -57,6 +57,7 @@ class RumbleEffectClass : public EntityClass {
   // A marker of this class at the placement, filed in the instance list; null (with a warning)
   // when the list is full.
   Entity* Build(const EntityDesc& desc) override;
+  // A range bound takes a finite number ("%f"); any other text leaves it, with a warning.
   void SetProperty(uint32_t hash, const char* value) override;
 
   // A range's bound (0 the first, 1 the second).

@@ -1,11 +1,13 @@
 // The device manager: pads enumerated into ten slots at most, and the journal round trip of a
 // run with keys, mouse and a pad, replayed with no device at all.
 
+#include <cmath>
 #include <cstring>
 
 #include "core/VekReplayReport.h"
 #include "tests/view/input/InputTestFixture.h"
 #include "tests/view/input/ScriptedInput.h"
+#include "support/LogCapture.h"
 #include "view/input/FakeDirectInput.h"
 
 namespace {
@@ -165,6 +167,60 @@ TEST_F(InputManager, ReplayedClicksLandWhereTheRecordedPointerWas) {
   }
   EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 0);
   EXPECT_TRUE(VekReplayReport::Entries().empty());
+}
+
+// Key-repeat settings that are no number of seconds in (0, 60], as the platform's stand-in or a
+// damaged journal could give them, give way to the defaults with a warning: a held key repeats
+// as it does by default, in the recorded run and in its replay alike.
+TEST_F(InputManager, KeyRepeatSettingsOutOfRangeGiveWayToTheDefaults) {
+  KeyRecorder recorder;
+  VuvInputEventHandler::AddEventHandler(&recorder);
+  const auto holdA = [&recorder] {
+    recorder.events.clear();
+    Key(kKeyA, true);
+    for (int frame = 0; frame < 100; ++frame) Frame(0.01f);
+    Key(kKeyA, false);
+    Frame(0.01f);
+    return recorder.events.size();
+  };
+  StartDevices();
+  const size_t expected = holdA();
+  ASSERT_GT(expected, 5u);  // the press and its repeats after 0.66 s, one each 0.04 s
+
+  struct Case {
+    float delay;
+    float interval;
+  };
+  const Case cases[] = {
+      {NAN, 0.04f}, {INFINITY, 0.04f}, {1e30f, 0.04f}, {0.66f, 0.0f}, {0.66f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.delay) + " " + std::to_string(c.interval));
+    VuvKeyboard::s_keyRepeatDelay = c.delay;
+    VuvKeyboard::s_keyRepeatSpeed = c.interval;
+    LogCapture log;
+    StartDevices();
+    EXPECT_TRUE(log.Contains("key repeat"));
+    EXPECT_EQ(holdA(), expected);
+  }
+
+  // The setting as the journal holds it: recorded as given, refused again in the replay.
+  VuvKeyboard::s_keyRepeatDelay = -1.0f;
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  StartDevices();
+  EXPECT_EQ(holdA(), expected);
+  VuvInputManager::Shutdown();
+  VekJournal::End();
+  VekValues::End();
+  VuvKeyboard::s_keyRepeatDelay = 0.1f;  // this run's own setting; the journal's counts
+  LogCapture log;
+  StartReplay();
+  EXPECT_TRUE(log.Contains("key repeat delay"));
+  EXPECT_FLOAT_EQ(VuvKeyboard::s_keyRepeatDelay, VuvKeyboard::kDefaultRepeatDelay);
+  EXPECT_EQ(holdA(), expected);
+  EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 0);
+  VuvInputEventHandler::RemoveEventHandler(&recorder);
 }
 
 }  // namespace

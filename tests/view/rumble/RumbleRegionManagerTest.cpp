@@ -247,6 +247,48 @@ TEST_F(ViewRumbleRegions, WithFourShakesPendingARegionStillRumblesAndSoundsButAd
   EXPECT_EQ(camera.GetShakeCount(), 4);
 }
 
+// Level data whose numbers are no finite numbers leaves each bound as it was, with a warning:
+// the region still fires on time and its camera shake dies away.
+TEST_F(ViewRumbleRegions, ABoundThatIsNoFiniteNumberKeepsItsValue) {
+  const char* texts[] = {"nan", "inf", "-inf", "1e39", "-nan(1)"};
+  int n = 0;
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    RumbleRegionManager::Reset();
+    gFired.clear();
+    const std::string name = "quake" + std::to_string(n++);
+    C* quake = Class(name.c_str(), 1.0f);
+    ASSERT_NE(quake, nullptr);
+    for (const uint32_t* range : {kShakeAmplitude, kShakeDuration, kLightStrength}) {
+      quake->SetProperty(range[0], "2.0");
+      quake->SetProperty(range[1], "2.0");
+    }
+    LogCapture log;
+    for (const uint32_t* range : {kInterval, kShakeAmplitude, kShakeDuration, kLightStrength}) {
+      quake->SetProperty(range[0], text);
+    }
+    EXPECT_TRUE(log.Contains("is not a finite number"));
+    EXPECT_FLOAT_EQ(quake->GetBound(C::kRegionInterval, 0), 1.0f);
+    EXPECT_FLOAT_EQ(quake->GetBound(C::kShakeAmplitude, 0), 2.0f);
+    EXPECT_FLOAT_EQ(quake->GetBound(C::kShakeDuration, 0), 2.0f);
+    EXPECT_FLOAT_EQ(quake->GetBound(C::kLightStrength, 0), 2.0f);
+
+    ASSERT_EQ(Region(("rumble " + name + " -").c_str()), 1);
+    ChaseCamera view{nullptr, 0};
+    for (int frame = 0; frame < 5; ++frame) {
+      RumbleRegionManager::Update(0.3f);
+      RumbleRegionManager::CheckForRumble(0, inside, &view, 0.0f);
+      view.Update(0.3f);
+    }
+    ASSERT_EQ(gFired.size(), 1u);
+    EXPECT_FLOAT_EQ(gFired[0].envelope[0], 2.0f);
+    ASSERT_EQ(view.GetShakeCount(), 1);
+    for (int frame = 0; frame < 10; ++frame) view.Update(0.3f);
+    EXPECT_EQ(view.GetShakeCount(), 0);  // 2.0 at 1.0 a second: gone after 2 s
+    EXPECT_EQ(view.GetShakeAmount(), 0.0f);
+  }
+}
+
 TEST_F(ViewRumbleRegions, ResetForgetsRegionsClassesAndMarkers) {
   ASSERT_NE(Class("quake", 1.0f), nullptr);
   ASSERT_EQ(Region("rumble quake -"), 1);
