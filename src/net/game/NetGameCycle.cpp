@@ -387,7 +387,14 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (SenderRunsHost(source)) {
     uint32_t reported = kCycleNoTurn;
     NetGame::ReadTurnLowBits(group, reported);
-    NetGameP::ReportHostTurn(p.mOwnHost, reported);
+    // His host plays turns this host has played, or takes full states this host wrote: a turn
+    // beyond this host's own is no report of his (a packet of his captured over 1,024 turns ago
+    // and replayed reads as a turn ahead), and kept as the largest it would leave his host
+    // for ever ahead of this one: a replica given up at once, a relay's clients' events taken
+    // as read.
+    if (reported != kCycleNoTurn && reported <= NetTurns().hostTurnNumber) {
+      NetGameP::ReportHostTurn(p.mOwnHost, reported);
+    }
   }
   uint32_t acked = kCycleNoTurn;
   NetGame::ReadTurnLowBits(group, acked);
