@@ -105,6 +105,25 @@ void NoteFreshHost() {
   gHostFreshSeen = true;
 }
 
+// The host's turns follow its clock, which runs in real time: an update can be ahead of the
+// newest one read by the turns of the time since (on the clock that counts a stall of this
+// program in full) and a margin for updates delayed unevenly on their way. One further ahead is
+// no update of the host's now but one of its packets captured over 1,024 turns ago and sent
+// again, whose turn reads as ahead: taken, it would move this machine's clock so far past the
+// host's that the host files none of its moves and drops its player as silent. The margin
+// keeps such a clock within the lead the host takes moves from.
+constexpr double kUpdateReachSeconds = 2.0;
+double gUpdateReadClock = 0.0;
+bool gUpdateReadSeen = false;
+bool gWarnedUpdateReach = false;
+
+bool WithinHostReach(uint32_t turn) {
+  const NetTurnState& s = NetTurns();
+  if (!gUpdateReadSeen || s.clientHostTurnNumber == 0 || turn <= s.clientHostTurnNumber) return true;
+  const double since = std::max(0.0, NetComm::GetClockSeconds() - gUpdateReadClock);
+  return double(turn - s.clientHostTurnNumber) <= (since + kUpdateReachSeconds) * double(netTurnsPerSecond);
+}
+
 PeerGuard* GuardOf(int dest) { return dest >= 0 && dest < NetComm::kDestCount ? &gGuards[dest] : nullptr; }
 
 const char* NameOf(int dest) { return InTable(dest) ? gPlayers[dest].mName : "host"; }
@@ -387,7 +406,14 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (SenderRunsHost(source)) {
     uint32_t reported = kCycleNoTurn;
     NetGame::ReadTurnLowBits(group, reported);
-    NetGameP::ReportHostTurn(p.mOwnHost, reported);
+    // His host plays turns this host has played, or takes full states this host wrote: a turn
+    // beyond this host's own is no report of his (a packet of his captured over 1,024 turns ago
+    // and replayed reads as a turn ahead), and kept as the largest it would leave his host
+    // for ever ahead of this one: a replica given up at once, a relay's clients' events taken
+    // as read.
+    if (reported != kCycleNoTurn && reported <= NetTurns().hostTurnNumber) {
+      NetGameP::ReportHostTurn(p.mOwnHost, reported);
+    }
   }
   uint32_t acked = kCycleNoTurn;
   NetGame::ReadTurnLowBits(group, acked);
@@ -505,6 +531,8 @@ bool netgame::MovesStopped(int slot) {
 
 void netgame::ResetCycle() {
   gHostFreshSeen = false;
+  gUpdateReadSeen = false;
+  gWarnedUpdateReach = false;
   std::fill(std::begin(gNewestUpdateSent), std::end(gNewestUpdateSent), 0u);
   std::fill(std::begin(gGuards), std::end(gGuards), PeerGuard{});
 }
@@ -573,6 +601,16 @@ void NetGame::ReceiveClient() {
   while (NetComm::Recv(group, kPktUpdate)) {
     uint32_t turn = kCycleNoTurn;
     ReadTurnLowBits(group, turn);
+    if (!group.Failed() && turn != kCycleNoTurn && !WithinHostReach(turn)) {
+      if (!gWarnedUpdateReach) {
+        gWarnedUpdateReach = true;
+        VEK_WARN("network: an update of turn %u, %u turns past the newest read, is no update of the "
+                 "host's now; dropped unread (warned once)",
+                 turn, turn - s.clientHostTurnNumber);
+      }
+      group.Free();
+      continue;
+    }
     if (!group.Failed() && turn != kCycleNoTurn && (!any || turn > best)) {
       best = turn;
       any = true;
@@ -595,6 +633,10 @@ void NetGame::ReceiveClient() {
       return;
     }
     newest.Free();
+    if (read == NetUpdate::ReadResult::kRead) {
+      gUpdateReadClock = NetComm::GetClockSeconds();
+      gUpdateReadSeen = true;
+    }
     s.clientHostTurnNumber = std::max(s.clientHostTurnNumber, best);
     s.turnHighBits = s.clientHostTurnNumber;
     const float now = NetComm::GetTime();

@@ -973,6 +973,43 @@ TEST_F(NetGameCycle, UpdatesThatWaitedOutAStopKeepNoLostGame) {
   }
 }
 
+// The host's turns follow its clock: an update ahead of the newest read by more than the turns
+// of the time since and a margin of 2 s is one of the host's packets captured over 1,024 turns
+// ago and sent again, whose turn reads as ahead. It is dropped unread (warned once): the
+// client's clock stays by the host's, and the host's next update is read. An update as far
+// ahead as the time since allows is read.
+TEST_F(NetGameCycle, AnUpdateFarPastTheNewestReadIsDroppedUnread) {
+  StartClient(5);
+  for (uint32_t turn = 10; turn <= 14; ++turn) {
+    SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, turn));
+    Advance(0.05);
+    NetGame::SubmitMove(1);
+    NetGame::ReceiveClient();
+  }
+  ASSERT_EQ(NetTurns().clientHostTurnNumber, 14u);
+  const uint32_t clock = NetTurns().clientTurnNumber;
+  LogCapture log;
+  for (int copy = 0; copy < 2; ++copy) {
+    SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 14 + 1000));
+    Advance(0.05);
+    NetGame::SubmitMove(1);
+    NetGame::ReceiveClient();
+    EXPECT_EQ(NetTurns().clientHostTurnNumber, 14u);
+    EXPECT_LE(NetTurns().clientTurnNumber, clock + 2);
+  }
+  EXPECT_EQ(log.CountOf("no update of the host's now"), 1);
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 15));
+  Advance(0.05);
+  NetGame::ReceiveClient();
+  EXPECT_EQ(NetTurns().clientHostTurnNumber, 15u);
+  // A second on: 3 s of turns past the newest read is within reach.
+  Advance(1.0);
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 15 + 58));
+  NetGame::ReceiveClient();
+  EXPECT_EQ(NetTurns().clientHostTurnNumber, 15u + 58u);
+  EXPECT_EQ(NetGame::GetGameError(), nullptr);
+}
+
 // A malformed update (here a removal list past its 63 slots) loses the game at once, the
 // host dropped; a well-formed one of the same turn would have been read.
 TEST_F(NetGameCycle, AMalformedUpdateLosesTheConnection) {

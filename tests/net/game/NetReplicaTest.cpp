@@ -400,6 +400,30 @@ TEST_F(NetReplicaHost, AReplicaSilentForTwoSecondsIsGivenUp) {
   EXPECT_GE(NetTurns().hostTurnNumber, lastHeard + 36);
 }
 
+// A packet of the replica machine's player captured more than 1,024 turns ago and sent again
+// reads as turns ahead: its host turn is no report of the replica's, which stays fed (a turn
+// kept beyond the primary's own would count it thousands of turns behind and give it up).
+TEST_F(NetReplicaHost, AReplayedPacketsHostTurnAheadLeavesTheReplicaFed) {
+  StartPrimary();
+  for (int frame = 0; frame < 10; ++frame) Frame(true);
+  ReplicaMessages();
+  LogCapture log;
+  netsession::MovePacket replayed;
+  const uint32_t turn = NetTurns().hostTurnNumber;
+  replayed.newest = turn + 1000;
+  replayed.ownHostTurn = turn + 1000;
+  replayed.moves.push_back(ScriptedMove(3, turn));
+  SendFrom(3, kPktMoves, replayed.Bytes());
+  size_t fed = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    Frame(true);
+    fed += ReplicaMessages();
+  }
+  EXPECT_EQ(NetGameP::GetHostMode(1), 2);
+  EXPECT_GE(fed, 8u);
+  EXPECT_FALSE(log.Contains("replica host 1"));
+}
+
 // The replica simulates its host turns from the primary's feed alone: its host-turn value
 // checks (the low stream: each turn's playing mask and every playing slot's move) compare
 // equal, record for record, with those the primary wrote.
