@@ -1,9 +1,11 @@
 #include "entity/PropertyValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
 
+#include "core/VekError.h"
 #include "core/VekHash.h"
 
 namespace entity_detail {
@@ -93,6 +95,13 @@ bool ReadInteger(const char*& text, int& value) {
   const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
   if (*digits < '0' || *digits > '9') return false;
   return ReadIntegerIn(text, 0, value, p);
+}
+
+void SetIntegerWithin(const char* text, int& value, int low, int high, const char* key) {
+  int n = 0;
+  if (!ReadInteger(text, n)) return;
+  value = std::clamp(n, low, high);
+  if (value != n) VEK_WARN("%s %d is beyond %d to %d; taken as %d", key, n, low, high, value);
 }
 
 bool FindNamedValue(const char* text, std::span<const NamedValue> table, int& value) {

@@ -27,6 +27,10 @@ inline void SetFlag(const char* text, bool& value) {
   if (ReadInteger(text, n)) value = n != 0;
 }
 
+// "%i" held within low..high: a value beyond them is taken as the nearer bound, with a warning
+// naming the key; an unreadable value leaves the field.
+void SetIntegerWithin(const char* text, int& value, int low, int high, const char* key);
+
 // One row of a table of named values ("person" 0, "animal" 1, ...).
 struct NamedValue {
   const char* name;
