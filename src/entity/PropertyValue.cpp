@@ -1,9 +1,13 @@
 #include "entity/PropertyValue.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 
+#include "core/VekError.h"
 #include "core/VekHash.h"
 
 namespace entity_detail {
@@ -56,6 +60,21 @@ bool ReadIntegerIn(const char*& text, int base, int& value, const char* start) {
   return true;
 }
 
+// A value that is not a finite number is refused with a warning; after kToldNotFinite of them
+// one line says that the rest are refused without one.
+constexpr int kToldNotFinite = 8;
+int gToldNotFinite = 0;
+
+void WarnNotFinite(const char* begin, const char* end) {
+  if (gToldNotFinite > kToldNotFinite) return;
+  if (++gToldNotFinite > kToldNotFinite) {
+    VEK_WARN("further property values that are not finite numbers are refused without a warning");
+    return;
+  }
+  VEK_WARN("property value \"%.*s\" is not a finite number; refused", int(std::min<ptrdiff_t>(end - begin, 40)),
+           begin);
+}
+
 }  // namespace
 
 bool ReadFloat(const char*& text, float& value) {
@@ -68,17 +87,28 @@ bool ReadFloat(const char*& text, float& value) {
   const std::from_chars_result r = std::from_chars(digits, TextEnd(digits), magnitude);
   if (r.ec == std::errc::invalid_argument) return false;
   if (r.ec == std::errc::result_out_of_range) {
-    // Beyond the float range: through double, so that too large gives infinity and too
-    // small gives zero, as the C conversion does.
+    // Beyond the float range: through double, so that too small gives zero, as the C
+    // conversion does, and too large infinity, refused below.
     double wide = 0.0;
     if (std::from_chars(digits, TextEnd(digits), wide).ec == std::errc::result_out_of_range) {
       wide = std::numeric_limits<double>::infinity();
     }
     magnitude = static_cast<float>(wide);
   }
+  if (!std::isfinite(magnitude)) {
+    // "nan", "inf" or a number beyond the float range: no value the game can use.
+    WarnNotFinite(p, r.ptr);
+    return false;
+  }
   value = negative ? -magnitude : magnitude;
   text = r.ptr;
   return true;
+}
+
+int ReadFloats(const char* text, float* values, int n) {
+  int read = 0;
+  while (read < n && ReadFloat(text, values[read])) ++read;
+  return read;
 }
 
 bool ReadDecimal(const char*& text, int& value) {
@@ -93,6 +123,13 @@ bool ReadInteger(const char*& text, int& value) {
   const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
   if (*digits < '0' || *digits > '9') return false;
   return ReadIntegerIn(text, 0, value, p);
+}
+
+void SetIntegerWithin(const char* text, int& value, int low, int high, const char* key) {
+  int n = 0;
+  if (!ReadInteger(text, n)) return;
+  value = std::clamp(n, low, high);
+  if (value != n) VEK_WARN("%s %d is beyond %d to %d; taken as %d", key, n, low, high, value);
 }
 
 bool FindNamedValue(const char* text, std::span<const NamedValue> table, int& value) {

@@ -11,8 +11,13 @@
 
 namespace entity_detail {
 
-// "%f": a decimal floating-point number (with optional fraction and exponent).
+// "%f": a decimal floating-point number (with optional fraction and exponent). Only a finite
+// one: "nan", "inf" and a number beyond the float range are refused like an unreadable text
+// (value and position unchanged), with a warning (the first few of them).
 bool ReadFloat(const char*& text, float& value);
+// Up to n "%f" numbers one after the other, as scanf's "%f %f ..." reads them: how many were
+// read (the first that is not readable, or not finite, ends the list).
+int ReadFloats(const char* text, float* values, int n);
 // "%d": a decimal integer.
 bool ReadDecimal(const char*& text, int& value);
 // "%i": an integer, hexadecimal after "0x" or "0X", octal after a leading "0", else decimal.
@@ -26,6 +31,10 @@ inline void SetFlag(const char* text, bool& value) {
   int n = 0;
   if (ReadInteger(text, n)) value = n != 0;
 }
+
+// "%i" held within low..high: a value beyond them is taken as the nearer bound, with a warning
+// naming the key; an unreadable value leaves the field.
+void SetIntegerWithin(const char* text, int& value, int low, int high, const char* key);
 
 // One row of a table of named values ("person" 0, "animal" 1, ...).
 struct NamedValue {

@@ -20,6 +20,7 @@
 #include "entity/GameModel.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "entity/PropertyValue.h"
 #include "props/EntityHologram.h"
 #include "props/EntityHologramClass.h"
 #include "render/VuvModel.h"
@@ -48,10 +49,7 @@ constexpr float kTwoPi = 6.2831853f;
 constexpr float kDegreesToRadians = 0.017453292f;
 
 // "%f": the value when the text parses.
-void ReadFloat(const char* text, float& value) {
-  float parsed = 0.0f;
-  if (std::sscanf(text, "%f", &parsed) == 1) value = parsed;
-}
+void ReadFloat(const char* text, float& value) { entity_detail::SetFloat(text, value); }
 void ReadInt(const char* text, int& value) {
   int parsed = 0;
   if (std::sscanf(text, "%i", &parsed) == 1) value = parsed;
@@ -151,7 +149,7 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
     }
     case kSpawnPoint: {
       float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      const int parsed = std::sscanf(text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
+      const int parsed = entity_detail::ReadFloats(text, v, 4);
       if (spawnPointCapacity < 1 || parsed < 1) break;  // no arrays, or nothing parsed
       if (static_cast<int>(spawnPoints.size()) >= spawnPointCapacity) {
         VEK_WARN("SpawnPoint beyond the %d points announced; refused", spawnPointCapacity);
@@ -418,7 +416,7 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
     case kPostNumber: ReadInt(text, mPostNumber); break;
     case kRegionRadius: {
       float radius = 0.0f;
-      if (std::sscanf(text, "%f", &radius) != 1 || !(radius > 0.0f)) break;
+      if (entity_detail::ReadFloats(text, &radius, 1) != 1 || !(radius > 0.0f)) break;
       GameObject* carrier = mCarrier.Get();
       VuvRegionDesc desc;
       if (carrier) desc.matrix = carrier->GetMatrix();

@@ -34,7 +34,7 @@ bool OrbitalStrikeClass::SetProperty(uint32_t hash, const char* value) {
       if (entity_detail::ReadFloat(text, f)) mPitch = f * kDegToRad;
       return true;
     case kStrikeDistance: entity_detail::SetFloat(value, mDistance); return true;
-    case kSalvoCount: entity_detail::ReadInteger(text, mCount); return true;
+    case kSalvoCount: WeaponCannonClass::SetSalvoCount(value, mCount); return true;
     case kSalvoDelay: entity_detail::SetFloat(value, mInterval); return true;
     case kInitialSalvoDelay: entity_detail::SetFloat(value, mDelay); return true;
     case kStrikeScatter: entity_detail::SetFloat(value, mScatter); return true;

@@ -7,6 +7,7 @@
 #include "entity/GameObject.h"
 #include "entity/PropertyValue.h"
 #include "weapon/StickInfo.h"
+#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -44,12 +45,11 @@ Ordnance* OrdnanceBeaconClass::Build(const OrdnanceDesc& desc) {
 }
 
 void OrdnanceBeaconClass::SetProperty(uint32_t hash, const char* value) {
-  const char* text = value;
   switch (hash) {
     case kStrikeYaw: SetDegrees(value, dropYaw); return;
     case kStrikePitch: SetDegrees(value, dropPitch); return;
     case kStrikeDistance: entity_detail::SetFloat(value, dropHeight); return;
-    case kSalvoCount: entity_detail::ReadInteger(text, dropCount); return;
+    case kSalvoCount: WeaponCannonClass::SetSalvoCount(value, dropCount); return;
     case kSalvoDelay: entity_detail::SetFloat(value, dropInterval); return;
     case kStrikeScatter: entity_detail::SetFloat(value, dropSpread); return;
     case kOrdnance:

@@ -148,7 +148,7 @@ void WeaponCannonClass::SetProperty(uint32_t hash, const char* value) {
       }
       return;
     case kKickBuildup: SetFloat(value, viewKickBuildup); return;
-    case kSalvoCount: ReadInteger(text, salvoCount); return;
+    case kSalvoCount: SetSalvoCount(value, salvoCount); return;
     case kShotsPerSalvo: ReadInteger(text, shotsPerSalvo); return;
     case kSalvoDelay: SetFloat(value, salvoDelay); return;
     case kInitialSalvoDelay: SetFloat(value, initialSalvoDelay); return;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/VekHash.h"
+#include "entity/PropertyValue.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 
@@ -23,6 +24,14 @@ class WeaponCannonClass : public WeaponClass {
   // A burst needs some time: without it an automatic weapon with an unlimited clip would fire
   // without end in one update.
   static constexpr float kMinShotDelay = 0.01f;
+  // The most a SalvoCount of class data can mean (the cannon's replicated state carries the
+  // salvos left in 6 bits); the beacon's and the orbital strike's shots keep to it too, so a
+  // count from data never spins their loops. Also the least: 0.
+  static constexpr int kMaxSalvoCount = 63;
+  // SalvoCount ("%i") held within 0 to kMaxSalvoCount, with a warning beyond.
+  static void SetSalvoCount(const char* value, int& count) {
+    entity_detail::SetIntegerWithin(value, count, 0, kMaxSalvoCount, "SalvoCount");
+  }
 
   explicit WeaponCannonClass(uint32_t typeId);
   WeaponCannonClass(WeaponCannonClass* base, uint32_t typeId);

@@ -10,6 +10,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "entity/PropertyValue.h"
 #include "entity/MountedTurret.h"
 #include "props/EntityBuildingArmed.h"
 #include "render/VuvModel.h"
@@ -53,7 +54,12 @@ void WeaponCatapultClass::SetProperty(uint32_t hash, const char* value) {
   switch (hash) {
     case kPayloadGeometry: payloadModel = VuvModel::Find(VekHash(value).Get()); return;
     case kArmBoneName: armBone = VekTEMPHash(value); return;
-    case kArmRestAngle: restAngle = kPi * float(std::atof(value)) / 180.0f; return;
+    case kArmRestAngle: {
+      float degrees = 0.0f;  // an unreadable angle is 0
+      entity_detail::SetFloat(value, degrees);
+      restAngle = kPi * degrees / 180.0f;
+      return;
+    }
     default: WeaponClass::SetProperty(hash, value); return;
   }
 }

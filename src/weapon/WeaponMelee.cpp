@@ -13,6 +13,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "entity/PropertyValue.h"
 #include "net/transport/NetFieldIo.h"
 #include "render/VuvModel.h"
 #include "render/VuvParticleRenderer.h"
@@ -76,12 +77,11 @@ void WeaponMeleeClass::SetProperty(uint32_t hash, const char* value) {
       }
       // "duration [hit time] [sound]": without a hit time (or with a negative one) the blade
       // strikes half way through.
-      char* end = nullptr;
-      const float duration = std::strtof(value, &end);
-      const char* rest = end;
-      const float hit = std::strtof(rest, &end);
-      const bool hasHit = end != rest;
-      if (hasHit) rest = end;
+      const char* rest = value;
+      float duration = 0.0f;
+      entity_detail::ReadFloat(rest, duration);
+      float hit = 0.0f;
+      const bool hasHit = entity_detail::ReadFloat(rest, hit);
       attackDuration[attackCount] = duration;
       attackHitTime[attackCount] = hasHit && hit >= 0.0f ? hit : 0.5f * duration;
       while (*rest == ' ' || *rest == '\t') ++rest;

@@ -12,6 +12,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "entity/PropertyValue.h"
 #include "vehicle/EntityGorvak.h"
 
 namespace {
@@ -24,7 +25,7 @@ enum : uint32_t {
 
 // Up to three numbers; returns how many were read.
 int ReadVector(const char* value, float (&v)[3]) {
-  return std::max(0, std::sscanf(value, "%f %f %f", &v[0], &v[1], &v[2]));
+  return entity_detail::ReadFloats(value, v, 3);
 }
 
 }  // namespace
@@ -67,9 +68,9 @@ Weapon* WeaponShieldClass::Build(const WeaponDesc& desc) {
 void WeaponShieldClass::SetProperty(uint32_t hash, const char* value) {
   float v[3] = {0.0f, 0.0f, 0.0f};
   switch (hash) {
-    case kMaxShield: std::sscanf(value, "%f", &maxShield); return;
-    case kAddShield: std::sscanf(value, "%f", &drainRate); return;
-    case kShieldRechargeRate: std::sscanf(value, "%f", &rechargeRate); return;
+    case kMaxShield: entity_detail::SetFloat(value, maxShield); return;
+    case kAddShield: entity_detail::SetFloat(value, drainRate); return;
+    case kShieldRechargeRate: entity_detail::SetFloat(value, rechargeRate); return;
     case kShieldOffset:
       ReadVector(value, v);
       offset = VekVector3(v[0], v[1], v[2]);

@@ -356,7 +356,10 @@ TEST(EntityPropertyValue, NumbersReadInTheCLocaleAndBadTextLeavesTheField) {
   const FloatCase floats[] = {{"2.5", true, 2.5f},    {"  -1.25e1x", true, -12.5f},
                               {"+3", true, 3.0f},     {"2,5", true, 2.0f},
                               {"abc", false, 99.0f},  {"", false, 99.0f},
-                              {"- 1", false, 99.0f}};
+                              {"- 1", false, 99.0f},  {"nan", false, 99.0f},
+                              {"-inf", false, 99.0f}, {"infinity", false, 99.0f},
+                              {"1e39", false, 99.0f}, {"1e-50", true, 0.0f}};
+  LogCapture log;  // the values that are no finite number are warned about
   for (const FloatCase& c : floats) {
     float v = 99.0f;
     const char* p = c.text;

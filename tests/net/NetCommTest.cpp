@@ -160,6 +160,36 @@ TEST_F(NetCommLayer, APeerHoldsAtMostSixteenPendingGroups) {
   EXPECT_TRUE(NetComm::Recv(g, 19));
 }
 
+// A peer that sends many large groups and never completes one holds at most 128 packets in
+// them (his oldest groups go first): the pool is never driven to reclaim, so another peer's
+// unfinished group survives and completes, and the flooding peer's newest group still can.
+TEST_F(NetCommLayer, APeersUnfinishedGroupsHoldAtMostHalfThePool) {
+  NetCommP::Connect(4, NetMakeAddr(kLocalHost, 5004));
+  NetPktGroup g;
+  GroupPacket(7, 0, 2, 4);
+  EXPECT_FALSE(NetComm::Recv(g, 19));
+  const int pool = NetPacket::GetPoolSize();
+  uint16_t id = 100;
+  for (int group = 0; group < 5; ++group, ++id) {
+    for (uint8_t index = 0; index < 100; ++index) {
+      GroupPacket(id, index, 126);
+      EXPECT_FALSE(NetComm::Recv(g, 19));
+      ASSERT_GE(NetPacket::GetFreeCount(), pool - 1 - NetComm::kPendingPacketsPerPeer);
+    }
+  }
+  EXPECT_EQ(NetPacket::GetPoolSize(), pool);
+  GroupPacket(7, 1, 2, 4);
+  ASSERT_TRUE(NetComm::Recv(g, 19));
+  EXPECT_EQ(g.GetFront()->GetPeer(), 4);
+  g.Free();
+  --id;
+  for (uint8_t index = 100; index < 126; ++index) GroupPacket(id, index, 126);
+  bool complete = false;
+  for (int i = 0; i < 26 && !complete; ++i) complete = NetComm::Recv(g, 19);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(g.GetCount(), 126);
+}
+
 TEST_F(NetCommLayer, HostKindsComeOnlyFromHostRecords) {
   NetCommP::Connect(52, NetMakeAddr(kLocalHost, 5052));
   NetCommP::Connect(9, NetMakeAddr(kLocalHost, 5009));

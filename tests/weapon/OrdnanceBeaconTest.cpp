@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/VekHash.h"
 #include "tests/weapon/OrdnanceWorld.h"
 #include "rules/Character.h"
+#include "support/LogCapture.h"
 #include "weapon/StickInfo.h"
 #include "weapon/WeaponCannon.h"
 #include "tests/weapon/WeaponTestSupport.h"
@@ -91,6 +93,33 @@ TEST_F(BeaconWorld, CallsInItsSalvoAndThenExplodes) {
     EXPECT_EQ(shot.team, 2);
     EXPECT_EQ(shot.weapon, nullptr);
   }
+}
+
+// A SalvoCount read from a level's class chunk is held within 0 to 63, with a warning: a beacon
+// with a huge count and no delay calls in 63 shots in one turn and ends, its loop never spinning.
+TEST_F(BeaconWorld, ASalvoCountFromDataIsHeldWithinItsRange) {
+  struct Case {
+    const char* text;
+    int count;
+  } cases[] = {{"4", 4}, {"2147483647", 63}, {"-2147483647", 0}};
+  LogCapture log;
+  int type = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string name = "flood_beacon_" + std::to_string(type++);
+    ReadClassChunk<OrdnanceClass>("ordc", {Base("beacon"), Type(name), Prop(kBeaconLifeSpan, "0.25"),
+                                           Prop(kBeaconSalvoCount, c.text), Prop(kBeaconSalvoDelay, "0"),
+                                           Prop(kBeaconOrdnance, "strike_shell")});
+    auto* definition = static_cast<OrdnanceBeaconClass*>(OrdnanceClass::Find(VekHash(name.c_str()).Get()));
+    ASSERT_NE(definition, nullptr);
+    ASSERT_EQ(definition->dropCount, c.count);
+    mCalled->shots.clear();
+    Land<OrdnanceBeacon>(definition, ground, VekVector3(0, 0, 0), VekVector3(0, 1, 0));
+    for (int turn = 0; turn < 10; ++turn) Turn(0.1f);
+    EXPECT_EQ(mCalled->shots.size(), size_t(c.count));
+    EXPECT_TRUE(Flying<OrdnanceBeacon>().empty());
+  }
+  EXPECT_EQ(log.CountOf("SalvoCount"), 2);
 }
 
 // A client world's beacon calls in nothing: the host's events bring its shots.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ai/UnitController.h"
@@ -108,6 +109,35 @@ TEST_F(Cannons, BurstsOfSalvos) {
   mRecorder->shots.clear();
   fast->Update(0.05f);
   EXPECT_EQ(mRecorder->shots.size(), 3u);
+}
+
+// A SalvoCount read from a level's class chunk is held within 0 to 63 (the salvos left the
+// weapon's state carries), with a warning: a huge count with no salvo delay fires one burst of
+// 63 salvos, not the most one update allows.
+TEST_F(Cannons, ASalvoCountFromDataIsHeldWithinWhatTheStateCarries) {
+  struct Case {
+    const char* text;
+    int count;
+  } cases[] = {{"7", 7}, {"63", 63}, {"64", 63}, {"2147483647", 63}, {"99999999999", 63}, {"0x7fffffff", 63},
+               {"-5", 0}};
+  LogCapture log;
+  int type = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string name = "salvo_gun_" + std::to_string(type++);
+    ReadClassChunk<WeaponClass>("wpnc", {Base("cannon"), Type(name), Prop(kCannonSalvoCount, c.text),
+                                         Prop(kSalvoDelay, "0"), Prop(kShotDelay, "1")});
+    auto* gun = static_cast<WeaponCannonClass*>(WeaponClass::Find(VekHash(name.c_str()).Get()));
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->salvoCount, c.count);
+    ArmedObject unit;
+    WeaponCannon* w = Arm(unit, *gun);
+    unit.position.trigger = 2;
+    mRecorder->shots.clear();
+    w->Update(0.05f);
+    EXPECT_EQ(mRecorder->shots.size(), size_t(c.count));
+  }
+  EXPECT_EQ(log.CountOf("SalvoCount"), 5);
 }
 
 // Each later salvo of a spaced-out burst sounds again and restarts the fire loop; the salvos of

@@ -96,6 +96,14 @@ TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
       // A negative rate would keep an overheated weapon hot for ever: the rate before it stays.
       {{Prop(kHeatRecoverRate, "0.5"), Prop(kHeatRecoverRate, "-0.5")},
        [](const WeaponClass& w) { EXPECT_FLOAT_EQ(w.heatRecoverRate, 0.5f); }},
+      // A value that is no finite number is refused like an unreadable one: the field keeps
+      // what it had.
+      {{Prop(kReloadTime, "2"), Prop(kReloadTime, "nan")},
+       [](const WeaponClass& w) { EXPECT_FLOAT_EQ(w.reloadTime, 2.0f); }},
+      {{Prop(kHeatRecoverRate, "0.5"), Prop(kHeatRecoverRate, "inf")},
+       [](const WeaponClass& w) { EXPECT_FLOAT_EQ(w.heatRecoverRate, 0.5f); }},
+      {{Prop(kHeatPerShot, "0.25"), Prop(kHeatPerShot, "-1e39")},
+       [](const WeaponClass& w) { EXPECT_FLOAT_EQ(w.heatPerShot, 0.25f); }},
   };
   LogCapture log;
   int n = 0;
@@ -110,6 +118,8 @@ TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
     c.check(*w);
   }
   EXPECT_TRUE(log.Contains("heat recovery rate -0.5 is negative"));
+  EXPECT_TRUE(log.Contains("property value \"nan\" is not a finite number"));
+  EXPECT_TRUE(log.Contains("property value \"-1e39\" is not a finite number"));
 }
 
 TEST_F(WeaponClassRead, ChunkShapesAndCopies) {

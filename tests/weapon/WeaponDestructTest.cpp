@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "support/LogCapture.h"
 #include "tests/weapon/OrdnanceWorld.h"
 #include "tests/weapon/WeaponTestSupport.h"
 
@@ -90,6 +91,28 @@ TEST_F(SelfDestruct, CountdownStrikeExplosionAndDeathInOrder) {
   EXPECT_GT(death, 26);
   EXPECT_LE(unit.object.GetCurHealth(), 0.0f);
   EXPECT_EQ(unit.object.GetLastDamageOwner().weaponClass, mDestruct);
+}
+
+// A SalvoCount read from a level's class chunk is held within 0 to 63, with a warning: a strike
+// of a million shots without delay drops 63 and ends.
+TEST_F(SelfDestruct, AStrikesSalvoCountFromDataIsHeldWithinItsRange) {
+  LogCapture log;
+  ReadClassChunk<WeaponClass>("wpnc", {Base("destruct"), Type("flood_destruct"), Prop(kStrikeOrdnance, "strike_shell"),
+                                       Prop(kDestructSalvoCount, "1000000"), Prop(kDestructSalvoDelay, "0")});
+  mDestruct = static_cast<WeaponDestructClass*>(WeaponClass::Find(VekHash("flood_destruct").Get()));
+  ASSERT_NE(mDestruct, nullptr);
+  ASSERT_EQ(mDestruct->strike.mCount, 63);
+  EXPECT_EQ(log.CountOf("SalvoCount 1000000 is beyond 0 to 63"), 1);
+  ArmedObject unit;
+  WeaponDestruct* w = Arm(unit);
+  unit.position.trigger = 1;
+  for (int update = 1; update <= 40 && unit.object.IsAlive(); ++update) {
+    recorder->update = update;
+    Thread::UpdateAll(0.125f, false, false);
+  }
+  EXPECT_FALSE(unit.object.IsAlive());
+  EXPECT_EQ(recorder->updates.size(), 63u);
+  EXPECT_EQ(w->GetStrike(), nullptr);
 }
 
 // Without strike ordnance the carrier dies as the countdown ends; a client world makes no

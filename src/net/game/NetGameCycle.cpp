@@ -627,11 +627,18 @@ void NetGame::ReceiveClient() {
     NoteReplacedValues(newest, OwnHostDest());
     if (read == NetUpdate::ReadResult::kMalformed) {
       newest.Free();
-      // A broken update means this client and the host no longer agree: the game is lost.
-      VEK_WARN("network: a malformed update from the host; the game is lost");
-      LoseGame(OwnHostDest());
-      return;
+      // A broken update is dropped like a lost one: the next repairs this client (its map, if
+      // it started one, is answered as missed). It does not count as hearing the host, so a
+      // host whose updates stay unreadable falls silent and times out below.
+      PeerGuard* g = GuardOf(OwnHostDest());
+      if (g != nullptr && !g->warnedMalformed) {
+        g->warnedMalformed = true;
+        VEK_WARN("network: a malformed update from the host dropped; the next one is read (warned once)");
+      }
+      any = false;
     }
+  }
+  if (any) {
     newest.Free();
     if (read == NetUpdate::ReadResult::kRead) {
       gUpdateReadClock = NetComm::GetClockSeconds();

@@ -802,9 +802,11 @@ ReadResult ReadObjects(NetPktGroup& group) {
       GameObject* copy = NetStaticObjects::Copy(index);
       if (copy == nullptr) {
         // Nothing can be read past a record that has no reader: this and every later update
-        // would stop here, so the session cannot go on.
-        VEK_WARN("network: the client has no copy of the static %s (object %u); it leaves the session",
-                 host->GetDerivedRttiName(), index);
+        // stop here, and a host none of whose updates can be read is given up as silent.
+        if (TellRefusal()) {
+          VEK_WARN("network: the client has no copy of the static %s (object %u); no update can be read past it",
+                   host->GetDerivedRttiName(), index);
+        }
         return ReadResult::kMalformed;
       }
       copy->ReadObject(group, nullptr);

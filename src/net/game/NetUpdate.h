@@ -11,7 +11,8 @@
 // a record it cannot place (an empty slot, an unknown class, a create its class cannot build)
 // stops the update (kStopped: the next update repairs the client; a map the update started is
 // answered as missed). A structurally broken update (overrun, a list past its maximum, an align
-// marker that does not match) answers kMalformed and the host is dropped. Main thread only.
+// marker that does not match) answers kMalformed: the client drops it as if it were lost and
+// does not count it as hearing the host. Main thread only.
 
 #include <cstdint>
 #include <span>
@@ -73,7 +74,7 @@ enum class ReadResult {
   kRead,       // applied
   kIgnored,    // not newer than the last update read
   kStopped,    // inconsistent objects block: the rest waits for the next update
-  kMalformed,  // structurally broken: the host must be dropped
+  kMalformed,  // structurally broken: dropped whole, as if lost
 };
 
 // Writes one update to destination d from the objects in send order (at most 63 are taken).

@@ -313,6 +313,23 @@ void CleanGroups(int peer, uint16_t groupId) {
   }
 }
 
+// One peer's unfinished groups hold at most kPendingPacketsPerPeer packets: beyond that his
+// oldest groups go, never keep (the one just filled, which alone stays within the cap).
+void LimitPeerHold(int peer, const PendingGroup* keep) {
+  for (;;) {
+    int held = 0;
+    PendingGroup* oldest = nullptr;
+    for (PendingGroup& slot : gPending) {
+      const NetPacket* first = slot.packets.GetFront();
+      if (first == nullptr || first->GetPeer() != peer) continue;
+      held += slot.packets.GetCount();
+      if (&slot != keep && (oldest == nullptr || slot.age < oldest->age)) oldest = &slot;
+    }
+    if (held <= NetComm::kPendingPacketsPerPeer || oldest == nullptr) return;
+    oldest->packets.Free();
+  }
+}
+
 // Files a packet into a new pending slot; one peer keeps at most 16, its oldest group goes.
 void StartPending(NetPacket* p) {
   int held = 0;
@@ -328,6 +345,7 @@ void StartPending(NetPacket* p) {
     if (!slot.packets.IsEmpty()) continue;
     slot.packets.PushBack(p);
     slot.age = ++gPendingAge;
+    LimitPeerHold(p->GetPeer(), &slot);
     return;
   }
   NetPacket::Free(p);
@@ -363,7 +381,10 @@ bool RecvGroup(NetPktGroup& out, NetPacket* p) {
       q = next;
     }
     slot.packets.PushBack(p);
-    if (slot.packets.GetCount() < count) return false;
+    if (slot.packets.GetCount() < count) {
+      LimitPeerHold(p->GetPeer(), &slot);
+      return false;
+    }
     out.Free();
     for (int i = 0; i < count; ++i) {
       for (NetPacket* q = slot.packets.GetFront(); q != nullptr;

@@ -7,7 +7,9 @@
 // yet. Each of the 59 destination records has a send queue; every packet goes out behind a
 // 5-byte header (kind, group id most significant byte first, index, count with the flag in
 // bit 7). Received packets wait in one queue in arrival order; multi-packet groups are
-// reassembled in 128 pending slots (at most 16 per peer).
+// reassembled in 128 pending slots (at most 16 per peer, holding at most 128 packets together:
+// beyond either, the peer's oldest group goes, so one peer cannot drive the pool to reclaim what
+// the others' groups and queues hold).
 //
 // Every Send flushes the queues of connected destinations and then runs the receive pass, so
 // a frame needs no separate network step. Datagrams enter through RecvPacket, from the sockets
@@ -82,6 +84,9 @@ class NetComm {
   static constexpr int kJoinSlots = 50;
   static constexpr int kPendingSlots = 128;
   static constexpr int kPendingPerPeer = 16;
+  // Packets one peer's unfinished groups may hold together: half the first pool, and more
+  // than the largest group (127 packets) needs.
+  static constexpr int kPendingPacketsPerPeer = 128;
   static constexpr int kNoSecondKind = kPktKindCount;
 
   // The network game's answers the transport needs (installed by the network game; the

@@ -1010,21 +1010,49 @@ TEST_F(NetGameCycle, AnUpdateFarPastTheNewestReadIsDroppedUnread) {
   EXPECT_EQ(NetGame::GetGameError(), nullptr);
 }
 
-// A malformed update (here a removal list past its 63 slots) loses the game at once, the
-// host dropped; a well-formed one of the same turn would have been read.
-TEST_F(NetGameCycle, AMalformedUpdateLosesTheConnection) {
+// A malformed update (here a removal list past its 63 slots) is dropped with one warning and the
+// game goes on: the next well-formed update is read. Malformed updates do not count as hearing
+// the host: a host that sends nothing else is given up after its 15 silent seconds.
+TEST_F(NetGameCycle, AMalformedUpdateIsDroppedAndTheGameGoesOn) {
+  const auto broken = [](uint32_t turn) {
+    netupdate::Crafted update(5, turn);
+    update.g.WriteBits(1, 1);
+    for (int i = 0; i < 70; ++i) update.g.WriteBits(uint32_t(i % 63), 6);
+    return update.Bytes();
+  };
   StartClient(5);
-  netupdate::Crafted broken(5, 10);
-  broken.g.WriteBits(1, 1);
-  for (int i = 0; i < 70; ++i) broken.g.WriteBits(uint32_t(i % 63), 6);
-  SendFrom(NetComm::kHostBase, kPktUpdate, broken.Bytes());
+  LogCapture log;
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 10));
   NetGame::ReceiveClient();
+  uint32_t turn = 10;
+  for (int i = 0; i < 3; ++i) {
+    Advance(0.05);
+    SendFrom(NetComm::kHostBase, kPktUpdate, broken(++turn));
+    NetGame::ReceiveClient();
+  }
+  EXPECT_EQ(NetGame::GetGameError(), nullptr);
+  EXPECT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
+  EXPECT_EQ(log.CountOf("malformed update from the host"), 1);
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, ++turn));
+  NetGame::ReceiveClient();
+  EXPECT_EQ(NetTurns().clientHostTurnNumber, turn);
+  EXPECT_EQ(NetGame::GetGameError(), nullptr);
+  // From here on only malformed updates: 14.9 s keep the game, 15 s more lose it.
+  for (double waited = 0.0; waited < 15.2; waited += 0.1) {
+    Advance(0.1);
+    SendFrom(NetComm::kHostBase, kPktUpdate, broken(++turn));
+    NetGame::ReceiveClient();
+    if (waited < 14.8) {
+      ASSERT_EQ(NetGame::GetGameError(), nullptr) << waited;
+    }
+  }
   int code = 0;
   const char* error = NetGame::GetGameError(&code);
   ASSERT_NE(error, nullptr);
   EXPECT_STREQ(error, "ifs.mp.joinerrors.connectlost");
   EXPECT_EQ(code, 6);
   EXPECT_FALSE(NetComm::IsConnected(NetComm::kHostBase));
+  EXPECT_EQ(log.CountOf("malformed update from the host"), 1);
 }
 
 TEST_F(NetGameCycle, TheEndOfGameReportRaisesTheAcknowledgedTurn) {
