@@ -636,14 +636,13 @@ void NetGame::ReceiveClient() {
         VEK_WARN("network: a malformed update from the host dropped; the next one is read (warned once)");
       }
       any = false;
+    } else if (read == NetUpdate::ReadResult::kRead) {
+      gUpdateReadClock = NetComm::GetClockSeconds();
+      gUpdateReadSeen = true;
     }
   }
   if (any) {
     newest.Free();
-    if (read == NetUpdate::ReadResult::kRead) {
-      gUpdateReadClock = NetComm::GetClockSeconds();
-      gUpdateReadSeen = true;
-    }
     s.clientHostTurnNumber = std::max(s.clientHostTurnNumber, best);
     s.turnHighBits = s.clientHostTurnNumber;
     const float now = NetComm::GetTime();
