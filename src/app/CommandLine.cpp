@@ -124,6 +124,21 @@ void ApplyFixedRate(CommandLineSettings& s, const char* value) {
   s.g_fFixedRate = static_cast<float>(rate);
 }
 
+// Network turns per second. The host tells its clients the rate in a 10-bit field and refuses
+// a rate below 1 for itself: outside 1 to 1023 the host and its clients would run different
+// turn rates, so such a value is refused and the rate stays as it was.
+void ApplyTurnRate(CommandLineSettings& s, const char* value) {
+  constexpr int32_t kMaxTurnRate = 1023;
+  bool parsed = false;
+  const int32_t rate = ReadInteger(value, &parsed);
+  if (!parsed || rate < 1 || rate > kMaxTurnRate) {
+    VEK_WARN("command line option \"/tps\": \"%s\" is not a turn rate from 1 to %d; %d is kept",
+             value, int(kMaxTurnRate), int(s.netFPS));
+    return;
+  }
+  s.netFPS = rate;
+}
+
 enum OptionFlag : uint8_t {
   kTakesValue = 1,
   kCaseInsensitive = 2,
@@ -219,7 +234,7 @@ const Option kOptions[] = {
     {"/heroes", 0, [](S& s, const char*) { s.netHeroesEnabled = true; }},
     {"/randomize", 0, [](S& s, const char*) { s.autoNetRandomize = true; }},
     {"/nomovies", CI, [](S& s, const char*) { s.gUseMovies = false; }},
-    {"/tps", V, [](S& s, const char* v) { s.netFPS = ReadInteger(v); }},
+    {"/tps", V, ApplyTurnRate},
     {"/noframelock", 0, [](S& s, const char*) { s.netFrameLock = false; }},
     {"/password", V,
      [](S& s, const char* v) {

@@ -39,6 +39,9 @@ constexpr uint32_t Hash16Of(const char16_t* text) {
   return h;
 }
 
+// The highest speaker configuration the sound engine knows (7.1).
+constexpr uint8_t kMaxSpeakerConfig = 7;
+
 // Profile 0 under this name turns the small-soldier mode on.
 constexpr uint32_t kMidgetNameHash = Hash16Of(u"Mokk");
 
@@ -242,6 +245,16 @@ void PlayerProfile::tProfile::SanityCheck() {
     sensitivity = std::isnan(sensitivity) ? 5.0f
                                           : std::clamp(sensitivity, Lua_Callbacks::kMinSensitivity,
                                                        Lua_Callbacks::kMaxSensitivity);
+  }
+  // Speaker configurations run from 1 to 7; another reads as 0, which keeps the engine's.
+  if (sound.speakerConfig > kMaxSpeakerConfig) sound.speakerConfig = 0;
+  // Friendly fire is a percentage of the damage an enemy's shot does, never more.
+  game.teamDamage = uint8_t(std::min<int>(game.teamDamage, Lua_Callbacks::kFriendlyFireOn));
+  // The display levels (brightness and contrast, then the near and far scene ranges) reach the
+  // gamma ramps and the view's planes as parts of 0 to 1: a level that is no number reads as
+  // the middle 0.5 of a new profile, the others are held to 0 to 1.
+  for (float& level : pc.renderOptions.levels) {
+    level = std::isnan(level) ? 0.5f : std::clamp(level, 0.0f, 1.0f);
   }
   UpdateProfCRC();
 }

@@ -1,5 +1,6 @@
 #include "core/VekJournal.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/VekError.h"
@@ -98,13 +99,39 @@ void VekJournal::PassThrough(bool& flag) {
       VEK_WARN("journal: %s holds the byte %u at record %d where a flag is 0 or 1; the rest of it "
                "is not replayed",
                frame.mFile.Path().c_str(), unsigned(byte), record);
-      VekReplayReport::Add(VekReplayReport::Kind::kBadFlag, frame.mFile.Path(), record);
-      frame.Close();
+      frame.Refuse(VekReplayReport::Kind::kBadFlag, record);
       byte = flag ? 1 : 0;
     }
   }
   flag = byte != 0;
   VekValues::Check(kValuesFull, flag);
+}
+
+template <class T>
+void VekJournal::PassThroughNumber(T& value) {
+  VekJournal& frame = sStreams[kJournalFrame];
+  if (frame.IsActive()) {
+    const T live = value;
+    const int record = frame.mRecordCount;
+    const bool replaying = frame.mMode == kJournalPlayback;
+    frame.RecordLow(&value, static_cast<int>(sizeof value));
+    if (replaying && frame.IsActive() && !std::isfinite(value)) {
+      VEK_WARN("journal: %s holds a number at record %d that is not finite; the rest of it is not "
+               "replayed",
+               frame.mFile.Path().c_str(), record);
+      frame.Refuse(VekReplayReport::Kind::kBadNumber, record);
+      value = live;
+    }
+  }
+  VekValues::Check(kValuesFull, value);
+}
+
+template void VekJournal::PassThroughNumber(float&);
+template void VekJournal::PassThroughNumber(double&);
+
+void VekJournal::Refuse(VekReplayReport::Kind kind, int record) {
+  VekReplayReport::Add(kind, mFile.Path(), record);
+  Close();
 }
 
 void VekJournal::Reset() {

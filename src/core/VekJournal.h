@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "core/VekFileZ.h"
+#include "core/VekReplayReport.h"
 #include "core/VekValues.h"
 
 enum VekJournalMode : int {
@@ -56,7 +57,12 @@ class VekJournal {
   // made by hand) is refused: a warning and the replay report name its file, the stream is off
   // from there on, and the flag keeps its live value.
   static void PassThrough(bool& flag);
-  // One value; a floating-point value is value-checked with floating-point equality.
+  // A floating-point value. A recording whose value is not a finite number (damaged, or made by
+  // hand) is refused as a flag's bad byte is: a warning and the replay report name its file,
+  // the stream is off from there on, and the value keeps its live one.
+  static void PassThrough(float& value) { PassThroughNumber(value); }
+  static void PassThrough(double& value) { PassThroughNumber(value); }
+  // One value of another kind.
   template <class T>
   static void PassThrough(T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -76,6 +82,11 @@ class VekJournal {
  private:
   void Open(char letter, VekJournalMode mode);
   void Close();
+  template <class T>
+  static void PassThroughNumber(T& value);
+  // A replayed value that no recording of ours holds: reported at its record, and the rest of
+  // the recording is not read.
+  void Refuse(VekReplayReport::Kind kind, int record);
 
   VekFileZ mFile;
   VekJournalMode mMode = kJournalOff;

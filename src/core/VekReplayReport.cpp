@@ -46,6 +46,11 @@ std::string VekReplayReport::Describe(const Entry& entry) {
                     " holds a flag at record %d that is neither 0 nor 1: it is damaged and not replayed further",
                     entry.record);
       return "the recording " + entry.file + text + where;
+    case Kind::kBadNumber:
+      std::snprintf(text, sizeof text,
+                    " holds a number at record %d that is not finite: it is damaged and not replayed further",
+                    entry.record);
+      return "the recording " + entry.file + text + where;
     case Kind::kCut:
       std::snprintf(text, sizeof text, " ends at record %d, before the replay does: it is cut short",
                     entry.record);

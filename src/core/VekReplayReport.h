@@ -20,6 +20,7 @@ class VekReplayReport {
     kCut,       // the recording file ended before the replay
     kOtherFormat,  // the recording file was written in another layout (another build's)
     kBadFlag,      // the recording file holds a flag's byte that is neither 0 nor 1
+    kBadNumber,    // the recording file holds a number that is not finite
   };
   struct Entry {
     Kind kind;

@@ -18,8 +18,11 @@
 #include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
 #include "core/VekHash.h"
+#include "entity/Damageable.h"
 #include "port/BXWin32.h"
+#include "render/VuvRenderer.h"
 #include "script/LuaHelper.h"
+#include "sound/snd/SndEngine.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/MetagameCallbacks.h"
 #include "support/LogCapture.h"
@@ -309,6 +312,57 @@ TEST_F(AppMetagameSave, AProfileFilesVolumesAndSensitivitiesLoadInTheirRanges) {
   EXPECT_EQ(saved[0], 5.0f);
   EXPECT_EQ(saved[1], Lua_Callbacks::kMaxSensitivity);
   EXPECT_EQ(saved[2], Lua_Callbacks::kMaxSensitivity);
+}
+
+}  // namespace
+
+namespace {
+
+// A profile file whose display levels (offset 928: brightness, contrast, near and far scene
+// range) are not a number, infinite or beyond 0 to 1 loads through the login rows with levels
+// from 0 to 1, 0.5 for a level that is no number: none of them reaches the gamma ramps or the
+// view's planes as it stood in the file. Its friendly fire (offset 599), a percentage, loads as
+// at most 100: a friend's shot never hurts more than an enemy's; and a speaker configuration no
+// engine knows (offset 623) leaves the engine's as it is.
+TEST_F(AppMetagameSave, AProfileFilesDisplayLevelsAndFriendlyFireLoadInTheirRanges) {
+  const std::string zed = Utf16Source("Zed");
+  const std::string path = folder.Saves() + "Zed.profile";
+  std::vector<uint8_t> file = SaveZed(path);
+  ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
+  struct Case {
+    float stored;
+    float loaded;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {nan, 0.5f}, {inf, 1.0f}, {-inf, 0.0f}, {7.0f, 1.0f}, {-0.5f, 0.0f}, {0.3f, 0.3f}, {0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const float stored[4] = {c.stored, c.stored, c.stored, c.stored};
+    std::memcpy(file.data() + 4 + 928, stored, sizeof stored);
+    WriteResigned(path, file);
+
+    PlayerProfile::ResetAllProfiles();
+    Run("ScriptCB_StartLoadProfile(" + zed + ")");
+    ASSERT_EQ(Done(), "load 1");
+    for (float level : PlayerProfile::GetCurProfile()->pc.renderOptions.levels) EXPECT_EQ(level, c.loaded);
+    // What the renderer was given at the login.
+    for (float level : VuvRenderer::pcGetRenderOptions().levels) EXPECT_EQ(level, c.loaded);
+  }
+
+  file[4 + 599] = 255;
+  file[4 + 623] = 200;
+  WriteResigned(path, file);
+  PlayerProfile::ResetAllProfiles();
+  const uint32_t speakers = Snd::Engine::GetSpeakerConfig();
+  Run("ScriptCB_StartLoadProfile(" + zed + ")");
+  ASSERT_EQ(Done(), "load 1");
+  EXPECT_EQ(PlayerProfile::GetCurProfile()->game.teamDamage, 100);
+  EXPECT_EQ(Damageable::GetTeamDamageScale(), 1.0f);
+  Run("assert(ScriptCB_GetFriendlyFire() == 100)");
+  EXPECT_EQ(Snd::Engine::GetSpeakerConfig(), speakers);
 }
 
 }  // namespace

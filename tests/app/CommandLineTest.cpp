@@ -260,6 +260,14 @@ const Case kCases[] = {
        s.netFPS = 30;
        s.netFrameLock = false;
      }},
+    {"/tps 1 and 1023 are the limits", {"/tps", "1", "/tps", "1023"},
+     [](CommandLineSettings& s) { s.netFPS = 1023; }},
+    {"/tps 0 refused", {"/tps", "0"}, [](CommandLineSettings&) {}, 1},
+    {"/tps -5 refused", {"/tps", "-5"}, [](CommandLineSettings&) {}, 1},
+    {"/tps text refused", {"/tps", "fast"}, [](CommandLineSettings&) {}, 1},
+    {"/tps refused after a good one", {"/tps", "30", "/tps", "1024"},
+     [](CommandLineSettings& s) { s.netFPS = 30; }, 1},
+    {"/tps beyond 32 bits refused", {"/tps", "99999999999"}, [](CommandLineSettings&) {}, 1},
     {"/password is the session's password",
      {"/password", kSecret},
      [](CommandLineSettings& s) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,70 @@ TEST_F(CoreJournal, AFlagByteOtherThanZeroOrOneIsRefusedByName) {
                             std::to_string(c.byte) + " at record 0 where a flag is 0 or 1"),
                 1);
     } else {
+      EXPECT_TRUE(VekReplayReport::Entries().empty());
+    }
+    VekJournal::End();
+  }
+}
+
+// A number is journalled by its bytes: a recording whose number is not finite (a damaged or
+// hostile file) is refused by its file's name, the number keeps its live value and the rest of
+// the recording is not read; finite numbers replay as recorded, in both widths.
+TEST_F(CoreJournal, ANumberThatIsNotFiniteIsRefusedByName) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float recorded;
+    bool wide;  // journalled as a double
+    bool refused;
+  };
+  const Case cases[] = {{0.25f, false, false}, {-3.0f, true, false}, {nan, false, true},
+                        {inf, false, true},     {-inf, true, true},   {nan, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.recorded) + (c.wide ? " wide" : ""));
+    NewRun();
+    {
+      VekFileZ file;
+      ASSERT_TRUE(file.Open(mFolder.File("journal_f_0.dat").c_str(), false));
+      const uint32_t format = VekJournal::kFormat;
+      file.WriteData(&format, sizeof format);
+      const double wide = c.recorded;
+      if (c.wide) {
+        file.WriteData(&wide, sizeof wide);
+      } else {
+        file.WriteData(&c.recorded, sizeof c.recorded);
+      }
+      const uint32_t after = 1234;  // a value recorded after the number
+      file.WriteData(&after, sizeof after);
+      file.Close();
+    }
+    LogCapture log;
+    VekJournal::Begin(kJournalPlayback, kJournalOff);
+    const double live = 7.5;
+    double replayed = live;
+    if (c.wide) {
+      VekJournal::PassThrough(replayed);
+    } else {
+      float narrow = float(live);
+      VekJournal::PassThrough(narrow);
+      replayed = narrow;
+    }
+    uint32_t next = 42;
+    VekJournal::PassThrough(next);
+    if (c.refused) {
+      EXPECT_EQ(replayed, live);
+      EXPECT_EQ(next, 42u);
+      ASSERT_EQ(VekReplayReport::Entries().size(), 1u);
+      const VekReplayReport::Entry& entry = VekReplayReport::Entries()[0];
+      EXPECT_EQ(entry.kind, VekReplayReport::Kind::kBadNumber);
+      EXPECT_EQ(entry.file, mFolder.File("journal_f_0.dat"));
+      EXPECT_EQ(entry.record, 0);
+      EXPECT_EQ(log.CountOf("journal: " + mFolder.File("journal_f_0.dat") +
+                            " holds a number at record 0 that is not finite"),
+                1);
+    } else {
+      EXPECT_EQ(replayed, double(c.recorded));
+      EXPECT_EQ(next, 1234u);
       EXPECT_TRUE(VekReplayReport::Entries().empty());
     }
     VekJournal::End();
