@@ -374,6 +374,9 @@ class EntitySoldier : public EntityGeometry,
 
   // --- The cameras that follow the soldier (EntitySoldierCamera.cpp) ------------------------
   int GetFirstPersonMode() const override;
+  // The chase-camera setting of the class for the posture and the zoom (the one the tracking
+  // console commands tune).
+  const CameraTrackSetting* GetCameraTrackSettings() const override;
   void SetupCameraTrackMatrix(VekMatrix& camera, float t) const override;
   // The picture's camera between turns places a local player's first-person hands (unzoomed,
   // alive, his first person not waiting to come back).

@@ -58,17 +58,20 @@ void EntitySoldier::SetupCameraIconVisibility(unsigned int& flags) const {
   }
 }
 
+const CameraTrackSetting* EntitySoldier::GetCameraTrackSettings() const {
+  const int posture = std::clamp(mPosture, int(kPostureStand), int(kPostureProne));
+  return &mClass->GetCameraTrackSetting(posture, zoomed ? 1 : 0);
+}
+
 void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
   const Weapon* weapon = GetWeaponInUse();
   const bool zoomInFirstPerson = zoomed && weapon != nullptr && weapon->ZoomFirstPerson();
   const VekMatrix& body = GetSmoothedMatrix();
   // Thrown out of first person, the chase camera shows the flight until the view comes back.
   if (!IsAlive() || (!zoomInFirstPerson && !IsFirstPersonView()) || mRestoreFirstPerson) {
-    const int posture = std::clamp(mPosture, int(kPostureStand), int(kPostureProne));
-    const CameraTrackSetting& setting = mClass->GetCameraTrackSetting(posture, zoomed ? 1 : 0);
-    setting.SetupCameraTrackMatrix(camera, t, body, mEyeDirection,
-                                   posture == SoldierState::Prone ? 0.5f : 1.0f,
-                                   IsAlive() ? 1.0f : 0.1f, this);
+    GetCameraTrackSettings()->SetupCameraTrackMatrix(camera, t, body, mEyeDirection,
+                                                     mPosture == kPostureProne ? 0.5f : 1.0f,
+                                                     IsAlive() ? 1.0f : 0.1f, this);
     return;
   }
   const VekVector3 z = Normalize(-mEyeDirection);

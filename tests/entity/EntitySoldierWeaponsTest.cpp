@@ -14,6 +14,7 @@
 #include "tests/collision/CollisionWorldFixture.h"
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
+#include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
@@ -1073,6 +1074,33 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   GameHooks::joystickIndex = nullptr;
   CameraHooks::Reset();
   FirstPerson::PreInit();
+}
+
+// The tracking console commands tune the chase setting of the soldier player 0's camera follows:
+// the class's setting of his posture, unzoomed or zoomed as he is.
+TEST_F(SoldierWeapons, TheTrackingCommandsTuneTheFollowedSoldiersPostureSetting) {
+  Tracker::Cleanup();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(Tracker::GetTracker(0)->GetFollowed(), s);
+  Turns(s, 2, false, false);
+  const VekVector3 standing = type->GetCameraTrackSetting(0, 0).trackOffset;
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "trackoffset 0 1 7"), 1);
+  EXPECT_EQ(s->GetCameraTrackSettings(), &type->GetCameraTrackSetting(0, 0));
+  EXPECT_EQ(type->GetCameraTrackSetting(0, 0).trackOffset, (VekVector3{0.0f, 1.0f, 7.0f}));
+
+  s->Crouch();
+  Turns(s, 1, false, false);
+  ASSERT_EQ(s->GetPosture(), 1);
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "trackoffset 0 0 2"), 1);
+  EXPECT_EQ(type->GetCameraTrackSetting(1, 0).trackOffset, (VekVector3{0.0f, 0.0f, 2.0f}));
+  EXPECT_EQ(type->GetCameraTrackSetting(0, 0).trackOffset, (VekVector3{0.0f, 1.0f, 7.0f}));
+  s->zoomed = true;
+  EXPECT_EQ(s->GetCameraTrackSettings(), &type->GetCameraTrackSetting(1, 1));
+  s->zoomed = false;
+  const_cast<CameraTrackSetting&>(type->GetCameraTrackSetting(0, 0)).trackOffset = standing;
+  soldiers.clear();
+  Tracker::Cleanup();
 }
 
 // A player thrown by a blast out of his first-person view watches his flight from behind: the
