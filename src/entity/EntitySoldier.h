@@ -325,7 +325,9 @@ class EntitySoldier : public EntityGeometry,
   float GetStrideDistance() const { return mStrideDistance; }
   int GetFootstepCount() const { return mFootsteps; }
   bool WasLastStepRunning() const { return mLastStepRunning; }
-  void Init() override {}
+  // Readies every weapon the soldier carries; the spawning code and the world loader call it
+  // once he is built.
+  void Init() override;
   // --- Network state (EntitySoldierNet.cpp) ------------------------------------------------
   // The soldier's record in an update: the level header, then its state; the baseline is not
   // used. The reader applies it to a client's copy and hands units, vehicles and remote units

@@ -443,6 +443,7 @@ bool EntitySoldier::UpdateIndirect(float dt) {
     for (int i = 0; i < GetWeaponCount(); ++i) {
       if (Weapon* weapon = GetWeaponPtr(i)) weapon->SetSkip(true);
     }
+    if (mAimer != nullptr) mAimer->SetSkip(true);
     return true;
   }
   dt += mIndirectCarryTime;
@@ -451,6 +452,7 @@ bool EntitySoldier::UpdateIndirect(float dt) {
   for (int i = 0; i < GetWeaponCount(); ++i) {
     if (Weapon* weapon = GetWeaponPtr(i)) weapon->SetSkip(false);
   }
+  if (mAimer != nullptr) mAimer->SetSkip(false);
   const PerformanceTimer::Scope timed(gSoldierAITimer);
   if (mState == SoldierState::Thrown || mState == SoldierState::Tumble ||
       mState == SoldierState::ThrownLand) {
@@ -528,6 +530,7 @@ void EntitySoldier::DeactivateIndirect() {
   for (int i = 0; i < GetWeaponCount(); ++i) {
     if (Weapon* weapon = GetWeaponPtr(i)) weapon->ResetSkip();
   }
+  if (mAimer != nullptr) mAimer->ResetSkip();
 }
 
 void EntitySoldier::LeaveWorld() {

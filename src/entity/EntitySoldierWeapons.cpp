@@ -52,6 +52,12 @@ void EntitySoldier::BuildWeapons() {
   if (mCurWeapon >= 0) mAimer->SetWeapon(mWeapons[mCurWeapon]);
 }
 
+void EntitySoldier::Init() {
+  for (int i = 0; i < GetWeaponCount(); ++i) {
+    if (Weapon* weapon = mWeapons[i]) weapon->Init();
+  }
+}
+
 void EntitySoldier::DestroyWeapons() {
   for (Weapon*& weapon : mWeapons) {
     delete weapon;

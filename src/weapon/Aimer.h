@@ -93,6 +93,7 @@ class Aimer : public Thread {
   void SetWeapon(Weapon* weapon);
   void SetSoldierInfo(const VekVector3& firePos, const VekVector3& dir);
   void SetSkip(bool skip) { mSkip = skip; }
+  bool IsSkipping() const { return mSkip; }
   void ResetSkip() {
     mSkip = false;
     mSkipTime = 0.0f;

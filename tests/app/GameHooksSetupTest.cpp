@@ -179,6 +179,23 @@ TEST(AppGameHooksSetup, TheSpawnScreensSideRuleFollowsTheMissionsFlags) {
   GameHooks::Reset();
 }
 
+// Spawn protection is the session's: a client or replica host takes the seconds the host's
+// launch message gave it, whatever its own command line said; a host keeps its "/spawn".
+TEST(AppGameHooksSetup, SpawnProtectionIsTheSessionsSetting) {
+  InstallGameHooks();
+  const int commandLine = gCommandLine.gSpawnInvicibility;
+  const int session = gSpawnInvicibility;
+  gCommandLine.gSpawnInvicibility = 0;
+  gSpawnInvicibility = 9;  // as the host's launch message leaves it
+  EXPECT_EQ(GameHooks::SpawnInvincibility(), 9);
+  gCommandLine.gSpawnInvicibility = 4;
+  gSpawnInvicibility = 4;  // a host: the command line's value, copied at start
+  EXPECT_EQ(GameHooks::SpawnInvincibility(), 4);
+  gCommandLine.gSpawnInvicibility = commandLine;
+  gSpawnInvicibility = session;
+  GameHooks::Reset();
+}
+
 // Friendly fire and the AI's difficulty offline follow the first player's profile, once one is
 // in use: an empty slot (a new process's zeros, or one reset) leaves friendly fire to the
 // session's rule and the difficulty at the preferences' default.

@@ -131,7 +131,8 @@ TEST_F(Damage, AnOwnersTeamOutsideTheTableCountsAsNeutral) {
 }
 
 // What spares an object: the match being over, the invincibility cheat for human players,
-// and in a network session a human player just spawned who has not fired yet.
+// and in a network session a human player just spawned who has not fired yet (his first shot
+// ends his protection).
 TEST_F(Damage, GuardsThatSpareAnObject) {
   struct Case {
     const char* name;
@@ -141,6 +142,7 @@ TEST_F(Damage, GuardsThatSpareAnObject) {
     int spawnedAgo;  // seconds before the hit
     bool humanDriven;
     float healthAfter;
+    bool fired = false;  // the human has fired since he spawned
   };
   const Case cases[] = {
       {"an ordinary hit", false, false, false, 0, true, 90},
@@ -149,6 +151,7 @@ TEST_F(Damage, GuardsThatSpareAnObject) {
       {"the cheat spares only humans", false, true, false, 0, false, 90},
       {"just spawned in a session", false, false, true, 2, true, 100},
       {"spawned long enough ago", false, false, true, 5, true, 90},
+      {"just spawned but has fired", false, false, true, 2, true, 90, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +166,11 @@ TEST_F(Damage, GuardsThatSpareAnObject) {
     Character pilot;
     pilot.SetPlayerIndex(0);
     pilot.SetSpawnTime(100 - c.spawnedAgo);
-    if (c.humanDriven) object.AddDriver(0).SetCharacter(&pilot);
+    if (c.humanDriven) {
+      TestPosition& driver = object.AddDriver(0);
+      driver.SetCharacter(&pilot);
+      driver.fired = c.fired;
+    }
     DamageDesc desc;
     desc.owner.team = 2;
     desc.damage = 10.0f;

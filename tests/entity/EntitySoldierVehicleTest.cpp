@@ -26,6 +26,7 @@
 #include "rules/Character.h"
 #include "support/TestGameObject.h"
 #include "tests/rules/BattleFixture.h"
+#include "weapon/Aimer.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
@@ -720,20 +721,29 @@ TEST_F(SoldierVehicles, BotThinksEveryOtherTurnWithTheSummedTime) {
   bot->SetFollowTarget(VekHandle<const GameObject>(&leader));
   const bool skipParity = (bot->GetHandleId() & 1u) == 0u;
   // The crumb timer shows the time each thinking turn received: a crumb resets it to 0.25.
+  // Its aimer skips the turns it skips.
   std::vector<bool> skipped;
+  std::vector<bool> aimerSkipped;
   std::vector<float> timers;
+  ASSERT_NE(bot->GetAimer(0), nullptr);
   for (int turn = 0; turn < 4; ++turn) {
     gThreadIsEven = (turn % 2 == 0) == skipParity;
     bot->UpdateIndirect(0.05f);
     skipped.push_back(bot->HasSkippedTurn());
+    aimerSkipped.push_back(bot->GetAimer(0)->IsSkipping());
     timers.push_back(bot->breadCrumbTimer);
   }
   EXPECT_EQ(skipped, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(aimerSkipped, skipped);
   EXPECT_FLOAT_EQ(timers[1], 0.25f);
   EXPECT_FLOAT_EQ(timers[3], 0.25f - 0.1f);  // two turns' time at once
   // Its own update skips with it.
+  gThreadIsEven = skipParity;
+  bot->UpdateIndirect(0.05f);
+  ASSERT_TRUE(bot->GetAimer(0)->IsSkipping());
   bot->DeactivateIndirect();
   EXPECT_FALSE(bot->HasSkippedTurn());
+  EXPECT_FALSE(bot->GetAimer(0)->IsSkipping());
 }
 
 // An important bot thinks every turn: a fast one, or one near the main camera.

@@ -73,6 +73,19 @@ class ShotRecorder : public OrdnanceClass {
   std::vector<OrdnanceDesc> shots;
 };
 
+// A weapon kind that counts how often it was readied.
+class ReadiedWeapon : public Weapon {
+ public:
+  ReadiedWeapon(WeaponClass* definition, const WeaponDesc& desc) : Weapon(definition, desc) {}
+  void Init() override { ++inits; }
+  int inits = 0;
+};
+class ReadiedWeaponClass : public WeaponClass {
+ public:
+  explicit ReadiedWeaponClass(const char* name) : WeaponClass("WeaponClass", VekHash(name).Get()) {}
+  Weapon* Build(const WeaponDesc& desc) override { return new ReadiedWeapon(this, desc); }
+};
+
 class SoldierWeapons : public collision_world_test::CollisionWorld {
  protected:
   void SetUp() override {
@@ -199,6 +212,22 @@ TEST_F(SoldierWeapons, BuildsOneWeaponPerSlotAndTakesEachChannelsFirst) {
   soldiers.clear();
   EXPECT_EQ(Weapon::sMemoryPool.GetInUse(), 0);
   EXPECT_EQ(Aimer::sMemoryPool.GetInUse(), 0);
+}
+
+// Built, a soldier is readied as the spawning code and the world loader ready every entity: each
+// weapon he carries is readied once with him, in whatever slot.
+TEST_F(SoldierWeapons, ReadyingTheSoldierReadiesEachWeaponHeCarries) {
+  ReadiedWeaponClass readied("readied");
+  type->SetProperty(kWeaponSlot2, "readied");
+  EntitySoldier* s = Place(VekVector3{0, 0, 0});
+  ASSERT_NE(s, nullptr);
+  auto* weapon = static_cast<ReadiedWeapon*>(s->GetWeaponPtr(2));
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_EQ(weapon->GetClass(), &readied);
+  EXPECT_EQ(weapon->inits, 0);
+  s->Init();
+  EXPECT_EQ(weapon->inits, 1);
+  soldiers.clear();
 }
 
 // Aimer keys in a soldier type's data write the aimer settings that the root made (its fire

@@ -651,7 +651,9 @@ void InstallGameHooks() {
   GameHooks::isGameOver = Skarnel::IsGameOver;
   GameHooks::isInvincible = [] { return Skarnel::gInvincible; };
   GameHooks::isUnlimitedAmmo = [] { return Skarnel::gUnlimitedAmmo; };
-  GameHooks::spawnInvincibility = [] { return static_cast<int>(gCommandLine.gSpawnInvicibility); };
+  // The session's protection: the command line's "/spawn" on a host, the host's own setting
+  // once his launch message has reached a client or a replica host.
+  GameHooks::spawnInvincibility = [] { return gSpawnInvicibility; };
   // An empty profile slot holds no option: its zeros would turn friendly fire off, and the
   // session's rule holds instead.
   GameHooks::profileTeamDamage = [] {
