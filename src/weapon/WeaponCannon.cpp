@@ -149,12 +149,14 @@ void WeaponCannonClass::SetProperty(uint32_t hash, const char* value) {
       return;
     case kKickBuildup: SetFloat(value, viewKickBuildup); return;
     case kSalvoCount: SetSalvoCount(value, salvoCount); return;
-    case kShotsPerSalvo: ReadInteger(text, shotsPerSalvo); return;
+    case kShotsPerSalvo:
+      entity_detail::SetIntegerWithin(value, shotsPerSalvo, 0, kMaxShotsPerSalvo, "ShotsPerSalvo");
+      return;
     case kSalvoDelay: SetFloat(value, salvoDelay); return;
     case kInitialSalvoDelay: SetFloat(value, initialSalvoDelay); return;
     case kShotPatternCount: {
       int n = 0;
-      ReadInteger(text, n);
+      entity_detail::SetIntegerWithin(value, n, 0, kMaxShotPattern, "ShotPatternCount");
       delete[] shotPattern;
       shotPattern = nullptr;
       shotPatternCount = 0;

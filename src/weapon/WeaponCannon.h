@@ -32,6 +32,11 @@ class WeaponCannonClass : public WeaponClass {
   static void SetSalvoCount(const char* value, int& count) {
     entity_detail::SetIntegerWithin(value, count, 0, kMaxSalvoCount, "SalvoCount");
   }
+  // The most shots one salvo fires at once, and the most pairs a shot pattern holds: past them
+  // class data would only spin the fire loop over shots the ordnance pools cannot hold, or ask
+  // for memory no pattern fills.
+  static constexpr int kMaxShotsPerSalvo = 256;
+  static constexpr int kMaxShotPattern = 1024;
 
   explicit WeaponCannonClass(uint32_t typeId);
   WeaponCannonClass(WeaponCannonClass* base, uint32_t typeId);

@@ -140,6 +140,42 @@ TEST_F(Cannons, ASalvoCountFromDataIsHeldWithinWhatTheStateCarries) {
   EXPECT_EQ(log.CountOf("SalvoCount"), 5);
 }
 
+// The shots of a salvo and the pairs of a shot pattern read from a class chunk are held within
+// what a salvo can fire and a pattern can list, with a warning: a huge count neither spins the
+// fire loop of a gun whose clip never empties nor asks for memory no pattern fills.
+TEST_F(Cannons, ShotCountsFromDataAreHeldWithinWhatASalvoFires) {
+  struct Case {
+    uint32_t key;
+    const char* text;
+    int shots;    // shots per salvo read
+    int pattern;  // pattern pairs read
+  } cases[] = {{kShotsPerSalvo, "4", 4, 0},
+               {kShotsPerSalvo, "2147483647", WeaponCannonClass::kMaxShotsPerSalvo, 0},
+               {kShotsPerSalvo, "-3", 0, 0},
+               {kPatternCount, "3", 1, 3},
+               {kPatternCount, "2147483647", 1, WeaponCannonClass::kMaxShotPattern}};
+  LogCapture log;
+  int type = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string name = "shot_gun_" + std::to_string(type++);
+    ReadClassChunk<WeaponClass>("wpnc", {Base("cannon"), Type(name), Prop(c.key, c.text),
+                                         Prop(kShotDelay, "1")});
+    auto* gun = static_cast<WeaponCannonClass*>(WeaponClass::Find(VekHash(name.c_str()).Get()));
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->shotsPerSalvo, c.shots);
+    ASSERT_EQ(gun->shotPatternCount, c.pattern);
+    ArmedObject unit;
+    WeaponCannon* w = Arm(unit, *gun);
+    unit.position.trigger = 2;
+    mRecorder->shots.clear();
+    w->Update(0.05f);
+    EXPECT_LE(mRecorder->shots.size(), size_t(WeaponCannonClass::kMaxShotsPerSalvo));
+  }
+  EXPECT_EQ(log.CountOf("ShotsPerSalvo"), 2);
+  EXPECT_EQ(log.CountOf("ShotPatternCount"), 1);
+}
+
 // Each later salvo of a spaced-out burst sounds again and restarts the fire loop; the salvos of
 // a burst without a salvo delay sound once.
 TEST_F(Cannons, SpacedSalvosSoundAgain) {
