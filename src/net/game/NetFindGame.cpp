@@ -440,7 +440,10 @@ bool CNetFindGame::ReadAnswers() {
       // that query's time past. Any other number (the field holds up to 15, and anybody may
       // answer) would make a ping below zero, and is dropped.
       const float asked = e.firstQueryTime + 0.2f * float(n) * float(n);
-      if (e.firstQueryTime < 0.0f || n >= uint32_t(std::min(e.queries, kMaxQueries)) || netTime < asked) break;
+      if (e.firstQueryTime < 0.0f || n >= uint32_t(std::min(e.queries, kMaxQueries)) ||
+          netTime < asked) {
+        break;
+      }
       const float reply = netTime - asked;
       e.data.ping = std::min(e.data.ping, reply);
       e.lastHeard = netTime;
