@@ -7,6 +7,8 @@
 //
 // A plain value: one per kind of report. Main thread only.
 
+#include <cstdarg>
+
 class VekLogBound {
  public:
   VekLogBound(int lines, double window) : mLines(lines), mWindow(window) {}
@@ -15,6 +17,10 @@ class VekLogBound {
   // given) receives the reports not logged since the last one that was, whose count starts
   // again. False when the window's lines are spent: the report is counted.
   bool Take(double now, int* unlogged = nullptr);
+  // A warning "topic: text" (text from format and args) when Take(now) allows it; after reports
+  // left unlogged, " (" and unsaid with their count for its %d, and ")" follow.
+  void WarnV(double now, const char* topic, const char* unsaid, const char* format,
+             va_list args);
   // Reports counted and not logged since the last one logged.
   int Unlogged() const { return mUnlogged; }
   // No window open, nothing counted.

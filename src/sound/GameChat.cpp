@@ -642,18 +642,10 @@ void PlayerChat::UpdateConnections() {
 }
 
 void PlayerChat::ReceiveWarning(const char* format, ...) {
-  int skipped = 0;
-  if (!gReceiveLines.Take(sClock, &skipped)) return;
-  char line[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  gReceiveLines.WarnV(sClock, "voice chat", "and %d voice chat lines not logged", format, args);
   va_end(args);
-  if (skipped > 0) {
-    VEK_WARN("voice chat: %s (and %d voice chat lines not logged)", line, skipped);
-  } else {
-    VEK_WARN("voice chat: %s", line);
-  }
 }
 
 bool PlayerChat::IsNewVoice(int source, uint32_t position) {

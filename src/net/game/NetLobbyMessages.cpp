@@ -68,18 +68,12 @@ uint64_t MessageBit(int slot) { return uint64_t{1} << slot; }
 // one is refused is logged at most once a second, with the count of those left unsaid.
 VekLogBound gRefusedUpdateLines{1, 1.0};
 __attribute__((format(printf, 1, 2))) void WarnRefusedUpdate(const char* format, ...) {
-  int unsaid = 0;
-  if (!gRefusedUpdateLines.Take(netTime, &unsaid)) return;
-  char why[128];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(why, sizeof why, format, args);
+  gRefusedUpdateLines.WarnV(netTime, "network",
+                            "and %d more refused lobby updates since the last such line", format,
+                            args);
   va_end(args);
-  if (unsaid > 0) {
-    VEK_WARN("network: %s (and %d more refused lobby updates since the last such line)", why, unsaid);
-  } else {
-    VEK_WARN("network: %s", why);
-  }
 }
 
 // The key of a new player: 32 bits of the system's random source, or its key of the previous
