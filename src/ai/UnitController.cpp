@@ -59,8 +59,9 @@ UnitController::UnitController(Controllable* unit) : Controller(unit) {
   mPV[0].key = kPVSentinel;
   mRandomSeed = AIUtil::GetRandomInt(0, 100);
   if (unit != nullptr) {
+    // The unit's own facing: a gun of a building looks where the gun points, not the building.
+    mAheadDir = unit->GetMatrix().GetZAxis();
     if (const GameObject* object = unit->GetGameObject()) {
-      mAheadDir = object->GetMatrix().GetZAxis();
       const int type = AIUtil::GetEntityType(object);
       // Walkers, hover vehicles and flyers may wait for passengers for their first seconds.
       if (type == 2 || type == 5 || type == 6)
