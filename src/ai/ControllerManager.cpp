@@ -35,7 +35,8 @@ VekList<Controller>* List(int which) {
 }
 ControllerManager::PerceptionHooks gPerception;
 
-// The frame's parts in the profiler, nested under the mission frame's "AI" timer.
+// The mission frame's "AI" timer (the application's) and the frame's parts nested under it.
+PerformanceTimer* gFrameTimer = nullptr;
 PerformanceTimer gCtrlTimer("Ctrl", 0, -1.0f, VuvColor::BLACK);
 PerformanceTimer gPathTimer("Path", 0, -1.0f, VuvColor::BLACK);
 PerformanceTimer gPostVisionTimer("PostVision", 0, -1.0f, VuvColor::BLACK);
@@ -62,6 +63,8 @@ void ControllerManager::ResetCycles() {
   gCtrlMgrIsEven = gOtherWorldIsEven = true;
   sClientFrameCount = 0;
 }
+
+void ControllerManager::SetFrameTimer(PerformanceTimer* timer) { gFrameTimer = timer; }
 
 void ControllerManager::SetPerceptionHooks(const PerceptionHooks& hooks) { gPerception = hooks; }
 const ControllerManager::PerceptionHooks& ControllerManager::GetPerceptionHooks() { return gPerception; }
@@ -183,6 +186,8 @@ void ControllerManager::Update(float dt) {
     if (!c->mReleasePending) c->Update(dt);
   }
 
+  // The human players' controllers are not the AI's time.
+  if (gFrameTimer != nullptr) gFrameTimer->Start();
   ++sFrameCount;
   gCtrlMgrIsEven = !gCtrlMgrIsEven;
   if (sFrameCount > CYCLE_COUNT) {
@@ -259,4 +264,5 @@ void ControllerManager::Update(float dt) {
     PathManager::Update(1.0f);
     gPathTimer.Stop();
   }
+  if (gFrameTimer != nullptr) gFrameTimer->Stop();
 }

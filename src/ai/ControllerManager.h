@@ -12,6 +12,7 @@
 #include "core/VekList.h"
 
 class Controller;
+class PerformanceTimer;
 class UnitController;
 
 // False during an AI controller's first (post-vision) pass, true during its second
@@ -46,6 +47,10 @@ class ControllerManager {
   };
   static void SetPerceptionHooks(const PerceptionHooks& hooks);
   static const PerceptionHooks& GetPerceptionHooks();
+
+  // The mission frame's "AI" timer, which Update runs around everything but the human players'
+  // controllers (none: unmeasured). Installed by the application.
+  static void SetFrameTimer(PerformanceTimer* timer);
 
   // Files a controller by its kind (player or AI; others are ignored).
   static void AddController(Controller* controller);

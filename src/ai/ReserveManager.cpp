@@ -11,14 +11,15 @@ namespace {
 ReserveManager::ReserveStruct gList[ReserveManager::kMaxEntries];
 int gCount = 0;
 
-// Walks the list, validating each entry once (a removed entry's replacement comes next), and
-// calls visit for every valid one; visit returns false to stop.
+// Walks the whole list, validating each entry once (a removed entry's replacement comes next),
+// and calls visit for every valid one. A query that has its answer still walks on, so every
+// look clears the stale entries.
 template <class Visit>
 void Walk(Visit visit) {
   int i = 0;
   while (i < gCount) {
     if (!ReserveManager::sValidateTimeStamp(&gList[i], -1.0f)) continue;
-    if (!visit(gList[i])) return;
+    visit(gList[i]);
     ++i;
   }
 }
@@ -57,12 +58,10 @@ bool ReserveManager::Reserve(const GameObject* object, const GameObject* reserve
   const float now = GameHooks::MissionTime();
   bool refreshed = false;
   Walk([&](ReserveStruct& e) {
-    if (e.object.Get() == object && e.reserver.Get() == reserver && e.type == type) {
+    if (!refreshed && e.object.Get() == object && e.reserver.Get() == reserver && e.type == type) {
       e.time = now;
       refreshed = true;
-      return false;
     }
-    return true;
   });
   if (refreshed) return true;
   if (gCount >= kMaxEntries) {
@@ -81,9 +80,8 @@ bool ReserveManager::Reserve(const GameObject* object, const GameObject* reserve
 bool ReserveManager::IsReservedBy(const GameObject* object, const GameObject* reserver,
                                   ReserveType type) {
   bool found = false;
-  Walk([&](ReserveStruct& e) {
-    found = e.object.Get() == object && e.reserver.Get() == reserver && e.type == type;
-    return !found;
+  Walk([&](const ReserveStruct& e) {
+    found = found || (e.object.Get() == object && e.reserver.Get() == reserver && e.type == type);
   });
   return found;
 }
@@ -93,7 +91,6 @@ int ReserveManager::GetReservationCountForObject(const GameObject* object, int t
   int count = 0;
   Walk([&](ReserveStruct& e) {
     if (e.object.Get() == object && e.type == type && TeamOf(e.reserver.Get()) == team) ++count;
-    return true;
   });
   return count;
 }

@@ -59,13 +59,13 @@ UnitController::UnitController(Controllable* unit) : Controller(unit) {
   mPV[0].key = kPVSentinel;
   mRandomSeed = AIUtil::GetRandomInt(0, 100);
   if (unit != nullptr) {
-    if (const GameObject* object = unit->GetGameObject()) {
-      mAheadDir = object->GetMatrix().GetZAxis();
-      const int type = AIUtil::GetEntityType(object);
-      // Walkers, hover vehicles and flyers may wait for passengers for their first seconds.
-      if (type == 2 || type == 5 || type == 6)
-        mSecondaryWaitDeadline = GameHooks::MissionTime() + 4.0f;
-    }
+    // The unit's own facing: a gun of a building looks where the gun points, not the building.
+    mAheadDir = unit->GetMatrix().GetZAxis();
+    // Walkers, hover vehicles and flyers may wait for passengers for their first seconds; the
+    // kind is the unit's own, so a gunner in a seat of such a vehicle does not.
+    const int type = AIUtil::GetEntityType(unit->GetEntity());
+    if (type == AIUtil::kWalker || type == AIUtil::kFlyer || type == AIUtil::kHover)
+      mSecondaryWaitDeadline = GameHooks::MissionTime() + 4.0f;
   }
 }
 

@@ -186,6 +186,11 @@ PerformanceTimer sFrameTimer("Frame");
 PerformanceTimer sRenderTimer("Render");
 PerformanceTimer sNonRenderTimer("Non-Render");
 PerformanceTimer sAITimer("AI");
+// The AI's frame starts and stops it, past the human players' controllers, on the host's turns
+// and on a client's predicted ones alike.
+const struct AITimerInstall {
+  AITimerInstall() { ControllerManager::SetFrameTimer(&sAITimer); }
+} sAITimerInstall;
 PerformanceTimer sCollisionTimer("Collision");
 PerformanceTimer sThreadsTimer("Threads");
 
@@ -852,9 +857,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
         sDeltaTime = NetGame::GetTurnStep();
         VekValues::Check(kValuesLow, VekRandom::_Sim.GetState());
         TeamManager::UpdatePositions();
-        sAITimer.Start();
-        ControllerManager::Update(sDeltaTime);
-        sAITimer.Stop();
+        ControllerManager::Update(sDeltaTime);  // runs the "AI" timer itself
         sThreadsTimer.Start();
         Thread::UpdateAll(sDeltaTime, false, false);
         sThreadsTimer.Stop();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ai/UnitController.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathManager.h"
+#include "core/PerformanceTimer.h"
 #include "entity/Controllable.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
@@ -189,6 +191,58 @@ TEST_F(AiControllerManager, PerceptionRunsBetweenThePassesAndAnIdlePlannerDouble
   EXPECT_EQ(cycles, 1);
   // Each ran once in the first cycle: after its first pass, before its second.
   EXPECT_EQ(perceived, (std::vector<std::pair<int, int>>{{1, 0}, {1, 0}}));
+}
+
+// The mission frame's "AI" timer measures the AI's frame: it starts after the human players'
+// controllers and stops after the vision rays, on every turn.
+TEST_F(AiControllerManager, TheAITimerRunsPastTheHumansAroundTheBotsAndTheRays) {
+  static std::vector<std::string> log;
+  log.clear();
+  struct RecordingTimer : PerformanceTimer {
+    RecordingTimer() : PerformanceTimer("AI under test") {}
+    void Start() override {
+      log.push_back("start");
+      PerformanceTimer::Start();
+    }
+    void Stop() override {
+      log.push_back("stop");
+      PerformanceTimer::Stop();
+    }
+  } timer;
+  struct LoggingPlayer : PlayerController {
+    using PlayerController::PlayerController;
+    void Update(float) override { log.push_back("player"); }
+  };
+  TestGameObject human;
+  LoggingPlayer player(&human.AddDriver(0));
+  ControllerManager::AddController(&player);
+  ControllerManager::PerceptionHooks hooks;
+  hooks.rayTests = [](int32_t) {
+    log.push_back("rays");
+    return true;
+  };
+  ControllerManager::SetPerceptionHooks(hooks);
+  AIUtil::Hooks important;
+  important.cameraDistanceSquared = [](const VekVector3&) { return 0.0f; };
+  AIUtil::SetHooks(important);
+  AddBots(1);
+  bots[0]->controller->onUpdate = [] { log.push_back("bot"); };
+  ControllerManager::SetFrameTimer(&timer);
+  for (int frame = 0; frame < ControllerManager::CYCLE_COUNT; ++frame) {
+    ControllerManager::Update(0.05f);
+  }
+  ControllerManager::SetFrameTimer(nullptr);
+  ControllerManager::SetPerceptionHooks({});
+  AIUtil::SetHooks({});
+  ControllerManager::RemoveController(&player);
+  std::vector<std::string> expected;
+  for (int frame = 1; frame <= ControllerManager::CYCLE_COUNT; ++frame) {
+    expected.insert(expected.end(), {"player", "start"});
+    if (frame == ControllerManager::CYCLE_COUNT) expected.push_back("bot");  // its one turn
+    expected.insert(expected.end(), {"rays", "stop"});
+  }
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(timer.CallCount(), ControllerManager::CYCLE_COUNT);
 }
 
 // At the start of a cycle each human's unit is offered to the enemies' ears, once; bots are

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/ControllerManager.h"
@@ -111,6 +112,44 @@ TEST_F(AiReserve, RemovalDuringAWalkExaminesTheMovedEntry) {
   EXPECT_EQ(RM::GetCount(), 2);
   EXPECT_TRUE(RM::IsReservedBy(&target, r[3], RM::kEnemy));
   EXPECT_TRUE(RM::IsReservedBy(&target, r[2], RM::kEnemy));
+}
+
+// A query whose answer is the first entry still walks the rest: a claim that lapsed or whose
+// reserver is gone behind it is cleared by that look, whichever query looks.
+TEST_F(AiReserve, EveryLookWalksTheWholeListPastItsAnswer) {
+  using RM = ReserveManager;
+  struct Case {
+    const char* query;
+    bool expired;  // the stale entry lapsed (else its reserver is gone)
+  };
+  const Case cases[] = {{"IsReservedBy", true}, {"IsReservedBy", false}, {"Reserve", true},
+                        {"Reserve", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + (c.expired ? " lapsed" : " gone"));
+    RM::Reset();
+    std::vector<std::unique_ptr<TestGameObject>> units;
+    TestGameObject& target = Unit(units, 0);
+    TestGameObject& holder = Unit(units, 1);
+    now = 50.0f;
+    RM::Reserve(&target, &holder, RM::kEnemy);
+    std::unique_ptr<TestGameObject> stale = std::make_unique<TestGameObject>();
+    stale->SetTeam(1);
+    RM::Reserve(&target, stale.get(), RM::kEnemy);
+    ASSERT_EQ(RM::GetCount(), 2);
+    if (c.expired) {
+      now = 52.0f;
+      RM::Reserve(&target, &holder, RM::kEnemy);  // the holder's claim is refreshed, not the other
+      now = 53.5f;
+    } else {
+      stale.reset();
+    }
+    if (std::string(c.query) == "IsReservedBy") {
+      EXPECT_TRUE(RM::IsReservedBy(&target, &holder, RM::kEnemy));
+    } else {
+      EXPECT_TRUE(RM::Reserve(&target, &holder, RM::kEnemy));
+    }
+    EXPECT_EQ(RM::GetCount(), 1);
+  }
 }
 
 // Sixty live claims fill the list: the 61st is refused with a warning; once entries lapse, a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "AIUnitFixture.h"
@@ -168,6 +169,44 @@ TEST(AiUnitController, TheDefendStateChoosesItsAgentBySoldierType) {
     EXPECT_EQ(UnitController::BaseAgentFor(c.state, c.soldierType), c.agent)
         << "state " << c.state << ", soldier type " << c.soldierType;
   }
+}
+
+// Walkers, hover vehicles and flyers may wait for passengers for 4 s after their controller is
+// made; every other unit, a gunner in one of their seats or turrets among them, never.
+TEST(AiUnitController, OnlyAVehiclesOwnControllerMayWaitForPassengers) {
+  // A position of the vehicle that is an entity of its own (a passenger seat or a turret).
+  class OwnEntityPosition : public TestPosition {
+   public:
+    OwnEntityPosition(GameObject* vehicle, Entity* self)
+        : TestPosition(vehicle, nullptr, -1), mSelf(self) {}
+    Entity* GetEntity() override { return mSelf; }
+    const Entity* GetEntity() const override { return mSelf; }
+
+   private:
+    Entity* mSelf;
+  };
+  struct Case {
+    const char* vehicle;
+    const char* position;  // null: the vehicle's own controllable
+    float deadline;
+  };
+  const Case cases[] = {
+      {"EntityWalker", nullptr, 104.0f},          {"EntityHover", nullptr, 104.0f},
+      {"EntityFlyer", nullptr, 104.0f},           {"EntitySoldier", nullptr, 0.0f},
+      {"EntityGorvak", nullptr, 0.0f},            {"EntityWalker", "PassengerSlot", 0.0f},
+      {"EntityHover", "MountedTurret", 0.0f},     {"EntityFlyer", "PassengerSlot", 0.0f},
+  };
+  GameHooks::missionTime = [] { return 100.0f; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.vehicle) + " " + (c.position ? c.position : "itself"));
+    AIUnit vehicle(c.vehicle);
+    AIUnit self(c.position);
+    OwnEntityPosition seat(&vehicle, &self);
+    Controllable* unit = c.position != nullptr ? static_cast<Controllable*>(&seat) : &vehicle.Unit();
+    UnitController controller(unit);
+    EXPECT_FLOAT_EQ(controller.GetSecondaryWaitDeadline(), c.deadline);
+  }
+  GameHooks::Reset();
 }
 
 TEST(AiUnitController, AFlyerToldToDefendTwiceEntersTheFlyStateOnce) {

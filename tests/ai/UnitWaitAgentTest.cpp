@@ -113,6 +113,42 @@ TEST_F(AiWaitAgent, LookPointsStayNearTheFirstHeading) {
   }
 }
 
+// A gun seat of a building that points its own way (the building faces +Z, the gun +X): the
+// look points stay within 30 degrees of where the gun pointed when its gunner took it.
+class TurnedSeat : public TestPosition {
+ public:
+  using TestPosition::TestPosition;
+  const VekMatrix& GetMatrix() const override { return seatMatrix; }
+  VekMatrix seatMatrix;
+};
+
+class BuildingGun : public AIUnit {
+ public:
+  BuildingGun()
+      : AIUnit("EntityBuilding", [](GameObject* owner) -> std::unique_ptr<TestPosition> {
+          return std::make_unique<TurnedSeat>(owner, nullptr, -1);
+        }) {}
+  TurnedSeat& Seat() { return static_cast<TurnedSeat&>(*driver); }
+};
+
+TEST_F(AiWaitAgent, ABuildingsGunLooksAheadAlongTheGunNotTheBuilding) {
+  BuildingGun gun;
+  gun.maxSpeed = 0.0f;
+  gun.Place({10.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+  const VekVector3 seatAt{12.0f, 3.0f, 0.0f};
+  gun.Seat().seatMatrix =
+      VekMatrix(VekVector3{0, 0, -1}, VekVector3{0, 1, 0}, VekVector3{1, 0, 0}, seatAt);
+  for (int i = 0; i < 20; ++i) {
+    UnitController* ctrl = Control<UnitStationaryController>(&gun.Unit());
+    ASSERT_TRUE(ctrl->IsLookAheadOnly());
+    ctrl->ForceCommand(UnitCmdInfo(CmdInfo::kWait));
+    Turn(ctrl);
+    auto* agent = static_cast<UnitWaitAgent*>(ctrl->GetAgent());
+    ASSERT_NE(agent, nullptr);
+    EXPECT_LE(YawBetween(agent->GetLookPos() - seatAt, {1.0f, 0.0f, 0.0f}), 0.5235988f + 1e-3f);
+  }
+}
+
 // A gunner of a gun that cannot move leaves it after gStationaryWaitTime without a target; a
 // moment with a target starts the count again. A unit that can move never leaves.
 TEST_F(AiWaitAgent, AGunnerLeavesAGunThatSeesNothingForTheWaitTime) {
