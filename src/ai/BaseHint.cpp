@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "ai/AIUtil.h"
@@ -89,8 +90,12 @@ void BaseHint::InitPool() {
 void BaseHint::ResetPool() { gPool.Reset(); }
 
 int BaseHint::FreeBlocks() {
-  const int free = int(gPool.GetCount()) - int(gPool.GetInUse());
-  return free > 0 ? free : 0;
+  // A count a script set may be any 32-bit number: the difference is taken unsigned and held
+  // to what an int says, so a huge count means room, never none.
+  const uint32_t count = gPool.GetCount();
+  const uint32_t inUse = gPool.GetInUse();
+  const uint32_t free = inUse < count ? count - inUse : 0u;
+  return free > uint32_t(INT32_MAX) ? INT32_MAX : int(free);
 }
 
 BaseHint* BaseHint::Create(Kind kind, const VekMatrix& matrix, uint32_t nameHash) {

@@ -10,6 +10,7 @@
 #include "ai/UnitController.h"
 #include "app/LoadUtil.h"
 #include "collision/TreeGridStack.h"
+#include "core/MemoryPool.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
 #include "tools/level/LevelWriter.h"
@@ -84,6 +85,29 @@ TEST_F(AppHints, TypeWordsMetaRingsAndMinefields) {
   EXPECT_FLOAT_EQ(out[0]->GetCollisionRadius(), 10.0f);
   EXPECT_EQ(HintManager::RequestJetJumpHints(nullptr, VekVector3{50, 0, 50}, 5, 16, out), 1);
   EXPECT_EQ(HintManager::RequestPatrolHints(nullptr, nullptr, 16, out), 0);
+}
+
+// A mission script may size the hint pool with any 32-bit count. One too large for a pool (its
+// blocks do not fit one array) leaves the hints to the heap, as a pool run dry does: the level's
+// hints and rings are all made, none is dropped for want of room.
+TEST_F(AppHints, AHugeScriptCountForTheHintPoolDropsNoHint) {
+  HintManager::Reset();
+  MemoryPool* pool = MemoryPool::Find("BaseHint");
+  ASSERT_NE(pool, nullptr);
+  for (const uint32_t count : {2147483648u, 3000000000u}) {
+    SCOPED_TRACE(count);
+    ASSERT_TRUE(pool->SetCount(count));
+    HintManager::Initialize();
+    LevelWriter w;
+    w.BeginWorld("w");
+    w.Hint("0", "snipe", Transform::At(50, 0, 50));
+    w.Hint("2", "ring", Transform::At(0, 0, 0), {{BaseHint::kKeyRegionRadius, "10"}});
+    w.EndWorld();
+    Read(w);
+    EXPECT_EQ(HintManager::GetHintCount(), 1 + 4);
+    HintManager::Reset();
+  }
+  HintManager::Initialize();
 }
 
 }  // namespace
