@@ -369,4 +369,41 @@ TEST_F(ScriptBindingRows, CalibrationWidensAcceptsAndCancels) {
   EXPECT_TRUE(log.Contains("pad 3 refused"));
 }
 
+// Each visit of the calibration screen keeps the calibration it finds: after an accepted
+// visit, cancelling the next one brings back what was accepted, not what the first visit found.
+TEST_F(ScriptBindingRows, CalibrationCancelKeepsTheLastAcceptedCalibration) {
+  AttachPad("only pad");
+  StartDevices();
+  Frame();
+  ASSERT_EQ(BXGamePadManager::m_deviceCount, 1u);
+  BXGamePad& pad = *BXGamePadManager::m_ConnectedGamePads[0];
+  auto set = [&pad](int32_t min, int32_t centre, int32_t max) {
+    pad.m_CalibMin[0] = min;
+    pad.m_CalibCenter[0] = centre;
+    pad.m_CalibMax[0] = max;
+  };
+  set(10, 100, 200);
+
+  // First visit: kept on opening, moved, accepted.
+  ASSERT_TRUE(Run("ScriptCB_UpdateCalibration(0)"));
+  set(5, 150, 300);
+  ASSERT_TRUE(Run("ScriptCB_SaveCalibration(2, 0)"));
+  const int32_t accepted[3] = {pad.m_CalibMin[0], pad.m_CalibCenter[0], pad.m_CalibMax[0]};
+  ASSERT_EQ(accepted[0], 5);
+
+  // Second visit: moved again, then cancelled.
+  ASSERT_TRUE(Run("ScriptCB_UpdateCalibration(0)"));
+  set(1, 2, 3);
+  ASSERT_TRUE(Run("ScriptCB_SaveCalibration(1, 0)"));
+  EXPECT_EQ(pad.m_CalibMin[0], accepted[0]);
+  EXPECT_EQ(pad.m_CalibCenter[0], accepted[1]);
+  EXPECT_EQ(pad.m_CalibMax[0], accepted[2]);
+
+  // A third visit cancelled at once changes nothing.
+  ASSERT_TRUE(Run("ScriptCB_UpdateCalibration(0)"));
+  ASSERT_TRUE(Run("ScriptCB_SaveCalibration(1, 0)"));
+  EXPECT_EQ(pad.m_CalibMin[0], accepted[0]);
+  EXPECT_EQ(pad.m_CalibMax[0], accepted[2]);
+}
+
 }  // namespace bindings_rows_test

@@ -541,6 +541,10 @@ TEST_F(ScriptElementRows, TextRowsTable) {
   EXPECT_EQ(text->GetText(), u"AB");
   Run("ScriptCB_IFText_SetUString(t, 'x\\0y\\0')");
   EXPECT_EQ(text->GetText(), u"xy");
+  // A UTF-16 text longer than the shared buffer is shown whole.
+  Run("ScriptCB_IFText_SetUString(t, strrep('u\\0', 1500) .. 'v\\0\\0\\0')");
+  ASSERT_EQ(text->GetText().size(), 1501u);
+  EXPECT_EQ(text->GetText().back(), u'v');
 }
 
 TEST_F(ScriptElementRows, ImageAndMaskRows) {

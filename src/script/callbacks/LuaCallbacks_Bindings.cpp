@@ -207,6 +207,11 @@ struct SavedCalibration {
 std::map<BXGamePadManager::GamePadKey, SavedCalibration> gbxOldGamePadCalib;
 bool gbxCalibSaved = false;
 
+void ForgetSavedCalibration() {
+  gbxOldGamePadCalib.clear();
+  gbxCalibSaved = false;
+}
+
 int ConnectedPads() {
   return int(BXGamePadManager::m_deviceCount < uint32_t(BXGamePadManager::kMaxConnected)
                  ? BXGamePadManager::m_deviceCount
@@ -449,14 +454,18 @@ int Lua_Callbacks::ScriptCB_SaveCalibration(lua_State* L) {
       }
       p.m_Calibrated = true;
     }
+  } else {
+    return 0;
   }
+  // The calibration screen is done: the next one keeps the calibration as it stands then, so
+  // cancelling there never brings back what an earlier accept replaced.
+  ForgetSavedCalibration();
   return 0;
 }
 
 void Lua_Callbacks::ResetBindingRows() {
   sWhichKeyReady = false;
-  gbxOldGamePadCalib.clear();
-  gbxCalibSaved = false;
+  ForgetSavedCalibration();
 }
 
 // ---- sensitivities ----

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
+#include <vector>
 
 #include "core/VekHash.h"
 #include "core/VekUnicode.h"
@@ -93,13 +94,25 @@ int Lua_Callbacks::ScriptCB_IFText_SetString(lua_State* L) {
   return 0;
 }
 
-// (element, UTF-16 text).
+// (element, UTF-16 text): the whole text, however long (a localized text may be longer than the
+// shared buffer).
 int Lua_Callbacks::ScriptCB_IFText_SetUString(lua_State* L) {
   int a;
   VuvTextElement* t = Kind<VuvTextElement>(L, 1, a);
   if (!t || lua_type(L, a) != LUA_TSTRING) return 0;
-  ReadUnicode(L, a, sTempReturnString16, kTempUnits);
-  t->SetText(sTempReturnString16);
+  {
+    const size_t units = ReadUnicode(L, a, nullptr, 0);
+    std::vector<uint16_t> longText;
+    uint16_t* text = sTempReturnString16;
+    size_t capacity = kTempUnits;
+    if (units >= capacity) {
+      longText.resize(units + 1);
+      text = longText.data();
+      capacity = longText.size();
+    }
+    ReadUnicode(L, a, text, capacity);
+    t->SetText(text);
+  }  // the long copy is gone before the collector runs
   DoPeriodicLuaGC(L, false);
   return 0;
 }
