@@ -1,10 +1,13 @@
 #pragma once
 // Values of the sky's configuration items: colours (3 or 4 numbers 0..255, each clamped and
-// truncated; alpha 255 with 3) and unsigned conversions that saturate (NaN and negatives 0).
+// truncated; alpha 255 with 3), unsigned conversions that saturate (NaN and negatives 0), and
+// the check that an item's numbers are all finite.
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/VekConfig.h"
+#include "core/VekError.h"
 #include "core/VuvColor.h"
 
 namespace sky_config {
@@ -23,6 +26,21 @@ inline uint32_t Unsigned(float f) {
   if (!(f > 0.0f)) return 0;
   if (f >= 4294967296.0f) return 0xFFFFFFFFu;
   return uint32_t(f);
+}
+
+// Whether every value of the item is a finite number (a name's string reference always is).
+inline bool Finite(const VekConfig& item) {
+  for (uint32_t i = 0; i < item.GetCount(); ++i) {
+    if (!std::isfinite(item.GetFloat(i))) return false;
+  }
+  return true;
+}
+
+// Finite, or a warning that the item of the scope is ignored.
+inline bool FiniteOrWarn(const VekConfig& item, const char* scope) {
+  if (Finite(item)) return true;
+  VEK_WARN("sky: %s item %08X holds a value that is not a number; ignored", scope, item.GetKey());
+  return false;
 }
 
 }  // namespace sky_config

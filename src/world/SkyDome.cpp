@@ -208,6 +208,7 @@ void SkyDome::Read(VekConfig& scope) {
   float gridHeight = 0.0f;
   while (scope.ReadNextItem()) {
     const uint32_t n = scope.GetCount();
+    if (!sky_config::FiniteOrWarn(scope, "dome")) continue;
     switch (scope.GetKey()) {
       case kTerrainColorDarkening:
         VuvTerrain::mTerrainColorDarkeningFlag = true;
@@ -241,6 +242,7 @@ void SkyDome::Read(VekConfig& scope) {
       case kSkyEntityGrid: {
         VekConfig body = scope.ReadNextScope();
         while (body.ReadNextItem()) {
+          if (!sky_config::FiniteOrWarn(body, "entity grid")) continue;
           if (body.GetKey() == kClassName && body.GetCount() >= 1) {
             const uint32_t hash = NameHash(body);
             const SkyEntityHooks* hooks = SkyEntityHooks::sInstalled;
@@ -296,6 +298,7 @@ void SkyDome::ReadFarScene(VekConfig& scope) {
   uint8_t alpha = 0;
   while (scope.ReadNextItem()) {
     const uint32_t n = scope.GetCount();
+    if (!sky_config::FiniteOrWarn(scope, "far scene")) continue;
     switch (scope.GetKey()) {
       case kTexture:
         if (n >= 1) mFarTextureHash = NameHash(scope);
@@ -357,6 +360,7 @@ void SkyDome::ReadLayer(VekConfig& scope) {
   Layer& layer = mLayers[mNumLayers];
   while (scope.ReadNextItem()) {
     const uint32_t n = scope.GetCount();
+    if (!sky_config::FiniteOrWarn(scope, "dome layer")) continue;
     switch (scope.GetKey()) {
       case kModelName:
         if (n >= 1) layer.mModel = VuvModel::Find(NameHash(scope));

@@ -1,7 +1,5 @@
 #include "world/SkyManager.h"
 
-#include <cmath>
-
 #include "core/VekConfig.h"
 #include "core/VekError.h"
 #include "core/VuvColor.h"
@@ -19,12 +17,7 @@ constexpr float kDegree = 0.017453292f;  // radians per degree, in single precis
 using sky_config::ColorOf;
 using sky_config::IsColor;
 
-bool Finite(const VekConfig& item) {
-  for (uint32_t i = 0; i < item.GetCount(); ++i) {
-    if (!std::isfinite(item.GetFloat(i))) return false;
-  }
-  return true;
-}
+using sky_config::Finite;
 
 // The names of the sun and sky information items, for warnings.
 struct ItemName {

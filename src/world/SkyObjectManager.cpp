@@ -9,6 +9,7 @@
 #include "core/VekRandom.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
+#include "world/SkyConfig.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ SkyObjectManager::SkyObjectClass::SkyObjectClass(VekConfig& scope) : Renderable(
   while (scope.ReadNextItem()) {
     const uint32_t n = scope.GetCount();
     if (n == 0) continue;
+    if (!sky_config::FiniteOrWarn(scope, "sky object")) continue;
     switch (scope.GetKey()) {
       case kModelName: {
         const char* name = scope.GetString(0);

@@ -54,6 +54,7 @@ void SkyStars::Read(VekConfig& scope) {
   while (scope.ReadNextItem()) {
     const uint32_t n = scope.GetCount();
     if (n == 0) continue;
+    if (!sky_config::FiniteOrWarn(scope, "star")) continue;
     const float f = scope.GetFloat(0);
     switch (scope.GetKey()) {
       case kNumStars:

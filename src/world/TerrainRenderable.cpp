@@ -374,7 +374,10 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
 
   for (int l = 0; l < VuvTerrain::_iNumLayers; ++l) {
     const float metres = VuvTerrain::_fLayerMetersPerTexture[l];
-    const float s = std::isfinite(metres) && metres != 0.0f ? 1.0f / metres : 0.0f;
+    // Repeats per metre: a scale that is not a number, 0, or so small that its inverse is not
+    // finite leaves the layer unmapped rather than its coordinates infinite.
+    const float inverse = metres != 0.0f ? 1.0f / metres : 0.0f;
+    const float s = std::isfinite(metres) && std::isfinite(inverse) ? inverse : 0.0f;
     VekVector4 u, v;
     LayerPlanes(VuvTerrain::_uiLayerTextureOrientation[l], s, u, v);
     pcTerrainShader::_InitLayer(l, VuvTerrain::_uiLayerTextureHash[l], u, v);
@@ -549,7 +552,9 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
       const uint32_t l = c.Read32();
       const uint32_t second = c.Read32();
       const float size = c.ReadFloat(), minY = c.ReadFloat(), maxY = c.ReadFloat();
-      if (c.Failed() || l == 0 || l > kMaxLowResPerSide || !std::isfinite(size) || size <= 0.0f) {
+      // The heights bound the box every far primitive decodes its positions in: numbers too.
+      if (c.Failed() || l == 0 || l > kMaxLowResPerSide || !std::isfinite(size) || size <= 0.0f ||
+          !std::isfinite(minY) || !std::isfinite(maxY)) {
         VEK_WARN("terrain: LOWR INFO (%u per side) refused", l);
         continue;
       }
@@ -615,6 +620,10 @@ void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) 
             for (float& x : f) x = piece.ReadFloat();
             if (piece.Failed()) {
               VEK_WARN("terrain: low-res patch INFO is short");
+              continue;
+            }
+            if (!std::all_of(std::begin(f), std::end(f), [](float x) { return std::isfinite(x); })) {
+              VEK_WARN("terrain: low-res patch box is not a number; ignored");
               continue;
             }
             record.min = VekVector3(f[0], f[2], f[4]);

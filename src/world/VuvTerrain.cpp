@@ -131,6 +131,9 @@ bool ReadInfo(VekMemChunk& c) {
                   "terrain: point spacing %g m is outside %g to %g m", double(mpp),
                   double(tf::kMinMetersPerPoint), double(tf::kMaxMetersPerPoint));
   VEK_FAIL_COND_V(!std::isfinite(scale), false, "terrain: height scale is not a number");
+  VEK_FAIL_COND_V(!(std::isfinite(hmin) && std::isfinite(hmax)), false,
+                  "terrain: height range %g to %g is not a pair of numbers", double(hmin),
+                  double(hmax));
   if (layers > tf::kMaxLayers) {
     VEK_WARN("terrain: %d layers, keeping %d", layers, tf::kMaxLayers);
     layers = tf::kMaxLayers;
@@ -299,6 +302,11 @@ std::unique_ptr<VuvTerrain::Hole> ReadHole(VekMemChunk& cut) {
       for (VekVector4& p : hole->mPlanes) {
         const float x = child.ReadFloat(), y = child.ReadFloat(), z = child.ReadFloat();
         p = VekVector4(x, y, z, child.ReadFloat());
+        // A plane that is not a number bounds nothing: every ground point of its sphere would
+        // read as cut away.
+        VEK_FAIL_COND_V(!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
+                          std::isfinite(p.w)),
+                        nullptr, "terrain: hole plane is not a number; dropped");
       }
       havePlanes = true;
     }

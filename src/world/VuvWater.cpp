@@ -46,6 +46,15 @@ bool WaterItemHas(const VekConfig& item, uint32_t count, const char* name) {
   return false;
 }
 
+// An item of numbers: at least count of them, each finite; otherwise the item is ignored with a
+// warning (a value that is not a number would reach the ocean's spectrum or a texture transform).
+bool WaterNumbers(const VekConfig& item, uint32_t count, const char* name) {
+  if (!WaterItemHas(item, count, name)) return false;
+  if (sky_config::Finite(item)) return true;
+  VEK_WARN("water: %s holds a value that is not a number; ignored", name);
+  return false;
+}
+
 // The map column (or row) of a world coordinate: the nearest border patch for points outside.
 uint32_t WaterMapIndex(float coordinate, float centre) {
   float c = VuvWater::m_patchesPerMeter * (coordinate + centre);
@@ -65,8 +74,13 @@ void ReadTextureSet(VekConfig& item, VuvWater::TextureSet& set, const char* name
              VuvWater::kMaxTextureFrames);
     count = VuvWater::kMaxTextureFrames;
   }
+  const float rate = item.GetFloat(2);
+  if (!std::isfinite(rate)) {
+    VEK_WARN("water: %s \"%s\" frame rate is not a number; ignored", name, base);
+    return;
+  }
   set.count = count;
-  set.rate = item.GetFloat(2);
+  set.rate = rate;
   char frame[320];
   for (uint32_t i = 0; i < count; ++i) {
     std::snprintf(frame, sizeof frame, "%s%u", base, i);
@@ -89,7 +103,7 @@ bool ReadPlatformItem(VekConfig& item) {
       if (WaterItemHas(item, 3, "UnderwaterColor")) VuvWater::m_underwaterColor = sky_config::ColorOf(item);
       return true;
     case k::kFresnelMinMax:
-      if (WaterItemHas(item, 2, "FresnelMinMax")) {
+      if (WaterNumbers(item, 2, "FresnelMinMax")) {
         VuvWater::m_fresnelMin = item.GetFloat(0);
         VuvWater::m_fresnelMax = item.GetFloat(1);
       }
@@ -104,19 +118,19 @@ bool ReadPlatformItem(VekConfig& item) {
       ReadTextureSet(item, VuvWater::m_specularMaskTextures, "SpecularMaskTextures");
       return true;
     case k::kSpecularMaskTiles:
-      if (WaterItemHas(item, 2, "SpecularMaskTiles")) {
+      if (WaterNumbers(item, 2, "SpecularMaskTiles")) {
         VuvWater::m_fSpecularMaskTileU = item.GetFloat(0);
         VuvWater::m_fSpecularMaskTileV = item.GetFloat(1);
       }
       return true;
     case k::kSpecularMaskScroll:
-      if (WaterItemHas(item, 2, "SpecularMaskScroll")) {
+      if (WaterNumbers(item, 2, "SpecularMaskScroll")) {
         VuvWater::m_fSpecularMaskScrollU = item.GetFloat(0);
         VuvWater::m_fSpecularMaskScrollV = item.GetFloat(1);
       }
       return true;
     case k::kFarSceneRange:
-      if (WaterItemHas(item, 1, "FarSceneRange")) VuvWater::m_farSceneRange = item.GetFloat(0);
+      if (WaterNumbers(item, 1, "FarSceneRange")) VuvWater::m_farSceneRange = item.GetFloat(0);
       return true;
     default:
       return false;
@@ -143,8 +157,16 @@ bool ReadWaterInfo(VekMemChunk& c) {
     VEK_WARN("water: %u map entries per byte (the map holds 2); the chunk is refused", perCell);
     return false;
   }
-  if (!(metersPerPatch > 0.0f) || !std::isfinite(metersPerPatch)) {
+  // Its inverse places every point on the map: both must be finite.
+  if (!(metersPerPatch > 0.0f) || !std::isfinite(metersPerPatch) || !std::isfinite(1.0f / metersPerPatch)) {
     VEK_WARN("water: %g metres per map patch; the chunk is refused", double(metersPerPatch));
+    return false;
+  }
+  // The centre places the map and bounds the water's box, which every water primitive takes as
+  // its own: a centre that is not a number would place nothing anywhere.
+  if (!std::isfinite(centreX) || !std::isfinite(centreZ)) {
+    VEK_WARN("water: map centre (%g, %g) is not a number; the chunk is refused", double(centreX),
+             double(centreZ));
     return false;
   }
   // The reduction factor multiplies a patch's divisions, and more than kMaxPatchPoints
@@ -194,6 +216,10 @@ bool ReadWaterLayer(VekMemChunk& c) {
     VEK_WARN("water: LAYR ends before its height; ignored");
     return false;
   }
+  if (!std::isfinite(height)) {
+    VEK_WARN("water: LAYR height %g is not a number; ignored", double(height));
+    return false;
+  }
   VuvWater::m_waterHeight = height;
   return true;
 }
@@ -213,6 +239,11 @@ bool ReadCustomPatch(VekMemChunk& lptc, VuvWater::CustomPatch& patch) {
         if (c.Failed()) {
           VEK_WARN("water: custom patch INFO too short; its box stays zero");
           break;
+        }
+        // The box is the patch's position compression box: it must be numbers.
+        if (!std::all_of(std::begin(v), std::end(v), [](float f) { return std::isfinite(f); })) {
+          VEK_WARN("water: custom patch box is not a number; no patch");
+          return false;
         }
         patch.boxMin = VekVector3(v[0], v[2], v[4]);
         patch.boxMax = VekVector3(v[1], v[3], v[5]);
@@ -469,19 +500,19 @@ void VuvWater::ReadConfig(VekConfig& config) {
         }
         break;
       case k::kWindSpeed:
-        if (WaterItemHas(config, 1, "WindSpeed")) m_windSpeed = config.GetFloat(0);
+        if (WaterNumbers(config, 1, "WindSpeed")) m_windSpeed = config.GetFloat(0);
         break;
       case k::kPhillipsConstant:
-        if (WaterItemHas(config, 1, "PhillipsConstant")) m_phillipsConstant = config.GetFloat(0);
+        if (WaterNumbers(config, 1, "PhillipsConstant")) m_phillipsConstant = config.GetFloat(0);
         break;
       case k::kScrollVelocity:
-        if (WaterItemHas(config, 2, "ScrollVelocity")) {
+        if (WaterNumbers(config, 2, "ScrollVelocity")) {
           m_velocityU = config.GetFloat(0);
           m_velocityV = config.GetFloat(1);
         }
         break;
       case k::kTextureTiles:
-        if (WaterItemHas(config, 2, "TextureTiles")) {
+        if (WaterNumbers(config, 2, "TextureTiles")) {
           m_tilesU = config.GetFloat(0);
           m_tilesV = config.GetFloat(1);
         }
@@ -497,7 +528,7 @@ void VuvWater::ReadConfig(VekConfig& config) {
         }
         break;
       case k::kFoamTiles:
-        if (WaterItemHas(config, 2, "FoamTiles")) {
+        if (WaterNumbers(config, 2, "FoamTiles")) {
           m_foamTilesU = config.GetFloat(0);
           m_foamTilesV = config.GetFloat(1);
         }

@@ -126,6 +126,28 @@ pcVuvShader* MakeShader(const char* renderType, uint32_t format, const uint32_t*
 }
 
 float Frac(float v) { return v - std::trunc(v); }
+
+// The frames of an animated set (count above 0) at water time t: frame f = trunc(t x rate) is
+// the entry f mod count, the next one follows it, and the blend is the part of a frame past f.
+// f is taken modulo the count as a float, so a set running for longer than 2^32 frames keeps
+// animating; a time before the first frame shows it, one past every float the first frame.
+struct SetFrames {
+  VuvTexture* current = nullptr;
+  VuvTexture* next = nullptr;
+  float blend = 0.0f;
+};
+SetFrames FramesAt(const VuvWater::TextureSet& set, float t) {
+  const float at = t * set.rate;
+  uint32_t f = 0;
+  float blend = 0.0f;
+  if (std::isfinite(at) && at > 0.0f) {
+    f = uint32_t(std::fmod(std::trunc(at), float(set.count)));
+    blend = Frac(at);
+  } else if (std::isfinite(at)) {
+    blend = at;
+  }
+  return {VuvTexture::Find(set.frames[f]), VuvTexture::Find(set.frames[(f + 1) % set.count]), blend};
+}
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 void SetFresnel(float lo, float hi) {
@@ -187,31 +209,21 @@ void SetupShaders() {
   VuvTextureTransform b{1, su, 0, 0, sv, Frac(-t * VuvWater::m_velocityU) * su, Frac(-t * VuvWater::m_velocityV) * sv};
   VuvTexture* diffuse = VuvTexture::Find(VuvWater::m_uiTextureHash);
   water->SetDiffuseMap(diffuse, &a, diffuse, &b, 0.5f);
-  // The current and next frame of a set at water time, and the blend between them.
-  const auto frames = [t](const VuvWater::TextureSet& set, VuvTexture*& current, VuvTexture*& next) {
-    const float at = t * set.rate;
-    const uint32_t f = at > 0.0f ? uint32_t(at) : 0u;
-    current = VuvTexture::Find(set.frames[f % set.count]);
-    next = VuvTexture::Find(set.frames[(f + 1) % set.count]);
-    return at - float(f);
-  };
-  VuvTexture* current = nullptr;
-  VuvTexture* next = nullptr;
   if (VuvWater::m_specularMaskTextures.count > 0) {
     VuvTextureTransform s{1, VuvWater::m_fSpecularMaskTileU, 0, 0, VuvWater::m_fSpecularMaskTileV,
                           Frac(t * VuvWater::m_fSpecularMaskScrollU) * VuvWater::m_fSpecularMaskTileU,
                           Frac(t * VuvWater::m_fSpecularMaskScrollV) * VuvWater::m_fSpecularMaskTileV};
-    const float blend = frames(VuvWater::m_specularMaskTextures, current, next);
-    water->SetSpecularMask(current, &s, next, &s, blend);
+    const SetFrames f = FramesAt(VuvWater::m_specularMaskTextures, t);
+    water->SetSpecularMask(f.current, &s, f.next, &s, f.blend);
   }
   VuvTextureTransform u{1, su, 0, 0, sv, 0, 0};
   if (VuvWater::m_bumpMapTextures.count > 0) {
-    const float blend = frames(VuvWater::m_bumpMapTextures, current, next);
-    water->SetBumpMap(current, &u, next, &u, blend);
+    const SetFrames f = FramesAt(VuvWater::m_bumpMapTextures, t);
+    water->SetBumpMap(f.current, &u, f.next, &u, f.blend);
   }
   if (VuvWater::m_normalMapTextures.count > 0) {
-    const float blend = frames(VuvWater::m_normalMapTextures, current, next);
-    water->SetNormalMap(current, &u, next, &u, blend);
+    const SetFrames f = FramesAt(VuvWater::m_normalMapTextures, t);
+    water->SetNormalMap(f.current, &u, f.next, &u, f.blend);
   }
   water->m_pReflectionTexture = SKRenderer::pcGetReflectionTexture(uint8_t(Device().reflectionID));
 }
@@ -276,11 +288,10 @@ void AccumulateNormalMap(const VuvCamera& camera) {
   WaterTexturePair maps;
   maps.xform0 = maps.xform1 = {1, VuvWater::m_tilesU, 0, 0, VuvWater::m_tilesV, 0, 0};
   if (set.count > 0) {
-    const float at = t * set.rate;
-    const uint32_t f = at > 0.0f ? uint32_t(at) : 0u;
-    maps.pTexture0 = VuvTexture::Find(set.frames[f % set.count]);
-    maps.pTexture1 = VuvTexture::Find(set.frames[(f + 1) % set.count]);
-    maps.fBlend = at - float(f);
+    const SetFrames f = FramesAt(set, t);
+    maps.pTexture0 = f.current;
+    maps.pTexture1 = f.next;
+    maps.fBlend = f.blend;
   }
   adder->m_maps = maps;
   adder->m_uiState = pcNormalMapAdderShader::kStateAccumulate;

@@ -321,6 +321,55 @@ TEST_F(WorldSkyDome, EntityGridPlacesSixtyFourAboveItsHeight) {
   }
 }
 
+// Dome items whose numbers are not numbers are ignored, each with a warning: a layer keeps
+// following the camera, the far fog and far terrain keep what the sound items set, and the
+// entity grid stands at the height the sound item gave.
+TEST_F(WorldSkyDome, ItemsHoldingValuesThatAreNotNumbersAreIgnored) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  static std::vector<VekVector3> built;
+  built.clear();
+  SkyEntityHooks hooks{[](uint32_t) { return true; },
+                       [](uint32_t, const VekMatrix& m) { built.push_back(m.GetTranslation()); }};
+  SkyEntityHooks::sInstalled = &hooks;
+  LogCapture log;
+  ReadSky([&](ChunkWriter& w) {
+    EnableDome(w);
+    Dome(w, [&](ChunkWriter& d) {
+      d.BeginScope(SkyDome::kDomeLayer);
+      d.Item(SkyDome::kOffset, {nan});
+      d.Item(SkyDome::kLayerFollow, {-inf});
+      d.EndScope();
+      d.BeginScope(SkyDome::kFarSceneInfo);
+      d.Item(SkyDome::kFarFogStart, {100.0f});
+      d.Item(SkyDome::kFarFogEnd, {500.0f});
+      d.Item(SkyDome::kFarFogStart, {nan});
+      d.Item(SkyDome::kFarFogEnd, {inf});
+      d.Item(SkyDome::kRenderDistance, {1500.0f});
+      d.Item(SkyDome::kRenderDistance, {nan});
+      d.EndScope();
+      d.BeginScope(SkyDome::kSkyEntityGrid);
+      d.Item(SkyDome::kClassName, {"skyship"});
+      d.Item(SkyDome::kHeight, {150.0f});
+      d.Item(SkyDome::kHeight, {nan});
+      d.EndScope();
+    });
+  });
+  ASSERT_NE(SkyDome::sInstance, nullptr);
+  EXPECT_TRUE(log.Contains("not a number"));
+  ASSERT_EQ(SkyDome::sInstance->mNumLayers, 1);
+  EXPECT_FALSE(SkyDome::sInstance->mLayers[0].mUseHeight);
+  EXPECT_EQ(SkyDome::sInstance->LayerMatrix(0, VekVector3(3.0f, 70.0f, 4.0f)).GetTranslation().y, 70.0f);
+  EXPECT_EQ(SKRenderer::GetFarSceneFogStart(), 100.0f);
+  EXPECT_EQ(SKRenderer::GetFarSceneFogEnd(), 500.0f);
+  EXPECT_EQ(TerrainRenderable::Get().GetFarDistance(), 1500.0f);
+  ASSERT_EQ(built.size(), 64u);
+  for (const VekVector3& p : built) {
+    EXPECT_GE(p.y, 150.0f);
+    EXPECT_LT(p.y, 185.0f);
+  }
+}
+
 class Printed : public VuvConsoleOutput {
  public:
   void Print(const char* text) override { lines.emplace_back(text); }

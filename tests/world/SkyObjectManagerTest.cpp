@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,36 @@ TEST_F(WorldSkyObjects, SpeedsHeightsAndTheKillCircle) {
         EXPECT_NEAR(c.mObjects[i].mFade, -0.975f, 1e-5f) << i;
       }
     }
+  }
+}
+
+// Items whose numbers are not numbers are ignored, each with a warning: the objects spawn on the
+// circle and at the heights the sound items gave, and move at their speeds.
+TEST_F(WorldSkyObjects, ItemsHoldingValuesThatAreNotNumbersAreIgnored) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  ReadClasses({{{SkyObjectManager::kModelName, {"blimp"}},
+                {SkyObjectManager::kNumObjects, {10}},
+                {SkyObjectManager::kHeight, {120}},
+                {SkyObjectManager::kHeight, {nan, 130}},
+                {SkyObjectManager::kSpawnRadius, {200}},
+                {SkyObjectManager::kSpawnRadius, {inf}},
+                {SkyObjectManager::kSpeedZ, {20, 30}},
+                {SkyObjectManager::kSpeedZ, {20, nan}},
+                {SkyObjectManager::kAcceleration, {0, nan, 0}},
+                {SkyObjectManager::kLifetime, {nan}},
+                {SkyObjectManager::kInwardBias, {0}}}});
+  EXPECT_TRUE(log.Contains("not a number"));
+  SkyObjectClass& c = *SkyObjectManager::GetClass(0);
+  ASSERT_EQ(c.mObjects.size(), 10u);
+  for (const auto& o : c.mObjects) {
+    EXPECT_EQ(o.mMatrix.GetTranslation().y, 120.0f);
+    EXPECT_NEAR(Horizontal(o.mMatrix.GetTranslation()), 200.0f, 1e-3f);
+    EXPECT_GE(o.mVelocity.z, 20.0f);
+    EXPECT_LT(o.mVelocity.z, 30.0f);
+    EXPECT_EQ(o.mAcceleration, VekVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(std::isfinite(o.mAge));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,40 @@ TEST_F(WorldSkyStars, CountsAndSettingsEdges) {
   auto huge = Stars({{SkyStars::kNumStars, {1.0e9f}}});
   EXPECT_EQ(huge->GetNumStars(), SkyStars::kMaxStars);
   EXPECT_TRUE(log.Contains("stars cut to 100000"));
+}
+
+// Items whose numbers are not numbers are ignored, each with a warning: the sky is the one the
+// sound items alone make (a colour of NaN would be converted to bytes, which no value allows).
+TEST_F(WorldSkyStars, ItemsHoldingValuesThatAreNotNumbersAreIgnored) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<uint32_t, std::vector<Value>>> sound = {
+      {SkyStars::kNumStars, {300}}, {SkyStars::kRandomSeed, {7}},       {SkyStars::kColorSaturation, {0.5f}},
+      {SkyStars::kFadeBottomAngle, {0}}, {SkyStars::kFadeTopAngle, {30}}, {SkyStars::kBrightStarPercent, {10}}};
+  const std::pair<uint32_t, std::vector<Value>> bad[] = {
+      {SkyStars::kColorSaturation, {nan}}, {SkyStars::kFadeTopAngle, {inf}},
+      {SkyStars::kBrightStarPercent, {-inf}}, {SkyStars::kStarMinBrightness, {nan}},
+      {SkyStars::kNumStars, {nan}}, {SkyStars::kColor, {nan, 20, 30}},
+      {SkyStars::kTwinkleAmount, {nan}}};
+  auto expected = Stars(sound);
+  for (const auto& item : bad) {
+    SCOPED_TRACE(item.first);
+    auto items = sound;
+    items.push_back(item);
+    LogCapture log;
+    auto got = Stars(items);
+    EXPECT_TRUE(log.Contains("not a number"));
+    ASSERT_EQ(got->GetNumStars(), 300u);
+    for (size_t f = 0; f < got->GetFields().size(); ++f) {
+      const auto& a = got->GetFields()[f].mStars;
+      const auto& b = expected->GetFields()[f].mStars;
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].mPos, b[i].mPos);
+        EXPECT_EQ(std::memcmp(a[i].mColor, b[i].mColor, 4), 0) << f << " " << i;
+      }
+    }
+  }
 }
 
 TEST_F(WorldSkyStars, OneSeedGivesOneSky) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -253,6 +254,26 @@ TEST_F(WorldTerrainRender, OrientationCodesSetTheLayerPlanes) {
   }
 }
 
+// A layer scale whose repeats per metre are not a number leaves the layer unmapped: no texture
+// coordinate of the terrain becomes infinite.
+TEST_F(WorldTerrainRender, LayerScalesWithoutAFiniteInverseLeaveTheLayerUnmapped) {
+  const float scales[] = {0.0f, 1.0e-40f, -1.0e-40f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), 4.0f};
+  TerrainSource s = Source(0);
+  for (float metres : scales) {
+    TerrainLayerSource l = Band(int(s.layers.size()));
+    l.metersPerTexture = metres;
+    s.layers.push_back(l);
+  }
+  LoadedTerrain terrain(s);
+  for (size_t layer = 0; layer < std::size(scales); ++layer) {
+    SCOPED_TRACE(scales[layer]);
+    const float expected = layer + 1 == std::size(scales) ? 0.25f : 0.0f;
+    EXPECT_EQ(pcTerrainShader::s_TextureTransform[layer][0][0], expected);
+    EXPECT_EQ(pcTerrainShader::s_TextureTransform[layer][1][2], expected);
+  }
+}
+
 TEST_F(WorldTerrainRender, DeinitReleasesEveryReference) {
   LoadedTerrain terrain(Source(4));
   TerrainRenderable& t = TerrainRenderable::Get();
@@ -418,6 +439,47 @@ TEST_F(WorldTerrainRender, MalformedPatchesAreRefusedWithAWarning) {
          w.End();
        },
        "LPTC beyond the 1 low-res patches", false, 0, 1},
+      {"low-res heights not numbers",
+       [&](ChunkWriter& w) {
+         w.Begin("LOWR");
+         w.Begin("INFO");
+         w.U32(1);
+         w.U32(1);
+         w.F32(64.0f);
+         w.F32(std::numeric_limits<float>::quiet_NaN());
+         w.F32(std::numeric_limits<float>::infinity());
+         w.End();
+         w.Begin("PCHS");
+         w.Begin("LPTC");
+         Vertices(w, 4, tf::kFormatFar, 12);
+         WriteTerrainIndices(w, strip);
+         w.End();
+         w.End();
+         w.End();
+       },
+       "LOWR INFO (1 per side) refused", false, 0},
+      {"low-res patch box not a number",
+       [&](ChunkWriter& w) {
+         w.Begin("LOWR");
+         w.Begin("INFO");
+         w.U32(1);
+         w.U32(1);
+         w.F32(64.0f);
+         w.F32(0.0f);
+         w.F32(1.0f);
+         w.End();
+         w.Begin("PCHS");
+         w.Begin("LPTC");
+         Vertices(w, 4, tf::kFormatFar, 12);
+         WriteTerrainIndices(w, strip);
+         w.Begin("INFO");
+         for (float f : {0.0f, 64.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 64.0f}) w.F32(f);
+         w.End();
+         w.End();
+         w.End();
+         w.End();
+       },
+       "low-res patch box is not a number", false, 0, 1},
       {"low-res patch without vertices",
        [&](ChunkWriter& w) {
          w.Begin("LOWR");

@@ -330,6 +330,12 @@ TEST_F(WorldTerrainRead, MalformedChunksAreRefusedOrClipped) {
       {"denormal spacing", info(1e-40f, kScale, 16, 4, 4), "outside", false},
       {"spacing past 1024 m", info(2048.0f, kScale, 16, 4, 4), "outside", false},
       {"short INFO", [](ChunkWriter& w) { w.Begin("INFO"); w.F32(1.0f); w.End(); }, "short", false},
+      {"height range not a number",
+       [=](ChunkWriter& w) { WriteTerrainInfo(w, 1.0f, kScale, nan, 1.0f, kN, kN, kBlock, 0); },
+       "height range", false},
+      {"height range infinite",
+       [=](ChunkWriter& w) { WriteTerrainInfo(w, 1.0f, kScale, 0.0f, inf, kN, kN, kBlock, 0); },
+       "height range", false},
       {"heights before INFO",
        [](ChunkWriter& w) {
          Heights(w, {0x80, 1});
@@ -381,6 +387,27 @@ TEST_F(WorldTerrainRead, MalformedChunksAreRefusedOrClipped) {
          w.End();
        },
        "holds 4; dropped", true},
+      // A plane that is not a number would cut away every ground point of the hole's sphere.
+      {"a hole plane not a number",
+       [=](ChunkWriter& w) {
+         SmallInfo(w);
+         w.Begin("CUTS");
+         TerrainHoleSource hole = TerrainHoleSource::Box(0, 0, 8, 8);
+         hole.planes[1].w = nan;
+         WriteTerrainHole(w, hole);
+         w.End();
+       },
+       "hole plane is not a number", true},
+      {"a hole plane infinite",
+       [=](ChunkWriter& w) {
+         SmallInfo(w);
+         w.Begin("CUTS");
+         TerrainHoleSource hole = TerrainHoleSource::Box(0, 0, 8, 8);
+         hole.planes[0].x = -inf;
+         WriteTerrainHole(w, hole);
+         w.End();
+       },
+       "hole plane is not a number", true},
       {"a hole without planes",
        [](ChunkWriter& w) {
          SmallInfo(w);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core/VekConfig.h"
@@ -166,6 +167,30 @@ TEST_F(Water, OnlyTheFirstLayerSetsTheHeight) {
   EXPECT_FLOAT_EQ(height, 3.0f);
 }
 
+// A first layer whose height is not a number is ignored: the surface and the water's box keep
+// the height before it, and no later layer replaces it.
+TEST_F(Water, ALayerHeightThatIsNotANumberLeavesTheHeight) {
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    VuvWater::Init();
+    ReadMap(std::vector<uint8_t>(8, 0x11), 3.0f);
+    VuvWater::Init();
+    LogCapture log;
+    ReadWater([&](ChunkWriter& w) {
+      WriteWaterInfo(w, 4, 2, 1.0f, 2.0f, 2.0f, 1);
+      w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11));
+      WriteWaterLayer(w, "lake", bad);
+      WriteWaterLayer(w, "second", 9.0f);
+    });
+    EXPECT_TRUE(log.Contains("LAYR height"));
+    float height = 0.0f;
+    ASSERT_TRUE(VuvWater::GetWaterHeight(VekVector3(0, 0, 0), height));
+    EXPECT_FLOAT_EQ(height, 3.0f);
+    EXPECT_FLOAT_EQ(VuvWater::m_worldMin.y, 2.0f);
+    EXPECT_FLOAT_EQ(VuvWater::m_worldMax.y, 23.0f);
+  }
+}
+
 TEST_F(Water, ConfigurationColoursTextureSetsAndLimits) {
   LogCapture log;
   VuvWater::m_windDirectionX = 1.0f;
@@ -198,6 +223,44 @@ TEST_F(Water, ConfigurationColoursTextureSetsAndLimits) {
   EXPECT_TRUE(log.Contains("FresnelMinMax"));
 }
 
+// Numbers of the configuration that are not numbers: each item is ignored with a warning, and
+// the value it would have set stays what a sound item set before it.
+TEST_F(Water, ConfigurationItemsHoldingValuesThatAreNotNumbersAreIgnored) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    uint32_t key;
+    const char* name;
+    std::vector<ChunkWriter::Value> good, bad;
+    float* value;  // a member the item sets
+    float expected;  // what the sound item set it to
+  } cases[] = {
+      {k::kWindSpeed, "WindSpeed", {12.0f}, {nan}, &VuvWater::m_windSpeed, 12.0f},
+      {k::kPhillipsConstant, "PhillipsConstant", {0.5f}, {inf}, &VuvWater::m_phillipsConstant, 0.5f},
+      {k::kScrollVelocity, "ScrollVelocity", {0.1f, 0.2f}, {0.1f, nan}, &VuvWater::m_velocityV, 0.2f},
+      {k::kTextureTiles, "TextureTiles", {3.0f, 4.0f}, {nan, 4.0f}, &VuvWater::m_tilesU, 3.0f},
+      {k::kFoamTiles, "FoamTiles", {2.0f, 5.0f}, {2.0f, -inf}, &VuvWater::m_foamTilesV, 5.0f},
+      {k::kFresnelMinMax, "FresnelMinMax", {0.3f, 0.8f}, {nan, 0.8f}, &VuvWater::m_fresnelMin, 0.3f},
+      {k::kSpecularMaskTiles, "SpecularMaskTiles", {1.5f, 2.5f}, {1.5f, inf}, &VuvWater::m_fSpecularMaskTileV, 2.5f},
+      {k::kSpecularMaskScroll, "SpecularMaskScroll", {0.25f, 0.5f}, {nan, nan}, &VuvWater::m_fSpecularMaskScrollU, 0.25f},
+      {k::kFarSceneRange, "FarSceneRange", {900.0f}, {inf}, &VuvWater::m_farSceneRange, 900.0f},
+      {k::kNormalMapTextures, "NormalMapTextures", {"wave", 2, 10.0f}, {"wave", 2, nan},
+       &VuvWater::m_normalMapTextures.rate, 10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VuvWater::Init();
+    LogCapture log;
+    ReadWaterConfig([&](ChunkWriter& w) {
+      w.Item(c.key, c.good);
+      w.Item(c.key, c.bad);
+    });
+    EXPECT_TRUE(log.Contains(c.name));
+    EXPECT_TRUE(log.Contains("not a number"));
+    EXPECT_EQ(*c.value, c.expected);
+  }
+}
+
 // A custom patch's strip: four vertices of 32 bytes, one quad.
 WaterCustomPatchSource Quad(uint32_t column, uint32_t row, uint32_t format = 0x222) {
   WaterCustomPatchSource p;
@@ -221,8 +284,11 @@ TEST_F(Water, CustomPatchesOfTheirFormatAreKeptInMapOrderAndOthersKeepTheTemplat
   s.customPatches.push_back(Quad(3, 0));
   s.customPatches.back().stride = 8;  // shorter than a vertex of its format
   s.customPatches.back().vertices.assign(4 * 8, 0);
+  s.customPatches.push_back(Quad(1, 2));
+  s.customPatches.back().boxMax.y = std::numeric_limits<float>::quiet_NaN();  // no box
   LogCapture log;
   LoadWater(s);
+  EXPECT_TRUE(log.Contains("custom patch box is not a number"));
   EXPECT_TRUE(log.Contains("index 9 past its 4 vertices"));
   EXPECT_TRUE(log.Contains("stride 8 under its format's 32 bytes"));
   ASSERT_EQ(VuvWater::m_CustomPatches.size(), 2u);
@@ -269,6 +335,9 @@ TEST_F(Water, MalformedChunksAreRefusedOrReadAsFarAsTheyReach) {
        "3 map entries per byte", 0, 0},
       {"metres per patch 0", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 0.0f, 2.0f, 2.0f, 1); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); },
        "metres per map patch", 0, 0},
+      // Its inverse, the patches per metre, would be infinite.
+      {"metres per patch denormal", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 1.0e-40f, 2.0f, 2.0f, 1); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); },
+       "metres per map patch", 0, 0},
       {"short INFO", [](ChunkWriter& w) { w.Chunk("INFO", std::vector<uint8_t>(20, 0)); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); },
        "INFO of 20 bytes", 0, 0},
       {"WMAP before INFO", [](ChunkWriter& w) { w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); WriteWaterInfo(w, 4, 2, 1.0f, 2.0f, 2.0f, 1); },
@@ -280,6 +349,10 @@ TEST_F(Water, MalformedChunksAreRefusedOrReadAsFarAsTheyReach) {
       // A 4 x 4 map, then an INFO of a 64 x 64 map: the map read for 4 is dropped, never read as 64.
       {"second INFO growing the map", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 1.0f, 2.0f, 2.0f, 1); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); WriteWaterInfo(w, 64, 2, 1.0f, 32.0f, 32.0f, 1); },
        "map read is dropped", 0, 0},
+      {"map centre not a number", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f, 1); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); },
+       "map centre", 0, 0},
+      {"map centre infinite", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 1.0f, 2.0f, -std::numeric_limits<float>::infinity(), 1); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); },
+       "map centre", 0, 0},
       // (divisions + 1) squared of a factor of 2^31 would overflow: the factor is bounded first.
       {"reduction factor 2^31", [](ChunkWriter& w) { WriteWaterInfo(w, 4, 2, 1.0f, 2.0f, 2.0f, 0x80000000u); w.Chunk("WMAP", std::vector<uint8_t>(8, 0x11)); },
        "reduction factor 2147483648", 0, 0},

@@ -15,6 +15,7 @@
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/shaders/pcClearShader.h"
@@ -23,6 +24,7 @@
 #include "render/shaders/pcPreReflectionShader.h"
 #include "render/shaders/pcVuvShader.h"
 #include "render/shaders/pcWaterShader.h"
+#include "core/VekHash.h"
 #include "core/VekTimeBase.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
@@ -221,6 +223,50 @@ TEST_F(WaterDraws, TheNearPassDrawsTheRingsAndWakesItsCameraSees) {
   VuvWater::Render(0);
   EXPECT_EQ(gWaterDrawn.size(), 16u);
   VuvRenderer::SetTimeBase(nullptr);
+}
+
+// The animated sets on water time: the frame of trunc(time x rate) modulo the count, the next
+// one after it and the part of a frame between, as the near pass hands them to the water shader;
+// a time before the first frame, or past every float, shows the first frame.
+TEST_F(WaterDraws, AnimatedSetsShowTheFrameOfTheirWaterTime) {
+  VuvTexture* frames[3];
+  for (int i = 0; i < 3; ++i) {
+    frames[i] = new VuvTexture(4, 4, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash(("wave" + std::to_string(i)).c_str()).Get());
+  }
+  struct Case {
+    float rate, seconds;
+    int current, next;
+    float blend;
+  } cases[] = {
+      {10.0f, 0.25f, 2, 0, 0.5f},     // frame 2.5
+      {18.0f, 0.25f, 1, 2, 0.5f},     // frame 4.5: 4 mod 3
+      {-10.0f, 0.25f, 0, 1, -2.5f},   // before the first frame
+      {3.0e38f, 2.0f, 0, 1, 0.0f},    // past every float
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    VekTimeBase clock;
+    VuvRenderer::SetTimeBase(&clock);
+    Load(Map(4), [&](ChunkWriter& w) {
+      w.Item(k::kNormalMapTextures, {"wave", 3, c.rate});
+      w.Item(k::kBumpMapTextures, {"wave", 3, c.rate});
+      w.Item(k::kSpecularMaskTextures, {"wave", 3, c.rate});
+    });
+    clock.AdvanceTime(c.seconds);
+    SetDevice(false, 0);
+    LookDown();
+    VuvWater::Render(0);
+    auto* water = static_cast<pcWaterShader*>(pcVuvWater::GetWaterShader());
+    ASSERT_NE(water, nullptr);
+    for (const WaterTexturePair* set : {&water->m_normalMap, &water->m_bumpMap, &water->m_specularMask}) {
+      EXPECT_EQ(set->pTexture0, frames[c.current]);
+      EXPECT_EQ(set->pTexture1, frames[c.next]);
+      EXPECT_NEAR(set->fBlend, c.blend, 1e-3f);
+    }
+    VuvWater::Cleanup();
+    VuvRenderer::SetTimeBase(nullptr);
+  }
+  for (VuvTexture* t : frames) delete t;
 }
 
 TEST_F(WaterDraws, UnderTheSurfaceAtHighDetailTheFresnelRangeIsPinned) {
