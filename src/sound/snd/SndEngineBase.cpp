@@ -13,6 +13,7 @@
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndKeys.h"
+#include "sound/snd/SndNestGuard.h"
 #include "sound/snd/SndParameterGraph.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSound.h"
@@ -331,7 +332,8 @@ void EngineBase::LoadConfiguration(VekFileChunk& chunk, const char* name, bool l
       continue;
     }
     if (tag == kTagSnd) {
-      LoadConfiguration(child, nullptr, true, nullptr, 0);
+      NestGuard nest("sound configuration");
+      if (nest.Entered()) LoadConfiguration(child, nullptr, true, nullptr, 0);
       continue;
     }
     if (tag == Key::kBankChunk || tag == Key::kBankChunkNested) {

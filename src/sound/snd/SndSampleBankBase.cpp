@@ -13,6 +13,7 @@
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
+#include "sound/snd/SndNestGuard.h"
 
 namespace Snd {
 
@@ -200,6 +201,8 @@ SampleBankBase* SampleBankBase::LoadBank(VekFileChunk& chunk, const char* name, 
     if (!child.IsValid()) break;
     const uint32_t tag = child.GetId();
     if (tag == Key::kBankChunk || tag == Key::kBankChunkNested) {
+      NestGuard nest("sample bank");
+      if (!nest.Entered()) continue;
       result = LoadBank(child, name, single, existingBankId);
       if (single) break;
       continue;
