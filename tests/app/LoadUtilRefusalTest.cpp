@@ -776,6 +776,22 @@ TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing)
              c.End();
            },
            "snd_", {"\x15\x4D\x64\x9A", "\x05\x07\xB4\x0F"}, Damage::kRemove)},
+      // Sound data nested far deeper than any level nests it: the readers stop descending
+      // where the guard cuts, rather than following each level down to the end of the stack.
+      {"sound configurations nested a hundred thousand deep", "snd_", "nested deeper than 32",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         for (int i = 0; i < 100000; ++i) c.Begin("snd_");
+         for (int i = 0; i < 100000; ++i) c.End();
+       }},
+      {"sample banks nested a hundred thousand deep", "snd_", "nested deeper than 32",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("snd_");
+         for (int i = 0; i < 100000; ++i) c.Begin(Snd::Key::kBankChunkNested);
+         for (int i = 0; i < 100000; ++i) c.End();
+         c.End();
+       }},
       {"primitives whose first body has no name of its own", "prim", "NAME",
        [](LevelWriter& w) {
          ChunkWriter& c = w.Raw();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "SoundFixture.h"
@@ -131,6 +133,30 @@ TEST_F(SndBusTest, AParentRecordThatNamesNoBusItselfOrItsSubBusLeavesTheBusWhere
     EXPECT_EQ(Find("below")->GetParent(), mover) << parent;
     EXPECT_TRUE(log.Contains("stays where it was")) << parent;
   }
+}
+
+// A chain of parent records deeper than the tree takes: the bus that would lie too deep stays
+// under the root with a warning, and the chain goes on from there.
+TEST_F(SndBusTest, AParentRecordThatWouldNestTheBusTooDeepLeavesItWhereItWas) {
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < 2 * Snd::Bus::kMaxDepth + 4; ++i) names.push_back("chain" + std::to_string(i));
+  std::vector<BusRecord> buses;
+  buses.push_back({names[0].c_str()});
+  for (size_t i = 1; i < names.size(); ++i) buses.push_back({names[i].c_str(), Parent(names[i - 1].c_str())});
+  LogCapture log;
+  LoadBuses(buses);
+  uint32_t deepest = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    Snd::Bus* bus = Find(names[i].c_str());
+    ASSERT_NE(bus, nullptr) << names[i];
+    uint32_t depth = 0;
+    for (Snd::Bus* p = bus->GetParent(); p; p = p->GetParent()) ++depth;
+    deepest = std::max(deepest, depth);
+    const uint32_t expected = uint32_t(i % Snd::Bus::kMaxDepth) + 1;
+    EXPECT_EQ(depth, expected) << names[i];
+  }
+  EXPECT_EQ(deepest, Snd::Bus::kMaxDepth);
+  EXPECT_EQ(log.CountOf("more than 32 buses below the root"), 2);
 }
 
 }  // namespace

@@ -138,6 +138,32 @@ TEST_F(SndSampleBank, BadBanksAreRefusedBeforeAnythingIsAllocated) {
   }
 }
 
+// A count whose sample array passes the allocator's 32-bit sizes, with words enough behind the
+// header to hold its entries: the bank is refused, never given a block cut to the low 32 bits
+// that its samples would then be written past.
+TEST_F(SndSampleBank, ACountWhoseBlockPassesFourGigabytesIsRefused) {
+  const uint32_t count = uint32_t((uint64_t(1) << 32) / sizeof(Snd::Sample)) + 1;
+  ChunkWriter out;
+  out.Begin(K::kBankChunk);
+  out.Begin(K::kInfoChunk);
+  for (uint32_t w : {K::kName, Id("huge"), K::kBankFormat, 2u, K::kBankCount, count,
+                     K::kBankExternalData, 1u, K::kBankHeaderEnd}) {
+    out.U32(w);
+  }
+  for (const char* name : {"a", "b", "c"}) {
+    for (uint32_t w : {K::kSampleMarker, K::kSampleId, Id(name), K::kSampleEnd}) out.U32(w);
+  }
+  out.Zeros(size_t(count) * 8);
+  out.End();
+  out.End();
+  LogCapture log;
+  SampleBankBase* bank = nullptr;
+  WithChunk(out, [&](VekFileChunk& c) { bank = SampleBankBase::LoadBank(c, "test.lvl", false, 0); });
+  EXPECT_EQ(bank, nullptr);
+  EXPECT_EQ(SampleBankBase::GetBankCount(), 0u);
+  EXPECT_TRUE(log.Contains("no memory for its"));
+}
+
 TEST_F(SndSampleBank, EntriesAndDataAreReadOnlyAsFarAsTheyGo) {
   LogCapture log;
   BankDesc b{.id = Id("partial")};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "SoundFixture.h"
@@ -68,6 +69,17 @@ class SndSoundLayeredTest : public SoundEngineFixture {
         w.Layer(H("only"), H(s.sound), s.delay, s.variation);
         w.EndObject();
       }
+      {
+        // A layer record of five values: only a record of four carries a delay variation.
+        const float delay = 1.0f, variation = 0.3f;
+        uint32_t d, v;
+        std::memcpy(&d, &delay, sizeof d);
+        std::memcpy(&v, &variation, sizeof v);
+        w.BeginObject(K::kTypeSoundLayered);
+        w.Word(K::kName, H("five"));
+        w.Words(K::kLayer, {H("only"), H("a"), d, v, 0u});
+        w.EndObject();
+      }
       w.BeginObject(K::kTypeSoundLayered);
       w.Word(K::kName, H("pos3d"));
       w.Layer(H("near"), H("pos"), 0.0f);
@@ -118,6 +130,10 @@ TEST_F(SndSoundLayeredTest, SetsKeepTheirLayersInOrderAndSkipUnknownSounds) {
   EXPECT_EQ(three->FindLayerByHashID(H("third"))->sound, Snd::Sound::Properties::FindByHashID(H("c")));
   EXPECT_EQ(three->FindLayerByHashID(H("missing")), nullptr);
   EXPECT_FLOAT_EQ(Set("spread")->FindLayerByHashID(H("only"))->delayVariation, 0.3f);
+  ASSERT_NE(Set("five"), nullptr);
+  ASSERT_NE(Set("five")->FindLayerByHashID(H("only")), nullptr);
+  EXPECT_FLOAT_EQ(Set("five")->FindLayerByHashID(H("only"))->delay, 1.0f);
+  EXPECT_FLOAT_EQ(Set("five")->FindLayerByHashID(H("only"))->delayVariation, 0.0f);
   EXPECT_EQ(Set("nothing"), nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSound.h"
 #include "SoundFixture.h"
+#include "support/LogCapture.h"
+#include "tools/sound/SampleBankWriter.h"
 #include "tools/sound/SoundConfigWriter.h"
 
 namespace {
@@ -153,6 +156,35 @@ TEST_F(SndSoundTest, ASampleListNamesSamplesOfTheLoadedBanksByWeight) {
   EXPECT_EQ(p->samples.GetCount(), 2u);
   EXPECT_FLOAT_EQ(p->samples.GetThreshold(0), 0.75f);
   EXPECT_FLOAT_EQ(p->values.source.gain, 0.5f);
+}
+
+// Weights and intervals that are not numbers are read as 0, with a warning: the other entries
+// keep their share of the draw and the entry with a broken interval may play again.
+TEST_F(SndSoundTest, ASampleListTakesValuesThatAreNoNumbersAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const uint32_t ids[] = {VekHash("s1").Get(), VekHash("s2").Get(), VekHash("s3").Get(), VekHash("s4").Get()};
+  BankDesc bank{.id = VekHash("bank").Get()};
+  for (uint32_t id : ids) bank.samples.push_back(SampleDesc{.id = id, .data = std::vector<uint8_t>(64, 1)});
+  LogCapture log;
+  Load([&](SoundConfigWriter& w) {
+    WriteSampleBank(w.Raw(), bank, K::kBankChunk);
+    w.BeginObject(K::kTypeSound);
+    w.Word(K::kName, VekHash("damaged").Get());
+    w.Word(K::kSampleList, 0);
+    WriteSampleList(w.Raw(), {{ids[0], nan}, {ids[1], inf, 0.0f, nan}, {ids[2], 1.0f, inf, 0.0f}, {ids[3], 1.0f}});
+    w.EndObject();
+  });
+  Snd::Sound::Properties* p = Find("damaged");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->samples.GetCount(), 4u);
+  // Weights 0, 0, 1, 1: the last two share the draw.
+  const float thresholds[] = {1.0f, 1.0f, 0.5f, 0.0f};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(p->samples.GetThreshold(i), thresholds[i]) << i;
+  EXPECT_TRUE(log.Contains("not a finite number"));
+  // The third entry's interval was read as 0: it plays each time it is chosen.
+  p->samples.SetSequential(true);
+  for (int i = 0; i < 8; ++i) EXPECT_NE(p->samples.GetObject(), 0u) << i;
 }
 
 TEST_F(SndSoundTest, TriggerStartsAStoppedSoundAndStopsAPlayingOne) {

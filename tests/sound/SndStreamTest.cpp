@@ -384,3 +384,29 @@ TEST(SndStream, SndStreamThreeInterleavedPcmSubstreamsPlayTogetherAcrossPackets)
   }
   slot->Close();
 }
+
+// A stream file nested deeper than any writer nests one: the reader follows nested streams only
+// so far down, and a file of a hundred thousand levels comes back refused instead of running the
+// reader off the stack.
+TEST(SndStream, SndStreamNestedStreamsAreFollowedOnlySoDeep) {
+  struct Case {
+    int depth;
+    bool opens;
+  };
+  for (const Case c : {Case{20, true}, Case{40, false}, Case{100000, false}}) {
+    SCOPED_TRACE(c.depth);
+    ChunkWriter out;
+    out.Begin(stream_writer::kTagFile);
+    for (int i = 1; i < c.depth; ++i) out.Begin(stream_writer::kTagStream);
+    WriteStream(out, PcmStream("deep"));
+    for (int i = 1; i < c.depth; ++i) out.End();
+    out.End();
+    StreamFileOnDisk file(out.Data());
+    LogCapture log;
+    StreamBase slot;
+    EXPECT_EQ(file.OpenHeaders(slot, 0), c.opens);
+    EXPECT_EQ(log.Contains("nested deeper than 32"), !c.opens);
+    slot.Close();
+  }
+  EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+}

@@ -113,6 +113,12 @@ bool Bus::IsInSubTree(const Bus* bus) const {
   return false;
 }
 
+uint32_t Bus::GetDepth() const {
+  uint32_t depth = 0;
+  for (const Bus* p = mParent; p; p = p->mParent) ++depth;
+  return depth;
+}
+
 void Bus::SetParent(Bus* parent) {
   mLink.Remove();
   mParent = parent;
@@ -145,6 +151,12 @@ void Bus::ReadProperty(const PropertyRecord& r) {
       if (!parent || IsInSubTree(parent)) {
         VEK_WARN("bus 0x%08X: parent 0x%08X %s; the bus stays where it was", mId, r.Word(0),
                  parent ? "is the bus itself or below it" : "names no bus");
+        break;
+      }
+      // The bus being read has no sub-buses yet: its own depth is all that grows.
+      if (parent->GetDepth() + 1 > kMaxDepth) {
+        VEK_WARN("bus 0x%08X: parent 0x%08X would put it more than %u buses below the root; the "
+                 "bus stays where it was", mId, r.Word(0), kMaxDepth);
         break;
       }
       SetParent(parent);

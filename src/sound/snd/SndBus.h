@@ -41,6 +41,9 @@ struct Fader {
 class Bus {
  public:
   enum : uint8_t { kSolo = 1, kMuted = 2 };
+  // The deepest a bus may lie below the root. Data nests a handful of levels; a chain of parent
+  // records thousands long would run the tree's recursive walks off the stack.
+  static constexpr uint32_t kMaxDepth = 32;
 
   Bus(Bus* parent, uint32_t id);
   ~Bus();
@@ -97,6 +100,7 @@ class Bus {
   void ReadProperty(const PropertyRecord& record);
   void SetParent(Bus* parent);
   bool IsInSubTree(const Bus* bus) const;
+  uint32_t GetDepth() const;  // buses above this one, the root included
 
   Fader mFader;
   Link mLink;  // in the parent's sub-bus list

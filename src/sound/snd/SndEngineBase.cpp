@@ -13,6 +13,7 @@
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndKeys.h"
+#include "sound/snd/SndNestGuard.h"
 #include "sound/snd/SndParameterGraph.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSound.h"
@@ -99,14 +100,17 @@ MemoryBitmap EngineBase::smSoundRAMAllocator;
 float EngineBase::smTimeElapsed = 0.0f;
 uint32_t EngineBase::smSpeakerConfig = 3;
 
+float FiniteValue(float value, uint32_t key) {
+  if (std::isfinite(value)) return value;
+  VEK_WARN("sound configuration: record 0x%08X holds a value that is not a finite number; 0 is taken", key);
+  return 0.0f;
+}
+
 float PropertyRecord::Float(uint32_t i) const {
   const uint32_t w = Word(i);
   float f;
   std::memcpy(&f, &w, sizeof f);
-  if (std::isfinite(f)) return f;
-  // Clamps let NaN through and infinities make every product and conversion undefined.
-  VEK_WARN("sound configuration: record 0x%08X holds a value that is not a finite number; 0 is taken", key);
-  return 0.0f;
+  return FiniteValue(f, key);
 }
 
 bool PropertyRecord::Has(uint32_t n) const {
@@ -331,7 +335,8 @@ void EngineBase::LoadConfiguration(VekFileChunk& chunk, const char* name, bool l
       continue;
     }
     if (tag == kTagSnd) {
-      LoadConfiguration(child, nullptr, true, nullptr, 0);
+      NestGuard nest("sound configuration");
+      if (nest.Entered()) LoadConfiguration(child, nullptr, true, nullptr, 0);
       continue;
     }
     if (tag == Key::kBankChunk || tag == Key::kBankChunkNested) {

@@ -42,6 +42,11 @@ struct PropertyRecord {
   float Float(uint32_t i) const;
 };
 
+// A float value of the sound configuration under a key: a value that is not a finite number is
+// warned about and read as 0 (clamps let NaN through, and infinities make every product and
+// conversion undefined).
+float FiniteValue(float value, uint32_t key);
+
 // A key a class reader knows, with the values it reads.
 struct PropertyKey {
   uint32_t key;

@@ -13,6 +13,7 @@
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
+#include "sound/snd/SndNestGuard.h"
 
 namespace Snd {
 
@@ -200,6 +201,8 @@ SampleBankBase* SampleBankBase::LoadBank(VekFileChunk& chunk, const char* name, 
     if (!child.IsValid()) break;
     const uint32_t tag = child.GetId();
     if (tag == Key::kBankChunk || tag == Key::kBankChunkNested) {
+      NestGuard nest("sample bank");
+      if (!nest.Entered()) continue;
       result = LoadBank(child, name, single, existingBankId);
       if (single) break;
       continue;
@@ -239,7 +242,9 @@ SampleBankBase* SampleBankBase::LoadBank(VekFileChunk& chunk, const char* name, 
       size = 0;
       count = std::min(count, existing->mCount);
     }
-    void* block = Alloc(uint32_t(BankRecordBytes() + size_t(count) * sizeof(Sample)));
+    // The allocation hook takes 32-bit sizes: a count that passes them is refused, never cut.
+    const uint64_t blockBytes = BankRecordBytes() + uint64_t(count) * sizeof(Sample);
+    void* block = blockBytes <= UINT32_MAX ? Alloc(uint32_t(blockBytes)) : nullptr;
     if (!block) {
       VEK_WARN("sample bank 0x%08X: no memory for its %u samples; the bank is refused", h.id, count);
       break;

@@ -59,10 +59,11 @@ void SoundLayered::Properties::Read(VekFileChunk& set) {
     if (r.key == Key::kName) {
       if (r.Has(1)) name = r.Word(0);
     } else if (r.key == Key::kLayer) {
-      // Layer name, sound name, delay; a fourth value is the delay's variation.
+      // Layer name, sound name, delay; a record of exactly four values adds the delay's
+      // variation.
       if (!r.Has(3)) return;
       if (Sound::Properties* sound = Sound::Properties::FindByHashID(r.Word(1))) {
-        AddLayer(sound, r.Float(2), r.count >= 4 ? r.Float(3) : 0.0f, r.Word(0));
+        AddLayer(sound, r.Float(2), r.count == 4 ? r.Float(3) : 0.0f, r.Word(0));
       }
     }
   });

@@ -497,10 +497,10 @@ bool ObjectWeightList::ReadObjectWeights(VekFileChunk& chunk, uint32_t, Resolver
   while (chunk.HasNextChild()) {
     VekFileChunk entry = chunk.ReadNextChild();
     if (!entry.IsValid()) break;
-    entry.Read32();  // the element key
+    const uint32_t key = entry.Read32();  // the element key
     const uint8_t count = entry.Read8();
     const uint32_t id = entry.Read32();
-    const float weight = entry.ReadFloat();
+    float weight = entry.ReadFloat();
     float interval = 0.0f;
     float variation = 0.0f;
     if (count == 4) {
@@ -511,6 +511,11 @@ bool ObjectWeightList::ReadObjectWeights(VekFileChunk& chunk, uint32_t, Resolver
       VEK_WARN("sound configuration: a weighted entry runs past its chunk; skipped");
       continue;
     }
+    // A weight that is no number would make every threshold of the list NaN, an infinite one
+    // every threshold 0, and an infinite interval would keep the entry from ever playing again.
+    weight = FiniteValue(weight, key);
+    interval = FiniteValue(interval, key);
+    variation = FiniteValue(variation, key);
     if (!Add(resolve ? resolve(id) : id, weight, interval, variation)) {
       Finish();
       return false;

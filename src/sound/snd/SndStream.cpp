@@ -7,6 +7,7 @@
 #include "core/VekFileChunk.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndNestGuard.h"
 #include "sound/snd/SndSampleBankBase.h"
 
 namespace Snd {
@@ -180,7 +181,8 @@ bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, 
     if (!child.IsValid()) break;
     const uint32_t id = child.GetId();
     if (id == kChunkStream || id == kChunkStreamOther) {
-      if (Open(child, name, fileName, noPadding)) return true;
+      NestGuard nest("stream");
+      if (nest.Entered() && Open(child, name, fileName, noPadding)) return true;
       continue;
     }
     if (id == kChunkData) {
