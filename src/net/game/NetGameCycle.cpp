@@ -530,6 +530,7 @@ bool netgame::MovesStopped(int slot) {
 }
 
 void netgame::ResetCycle() {
+  ResetReplicaLines();
   gHostFreshSeen = false;
   gUpdateReadSeen = false;
   gWarnedUpdateReach = false;

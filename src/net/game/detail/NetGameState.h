@@ -123,6 +123,8 @@ bool ReadChatBlock(NetPktGroup& group);
 void NoteUpdateSent(int slot, uint32_t turn);
 // The cycle's records forgotten (a session's start).
 void ResetCycle();
+// The bound on the lines that refused replica messages write starts again (a session's start).
+void ResetReplicaLines();
 // A player's silence counts again from now, and the newest move taken from him is forgotten:
 // his machine has just begun to play (it sent only acknowledgements while it loaded).
 void RestartSilence(int slot);
