@@ -12,6 +12,7 @@
 #include "collision/TreeGridCache.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
+#include "core/VekError.h"
 #include "core/VekJournal.h"
 #include "core/VekRandom.h"
 #include "core/VekTimeBase.h"
@@ -632,6 +633,13 @@ void NetGame::ReceivedUpdateAck(int slot, uint32_t turn) {
 
 void NetGameP::SetTurnRate(int rate, int divisor) {
   if (divisor <= 0 || rate / divisor <= 0) return;  // a zero rate would divide by zero
+  // Every machine of a session runs the rate the lobby's messages carry: one beyond them is no
+  // session's (and its prediction steps would overflow).
+  if (rate / divisor > kMaxTurnRate) {
+    VEK_WARN("network: a turn rate of %d per second is beyond the %d a session runs; the rate stays %d",
+             rate / divisor, kMaxTurnRate, netTurnsPerSecond);
+    return;
+  }
   netTurnsPerSecond = rate / divisor;
   netSecondsPerTurn = 1.0f / float(netTurnsPerSecond);
   MAX_PREDICT_STEPS = (netTurnsPerSecond + 1) / 2;
