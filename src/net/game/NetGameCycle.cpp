@@ -447,6 +447,18 @@ bool ReadMoves(NetPktGroup& group, int source) {
   return WellFormed(source, true);
 }
 
+// The end report names the newest update its machine read in 19 bits: the whole turn is the
+// latest with those low bits that is no newer than the newest update sent to the player (a
+// mission may outlast 524,288 turns: two and a half hours at 60 turns a second). Before that
+// many turns the bits are the turn, and one above the newest sent is the previous mission's.
+constexpr int kReportTurnBits = 19;
+uint32_t ReportedTurn(uint32_t low, uint32_t newest) {
+  constexpr uint32_t kSpan = uint32_t{1} << kReportTurnBits;
+  if (newest < kSpan) return low;
+  const uint32_t turn = (newest & ~(kSpan - 1)) | low;
+  return turn > newest ? turn - kSpan : turn;
+}
+
 bool ReadEndReportGroup(NetPktGroup& group, int source) {
   if (!InTable(source)) return false;
   if (group.ReadBits(1) == 0) {
@@ -462,17 +474,23 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
     }
     return true;
   }
-  const uint32_t turn = group.ReadBits(19);
+  const uint32_t newest = NewestUpdateFor(source);
+  const uint32_t turn = ReportedTurn(group.ReadBits(kReportTurnBits), newest);
   if (group.Failed()) return Malformed(source);
   // A turn newer than every update sent to the player in this mission comes from a report of
   // the previous one still in flight (a client reports until it leaves its mission, which the
   // host may already have left for the rotation's next): unread, and the player stays.
-  if (turn > NewestUpdateFor(source)) return true;
-  if (GameOverHere()) {
+  if (turn > newest) return true;
+  // The report is not scrambled either: anybody may send one from his address. His machine
+  // sends reports in place of its moves once it has the game's end, so a report counts (its
+  // turn, its chat) only once his new moves have stopped; one while his machine still plays
+  // changes nothing, and his machine's own count a second after its last moves.
+  const bool his = IsLocalSlot(source) || NetComm::GetTime() - LastFresh(source) >= kMovesStoppedSeconds;
+  if (his && GameOverHere()) {
     gPlayers[source].mGameOverAcked = 1;
     gPlayers[source].mAckedUpdateTurn = std::max(gPlayers[source].mAckedUpdateTurn, turn);
   }
-  if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
+  if (!NetGame::ReadChatMessageFromClient(group, source, his)) return Malformed(source);
   if (group.Failed()) return Malformed(source);
   return WellFormed(source, false);
 }
@@ -730,7 +748,7 @@ void NetGame::SendClient() {
   group.BeginWrite();
   if (s.netGameOver) {
     group.WriteBits(1, 1);
-    group.WriteBits(s.clientHostTurnNumber & 0x7FFFFu, 19);
+    group.WriteBits(s.clientHostTurnNumber & ((1u << kReportTurnBits) - 1), kReportTurnBits);
     SendChatMessageToServer(group);
     NetComm::Send(NetComm::kHostBase, kPktEndReport, &group);
     s.sendTurnNumber = s.clientTurnNumber;
