@@ -504,7 +504,7 @@ bool netgame::WithinClientLead(uint32_t newest) {
   return newest != kNone && newest <= gState.hostTurnNumber + lead;
 }
 
-bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked,
+bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked, bool fresh,
                            bool& ignoreRest) {
   NetTurnState& s = gState;
   ignoreRest = !(newest != kNone && s.hostTurnNumber <= newest && WithinHostWindow(newest));
@@ -515,7 +515,8 @@ bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32
     ProcessedInputs move;
     if (!NetGame::ReadMove(group, prev, move)) break;
     if (group.Failed() || count >= NetGame::kMaxMovesInPacket || turn == kNone) return false;
-    if (turn >= s.hostTurnNumber) {
+    const uint64_t arrived = s.hostRecv[turn % NetGame::kRingTurns] >> slot & 1u;
+    if (turn >= s.hostTurnNumber && (fresh || !arrived)) {
       NetTurn& entry = NetHostTurn(turn);
       entry.moves[slot] = move;
       // The move was made before any acknowledgement its packets carry: the lowest counts.

@@ -777,6 +777,71 @@ TEST_F(NetGameCycle, AReplayedMoveDoesNotRefreshAPlayersSilence) {
   }
 }
 
+// A move packet's turn tells apart only 2,048 turns. A packet of player 3's captured 2,048 turns
+// before and sent again reads as his next turn or his newest: its boot nomination (the vote it
+// started then has long ended) starts no vote, and its moves take the place of none of his. Nor
+// do those of a packet of his so old that its group number reads as ahead: a packet that is not
+// new fills only turns whose moves have not come, and his own packets that follow are taken.
+TEST_F(NetGameCycle, HisPacketOfTwoThousandFortyEightTurnsBeforeChangesNothing) {
+  struct Case {
+    const char* what;
+    bool beforeHis;  // sent before his own packet of the turn (reads as his next turn), or after
+    bool ancient;    // its group number so far behind that it reads as ahead
+  };
+  const Case cases[] = {
+      {"read as his next turn", true, false},
+      {"read as his newest turn", false, false},
+      {"from so long ago its number reads as ahead, read as his newest turn", false, true},
+  };
+  constexpr uint32_t kNominated = 10;  // his packet of turn 10 nominates player 4
+  constexpr uint32_t kReplayAt = kNominated + 2048;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost({3, 4});
+    NetGame::GetPlayer(3)->mStartTeamOne = NetGame::GetPlayer(4)->mStartTeamOne = 1;
+    const auto packet = [](uint32_t turn) {
+      MovePacket his;
+      his.newest = turn;
+      for (uint32_t t = turn;; --t) {
+        his.moves.push_back(ScriptedMove(3, t));
+        if (t == 0 || turn - t == 4) break;
+      }
+      his.bootNominee = turn == kNominated ? 4 : -1;
+      return his.Bytes();
+    };
+    std::vector<uint8_t> captured;  // his packet of turn 10 as it went by
+    std::vector<std::vector<ProcessedInputs>> simulated;
+    for (uint32_t frame = 0; frame <= kReplayAt + 10; ++frame) {
+      std::vector<uint8_t> replay;
+      if (frame == kReplayAt) {
+        replay = c.ancient ? netsession::WireImage(kPktMoves, uint16_t(mGroupIds[3] - 40000), packet(kNominated), KeyOf(3))
+                           : captured;
+      }
+      if (c.beforeHis && !replay.empty()) NetCommP::RecvBytes(replay, PeerOf(3).Addr());
+      const std::vector<uint8_t> image = netsession::WireImage(kPktMoves, mGroupIds[3]++, packet(frame), KeyOf(3));
+      if (frame == kNominated) captured = image;
+      NetCommP::RecvBytes(image, PeerOf(3).Addr());
+      if (!c.beforeHis && !replay.empty()) NetCommP::RecvBytes(replay, PeerOf(3).Addr());
+      SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+      HostFrame(&simulated);
+      if (frame == kNominated) {
+        ASSERT_EQ(NetGame::GetHostBootVote().player, 4);
+      }
+      if (frame == kReplayAt - 1) {
+        ASSERT_EQ(NetGame::GetHostBootVote().player, -1);  // the vote of turn 10 has ended
+      }
+    }
+    EXPECT_EQ(NetGame::GetHostBootVote().player, -1);
+    ASSERT_GE(simulated.size(), size_t(kReplayAt + 5));
+    for (uint32_t turn = kReplayAt - 10; turn < simulated.size(); ++turn) {
+      EXPECT_EQ(simulated[turn][0].word, ScriptedMove(3, turn).word) << turn;
+    }
+    EXPECT_TRUE(NetGame::IsPlayingNext(3));
+    TearDown();
+    SetUp();
+  }
+}
+
 // A machine that plays but confirms nothing (it sends a keyed mini move at rest every 0.5 s and
 // never acknowledges an update) holds no match end, and the host sends it no more than a few
 // times what it sends (a first allowance aside); the player who acknowledges is served in full.
