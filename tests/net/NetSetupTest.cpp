@@ -15,6 +15,7 @@
 #include "core/VekStateFolder.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetSocket.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -210,6 +211,46 @@ TEST(NetSetupJournal, AReplayRunsTheRecordedSessionSettings) {
   netScript = 3;
   useProfile = true;
   NetSetup::ClearAutoNetMissions();
+}
+
+// A journal's turn rate outside the 1 to 1023 the command line takes (a damaged recording's) is
+// no rate: the replay keeps its own command line's, with one warning; a recorded rate in range
+// is replayed as it was.
+TEST(NetSetupJournal, AReplayedTurnRateOutOfRangeKeepsTheRunsOwn) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  struct Case {
+    int recorded, own, replayed, warnings;
+  };
+  const Case cases[] = {
+      {INT32_MAX, 30, 30, 1},
+      {0, 30, 30, 1},
+      {-5, 40, 40, 1},
+      {1024, 20, 20, 1},
+      {1023, 20, 1023, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    int seen = 0;
+    int warnings = 0;
+    for (VekJournalMode mode : {kJournalRecord, kJournalPlayback}) {
+      VekJournal::Reset();
+      VekJournal::Begin(mode, kJournalOff);
+      netFPS = mode == kJournalRecord ? c.recorded : c.own;
+      LogCapture log;
+      NetSetup::Create(false);
+      if (mode == kJournalPlayback) {
+        seen = netFPS;
+        warnings = log.CountOf("journal: a turn rate of ");
+      }
+      VekJournal::End();
+    }
+    EXPECT_EQ(seen, c.replayed);
+    EXPECT_EQ(warnings, c.warnings);
+  }
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  netFPS = 20;
 }
 
 // A player's key comes from the system's random source, not from the clock-seeded generator: a

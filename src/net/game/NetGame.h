@@ -514,7 +514,10 @@ class NetGameP {
   // The newest host turn a relay or replica host reported in its move packets (the larger of
   // the old and the new value is kept; -1 is no report).
   static void ReportHostTurn(int hostSlot, uint32_t turn);
+  // The turns per second rate / divisor; a rate outside 1 to kMaxTurnRate (the lobby's 10-bit
+  // field) is refused with a warning and the rate stays as it was.
   static void SetTurnRate(int rate, int divisor);
+  static constexpr int kMaxTurnRate = 1023;
   static void SetClientTurnNumber(uint32_t turn);
   static bool HasHostCycled();
   static void GetPlayerQOS(int slot, uint32_t& updatesSent, uint32_t& movesMissed);

@@ -59,6 +59,11 @@ constexpr float kMalformedSeconds = 3.0f;
 // counts: a Join from his address (a machine that lost its game joins again), or a leave report
 // (its kind is not scrambled, so anybody may send one from his address).
 constexpr float kMovesStoppedSeconds = 1.0f;
+// A player's machine numbers every message it sends the host, from 0 in each mission it enters
+// (his key's check covers the number). One of his more than this many numbers behind the newest
+// taken from him in this mission is a packet of long ago sent again: a move packet's turn tells
+// apart only 2,048 turns, and his machine sends a message for every 3 turns at least.
+constexpr int kReplayGroups = 256;
 constexpr float kFirstCredit = 4096.0f;
 constexpr float kCreditPerByte = 4.0f;
 
@@ -363,8 +368,15 @@ bool NoteFresh(const NetPktGroup& group, int source, uint32_t turn) {
   }
   if (!fresh) return false;
   if (front != nullptr) {
+    // The newest number moves on at most kReplayGroups a packet: a packet from so long ago that
+    // its number reads as ahead makes none of his own packets that follow read as replays.
+    const int ahead = int16_t(uint16_t(front->GetGroupId() - g->newestGroup));
+    if (!g->haveGroup) {
+      g->newestGroup = front->GetGroupId();
+    } else if (ahead > 0) {
+      g->newestGroup = uint16_t(g->newestGroup + std::min(ahead, kReplayGroups));
+    }
     g->haveGroup = true;
-    g->newestGroup = front->GetGroupId();
     // Its bytes on the wire: the header, the payload and the scramble's check.
     g->credit += kCreditPerByte * float(front->end - front->payloadStart + NetPacket::kHeaderSize + 4);
   }
@@ -375,12 +387,24 @@ bool NoteFresh(const NetPktGroup& group, int source, uint32_t turn) {
   return true;
 }
 
+// Whether a packet of a player is one of his from long ago sent again (see kReplayGroups). A
+// packet the receive paths took under no key (the tests' own readers) has no group number.
+bool Replayed(const NetPktGroup& group, int source) {
+  const PeerGuard* g = GuardOf(source);
+  const NetPacket* front = group.GetFront();
+  if (g == nullptr || front == nullptr || !g->haveGroup) return false;
+  return int16_t(uint16_t(front->GetGroupId() - g->newestGroup)) < -kReplayGroups;
+}
+
 bool ReadMoves(NetPktGroup& group, int source) {
   if (!InTable(source)) return false;
   const uint64_t bit = uint64_t{1} << source;
   const uint64_t playing = netOnClient ? clientPlayingMask : hostPlayingMask;
   if (!((playing | hostNextPlayingMask) & bit)) return true;  // dropped unread
   NetPlayer& p = gPlayers[source];
+  // His packet of long ago sent again is dropped unread: its turn may read as one of now (its
+  // quit, suicide and vote would act), and its moves would take the place of his.
+  if (Replayed(group, source)) return true;
   if (group.ReadBits(1) == 1) {
     float axes[4];
     for (float& axis : axes) axis = group.ReadFixed(-1.0f, 1.0f, 3);
@@ -422,7 +446,8 @@ bool ReadMoves(NetPktGroup& group, int source) {
   p.mAckedUpdateTurn = std::max(p.mAckedUpdateTurn, acked);
   if (acked != 0 && fresh) GuardOf(source)->confirmed = true;
   NetGame::ReceivedUpdateAck(source, acked);
-  NetUpdate::ReadSwitchResponse(group, source);
+  // The answer to the object-state maps is taken from a new packet of a player of this world.
+  NetUpdate::ReadSwitchResponse(group, source, fresh && ((playing >> source) & 1u));
   // The requests and chat of a packet older than one read before (delivered late or twice, or
   // replayed) were read from it or from a newer one: they are read through and change nothing.
   if (!NetGame::ReadSpawnSelect(group, source, fresh)) return Malformed(source);
@@ -434,7 +459,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   for (int player = 0;; ++player) {
     if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);
     bool ignoreRest = false;
-    if (!FileMoveList(group, slot, newest, acked, ignoreRest)) return Malformed(source);
+    if (!FileMoveList(group, slot, newest, acked, fresh, ignoreRest)) return Malformed(source);
     if (ignoreRest) return WellFormed(source, true);
     if (group.ReadBits(1) == 0) break;
     const int next = int(group.ReadBits(5));
@@ -445,6 +470,18 @@ bool ReadMoves(NetPktGroup& group, int source) {
   }
   if (group.Failed()) return Malformed(source);
   return WellFormed(source, true);
+}
+
+// The end report names the newest update its machine read in 19 bits: the whole turn is the
+// latest with those low bits that is no newer than the newest update sent to the player (a
+// mission may outlast 524,288 turns: two and a half hours at 60 turns a second). Before that
+// many turns the bits are the turn, and one above the newest sent is the previous mission's.
+constexpr int kReportTurnBits = 19;
+uint32_t ReportedTurn(uint32_t low, uint32_t newest) {
+  constexpr uint32_t kSpan = uint32_t{1} << kReportTurnBits;
+  if (newest < kSpan) return low;
+  const uint32_t turn = (newest & ~(kSpan - 1)) | low;
+  return turn > newest ? turn - kSpan : turn;
 }
 
 bool ReadEndReportGroup(NetPktGroup& group, int source) {
@@ -462,17 +499,23 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
     }
     return true;
   }
-  const uint32_t turn = group.ReadBits(19);
+  const uint32_t newest = NewestUpdateFor(source);
+  const uint32_t turn = ReportedTurn(group.ReadBits(kReportTurnBits), newest);
   if (group.Failed()) return Malformed(source);
   // A turn newer than every update sent to the player in this mission comes from a report of
   // the previous one still in flight (a client reports until it leaves its mission, which the
   // host may already have left for the rotation's next): unread, and the player stays.
-  if (turn > NewestUpdateFor(source)) return true;
-  if (GameOverHere()) {
+  if (turn > newest) return true;
+  // The report is not scrambled either: anybody may send one from his address. His machine
+  // sends reports in place of its moves once it has the game's end, so a report counts (its
+  // turn, its chat) only once his new moves have stopped; one while his machine still plays
+  // changes nothing, and his machine's own count a second after its last moves.
+  const bool his = IsLocalSlot(source) || NetComm::GetTime() - LastFresh(source) >= kMovesStoppedSeconds;
+  if (his && GameOverHere()) {
     gPlayers[source].mGameOverAcked = 1;
     gPlayers[source].mAckedUpdateTurn = std::max(gPlayers[source].mAckedUpdateTurn, turn);
   }
-  if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
+  if (!NetGame::ReadChatMessageFromClient(group, source, his)) return Malformed(source);
   if (group.Failed()) return Malformed(source);
   return WellFormed(source, false);
 }
@@ -530,6 +573,7 @@ bool netgame::MovesStopped(int slot) {
 }
 
 void netgame::ResetCycle() {
+  ResetReplicaLines();
   gHostFreshSeen = false;
   gUpdateReadSeen = false;
   gWarnedUpdateReach = false;
@@ -729,7 +773,7 @@ void NetGame::SendClient() {
   group.BeginWrite();
   if (s.netGameOver) {
     group.WriteBits(1, 1);
-    group.WriteBits(s.clientHostTurnNumber & 0x7FFFFu, 19);
+    group.WriteBits(s.clientHostTurnNumber & ((1u << kReportTurnBits) - 1), kReportTurnBits);
     SendChatMessageToServer(group);
     NetComm::Send(NetComm::kHostBase, kPktEndReport, &group);
     s.sendTurnNumber = s.clientTurnNumber;

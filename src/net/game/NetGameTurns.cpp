@@ -12,6 +12,7 @@
 #include "collision/TreeGridCache.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
+#include "core/VekError.h"
 #include "core/VekJournal.h"
 #include "core/VekRandom.h"
 #include "core/VekTimeBase.h"
@@ -503,7 +504,7 @@ bool netgame::WithinClientLead(uint32_t newest) {
   return newest != kNone && newest <= gState.hostTurnNumber + lead;
 }
 
-bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked,
+bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked, bool fresh,
                            bool& ignoreRest) {
   NetTurnState& s = gState;
   ignoreRest = !(newest != kNone && s.hostTurnNumber <= newest && WithinHostWindow(newest));
@@ -514,7 +515,8 @@ bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32
     ProcessedInputs move;
     if (!NetGame::ReadMove(group, prev, move)) break;
     if (group.Failed() || count >= NetGame::kMaxMovesInPacket || turn == kNone) return false;
-    if (turn >= s.hostTurnNumber) {
+    const uint64_t arrived = s.hostRecv[turn % NetGame::kRingTurns] >> slot & 1u;
+    if (turn >= s.hostTurnNumber && (fresh || !arrived)) {
       NetTurn& entry = NetHostTurn(turn);
       entry.moves[slot] = move;
       // The move was made before any acknowledgement its packets carry: the lowest counts.
@@ -632,6 +634,13 @@ void NetGame::ReceivedUpdateAck(int slot, uint32_t turn) {
 
 void NetGameP::SetTurnRate(int rate, int divisor) {
   if (divisor <= 0 || rate / divisor <= 0) return;  // a zero rate would divide by zero
+  // Every machine of a session runs the rate the lobby's messages carry: one beyond them is no
+  // session's (and its prediction steps would overflow).
+  if (rate / divisor > kMaxTurnRate) {
+    VEK_WARN("network: a turn rate of %d per second is beyond the %d a session runs; the rate stays %d",
+             rate / divisor, kMaxTurnRate, netTurnsPerSecond);
+    return;
+  }
   netTurnsPerSecond = rate / divisor;
   netSecondsPerTurn = 1.0f / float(netTurnsPerSecond);
   MAX_PREDICT_STEPS = (netTurnsPerSecond + 1) / 2;

@@ -330,19 +330,22 @@ void NetGame::CreateClient() {
   CameraManager::CreateClient();
   CommandPost::CreateClient();
   Thread::LeaveClient();
-  // The stencil shadows move into the client scene.
-  VuvShadowProxy::RemoveFromScene2();
-  EnterClient();
-  VuvShadowProxy::AddToScene2();
-  LeaveClient();
-  // Decoration moves into the client world, the world that is drawn (each enters it itself).
+  // Decoration moves into the client world, the world that is drawn (each enters it itself):
+  // the ambient life and the lightning first, the leaf and grass patches last. The spawn
+  // display, which the mission's set-up moves, has no place here (nothing of the network game
+  // reaches the interface).
   DustEffectClass::CreateClient();
-  GrassPatchClass::CreateClient();
-  LeafPatchClass::CreateClient();
   LeafParticleManager::CreateClient();
   BirdParticleManager::CreateClient();
   FishParticleManager::CreateClient();
   LightningBoltEffect::CreateClient();
+  LeafPatchClass::CreateClient();
+  GrassPatchClass::CreateClient();
+  // Then the stencil shadows move into the client scene.
+  VuvShadowProxy::RemoveFromScene2();
+  EnterClient();
+  VuvShadowProxy::AddToScene2();
+  LeaveClient();
   gClientBuilt = true;
   // The level's static content enters the client collision world; the static replicated
   // objects get their client copies, named by registry index.

@@ -136,7 +136,8 @@ int HostTurnRate() {
     const int profile = gNetLobbyHooks.profileTurnRate();
     if (profile > 0) rate = profile;
   }
-  return rate < 10 ? netFPS : rate;
+  // The rate goes to every machine in 10 bits: a profile's beyond them is no rate of a session.
+  return rate < 10 || rate > NetGameP::kMaxTurnRate ? netFPS : rate;
 }
 
 bool IsPreviousKey(uint32_t key, int count) {

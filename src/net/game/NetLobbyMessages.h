@@ -102,7 +102,8 @@ const char* MissionName();
 bool MissionPlayable(const char* name);
 // True when the lobby messages carry the conquest campaign's blocks.
 bool MetagameBlocks();
-// The host's turn rate: the profile's when the session uses it, else netFPS; below 10: netFPS.
+// The host's turn rate: the profile's when the session uses it, else netFPS; below 10 or
+// beyond NetGameP::kMaxTurnRate: netFPS.
 int HostTurnRate();
 
 void WriteJoin(NetPktGroup& group, bool hasGuest);

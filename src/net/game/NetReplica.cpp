@@ -7,8 +7,10 @@
 // list against its limit and the end of the data.
 
 #include <algorithm>
+#include <cstdarg>
 
 #include "core/VekError.h"
+#include "core/VekLogBound.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
@@ -24,6 +26,17 @@ constexpr uint32_t kReplicaNoTurn = UINT32_MAX;
 constexpr int kReplicaMode = 2;
 constexpr int kUnusedMode = 3;
 const ProcessedInputs kNoMove{};
+
+// A broken feed is refused as it comes, as often as it comes: why is logged at most once a
+// second, with the count of those left unsaid.
+VekLogBound gRefusedFeedLines{1, 1.0};
+__attribute__((format(printf, 1, 2))) void WarnRefusedFeed(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  gRefusedFeedLines.WarnV(netTime, "network", "and %d more malformed replica messages since the last such line",
+                          format, args);
+  va_end(args);
+}
 
 }  // namespace
 
@@ -157,6 +170,8 @@ bool NetGame::ReadReplicaMessage(NetPktGroup& group) {
   return ReadFedRequests(group, mask) && !group.Failed();
 }
 
+void netgame::ResetReplicaLines() { gRefusedFeedLines.Reset(); }
+
 void NetGame::ReceiveReplica() {
   if (!netEnabled || netHostIndex < 0 || netHostIndex >= kMaxHosts || gHosts[netHostIndex].mode != kReplicaMode) {
     return;
@@ -165,7 +180,7 @@ void NetGame::ReceiveReplica() {
   while (NetComm::Recv(group, kPktReplica)) {
     if (!ReadReplicaMessage(group)) {
       // A broken feed means this replica and the primary no longer agree.
-      VEK_WARN("network: a malformed replica message from the primary host; the feed is refused");
+      WarnRefusedFeed("a malformed replica message from the primary host; the feed is refused");
     }
     NoteReplacedValues(group, NetComm::kHostBase);
     group.Free();

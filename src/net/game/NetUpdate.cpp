@@ -1375,11 +1375,11 @@ void KeepSwitchAnswer(NetPlayer& player, bool saved, uint32_t turn) {
 
 }  // namespace
 
-int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d) {
+int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d, bool act) {
   const bool saved = group.ReadBits(1) == 1;
   uint32_t turn = kUpdateNoTurn;
   NetGame::ReadTurnLowBits(group, turn);
-  if (group.Failed()) return 0;
+  if (group.Failed() || !act) return 0;
   NetPlayer* player = NetGame::GetPlayer(d);
   if (player != nullptr && ServedElsewhere(*player)) {
     KeepSwitchAnswer(*player, saved, turn);

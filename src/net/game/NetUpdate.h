@@ -96,7 +96,8 @@ void WriteSwitchAnswer(NetPktGroup& group);
 // The host's reading of it for player d: 0 nothing, 1 saved, 2 not saved; the maps follow.
 // The answer of a relay's or replica's client (whose moves come to the primary host) is kept
 // in his mSwitchState and mSwitchTurn for that host's feed, which settles the maps there.
-int ReadSwitchResponse(NetPktGroup& group, int d);
+// Without act (a stale packet, a sender who does not play in this world) it is read and ignored.
+int ReadSwitchResponse(NetPktGroup& group, int d, bool act = true);
 // The same from the answer's two fields (the relay feed carries them for the relay's clients).
 int ApplySwitchAnswer(int d, bool saved, uint32_t turn);
 

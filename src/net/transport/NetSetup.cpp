@@ -365,7 +365,15 @@ void NetSetup::Create(bool endAutoNet) {
   VekJournal::PassThrough(gNetRandom);
   // What the command line asked of the session passes through the journal too: a replay runs
   // the recorded session whatever its own command line says.
+  const int ownRate = netFPS;
   VekJournal::PassThrough(netFPS);
+  // The command line takes a rate of 1 to 1023 only (what the lobby's 10-bit field carries); a
+  // replayed number outside them is no rate a run recorded.
+  if (netFPS < 1 || netFPS > 1023) {
+    const int kept = ownRate >= 1 && ownRate <= 1023 ? ownRate : 20;
+    VEK_WARN("journal: a turn rate of %d per second is out of range; %d is kept", netFPS, kept);
+    netFPS = kept;
+  }
   VekJournal::PassThrough(netGameSlice);
   VekJournal::PassThrough(autoNetEnabled);
   if (autoNetEnabled) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -49,12 +50,14 @@ std::vector<uint8_t> ScriptedPacket(int slot, uint32_t newest) {
 
 class NetGameCycle : public NetSession {
  protected:
-  // One frame of a dedicated host: its clock's turn, the receive step, the ready turns (each
-  // noting the players' moves), the send step.
-  void HostFrame(std::vector<std::vector<ProcessedInputs>>* simulated = nullptr) {
+  // One frame of a dedicated host: its clock's turn, the receive step (then received, when
+  // given), the ready turns (each noting the players' moves), the send step.
+  void HostFrame(std::vector<std::vector<ProcessedInputs>>* simulated = nullptr,
+                 const std::function<void()>& received = nullptr) {
     Advance(0.05);
     NetGame::SubmitMove(1);
     NetGame::ReceiveHost();
+    if (received) received();
     for (int turns = 0; turns < NetGame::GetMaxSimTurns() && NetGame::IsTurnReady(); ++turns) {
       if (simulated) {
         simulated->push_back({*NetGame::GetJoystick(3), *NetGame::GetJoystick(4)});
@@ -774,6 +777,71 @@ TEST_F(NetGameCycle, AReplayedMoveDoesNotRefreshAPlayersSilence) {
   }
 }
 
+// A move packet's turn tells apart only 2,048 turns. A packet of player 3's captured 2,048 turns
+// before and sent again reads as his next turn or his newest: its boot nomination (the vote it
+// started then has long ended) starts no vote, and its moves take the place of none of his. Nor
+// do those of a packet of his so old that its group number reads as ahead: a packet that is not
+// new fills only turns whose moves have not come, and his own packets that follow are taken.
+TEST_F(NetGameCycle, HisPacketOfTwoThousandFortyEightTurnsBeforeChangesNothing) {
+  struct Case {
+    const char* what;
+    bool beforeHis;  // sent before his own packet of the turn (reads as his next turn), or after
+    bool ancient;    // its group number so far behind that it reads as ahead
+  };
+  const Case cases[] = {
+      {"read as his next turn", true, false},
+      {"read as his newest turn", false, false},
+      {"from so long ago its number reads as ahead, read as his newest turn", false, true},
+  };
+  constexpr uint32_t kNominated = 10;  // his packet of turn 10 nominates player 4
+  constexpr uint32_t kReplayAt = kNominated + 2048;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost({3, 4});
+    NetGame::GetPlayer(3)->mStartTeamOne = NetGame::GetPlayer(4)->mStartTeamOne = 1;
+    const auto packet = [](uint32_t turn) {
+      MovePacket his;
+      his.newest = turn;
+      for (uint32_t t = turn;; --t) {
+        his.moves.push_back(ScriptedMove(3, t));
+        if (t == 0 || turn - t == 4) break;
+      }
+      his.bootNominee = turn == kNominated ? 4 : -1;
+      return his.Bytes();
+    };
+    std::vector<uint8_t> captured;  // his packet of turn 10 as it went by
+    std::vector<std::vector<ProcessedInputs>> simulated;
+    for (uint32_t frame = 0; frame <= kReplayAt + 10; ++frame) {
+      std::vector<uint8_t> replay;
+      if (frame == kReplayAt) {
+        replay = c.ancient ? netsession::WireImage(kPktMoves, uint16_t(mGroupIds[3] - 40000), packet(kNominated), KeyOf(3))
+                           : captured;
+      }
+      if (c.beforeHis && !replay.empty()) NetCommP::RecvBytes(replay, PeerOf(3).Addr());
+      const std::vector<uint8_t> image = netsession::WireImage(kPktMoves, mGroupIds[3]++, packet(frame), KeyOf(3));
+      if (frame == kNominated) captured = image;
+      NetCommP::RecvBytes(image, PeerOf(3).Addr());
+      if (!c.beforeHis && !replay.empty()) NetCommP::RecvBytes(replay, PeerOf(3).Addr());
+      SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+      HostFrame(&simulated);
+      if (frame == kNominated) {
+        ASSERT_EQ(NetGame::GetHostBootVote().player, 4);
+      }
+      if (frame == kReplayAt - 1) {
+        ASSERT_EQ(NetGame::GetHostBootVote().player, -1);  // the vote of turn 10 has ended
+      }
+    }
+    EXPECT_EQ(NetGame::GetHostBootVote().player, -1);
+    ASSERT_GE(simulated.size(), size_t(kReplayAt + 5));
+    for (uint32_t turn = kReplayAt - 10; turn < simulated.size(); ++turn) {
+      EXPECT_EQ(simulated[turn][0].word, ScriptedMove(3, turn).word) << turn;
+    }
+    EXPECT_TRUE(NetGame::IsPlayingNext(3));
+    TearDown();
+    SetUp();
+  }
+}
+
 // A machine that plays but confirms nothing (it sends a keyed mini move at rest every 0.5 s and
 // never acknowledges an update) holds no match end, and the host sends it no more than a few
 // times what it sends (a first allowance aside); the player who acknowledges is served in full.
@@ -1055,36 +1123,111 @@ TEST_F(NetGameCycle, AMalformedUpdateIsDroppedAndTheGameGoesOn) {
   EXPECT_EQ(log.CountOf("malformed update from the host"), 1);
 }
 
+// The end-of-game report names the newest update turn its machine read, in 19 bits: the host
+// raises the player's acknowledged turn to it, however many turns the mission has lasted (the
+// whole turn is the latest with those bits no newer than the newest update sent him). The
+// reports come once the players' machines have stopped sending moves.
 TEST_F(NetGameCycle, TheEndOfGameReportRaisesTheAcknowledgedTurn) {
-  StartHost({3, 4});
-  NetGame::sFrameHooks.isGameOver = [] { return true; };
-  NetTurns().hostTurnNumber = 30;
-  NetGame::SentUpdate(3);
-  NetGame::SentUpdate(4);
+  struct Case {
+    uint32_t hostTurn;  // the host's turn of the updates sent to both players
+    uint32_t seen;      // the newest update player 3's machine read
+  };
+  const Case cases[] = {
+      {30, 25},
+      {(1u << 19) + 40, (1u << 19) + 35},
+      {(1u << 19) + 4, (1u << 19) - 6},  // read before the bits wrapped, reported after
+      {(3u << 19) + 700, (3u << 19) + 650},
+  };
   const auto report = [](uint32_t turn) {
     NetPktGroup g;
     g.BeginWrite();
     g.WriteBits(1, 1);
-    g.WriteBits(turn, 19);
+    g.WriteBits(turn & 0x7FFFFu, 19);
     const uint8_t chat[4] = {0x00, 0x00, 0xFF, 0xFF};
     g.WriteBytes(chat, 4);
     return netsession::Payload(g);
   };
-  SendFrom(3, kPktEndReport, report(25));
-  // Newer than any update sent in this mission: a report of the previous mission still in
-  // flight, left unread; the player stays.
-  SendFrom(4, kPktEndReport, report(31));
-  NetGame::ReceiveHost();
-  EXPECT_EQ(NetGame::GetAckedUpdateTurn(3), 25u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostTurn);
+    StartHost({3, 4});
+    NetGame::sFrameHooks.isGameOver = [] { return true; };
+    NetTurns().hostTurnNumber = c.seen;
+    NetGame::SentUpdate(3);
+    NetTurns().hostTurnNumber = c.hostTurn;
+    NetGame::SentUpdate(3);
+    NetGame::SentUpdate(4);
+    Advance(1.1);  // their machines' moves have stopped
+    SendFrom(3, kPktEndReport, report(c.seen));
+    // Newer than any update sent in this mission: a report of the previous mission still in
+    // flight, left unread; the player stays.
+    if (c.hostTurn < (1u << 19)) SendFrom(4, kPktEndReport, report(c.hostTurn + 1));
+    NetGame::ReceiveHost();
+    EXPECT_EQ(NetGame::GetAckedUpdateTurn(3), c.seen);
+    EXPECT_EQ(NetGame::GetPlayer(3)->mGameOverAcked, 1);
+    EXPECT_TRUE(NetGame::IsPlayingNext(4));
+    EXPECT_EQ(NetGame::GetPlayer(4)->mGameOverAcked, 0);
+    EXPECT_LT(NetGame::GetAckedUpdateTurn(4), c.hostTurn);
+    // A leave report carries nothing more.
+    NetPktGroup leave;
+    leave.BeginWrite();
+    leave.WriteBits(0, 1);
+    EXPECT_TRUE(NetGame::ReadEndReport(netsession::Payload(leave), 3));
+    TearDown();
+    SetUp();
+  }
+}
+
+// The end-of-game report is not scrambled: anybody may send one from a player's address. While
+// his machine still plays (its new moves keep coming; it has yet to read the game's end records)
+// forged reports naming the records' turn, with a chat line, neither count his end as seen nor
+// speak for him: the host holds the match's end for him and keeps sending him updates. Once his
+// machine has the records, its moves stop and its own reports come: they count a second after
+// its last moves.
+TEST_F(NetGameCycle, AnEndReportCountsOnlyOnceHisMachinesMovesHaveStopped) {
+  StartHost({3});
+  NetGame::sFrameHooks.isGameOver = [] { return true; };
+  constexpr uint32_t kRecordTurn = 5;
+  NetGame::SetFinalRecordSent(0, kRecordTurn);
+  NetGame::SetFinalRecordSent(1, kRecordTurn);
+  const auto report = [](const std::u16string& chat) {
+    NetPktGroup g;
+    g.BeginWrite();
+    g.WriteBits(1, 1);
+    g.WriteBits(kRecordTurn, 19);
+    const std::vector<uint8_t> line = netsession::ChatRecord(3, 0, 0, chat);
+    g.WriteBytes(line.data(), line.size());
+    return netsession::Payload(g);
+  };
+  // The lines the host took from him, as each receive step leaves them queued for the players.
+  std::vector<std::u16string> taken;
+  const auto note = [&taken] {
+    for (const NetGame::QueuedChat& line : NetGame::GetQueuedChat()) {
+      if (line.sender == 3 && (taken.empty() || taken.back() != line.text)) taken.push_back(line.text);
+    }
+  };
+  uint32_t frame = 0;
+  for (; frame < 60; ++frame) {  // 3 s of his play; a forged report every 0.25 s from 1 s on
+    if (frame >= 20 && frame % 5 == 0) SendFrom(3, kPktEndReport, report(u"forged"));
+    SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+    HostFrame(nullptr, note);
+    ASSERT_EQ(NetGame::GetPlayer(3)->mGameOverAcked, 0) << frame;
+    ASSERT_LT(NetGame::GetAckedUpdateTurn(3), kRecordTurn) << frame;
+    ASSERT_FALSE(NetGame::IsGameOver()) << frame;
+  }
+  EXPECT_TRUE(taken.empty());
+  EXPECT_FALSE(Received(3, kPktUpdate).empty());  // he is still sent updates
+  // His machine reads the records: its reports take the place of its moves.
+  int seenAt = -1;
+  for (int after = 0; after < 40; ++after, ++frame) {
+    SendFrom(3, kPktEndReport, report(u"gg"));
+    HostFrame(nullptr, note);
+    if (seenAt < 0 && NetGame::IsGameOver()) seenAt = after;
+  }
+  EXPECT_GE(seenAt, 19);  // a second after his last moves
+  EXPECT_LE(seenAt, 21);
   EXPECT_EQ(NetGame::GetPlayer(3)->mGameOverAcked, 1);
-  EXPECT_TRUE(NetGame::IsPlayingNext(4));
-  EXPECT_EQ(NetGame::GetPlayer(4)->mGameOverAcked, 0);
-  EXPECT_LT(NetGame::GetAckedUpdateTurn(4), 31u);
-  // A leave report carries nothing more.
-  NetPktGroup leave;
-  leave.BeginWrite();
-  leave.WriteBits(0, 1);
-  EXPECT_TRUE(NetGame::ReadEndReport(netsession::Payload(leave), 3));
+  EXPECT_EQ(NetGame::GetAckedUpdateTurn(3), kRecordTurn);
+  EXPECT_EQ(taken, std::vector<std::u16string>{u"gg"});
 }
 
 // ---- what one datagram may do ----

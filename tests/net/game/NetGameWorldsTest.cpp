@@ -25,6 +25,7 @@
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekHandled.h"
+#include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
@@ -49,7 +50,9 @@
 #include "render/VuvPath.h"
 #include "render/VuvRegion.h"
 #include "render/VuvRegionFactory.h"
+#include "render/VuvModel.h"
 #include "render/VuvSceneManager.h"
+#include "render/VuvShadowProxy.h"
 #include "rules/CommandBuilding.h"
 #include "rules/CommandPost.h"
 #include "rules/PlanetaryBonusManager.h"
@@ -61,7 +64,10 @@
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
 #include "weapon/PowerupStation.h"
+#include "world/ClientWorld.h"
+#include "world/LeafParticleManager.h"
 #include "world/VuvTerrain.h"
+#include "world/entities/GrassPatchClass.h"
 #include "tests/net/game/ReplicaObject.h"
 #include "core/VekMemChunk.h"
 #include "effects/SKEffectClass.h"
@@ -380,6 +386,58 @@ TEST_F(NetGameWorlds, TheSwitchedManagersKeepOneCopyPerWorld) {
   NetGame::EnterClient();
   EXPECT_EQ(PlanetaryBonusManager::Get(), nullptr);
   NetGame::LeaveClient();
+}
+
+// Building the client world moves the mission's decoration into it in its order, each part as it
+// enters and leaves the client world through the hooks the program installs: the falling leaves
+// (with the rest of the ambient life and the lightning) before the leaf and grass patches, and
+// the stencil shadows, built in the host world, after all of them.
+std::vector<std::string> gMovedIn;
+const GrassPatchClass* gMovingGrass = nullptr;
+const VuvShadowProxy* gMovingShadow = nullptr;
+void NoteMovedIn() {
+  const auto note = [](const char* what, bool in) {
+    if (in && std::find(gMovedIn.begin(), gMovedIn.end(), what) == gMovedIn.end()) gMovedIn.push_back(what);
+  };
+  note("falling leaves", LeafParticleManager::GetInstance()->GetThreadList() == &Thread::ClientFrameList());
+  note("grass", gMovingGrass->GetThreadList() == &Thread::ClientFrameList());
+  note("shadows", gMovingShadow->GetBox() != nullptr);
+}
+
+TEST_F(NetGameWorlds, TheDecorationMovesIntoTheClientWorldBeforeTheShadows) {
+  netEnabled = true;
+  ClientWorld::sEnter = NetGame::EnterClient;
+  ClientWorld::sLeave = [] {
+    NetGame::LeaveClient();
+    NoteMovedIn();
+  };
+  GrassPatchClass grass(VekHash("test_grass").Get());
+  grass.SetProperty(GrassPatchClass::kParticleCount, "4");
+  grass.SetProperty(GrassPatchClass::kOuterRadius, "2");
+  grass.Init();
+  ASSERT_EQ(grass.GetThreadList(), &Thread::HostFrameList());
+  ASSERT_TRUE(LeafParticleManager::Create());
+  VuvModel::Info info;
+  info.boxMin = {-1, 0, -1};
+  info.boxMax = {1, 10, 1};
+  info.stencilShadow = true;
+  const VuvModel block(info);
+  mScene._CreateClient();  // the level's building is built in the host world
+  VuvShadowProxy shadow;
+  shadow.BuildData(&block, gMatrixIdentity, 0.0f, {});
+  ASSERT_EQ(shadow.GetBox(), nullptr);
+  gMovingGrass = &grass;
+  gMovingShadow = &shadow;
+  gMovedIn.clear();
+  StartMission();
+  NoteMovedIn();
+  EXPECT_EQ(gMovedIn, (std::vector<std::string>{"falling leaves", "grass", "shadows"}));
+  shadow.Deactivate();
+  VuvShadowProxy::Reset();
+  LeafParticleManager::Destroy();
+  GrassPatchClass::Reset();
+  ClientWorld::sEnter = nullptr;
+  ClientWorld::sLeave = nullptr;
 }
 
 // What a switched subsystem keeps in one world stays there: a vehicle the AI knows, a unit's

@@ -179,6 +179,38 @@ TEST_F(LobbyFixture, AHostingLobbyBindsItsVoicesAndACancelReleasesThem) {
   NetCommP::GetLocalIndex(1) = -1;
 }
 
+// A hosting lobby runs the profile's turn rate when it is one the lobby's messages carry (10 to
+// 1023), else the command line's: every machine runs the rate its updates give, and none beyond
+// them (whose prediction steps would overflow).
+TEST_F(LobbyFixture, AHostingLobbyRunsOnlyARateItsMessagesCarry) {
+  struct Case {
+    int profile, own, runs;
+  };
+  const Case cases[] = {
+      {60, 20, 60}, {1023, 20, 1023}, {1024, 30, 30}, {5000, 20, 20}, {INT32_MAX, 20, 20}, {5, 30, 30},
+  };
+  netIsHost = true;
+  netIsDedicated = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    static int profileRate;
+    profileRate = c.profile;
+    gNetLobbyHooks.profileTurnRate = [] { return profileRate; };
+    netFPS = c.own;
+    NetGameP::SetTurnRate(20, 1);
+    mHost = NetLobby::HostGame();
+    EXPECT_EQ(netTurnsPerSecond, c.runs);
+    EXPECT_EQ(MAX_PREDICT_STEPS, (c.runs + 1) / 2);
+    EXPECT_EQ(netlobby::HostTurnRate(), c.runs);  // what its lobby updates carry
+    mHost->Cancel();
+    delete mHost;
+    mHost = nullptr;
+  }
+  gNetLobbyHooks = {};
+  netFPS = 20;
+  NetGameP::SetTurnRate(20, 1);
+}
+
 TEST_F(LobbyHost, AGuestTakesTheNextSlotAndAFullLobbyRefuses) {
   std::vector<std::unique_ptr<Peer>> others;
   for (int slot = 1; slot <= 5; ++slot) {

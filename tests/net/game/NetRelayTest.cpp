@@ -404,7 +404,8 @@ class NetRelayEvents : public NetRelayFeed {
   // AnswerIs) reaches the primary here, in the primary's part.
   void AnswerReaches(int player, bool saved, uint32_t turn) {
     netsession::MovePacket moves;
-    moves.newest = 1;
+    // Each a new packet of the client's, as his machine sends them: newer than his chat's of turn 1.
+    moves.newest = 1 + ++mAnswerTurns[player];
     moves.switchSaved = saved;
     moves.switchTurn = turn;
     SendFrom(player, kPktMoves, moves.Bytes());
@@ -429,6 +430,7 @@ class NetRelayEvents : public NetRelayFeed {
 
   CommandPostManager mPosts;
   BattleUnitClass mTrooper{"relay_trooper"};
+  uint32_t mAnswerTurns[NetGame::kMaxPlayers] = {};  // the newest turn of each client's move packets
 };
 
 // Game messages raised on the primary reach the relay's client once each, in order: the primary

@@ -486,6 +486,27 @@ TEST_F(NetReplicaHost, AClientsMapAnswerReachesTheReplicaThroughThePrimary) {
   EXPECT_NE(NetGame::GetPlayer(3)->mPendingStates, started);
 }
 
+// Replica messages the replica cannot read (here ten a frame for three seconds, scrambled with
+// its key, from the primary's address) are refused each; why is logged a line a second at most,
+// each line after the first saying how many it left unsaid.
+TEST_F(NetReplicaHost, MalformedReplicaMessagesAreLoggedALineASecond) {
+  StartPrimary();
+  BecomeReplica();
+  LogCapture log;
+  uint16_t id = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    for (int i = 0; i < 10; ++i) {
+      NetCommP::RecvBytes(netsession::WireImage(kPktReplica, id++, {0xFF, 0xFF, 0xFF, 0xFF}, KeyOf(NetComm::kHostBase)),
+                          PeerOf(NetComm::kHostBase).Addr());
+    }
+    Turns();
+  }
+  const int lines = log.CountOf("a malformed replica message from the primary host; the feed is refused");
+  EXPECT_GE(lines, 2);
+  EXPECT_LE(lines, 4);
+  EXPECT_EQ(log.CountOf("more malformed replica messages since the last such line"), lines - 1);
+}
+
 // A player leaves the primary's play at a turn of its own (here player 4, dropped between two
 // frames): a replica that runs behind, reading several turns' feed before it simulates them,
 // takes him out at that very turn, not when the feed first told it of his going, so that its

@@ -104,8 +104,10 @@ bool WithinHostWindow(uint32_t newest);
 bool WithinClientLead(uint32_t newest);
 // Files the moves of one local player of a move packet (newest turn first, newest the
 // packet's turn) and the update turn the packet acknowledged, with the acceptance window:
-// outside it ignoreRest is set and nothing is read. False when the list is malformed (overrun, longer than 32 moves, below turn 0).
-bool FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked,
+// outside it ignoreRest is set and nothing is read. A packet that is not new (older than one
+// read before, delivered late or twice) fills only the turns whose moves have not arrived.
+// False when the list is malformed (overrun, longer than 32 moves, below turn 0).
+bool FileMoveList(NetPktGroup& group, int slot, uint32_t newest, uint32_t acked, bool fresh,
                   bool& ignoreRest);
 // The newest turn a sender's machine sent in this receive step (its lead sample).
 void NoteNewestTurn(int slot, uint32_t newest);
@@ -123,6 +125,8 @@ bool ReadChatBlock(NetPktGroup& group);
 void NoteUpdateSent(int slot, uint32_t turn);
 // The cycle's records forgotten (a session's start).
 void ResetCycle();
+// The bound on the lines that refused replica messages write starts again (a session's start).
+void ResetReplicaLines();
 // A player's silence counts again from now, and the newest move taken from him is forgotten:
 // his machine has just begun to play (it sent only acknowledgements while it loaded).
 void RestartSilence(int slot);
