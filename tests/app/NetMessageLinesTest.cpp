@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/Thread.h"
 #include "core/VekMemChunk.h"
@@ -99,6 +100,24 @@ class AppNetMessageLines : public BattleFixture {
 };
 
 }  // namespace
+
+// The installed hook gives the character of a view this machine shows, and none for a view at
+// or past the number of cameras, whatever slot the transport lists for it.
+TEST_F(AppNetMessageLines, TheLocalCharacterOfAViewPastTheCamerasIsNone) {
+  NetCommP::GetLocalIndex(1) = 3;
+  const int cameras = Skarnel::mNumCameras;
+  const struct Case {
+    int cameras, view;
+    Character* character;
+  } cases[] = {{1, 0, viewer}, {1, 1, nullptr}, {2, 1, other}, {2, 2, nullptr}, {2, -1, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cameras << " cameras, view " << c.view);
+    Skarnel::mNumCameras = c.cameras;
+    EXPECT_EQ(GameHooks::LocalCharacter(c.view), c.character);
+  }
+  Skarnel::mNumCameras = cameras;
+  NetCommP::GetLocalIndex(1) = -1;
+}
 
 TEST_F(AppNetMessageLines, AKillMessageFromTheHostReachesTheClientsMessageLines) {
   MessageDisplay* lines = MessageDisplay::Instance(0, 0);
