@@ -149,6 +149,20 @@ TEST_F(AppNetMessageLines, AKillMessageFromTheHostReachesTheClientsMessageLines)
   NetUpdate::ResetClient();
 }
 
+// Names are UTF-8: a kill message shows a name's letters beyond ASCII as the letters they are.
+TEST_F(AppNetMessageLines, AKillMessageShowsNamesWithLettersBeyondAscii) {
+  MessageDisplay* lines = MessageDisplay::Instance(0, 0);
+  ASSERT_NE(lines, nullptr);
+  other->SetName(reinterpret_cast<const uint16_t*>(u"Zo\u00eb \u0141ucja \u4e2d"));
+  viewer->SetName(reinterpret_cast<const uint16_t*>(u"Ren\u00e9"));
+  netEnabled = netEnabledNext = false;  // shown at once on this machine
+  netIsHost = true;
+  NetCommP::GetLocalIndex(0) = 0;
+  NetGame::CreateEvent_Message(NetGame::kMessageKilled, viewer, other, nullptr, nullptr, &Side(2), nullptr);
+  ASSERT_EQ(lines->GetCount(), 1);
+  EXPECT_EQ(lines->Line(0).GetText(), u"Zo\u00eb \u0141ucja \u4e2d killed Ren\u00e9");
+}
+
 // A chat line of the longest text a player may send reaches the client's chat display whole,
 // after the sender's name: nothing of its tail is lost on the way to the screen.
 TEST_F(AppNetMessageLines, ALongestChatLineReachesTheChatDisplayWhole) {
