@@ -116,7 +116,9 @@ void VuvJoystick::Update(float dt) {
   buttons = Pass(buttons);
   PassBytes(state.lAxes, sizeof state.lAxes);
   // The device's range holds a live pad's axes; a replayed record is outside input, held to it.
-  for (int32_t& axis : state.lAxes) axis = std::clamp(axis, -kAxisRange, kAxisRange);
+  if (replaying) {
+    for (int32_t& axis : state.lAxes) axis = std::clamp(axis, -kAxisRange, kAxisRange);
+  }
   const uint64_t old = mButtons;
   mButtons = buttons;
   mPressed = buttons & (old ^ buttons);
