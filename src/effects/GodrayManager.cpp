@@ -9,6 +9,7 @@
 #include "core/VekHash.h"
 #include "core/VekMath.h"
 #include "core/VekMatrix.h"
+#include "core/VekNumberText.h"
 #include "effects/detail/EffectValues.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
@@ -33,11 +34,11 @@ uint32_t GodrayCountOf(float v) { return effect_values::ToUnsigned(v); }
 bool GodraySettings::SetProperty(uint32_t hash, const char* value) {
   if (value == nullptr) value = "";
   switch (hash) {
-    case kMinRayLife: std::sscanf(value, "%f", &minRayLife); return true;
-    case kMaxRayLife: std::sscanf(value, "%f", &maxRayLife); return true;
-    case kRadius: std::sscanf(value, "%f", &radius); return true;
-    case kMinRayIntensity: std::sscanf(value, "%f", &minRayIntensity); return true;
-    case kMaxRayIntensity: std::sscanf(value, "%f", &maxRayIntensity); return true;
+    case kMinRayLife: vek_text::SetFloat(value, minRayLife); return true;
+    case kMaxRayLife: vek_text::SetFloat(value, maxRayLife); return true;
+    case kRadius: vek_text::SetFloat(value, radius); return true;
+    case kMinRayIntensity: vek_text::SetFloat(value, minRayIntensity); return true;
+    case kMaxRayIntensity: vek_text::SetFloat(value, maxRayIntensity); return true;
     case kColor: {
       unsigned r = 255, g = 255, b = 255, a = 255;
       if (std::sscanf(value, "%u %u %u %u", &r, &g, &b, &a) >= 3) {
@@ -46,7 +47,7 @@ bool GodraySettings::SetProperty(uint32_t hash, const char* value) {
       return true;
     }
     case kGodrayCount: std::sscanf(value, "%i", &godrayCount); return true;
-    case kPlacementSpread: std::sscanf(value, "%f", &placementSpread); return true;
+    case kPlacementSpread: vek_text::SetFloat(value, placementSpread); return true;
     default: return false;
   }
 }

@@ -60,56 +60,7 @@ bool ReadIntegerIn(const char*& text, int base, int& value, const char* start) {
   return true;
 }
 
-// A value that is not a finite number is refused with a warning; after kToldNotFinite of them
-// one line says that the rest are refused without one.
-constexpr int kToldNotFinite = 8;
-int gToldNotFinite = 0;
-
-void WarnNotFinite(const char* begin, const char* end) {
-  if (gToldNotFinite > kToldNotFinite) return;
-  if (++gToldNotFinite > kToldNotFinite) {
-    VEK_WARN("further property values that are not finite numbers are refused without a warning");
-    return;
-  }
-  VEK_WARN("property value \"%.*s\" is not a finite number; refused", int(std::min<ptrdiff_t>(end - begin, 40)),
-           begin);
-}
-
 }  // namespace
-
-bool ReadFloat(const char*& text, float& value) {
-  const char* p = SkipSpace(text);
-  const char* digits = p;
-  bool negative = false;
-  if (*digits == '+' || *digits == '-') negative = *digits++ == '-';
-  if (*digits == '+' || *digits == '-') return false;
-  float magnitude = 0.0f;
-  const std::from_chars_result r = std::from_chars(digits, TextEnd(digits), magnitude);
-  if (r.ec == std::errc::invalid_argument) return false;
-  if (r.ec == std::errc::result_out_of_range) {
-    // Beyond the float range: through double, so that too small gives zero, as the C
-    // conversion does, and too large infinity, refused below.
-    double wide = 0.0;
-    if (std::from_chars(digits, TextEnd(digits), wide).ec == std::errc::result_out_of_range) {
-      wide = std::numeric_limits<double>::infinity();
-    }
-    magnitude = static_cast<float>(wide);
-  }
-  if (!std::isfinite(magnitude)) {
-    // "nan", "inf" or a number beyond the float range: no value the game can use.
-    WarnNotFinite(p, r.ptr);
-    return false;
-  }
-  value = negative ? -magnitude : magnitude;
-  text = r.ptr;
-  return true;
-}
-
-int ReadFloats(const char* text, float* values, int n) {
-  int read = 0;
-  while (read < n && ReadFloat(text, values[read])) ++read;
-  return read;
-}
 
 bool ReadDecimal(const char*& text, int& value) {
   const char* p = SkipSpace(text);

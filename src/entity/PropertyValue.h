@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <span>
 
+#include "core/VekNumberText.h"
+
 namespace entity_detail {
 
 // "%f": a decimal floating-point number (with optional fraction and exponent). Only a finite
-// one: "nan", "inf" and a number beyond the float range are refused like an unreadable text
-// (value and position unchanged), with a warning (the first few of them).
-bool ReadFloat(const char*& text, float& value);
-// Up to n "%f" numbers one after the other, as scanf's "%f %f ..." reads them: how many were
-// read (the first that is not readable, or not finite, ends the list).
-int ReadFloats(const char* text, float* values, int n);
+// one, as every reader of outside text takes it (core/VekNumberText.h); ReadFloats reads up to
+// n of them one after the other.
+using vek_text::ReadFloat;
+using vek_text::ReadFloats;
 // "%d": a decimal integer.
 bool ReadDecimal(const char*& text, int& value);
 // "%i": an integer, hexadecimal after "0x" or "0X", octal after a leading "0", else decimal.

@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "core/VekNumberText.h"
 #include "render/VuvCamera.h"
 #include "render/detail/RegionStore.h"
 
@@ -143,10 +144,10 @@ ShadowRegion::ShadowRegion(const VuvRegionDesc& desc, const char* type) : VuvReg
     int rgb[3];
     switch (which) {
       case 0:
-        if (std::sscanf(value, "%f", &m_fDirectional) != 1) m_fDirectional = 0.0f;
+        if (!vek_text::SetFloat(value, m_fDirectional)) m_fDirectional = 0.0f;
         break;
       case 1:
-        if (std::sscanf(value, "%f", &ambient) != 1) ambient = 1.0f;
+        if (!vek_text::SetFloat(value, ambient)) ambient = 1.0f;
         break;
       case 2:
         ReadTriple(value, rgb);

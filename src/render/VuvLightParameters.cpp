@@ -7,6 +7,7 @@
 
 #include "core/VekError.h"
 #include "core/VekMatrix.h"
+#include "core/VekNumberText.h"
 #include "core/VuvCommandConsole.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
@@ -211,8 +212,8 @@ int SetBottomAmbientColorCallback(VuvConsoleOutput* console, uint32_t, const cha
 
 int SetSunDirectionCallback(VuvConsoleOutput* console, uint32_t, const char* args) {
   if (args) {
-    float angle[2];
-    ParseNumbers(args, angle, 2, [](const char* p, char** end) { return std::strtof(p, end); });
+    float angle[2] = {0.0f, 0.0f};
+    vek_text::ReadFloats(args[0] == '=' ? args + 1 : args, angle, 2);
     VuvLight::SetSunlightDirection(angle[0] * kDegree, angle[1] * kDegree);
   }
   if (!console) return 0;

@@ -7,6 +7,7 @@
 
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "core/VekNumberText.h"
 #include "sound/detail/RegionWords.h"
 #include "sound/snd/SndFreeList.h"
 
@@ -121,7 +122,7 @@ bool VehicleEngineClass::AddBoost(const char* text) {
   float threshold = 0.0f;
   int direction = 1;
   if (sound_detail::NextRegionWord(p, word, sizeof word) == sound_detail::Word::kRead) {
-    threshold = std::strtof(word, nullptr);
+    vek_text::SetFloat(word, threshold);
     if (sound_detail::NextRegionWord(p, word, sizeof word) == sound_detail::Word::kRead) {
       direction = int(std::strtol(word, nullptr, 10));
     }
@@ -156,7 +157,7 @@ bool VehicleEngineClass::SetProperty(uint32_t key, const char* value) {
   }
   switch (key) {
     case kEngineSoundKey: engineSound.SetID(value); return true;
-    case kTurnOffTimeKey: turnOffTime = std::strtof(value, nullptr); return true;
+    case kTurnOffTimeKey: vek_text::SetFloat(value, turnOffTime); return true;
     case kBoostKey: AddBoost(value); return true;
     default: return false;
   }

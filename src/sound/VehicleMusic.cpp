@@ -1,6 +1,6 @@
 #include "sound/VehicleMusic.h"
 
-#include <cstdio>
+#include "core/VekNumberText.h"
 
 bool VehicleMusicClass::SetProperty(uint32_t key, const char* value) {
   switch (key) {
@@ -12,10 +12,10 @@ bool VehicleMusicClass::SetProperty(uint32_t key, const char* value) {
     case 0x9347D123u: mCues[3].SetID(value); return true;
     case 0xAF8E60EDu: mCues[4].SetID(value); return true;
     case 0x4DEFB65Fu:
-      if (value) std::sscanf(value, "%f", &mThreshold);
+      vek_text::SetFloat(value, mThreshold);
       return true;
     case 0x1784E0A3u:
-      if (value) std::sscanf(value, "%f", &mDelay);
+      vek_text::SetFloat(value, mDelay);
       return true;
     default: return false;
   }

@@ -171,7 +171,8 @@ bool EntityDroid::Update(float dt) {
   }
   if (!IsAlive()) return true;
   UpdateStatus(dt);
-  mSeats.CycleWeapons(*this, c.mWeapons, GetMatrix().GetTranslation());
+  // The droid's refusal is a fire-and-forget play.
+  mSeats.CycleWeapons(*this, c.mWeapons, GetMatrix().GetTranslation(), false, true);
   Weapon* primary = Primary();
   const int player = GetPlayerIndex();
   if (player >= 0) {

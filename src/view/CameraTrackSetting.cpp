@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/VekMath.h"
+#include "core/VekNumberText.h"
 #include "core/VekQuaternion.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
@@ -17,19 +18,19 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 
 bool ReadVector(const char* value, VekVector3& out) {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  if (std::sscanf(value, "%f %f %f", &x, &y, &z) != 3) return false;
-  out = {x, y, z};
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  if (vek_text::ReadFloats(value, v, 3) != 3) return false;
+  out = {v[0], v[1], v[2]};
   return true;
 }
 
 // "%f %f": one number sets both.
 bool ReadPair(const char* value, float* pair) {
-  float a = 0.0f, b = 0.0f;
-  const int read = std::sscanf(value, "%f %f", &a, &b);
+  float v[2] = {0.0f, 0.0f};
+  const int read = vek_text::ReadFloats(value, v, 2);
   if (read < 1) return false;
-  pair[0] = a;
-  pair[1] = read >= 2 ? b : a;
+  pair[0] = v[0];
+  pair[1] = read >= 2 ? v[1] : v[0];
   return true;
 }
 
@@ -48,7 +49,7 @@ int VectorCommand(VuvConsoleOutput* console, const char* args, const char* name,
   if (setting == nullptr) return 0;
   if (args != nullptr) {
     float v[3] = {0.0f, 0.0f, 0.0f};
-    std::sscanf(args, "%f %f %f", &v[0], &v[1], &v[2]);
+    vek_text::ReadFloats(args, v, 3);
     setting->*field = {v[0], v[1], v[2]};
   }
   const VekVector3& value = setting->*field;
@@ -94,7 +95,7 @@ struct TrackingCommands {
       CameraTrackSetting* setting = FollowedSetting();
       if (setting == nullptr) return 0;
       float value = 0.0f;
-      if (a != nullptr && std::sscanf(a, "%f", &value) == 1) {
+      if (vek_text::SetFloat(a, value)) {
         setting->tension[CameraTrackSetting::kAimTension] = value;
       }
       if (c) c->Printf("AimTension: %f", setting->tension[CameraTrackSetting::kAimTension]);
@@ -104,7 +105,7 @@ struct TrackingCommands {
       CameraTrackSetting* setting = FollowedSetting();
       if (setting == nullptr) return 0;
       float degrees = 0.0f;
-      if (a != nullptr && std::sscanf(a, "%f", &degrees) == 1) {
+      if (vek_text::SetFloat(a, degrees)) {
         setting->tilt = degrees * 3.1415927f / 180.0f;
       }
       if (c) c->Printf("TiltValue: %f", setting->GetCameraTiltValue() * 57.2957763671875f);
@@ -117,7 +118,7 @@ struct TrackingCommands {
       GameObject* body = object ? object->GetGameObject() : nullptr;
       if (body == nullptr || CameraHooks::damageObject == nullptr) return 0;
       float amount = 0.0f;
-      const bool hit = a != nullptr && std::sscanf(a, "%f", &amount) == 1;
+      const bool hit = vek_text::SetFloat(a, amount);
       float health = 0.0f, shield = 0.0f;
       if (!CameraHooks::damageObject(body, hit ? amount : 0.0f, health, shield)) return 0;
       if (c) c->Printf("Health:%f Shield:%f", health, shield);
@@ -151,15 +152,15 @@ bool CameraTrackSetting::SetProperty(uint32_t hash, const char* value) {
       ReadPair(value, &tension[4]);
       return true;
     case kMoveTension:
-      if (std::sscanf(value, "%f", &number) == 1) {
+      if (vek_text::SetFloat(value, number)) {
         for (int i = 0; i < kAimTension; ++i) tension[i] = number;
       }
       return true;
     case kAimTensionKey:
-      if (std::sscanf(value, "%f", &number) == 1) tension[kAimTension] = number;
+      if (vek_text::SetFloat(value, number)) tension[kAimTension] = number;
       return true;
     case kTiltValue:
-      if (std::sscanf(value, "%f", &number) == 1) tilt = number * kDegreesToRadians;
+      if (vek_text::SetFloat(value, number)) tilt = number * kDegreesToRadians;
       return true;
     default:
       return false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/VekMath.h"
+#include "core/VekNumberText.h"
 #include "core/VekSphere.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
@@ -43,7 +44,7 @@ struct FreeCameraCommands {
     VuvCommandConsole::AddCommand("nearplane", [](VuvConsoleOutput* c, uint32_t, const char* a) {
       VuvCamera& camera = ViewCamera();
       float value = 0.0f;
-      if (a != nullptr && std::sscanf(a, "%f", &value) == 1) {
+      if (vek_text::SetFloat(a, value)) {
         camera.SetPerspective(value, camera.GetFar(), camera.GetFOV(), AspectRatio());
       }
       if (c) c->Printf("NearPlane: %f", camera.GetNear());
@@ -52,7 +53,7 @@ struct FreeCameraCommands {
     VuvCommandConsole::AddCommand("aspectratio", [](VuvConsoleOutput* c, uint32_t, const char* a) {
       VuvCamera& camera = ViewCamera();
       float value = 0.0f;
-      if (a != nullptr && std::sscanf(a, "%f", &value) == 1) {
+      if (vek_text::SetFloat(a, value)) {
         sAspectRatio = value;
         camera.SetPerspective(camera.GetNear(), camera.GetFar(), camera.GetFOV(), sAspectRatio);
       }
@@ -62,7 +63,7 @@ struct FreeCameraCommands {
     VuvCommandConsole::AddCommand("fov", [](VuvConsoleOutput* c, uint32_t, const char* a) {
       VuvCamera& camera = ViewCamera();
       float degrees = 0.0f;
-      if (a != nullptr && std::sscanf(a, "%f", &degrees) == 1) {
+      if (vek_text::SetFloat(a, degrees)) {
         camera.SetPerspective(camera.GetNear(), camera.GetFar(), degrees * 0.017453292f,
                               ScreenRatio());
       }
@@ -72,7 +73,7 @@ struct FreeCameraCommands {
     VuvCommandConsole::AddCommand("setviewrange", [](VuvConsoleOutput* c, uint32_t, const char* a) {
       VuvCamera& camera = ViewCamera();
       float value = 0.0f;
-      if (a != nullptr && std::sscanf(a, "%f", &value) == 1) {
+      if (vek_text::SetFloat(a, value)) {
         float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
         camera.GetFrustum(nearDist, farDist, width, height);
         camera.SetFrustum(nearDist, value, width, height);

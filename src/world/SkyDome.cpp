@@ -7,6 +7,7 @@
 #include "core/VekConfig.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "core/VekNumberText.h"
 #include "core/VekRandom.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
@@ -79,7 +80,7 @@ uint32_t NameHash(const VekConfig& item) {
 
 float ParseFloat(const char* args) {
   float value = 0.0f;
-  if (args != nullptr && std::sscanf(args, "%f", &value) != 1) value = 0.0f;
+  vek_text::SetFloat(args, value);
   return value;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/VekHash.h"
+#include "core/VekNumberText.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
 #include "core/VekVector4.h"
@@ -389,8 +390,9 @@ int WaterConsoleCommand(VuvConsoleOutput* console, WaterCommand command, const c
   const char* text = given && args[0] == '=' ? args + 1 : args;
   if (command == WaterCommand::kFresnel) {
     if (given) {
-      float lo = 0.0f, hi = 1.0f;
-      std::sscanf(text, "%f %f", &lo, &hi);
+      float range[2] = {0.0f, 1.0f};
+      vek_text::ReadFloats(text, range, 2);
+      const float lo = range[0], hi = range[1];
       VuvWater::m_fresnelMin = lo;
       VuvWater::m_fresnelMax = hi;
       if (Device().water != nullptr) SetFresnel(Clamp01(lo), Clamp01(hi));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/Thread.h"
 #include "core/VekMemChunk.h"
@@ -100,6 +101,24 @@ class AppNetMessageLines : public BattleFixture {
 
 }  // namespace
 
+// The installed hook gives the character of a view this machine shows, and none for a view at
+// or past the number of cameras, whatever slot the transport lists for it.
+TEST_F(AppNetMessageLines, TheLocalCharacterOfAViewPastTheCamerasIsNone) {
+  NetCommP::GetLocalIndex(1) = 3;
+  const int cameras = Skarnel::mNumCameras;
+  const struct Case {
+    int cameras, view;
+    Character* character;
+  } cases[] = {{1, 0, viewer}, {1, 1, nullptr}, {2, 1, other}, {2, 2, nullptr}, {2, -1, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cameras << " cameras, view " << c.view);
+    Skarnel::mNumCameras = c.cameras;
+    EXPECT_EQ(GameHooks::LocalCharacter(c.view), c.character);
+  }
+  Skarnel::mNumCameras = cameras;
+  NetCommP::GetLocalIndex(1) = -1;
+}
+
 TEST_F(AppNetMessageLines, AKillMessageFromTheHostReachesTheClientsMessageLines) {
   MessageDisplay* lines = MessageDisplay::Instance(0, 0);
   MessageDisplay* chat = MessageDisplay::Instance(0, 1);
@@ -128,6 +147,20 @@ TEST_F(AppNetMessageLines, AKillMessageFromTheHostReachesTheClientsMessageLines)
   ASSERT_EQ(chat->GetCount(), 1);
   EXPECT_EQ(chat->Line(0).GetText(), Wide(other->GetName()) + u": hi");
   NetUpdate::ResetClient();
+}
+
+// Names are UTF-8: a kill message shows a name's letters beyond ASCII as the letters they are.
+TEST_F(AppNetMessageLines, AKillMessageShowsNamesWithLettersBeyondAscii) {
+  MessageDisplay* lines = MessageDisplay::Instance(0, 0);
+  ASSERT_NE(lines, nullptr);
+  other->SetName(reinterpret_cast<const uint16_t*>(u"Zo\u00eb \u0141ucja \u4e2d"));
+  viewer->SetName(reinterpret_cast<const uint16_t*>(u"Ren\u00e9"));
+  netEnabled = netEnabledNext = false;  // shown at once on this machine
+  netIsHost = true;
+  NetCommP::GetLocalIndex(0) = 0;
+  NetGame::CreateEvent_Message(NetGame::kMessageKilled, viewer, other, nullptr, nullptr, &Side(2), nullptr);
+  ASSERT_EQ(lines->GetCount(), 1);
+  EXPECT_EQ(lines->Line(0).GetText(), u"Zo\u00eb \u0141ucja \u4e2d killed Ren\u00e9");
 }
 
 // A chat line of the longest text a player may send reaches the client's chat display whole,

@@ -165,6 +165,26 @@ TEST_F(EffectGodrays, GodraySettingsAreClamped) {
   EXPECT_EQ(Manager().GetVisibleCapacity(), 682u);
 }
 
+// A class value that is not a finite number leaves the value the class had.
+TEST_F(EffectGodrays, GodrayClassNumbersThatAreNotFiniteAreRefused) {
+  using S = GodraySettings;
+  const struct Field {
+    uint32_t key;
+    float S::*value;
+  } fields[] = {{S::kMinRayLife, &S::minRayLife},           {S::kMaxRayLife, &S::maxRayLife},
+                {S::kRadius, &S::radius},                   {S::kMinRayIntensity, &S::minRayIntensity},
+                {S::kMaxRayIntensity, &S::maxRayIntensity}, {S::kPlacementSpread, &S::placementSpread}};
+  for (const char* bad : {"nan", "-inf", "1e39"}) {
+    for (const Field& f : fields) {
+      SCOPED_TRACE(testing::Message() << bad << " " << std::hex << f.key);
+      S settings;
+      ASSERT_TRUE(settings.SetProperty(f.key, "0.75"));
+      ASSERT_TRUE(settings.SetProperty(f.key, bad));
+      EXPECT_EQ(settings.*f.value, 0.75f);
+    }
+  }
+}
+
 // Placement by a class: capacity 1 takes one instance and refuses the second; a count of 3
 // with capacity 2 places two. Offsets spread within the placement spread.
 TEST_F(EffectGodrays, GodrayPlacementStopsAtTheCapacity) {

@@ -221,6 +221,10 @@ TEST(RenderRegion, ShadowParameters) {
       {"shadow color=1,2", {0, 0, 0, 255}, {0, 0, 0, 1}, 0},
       {"shadow", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
       {"shadow DIRECTIONAL=abc", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+      // A value that is not a finite number reads as no value.
+      {"shadow directional=nan", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+      {"shadow ambient=-inf", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+      {"shadow ambient=1e39", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

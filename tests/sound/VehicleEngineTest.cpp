@@ -12,6 +12,7 @@
 #include "sound/GameSoundControllable.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/VehicleEngine.h"
+#include "sound/VehicleMusic.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndKeys.h"
 #include "sound/snd/SndSound.h"
@@ -249,6 +250,29 @@ TEST_F(VehicleEngineTest, ADerivedClassOwnsCopiesOfItsBasesBoosts) {
   EXPECT_TRUE(log.Contains("too long"));
   VehicleEngineClass::Boost::DestroyAll();
   EXPECT_EQ(cls.GetFirstBoost(), nullptr);
+}
+
+// A class number that is not a finite number (the engine's turn-off time, a boost's threshold,
+// the vehicle music's threshold and delay) leaves the value the class had.
+TEST_F(VehicleEngineTest, ANumberThatIsNotFiniteLeavesTheClassValue) {
+  for (const char* bad : {"nan", "inf", "-1e39"}) {
+    SCOPED_TRACE(bad);
+    VehicleEngineClass engine;
+    engine.SetProperty(kTurnOffTime, "2");
+    engine.SetProperty(kTurnOffTime, bad);
+    EXPECT_EQ(engine.turnOffTime, 2.0f);
+    ASSERT_TRUE(engine.SetProperty(kBoost, (std::string("rise ") + bad + " 0").c_str()));
+    ASSERT_NE(engine.GetFirstBoost(), nullptr);
+    EXPECT_EQ(engine.GetFirstBoost()->threshold, 0.0f);  // as when absent
+    EXPECT_FALSE(engine.GetFirstBoost()->rising);
+    VehicleMusicClass music;
+    for (uint32_t key : {0x4DEFB65Fu, 0x1784E0A3u}) {  // threshold, delay
+      music.SetProperty(key, "0.5");
+      music.SetProperty(key, bad);
+    }
+    EXPECT_EQ(music.mThreshold, 0.5f);
+    EXPECT_EQ(music.mDelay, 0.5f);
+  }
 }
 
 }  // namespace vehicle_engine_test

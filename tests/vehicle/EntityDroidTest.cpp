@@ -38,6 +38,9 @@
 #include "vehicle/VehiclePools.h"
 #include "tests/vehicle/VehiclePathingRadiusCases.h"
 #include "tests/vehicle/VehicleTestFloor.h"
+#include "tests/sound/StreamFixture.h"
+#include "sound/GameSoundEngine.h"
+#include "weapon/WeaponCannon.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/WeaponShield.h"
 
@@ -253,6 +256,40 @@ TEST_F(VehicleDroid, RemotePilotLeaves) {
   d->Update(kDroidTurn);
   EXPECT_EQ(pilot.exitRemotes, 2);
   d->SetPilot(nullptr);
+}
+
+// The refusal of a weapon change with nothing else on the channel is a fire-and-forget play: a
+// streamed refusal waits in its slot's queue for its turn instead of cutting in at once.
+TEST_F(VehicleDroid, ARefusedWeaponChangeQueuesItsStreamedSound) {
+  struct Streams : StreamFixture {
+    void TestBody() override {}
+    void Open() {
+      StreamFixture::SetUp();
+      WriteStream("droid_lines", {"no"}, 0.2f);
+      ASSERT_NE(OpenSlot(), nullptr);
+      LoadSets({{"droid_no_change", "droid_lines", {"no"}}});
+    }
+    void Close() { StreamFixture::TearDown(); }
+  } streams;
+  ASSERT_NO_FATAL_FAILURE(streams.Open());
+  GameSoundEngine::gSoundEnabled = true;
+  WeaponCannonClass gun(VekHash("droid_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  WeaponClass::sWeaponChangeUnableSound.SetID("droid_no_change");
+  ASSERT_EQ(WeaponClass::sWeaponChangeUnableSound.GetPropertiesType(), GameSound::kStream);
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f}, gMatrixIdentity, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->GetPlayerIndex(), 0);
+  d->GetSwitchButton(0).counter = 1;
+  d->SetSwitch(1.0f, 0);
+  d->Update(kDroidTurn);
+  EXPECT_EQ(Snd::SoundStream::GetQueuedCount(0), 1u);
+  droids.clear();  // the droid's weapon goes before its definition
+  WeaponClass::sWeaponChangeUnableSound = GameSound{};
+  GameSoundEngine::gSoundEnabled = false;
+  streams.Close();
 }
 
 // Below -500 the droid vanishes without its explosion; a killed droid explodes and is removed,

@@ -211,6 +211,46 @@ TEST_F(CameraTest, TrackSettingsReadTheirKeys) {
   EXPECT_TRUE(s.SetProperty(CameraTrackSetting::kTrackCenter, nullptr));  // no text: unchanged
 }
 
+// A track value that is not a finite number leaves what the setting had, in a list as alone;
+// so do the lens commands typed at the console.
+TEST_F(CameraTest, TrackSettingsAndLensCommandsRefuseNumbersThatAreNotFinite) {
+  using S = CameraTrackSetting;
+  for (const char* bad : {"nan", "-inf", "1e39"}) {
+    SCOPED_TRACE(bad);
+    const std::string last = std::string("1 2 ") + bad, first = std::string(bad) + " 2";
+    S s;
+    s.SetProperty(S::kTrackOffset, "5 6 7");
+    s.SetProperty(S::kTrackOffset, last.c_str());
+    EXPECT_EQ(s.trackOffset, VekVector3(5, 6, 7));
+    s.SetProperty(S::kEyePointOffset, last.c_str());
+    EXPECT_EQ(s.eyePointOffset, VekVector3(0, 0, 0));
+    s.SetProperty(S::kMoveTensionX, "3");
+    s.SetProperty(S::kMoveTensionX, first.c_str());
+    EXPECT_EQ(s.tension[0], 3.0f);
+    s.SetProperty(S::kMoveTensionY, (std::string("4 ") + bad).c_str());  // one number sets both
+    EXPECT_EQ(s.tension[2], 4.0f);
+    EXPECT_EQ(s.tension[3], 4.0f);
+    for (uint32_t key : {S::kMoveTension, S::kAimTensionKey, S::kTiltValue}) {
+      s.SetProperty(key, bad);
+    }
+    EXPECT_EQ(s.tension[S::kAimTension], S::kDefaultTension);
+    EXPECT_EQ(s.tension[4], S::kDefaultTension);
+    EXPECT_EQ(s.tilt, 0.0f);
+
+    const VuvCamera& camera = Manager().GetViewCamera(0);
+    VuvCommandConsole::Process(nullptr, "nearplane 0.5");
+    VuvCommandConsole::Process(nullptr, "setviewrange 200");
+    VuvCommandConsole::Process(nullptr, "fov 50");
+    const float fov = camera.GetFOV();
+    for (const char* command : {"nearplane", "setviewrange", "fov", "aspectratio"}) {
+      VuvCommandConsole::Process(nullptr, (std::string(command) + " " + bad).c_str());
+    }
+    EXPECT_EQ(camera.GetNear(), 0.5f);
+    EXPECT_EQ(camera.GetFar(), 200.0f);
+    EXPECT_EQ(camera.GetFOV(), fov);
+  }
+}
+
 // A target 100 units from the last camera position is taken at once, still pulled in by walls.
 TEST_F(CameraTest, AFarJumpPlacesTheCameraAtOnce) {
   Target target;

@@ -399,4 +399,17 @@ TEST_F(WorldSkyDome, FogCommands) {
   EXPECT_EQ(out.lines.size(), 3u);  // setfogcolor prints nothing
 }
 
+// A fog distance that is not a finite number reads as no number: 0, as an unreadable one.
+TEST_F(WorldSkyDome, FogCommandsTakeOnlyFiniteNumbers) {
+  for (const char* bad : {"nan", "-inf", "1e39"}) {
+    SCOPED_TRACE(bad);
+    VuvCommandConsole::Process(nullptr, "setfogfar 800");
+    VuvCommandConsole::Process(nullptr, "setfognear 100");
+    VuvCommandConsole::Process(nullptr, (std::string("setfogfar ") + bad).c_str());
+    VuvCommandConsole::Process(nullptr, (std::string("setfognear ") + bad).c_str());
+    EXPECT_EQ(SKRenderer::GetFarSceneFogEnd(), 0.0f);
+    EXPECT_EQ(SKRenderer::GetFarSceneFogStart(), 0.0f);
+  }
+}
+
 }  // namespace

@@ -459,6 +459,22 @@ TEST_F(WaterDraws, ConsoleCommandsSetColoursAndTheFresnelRangeOrOnlyPrint) {
                                                  "Water.FresnelMinMax = 0.500000 2.000000"}));
 }
 
+// A Fresnel bound that is not a finite number reads as no number: the default of its place.
+TEST_F(WaterDraws, TheFresnelCommandTakesOnlyFiniteNumbers) {
+  Load(Map(4), [](ChunkWriter& w) { w.Item(k::kFresnelMinMax, {0.25f, 0.75f}); });
+  const struct Case {
+    const char* args;
+    float lo, hi;
+  } cases[] = {{"0.5 nan", 0.5f, 1.0f}, {"inf 0.5", 0.0f, 1.0f}, {"-1e39", 0.0f, 1.0f}, {"0.1 0.2", 0.1f, 0.2f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    VuvCommandConsole::Process(nullptr, (std::string("water.fresnelminmax ") + c.args).c_str());
+    EXPECT_EQ(VuvWater::m_fresnelMin, c.lo);
+    EXPECT_EQ(VuvWater::m_fresnelMax, c.hi);
+    EXPECT_TRUE(std::isfinite(pcWaterShader::s_fresnelMinMax[3]));
+  }
+}
+
 TEST_F(WaterDraws, NoRenderAnswersQueriesAndMakesNothing) {
   SKRenderer::SetNoRender(true);
   Load(Map(4));

@@ -797,7 +797,10 @@ void InstallGameHooks() {
   NetGame::sChatLineHook = [](const uint16_t* text, VuvColor colour) {
     if (MessageDisplay* display = MessageDisplay::Instance(0, 1)) display->AddMessage(text, colour);
   };
+  // The character of a local view: none for a view this machine does not show (the index is a
+  // view's, taken as unsigned: a negative one is none either).
   GameHooks::localCharacter = [](int viewport) -> Character* {
+    if (viewport < 0 || viewport >= Skarnel::mNumCameras) return nullptr;
     SpawnManager* spawns = SpawnManager::Instance();
     return spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(viewport)) : nullptr;
   };

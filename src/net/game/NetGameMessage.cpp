@@ -61,8 +61,10 @@ void MessageText(NetGame::MessageType type, const Character* first, const Charac
   const uint16_t* format = GameHooks::LocalizeOrMarker(VekHash(key).Get());
   if (format == nullptr) return;
   uint16_t a[kNameUnits] = {}, b[kNameUnits] = {};
+  // Names are UTF-8; one that is not (or does not fit) is widened a byte at a time.
   const auto narrow = [](const char* from, uint16_t (&out)[kNameUnits]) {
-    VekUnicode::ustrncnv(out, from ? from : "", kNameUnits - 1);
+    if (from == nullptr) from = "";
+    if (!VekUnicode::FromUtf8(from, out, kNameUnits)) VekUnicode::ustrncnv(out, from, kNameUnits - 1);
   };
   const auto name = [&](const Character* c, uint16_t (&out)[kNameUnits]) { narrow(c ? c->GetName() : "", out); };
   switch (type) {

@@ -4,9 +4,9 @@
 // running past the buffer. Private to the sound folder's region factories.
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 
+#include "core/VekNumberText.h"
 #include "render/VuvRegion.h"
 
 namespace sound_detail {
@@ -34,11 +34,12 @@ inline const char* AfterFactoryName(const char* type, const char* factory) {
   return type != nullptr && std::strncmp(type, factory, n) == 0 ? type + n : nullptr;
 }
 
-// A number word (0.0 when absent or not a number).
+// A number word (0.0 when absent or not a finite number).
 inline float NextRegionNumber(const char*& text) {
   char word[kRegionWord];
-  if (NextRegionWord(text, word, sizeof word) != Word::kRead) return 0.0f;
-  return std::strtof(word, nullptr);
+  float value = 0.0f;
+  if (NextRegionWord(text, word, sizeof word) == Word::kRead) vek_text::SetFloat(word, value);
+  return value;
 }
 
 // The region of a description whose type text names no shape (the type is the factory's text):

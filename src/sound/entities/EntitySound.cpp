@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/VekError.h"
+#include "core/VekNumberText.h"
 #include "entity/EntityDesc.h"
 #include "sound/entities/EntitySoundClass.h"
 #include "sound/snd/SndSoundStream.h"
@@ -19,8 +20,9 @@ namespace {
 constexpr uint8_t kChangedMin = 1u << 2, kChangedMute = 1u << 3, kChangedMax = 1u << 4;
 
 float ParseDistance(const char* value, float fallback) {
-  float d = 0.0f;
-  return value != nullptr && std::sscanf(value, "%f", &d) == 1 ? d : fallback;
+  float d = fallback;
+  vek_text::SetFloat(value, d);
+  return d;
 }
 
 // An entity sound from its pool; a pool with every block in use builds none (it would take

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/VekError.h"
+#include "core/VekNumberText.h"
 #include "entity/EntityDesc.h"
 #include "render/VuvRegionFactory.h"
 #include "sound/detail/RegionWords.h"
@@ -15,11 +16,11 @@ void EntitySoundClass::SetProperty(uint32_t hash, const char* value) {
     case EntitySound::kKeySound:
     case EntitySound::kKeySoundStream: mSound = VekHash(value).Get(); return;
     case EntitySound::kKeyMinDistance:
-      if (value != nullptr && std::sscanf(value, "%f", &d) == 1) mMinDistance = d;
+      if (vek_text::SetFloat(value, d)) mMinDistance = d;
       mOverride |= EntitySound::kMinDistance;
       return;
     case EntitySound::kKeyMaxDistance:
-      if (value != nullptr && std::sscanf(value, "%f", &d) == 1) mMaxDistance = mMuteDistance = d;
+      if (vek_text::SetFloat(value, d)) mMaxDistance = mMuteDistance = d;
       mOverride |= EntitySound::kMaxDistance | EntitySound::kMuteDistance;
       return;
     default: EntityClass::SetProperty(hash, value); return;

@@ -132,7 +132,7 @@ void VehicleSeats::Render(const VekMatrix& m, const VekMatrix& inverse, VuvPose&
 }
 
 void VehicleSeats::CycleWeapons(Controllable& driver, const VehicleWeaponSections& sections,
-                                const VekVector3& at, bool quietInHostWorld) {
+                                const VekVector3& at, bool quietInHostWorld, bool fireAndForget) {
   const int count = std::min(sections.numWeapons, kSections);
   for (int channel = 0; channel < Controllable::kChannelCount; ++channel) {
     const int start = weaponIndex[channel];
@@ -151,7 +151,7 @@ void VehicleSeats::CycleWeapons(Controllable& driver, const VehicleWeaponSection
                !(quietInHostWorld && GameHooks::NetworkPlay() && !GameHooks::ClientWorld())) {
       // Only the local player who asked hears the refusal (some kinds only from the world
       // his own view shows: the client world's copy of the vehicle).
-      WeaponClass::sWeaponChangeUnableSound.Play(&at, nullptr, false, false);
+      WeaponClass::sWeaponChangeUnableSound.Play(&at, nullptr, false, fireAndForget);
     }
   }
 }

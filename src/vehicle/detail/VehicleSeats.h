@@ -52,10 +52,11 @@ class VehicleSeats {
   void Render(const VekMatrix& m, const VekMatrix& inverse, VuvPose& pose, uint32_t flags) const;
   // The two weapon-cycle switches step each channel's selection through the sections with a
   // weapon on that channel; with nothing else on the channel the asking local player hears
-  // the refusal at `at` (with quietInHostWorld, not from the host world of a network game).
+  // the refusal at `at` (with quietInHostWorld, not from the host world of a network game; a
+  // streamed refusal waits for its slot with fireAndForget, else takes a free one at once).
   // Clears the driver's zoom on a change.
   void CycleWeapons(Controllable& driver, const VehicleWeaponSections& sections, const VekVector3& at,
-                    bool quietInHostWorld = false);
+                    bool quietInHostWorld = false, bool fireAndForget = false);
 
   int GetWeaponIndex(int channel) const { return channel >= 0 && channel < 2 ? weaponIndex[channel] : -1; }
   void SetWeaponIndex(int section, int channel) {

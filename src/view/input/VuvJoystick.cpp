@@ -1,5 +1,7 @@
 #include "view/input/VuvJoystick.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "port/BXInputTypes.h"
@@ -15,6 +17,8 @@ using namespace input_journal;
 constexpr uint32_t kCooperativeNonExclusiveForeground = 6;
 constexpr float kAxisScale = 6.1035156e-05f;  // 1 / 16384
 constexpr float kCursorPixelsPerSecond = 256.0f;
+// The longest cursor move of one frame, in pixels: far past any screen, well inside int32.
+constexpr float kCursorStepLimit = 1.0e9f;
 
 }  // namespace
 
@@ -111,6 +115,10 @@ void VuvJoystick::Update(float dt) {
   for (int h = 0; h < 4; ++h) buttons |= HatBits(state.rgdwPOV[h], h);
   buttons = Pass(buttons);
   PassBytes(state.lAxes, sizeof state.lAxes);
+  // The device's range holds a live pad's axes; a replayed record is outside input, held to it.
+  if (replaying) {
+    for (int32_t& axis : state.lAxes) axis = std::clamp(axis, -kAxisRange, kAxisRange);
+  }
   const uint64_t old = mButtons;
   mButtons = buttons;
   mPressed = buttons & (old ^ buttons);
@@ -118,9 +126,11 @@ void VuvJoystick::Update(float dt) {
   for (int k = 0; k < kAxisCount; ++k) mAxes[k] = static_cast<float>(state.lAxes[k]) * kAxisScale;
 
   if (VuvMouse* mouse = VuvInputManager::GetMouse(0)) {
+    // Whole pixels of this frame's move, saturating (a step of no finite length moves none).
     auto pixels = [dt](int32_t axis) {
-      return static_cast<int32_t>(static_cast<float>(axis) * dt * kAxisScale *
-                                  kCursorPixelsPerSecond);
+      const float v = static_cast<float>(axis) * dt * kAxisScale * kCursorPixelsPerSecond;
+      if (!std::isfinite(v)) return int32_t{0};
+      return static_cast<int32_t>(std::clamp(v, -kCursorStepLimit, kCursorStepLimit));
     };
     mouse->mDeltaX = pixels(state.lAxes[0]);
     mouse->mDeltaY = pixels(state.lAxes[1]);

@@ -109,6 +109,9 @@ TEST_F(EntitySoundTest, EntitySoundASoundStaticRegionIsSizedByItsWAndRatio) {
       {"soundstatic hum 4", true, 2.0f, EntitySound::kMinDistance | EntitySound::kMaxDistance | EntitySound::kMuteDistance},
       {"soundstatic hum 0", true, 1.0f, EntitySound::kMaxDistance | EntitySound::kMuteDistance},
       {"soundstatic hum", true, 1.0f, EntitySound::kMaxDistance | EntitySound::kMuteDistance},
+      // A ratio that is not a finite number is no ratio.
+      {"soundstatic hum inf", true, 1.0f, EntitySound::kMaxDistance | EntitySound::kMuteDistance},
+      {"soundstatic hum 1e39", true, 1.0f, EntitySound::kMaxDistance | EntitySound::kMuteDistance},
       {"soundstatic", false, 0.0f, 0},
       {tooLong.c_str(), false, 0.0f, 0},
   };
@@ -159,6 +162,33 @@ TEST_F(EntitySoundTest, EntitySoundADerivedClassKeepsTheSoundButNotTheDistances)
   EXPECT_EQ(t->GetOverrideFlags(), 0);
   EXPECT_TRUE(t->IsRtti(VekHash("Entity").Get()));
   delete derived;
+}
+
+TEST_F(EntitySoundTest, EntitySoundADistanceThatIsNotAFiniteNumberLeavesTheDistance) {
+  struct Case {
+    const char* value;
+    float distance;
+  };
+  const Case cases[] = {{"5", 5.0f}, {"nan", 3.0f}, {"-inf", 3.0f}, {"1e39", 3.0f}, {"word", 3.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EntitySoundStaticClass cls(VekHash("SoundAmbienceStatic").Get());
+    cls.SetProperty(EntitySound::kKeySound, "hum");
+    cls.SetProperty(EntitySound::kKeyMinDistance, "3");
+    cls.SetProperty(EntitySound::kKeyMaxDistance, "3");
+    cls.SetProperty(EntitySound::kKeyMinDistance, c.value);
+    cls.SetProperty(EntitySound::kKeyMaxDistance, c.value);
+    EXPECT_FLOAT_EQ(cls.GetMinDistance(), c.distance);
+    EXPECT_FLOAT_EQ(cls.GetMaxDistance(), c.distance);
+    EXPECT_FLOAT_EQ(cls.GetMuteDistance(), c.distance);
+    // An instance's own property reads the same way.
+    EntityDesc desc;
+    auto* s = static_cast<EntitySound*>(cls.Build(desc));
+    ASSERT_NE(s, nullptr);
+    s->SetProperty(EntitySound::kKeyMinDistance, "2");
+    s->SetProperty(EntitySound::kKeyMinDistance, c.value);
+    EXPECT_FLOAT_EQ(s->GetMinDistance(), c.value == std::string("5") ? 5.0f : 2.0f);
+  }
 }
 
 TEST_F(EntitySoundTest, EntitySoundAStaticSoundOfNoNameGoesAndOneThatLosesItsVoiceRestarts) {

@@ -2,6 +2,8 @@
 // run with keys, mouse and a pad, replayed with no device at all.
 
 #include <cmath>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/VekReplayReport.h"
@@ -167,6 +169,43 @@ TEST_F(InputManager, ReplayedClicksLandWhereTheRecordedPointerWas) {
   }
   EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 0);
   EXPECT_TRUE(VekReplayReport::Entries().empty());
+}
+
+// A record whose pad axes lie beyond the device's range (a damaged or forged record) replays
+// with them held to it: each axis reads at most full deflection and the stick moves the cursor
+// no faster than at full deflection, whatever the record holds.
+TEST_F(InputManager, ReplayedPadAxesBeyondTheirRangeAreHeldToIt) {
+  constexpr int kFrames = 3;
+  constexpr float kStep = 0.1f;
+  ScriptedInput::Clear();
+  ScriptedInput::padCount = 1;
+  const int32_t recorded[4] = {INT32_MAX, INT32_MIN, 40000, -16384};
+  for (int k = 0; k < 4; ++k) ScriptedInput::pads[0].lAxes[k] = recorded[k];
+  VuvInputManager::SetInterfaceFactory(ScriptedInput::Make);
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  StartDevices();
+  for (int f = 0; f < kFrames; ++f) Frame(kStep);
+  VuvInputManager::Shutdown();
+  VekJournal::End();
+
+  ScriptedInput::Clear();
+  VekJournal::Reset();
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  SKInputManager::Reset();
+  StartDevices();
+  ASSERT_TRUE(VuvInputManager::isReadingJournal);
+  for (int f = 0; f < kFrames; ++f) {
+    const int32_t x = Mouse().mCursorX, y = Mouse().mCursorY;
+    Frame(kStep);
+    const VuvJoystick& pad = *VuvInputManager::GetJoystick(0);
+    EXPECT_EQ(pad.mAxes[0], 1.0f) << "frame " << f;
+    EXPECT_EQ(pad.mAxes[1], -1.0f) << "frame " << f;
+    EXPECT_EQ(pad.mAxes[2], 1.0f) << "frame " << f;
+    EXPECT_EQ(pad.mAxes[3], -1.0f) << "frame " << f;
+    // 256 pixels a second at full deflection: 25.6, whole pixels of it.
+    EXPECT_LE(std::abs(Mouse().mCursorX - x), 25) << "frame " << f;
+    EXPECT_LE(std::abs(Mouse().mCursorY - y), 25) << "frame " << f;
+  }
 }
 
 // Key-repeat settings that are no number of seconds in (0, 60], as the platform's stand-in or a

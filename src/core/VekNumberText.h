@@ -1,0 +1,20 @@
+#pragma once
+// Numbers read from text that comes from outside (level data, class properties, console
+// commands), as the C library's scanf "%f" reads them in the "C" locale whatever locale the
+// process runs in: leading white space skipped, an optional sign, then the number. Only a
+// finite number is taken: "nan", "inf" and a number beyond the float range are refused like a
+// text that holds no number, with a warning (the first few of them in a state).
+
+namespace vek_text {
+
+// Reads one number at text and moves text past it; false, value and text unchanged, when text
+// holds no finite number there.
+bool ReadFloat(const char*& text, float& value);
+// Up to n numbers one after the other, as scanf's "%f %f ..." reads them: how many were read
+// (the first that is not readable, or not finite, ends the list).
+int ReadFloats(const char* text, float* values, int n);
+// The whole value: the field is changed only when the text starts with a finite number; true
+// when it was.
+inline bool SetFloat(const char* text, float& value) { return text != nullptr && ReadFloat(text, value); }
+
+}  // namespace vek_text
