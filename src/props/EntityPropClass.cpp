@@ -227,6 +227,11 @@ void EntityPropClass::AttachPoint(const char* value) {
   char bone[kWordSize] = {};
   const char* text = value;
   if (sSelectedObject != nullptr) {
+    if (sSelectedObject == this) {
+      // Each instance would build another of itself without end.
+      VEK_WARN("prop class \"%s\": attached to itself at \"%.64s\", ignored", GetLabel(), value);
+      return;
+    }
     if (mAttachedObjectCount >= kMaxAttached || !EnsureRecords(mAttachedObjects)) return;
     AttachedOdfData& record = mAttachedObjects->records[mAttachedObjectCount];
     record.entityClass = sSelectedObject;

@@ -6,6 +6,7 @@
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMask.h"
 #include "collision/CollisionPrimitive.h"
+#include "core/VekError.h"
 #include "core/VekHandle.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
@@ -124,7 +125,14 @@ Entity* EntityTrapClass::Build(const EntityDesc& desc) {
 
 void EntityTrapClass::SetProperty(uint32_t hash, const char* value) {
   switch (hash) {
-    case kPropClass: propClass = EntityClass::Find(VekHash(value).Get()); return;
+    case kPropClass:
+      propClass = EntityClass::Find(VekHash(value).Get());
+      if (propClass == this) {
+        // Each trap would build another trap beside itself without end.
+        VEK_WARN("trap class \"%s\": its own prop, ignored", GetLabel());
+        propClass = nullptr;
+      }
+      return;
     case kAnimationBank: bank = VuvAnimation::Find(VekHash(value).Get()); return;
     case kSpringClip:
       if (bank) springClip = props_detail::FindClip(bank, value);

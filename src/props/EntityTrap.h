@@ -14,7 +14,7 @@
 // Side names of the side keys: those of the four main sides (by VekTEMPHash), side codes 1 to
 // 4, anything else 0. Clip times are seconds; the pose is set to time / clip length. A class
 // without an animation bank opens no skeleton: its clips are missing and their rules apply.
-// The frame task (kind 0) runs the trap. Instances come from the current heap. Main thread
+// A turn task runs the trap (see Build). Instances come from the current heap. Main thread
 // only.
 
 #include <cstdint>

@@ -8,6 +8,9 @@
 #include "collision/CollisionManager.h"
 #include "core/VekHash.h"
 #include "anim/ZephyrAnim.h"
+#include "render/VuvCamera.h"
+#include "render/VuvLight.h"
+#include "render/VuvRenderer.h"
 
 using namespace prop_test;
 
@@ -201,6 +204,44 @@ TEST_F(DoorTest, ALeafBodyBlocksTheDoorwayWhileClosed) {
   EXPECT_FALSE(blocked());
   for (int i = 0; i < 10; ++i) door->Update(kDoorTurn);
   EXPECT_TRUE(blocked());
+}
+
+// A door or animated prop whose model has a shadow volume sets the renderer's stencil shadow
+// for its own draw: drawn z-fail while the camera's near plane may lie inside the volume cast
+// along the sunlight, z-pass from afar, whatever the object drawn before it left.
+TEST_F(DoorTest, APosedPropsShadowVolumeFollowsTheCamera) {
+  const RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  RenderOptionsT set = options;
+  set.values[5] = 2;  // stencil shadows on
+  VuvRenderer::pcSetRenderOptions(set);
+  const VekVector3 sun = VuvLight::_vSunlightDir;
+  VuvLight::_vSunlightDir = VekVector3{0.0f, -1.0f, 0.0f};
+  VuvCamera camera;
+  camera.SetFrustum(0.5f, 1000.0f, 1.0f, 0.75f);
+  VuvRenderer::SetCamera(&camera);
+
+  ReadClass("door", "shadowgate", {{C::kGeometry, "shadow"}});
+  ReadClass("animatedprop", "shadowbeast", {{C::kGeometry, "shadow"}});
+  struct Case {
+    const char* type;
+    VekVector3 camera;
+    bool zfail;
+  };
+  for (const Case& c : {Case{"shadowgate", {0, 1, 5}, true}, Case{"shadowgate", {0, 1, 500}, false},
+                        Case{"shadowbeast", {0, 1, 5}, true},
+                        Case{"shadowbeast", {0, 1, 500}, false}}) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.camera.z);
+    Entity* e = Place(EntityClass::Find(VekHash(c.type).Get()), DoorAt(VekVector3{0, 0, 0}));
+    ASSERT_NE(e, nullptr);
+    auto* prop = static_cast<EntityProp*>(e);
+    camera.SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, c.camera));
+    VuvRenderer::SetStencilShadowZFail(!c.zfail);
+    prop->Render(0, 1.0f, 0);
+    EXPECT_EQ(VuvRenderer::GetStencilShadowZFail(), c.zfail);
+  }
+  VuvRenderer::SetCamera(nullptr);
+  VuvLight::_vSunlightDir = sun;
+  VuvRenderer::pcSetRenderOptions(options);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
+#include "support/LogCapture.h"
 #include "support/RecordingEffect.h"
 #include "net/game/NetGame.h"
 #include "render/SKRenderer.h"
@@ -134,6 +135,22 @@ TEST_F(PropPlacing, AttachmentsAndEffectsArePlacedAtTheirBones) {
   GameHooks::Reset();
   EXPECT_EQ(lamp->built.size(), 2u);
   EXPECT_EQ(sparks.GetBuiltCount(), 1);
+}
+
+// A class named as an attachment of its own bones is not carried by its instances (each would
+// build another of itself without end): placing it makes the one prop, and its other
+// attachments still count.
+TEST_F(PropPlacing, AClassThatCarriesItselfIsPlacedOnce) {
+  auto* lamp = new AttachedKind(VekHash("lamp").Get());
+  LogCapture log;
+  ReadClass("prop", "nest", {{C::kGeometry, "x"}, {C::kAttachedObject, "nest"},
+                             {C::kAttachPoint, "hp_a"}, {C::kAttachedObject, "lamp"},
+                             {C::kAttachPoint, "hp_b"}});
+  ASSERT_NE(Class("nest"), nullptr);
+  EXPECT_EQ(Class("nest")->GetAttachedObjectCount(), 1);
+  EXPECT_TRUE(log.Contains("attached to itself"));
+  ASSERT_NE(PlaceProp("nest", Turned()), nullptr);
+  EXPECT_EQ(lamp->built.size(), 1u);
 }
 
 TEST_F(PropPlacing, TintDrawsFourNumbersAlphaFirst) {

@@ -15,6 +15,7 @@
 #include "entity/GameObjectClass.h"
 #include "anim/ZephyrAnim.h"
 #include "props/EntityProp.h"
+#include "support/LogCapture.h"
 #include "support/NetRecordImage.h"
 #include "render/VuvModel.h"
 
@@ -114,6 +115,27 @@ TEST_F(TrapTest, ClassKeysSidesAndDefaults) {
   EXPECT_EQ(trap->GetThreadList(), &Thread::CurrentTurnList());
   trap->Update(kFrame);
   EXPECT_EQ(trap->GetCurrentClip(), nullptr);
+}
+
+// A trap class that names itself as its prop stands without one (each trap would build
+// another beside itself without end); a class derived from it may carry it as its prop.
+TEST_F(TrapTest, ATrapThatIsItsOwnPropHasNone) {
+  LogCapture log;
+  T* loop = TrapClass("loop", {{T::kPropClass, "loop"}});
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->propClass, nullptr);
+  EXPECT_TRUE(log.Contains("its own prop"));
+  EntityTrap* trap = PlaceTrap(loop, VekVector3{0, 0, 0});
+  ASSERT_NE(trap, nullptr);
+  EXPECT_EQ(trap->GetProp(), nullptr);
+
+  T* outer = static_cast<T*>(Derive("loop", "outer", {{T::kPropClass, "loop"}}));
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->propClass, loop);
+  EntityTrap* carrier = PlaceTrap(outer, VekVector3{20, 0, 0});
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_NE(carrier->GetProp(), nullptr);
+  EXPECT_TRUE(carrier->GetProp()->IsRtti(EntityTrap::rttiHashEntityTrap));
 }
 
 // The sphere trigger: another side's unit springs nothing; the hunted side's does; at the kill

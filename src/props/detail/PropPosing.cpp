@@ -2,6 +2,7 @@
 
 #include "collision/CollisionManager.h"
 #include "entity/GameModel.h"
+#include "entity/StencilShadow.h"
 #include "anim/ZephyrAnim.h"
 #include "anim/ZephyrAnimBank.h"
 #include "props/EntityProp.h"
@@ -58,8 +59,10 @@ void RenderPosed(const EntityProp& prop, const VuvPose& pose, uint8_t level, flo
                                                 : flags | EntityProp::kFlagStaticLighting;
   const GameModel* model = propClass->GetGameModel();
   const VuvModel* render = model->GetVuvModel();
-  // Posed props cast stencil shadows; the shadow's length waits for the sun and the camera.
+  // Posed props cast stencil shadows: the volume reaches along the sunlight to the ground, and
+  // a camera whose near plane may lie inside it draws it z-fail.
   if (render != nullptr && render->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
+    entity_detail::CastSunStencilShadow(prop.GetRenderPos(), prop.GetRenderRadius(), nullptr);
     lit |= kFlagStencilShadow;
   } else {
     lit &= ~kFlagStencilShadow;

@@ -119,7 +119,8 @@ using PropPosing = PosingOf<32>;
 bool BoneWorldPosition(const EntityProp& prop, uint32_t bone, VekVector3* position);
 // At most one soldier, droid or flyer within radius of the position; null when none.
 GameObject* OneSoftBodyNear(const VekVector3& position, float radius);
-// Draws the prop's game model in the pose, white, with the prop's lighting.
+// Draws the prop's game model in the pose, white, with the prop's lighting and, when its model
+// has a shadow volume and stencil shadows are on, its stencil shadow under the sun.
 void RenderPosed(const EntityProp& prop, const VuvPose& pose, uint8_t level, float fade,
                  uint32_t flags);
 
