@@ -1491,6 +1491,39 @@ TEST_F(LobbyJoin, ACancelSendsLeavingMovesUntilTheHostConfirmsOrFiveSeconds) {
   mJoin = nullptr;
 }
 
+// A cancel lets go of every slot this machine holds, its own among them: a Launch that makes it a
+// host slot serving itself and slot 5 connects both, and the cancel leaves neither connected (the
+// host slot it runs stays), and the host's confirmation still ends the cancel.
+TEST_F(LobbyJoin, ACancelDisconnectsEverySlotThisMachineServesItsOwnToo) {
+  gNetLobbyHooks.hasMission = [](const char* name) { return std::strcmp(name, "demo") == 0; };
+  Step();
+  SendAs(mHostPeer, kPktShellUpdate, Update());
+  Step();
+  ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+  Bits launch;
+  launch.N(0, 1).N(0, 1).Mask((1u << 3) | (1u << 5)).Str("demo").N(7, 32).N(0, 1).N(0, 1).N(0, 1).N(0, 8).N(0, 1);
+  launch.N(1, 1).N(1, 4).Mask((1u << 3) | (1u << 5));  // host slot 1, serving slots 3 and 5
+  launch.PublicAddr(0x7F000001u, 4000).N(0x5555u, 32);  // slot 5's address and key
+  const sockaddr_in primary = *NetCommP::GetAddr(NetComm::kHostBase);
+  launch.N(0, 1).N(1, 9).PublicAddr(NetAddrIp(primary), NetAddrPort(primary));  // the primary's
+  launch.N(NetGame::GetKey(NetComm::kHostBase), 32);
+  SendAs(mHostPeer, kPktLaunch, launch.Bytes(), NetGame::GetKey(NetComm::kHostBase));
+  Step();
+  ASSERT_FALSE(mJoin->IsFailed());
+  ASSERT_TRUE(NetComm::IsConnected(3));
+  ASSERT_TRUE(NetComm::IsConnected(5));
+  mJoin->Cancel();
+  EXPECT_FALSE(NetComm::IsConnected(3));
+  EXPECT_FALSE(NetComm::IsConnected(5));
+  EXPECT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
+  SendAs(mHostPeer, kPktShellUpdate, Update(false, true, true));
+  Step();
+  EXPECT_TRUE(mJoin->IsCancelled());
+  delete mJoin;
+  mJoin = nullptr;
+  gNetLobbyHooks = {};
+}
+
 TEST_F(LobbyJoin, ABootFailsTheJoinWithReasonFive) {
   Step();
   SendAs(mHostPeer, kPktShellUpdate, Update());  // the admission
