@@ -1015,6 +1015,29 @@ TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
   NetSocket::GetSettings().ownAddr = 0;
 }
 
+// A hosted session is reached at the fixed port, a typed address's queries go nowhere else: a
+// search that ended without closing its socket (its per-machine port, the base + 1 here) leaves
+// the host to open its own on the base port, which its own address then carries.
+TEST_F(LobbyFixture, AHostOpensTheFixedPortEvenWhenASearchLeftItsSocketOpen) {
+  NetSocket::GetSettings().ownAddr = 0x7F000001u;
+  const int base = NetSocket::GetSettings().directPort;
+  netIsHost = false;
+  NetLobby::findGame = NetLobby::FindGame(kFindBrowse, nullptr, nullptr);
+  Advance(0.1);
+  NetLobby::findGame->Update();
+  ASSERT_EQ(NetSocket::GetDirectPortNumber(), base + 1);
+  delete NetLobby::findGame;  // not paused: the direct socket stays
+  NetLobby::findGame = nullptr;
+  ASSERT_EQ(NetSocket::GetDirectPortNumber(), base + 1);
+  netIsHost = true;
+  delete mHost;
+  mHost = NetLobby::HostGame();
+  EXPECT_EQ(NetSocket::GetDirectPortNumber(), base);
+  const NetAddr& own = NetSetupP::GetMyAddr();
+  EXPECT_EQ(own.hasPrivate ? own.privatePort : own.publicPort, uint32_t(base));
+  NetSocket::GetSettings().ownAddr = 0;
+}
+
 // A search at a typed address takes the answer of the machine at that address alone. An answer
 // from any other (anybody may send one) lists no session and does not stop the queries to the
 // typed address; the host's own answer is listed.
