@@ -388,9 +388,10 @@ void CNetJoinGame::Cancel() {
   mCancelDeadline = netTime + 5.0f;
   mMove.leaving = 1;
   mNextSend = 0.0f;
-  const int own = NetComm::GetLocalIndex(0);
+  // Every slot this machine holds goes, its own too (a host slot serving it connects it); the
+  // leaving moves go to the host, whose destination stays.
   for (int p = 0; p < std::min(netCurMaxPlayers, kJoinSlots); ++p) {
-    if (p != own && NetComm::IsConnected(p)) NetComm::Disconnect(p);
+    if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
   }
 }
 

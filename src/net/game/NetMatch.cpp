@@ -128,8 +128,11 @@ NetPacket* LonePacket(NetPktGroup& g) {
   return netlobby::TakeLonePacket(g);
 }
 
+// A search opens the direct socket on this machine's own port when none is open; a hosted
+// session opens it on the fixed port whatever a search left open, so that a typed address
+// reaches it there.
 void OpenDirect(bool fixed) {
-  if (NetSocket::GetDirectPortNumber() == 0) NetSocket::OpenDirectSocket(fixed);
+  if (fixed || NetSocket::GetDirectPortNumber() == 0) NetSocket::OpenDirectSocket(fixed);
   NetAddr& own = NetSetupP::GetMyAddr();
   const uint32_t port = uint32_t(NetSocket::GetDirectPortNumber());
   if (own.hasPrivate) {

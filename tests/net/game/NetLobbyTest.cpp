@@ -1015,6 +1015,29 @@ TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
   NetSocket::GetSettings().ownAddr = 0;
 }
 
+// A hosted session is reached at the fixed port, a typed address's queries go nowhere else: a
+// search that ended without closing its socket (its per-machine port, the base + 1 here) leaves
+// the host to open its own on the base port, which its own address then carries.
+TEST_F(LobbyFixture, AHostOpensTheFixedPortEvenWhenASearchLeftItsSocketOpen) {
+  NetSocket::GetSettings().ownAddr = 0x7F000001u;
+  const int base = NetSocket::GetSettings().directPort;
+  netIsHost = false;
+  NetLobby::findGame = NetLobby::FindGame(kFindBrowse, nullptr, nullptr);
+  Advance(0.1);
+  NetLobby::findGame->Update();
+  ASSERT_EQ(NetSocket::GetDirectPortNumber(), base + 1);
+  delete NetLobby::findGame;  // not paused: the direct socket stays
+  NetLobby::findGame = nullptr;
+  ASSERT_EQ(NetSocket::GetDirectPortNumber(), base + 1);
+  netIsHost = true;
+  delete mHost;
+  mHost = NetLobby::HostGame();
+  EXPECT_EQ(NetSocket::GetDirectPortNumber(), base);
+  const NetAddr& own = NetSetupP::GetMyAddr();
+  EXPECT_EQ(own.hasPrivate ? own.privatePort : own.publicPort, uint32_t(base));
+  NetSocket::GetSettings().ownAddr = 0;
+}
+
 // A search at a typed address takes the answer of the machine at that address alone. An answer
 // from any other (anybody may send one) lists no session and does not stop the queries to the
 // typed address; the host's own answer is listed.
@@ -1489,6 +1512,39 @@ TEST_F(LobbyJoin, ACancelSendsLeavingMovesUntilTheHostConfirmsOrFiveSeconds) {
   // Without the confirmation a cancel counts as done 5 s after it.
   delete mJoin;
   mJoin = nullptr;
+}
+
+// A cancel lets go of every slot this machine holds, its own among them: a Launch that makes it a
+// host slot serving itself and slot 5 connects both, and the cancel leaves neither connected (the
+// host slot it runs stays), and the host's confirmation still ends the cancel.
+TEST_F(LobbyJoin, ACancelDisconnectsEverySlotThisMachineServesItsOwnToo) {
+  gNetLobbyHooks.hasMission = [](const char* name) { return std::strcmp(name, "demo") == 0; };
+  Step();
+  SendAs(mHostPeer, kPktShellUpdate, Update());
+  Step();
+  ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+  Bits launch;
+  launch.N(0, 1).N(0, 1).Mask((1u << 3) | (1u << 5)).Str("demo").N(7, 32).N(0, 1).N(0, 1).N(0, 1).N(0, 8).N(0, 1);
+  launch.N(1, 1).N(1, 4).Mask((1u << 3) | (1u << 5));  // host slot 1, serving slots 3 and 5
+  launch.PublicAddr(0x7F000001u, 4000).N(0x5555u, 32);  // slot 5's address and key
+  const sockaddr_in primary = *NetCommP::GetAddr(NetComm::kHostBase);
+  launch.N(0, 1).N(1, 9).PublicAddr(NetAddrIp(primary), NetAddrPort(primary));  // the primary's
+  launch.N(NetGame::GetKey(NetComm::kHostBase), 32);
+  SendAs(mHostPeer, kPktLaunch, launch.Bytes(), NetGame::GetKey(NetComm::kHostBase));
+  Step();
+  ASSERT_FALSE(mJoin->IsFailed());
+  ASSERT_TRUE(NetComm::IsConnected(3));
+  ASSERT_TRUE(NetComm::IsConnected(5));
+  mJoin->Cancel();
+  EXPECT_FALSE(NetComm::IsConnected(3));
+  EXPECT_FALSE(NetComm::IsConnected(5));
+  EXPECT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
+  SendAs(mHostPeer, kPktShellUpdate, Update(false, true, true));
+  Step();
+  EXPECT_TRUE(mJoin->IsCancelled());
+  delete mJoin;
+  mJoin = nullptr;
+  gNetLobbyHooks = {};
 }
 
 TEST_F(LobbyJoin, ABootFailsTheJoinWithReasonFive) {
