@@ -791,6 +791,18 @@ void SpawnDisplay::UpdateInput() {
   }
 }
 
+void SpawnDisplay::ReadyFurtherViews() const {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  if (spawns == nullptr || NetworkGame() || NetGame::IsClient() || UIHooks::IsGameOver()) return;
+  for (int view = 1; view < SpawnManager::sSession.localPlayers; ++view) {
+    if (view == mViewport) continue;
+    Character* player = spawns->FindPlayer(NetGame::GetLocalIndex(view));
+    if (player && !player->IsReady() && player->GetUnit() == nullptr && player->GetRespawnTimer() <= 0.0f) {
+      player->SetReady(true);
+    }
+  }
+}
+
 bool SpawnDisplay::Update(float dt) {
   static const VekVector3 kLightDirection{-0.57735f, -0.57735f, -0.57735f};
   VuvInterfaceScreen::s_lightingSunDirection = kLightDirection;
@@ -824,6 +836,7 @@ bool SpawnDisplay::Update(float dt) {
   } else if (!mShown) {
     Show(player);
   }
+  ReadyFurtherViews();
   if (FollowFreeCamera()) return true;
   if (!mShown || dt == 0.0f) return true;
 

@@ -158,6 +158,10 @@ class SpawnDisplay : public HudDisplay {
   void UpdateObjectText(const EntityClass* unitClass, int slot);
   void UpdateSpawnpointText(CommandPost* post);
   void SetSlotAlpha(int slot, uint8_t alpha);
+  // Offline split screen: the screen stands on view 0 only, so the player of every further view
+  // comes back as he was (his side and class, at the post the rules offer) once his respawn
+  // delay has passed.
+  void ReadyFurtherViews() const;
   void SelectSlot(int slot);
   // The next shown class slot after (step 1) or before (step -1) the selected one, wrapping.
   void StepSlot(int step);

@@ -30,6 +30,7 @@
 #include "ui/elements/VuvBitmapElement.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "vehicle/EntityGorvakClass.h"
+#include "weapon/DamageDesc.h"
 #include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
 
@@ -74,10 +75,10 @@ class SpawnDisplayTest : public BattleFixture {
     BattleFixture::TearDown();
   }
 
-  // Team 1 with three selectable classes and a hero, a local player and a bot; team 2 one
-  // class. A post for each side.
-  void Battle() {
-    SpawnManager::sSession.localPlayers = 1;
+  // Team 1 with three selectable classes and a hero, a local player and a bot (or, in split
+  // screen, the second local player); team 2 one class. A post for each side.
+  void Battle(int localPlayers = 1) {
+    SpawnManager::sSession.localPlayers = localPlayers;
     Side(1).AddClass(&a, 1);
     Side(1).AddClass(&b, 1);
     Side(1).AddClass(&c, 0);
@@ -409,6 +410,44 @@ TEST_F(SpawnDisplayTest, InNetworkPlayOkRequestsTheSpawnAndBackCancelsIt) {
   Frame();
   EXPECT_EQ(cancels, std::vector<int>{0});
   EXPECT_EQ(requests.size(), 1u);
+}
+
+// Split screen offline: the screen stands on view 0 for its player, and the second view's player,
+// who has no screen, comes back after each death as he was, once his respawn delay has passed.
+// Run through the mission's turns, the screen's task among the characters'.
+TEST_F(SpawnDisplayTest, TheSecondViewsPlayerComesBackAfterEachDeath) {
+  Battle(2);
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Character& second = *Manager().FindPlayer(1);
+  ASSERT_FALSE(second.IsBot());
+  ASSERT_EQ(second.GetTeamIndex(), 1);
+  const int slot = second.GetClassSlot();
+
+  Run(0.5f);
+  const SpawnDisplay& screen = *SpawnDisplay::Instance();
+  EXPECT_TRUE(screen.IsShown());
+  EXPECT_EQ(screen.GetBoundCharacter(), &Player());
+  EXPECT_EQ(Player().GetUnit(), nullptr) << "view 0's player waits for his own choice";
+  ASSERT_NE(second.GetUnit(), nullptr) << "the second view's player spawns";
+
+  for (int life = 0; life < 2; ++life) {
+    SCOPED_TRACE(life);
+    second.GetUnit()->GetGameObject()->InstantDeath(DamageOwner{}, false);
+    ASSERT_EQ(second.GetUnit(), nullptr);
+    Run(Character::kRespawnDelay - 0.5f);
+    EXPECT_EQ(second.GetUnit(), nullptr) << "his respawn delay runs";
+    Run(1.0f);
+    ASSERT_NE(second.GetUnit(), nullptr) << "he comes back without a screen of his own";
+    EXPECT_EQ(second.GetTeamIndex(), 1);
+    EXPECT_EQ(second.GetClassSlot(), slot);
+    EXPECT_EQ(second.GetSpawnPost(), own);
+  }
+  // View 0's screen stayed with its own player all along.
+  EXPECT_EQ(screen.GetBoundCharacter(), &Player());
+  EXPECT_EQ(Player().GetUnit(), nullptr);
+  EXPECT_FALSE(Player().IsReady());
 }
 
 TEST_F(SpawnDisplayTest, ThePlayersTimeStandsWhileTheScreenIsOpen) {
