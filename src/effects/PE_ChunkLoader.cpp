@@ -5,6 +5,7 @@
 #include "core/VekConfig.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "core/VekNestGuard.h"
 #include "effects/EffectKeys.h"
 #include "effects/ParticleEmitterClass.h"
 #include "effects/detail/EffectValues.h"
@@ -22,26 +23,15 @@ constexpr float kColorScale = 0.003921569f;
 int sDepth = 0;
 int sPerParticleDepth = 0;
 
-// Enters one level of nesting for its lifetime; Entered() is false past the limit, after one
-// warning, and the caller then passes the nested scope over.
-class NestGuard {
+// One level of nesting for its lifetime; past the limit it warns and the caller passes the
+// nested scope over.
+class NestGuard : public VekNestGuard {
  public:
-  explicit NestGuard(const char* what) : mEntered(sDepth < PE_ChunkLoader::kMaxDepth) {
-    if (mEntered) {
-      ++sDepth;
-    } else {
+  explicit NestGuard(const char* what) : VekNestGuard(sDepth, PE_ChunkLoader::kMaxDepth) {
+    if (!Entered()) {
       VEK_WARN("particle definition: %s nested deeper than %d levels, cut", what, PE_ChunkLoader::kMaxDepth);
     }
   }
-  ~NestGuard() {
-    if (mEntered) --sDepth;
-  }
-  NestGuard(const NestGuard&) = delete;
-  NestGuard& operator=(const NestGuard&) = delete;
-  bool Entered() const { return mEntered; }
-
- private:
-  bool mEntered;
 };
 
 // Range: one value fixed; two the range between them (fixed when equal). Scaled by k.

@@ -8,16 +8,10 @@ namespace {
 int sDepth = 0;
 }  // namespace
 
-NestGuard::NestGuard(const char* what) : mEntered(sDepth < kMaxDepth) {
-  if (mEntered) {
-    ++sDepth;
-  } else {
+NestGuard::NestGuard(const char* what) : VekNestGuard(sDepth, kMaxDepth) {
+  if (!Entered()) {
     VEK_WARN("%s: chunks nested deeper than %d levels; the deeper ones are passed over", what, kMaxDepth);
   }
-}
-
-NestGuard::~NestGuard() {
-  if (mEntered) --sDepth;
 }
 
 }  // namespace Snd
