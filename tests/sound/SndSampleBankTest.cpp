@@ -10,6 +10,7 @@
 #include "core/VekHash.h"
 #include "port/BXCoreAudioConverter.h"
 #include "sound/snd/SndKeys.h"
+#include "sound/snd/SndVoiceVirtual.h"
 #include "support/LogCapture.h"
 #include "tools/sound/SampleBankWriter.h"
 #include "tools/sound/Waveform.h"
@@ -259,6 +260,31 @@ TEST_F(SndSampleBank, FrameCountsStayWithinTheData) {
     EXPECT_EQ(bank->GetSample(0)->GetFrameCount(), c.expected);
     Snd::EngineBase::DestroyAll();
   }
+}
+
+TEST_F(SndSampleBank, ASampleWithoutARateEndsAsSoonAsItStarts) {
+  // A rate of 0 would never move a silent voice's position toward the sample's end: the voice
+  // would hold its place among the playing voices for good.
+  LogCapture log;
+  BankDesc b{.id = Id("rateless")};
+  b.samples = {SampleDesc{.id = Id("still"), .rate = 0, .data = Pattern(256, 3)},
+               SampleDesc{.id = Id("copy"), .size = 256, .alias = Id("still")},
+               SampleDesc{.id = Id("fine"), .data = Pattern(256, 4)}};
+  SampleBankBase* bank = Load(b);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->GetSample(0)->GetFrameCount(), 0u);
+  EXPECT_EQ(bank->GetSample(1)->GetFrameCount(), 0u);
+  EXPECT_EQ(bank->GetSample(2)->GetFrameCount(), 128u);
+  EXPECT_EQ(log.CountOf("1 of its samples have no rate"), 1);
+
+  Snd::VoiceVirtualManager manager;
+  Snd::VoiceVirtual voice(0, &manager, false);
+  voice.Set3DMode(false);
+  voice.SetSample(bank->GetSample(0));
+  voice.Play(true);
+  manager.Update(1.0f / 60.0f);
+  EXPECT_EQ(voice.transport.GetPlayState(), Snd::SourceTransport::kStopped);
+  EXPECT_FALSE(voice.IsActive());
 }
 
 TEST_F(SndSampleBank, LookupsFollowLoadOrder) {

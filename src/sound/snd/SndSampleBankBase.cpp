@@ -320,6 +320,7 @@ bool SampleBankBase::LoadSamples(ByteReader& words, const SampleBankBase* existi
   Entry e;
   bool cut = false;
   uint32_t listed = 0;
+  uint32_t rateless = 0;
   for (; listed < n && created < capacity && ReadEntry(words, e, cut); ++listed) {
     if (mExternalData) e.size = e.frames = 0;
     if (!e.hasAlias) running += e.size;
@@ -360,6 +361,11 @@ bool SampleBankBase::LoadSamples(ByteReader& words, const SampleBankBase* existi
         }
       }
     }
+    // A sample without a rate could never reach its end: a voice's position moves by the rate.
+    if (e.rate == 0 && e.frames) {
+      ++rateless;
+      e.frames = 0;
+    }
     if (own && e.size) {
       if (existing) {
         const uint64_t total = ownTotal + e.size;
@@ -380,6 +386,10 @@ bool SampleBankBase::LoadSamples(ByteReader& words, const SampleBankBase* existi
     if (source) s->mPreConverted = source->mPreConverted;
     if (!own) memoryOffset[created] = UINT32_MAX;
     mCount = ++created;
+  }
+  if (rateless) {
+    VEK_WARN("sample bank 0x%08X: %u of its samples have no rate; they end as soon as they start",
+             mId, rateless);
   }
   // A list that ends on an entry's boundary before the header's count keeps what it holds.
   if (listed < n && created < capacity && !cut) {
