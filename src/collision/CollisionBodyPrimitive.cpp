@@ -220,6 +220,16 @@ bool ReadPrimChunk(Chunk& chunk) {
                           "refused",
                           modelName);
         }
+        for (const VekVector3& row : rows) {
+          VEK_FAIL_COND_V(!collision::detail::LevelCoordinateOk(row.x) ||
+                              !collision::detail::LevelCoordinateOk(row.y) ||
+                              !collision::detail::LevelCoordinateOk(row.z),
+                          false,
+                          "prim chunk \"%s\": XFRM holds (%g, %g, %g), beyond %g units; chunk "
+                          "refused",
+                          modelName, double(row.x), double(row.y), double(row.z),
+                          double(collision::detail::kMaxLevelGeometry));
+        }
         matrix = VekMatrix(rows[0], rows[1], rows[2], rows[3]);
         (dataIndex == 0 ? firstPlaced : laterPlaced) = true;
         break;

@@ -451,6 +451,12 @@ TEST_F(CollisionPrimChunk, MalformedChunksAreRefusedWithAWarning) {
       {"box half extent beyond the bound",
        [] { return PrimChunk("m", 1, {{"a", nullptr, nullptr, 4, 2e6f, 1, 1}}); },
        "body 0 has the size 2e+06", 0},
+      {"placed beyond the bound",
+       [] {
+         const VekVector3 far(0, -4e6f, 0);
+         return PrimChunk("m", 1, {{"a", nullptr, &far, 0, 1, 0, 0}});
+       },
+       "XFRM holds (0, -4e+06, 0), beyond 1e+06 units", 0},
       {"file cut inside the chunk",
        [] {
          ChunkWriter w;
