@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "collision/CollisionMesh.h"
+#include "collision/detail/LevelGeometry.h"
 #include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using collision::detail::kMaxLevelGeometry;
+using collision::detail::LevelCoordinateOk;
 using vek::chunk::MakeTag;
 
 constexpr uint32_t kTagName = MakeTag("NAME");
@@ -126,6 +129,13 @@ bool CollisionMeshReader::ReadInfo(VekMemChunk& chunk) {
   hi.z = chunk.ReadFloat();
   VEK_FAIL_COND_V(chunk.Failed(), false, "collision mesh \"%s\": \"INFO\" is truncated",
                   CollisionMesh::sCurrentCollision);
+  for (int a = 0; a < 3; ++a) {
+    VEK_FAIL_COND_V(!LevelCoordinateOk(lo[a]) || !LevelCoordinateOk(hi[a]), false,
+                    "collision mesh \"%s\": \"INFO\" box (%g, %g, %g)-(%g, %g, %g) is not "
+                    "within %g units",
+                    CollisionMesh::sCurrentCollision, double(lo.x), double(lo.y), double(lo.z),
+                    double(hi.x), double(hi.y), double(hi.z), double(kMaxLevelGeometry));
+  }
   mMesh.mBoxMin = lo;
   mMesh.mBoxMax = hi;
   mHaveInfo = true;
@@ -147,6 +157,14 @@ bool CollisionMeshReader::ReadPositions(VekMemChunk& chunk) {
   }
   VEK_FAIL_COND_V(chunk.Failed(), false, "collision mesh \"%s\": \"POSI\" is truncated",
                   CollisionMesh::sCurrentCollision);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const VekVector3& v = vertices[i];
+    VEK_FAIL_COND_V(!LevelCoordinateOk(v.x) || !LevelCoordinateOk(v.y) || !LevelCoordinateOk(v.z),
+                    false,
+                    "collision mesh \"%s\": vertex %zu at (%g, %g, %g) is not within %g units",
+                    CollisionMesh::sCurrentCollision, i, double(v.x), double(v.y), double(v.z),
+                    double(kMaxLevelGeometry));
+  }
   mMesh.mVertices = std::move(vertices);
   return true;
 }

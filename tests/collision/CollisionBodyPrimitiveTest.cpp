@@ -434,6 +434,29 @@ TEST_F(CollisionPrimChunk, MalformedChunksAreRefusedWithAWarning) {
          return copy.Data();
        },
        "runs past", 1},
+      // A size the shape uses must be a number from 0 to a bound far beyond any level: one
+      // that is not would carry into every object that touches the body.
+      {"radius not a number",
+       [] {
+         return PrimChunk("m", 2, {{"a", nullptr, nullptr, 0, 1, 0, 0},
+                                   {"b", nullptr, nullptr, 3, std::nanf(""), 0, 0}});
+       },
+       "body 1 has the size nan, not 0 to 1e+06", 1},
+      {"cylinder height infinite",
+       [] { return PrimChunk("m", 1, {{"a", nullptr, nullptr, 2, 0.5f, HUGE_VALF, 0}}); },
+       "body 0 has the size inf", 0},
+      {"box half extent negative",
+       [] { return PrimChunk("m", 1, {{"a", nullptr, nullptr, 4, 1, 1, -2}}); },
+       "body 0 has the size -2", 0},
+      {"box half extent beyond the bound",
+       [] { return PrimChunk("m", 1, {{"a", nullptr, nullptr, 4, 2e6f, 1, 1}}); },
+       "body 0 has the size 2e+06", 0},
+      {"placed beyond the bound",
+       [] {
+         const VekVector3 far(0, -4e6f, 0);
+         return PrimChunk("m", 1, {{"a", nullptr, &far, 0, 1, 0, 0}});
+       },
+       "XFRM holds (0, -4e+06, 0), beyond 1e+06 units", 0},
       {"file cut inside the chunk",
        [] {
          ChunkWriter w;

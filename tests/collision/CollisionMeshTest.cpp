@@ -209,6 +209,29 @@ const MalformedCase kMalformed[] = {
        im.vertexCount += 1;
        return Written(im);
      }},
+    // Geometry must be numbers within a bound far beyond any level: one vertex that is not
+    // would carry into every object that touches the mesh, and a box whose extent overflows
+    // decodes no record box.
+    {"VertexNotANumber", "vertex 5 at (nan, 0, 1) is not within 1e+06 units",
+     [](CollisionMeshImage& im) {
+       im.vertices[5].x = std::nanf("");
+       return Written(im);
+     }},
+    {"VertexBeyondTheBound", "vertex 0 at",
+     [](CollisionMeshImage& im) {
+       im.vertices[0].y = -3.0e7f;
+       return Written(im);
+     }},
+    {"BoxInfinite", "box (0, 0, 0)-(3, inf, 1) is not within",
+     [](CollisionMeshImage& im) {
+       im.boxMax.y = HUGE_VALF;
+       return Written(im);
+     }},
+    {"BoxExtentOverflows", "box (-3e+38, 0, 0)-(3, 0, 1) is not within",
+     [](CollisionMeshImage& im) {
+       im.boxMin.x = -3.0e38f;  // finite, but the extent to its maximum is not
+       return Written(im);
+     }},
     {"TreeBeforeInfo", "\"TREE\" before \"INFO\"",
      [](CollisionMeshImage& im) {
        ChunkWriter w;
