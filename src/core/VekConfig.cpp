@@ -1,5 +1,6 @@
 #include "core/VekConfig.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/VekError.h"
@@ -72,6 +73,13 @@ float VekConfig::GetFloat(uint32_t index) const {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+bool VekConfig::ValuesFinite() const {
+  for (uint32_t i = 0; i < mCount; ++i) {
+    if (!std::isfinite(GetFloat(i))) return false;
+  }
+  return true;
 }
 
 const char* VekConfig::GetString(uint32_t index) const {

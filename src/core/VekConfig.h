@@ -51,6 +51,9 @@ class VekConfig {
   // The string a value designates; null with a warning when the value does not point
   // into the string area or the string has no terminator there.
   const char* GetString(uint32_t index) const;
+  // Whether every value of the item is a finite number (a string's offset always is): data
+  // whose values are not is refused by the readers that take numbers.
+  bool ValuesFinite() const;
 
   // Takes the next child of the scope (the body that follows the current scope item) as the
   // current item chunk and returns a configuration over it; read it, then go on with this

@@ -78,6 +78,11 @@ void DecalClass::ReadConfig(VekConfig& config) {
   namespace k = effect_keys;
   while (config.ReadNextItem()) {
     const uint32_t n = config.GetCount();
+    // A lifetime that is not a number would keep every decal of the class for good.
+    if (!config.ValuesFinite()) {
+      VEK_WARN("decal class item 0x%08x holds a value that is not a number; passed over", config.GetKey());
+      continue;
+    }
     switch (config.GetKey()) {
       case k::kTexture:
         if (n >= 1) texture = VekHash(config.GetString(0)).Get();

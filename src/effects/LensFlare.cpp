@@ -129,6 +129,10 @@ SKEffectClass* LensFlareEffect::BuildClass(VekConfig& config) const {
   auto* flare = new LensFlare();
   while (config.ReadNextItem()) {
     const uint32_t n = config.GetCount();
+    if (!config.ValuesFinite()) {
+      VEK_WARN("lens flare: item 0x%08x holds a value that is not a number; skipped", config.GetKey());
+      continue;
+    }
     switch (config.GetKey()) {
       case effect_keys::kPosition:
         if (n >= 3) {

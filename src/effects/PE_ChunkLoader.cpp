@@ -34,6 +34,16 @@ class NestGuard : public VekNestGuard {
   }
 };
 
+// The scope's next item whose values are all finite numbers; an item holding one that is not
+// is passed over with a warning (a scope it opens is then passed over by the walk).
+bool NextItem(VekConfig& c) {
+  while (c.ReadNextItem()) {
+    if (c.ValuesFinite()) return true;
+    VEK_WARN("particle definition: item 0x%08x holds a value that is not a number; skipped", c.GetKey());
+  }
+  return false;
+}
+
 // Range: one value fixed; two the range between them (fixed when equal). Scaled by k.
 void ReadRange(VekConfig& c, RandomRange& out, float scale = 1.0f) {
   if (c.GetCount() == 0) return;
@@ -85,7 +95,7 @@ int ColorChannel(uint32_t key) {
 template <class Key, class Action>
 Key* LoadKeyList(VekConfig& c, Action readAction) {
   auto key = std::make_unique<Key>();
-  while (c.ReadNextItem()) {
+  while (NextItem(c)) {
     switch (c.GetKey()) {
       case k::kLifeTime: key->SetLifetime(c.GetFloat(0)); break;
       case k::kNext: {
@@ -136,7 +146,7 @@ int BlendMode(uint32_t name) {
 
 ParticleEmitterClass* PE_ChunkLoader::LoadEmitter(VekConfig& c) {
   auto e = std::make_unique<ParticleEmitterClass>();
-  while (c.ReadNextItem()) {
+  while (NextItem(c)) {
     const uint32_t key = c.GetKey();
     if (const int channel = ColorChannel(key); channel >= 0) {
       ReadRange(c, e->color[channel], kColorScale);
@@ -213,7 +223,7 @@ ParticleEmitterClass* PE_ChunkLoader::LoadEmitter(VekConfig& c) {
 }
 
 void PE_ChunkLoader::LoadSpreadData(ParticleSpawner::SpreadData& s, VekConfig& c) {
-  while (c.ReadNextItem()) {
+  while (NextItem(c)) {
     switch (c.GetKey()) {
       case k::kPositionX: ReadRange(c, s.x); break;
       case k::kPositionY: ReadRange(c, s.y); break;
@@ -229,7 +239,7 @@ void PE_ChunkLoader::LoadRotationData(ParticleSpawner::RotationData& r, VekConfi
     int entry;
   } kEntries[] = {{k::kStartX, 0}, {k::kIndexStepX, 1}, {k::kMoveX, 2}, {k::kStartY, 3}, {k::kMoveY, 4},
                   {k::kIndexStepY, 5}, {k::kStartZ, 6}, {k::kMoveZ, 7}, {k::kIndexStepZ, 8}};
-  while (c.ReadNextItem()) {
+  while (NextItem(c)) {
     for (const auto& e : kEntries) {
       if (e.key == c.GetKey()) ReadRange(c, r.entry[e.entry]);
     }
@@ -237,7 +247,7 @@ void PE_ChunkLoader::LoadRotationData(ParticleSpawner::RotationData& r, VekConfi
 }
 
 void PE_ChunkLoader::LoadSpawner(ParticleSpawner& s, VekConfig& c) {
-  while (c.ReadNextItem()) {
+  while (NextItem(c)) {
     const uint32_t key = c.GetKey();
     if (const int channel = ColorChannel(key); channel >= 0) {
       if (key == k::kVuv) s.hsv = false;
@@ -331,7 +341,7 @@ void PE_ChunkLoader::LoadTransformer(ParticleTransformer& t, VekConfig& c) {
     lists[0].reset(load(scope));
     count = std::max(count, slot + 1);
   };
-  while (c.ReadNextItem()) {
+  while (NextItem(c)) {
     switch (c.GetKey()) {
       case k::kPosition: {
         VekConfig scope = c.ReadNextScope();
@@ -348,7 +358,7 @@ void PE_ChunkLoader::LoadTransformer(ParticleTransformer& t, VekConfig& c) {
 }
 
 void PE_ChunkLoader::LoadGeometry(ParticleGeometry& g, VekConfig& c) {
-  while (c.ReadNextItem()) {
+  while (NextItem(c)) {
     switch (c.GetKey()) {
       case k::kType: g.type = static_cast<int>(GeometryType(NameHash(c))); break;
       case k::kBlendMode: g.blendMode = BlendMode(NameHash(c)); break;

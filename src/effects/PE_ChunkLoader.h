@@ -2,7 +2,8 @@
 // PE_ChunkLoader: reads particle emitter definitions from scopes of the effect chunk.
 //
 // Every scope reader loops over its items and dispatches on the key; unknown keys and keys a
-// scope does not accept are passed over, later items overwrite earlier ones, and a key that
+// scope does not accept are passed over, and so (with a warning) is an item holding a value
+// that is not a finite number; later items overwrite earlier ones, and a key that
 // opens a nested scope takes the scope that follows its item. The format nests (next
 // definitions, per-particle emitters, next keys): nesting deeper than kMaxDepth is cut with a
 // warning and the deeper scope is passed over, so data cannot exhaust the stack.

@@ -28,7 +28,7 @@ class VekFileChunk;
 class SKEffect : public Renderable {
  public:
   static constexpr int kManagerSlots = 32;
-  static constexpr int kClassSlots = 512;
+  static constexpr int kClassSlots = 256;
 
   // One manager's fixed settings: its name (registry key), phase, enabled state after
   // creation and whether reflection passes draw it.

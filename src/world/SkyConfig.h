@@ -29,12 +29,7 @@ inline uint32_t Unsigned(float f) {
 }
 
 // Whether every value of the item is a finite number (a name's string reference always is).
-inline bool Finite(const VekConfig& item) {
-  for (uint32_t i = 0; i < item.GetCount(); ++i) {
-    if (!std::isfinite(item.GetFloat(i))) return false;
-  }
-  return true;
-}
+inline bool Finite(const VekConfig& item) { return item.ValuesFinite(); }
 
 // Finite, or a warning that the item of the scope is ignored.
 inline bool FiniteOrWarn(const VekConfig& item, const char* scope) {

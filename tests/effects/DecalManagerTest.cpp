@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "effects/EffectKeys.h"
 #include "port/d3d/BXGLExtensions.h"
 #include "render/VuvCamera.h"
+#include "support/LogCapture.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvVertexFormat.h"
 #include "support/TerrainFile.h"
@@ -221,6 +223,30 @@ TEST_F(EffectDecals, ClassMaximumAndPoolLimit) {
   DecalManager::AddPointDecal(VekHash("a").Get(), at, 0.3f);
   EXPECT_EQ(Count("a"), 333);
   EXPECT_EQ(Decal::sMemoryPool.GetInUse(), 1000u);
+}
+
+// Numbers that are not finite are passed over with a warning: a class whose later LifeTime is
+// no number keeps the earlier one, and its decals still expire (they stayed for good before).
+TEST_F(EffectDecals, DamagedNumbersArePassedOver) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Class("scorch", [nan, inf](EffectWriter& fx) {
+    fx.Item(k::kLifeTime, {2.0f});
+    fx.Item(k::kLifeTime, {nan});
+    fx.Item(k::kFadeOutTime, {inf});
+    fx.Item(k::kColor, {10.0f, nan, 30.0f});
+  });
+  DecalClass* scorch = Find("scorch");
+  ASSERT_NE(scorch, nullptr);
+  EXPECT_EQ(scorch->lifetime, 2.0f);
+  EXPECT_EQ(scorch->fadeOutTime, 6.0f);
+  EXPECT_EQ(scorch->color, VuvColor::WHITE);
+  EXPECT_TRUE(log.Contains("not a number"));
+  DecalManager::AddPointDecal(VekHash("scorch").Get(), Ground(20.5f, 20.5f), 0.3f);
+  EXPECT_EQ(Count("scorch"), 1);
+  M().Update(2.5f);
+  EXPECT_EQ(Count("scorch"), 0);
 }
 
 // Size 1 centred at grid coordinate 10.5: grid points 9 to 12 on each axis, rows serpentine

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,26 @@ TEST_F(EffectLensFlares, DefinitionsAreLiveFlares) {
   EXPECT_EQ(lamp->GetMaxDistanceSq(), 10000.0f);
   EXPECT_TRUE(log.Contains("lens flare"));
   EXPECT_EQ(Listed(), 2);
+}
+
+// Items holding numbers that are not finite are skipped with a warning; the flare keeps what
+// the definition had before them.
+TEST_F(EffectLensFlares, DamagedNumbersAreSkipped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  LensFlare* lamp = Define("lamp", [nan, inf](EffectWriter& fx) {
+    fx.Item(effect_keys::kSize, {2.0f});
+    fx.Item(effect_keys::kSize, {nan});
+    fx.Item(effect_keys::kPosition, {1.0f, inf, 3.0f});
+    fx.Item(kMaxVisibleDistance, {-inf});
+  });
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(lamp->GetSize(), 2.0f);
+  EXPECT_EQ(lamp->GetPosition(), VekVector3(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(lamp->GetMaxDistanceSq(), 0.0f);
+  EXPECT_TRUE(lamp->IsEffectActive());
+  EXPECT_TRUE(log.Contains("not a number"));
 }
 
 // Activation is idempotent; Cleanup empties the list and leaves every flare inactive.

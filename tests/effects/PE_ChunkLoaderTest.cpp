@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "core/VekConfig.h"
@@ -253,4 +254,46 @@ TEST(ParticleDefinitions, ParticleDefinitionNestedEmitterLosesItsEmitter) {
   EXPECT_EQ(d->geometry.perParticleEmitter->geometry.type, ParticleGeometry::kEmitter);
   EXPECT_EQ(d->geometry.perParticleEmitter->geometry.perParticleEmitter, nullptr);
   EXPECT_TRUE(log.Contains("per-particle"));
+}
+
+// Damaged numbers: an item holding a value that is not finite is passed over with a warning
+// (the setting keeps what it had; a list item's scope goes with it) and the items after it
+// are read. A NaN start delay or lifetime would have kept the emitter alive for good.
+TEST(ParticleDefinitions, ParticleDefinitionRefusesValuesThatAreNoNumbers) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  auto d = Load([nan, inf](ChunkWriter& w) {
+    w.Item(k::kStartDelay, {0.25f});
+    w.Item(k::kStartDelay, {nan});
+    w.Item(k::kBurstDelay, {0.1f, inf});
+    w.Item(k::kBoundingRadius, {-inf});
+    Scope(w, k::kSpawner, [nan](ChunkWriter& s) {
+      s.Item(k::kSize, {0, nan, 2});
+      s.Item(k::kFadeInTime, {0.5f});
+    });
+    Scope(w, k::kTransformer, [nan, inf](ChunkWriter& t) {
+      t.Item(k::kLifeTime, {inf});
+      Scope(t, k::kSize, [](ChunkWriter& key) { key.Item(k::kMove, {1}); }, {nan});
+      Scope(t, k::kColor, [nan](ChunkWriter& key) {
+        key.Item(k::kLifeTime, {nan});
+        key.Item(k::kReach, {255, 255, 255, 255});
+      });
+    });
+    w.Item(k::kBurstCount, {3});
+  });
+  ASSERT_NE(d, nullptr);
+  Expect(d->startDelay, 0.25f, 0.0f, false, "start delay keeps the number before");
+  Expect(d->burstDelay, 0.0f, 0.0f, false, "burst delay");
+  EXPECT_EQ(d->boundingRadius, 5.0f);
+  Expect(d->spawner.size, 0.3f, 0.0f, false, "particle size keeps its default");
+  EXPECT_EQ(d->spawner.fadeInTime, 0.5f);
+  EXPECT_EQ(d->transformer.lifetime, 0.0f);
+  EXPECT_EQ(d->transformer.sizeLists[0], nullptr);
+  EXPECT_EQ(d->transformer.sizeCount, 0);
+  ASSERT_NE(d->transformer.colorLists[0], nullptr);
+  EXPECT_EQ(d->transformer.colorLists[0]->lifetime, 1.0f);
+  EXPECT_EQ(d->transformer.colorLists[0]->mode, ParticleTransformer::kColorReach);
+  Expect(d->burstCount, 3.0f, 0.0f, false, "burst count after them");
+  EXPECT_TRUE(log.Contains("not a number"));
 }

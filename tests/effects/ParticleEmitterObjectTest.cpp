@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterInfo.h"
 #include "effects/SKEffectTarget.h"
+#include "effects/EffectKeys.h"
+#include "effects/SKEffect.h"
+#include "tests/effects/EffectChunkFile.h"
 #include "tests/effects/ParticleDrawFixture.h"
 
 namespace {
@@ -196,6 +200,37 @@ TEST_F(ParticleInstances, ParticleEmitterObjectStopping) {
   EXPECT_EQ(ParticleEmitterObject::LiveCount(), 2);
   for (int i = 0; i < 4; ++i) Frame(0.1f);
   EXPECT_EQ(ParticleEmitterObject::LiveCount(), 0);
+}
+
+// A level's particle definition whose start delay is damaged (not a number) is read as if the
+// item were absent: its instance, told to finish, ends once its last burst has expired, where
+// a delay that is no number kept it (and its pool blocks) for the rest of the state.
+TEST_F(ParticleInstances, ParticleEmitterObjectFromDamagedDataStillEnds) {
+  namespace k = effect_keys;
+  SKEffect::InitAll(false);
+  ReadEffectChunk("sparks", [](EffectWriter& fx) {
+    fx.BeginParticleEmitter();
+    fx.Item(k::kStartDelay, {std::numeric_limits<float>::quiet_NaN()});
+    fx.Item(k::kBurstDelay, {0.1f});
+    fx.Item(k::kBurstCount, {1});
+    fx.Item(k::kMaxParticles, {-1});
+    fx.BeginScope(k::kTransformer);
+    fx.Item(k::kLifeTime, {0.5f});
+    fx.EndScope();
+    fx.EndScope();
+  });
+  const SKEffectClass* sparks = SKEffect::FindEffectClass(VekHash("sparks").Get());
+  ASSERT_NE(sparks, nullptr);
+  VekVector3 at{0.0f, 0.0f, -10.0f};
+  auto* o = static_cast<ParticleEmitterObject*>(sparks->BuildEffect());
+  ASSERT_NE(o, nullptr);
+  o->AttachEffectToVector(&at, true);
+  for (int i = 0; i < 10; ++i) Frame(0.1f);
+  EXPECT_EQ(ParticleEmitterObject::LiveCount(), 1);
+  o->StopAndFinish();
+  for (int i = 0; i < 10; ++i) Frame(0.1f);
+  EXPECT_EQ(ParticleEmitterObject::LiveCount(), 0);
+  SKEffect::CleanupAll();
 }
 
 // The end of a game state in the middle of a burst deletes every instance, and every pool it

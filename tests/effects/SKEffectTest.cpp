@@ -218,10 +218,10 @@ TEST_F(EffectManagers, EffectChunkFilesDefinitionsByFileName) {
   EXPECT_EQ(SKEffect::FindEffectClass(0), nullptr);
 }
 
-// The registry holds 511 classes; the next is refused with a warning and deleted at once.
+// The registry holds 255 classes; the next is refused with a warning and deleted at once.
 TEST_F(EffectManagers, EffectClassRegistryRefusesWhenFull) {
   int deleted = 0;
-  for (int i = 0; i < SKEffect::kClassSlots - 1; ++i) {
+  for (int i = 0; i < 255; ++i) {
     ASSERT_TRUE(SKEffect::RegisterClass(VekHash(("c" + std::to_string(i)).c_str()).Get(), new CountedClass(&deleted)));
   }
   LogCapture log;
@@ -229,7 +229,31 @@ TEST_F(EffectManagers, EffectClassRegistryRefusesWhenFull) {
   EXPECT_EQ(deleted, 1);
   EXPECT_TRUE(log.Contains("full"));
   SKEffect::CleanupAll();
-  EXPECT_EQ(deleted, SKEffect::kClassSlots);
+  EXPECT_EQ(deleted, 256);
+}
+
+// A level's effect chunk that names 256 flare classes: the first 255 are entered and found by
+// name, the last is refused (its flare goes with it) and said so.
+TEST_F(EffectManagers, EffectChunkFillsTheClassRegistry) {
+  SKEffect::InitAll(false);
+  LogCapture log;
+  ReadEffectChunk("flares", [](EffectWriter& fx) {
+    for (int i = 0; i < 256; ++i) {
+      fx.BeginClass(k::kLensFlare, "flare" + std::to_string(i));
+      fx.Item(k::kSize, {float(i + 1)});
+      fx.EndScope();
+    }
+  });
+  EXPECT_EQ(SKEffect::s_EffectClasses.Count(), 255u);
+  const auto* first = static_cast<const LensFlare*>(SKEffect::FindEffectClass(VekHash("flare0").Get()));
+  const auto* last = static_cast<const LensFlare*>(SKEffect::FindEffectClass(VekHash("flare254").Get()));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(first->GetSize(), 1.0f);
+  EXPECT_EQ(last->GetSize(), 255.0f);
+  EXPECT_EQ(SKEffect::FindEffectClass(VekHash("flare255").Get()), nullptr);
+  EXPECT_EQ(LensFlareEffect::s_pInstance->GetList().GetCount(), 255);
+  EXPECT_TRUE(log.Contains("registry full"));
 }
 
 // Tear-down empties both registries and every instance; the next state rebuilds the same
