@@ -138,6 +138,13 @@ void ReadVbuf(Chunk& c, SegmentData& s) {
   s.format = format;
   s.stride = stride;
   s.acceptedCount = count;
+  // The device's vertices replace any kept for skinning on the processor (a compressed set
+  // after a "VDAT"): those, and the weights that go with them, are not of this layout.
+  s.vertices.clear();
+  s.haveVdat = false;
+  s.skin.clear();
+  s.haveSkin = false;
+  s.m = 0;
 }
 
 template <class Chunk>

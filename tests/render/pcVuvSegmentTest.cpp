@@ -115,6 +115,24 @@ TEST_F(RenderSegment, KindsByCapsAndChunkOrder) {
        false, kCompressed},
       {"SKIN before VDAT is not kept", 0, 0, [](ChunkWriter& w) { WriteSkinned(w, true); }, false,
        kPlain},
+      // The skinned vertices are of another count and stride than the compressed ones: kept
+      // together they would be copied and skinned as the compressed layout.
+      {"geometry mode 1: a compressed VBUF after VDAT replaces it, weights before", 0, 1,
+       [](ChunkWriter& w) {
+         WriteSkinned(w);
+         WriteSegmentVertices(w, "VBUF", 1, 8, kCompressed, Zeros(8));
+       },
+       false, kCompressed},
+      {"geometry mode 1: a compressed VBUF after VDAT replaces it, weights after", 0, 1,
+       [](ChunkWriter& w) {
+         WriteSegmentVertices(w, "VDAT", 4, 12, kPlain, Zeros(48));
+         WriteSegmentVertices(w, "VBUF", 2, 8, kCompressed, Zeros(16));
+         const uint8_t skin[] = {255, 0, 1, 255, 1, 0};
+         WriteSegmentSkin(w, 2, 2, skin);
+         const uint8_t map[] = {0, 1};
+         WriteSegmentBoneMap(w, map);
+       },
+       false, kCompressed},
   };
   for (const Case& c : cases) {
     SetCaps(c.skinning, c.geometry);
