@@ -228,14 +228,15 @@ TEST_F(RenderSegment, UnsupportedVertexFormatWarnsAndKeepsTheSegment) {
   RecordingKind formats("SegmentFormats");
   struct Case {
     uint32_t format;
+    uint32_t stride;  // the position, and the bone indices of a skinning field
     bool warned;
   };
-  for (const Case& c : {Case{kPlain, false}, Case{kWeighted, true}}) {
+  for (const Case& c : {Case{kPlain, 12, false}, Case{kWeighted, 16, true}}) {
     LogCapture log;
     std::unique_ptr<VuvSegment> segment(ReadSegment([&](ChunkWriter& w) {
       WriteSegmentInfo(w, 5, 2, 0);
       WriteSegmentString(w, "RTYP", "SegmentFormats");
-      WriteSegmentVertices(w, "VBUF", 2, 12, c.format, Zeros(24));
+      WriteSegmentVertices(w, "VBUF", 2, c.stride, c.format, Zeros(2 * c.stride));
     }));
     EXPECT_NE(segment, nullptr) << c.format;
     char text[96];
@@ -455,6 +456,19 @@ TEST_F(RenderSegment, InconsistentSegmentsAreDropped) {
          WriteSegmentBoneMap(w, map);
        },
        "cannot be skinned"},
+      {"VBUF stride below its format's layout",
+       [](ChunkWriter& w) {
+         WriteSegmentVertices(w, "VBUF", 2, 8, kPlain | RVF_NORMAL, Zeros(16));
+       },
+       "shorter than the 24 bytes"},
+      {"VBUF of no stride",
+       [](ChunkWriter& w) { WriteSegmentVertices(w, "VBUF", 2, 0, kPlain, {}); },
+       "shorter than the 12 bytes"},
+      {"VDAT stride below its format's layout",
+       [](ChunkWriter& w) {
+         WriteSegmentVertices(w, "VDAT", 2, 12, kPlain | RVF_COLOR, Zeros(24));
+       },
+       "shorter than the 16 bytes"},
   };
   for (const Case& c : cases) {
     LogCapture log;
