@@ -138,6 +138,13 @@ void ReadVbuf(Chunk& c, SegmentData& s) {
   s.format = format;
   s.stride = stride;
   s.acceptedCount = count;
+  // The device's vertices replace any kept for skinning on the processor (a compressed set
+  // after a "VDAT"): those, and the weights that go with them, are not of this layout.
+  s.vertices.clear();
+  s.haveVdat = false;
+  s.skin.clear();
+  s.haveSkin = false;
+  s.m = 0;
 }
 
 template <class Chunk>
@@ -256,6 +263,12 @@ bool Consistent(const SegmentData& s, const VuvModel* model) {
     VEK_FAIL_COND_V(s.stride < vectors * 12, false,
                     "segment: vertices of %u bytes cannot be skinned; dropped", s.stride);
   }
+  // Each vertex holds at least the elements its format lays out (more is padding).
+  const uint32_t layout = pcVuvVertexFormat::GetStride(s.format);
+  VEK_FAIL_COND_V(s.accepted && s.stride < layout, false,
+                  "segment: vertices of %u bytes are shorter than the %u bytes their format "
+                  "[%04x] lays out; dropped",
+                  s.stride, layout, s.format);
   return true;
 }
 

@@ -306,6 +306,38 @@ TEST_F(RenderItems, ZPrepassItemReleasedAfterItsLastPass) {
   VuvRenderer::pcSetPipelineLevel(0);
 }
 
+// An item whose prepass entry finds the opaque queue full is refused whole: no entry of its own
+// waits in the post-shadow queue for a prepass that never comes, and its references go back.
+TEST_F(RenderItems, ZPrepassEntryRefusedWithTheItemWhenTheOpaqueQueueIsFull) {
+  RecordingKind prepass("zprepass");
+  RecordingKind kind("ItemsPrepassFull");
+  VuvRenderer::pcSetPipelineLevel(1);
+  VuvRenderer::Init();
+  VuvRenderer::pcEnableScreenSpaceShadow(true);
+  ASSERT_TRUE(VuvRenderer::pcIsScreenSpaceShadowEnabled());
+  RecordingShader* shader = kind.Make(1);
+  shader->zPrepassState = 0;
+  LogCapture log;
+  for (int i = 0; i < 1800; ++i) Submit(shader, 1, RENDERITEM_STATICMATRIX);
+  EXPECT_EQ(log.Count(), 0u);
+  const int primRefs = prim->GetRefCount();
+  const int shaderRefs = shader->GetRefCount();
+  Submit(shader, 2, RENDERITEM_STATICMATRIX);  // the 1801st prepass entry
+  EXPECT_TRUE(log.Contains("Out of space for rendering in OPAQUE(ZPREPASS) phase"));
+  EXPECT_EQ(VuvRenderer::pcGetQueueCount(1), 1800);
+  EXPECT_EQ(VuvRenderer::pcGetQueueCount(4), 1800);
+  EXPECT_EQ(prim->GetRefCount(), primRefs);
+  EXPECT_EQ(shader->GetRefCount(), shaderRefs);
+  VuvRenderer::pcFlush(63);
+  EXPECT_EQ(CountOf('Z'), 1800);
+  EXPECT_EQ(CountOf('R'), 1800);
+  for (const RecordedCall& c : RecordingShader::calls) EXPECT_NE(c.tag, 2) << c.what;
+  EXPECT_EQ(prim->GetRefCount(), 1);
+  shader->Release();
+  VuvRenderer::pcEnableScreenSpaceShadow(false);
+  VuvRenderer::pcSetPipelineLevel(0);
+}
+
 TEST_F(RenderItems, ImmediateDrawsAndPartialFlushes) {
   RecordingKind kind("ItemsImmediate");
   RecordingShader::stateLayout = {{0, 0}};

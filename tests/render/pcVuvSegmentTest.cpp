@@ -115,6 +115,24 @@ TEST_F(RenderSegment, KindsByCapsAndChunkOrder) {
        false, kCompressed},
       {"SKIN before VDAT is not kept", 0, 0, [](ChunkWriter& w) { WriteSkinned(w, true); }, false,
        kPlain},
+      // The skinned vertices are of another count and stride than the compressed ones: kept
+      // together they would be copied and skinned as the compressed layout.
+      {"geometry mode 1: a compressed VBUF after VDAT replaces it, weights before", 0, 1,
+       [](ChunkWriter& w) {
+         WriteSkinned(w);
+         WriteSegmentVertices(w, "VBUF", 1, 8, kCompressed, Zeros(8));
+       },
+       false, kCompressed},
+      {"geometry mode 1: a compressed VBUF after VDAT replaces it, weights after", 0, 1,
+       [](ChunkWriter& w) {
+         WriteSegmentVertices(w, "VDAT", 4, 12, kPlain, Zeros(48));
+         WriteSegmentVertices(w, "VBUF", 2, 8, kCompressed, Zeros(16));
+         const uint8_t skin[] = {255, 0, 1, 255, 1, 0};
+         WriteSegmentSkin(w, 2, 2, skin);
+         const uint8_t map[] = {0, 1};
+         WriteSegmentBoneMap(w, map);
+       },
+       false, kCompressed},
   };
   for (const Case& c : cases) {
     SetCaps(c.skinning, c.geometry);
@@ -210,14 +228,15 @@ TEST_F(RenderSegment, UnsupportedVertexFormatWarnsAndKeepsTheSegment) {
   RecordingKind formats("SegmentFormats");
   struct Case {
     uint32_t format;
+    uint32_t stride;  // the position, and the bone indices of a skinning field
     bool warned;
   };
-  for (const Case& c : {Case{kPlain, false}, Case{kWeighted, true}}) {
+  for (const Case& c : {Case{kPlain, 12, false}, Case{kWeighted, 16, true}}) {
     LogCapture log;
     std::unique_ptr<VuvSegment> segment(ReadSegment([&](ChunkWriter& w) {
       WriteSegmentInfo(w, 5, 2, 0);
       WriteSegmentString(w, "RTYP", "SegmentFormats");
-      WriteSegmentVertices(w, "VBUF", 2, 12, c.format, Zeros(24));
+      WriteSegmentVertices(w, "VBUF", 2, c.stride, c.format, Zeros(2 * c.stride));
     }));
     EXPECT_NE(segment, nullptr) << c.format;
     char text[96];
@@ -437,6 +456,19 @@ TEST_F(RenderSegment, InconsistentSegmentsAreDropped) {
          WriteSegmentBoneMap(w, map);
        },
        "cannot be skinned"},
+      {"VBUF stride below its format's layout",
+       [](ChunkWriter& w) {
+         WriteSegmentVertices(w, "VBUF", 2, 8, kPlain | RVF_NORMAL, Zeros(16));
+       },
+       "shorter than the 24 bytes"},
+      {"VBUF of no stride",
+       [](ChunkWriter& w) { WriteSegmentVertices(w, "VBUF", 2, 0, kPlain, {}); },
+       "shorter than the 12 bytes"},
+      {"VDAT stride below its format's layout",
+       [](ChunkWriter& w) {
+         WriteSegmentVertices(w, "VDAT", 2, 12, kPlain | RVF_COLOR, Zeros(24));
+       },
+       "shorter than the 16 bytes"},
   };
   for (const Case& c : cases) {
     LogCapture log;
