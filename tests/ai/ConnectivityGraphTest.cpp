@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -169,6 +170,18 @@ TEST(AIConnectivityGraph, CorruptChunksAreRefused) {
          p.Write(w);
        },
        "a node slot names no arc"},
+      {"node place not a number",
+       [](PlanWriter& p, ChunkWriter& w) {
+         p.nodes[2].z = std::numeric_limits<float>::quiet_NaN();
+         p.Write(w);
+       },
+       "not a finite number"},
+      {"node radius infinite",
+       [](PlanWriter& p, ChunkWriter& w) {
+         p.nodes[3].radius = std::numeric_limits<float>::infinity();
+         p.Write(w);
+       },
+       "not a finite number"},
       {"route through an empty slot",
        [](PlanWriter& p, ChunkWriter& w) {
          p.SetRoute(2, 1, 0, plan::Candidate(5, 31));

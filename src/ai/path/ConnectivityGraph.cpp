@@ -68,6 +68,12 @@ bool ConnectivityGraph::ReadChild(uint32_t tag, std::span<const uint8_t> data) {
       node.position.y = r.F32LE();
       node.position.z = r.F32LE();
       node.radius = r.F32LE();
+      // Leg targets are drawn inside the nodes: a place or radius that is not a number would
+      // send units nowhere.
+      if (!std::isfinite(node.position.x) || !std::isfinite(node.position.y) ||
+          !std::isfinite(node.position.z) || !std::isfinite(node.radius)) {
+        return Fail("a node's place or radius is not a finite number");
+      }
       for (uint8_t& s : node.arcSlots) {
         s = r.U8();
         if (s != plan::kEmptySlot && s >= mArcs.size()) return Fail("a node slot names no arc");

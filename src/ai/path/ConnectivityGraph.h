@@ -51,8 +51,8 @@ class ConnectivityGraph {
                                 kFlyer = 32;
 
   // Reads the "plan" chunk's children (INFO, NODE, ARCS; others skipped). Every count, size and
-  // index is checked before use: on any fault the graph stays empty, one warning names the
-  // fault, and the result is false.
+  // index is checked before use and every node's place and radius must be a finite number: on
+  // any fault the graph stays empty, one warning names the fault, and the result is false.
   template <class Chunk>
   bool Read(Chunk& chunk) {
     Begin();
