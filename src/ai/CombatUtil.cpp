@@ -72,7 +72,8 @@ bool EntityIs(const Controllable* unit, uint32_t rtti) {
   return entity != nullptr && entity->IsRtti(rtti);
 }
 
-float ZoomOf(const WeaponClass* d) { return std::fmax(d->zoomLevels[0], d->zoomLevels[1]); }
+// A sniper's weapon to the AI: a single-shot trigger and a second zoom level of at least 6.
+bool IsSniperClass(const WeaponClass* d) { return d->IsSingleShot() && d->zoomLevels[1] >= kSniperZoom; }
 
 float MaxSpeedOf(const Controllable* unit) {
   const GameObject* object = unit->GetGameObject();
@@ -469,7 +470,7 @@ bool CombatUtil::HasNoWeapons(const Controllable* unit) { return unit->GetCurWpn
 bool CombatUtil::IsSniperWpn(const Weapon* weapon) {
   if (weapon == nullptr || weapon->GetClass() == nullptr) return false;
   const WeaponClass* d = weapon->GetClass();
-  return d->sniperScope && ZoomOf(d) >= kSniperZoom;
+  return IsSniperClass(d);
 }
 
 CombatUtil::Label CombatUtil::LabelOfAnimation(int kind) {
@@ -493,7 +494,7 @@ bool CombatUtil::IsTargetLinedUpPos(const Controllable* unit, const VekVector3& 
   const WeaponClass* d = weapon->GetClass();
   const VekVector3 v = point - unit->aimOrigin;
   const VekVector3& a = unit->aimDirection;
-  if (d->sniperScope && ZoomOf(d) >= kSniperZoom && EntityIs(unit, kSoldier))
+  if (IsSniperClass(d) && EntityIs(unit, kSoldier))
     return SquaredLength(CrossProduct(v, a)) < kSniperLine2;
   const bool melee = weapon->IsRtti(kMelee);
   const float t = melee ? MeleeSkill() : MediumSkill();

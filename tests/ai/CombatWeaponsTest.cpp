@@ -143,9 +143,21 @@ class AiCombatWeapons : public PathTestWorld {
 
 TEST_F(AiCombatWeapons, ALinedUpShotDependsOnTheWeaponAndItsAimer) {
   WeaponClass& rifle = Make({300.0f, 10.0f});
+  // The AI knows a sniper's weapon by its data: a single-shot trigger ("TriggerSingle") and a
+  // second zoom level ("ZoomMax") of at least 6, as a gun aims for a bot. The scope's own flag,
+  // a first zoom level or a trigger held for rapid fire say nothing to it.
+  constexpr uint32_t kZoomMin = 0x1881B1A6, kZoomMax = 0x2A96E8B4, kTriggerSingle = 0xED9D56DB,
+                     kSniperScope = 0xF15AAEB2;
   WeaponClass& scoped = Make({400.0f, 50.0f});
-  scoped.sniperScope = true;
-  scoped.zoomLevels[1] = 6.0f;
+  scoped.SetProperty(kZoomMax, "6");
+  scoped.SetProperty(kTriggerSingle, "1");
+  WeaponClass& rapid = Make({400.0f, 50.0f});
+  rapid.SetProperty(kZoomMax, "8");
+  rapid.SetProperty(kTriggerSingle, "0");
+  WeaponClass& nearZoom = Make({400.0f, 50.0f});
+  nearZoom.SetProperty(kZoomMin, "8");
+  nearZoom.SetProperty(kSniperScope, "1");
+  nearZoom.SetProperty(kTriggerSingle, "1");
   WeaponMeleeClass& blade = store.Make<WeaponMeleeClass>("blade");
   struct Case {
     const char* name;
@@ -160,6 +172,10 @@ TEST_F(AiCombatWeapons, ALinedUpShotDependsOnTheWeaponAndItsAimer) {
        {0.2f, 0, 300}, 90, true},
       {"a scope 0.3 m beside the line", "EntitySoldier", &scoped, {0.3f, 0, 300}, 0, false},
       {"a scope off foot is aimed as any gun", "EntityHover", &scoped, {0.2f, 0, 300}, 90, false},
+      {"rapid fire through a scope is aimed as any gun", "EntitySoldier", &rapid,
+       {0.2f, 0, 300}, 90, false},
+      {"a scope flag and a first zoom level of 8", "EntitySoldier", &nearZoom, {0.2f, 0, 300},
+       90, false},
       {"rifle, 5 degrees at 10 m", "EntitySoldier", &rifle, Bearing(5, 10), 0, true},
       {"rifle, aimer 20 degrees off", "EntitySoldier", &rifle, Bearing(5, 10), 20, true},
       {"rifle, aimer 25 degrees off", "EntitySoldier", &rifle, Bearing(5, 10), 25, false},
@@ -177,6 +193,16 @@ TEST_F(AiCombatWeapons, ALinedUpShotDependsOnTheWeaponAndItsAimer) {
     unit.Seat().Arm(*c.weapon);
     unit.Seat().TurnAimer(Bearing(c.aimerYaw, 1.0f));
     EXPECT_EQ(CombatUtil::IsTargetLinedUpPos(&unit.Unit(), c.point), c.lined) << c.name;
+  }
+  struct Sniper {
+    WeaponClass* weapon;
+    bool sniper;
+  };
+  for (const Sniper& c : {Sniper{&scoped, true}, Sniper{&rapid, false}, Sniper{&nearZoom, false},
+                          Sniper{&rifle, false}}) {
+    ArmedAIUnit unit;
+    unit.Seat().Arm(*c.weapon);
+    EXPECT_EQ(CombatUtil::IsSniperWpn(unit.Unit().GetCurWpn()), c.sniper) << c.weapon->zoomLevels[1];
   }
   ArmedAIUnit bare;
   bare.Stand(VekVector3{0, 0, 0});

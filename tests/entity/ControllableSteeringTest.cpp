@@ -454,8 +454,7 @@ TEST_F(ControllableSteering, SetDestRecordsTheSteerPointInTheValueChecks) {
 // wait.
 TEST_F(ControllableSteering, SniperFiresFromAnIdleWeaponThenWaitsTwoToThreeSeconds) {
   TestWeaponClass rifle("WeaponCannonClass");
-  rifle.sniperScope = true;
-  rifle.zoomLevels[0] = 8.0f;
+  rifle.zoomLevels[1] = 8.0f;  // with its single-shot trigger, a sniper's weapon to the AI
   TestWeapon weapon(&rifle, &unit->GetButton(0).counter);
   unit->weapons = {&weapon};
   const uint32_t seeds[] = {1u, 0x12345u, 0xC0FFEEu, 0xFFFFFFFFu};
@@ -490,7 +489,7 @@ TEST_F(ControllableSteering, SniperFiresFromAnIdleWeaponThenWaitsTwoToThreeSecon
   }
 
   // A plain rifle of the same kind is not paced: the trigger's two-down, two-up rhythm.
-  rifle.sniperScope = false;
+  rifle.zoomLevels[1] = 1.0f;
   unit->ClearControllable();
   unit->SetFireRequest(true, false);
   std::vector<int> counters;
