@@ -293,6 +293,7 @@ void VuvModel::Render(const VekMatrix& world, const VuvPose* pose, VuvColor colo
       const uint32_t n = segment->GetBoneMapCount();
       if (n != 0) {
         VekMatrix* block = VuvRenderer::AllocBoneMatricesInCache(n);
+        if (block == nullptr) continue;  // more bones than the pool holds: said by the pool
         if (pose && mHardSkinned) {
           pose->GetHardSkinMatrices(block, segment->GetBoneMap(), n);
         } else if (pose) {

@@ -1,5 +1,7 @@
 #include "render/VuvPath.h"
 
+#include <cmath>
+
 #include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
@@ -94,6 +96,14 @@ bool VuvPath::_Read(Chunk& chunk) {
         q.x = c.ReadFloat();
         q.y = c.ReadFloat();
         q.z = c.ReadFloat();
+        // Spawns, the play-area boundary and tree lines are placed from these values: one
+        // that is not a number would put them nowhere.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
+            !std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) ||
+            !std::isfinite(q.z)) {
+          VEK_WARN("VuvPath: point %d of path \"%s\" is not a number; path skipped", i, name);
+          return false;
+        }
       }
     }
   }

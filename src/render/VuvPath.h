@@ -5,7 +5,8 @@
 // one game state; ClearPaths empties it at state exit.
 //
 // A path's "INFO" count decides how many 28-byte "PNTS" records are read; a "PNTS" shorter
-// than that, or a name without its terminator, skips the path with a warning. Main thread only.
+// than that, a point whose position or rotation is not a number, or a name without its
+// terminator, skips the path with a warning. Main thread only.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "render/VuvSkeleton.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -27,6 +28,16 @@ bool ReadName(Chunk& c, char (&name)[VuvSkeleton::kMaxName], const char* what) {
   if (c.ReadString(name, VuvSkeleton::kMaxName) != nullptr) return true;
   VEK_WARN("skeleton: %s is longer than 255 characters or cut short; refused", what);
   return false;
+}
+
+bool Finite(const VekMatrix& m) {
+  for (int row = 0; row < 4; ++row) {
+    const VekVector4& v = m[row];
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -111,6 +122,14 @@ bool VuvSkeleton::_Read(Chunk& chunk) {
   }
   if (n == 0) return true;  // kept empty: there is no bone 0 to start from
   _PostProcess(gMatrixIdentity, 0);
+  // Skinning and every attachment follow these matrices: a transform that is not a number, or
+  // one whose product down the hierarchy leaves the floats, would throw the mesh and whatever
+  // hangs on it anywhere.
+  for (uint32_t i = 0; i < n; ++i) {
+    VEK_FAIL_COND_V(!Finite(mBones[i].bind) || !Finite(mBones[i].offset), false,
+                    "skeleton \"%s\": the transform of bone %u is not a number; refused",
+                    skeletonName, i);
+  }
   return true;
 }
 

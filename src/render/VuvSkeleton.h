@@ -11,8 +11,9 @@
 // skeleton; a model never frees the skeleton it shares.
 //
 // The reader refuses, with a warning, a chunk of more than 128 bones, names over 255
-// characters, children shorter than their counts and parent links naming the bone itself or
-// closing a cycle; a chunk without bones gives an empty skeleton.
+// characters, children shorter than their counts, parent links naming the bone itself or
+// closing a cycle, and bone transforms that are not numbers (in the file or once composed
+// down the hierarchy); a chunk without bones gives an empty skeleton.
 
 #include <cstdint>
 #include <vector>

@@ -25,6 +25,7 @@ constexpr uint32_t kTransparentModel = 0x33B99965u;
 constexpr uint32_t kCompressedMask =
     RVF_COMPRESSEDPOS | RVF_COMPRESSEDWEIGHTS | RVF_COMPRESSEDNORMALS | RVF_COMPRESSEDTEX;
 constexpr uint32_t kMaxWeights = 4;  // bones a vertex blends
+constexpr uint32_t kMaxBoneMap = 256;  // palette slots a byte can name
 
 // A blended matrix: rows 0-3, three columns each (the fourth column does not reach xyz).
 struct Blend {
@@ -316,6 +317,14 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model, std::string* unknow
       const uint32_t n = c.Read32();
       if (c.Failed() || n > c.GetSize() - 4) {
         VEK_WARN("segment: \"BMAP\" of %u entries does not fit its %u bytes", n, c.GetSize());
+        s.bad = true;
+        continue;
+      }
+      // A vertex names its palette slot in one byte: a longer map has entries nothing can
+      // reach, and every entry costs the draw a matrix of the renderer's pool.
+      if (n > kMaxBoneMap) {
+        VEK_WARN("segment: \"BMAP\" of %u entries, more than a byte's %u slots; dropped", n,
+                 kMaxBoneMap);
         s.bad = true;
         continue;
       }

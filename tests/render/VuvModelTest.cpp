@@ -13,6 +13,7 @@
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "tools/render/ModelWriter.h"
+#include "tools/render/SegmentWriter.h"
 #include "render/RenderItem.h"
 #include "tools/render/ShadowWriter.h"
 #include "tools/render/SkeletonWriter.h"
@@ -233,6 +234,28 @@ TEST_F(RenderModel, SegmentsOutsideTheCountAreDropped) {
       EXPECT_EQ(log.SeverityOf(c.warning), int(VuvWarning::kError));
     }
     m->Render(gMatrixIdentity, nullptr, VuvColor::WHITE, 0, nullptr);  // reads only those
+  }
+}
+
+// A bone map longer than a byte's 256 palette slots would take more matrices than the
+// renderer's pool holds: the segment is dropped when read, and the model draws without it.
+TEST_F(RenderModel, BoneMapsBeyondAByteAreRefused) {
+  for (const uint32_t entries : {256u, 257u, VuvRenderer::kMatrixPoolSize + 1}) {
+    LogCapture log;
+    const VuvModel* m = ReadModl([&](ChunkWriter& w) {
+      WriteModelInfo(w, Box(1, 1, 1, 1));
+      w.Begin("segm");
+      WriteSegmentInfo(w, 5, 2, 0);
+      WriteSegmentString(w, "RTYP", "normal");
+      WriteSegmentVertices(w, "VBUF", 2, 12, 0x2, std::vector<uint8_t>(24, 0));
+      WriteSegmentBoneMap(w, std::vector<uint8_t>(entries, 0));
+      w.End();
+    });
+    const bool kept = entries <= 256;
+    ASSERT_EQ(m->GetSegments().size(), kept ? 1u : 0u) << entries;
+    EXPECT_EQ(log.Contains("more than a byte's 256 slots"), !kept) << entries;
+    m->Render(gMatrixIdentity, nullptr, VuvColor::WHITE, 0, nullptr);
+    VuvRenderer::internalResetState();
   }
 }
 

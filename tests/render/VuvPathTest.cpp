@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
@@ -100,6 +101,32 @@ TEST_F(Paths, MalformedPathsAreRefused) {
          w.End();
        },
        0, "without terminator"},
+      {"a rotation that is not a number",
+       [&](ChunkWriter& w) {
+         w.Begin("path");
+         info(w, 2);
+         w.Begin("PNTS");
+         for (int i = 0; i < 7; ++i) w.F32(1.0f);
+         for (int i = 0; i < 6; ++i) w.F32(1.0f);
+         w.F32(std::numeric_limits<float>::quiet_NaN());  // the second point's rotation z
+         w.End();
+         w.End();
+       },
+       0, "point 1 of path \"\" is not a number"},
+      {"a position beyond the floats",
+       [&](ChunkWriter& w) {
+         w.Begin("path");
+         w.Begin("NAME");
+         w.String("edge");
+         w.End();
+         info(w, 1);
+         w.Begin("PNTS");
+         w.F32(std::numeric_limits<float>::infinity());
+         for (int i = 0; i < 6; ++i) w.F32(0.0f);
+         w.End();
+         w.End();
+       },
+       0, "point 0 of path \"edge\" is not a number"},
       {"PNTS before INFO",
        [](ChunkWriter& w) {
          w.Begin("path");

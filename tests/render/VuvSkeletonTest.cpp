@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,25 @@ TEST_F(RenderSkeleton, MalformedChunksAreRefused) {
          WriteSkeletonTransforms(w, {BoneAt(0, 0, 0)});
        },
        "\"XFRM\" shorter"},
+      {"a transform that is not a number",
+       [](ChunkWriter& w) {
+         BoneTransform bad = BoneAt(0, 1, 0);
+         bad[4] = std::numeric_limits<float>::quiet_NaN();  // the Y axis's y
+         WriteSkeletonInfo(w, "nan", 2);
+         WriteSkeletonStrings(w, "NAME", {"root", "other root"});
+         WriteSkeletonStrings(w, "PRNT", {"", ""});
+         WriteSkeletonTransforms(w, {BoneAt(0, 0, 0), bad});
+       },
+       "bone 1 is not a number"},
+      {"transforms whose product leaves the floats",
+       [](ChunkWriter& w) {
+         const BoneTransform big = {1e20f, 0, 0, 0, 1e20f, 0, 0, 0, 1e20f, 0, 0, 0};
+         WriteSkeletonInfo(w, "huge", 2);
+         WriteSkeletonStrings(w, "NAME", {"root", "child"});
+         WriteSkeletonStrings(w, "PRNT", {"", "root"});
+         WriteSkeletonTransforms(w, {big, big});
+       },
+       "bone 1 is not a number"},
       {"a bone count cut off", [](ChunkWriter& w) { w.Chunk("INFO", std::string("name")); },
        "\"INFO\" cut short"},
   };
