@@ -302,6 +302,10 @@ void GameState::UpdateTime() {
     if (static_cast<int64_t>(delta) > static_cast<int64_t>(_maxAdvanceTicks)) {
       delta = _normalAdvanceTicks;
     }
+    // A reading below the last one (a damaged recording played back) adds no time: added as
+    // it is, it would set both clocks back, and the frame, measured from stamps then ahead of
+    // their clocks, would count as the longest one.
+    if (static_cast<int64_t>(delta) < 0) delta = 0;
     if (!Skarnel::sPauseMode) _TimeBase.AdvanceTicks(delta);
     _SystemTimeBase.AdvanceTicks(delta);
     oldPerfCount = perfCount;

@@ -80,6 +80,13 @@ void DeleteLiveBlock(MemoryPool::Storage& st, void* block) {
   ::operator delete(h, kLiveAlignment);
 }
 
+// One more block wanted at the next build. The tallies stop at their top rather than wrap: a
+// count a script set near the top must not come back as a handful of blocks.
+void CountShortfall(MemoryPool::Storage& st) {
+  if (st.count != UINT32_MAX) ++st.count;
+  if (st.shortfall != UINT32_MAX) ++st.shortfall;
+}
+
 void DeleteAllLiveBlocks(MemoryPool::Storage& st) {
   auto* h = static_cast<LiveHeader*>(st.live);
   while (h) {
@@ -183,9 +190,8 @@ void* MemoryPool::Allocate(size_t size) {
   void* block = nullptr;
   if constexpr (kPassThrough) {
     if (st.inUse >= st.capacity) {
-      ++st.count;
+      CountShortfall(st);
       ++st.capacity;
-      ++st.shortfall;
     }
     block = NewLiveBlock(st, RoundBlock(st.blockSize));
   } else if (st.freeList) {
@@ -202,8 +208,7 @@ void* MemoryPool::Allocate(size_t size) {
     }
   } else {
     // Empty: serve from the heap and count the shortfall for the next build.
-    ++st.count;
-    ++st.shortfall;
+    CountShortfall(st);
     block = VuvAllocFromHeap(VuvGetCurrentHeap(), RoundBlock(st.blockSize));
   }
   if (block) ++st.inUse;

@@ -1,6 +1,9 @@
 #include "core/PerformanceTimer.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/MultiVar.h"
@@ -86,8 +89,16 @@ void DrawFrameRate(uint64_t now, uint64_t frameMicroseconds) {
   sFrameTimeColour = n < 2 ? kBarGreen : n == 2 ? kBarYellow : kBarOrange;
 }
 
+// A group number as "%d" reads one, except that a number beyond an int is no number: read
+// as it is, it would wrap round onto another group.
 bool ParseGroup(const char* args, int& group) {
-  return args && std::sscanf(args, "%d", &group) == 1;
+  if (!args) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(args, &end, 10);
+  if (end == args || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  group = static_cast<int>(value);
+  return true;
 }
 
 // The console entries of the profiler: "profile" switches the timer lines, "framerate" (and

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLineSettings.h"
@@ -425,6 +427,46 @@ TEST_F(AppGameState, FirstMeasuredFrameCountsAsSixteenth) {
   const uint64_t before = GameState::_SystemTimeBase.Counter();
   GameState::UpdateTime();  // oldPerfCount is still 0: a huge delta
   EXPECT_EQ(GameState::_SystemTimeBase.Counter() - before, 62500u);
+}
+
+// The clock reads as a table says: the program's own clock never runs backward, but a frame
+// journal played back hands the frame code whatever readings it holds.
+class TableClock final : public VekClock {
+ public:
+  explicit TableClock(std::vector<uint64_t> readings) : mReadings(std::move(readings)) {}
+  uint64_t Microseconds() override {
+    const uint64_t now = mReadings[std::min(mNext, mReadings.size() - 1)];
+    ++mNext;
+    return now;
+  }
+
+ private:
+  std::vector<uint64_t> mReadings;
+  size_t mNext = 0;
+};
+
+// A reading below the last one adds no time to either clock and makes a frame of no time;
+// the frame after it is measured from that reading.
+TEST_F(AppGameState, AClockReadingThatRunsBackwardAddsNoTime) {
+  static TableClock table({1000000, 1050000, 1020000, 1070000});
+  VekClock::Install(&table);
+  GameState::OneTimeInit();
+  GameState::UpdateTime();  // the first frame settles oldPerfCount
+  GameState::UpdateTime();  // 50 ms
+  EXPECT_NEAR(GameState::sSystemDeltaTime, 0.05f, 2e-4);
+  const uint64_t game = GameState::_TimeBase.Counter();
+  const uint64_t system = GameState::_SystemTimeBase.Counter();
+
+  GameState::UpdateTime();  // 30 ms back
+  EXPECT_EQ(GameState::_TimeBase.Counter(), game);
+  EXPECT_EQ(GameState::_SystemTimeBase.Counter(), system);
+  EXPECT_EQ(GameState::sDeltaTime, 0.0f);
+  EXPECT_EQ(GameState::sSystemDeltaTime, 0.0f);
+
+  GameState::UpdateTime();  // 50 ms on from the reading before
+  EXPECT_EQ(GameState::_SystemTimeBase.Counter() - system, 50000u);
+  EXPECT_NEAR(GameState::sDeltaTime, 0.05f, 2e-4);
+  EXPECT_NEAR(GameState::sSystemDeltaTime, 0.05f, 2e-4);
 }
 
 TEST_F(AppGameState, PlaybackRepeatsRecordedFrameTimes) {

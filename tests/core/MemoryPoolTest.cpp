@@ -206,6 +206,30 @@ TEST_F(CorePool, ExhaustedHeapGivesNullAndLeavesInUseAlone) {
   EXPECT_TRUE(log.Contains("are too many"));
 }
 
+// A script may give a pool any count a u32 holds. Such a pool cannot be built, so its objects
+// come from the heap; the count they add to stops at the top instead of wrapping to a few
+// blocks, and the pool stays unbuilt at the next CreateAll.
+TEST_F(CorePool, ShortfallStopsAtTheLargestCount) {
+  MemoryPool pool("Vast");
+  pool.SetBlockSize(16);
+  ASSERT_TRUE(pool.SetCount(UINT32_MAX));
+  LogCapture log;
+  void* a = pool.Allocate(16);
+  void* b = pool.Allocate(16);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(pool.GetCount(), UINT32_MAX);
+  EXPECT_EQ(pool.GetInUse(), 2u);
+  pool.Free(a);
+  EXPECT_EQ(pool.Allocate(16), a);
+  EXPECT_EQ(pool.GetCount(), UINT32_MAX);
+  if constexpr (!MemoryPool::kPassThrough) {
+    MemoryPool::CreateAll();
+    EXPECT_FALSE(pool.IsBuilt());
+    EXPECT_TRUE(log.Contains("are too many"));
+  }
+}
+
 // Reset is how a state's pools let go of blocks whose heap is about to be thrown away: the
 // pooled array stays the heap's to free; blocks of the system allocator (pass-through builds)
 // are freed here, or the leak checker would report every pool at each mission's end.

@@ -293,6 +293,14 @@ TEST_F(CorePerformanceTimer, ConsoleEntriesSwitchTheDisplay) {
   EXPECT_TRUE(PerformanceTimer::IsGroupDisabled(7));
   ASSERT_TRUE(VuvCommandConsole::Process(nullptr, "enablegroup 7"));
   EXPECT_FALSE(PerformanceTimer::IsGroupDisabled(7));
+  {
+    // A number beyond an int names no group, not the one it would wrap round to (2^32 + 7).
+    LogCapture log;
+    VuvCommandConsole::Process(nullptr, "disablegroup 4294967303");
+    VuvCommandConsole::Process(nullptr, "disablegroup -99999999999999999999");
+    EXPECT_FALSE(PerformanceTimer::IsGroupDisabled(7));
+    EXPECT_EQ(log.CountOf("disablegroup needs a group number"), 2);
+  }
   VuvCommandConsole::Process(nullptr, "profile 0");
   VuvCommandConsole::Process(nullptr, "framerate 0");
   EXPECT_FALSE(PerformanceTimer::TimersEnabled());
