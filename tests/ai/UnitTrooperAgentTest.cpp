@@ -491,6 +491,16 @@ TEST_F(AiPostAgentHints, ASnipingRepairerFollowsItsSnipeHelper) {
   ASSERT_TRUE(snipe.HELPERGetOverrideDefaultFacePos());
   EXPECT_EQ(unit.Unit().heading.mode, Controllable::Heading::kAlongDirection);
   EXPECT_EQ(unit.Unit().heading.direction, snipe.HELPERGetDefaultFacePos());
+  // An enemy outside the field 45 m off: not worth a look (sight stops at 40 m), but heard it
+  // is taken at any distance.
+  InterruptHelper::QuestionHooks q;
+  q.engageInCombat = [](const Controllable*, const GameObject*) { return true; };
+  InterruptHelper::SetQuestions(q);
+  TestGameObject aside;
+  aside.matrix.GetTranslation() = VekVector3{-45.0f, 0.0f, 10.0f};
+  EXPECT_FALSE(agent.SeeEnemyInterrupt(&aside));
+  EXPECT_TRUE(agent.HearEnemyInterrupt(&aside));
+  InterruptHelper::SetQuestions({});
   agent.Kill();
 }
 
