@@ -247,6 +247,28 @@ TEST_F(AiWaitAgent, AfterTheDeadlineAReservedSeatKeepsTheVehicleWaiting) {
   EXPECT_TRUE(ctrl->GetAgent() == nullptr || ctrl->GetAgent()->IsDone());
 }
 
+// The wait runs to the end of its deadline: at the deadline's own mission time the vehicle still
+// waits (and no new wait is issued), just after it the wait ends.
+TEST_F(AiWaitAgent, TheWaitEndsOnceItsDeadlineHasPassed) {
+  EntityHover* hover = Hover({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(hover, nullptr);
+  Seat(hover);
+  UnitController* ctrl = Control<UnitMobileController>(hover);
+  ctrl->ForceCommand(UnitWaitSecondaryInfo());
+  Turn(ctrl);
+  ASSERT_FLOAT_EQ(ctrl->GetSecondaryWaitDeadline(), 104.0f);
+  now = 104.0f;
+  Turn(ctrl);
+  ASSERT_NE(ctrl->GetAgent(), nullptr);
+  EXPECT_TRUE(ctrl->GetAgent()->IsRtti(UnitWaitSecondaryAgent::rttiHashUnitWaitSecondaryAgent));
+  EXPECT_FALSE(ctrl->GetAgent()->IsDone());
+  EXPECT_EQ(ctrl->GetQueueCount(), 0);
+  now = 104.25f;
+  Turn(ctrl);
+  EXPECT_TRUE(ctrl->GetAgent() == nullptr || ctrl->GetAgent()->IsDone() ||
+              !ctrl->GetAgent()->IsRtti(UnitWaitSecondaryAgent::rttiHashUnitWaitSecondaryAgent));
+}
+
 // A waiting flyer ignores what it sees; hearing an enemy, damage or a grenade end its wait at
 // once (deadline 0) without an interrupt. A hover answers as any unit: damage and grenades
 // interrupt, its deadline stays.
