@@ -19,6 +19,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "ai/path/PathFollower.h"
+#include "ai/agents/UnitAgent.h"
 
 namespace {
 
@@ -250,6 +251,42 @@ TEST_F(AiGroundGotoHelper, AnObjectSlideRetargetsAfterOneAndAHalfOrThreeSeconds)
   now = 70.0f;
   helper->FSMUpdate(0.1f, false);
   EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kStopped);
+  GameHooks::Reset();
+}
+
+// An agent that only lends its goto and attack helpers.
+class SlideProbeAgent : public UnitAgent {
+ public:
+  explicit SlideProbeAgent(UnitController* c) : UnitAgent(c) {}
+  void EnterState() override {}
+  void ExitState() override {}
+  void UpdateStatePostVision(float) override {}
+};
+
+// Sliding to where the attack helper last saw its target, the unit heads for that very place
+// with no stand-off, even when the object has moved on since; an object that is not the
+// helper's target gives no place to go, and the slide stops.
+TEST_F(AiGroundGotoHelper, AnObjectSlideToTheLastSeenPlaceKeepsNoStandOff) {
+  static float now = 50.0f;
+  GameHooks::missionTime = [] { return now; };
+  SlideProbeAgent agent(unit->controller.get());
+  GotoHelper* go = agent.GetGotoHelper();
+  ASSERT_NE(go, nullptr);
+  go->FSMUpdate(0.1f, false);
+  AIUnit enemy;
+  enemy.SetAlive(true);
+  enemy.Place({0.0f, 0.0f, 10.0f});
+  agent.GetAttackHelper().SetVisibleTarget(&enemy);
+  const VekVector3 seen = agent.GetAttackHelper().GetLastSeenTargetPos();
+  enemy.Place({6.0f, 0.0f, 14.0f});
+  go->HELPERSetSlide(&enemy, 2.0f, true);
+  ASSERT_EQ(go->GetCurrentState(), GroundGotoHelper::kObjectSlide);
+  EXPECT_EQ(go->HELPERGetDest(), seen);
+  AIUnit other;
+  other.SetAlive(true);
+  other.Place({0.0f, 0.0f, 20.0f});
+  go->HELPERSetSlide(&other, 2.0f, true);
+  EXPECT_EQ(go->GetCurrentState(), GroundGotoHelper::kStopped);
   GameHooks::Reset();
 }
 

@@ -12,6 +12,7 @@
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitRepairAgent.h"
 #include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
@@ -369,6 +370,67 @@ TEST_F(AiInterrupt, NearbyCombatIsScannedOncePerMissionTime) {
   }
   TeamManager::RemoveObject(&unit);
   ControllerManager::Reset();
+}
+
+// An agent that refuses every sighting (as a unit busy fighting does) and keeps the default
+// answer for what it hears.
+class SightRefusingAgent : public UnitAgent {
+ public:
+  explicit SightRefusingAgent(UnitController* c) : UnitAgent(c) { mCurrentState = 1; }
+  void EnterState() override {}
+  void ExitState() override {}
+  void UpdateStatePostVision(float) override { RunInterruptHelper(); }
+  bool SeeEnemyInterrupt(const GameObject*) const override { return false; }
+};
+
+// A noise is judged by the hearing rule, not by the agent's answer to what it sees: an agent
+// that refuses sightings still takes an enemy heard within its combat range, and a repair
+// soldier, who lets sightings through only within 25 m, hears one 40 m away. The agent's own
+// update runs the interrupt helper.
+TEST_F(AiInterrupt, AHeardEnemyIsNotJudgedByTheSightAnswer) {
+  struct Case {
+    const char* name;
+    bool repair;   // a repair soldier without a post, else the sight-refusing agent
+    bool seen;     // the enemy is seen, else heard
+    float at;      // X of the enemy
+    int state;     // the combat state of the command, -1 for none
+  };
+  const Case cases[] = {
+      {"repair: heard at 40 m", true, false, 40, UnitCombatInfo::kHeard},
+      {"repair: seen at 40 m", true, true, 40, -1},
+      {"repair: seen at 20 m", true, true, 20, UnitCombatInfo::kSeen},
+      {"repair: heard beyond the combat range", true, false, 70, -1},
+      {"busy: heard at 40 m", false, false, 40, UnitCombatInfo::kHeard},
+      {"busy: seen at 20 m", false, true, 20, -1},
+  };
+  for (const Case& c : cases) {
+    AIUnit unit;
+    unit.Place(VekVector3{0, 0, 0});
+    AIUnit enemy;
+    enemy.Place(VekVector3{c.at, 0, 0});
+    UnitController& ctrl = *unit.controller;
+    ctrl.ForceCommand(UnitCmdInfo(CmdInfo::kWait));
+    ctrl.FSMUpdate(0.0f, false);  // the wait is current
+    std::unique_ptr<UnitAgent> agent;
+    if (c.repair) {
+      agent = std::make_unique<UnitRepairAgent>(&ctrl, nullptr);
+    } else {
+      agent = std::make_unique<SightRefusingAgent>(&ctrl);
+    }
+    if (c.seen) {
+      ctrl.SetVisibleObject(&enemy, VekVector3{c.at, 0, 0});
+    } else {
+      ctrl.AddAudibleEnemy(VekHandle<const GameObject>(&enemy));
+    }
+    agent->Update(0.5f, false);  // the post-vision pass
+    if (c.state < 0) {
+      EXPECT_EQ(ctrl.GetQueueCount(), 0) << c.name;
+      continue;
+    }
+    ASSERT_GE(ctrl.GetQueueCount(), 1) << c.name;
+    EXPECT_EQ(ctrl.GetQueued(0).command, CmdInfo::kCombat) << c.name;
+    EXPECT_EQ(ctrl.GetQueued(0).state, c.state) << c.name;
+  }
 }
 
 }  // namespace

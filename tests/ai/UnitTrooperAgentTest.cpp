@@ -26,6 +26,8 @@
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
 #include "weapon/WeaponDispenser.h"
+#include "weapon/WeaponRepair.h"
+#include "ai/ReserveManager.h"
 
 namespace {
 
@@ -466,6 +468,47 @@ TEST_F(AiPostAgentHints, APatrollingRepairerLetsThePatrolHelperAnswer) {
   agent.Kill();
 }
 
+// A repairer looks for someone to help at most every 5 s, whichever state it is in, the first
+// time at once: a friendly vehicle hurt just after a search waits for the next one, and is then
+// taken with the unit going to help it.
+TEST_F(AiPostAgentHints, ARepairerLooksForSomeoneToHelpEveryFiveSeconds) {
+  WeaponClass::UnlinkAll();
+  ReserveManager::Init();
+  WeaponRepairClass tool(VekHash("trooper_repair_tool").Get());
+  tool.SetProperty(0x7BFF9EC9, "10");  // rounds per clip
+  tool.SetProperty(0xF33B41DF, "5");   // health for categories 0 and 2
+  {
+    ArmedAIUnit medic;
+    Join(medic);
+    medic.Seat().Arm(tool, 2);
+    AIUnit hover("EntityHover");
+    hover.Place(VekVector3{5.0f, 0.0f, 0.0f});
+    hover.SetAlive(true);
+    hover.SetMaxHealth(100.0f);
+    hover.SetCurHealth(100.0f, false, nullptr);
+    Join(hover);
+    UnitMobileController c(&medic.Unit());
+    UnitRepairAgent agent(&c, post);
+    Pass(agent, 10.0f);
+    ASSERT_EQ(agent.GetCurrentState(), UnitRepairAgent::kGoToPost);
+    EXPECT_EQ(agent.GetNextRecipientSearch(), 15.0f);
+    hover.SetCurHealth(40.0f, false, nullptr);
+    for (float t : {11.0f, 13.0f, 15.0f}) {
+      Pass(agent, t);
+      EXPECT_EQ(agent.GetCurrentState(), UnitRepairAgent::kGoToPost) << t;
+    }
+    Pass(agent, 15.5f);
+    EXPECT_EQ(agent.GetCurrentState(), UnitRepairAgent::kRepair);
+    EXPECT_EQ(agent.GetRecipient(), &hover);
+    EXPECT_EQ(agent.GetNextRecipientSearch(), 20.5f);
+    agent.Kill();
+    TeamManager::RemoveObject(&hover);
+    TeamManager::RemoveObject(&medic);
+  }
+  ReserveManager::Reset();
+  WeaponClass::UnlinkAll();
+}
+
 // A repairer that takes a snipe position on its way lets the snipe helper answer its
 // interrupts (no vehicle while in place) and, in place with nothing targeted, faces where the
 // helper looks: 10 m ahead along the hint.
@@ -491,6 +534,16 @@ TEST_F(AiPostAgentHints, ASnipingRepairerFollowsItsSnipeHelper) {
   ASSERT_TRUE(snipe.HELPERGetOverrideDefaultFacePos());
   EXPECT_EQ(unit.Unit().heading.mode, Controllable::Heading::kAlongDirection);
   EXPECT_EQ(unit.Unit().heading.direction, snipe.HELPERGetDefaultFacePos());
+  // An enemy outside the field 45 m off: not worth a look (sight stops at 40 m), but heard it
+  // is taken at any distance.
+  InterruptHelper::QuestionHooks q;
+  q.engageInCombat = [](const Controllable*, const GameObject*) { return true; };
+  InterruptHelper::SetQuestions(q);
+  TestGameObject aside;
+  aside.matrix.GetTranslation() = VekVector3{-45.0f, 0.0f, 10.0f};
+  EXPECT_FALSE(agent.SeeEnemyInterrupt(&aside));
+  EXPECT_TRUE(agent.HearEnemyInterrupt(&aside));
+  InterruptHelper::SetQuestions({});
   agent.Kill();
 }
 

@@ -60,6 +60,17 @@ class AiWaitAgent : public VehicleAgentWorld {
     AIUtil::gStationaryWaitTime = 10.0f;
     VehicleAgentWorld::TearDown();
   }
+  // A hover with its pilot, waiting for passengers after its first turn: its controller.
+  UnitController* WaitingHover(EntityHover** out) {
+    EntityHover* hover = Hover({0.0f, 1.5f, 0.0f});
+    *out = hover;
+    if (hover == nullptr) return nullptr;
+    Seat(hover);
+    UnitController* ctrl = Control<UnitMobileController>(hover);
+    ctrl->ForceCommand(UnitWaitSecondaryInfo());
+    Turn(ctrl);
+    return ctrl;
+  }
   // A character of team 1 seated in the vehicle (its pilot), without the strategy's reassignment.
   Character* Seat(Controllable* vehicle) {
     owned.push_back(std::make_unique<Character>());
@@ -221,12 +232,9 @@ TEST_F(AiWaitAgent, AFullVehicleEndsItsWaitAtOnce) {
 // After the deadline the vehicle still waits while a unit of its side holds a seat reservation;
 // an enemy's reservation does not hold it, and it goes once the last friendly one lapses.
 TEST_F(AiWaitAgent, AfterTheDeadlineAReservedSeatKeepsTheVehicleWaiting) {
-  EntityHover* hover = Hover({0.0f, 1.5f, 0.0f});
-  ASSERT_NE(hover, nullptr);
-  Seat(hover);
-  UnitController* ctrl = Control<UnitMobileController>(hover);
-  ctrl->ForceCommand(UnitWaitSecondaryInfo());
-  Turn(ctrl);
+  EntityHover* hover = nullptr;
+  UnitController* ctrl = WaitingHover(&hover);
+  ASSERT_NE(ctrl, nullptr);
   AIUnit friendly, enemy;
   friendly.SetTeam(1);
   enemy.SetTeam(2);
@@ -245,6 +253,25 @@ TEST_F(AiWaitAgent, AfterTheDeadlineAReservedSeatKeepsTheVehicleWaiting) {
   ReserveManager::Reserve(hover, &enemy, ReserveManager::kVehicleSeat);
   Turn(ctrl);
   EXPECT_TRUE(ctrl->GetAgent() == nullptr || ctrl->GetAgent()->IsDone());
+}
+
+// The wait runs to the end of its deadline: at the deadline's own mission time the vehicle still
+// waits (and no new wait is issued), just after it the wait ends.
+TEST_F(AiWaitAgent, TheWaitEndsOnceItsDeadlineHasPassed) {
+  EntityHover* hover = nullptr;
+  UnitController* ctrl = WaitingHover(&hover);
+  ASSERT_NE(ctrl, nullptr);
+  ASSERT_FLOAT_EQ(ctrl->GetSecondaryWaitDeadline(), 104.0f);
+  now = 104.0f;
+  Turn(ctrl);
+  ASSERT_NE(ctrl->GetAgent(), nullptr);
+  EXPECT_TRUE(ctrl->GetAgent()->IsRtti(UnitWaitSecondaryAgent::rttiHashUnitWaitSecondaryAgent));
+  EXPECT_FALSE(ctrl->GetAgent()->IsDone());
+  EXPECT_EQ(ctrl->GetQueueCount(), 0);
+  now = 104.25f;
+  Turn(ctrl);
+  EXPECT_TRUE(ctrl->GetAgent() == nullptr || ctrl->GetAgent()->IsDone() ||
+              !ctrl->GetAgent()->IsRtti(UnitWaitSecondaryAgent::rttiHashUnitWaitSecondaryAgent));
 }
 
 // A waiting flyer ignores what it sees; hearing an enemy, damage or a grenade end its wait at

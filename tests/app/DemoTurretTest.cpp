@@ -64,8 +64,11 @@ TEST(AppDemoTurret, TheBunkersGunFiresWhereverItsPlayerTurnsIt) {
             std::string::npos)
       << run.err;
   ASSERT_NE(run.err.find("player moves: done"), std::string::npos) << run.err;
-  const std::vector<double> turned = Said(run.err, "player moves: turn: ");
-  const std::vector<double> fired = Said(run.err, "player moves: fire: ");
+  // The first mission's moves: a match over early hands the rest of the run to the next
+  // mission, where the moves start again.
+  const std::string first = run.err.substr(0, run.err.find("player moves: done"));
+  const std::vector<double> turned = Said(first, "player moves: turn: ");
+  const std::vector<double> fired = Said(first, "player moves: fire: ");
   ASSERT_EQ(turned.size(), std::size(turns)) << run.err;
   ASSERT_EQ(fired.size(), std::size(turns)) << run.err;
   double total = 0.0;

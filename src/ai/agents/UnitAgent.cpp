@@ -148,8 +148,10 @@ bool UnitAgent::SeeEnemyInterrupt(const GameObject* enemy) const {
   return CombatUtil::EngageInCombat(me, enemy);
 }
 
+// The same rule as for sight, the base's own: an agent's answer to what it sees (a sight limit,
+// a refusal while it fights) does not decide what it hears.
 bool UnitAgent::HearEnemyInterrupt(const GameObject* enemy) const {
-  return SeeEnemyInterrupt(enemy);
+  return UnitAgent::SeeEnemyInterrupt(enemy);
 }
 
 bool UnitAgent::VehicleNearbyInterrupt(const GameObject* vehicle) const {

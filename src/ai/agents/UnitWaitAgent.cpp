@@ -131,7 +131,7 @@ void UnitWaitSecondaryAgent::UpdateStatePostVision(float dt) {
     if (AIUtil::CountUnitsInVehicle(vehicle) == object->GetControllables().GetCount()) {
       ctrl->SetSecondaryWaitDeadline(now);
       SetNextState(kDone);
-    } else if (now >= ctrl->GetSecondaryWaitDeadline() &&
+    } else if (ctrl->GetSecondaryWaitDeadline() < now &&
                ReserveManager::GetReservationCountForObject(object, character->GetTeamIndex(),
                                                             ReserveManager::kVehicleSeat) == 0) {
       SetNextState(kDone);

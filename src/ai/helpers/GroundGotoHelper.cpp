@@ -229,12 +229,14 @@ bool GroundGotoHelper::ObjectSlideTarget(VekVector3* target) const {
   VekHandle<const GameObject> handle = mSlideObject;
   const GameObject* object = AIUtil::GetAlivePtr(handle, true);
   if (object == nullptr) return false;
-  VekVector3 at = object->GetMatrix().GetTranslation();
-  // The place where the attack helper last saw its target, while this object is that target.
+  // The place where the attack helper last saw its target, while this object is that target:
+  // the unit goes to that very place.
   if (mUseLastSeen) {
     if (mAgent == nullptr || mAgent->GetAttackHelper().GetTarget() != object) return false;
-    at = mAgent->GetAttackHelper().GetLastSeenTargetPos();
+    *target = mAgent->GetAttackHelper().GetLastSeenTargetPos();
+    return true;
   }
+  const VekVector3 at = object->GetMatrix().GetTranslation();
   *target = at + AIUtil::GetSafeNormalXZ(UnitPosition() - at) * mSlideDistance;
   return true;
 }
