@@ -166,7 +166,9 @@ TEST_F(BeaconWorld, TheOwnersClientWorldCallsInTheShotsItIsNotSent) {
     for (int turn = 0; turn < 10; ++turn) Turn(0.1f);
     EXPECT_TRUE(Flying<OrdnanceBeacon>().empty());
     ASSERT_EQ(mCalled->shots.size(), c.called);
-    if (c.called != 0) EXPECT_EQ(mCalled->shots[0].character, &owner);
+    if (c.called != 0) {
+      EXPECT_EQ(mCalled->shots[0].character, &owner);
+    }
     EXPECT_EQ(sEvents, 0);  // only the host sends them
   }
   WeaponCannon::sCreateOrdnanceEvent = nullptr;

@@ -64,7 +64,9 @@ TEST_F(OrdnanceMissileWorld, TheTurnRateRampsUpAfterLaunch) {
     ASSERT_TRUE(m->Update(0.25f));
     EXPECT_NEAR(Angle(before, m->GetVelocity()), c.secondAngle, 1e-4f);
     EXPECT_NEAR(Length(m->GetVelocity()), 35.0f, 1e-3f);
-    if (c.secondAngle > 0.0f) EXPECT_GT(m->GetVelocity().x, 0.0f);  // toward the target
+    if (c.secondAngle > 0.0f) {
+      EXPECT_GT(m->GetVelocity().x, 0.0f);  // toward the target
+    }
     delete m;
   }
 }
