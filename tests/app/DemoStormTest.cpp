@@ -174,6 +174,18 @@ namespace demo_storm_drawn_test {
 // the storm's rain streaks cross the sky above the far ground; the first mission has no rain.
 class AppDemoStormDrawn : public DrawnDemo<DemoMissionTest> {
  protected:
+  // From 40 m up looking west, 8 degrees down: the storm's far terrain ends (256 m out) near
+  // the middle of the frame; the row of that edge.
+  static VekMatrix FarEdgeView() {
+    const float a = 8.0f * 3.14159265f / 180.0f;
+    return VekMatrix(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{-std::sin(a), std::cos(a), 0.0f},
+                     VekVector3{std::cos(a), std::sin(a), 0.0f}, VekVector3{0.0f, 40.0f, 0.0f});
+  }
+  static int FarEdgeRow(const VekMatrix& view, int w, int h) {
+    return demo_program::Project(view, VekVector3{-256.0f, VuvTerrain::GetInterpolatedHeight(-255.0f, 0.0f), 0.0f}, w,
+                                 h)
+        .second;
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(33333);
@@ -410,14 +422,10 @@ TEST_F(AppDemoStormDrawn, TheFarTerrainFadesIntoTheSkyWhereItEnds) {
   ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
   const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
   const int w = int(back->GetWidth()), h = int(back->GetHeight());
-  const float a = 8.0f * 3.14159265f / 180.0f;
-  const VekMatrix view(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{-std::sin(a), std::cos(a), 0.0f},
-                       VekVector3{std::cos(a), std::sin(a), 0.0f}, VekVector3{0.0f, 40.0f, 0.0f});
+  const VekMatrix view = FarEdgeView();
   CameraManager::Instance().SetChaseCameraMatrix(0, view);
   Frames(3);
-  const int edge = demo_program::Project(view, VekVector3{-256.0f, VuvTerrain::GetInterpolatedHeight(-255.0f, 0.0f), 0.0f},
-                                         w, h)
-                       .second;
+  const int edge = FarEdgeRow(view, w, h);
   ASSERT_GT(edge, 30);
   ASSERT_LT(edge, h - 30);
   const std::vector<Rgba> frame = D3DDeviceFixture::ReadSurface(back);
@@ -481,9 +489,7 @@ TEST_F(AppDemoStormDrawn, TheFarSceneDrawnIntoTheFrameGivesThePictureOfItsOwnTar
   VuvRenderer::pcSetRenderOptions(detected);
   const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
   const int w = int(back->GetWidth()), h = int(back->GetHeight());
-  const float a = 8.0f * 3.14159265f / 180.0f;
-  const VekMatrix view(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{-std::sin(a), std::cos(a), 0.0f},
-                       VekVector3{std::cos(a), std::sin(a), 0.0f}, VekVector3{0.0f, 40.0f, 0.0f});
+  const VekMatrix view = FarEdgeView();
   CameraManager::Instance().SetChaseCameraMatrix(0, view);
   const auto drawn = [&](bool ownChip, int& farTargetBound) {
     FarSceneWay device(ownChip);
@@ -509,9 +515,7 @@ TEST_F(AppDemoStormDrawn, TheFarSceneDrawnIntoTheFrameGivesThePictureOfItsOwnTar
     std::nth_element(sums.begin(), sums.begin() + long(sums.size() / 2), sums.end());
     return sums[sums.size() / 2];
   };
-  const int edge = demo_program::Project(view, VekVector3{-256.0f, VuvTerrain::GetInterpolatedHeight(-255.0f, 0.0f), 0.0f},
-                                         w, h)
-                       .second;
+  const int edge = FarEdgeRow(view, w, h);
   ASSERT_GT(edge, 30);
   ASSERT_LT(edge, h - 30);
   const int sky = rowMedian(ownChip, edge - 25), ground = rowMedian(ownChip, edge + 25);
