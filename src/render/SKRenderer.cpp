@@ -7,6 +7,7 @@
 #include "core/VekError.h"
 #include "core/VuvCommandConsole.h"
 #include "port/d3d/BXD3DStates.h"
+#include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
@@ -80,6 +81,7 @@ struct FrontEnd {
   bool previousFrameWanted[SKRenderer::kMaxViews] = {};
   bool previousFrameHeld[SKRenderer::kMaxViews] = {};
   BXIDirect3DSurface* farSceneDepth = nullptr;  // one reference; made on the first far pass
+  bool nearOverFar = false;  // the near scene blends over the far scene drawn into the frame
   VuvTexture* reflectionTarget = nullptr;         // owned; made on the first reflection pass
   BXIDirect3DSurface* reflectionDepth = nullptr;  // one reference, the target's size
   ReflectionRegionFactory* reflectionRegionFactory = nullptr;  // owned
@@ -235,6 +237,10 @@ void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
 }
 
 uint32_t SKRenderer::FrameDevice::GetDeviceCaps() { return VuvRenderer::pcGetDeviceCaps(); }
+bool SKRenderer::FrameDevice::IsSoftwareRasterizer() { return BXGLExtensions::IsSoftwareRasterizer(); }
+void SKRenderer::FrameDevice::SetBlendUnblendedByAlpha(bool on) {
+  if (BXIDirect3DDevice* device = VuvRenderer::pcGetDevice()) device->SetBlendUnblendedByAlpha(on);
+}
 void SKRenderer::FrameDevice::GetViewport(VuvViewport& v) { VuvRenderer::pcGetViewport(v); }
 IDirect3DTexture9* SKRenderer::FrameDevice::GetRenderTarget() {
   return VuvRenderer::pcGetRenderTarget();
@@ -565,6 +571,11 @@ void SKRenderer::Render() {
   d.Clear(kClearColour, clear);
   const RenderOptionsT& options = VuvRenderer::pcGetRenderOptions();
   const bool screenCopies = (d.GetDeviceCaps() & kCapsScreenCopy) != 0;
+  // On a device that rasterises on the processor, with the options its detection chooses
+  // (neither screen copy), the far scene goes straight into the frame: the sky fog's sampling
+  // of its own target would make the frame wait for the rasteriser to finish it.
+  const bool farSceneInFrame = options.flags[kOptionMotionBlur] == 0 && options.flags[kOptionDistortion] == 0 &&
+                               d.IsSoftwareRasterizer();
   for (f.view = 0; f.view < f.viewCount; ++f.view) {
     const uint32_t v = f.view;
     VuvCamera* cam = f.camera[v];
@@ -592,11 +603,16 @@ void SKRenderer::Render() {
       d.SetCamera(cam);
       VuvLight::UpdateAllVisibility(nullptr, v);
       RenderReflections();
-      RenderFarScene(v);
+      const bool farInFrame = RenderFarScene(v, farSceneInFrame) && farSceneInFrame;
       DrawList(RENDERABLE_PHASE_PRE_NEAR);
       d.Clear(kClearDepthStencil, VuvColor::BLACK);
       d.BeginScene();
       d.SetNearScene(true);
+      // The near scene's opaque draws write the fade alpha that would bring the far scene's
+      // target in behind them: over a far scene already in the frame they blend by it instead,
+      // until the point where the sky fog would have brought it in.
+      f.nearOverFar = farInFrame;
+      if (farInFrame) d.SetBlendUnblendedByAlpha(true);
       VuvLight::UpdateAllVisibility(cam, v);
       ReflectionRegion::s_VisibleList.clear();
       for (ReflectionRegion* region : ReflectionRegion::s_List) {
@@ -623,6 +639,7 @@ void SKRenderer::Render() {
       DrawList(RENDERABLE_PHASE_POST_SHADOW);
       d.Flush(4);
       DrawList(RENDERABLE_PHASE_TRANSPARENT);
+      EndNearOverFar();
       // Nothing reads the copy in a view without refraction or blurred particles: the copy
       // would only make the frame wait for the rasteriser.
       const bool refractionWanted = d.TakeRefractionWanted();
@@ -687,22 +704,26 @@ void SKRenderer::Render() {
   d.EndFrame();
 }
 
-void SKRenderer::RenderFarScene(uint32_t view) {
+bool SKRenderer::RenderFarScene(uint32_t view, bool intoFrame) {
   FrontEnd& f = F();
   FrameDevice& d = Device();
-  if (f.lists[RENDERABLE_PHASE_FAR].count == 0 || !ValidView(view, "RenderFarScene")) return;
+  if (f.lists[RENDERABLE_PHASE_FAR].count == 0 || !ValidView(view, "RenderFarScene")) return false;
   VuvCamera* cam = f.camera[view];
   IDirect3DTexture9* buffer = d.GetBuffer(1);
   // Without its buffer the pass would clear and draw over the back buffer.
-  if (!cam || !buffer) return;
+  if (!cam || !buffer) return false;
   VuvViewport viewport;
   d.GetViewport(viewport);
   IDirect3DTexture9* keptTarget = d.GetRenderTarget();
   BXIDirect3DSurface* keptDepth = d.GetDepthTarget();
-  if (!f.farSceneDepth) f.farSceneDepth = d.CreateDepthStencil(buffer);
-  d.SetRenderTarget(buffer, f.farSceneDepth);
-  d.SetViewport(viewport);
-  d.Clear(7, VuvColor::BLACK);
+  if (!intoFrame) {
+    if (!f.farSceneDepth) f.farSceneDepth = d.CreateDepthStencil(buffer);
+    d.SetRenderTarget(buffer, f.farSceneDepth);
+    d.SetViewport(viewport);
+  }
+  // Into the frame the view starts black as the far scene's own target does, its alpha still
+  // the frame clear's: nothing of the near scene is drawn yet.
+  d.Clear(7, intoFrame ? VuvColor(0, 0, 0, 0) : VuvColor::BLACK);
 
   const FrameDevice::Fog keptFog = d.GetFog();
   FrameDevice::Fog fog{keptFog.on, f.farFogStart, f.farFogEnd, f.farFogColour};
@@ -731,8 +752,19 @@ void SKRenderer::RenderFarScene(uint32_t view) {
   d.SetNearSceneStart(keptStart);
   d.SetNearSceneEnd(keptEnd);
   cam->SetNearFarPlane(z * f.nearPlane, z * FadeEnd());
-  d.SetRenderTarget(keptTarget, keptDepth);
-  d.SetViewport(viewport);
+  if (!intoFrame) {
+    d.SetRenderTarget(keptTarget, keptDepth);
+    d.SetViewport(viewport);
+  }
+  return true;
+}
+
+bool SKRenderer::EndNearOverFar() {
+  FrontEnd& f = F();
+  if (!f.nearOverFar) return false;
+  f.nearOverFar = false;
+  Device().SetBlendUnblendedByAlpha(false);
+  return true;
 }
 
 VuvTexture* SKRenderer::pcGetReflectionTexture(uint8_t) { return F().reflectionTarget; }

@@ -72,6 +72,10 @@ class SKRenderer {
     // The device capability word (bit 0x10: screen copies possible).
     virtual uint32_t GetDeviceCaps();
     // Render targets: a colour texture (null: the back buffer) and a depth-stencil surface.
+    // Whether the device rasterises on the processor, and the device's blending of draws that
+    // do not blend by their own alpha (BXIDirect3DDevice::SetBlendUnblendedByAlpha).
+    virtual bool IsSoftwareRasterizer();
+    virtual void SetBlendUnblendedByAlpha(bool on);
     virtual void GetViewport(VuvViewport& viewport);
     virtual IDirect3DTexture9* GetRenderTarget();
     virtual BXIDirect3DSurface* GetDepthTarget();
@@ -188,8 +192,13 @@ class SKRenderer {
   static void pcWantPreviousFrame();
   static bool pcHoldsPreviousFrame();
   // The far scene of a view: lists 0 and 1 and the scene manager's far objects drawn into
-  // buffer 1 with their own depth, fog and far plane. Nothing at all while list 0 is empty.
-  static void RenderFarScene(uint32_t view);
+  // buffer 1 with their own depth, fog and far plane, or (intoFrame) straight into the view
+  // of the current target. Nothing at all while list 0 is empty; true when it was drawn.
+  static bool RenderFarScene(uint32_t view, bool intoFrame = false);
+  // Where the sky fog brings the far scene's target in behind the near scene: when the far
+  // scene was drawn into the frame instead, the near scene's draws stop blending over it by
+  // their fade alpha here, and the answer is true (there is nothing to bring in).
+  static bool EndNearOverFar();
   // The back buffer's pixels inside the current viewport onto a rectangle of a texture's top
   // level (null: all of it).
   static void pcCopyViewport(IDirect3DTexture9* target, const RECT* to);

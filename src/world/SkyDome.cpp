@@ -40,6 +40,8 @@ class SkyFogRenderable : public Renderable {
   ~SkyFogRenderable() override { Release(); }
 
   void Render(uint32_t) const override {
+    // A far scene drawn into the frame is already behind the near scene.
+    if (SKRenderer::EndNearOverFar()) return;
     if (mPrim == nullptr || mShader == nullptr) return;
     // The far scene's target may be made again (a device reset, a new size): follow it.
     IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);

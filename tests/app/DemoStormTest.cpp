@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -22,9 +23,12 @@
 #include "effects/WeatherEffect.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "port/d3d/BXGLExtensions.h"
 #include "rules/Character.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "render/SKRenderer.h"
+#include "render/VuvRenderer.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "sound/GameSound.h"
 #include "world/SkyDome.h"
@@ -170,6 +174,18 @@ namespace demo_storm_drawn_test {
 // the storm's rain streaks cross the sky above the far ground; the first mission has no rain.
 class AppDemoStormDrawn : public DrawnDemo<DemoMissionTest> {
  protected:
+  // From 40 m up looking west, 8 degrees down: the storm's far terrain ends (256 m out) near
+  // the middle of the frame; the row of that edge.
+  static VekMatrix FarEdgeView() {
+    const float a = 8.0f * 3.14159265f / 180.0f;
+    return VekMatrix(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{-std::sin(a), std::cos(a), 0.0f},
+                     VekVector3{std::cos(a), std::sin(a), 0.0f}, VekVector3{0.0f, 40.0f, 0.0f});
+  }
+  static int FarEdgeRow(const VekMatrix& view, int w, int h) {
+    return demo_program::Project(view, VekVector3{-256.0f, VuvTerrain::GetInterpolatedHeight(-255.0f, 0.0f), 0.0f}, w,
+                                 h)
+        .second;
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(33333);
@@ -406,14 +422,10 @@ TEST_F(AppDemoStormDrawn, TheFarTerrainFadesIntoTheSkyWhereItEnds) {
   ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
   const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
   const int w = int(back->GetWidth()), h = int(back->GetHeight());
-  const float a = 8.0f * 3.14159265f / 180.0f;
-  const VekMatrix view(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{-std::sin(a), std::cos(a), 0.0f},
-                       VekVector3{std::cos(a), std::sin(a), 0.0f}, VekVector3{0.0f, 40.0f, 0.0f});
+  const VekMatrix view = FarEdgeView();
   CameraManager::Instance().SetChaseCameraMatrix(0, view);
   Frames(3);
-  const int edge = demo_program::Project(view, VekVector3{-256.0f, VuvTerrain::GetInterpolatedHeight(-255.0f, 0.0f), 0.0f},
-                                         w, h)
-                       .second;
+  const int edge = FarEdgeRow(view, w, h);
   ASSERT_GT(edge, 30);
   ASSERT_LT(edge, h - 30);
   const std::vector<Rgba> frame = D3DDeviceFixture::ReadSurface(back);
@@ -432,6 +444,94 @@ TEST_F(AppDemoStormDrawn, TheFarTerrainFadesIntoTheSkyWhereItEnds) {
   int steepest = 0;
   for (size_t i = 1; i < profile.size(); ++i) steepest = std::max(steepest, std::abs(profile[i] - profile[i - 1]));
   EXPECT_LE(steepest * 4, sky - ground) << " a step of " << steepest << " between sky " << sky << " and ground " << ground;
+}
+
+// The frame's device as the renderer uses it, answering as a device that rasterises on its own
+// chip when asked to (the far scene then takes the way every such device draws it), and
+// counting the far scene's own target bound.
+class FarSceneWay : public SKRenderer::FrameDevice {
+ public:
+  explicit FarSceneWay(bool ownChip) : mOwnChip(ownChip) {}
+  bool IsSoftwareRasterizer() override { return !mOwnChip && FrameDevice::IsSoftwareRasterizer(); }
+  void SetRenderTarget(IDirect3DTexture9* target, BXIDirect3DSurface* depth) override {
+    if (target != nullptr && target == GetBuffer(1)) ++farTargetBound;
+    FrameDevice::SetRenderTarget(target, depth);
+  }
+  int farTargetBound = 0;
+
+ private:
+  bool mOwnChip;
+};
+
+// The view of the test above (the storm's plain, its far terrain's edge and the sky), the rain,
+// wind and lightning off, drawn both ways with the render options the detection chooses for
+// Mesa's software rasteriser: as a device with its own chip draws it (the far scene into its
+// own target, brought in behind the near scene by the sky fog) and as the detection has it
+// here (the far scene drawn into the frame first, the near scene laid over it by its fade
+// alpha). The second never binds the far scene's target. Over the frame's left part (clear of
+// the spawn screen's preview, icons and texts) each row's median brightness is the same in
+// both within 3 % of the way from ground to sky, and all but 1 % of the pixels agree within 24.
+TEST_F(AppDemoStormDrawn, TheFarSceneDrawnIntoTheFrameGivesThePictureOfItsOwnTarget) {
+  ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  ASSERT_TRUE(BXGLExtensions::IsSoftwareRasterizer());
+  ASSERT_NE(PrecipitationEffect::s_pInstance, nullptr);
+  ASSERT_NE(WindEffect::s_pInstance, nullptr);
+  ASSERT_NE(LightningEffect::s_pInstance, nullptr);
+  PrecipitationEffect::s_pInstance->Enable(false);
+  WindEffect::s_pInstance->Enable(false);
+  LightningEffect::s_pInstance->Enable(false);
+  // The demo's capability file presets the full settings again: the screen copies go as the
+  // detection takes them out for this device.
+  const RenderOptionsT kept = VuvRenderer::pcGetRenderOptions();
+  RenderOptionsT detected = kept;
+  detected.flags[1] = detected.flags[2] = 0;  // motion blur, distortion
+  VuvRenderer::pcSetRenderOptions(detected);
+  const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+  const int w = int(back->GetWidth()), h = int(back->GetHeight());
+  const VekMatrix view = FarEdgeView();
+  CameraManager::Instance().SetChaseCameraMatrix(0, view);
+  const auto drawn = [&](bool ownChip, int& farTargetBound) {
+    FarSceneWay device(ownChip);
+    SKRenderer::SetFrameDevice(&device);
+    Frames(3);
+    SKRenderer::SetFrameDevice(nullptr);
+    farTargetBound = device.farTargetBound;
+    return D3DDeviceFixture::ReadSurface(back);
+  };
+  int boundOwnChip = 0, boundHere = 0;
+  const std::vector<Rgba> ownChip = drawn(true, boundOwnChip);
+  const std::vector<Rgba> here = drawn(false, boundHere);
+  VuvRenderer::pcSetRenderOptions(kept);
+  EXPECT_GT(boundOwnChip, 0);
+  EXPECT_EQ(boundHere, 0);
+  const auto brightness = [&](const std::vector<Rgba>& frame, int x, int y) {
+    const Rgba& p = frame[size_t(y) * size_t(w) + size_t(x)];
+    return int(p[0]) + int(p[1]) + int(p[2]);
+  };
+  const auto rowMedian = [&](const std::vector<Rgba>& frame, int y) {
+    std::vector<int> sums;
+    for (int x = w / 80; x < w * 3 / 10; ++x) sums.push_back(brightness(frame, x, y));
+    std::nth_element(sums.begin(), sums.begin() + long(sums.size() / 2), sums.end());
+    return sums[sums.size() / 2];
+  };
+  const int edge = FarEdgeRow(view, w, h);
+  ASSERT_GT(edge, 30);
+  ASSERT_LT(edge, h - 30);
+  const int sky = rowMedian(ownChip, edge - 25), ground = rowMedian(ownChip, edge + 25);
+  ASSERT_GT(sky - ground, 150) << "sky " << sky << ", ground " << ground;
+  for (int y = 0; y < h; ++y) {
+    EXPECT_LE(std::abs(rowMedian(here, y) - rowMedian(ownChip, y)) * 100, (sky - ground) * 3) << "row " << y;
+  }
+  int apart = 0, worst = 0, seen = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = w / 80; x < w * 3 / 10; ++x, ++seen) {
+      const int d = std::abs(brightness(here, x, y) - brightness(ownChip, x, y));
+      worst = std::max(worst, d);
+      apart += d > 24 ? 1 : 0;
+    }
+  }
+  EXPECT_LE(apart * 100, seen) << apart << " pixels of " << seen << " differ by more than 24, the most " << worst;
 }
 
 }  // namespace demo_storm_drawn_test

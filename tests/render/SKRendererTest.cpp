@@ -95,6 +95,9 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   void CopyToRefractionBuffer() override { Log("CopyRefraction"); }
   void CopyToPreviousFrame(const SKRenderer::VuvViewport&) override { Log("CopyPreviousFrame"); }
   uint32_t GetDeviceCaps() override { return caps; }
+  bool softwareRasterizer = false;  // what IsSoftwareRasterizer answers
+  bool IsSoftwareRasterizer() override { return softwareRasterizer; }
+  void SetBlendUnblendedByAlpha(bool on) override { Log(std::string("BlendUnblended ") + (on ? "on" : "off")); }
   void GetViewport(SKRenderer::VuvViewport& v) override { v = {0.0f, 0.0f, 1.0f, 1.0f}; }
   IDirect3DTexture9* GetRenderTarget() override { return nullptr; }
   BXIDirect3DSurface* GetDepthTarget() override { return nullptr; }
@@ -635,6 +638,56 @@ TEST_F(RenderFrontEnd, FarScenePass) {
   SKRenderer::Render();
   EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "list 0 0"), 0);
   EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Clear 7 alpha 255"), 0);
+}
+
+// The far scene goes straight into the frame only on a device that rasterises on the processor
+// with neither screen copy in the options (as the detection sets them for it): its target is
+// never bound, the view is cleared black with the frame clear's alpha, and the near scene's
+// draws that do not blend are laid over it by their alpha from the near scene's start until
+// the transparent list (where the sky fog brings the far target in otherwise) has drawn.
+TEST_F(RenderFrontEnd, TheFarSceneGoesIntoTheFrameOnlyOnAProcessorRasteriserWithoutScreenCopies) {
+  Logged far(RENDERABLE_PHASE_FAR, 0);
+  far.Activate(0);
+  Logged transparent(RENDERABLE_PHASE_TRANSPARENT, 5);
+  transparent.Activate(0);
+  SKRenderer::AddView(kFull, &camera);
+  const struct Case {
+    const char* name;
+    bool software;
+    uint8_t copies;
+    bool intoFrame;
+  } cases[] = {
+      {"processor rasteriser, no copies", true, 0, true},
+      {"processor rasteriser, copies", true, 1, false},
+      {"own chip, no copies", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.softwareRasterizer = c.software;
+    RenderOptionsT options = savedOptions;
+    options.flags[1] = options.flags[2] = c.copies;
+    VuvRenderer::pcSetRenderOptions(options);
+    Calls().clear();
+    SKRenderer::Render();
+    const std::vector<std::string>& calls = Calls();
+    const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call); };
+    EXPECT_EQ(at("RenderTarget buffer depth") == calls.end(), c.intoFrame);
+    EXPECT_EQ(at("Clear 7 alpha 0") != calls.end(), c.intoFrame);
+    ASSERT_NE(at("list 0 0"), calls.end());
+    if (!c.intoFrame) {
+      EXPECT_EQ(at("BlendUnblended on"), calls.end());
+      EXPECT_EQ(at("BlendUnblended off"), calls.end());
+      continue;
+    }
+    const auto on = at("BlendUnblended on"), off = at("BlendUnblended off");
+    ASSERT_NE(on, calls.end());
+    ASSERT_NE(off, calls.end());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "BlendUnblended on"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "BlendUnblended off"), 1);
+    EXPECT_EQ(*(on - 1), "NearScene on");
+    EXPECT_EQ(*(off - 1), "list 5 5");
+    EXPECT_LT(at("list 0 0"), on);
+  }
 }
 
 // The reflection pass of a camera 2 above a mirror floor, call by call: the target and its

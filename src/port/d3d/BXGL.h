@@ -47,12 +47,12 @@
   X(GetMaterialfv)
 
 // Optional: vertex-attribute arrays of vertex programs, two-sided stencil (either
-// extension's entry points) and program parameters set a range in one call (null unless the
-// driver lists GL_EXT_gpu_program_parameters).
+// extension's entry points), program parameters set a range in one call (null unless the
+// driver lists GL_EXT_gpu_program_parameters) and separate colour and alpha blend factors.
 #define BXGL_OPTIONAL_DRAW_FUNCTIONS(X)                                                  \
   X(EnableVertexAttribArrayARB) X(DisableVertexAttribArrayARB) X(VertexAttribPointerARB) \
   X(ActiveStencilFaceEXT) X(StencilOpSeparateATI) X(StencilFuncSeparateATI)              \
-  X(ProgramEnvParameters4fvEXT) X(ProgramLocalParameters4fvEXT)
+  X(ProgramEnvParameters4fvEXT) X(ProgramLocalParameters4fvEXT) X(BlendFuncSeparate)
 
 struct BXGLFunctions {
 #define BXGL_MEMBER(name) decltype(&::gl##name) name = nullptr;

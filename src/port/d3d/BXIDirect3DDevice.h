@@ -124,6 +124,12 @@ class BXIDirect3DDevice : public IUnknown {
   BXIDirect3DVertexShader* GetVertexShader() const { return mDraw.vertexShader; }
   BXIDirect3DPixelShader* GetPixelShader() const { return mDraw.pixelShader; }
 
+  // While on, a draw that writes colour and alpha with blending off is laid over what the
+  // target holds by its own alpha: colour = source x alpha + target x (1 - alpha), the alpha
+  // written as drawn. Draws that blend, or leave a channel out, draw as their states say.
+  void SetBlendUnblendedByAlpha(bool on) { mBlendUnblended = on; }
+  bool IsBlendUnblendedByAlpha() const { return mBlendUnblended; }
+
   // Fills a rectangle (null: the whole surface) of a drawable surface with an ARGB colour.
   HRESULT ColorFill(BXIDirect3DSurface* surface, const RECT* rect, D3DCOLOR color);
   // Copies a rectangle of a textured surface onto a rectangle of a drawable one (null: the
@@ -183,6 +189,10 @@ class BXIDirect3DDevice : public IUnknown {
   // stencil state of both faces, and the deferred parts BeginDraw applies.
   void InitStates();
   void ApplyRenderState(uint32_t state);
+  // Brings GL's blending in line with SetBlendUnblendedByAlpha for the coming draw, and GL's
+  // blend states back to the device's own where that blend no longer applies.
+  void ApplyUnblendedBlend();
+  void RestoreBlendStates();
   void ApplyStencil();
   void ApplySampler(uint32_t unit, uint32_t type);
   void SetTexCoordIndex(uint32_t stage, uint32_t value);
@@ -232,6 +242,8 @@ class BXIDirect3DDevice : public IUnknown {
   uint32_t mMaxTextureSize = 0;
   IDirect3DTexture9* mDummyTexture = nullptr;
   uint32_t mRenderStates[kD3DRenderStateCount] = {};
+  bool mBlendUnblended = false;
+  bool mUnblendedBlendInGL = false;  // GL blends by source alpha in place of the device's states
   D3DVIEWPORT9 mViewport{};
   BXGLBackBufferWindow* mBackBuffer = nullptr;
   BXWindow* mWindow = nullptr;

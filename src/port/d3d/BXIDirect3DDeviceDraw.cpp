@@ -271,6 +271,7 @@ void BXIDirect3DDevice::BeginDraw() {
   d.vertexProgramUsed = !d.preTransformed && d.vertexShader && mVertexProgramManager &&
                         d.vertexShader->GetProgram() != 0;
   if (d.lightEnablesDue) ApplyLightEnables();
+  if (mBlendUnblended || mUnblendedBlendInGL) ApplyUnblendedBlend();
   if (d.preTransformed) {
     gGL.MatrixMode(GL_MODELVIEW);
     gGL.LoadIdentity();

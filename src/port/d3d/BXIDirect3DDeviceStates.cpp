@@ -96,10 +96,39 @@ void BXIDirect3DDevice::ApplyStencil() {
                 StencilOpToGL(rs[D3DRS_STENCILPASS]));
 }
 
+void BXIDirect3DDevice::RestoreBlendStates() {
+  mUnblendedBlendInGL = false;
+  EnableIf(GL_BLEND, mRenderStates[D3DRS_ALPHABLENDENABLE] != 0);
+  ApplyRenderState(D3DRS_SRCBLEND);
+}
+
+void BXIDirect3DDevice::ApplyUnblendedBlend() {
+  const uint32_t* rs = mRenderStates;
+  const bool wanted = mBlendUnblended && rs[D3DRS_ALPHABLENDENABLE] == 0 && (rs[D3DRS_COLORWRITEENABLE] & 15u) == 15u;
+  if (wanted == mUnblendedBlendInGL) return;
+  if (!wanted) {
+    RestoreBlendStates();
+    return;
+  }
+  mUnblendedBlendInGL = true;
+  gGL.Enable(GL_BLEND);
+  if (gGL.BlendFuncSeparate) {
+    gGL.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+  } else {
+    gGL.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+}
+
 void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
   const uint32_t* rs = mRenderStates;
   const uint32_t v = rs[state];
   float colour[4];
+  // A blend state set while GL blends in its place: GL takes the device's blending back whole.
+  if (mUnblendedBlendInGL &&
+      (state == D3DRS_ALPHABLENDENABLE || state == D3DRS_SRCBLEND || state == D3DRS_DESTBLEND)) {
+    RestoreBlendStates();
+    if (state == D3DRS_SRCBLEND) return;
+  }
   switch (state) {
     case D3DRS_ZENABLE:
       if (v <= 1) EnableIf(GL_DEPTH_TEST, v == 1);

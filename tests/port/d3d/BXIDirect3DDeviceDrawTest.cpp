@@ -176,6 +176,42 @@ TEST_F(PortDeviceDraw, BlendingAlphaTestAndDepthOrder) {
   EXPECT_EQ(Pixel(34, 4), (Rgba{0, 255, 0, 255}));
 }
 
+// Draws laid over the target by their own alpha: over a red strip each row in turn draws a
+// green quad of alpha 0x40 with its blend and colour-write states. While the switch is on only
+// a draw that writes all four channels without blending is laid over by its alpha (the alpha
+// written as drawn); one that blends keeps its own blend (here one plus one), also right after
+// a laid-over draw; one that leaves alpha out overwrites; switched off, the draw overwrites.
+TEST_F(PortDeviceDraw, DrawsThatDoNotBlendAreLaidOverByTheirAlphaWhileAsked) {
+  struct Row {
+    const char* name;
+    bool on;
+    uint32_t blend, colourWrite;
+    Rgba expected;
+  };
+  const Row rows[] = {
+      {"laid over", true, 0, 15, {191, 64, 0, 64}},
+      {"own blend", true, 1, 15, {255, 255, 0, 255}},
+      {"laid over again", true, 0, 15, {191, 64, 0, 64}},
+      {"alpha left out", true, 0, 7, {0, 255, 0, 255}},
+      {"switched off", false, 0, 15, {0, 255, 0, 64}},
+  };
+  device->SetRenderState(D3DRS_SRCBLEND, 2);
+  device->SetRenderState(D3DRS_DESTBLEND, 2);
+  ASSERT_EQ(ScreenQuad(0, 0, 64, 8, 0xFFFF0000u), D3D_OK);
+  int x = 0;
+  for (const Row& r : rows) {
+    device->SetBlendUnblendedByAlpha(r.on);
+    EXPECT_EQ(device->IsBlendUnblendedByAlpha(), r.on);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, r.blend);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, r.colourWrite);
+    ASSERT_EQ(ScreenQuad(float(x), 0, float(x + 8), 8, 0x4000FF00u), D3D_OK);
+    EXPECT_TRUE(Near(Pixel(x + 4, 4), r.expected, 2)) << r.name;
+    x += 10;
+  }
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  device->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
+}
+
 // Either road to two-sided stencil counts both faces in one draw: the face-switching
 // extension, and separate front and back states where a driver offers only those.
 // The stencil states a shader sets one at a time reach GL once, at the draw that uses them.
