@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <limits>
 
@@ -25,14 +28,14 @@ constexpr int kToldNotFinite = 8;
 int gToldNotFinite = 0;
 StateReset gToldNotFiniteReset("values not finite told", [] { gToldNotFinite = 0; });
 
-void WarnNotFinite(const char* begin, const char* end) {
+void WarnNotFinite(const char* begin, const char* end, const char* wanted = "a finite number") {
   if (gToldNotFinite > kToldNotFinite) return;
   if (++gToldNotFinite > kToldNotFinite) {
     VEK_WARN("further property values that are not finite numbers are refused without a warning");
     return;
   }
-  VEK_WARN("property value \"%.*s\" is not a finite number; refused", int(std::min<ptrdiff_t>(end - begin, 40)),
-           begin);
+  VEK_WARN("property value \"%.*s\" is not %s; refused", int(std::min<ptrdiff_t>(end - begin, 40)), begin,
+           wanted);
 }
 
 }  // namespace
@@ -63,6 +66,25 @@ bool ReadFloat(const char*& text, float& value) {
   }
   value = negative ? -magnitude : magnitude;
   text = r.ptr;
+  return true;
+}
+
+bool ReadInt(const char*& text, int& value, int base) {
+  const char* p = text;
+  while (IsSpace(*p)) ++p;
+  // strtoll would take a second sign or leading blanks after the sign; scanf does not.
+  const char* digits = p + (*p == '+' || *p == '-');
+  if (*digits == '+' || *digits == '-' || IsSpace(*digits)) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long wide = std::strtoll(p, &end, base);
+  if (end == p) return false;
+  if (errno == ERANGE || wide < INT_MIN || wide > INT_MAX) {
+    WarnNotFinite(p, end, "a whole number an int holds");
+    return false;
+  }
+  value = static_cast<int>(wide);
+  text = end;
   return true;
 }
 

@@ -3,7 +3,8 @@
 // commands), as the C library's scanf "%f" reads them in the "C" locale whatever locale the
 // process runs in: leading white space skipped, an optional sign, then the number. Only a
 // finite number is taken: "nan", "inf" and a number beyond the float range are refused like a
-// text that holds no number, with a warning (the first few of them in a state).
+// text that holds no number, with a warning (the first few of them in a state). Whole numbers
+// likewise: one beyond an int is refused.
 
 namespace vek_text {
 
@@ -16,5 +17,11 @@ int ReadFloats(const char* text, float* values, int n);
 // The whole value: the field is changed only when the text starts with a finite number; true
 // when it was.
 inline bool SetFloat(const char* text, float& value) { return text != nullptr && ReadFloat(text, value); }
+
+// One whole number as scanf's "%d" (base 10) or "%i" (base 0: a "0x" or "0" prefix says the
+// base) reads it; a number an int cannot hold is refused with the same bounded warning, where
+// scanf would keep its low bits. False, value and text unchanged, when none is read.
+bool ReadInt(const char*& text, int& value, int base = 10);
+inline bool SetInt(const char* text, int& value, int base = 10) { return text != nullptr && ReadInt(text, value, base); }
 
 }  // namespace vek_text

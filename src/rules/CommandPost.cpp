@@ -10,6 +10,7 @@
 #include "collision/CollisionManager.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "core/VekNumberText.h"
 #include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
@@ -50,10 +51,8 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 // "%f": the value when the text parses.
 void ReadFloat(const char* text, float& value) { entity_detail::SetFloat(text, value); }
-void ReadInt(const char* text, int& value) {
-  int parsed = 0;
-  if (std::sscanf(text, "%i", &parsed) == 1) value = parsed;
-}
+// "%i": the value when the text holds a whole number an int holds.
+void ReadInt(const char* text, int& value) { vek_text::SetInt(text, value, 0); }
 
 }  // namespace
 
@@ -121,7 +120,7 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
     case kContestedSound: contestedSound.SetID(text); break;
     case kSpawnPointCount: {
       int n = 0;
-      if (std::sscanf(text, "%i", &n) != 1) n = 0;
+      if (!vek_text::SetInt(text, n, 0)) n = 0;
       spawnPoints.clear();
       spawnPointCapacity = n > 0 ? n : 0;
       spawnPoints.reserve(static_cast<size_t>(std::min(spawnPointCapacity, 256)));
@@ -439,13 +438,13 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
                                                                            : nullptr;
         if (weight == nullptr) continue;
         int value = 0;
-        if (std::sscanf(text, "%d", &value) == 1) *weight = float(value);
+        if (vek_text::SetInt(text, value)) *weight = float(value);
         return;
       }
       for (int bit = 0; bit < 6; ++bit) {
         int value = 0;
         if (hash != kAIBanKeys[bit]) continue;
-        if (std::sscanf(text, "%d", &value) == 1 && value >= 1) mStrategicBan |= 1u << bit;
+        if (vek_text::SetInt(text, value) && value >= 1) mStrategicBan |= 1u << bit;
         return;
       }
       for (int pair = 0; pair < 2; ++pair) {

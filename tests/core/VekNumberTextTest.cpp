@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "core/StateReset.h"
@@ -39,6 +40,42 @@ TEST(VekNumberText, OnlyAFiniteNumberIsTaken) {
   EXPECT_FALSE(vek_text::SetFloat(nullptr, kept));
   EXPECT_FALSE(vek_text::SetFloat("nan", kept));
   EXPECT_EQ(kept, 4.0f);
+}
+
+// Whole numbers as scanf's "%d" and "%i" read them, except that one an int cannot hold is
+// refused where scanf keeps its low bits ("4294967303" read as 7).
+TEST(VekNumberText, OnlyAWholeNumberAnIntHoldsIsTaken) {
+  struct Case {
+    const char* text;
+    int base;
+    bool read;
+    int value;  // when read
+    int used;   // characters the reader moved past
+  };
+  const Case cases[] = {
+      {" 12 rest", 10, true, 12, 3},       {"-2147483648", 10, true, INT_MIN, 11},
+      {"2147483647", 10, true, INT_MAX, 10}, {"2147483648", 10, false, 0, 0},
+      {"4294967303", 10, false, 0, 0},     {"-99999999999999999999", 10, false, 0, 0},
+      {"0x10", 0, true, 16, 4},            {"0x10", 10, true, 0, 1},
+      {"010", 0, true, 8, 3},              {"+7", 10, true, 7, 2},
+      {"--1", 10, false, 0, 0},            {"- 1", 10, false, 0, 0},
+      {"x1", 10, false, 0, 0},             {"", 10, false, 0, 0},
+  };
+  StateReset::RunAll();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int value = 5;
+    const char* p = c.text;
+    EXPECT_EQ(vek_text::ReadInt(p, value, c.base), c.read);
+    EXPECT_EQ(value, c.read ? c.value : 5);
+    EXPECT_EQ(p - c.text, c.used);
+  }
+  LogCapture log;
+  int kept = 3;
+  EXPECT_FALSE(vek_text::SetInt("4294967303", kept));
+  EXPECT_FALSE(vek_text::SetInt(nullptr, kept));
+  EXPECT_EQ(kept, 3);
+  EXPECT_TRUE(log.Contains("property value \"4294967303\" is not a whole number an int holds; refused"));
 }
 
 TEST(VekNumberText, WarningsAreBoundedAndEachStateStartsTheirCountAgain) {

@@ -108,6 +108,14 @@ TEST_F(VehicleHoverClass, WeaponSectionsAndTheirGuard) {
   c.SetProperty(W::kWeaponSection, "1");
   c.SetProperty(W::kWeaponAmmo, "12");
   EXPECT_EQ(c.mWeapons.weaponAmmo[0], 12);
+  {
+    // Numbers beyond an int leave what the section had, not their low bits (7 and 1).
+    LogCapture refused;
+    c.SetProperty(W::kWeaponAmmo, "4294967303");
+    c.SetProperty(W::kWeaponChannel, "4294967297");
+    EXPECT_EQ(c.mWeapons.weaponAmmo[0], 12);
+    EXPECT_EQ(c.mWeapons.weaponChannel[0], 0);
+  }
 
   LogCapture log;
   for (const char* bad : {"5", "0"}) {

@@ -5,6 +5,7 @@
 
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "core/VekNumberText.h"
 #include "weapon/WeaponClass.h"
 
 VehicleWeaponSections::VehicleWeaponSections() = default;
@@ -42,15 +43,14 @@ bool VehicleWeaponSections::SetProperty(uint32_t hash, const char* value, Cursor
     case kWeaponAmmo: {
       if (!cursor.Valid()) return Refuse(cursor);
       int32_t& ammo = weaponAmmo[cursor.section];
-      int n = 0;
-      if (std::sscanf(value, "%d", &n) == 1) ammo = n;
+      vek_text::SetInt(value, ammo);
       if (ammo <= 0) ammo = kUnlimitedAmmo;
       return true;
     }
     case kWeaponChannel: {
       if (!cursor.Valid()) return Refuse(cursor);
       int n = 0;
-      if (std::sscanf(value, "%d", &n) == 1) weaponChannel[cursor.section] = n;
+      if (vek_text::SetInt(value, n)) weaponChannel[cursor.section] = n;
       return true;
     }
     default:
