@@ -94,4 +94,10 @@ int ReadFloats(const char* text, float* values, int n) {
   return read;
 }
 
+int ReadInts(const char* text, int* values, int n) {
+  int read = 0;
+  while (text != nullptr && read < n && ReadInt(text, values[read])) ++read;
+  return read;
+}
+
 }  // namespace vek_text

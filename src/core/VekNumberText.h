@@ -23,5 +23,7 @@ inline bool SetFloat(const char* text, float& value) { return text != nullptr &&
 // scanf would keep its low bits. False, value and text unchanged, when none is read.
 bool ReadInt(const char*& text, int& value, int base = 10);
 inline bool SetInt(const char* text, int& value, int base = 10) { return text != nullptr && ReadInt(text, value, base); }
+// Up to n whole numbers one after the other, as scanf's "%d %d ..." reads them: how many were read.
+int ReadInts(const char* text, int* values, int n);
 
 }  // namespace vek_text

@@ -1,8 +1,8 @@
 #include "effects/BlurEffect.h"
 
-#include <cstdio>
 
 #include "core/VekConfig.h"
+#include "core/VekNumberText.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/EffectKeys.h"
 #include "effects/ScreenQuad.h"
@@ -33,7 +33,7 @@ void BlurEffect::PlatformReadConfigData(VekConfig& config) {
 int BlurEffect::BlurEnable(VuvConsoleOutput* console, uint32_t hash, const char* args) {
   if (hash != effect_keys::kEnable || s_pInstance == nullptr) return 1;
   int value = s_pInstance->IsEnabled() ? 0 : 1;
-  if (args != nullptr) std::sscanf(args, "%d", &value);
+  vek_text::SetInt(args, value);
   s_pInstance->Enable(value != 0);
   if (console != nullptr) console->Printf("Blur Effect Enable = %d", value);
   return 1;

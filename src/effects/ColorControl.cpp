@@ -1,8 +1,8 @@
 #include "effects/ColorControl.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "core/VekNumberText.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/detail/EffectValues.h"
 #include "port/d3d/BXIDirect3DDevice.h"
@@ -222,7 +222,7 @@ void ColorControl::RestoreDisplay() {
 int ColorControl::ColorControlEnable(VuvConsoleOutput* console, uint32_t hash, const char* args) {
   if (hash != effect_keys::kEnable || s_pInstance == nullptr) return 1;
   int value = s_pInstance->IsEnabled() ? 0 : 1;
-  if (args != nullptr) std::sscanf(args, "%d", &value);
+  vek_text::SetInt(args, value);
   s_pInstance->Enable(value != 0);
   if (!s_pInstance->IsEnabled()) s_pInstance->Reset();
   if (console != nullptr) console->Printf("ColorControl.Enable = %d", value);

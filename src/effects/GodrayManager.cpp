@@ -46,7 +46,13 @@ bool GodraySettings::SetProperty(uint32_t hash, const char* value) {
       }
       return true;
     }
-    case kGodrayCount: std::sscanf(value, "%i", &godrayCount); return true;
+    case kGodrayCount:
+      // No pool holds more god rays than the largest capacity: a count beyond it would only
+      // spin through placements that find no free record.
+      if (vek_text::SetInt(value, godrayCount, 0)) {
+        godrayCount = std::min(godrayCount, int32_t(GodrayManager::kMaxGodrayCapacity));
+      }
+      return true;
     case kPlacementSpread: vek_text::SetFloat(value, placementSpread); return true;
     default: return false;
   }

@@ -61,7 +61,10 @@ float UnitOf(int value) { return value >= 0 && value <= 255 ? float(value) / 255
 
 // "%d,%d,%d": all three, or all zero.
 void ReadTriple(const char* text, int out[3]) {
-  if (std::sscanf(text, "%d,%d,%d", &out[0], &out[1], &out[2]) != 3) out[0] = out[1] = out[2] = 0;
+  const char* p = text;
+  const bool read = vek_text::ReadInt(p, out[0]) && *p++ == ',' && vek_text::ReadInt(p, out[1]) && *p++ == ',' &&
+                    vek_text::ReadInt(p, out[2]);
+  if (!read) out[0] = out[1] = out[2] = 0;
 }
 
 }  // namespace

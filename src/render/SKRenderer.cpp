@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/VekError.h"
+#include "core/VekNumberText.h"
 #include "core/VuvCommandConsole.h"
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXGLExtensions.h"
@@ -163,7 +164,7 @@ template <int* Setting>
 int ImmediateModeCommand(VuvConsoleOutput* console, const char* name, const char* args) {
   if (args != nullptr) {
     int value = 0;
-    std::sscanf(args, args[0] == '=' ? "= %d" : "%d", &value);
+    vek_text::SetInt(args[0] == '=' ? args + 1 : args, value);
     *Setting = std::max(value, 0);
   }
   if (console) console->Printf("%s = %d", name, *Setting);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -129,7 +130,16 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
     case kSpawnPointHardpoints: {
       char pattern[kPatternSize] = {};
       int n = 1;
-      if (std::sscanf(text, "%31s %i", pattern, &n) < 1) break;
+      int used = 0;
+      if (std::sscanf(text, "%31s%n", pattern, &used) < 1) break;
+      const char* count = text + used;
+      if (!vek_text::ReadInt(count, n, 0)) {
+        // A count an int cannot hold is more points than a post takes: the line is refused.
+        while (*count == ' ' || *count == '\t') ++count;
+        if (std::isdigit(static_cast<unsigned char>(count[*count == '+' || *count == '-'])) != 0) {
+          n = kMaxHardpointCount + 1;
+        }
+      }
       if (!IsBonePattern(pattern) || n > kMaxHardpointCount) {
         VEK_WARN("SpawnPointHardpoints \"%s\" refused: one %%d or %%i and at most %d points",
                  text, kMaxHardpointCount);

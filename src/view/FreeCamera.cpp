@@ -84,7 +84,7 @@ struct FreeCameraCommands {
     VuvCommandConsole::AddCommand("freecamlight", [](VuvConsoleOutput*, uint32_t, const char* a) {
       if (a == nullptr) return 0;
       int on = 0;
-      std::sscanf(a, "%d", &on);
+      vek_text::SetInt(a, on);
       FreeCamera::SetTestLight(on != 0);
       return 0;
     });

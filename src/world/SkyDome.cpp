@@ -406,7 +406,7 @@ int SkyDome::SetFogColorCallback(VuvConsoleOutput*, uint32_t, const char* args) 
   // Components the text does not give keep their last value.
   const VuvColor kept = SKRenderer::GetFarSceneFogColor();
   int v[4] = {kept.r, kept.g, kept.b, kept.a};
-  const int got = std::sscanf(args, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
+  const int got = vek_text::ReadInts(args, v, 4);
   if (got <= 0) return 0;
   SKRenderer::SetFarSceneFogColor(VuvColor{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])});
   return 0;

@@ -407,7 +407,7 @@ int WaterConsoleCommand(VuvConsoleOutput* console, WaterCommand command, const c
                                                             : VuvWater::m_underwaterColor;
   if (given) {
     int v[4] = {0, 0, 0, colour.a};
-    const int read = std::sscanf(text, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
+    const int read = vek_text::ReadInts(text, v, 4);
     // Alpha changes only when four numbers were read.
     colour = VuvColor(uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), read >= 4 ? uint8_t(v[3]) : colour.a);
     if (Device().water != nullptr && command == WaterCommand::kRefraction) {

@@ -76,6 +76,13 @@ TEST(VekNumberText, OnlyAWholeNumberAnIntHoldsIsTaken) {
   EXPECT_FALSE(vek_text::SetInt(nullptr, kept));
   EXPECT_EQ(kept, 3);
   EXPECT_TRUE(log.Contains("property value \"4294967303\" is not a whole number an int holds; refused"));
+  // A list stops at the first number it cannot take.
+  int values[4] = {9, 9, 9, 9};
+  EXPECT_EQ(vek_text::ReadInts("1 -2 4294967303 4", values, 4), 2);
+  EXPECT_EQ(values[1], -2);
+  EXPECT_EQ(values[2], 9);
+  EXPECT_EQ(vek_text::ReadInts(" 5 6 7", values, 2), 2);
+  EXPECT_EQ(values[1], 6);
 }
 
 TEST(VekNumberText, WarningsAreBoundedAndEachStateStartsTheirCountAgain) {

@@ -185,6 +185,21 @@ TEST_F(EffectGodrays, GodrayClassNumbersThatAreNotFiniteAreRefused) {
   }
 }
 
+// The count per world instance is read as "%i" reads it, but a count beyond an int is refused
+// (scanf would keep its low bits) and one beyond the largest pool is held to it.
+TEST_F(EffectGodrays, GodrayCountIsHeldToWhatAPoolCanHold) {
+  const struct {
+    const char* text;
+    int32_t count;
+  } cases[] = {{"3", 3}, {"0x10", 16}, {"4294967299", 5}, {"0x7fffffff", 65535}, {"-2", -2}};
+  for (const auto& c : cases) {
+    GodraySettings settings;
+    ASSERT_TRUE(settings.SetProperty(GodraySettings::kGodrayCount, "5"));
+    ASSERT_TRUE(settings.SetProperty(GodraySettings::kGodrayCount, c.text));
+    EXPECT_EQ(settings.godrayCount, c.count) << c.text;
+  }
+}
+
 // Placement by a class: capacity 1 takes one instance and refuses the second; a count of 3
 // with capacity 2 places two. Offsets spread within the placement spread.
 TEST_F(EffectGodrays, GodrayPlacementStopsAtTheCapacity) {

@@ -565,7 +565,8 @@ TEST_F(RulesCommandPost, HardpointPatternsFormatOneIntegerOnly) {
   LogCapture log;
   def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_%s_%n 4");
   def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_%d 100000");
-  EXPECT_EQ(log.Count(), 2u);
+  def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_%d 4294967299");  // not read as 3
+  EXPECT_EQ(log.Count(), 4u);  // the last: the count refused, then the line
   EXPECT_EQ(def.spawnPoints.size(), 1u);  // refused patterns leave the points
   def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_spawn_%d 3");
   EXPECT_TRUE(def.spawnPoints.empty());  // without a model no bone is found

@@ -396,6 +396,9 @@ TEST_F(WorldSkyDome, FogCommands) {
   c = SKRenderer::GetFarSceneFogColor();
   EXPECT_EQ(c.r, 10);
   EXPECT_EQ(c.a, 255);
+  VuvCommandConsole::Process(&out, "setfogcolor 4294967306 7");  // beyond an int: nothing read
+  EXPECT_EQ(SKRenderer::GetFarSceneFogColor().r, 10);
+  EXPECT_EQ(SKRenderer::GetFarSceneFogColor().g, 0);
   EXPECT_EQ(out.lines.size(), 3u);  // setfogcolor prints nothing
 }
 
