@@ -45,6 +45,13 @@ void SetBox(const VekBox& box, VekVector3& min, VekVector3& scale, VekVector3& s
   scaleInv.Set(1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z);
 }
 
+// The low 16 bits of a value's whole part. A value an int cannot hold (a point far outside the
+// box) is held to the int's ends first, so the conversion stays defined; no number gives 0.
+int16_t LowBits(float q) {
+  const float held = q > -2147483648.0f ? (q < 2147483520.0f ? q : 2147483520.0f) : -2147483648.0f;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(held)));
+}
+
 }  // namespace
 
 pcVuvVertexFormat* pcVuvVertexFormat::s_vertexFormatList = nullptr;
@@ -195,13 +202,10 @@ void CompressedPosXY::SetBoundingBox(const VekBox& box) {
 }
 
 int16_t CompressedPos::Encode(float p, int axis) {
-  const float q = (p - s_vMin[axis]) * s_vScaleInv[axis] - 32767.5f;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(q)));
+  return LowBits((p - s_vMin[axis]) * s_vScaleInv[axis] - 32767.5f);
 }
 
-int16_t CompressedTexCoord::Encode(float value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(value * kfScaleInv)));
-}
+int16_t CompressedTexCoord::Encode(float value) { return LowBits(value * kfScaleInv); }
 
 void VertexC::SetPos(const VekVector3& p) {
   x = CompressedPos::Encode(p.x, 0);

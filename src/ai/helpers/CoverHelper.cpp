@@ -27,7 +27,9 @@ CoverHelper::CoverHelper(AttackPatterns* owner) : HelperFsm(kIdle, kIdle), mOwne
 int CoverHelper::SearchRange() const {
   const Controllable* me = mOwner->GetMe();
   if (me == nullptr || me->GetCurWpn() == nullptr) return static_cast<int>(kMaxRange);
-  return static_cast<int>(std::min(CombatUtil::GetWeaponMaxRange(me), kMaxRange));
+  // A weapon that reaches nowhere (no range, or none that is a number) searches nowhere.
+  const float range = std::min(CombatUtil::GetWeaponMaxRange(me), kMaxRange);
+  return range > 0.0f ? static_cast<int>(range) : 0;
 }
 
 float CoverHelper::Score(const BaseHint* hint) const {
