@@ -7,11 +7,19 @@
 #include "AIUnitFixture.h"
 #include "PathTestWorld.h"
 #include "ai/ControllerManager.h"
+#include "ai/UnitStationaryController.h"
+#include "core/VekRandom.h"
 #include "entity/GameHooks.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
 
 namespace {
+
+// A gun that only looks ahead (as an armed building's does).
+class AheadOnlyGun : public UnitStationaryController {
+ public:
+  explicit AheadOnlyGun(Controllable* unit) : UnitStationaryController(unit) { mLookAheadOnly = true; }
+};
 
 class AiHoldRandom : public PathTestWorld {
  protected:
@@ -71,6 +79,40 @@ TEST_F(AiHoldRandom, AHoldEndsAfterTwentyUpdatesAwayOrWithoutTheGiver) {
   // Another interrupt puts the hold back; a squad command replaces it.
   EXPECT_TRUE(alone.QueueCurCmd(UnitCmdInfo(CmdInfo::kCombat)));
   EXPECT_FALSE(alone.QueueCurCmd(UnitCmdInfo(CmdInfo::kHold)));
+}
+
+// A unit that only looks ahead holds its look point 10 m along its first heading turned about Y
+// by a yaw drawn within 30 degrees, as the core's RotateY turns (positive yaw from +X toward +Z).
+TEST_F(AiHoldRandom, ALookAheadHoldTurnsItsFirstHeadingByTheDrawnYaw) {
+  AIUnit unit;
+  unit.Place({5.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f});
+  AheadOnlyGun ctrl(&unit.Unit());
+  AIUnit leader;
+  leader.Place({6.0f, 0.0f, 5.0f});
+  Character giver;
+  giver.SetUnit(&leader.Unit());
+  SquadCommands::SquadCommandOrder order;
+  order.character = &giver;
+  order.type = 2;
+  ctrl.SetLastSquadCommand(order);
+  int matched = 0;
+  for (uint32_t seed : {1u, 77u, 4242u, 99999u}) {
+    VekRandom::_Sim.SetState(seed);
+    VekRandom draws(seed);
+    UnitHoldAgent agent(&ctrl);
+    Pass(agent);  // enters the hold and chooses its look point
+    const VekVector3 look = agent.GetLookPos() - VekVector3{5.0f, 0.0f, 5.0f};
+    // The yaw is one of the first draws of the simulation generator in this pass.
+    for (int k = 0; k < 8; ++k) {
+      const float yaw = -0.5235988f + 1.0471976f * draws.GetFloat();
+      const VekVector3 want = RotateY(VekVector3{1.0f, 0.0f, 0.0f}, yaw) * 10.0f;
+      if (std::fabs(look.x - want.x) < 1e-4f && std::fabs(look.z - want.z) < 1e-4f && std::fabs(yaw) > 1e-3f) {
+        ++matched;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(matched, 4);
 }
 
 // A random walk ends 10 m (a Gorvak 2 m) from the stuck point on a free point; it aims again

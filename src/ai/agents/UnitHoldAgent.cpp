@@ -1,7 +1,5 @@
 #include "ai/agents/UnitHoldAgent.h"
 
-#include <cmath>
-
 #include "ai/AIUtil.h"
 #include "ai/UnitController.h"
 #include "ai/helpers/GroundGotoHelper.h"
@@ -43,10 +41,7 @@ void UnitHoldAgent::ChooseLookPos() {
   const UnitController* ctrl = GetController();
   if (ctrl != nullptr && ctrl->IsLookAheadOnly()) {
     const float yaw = AIUtil::GetRandomFloat(-kLookYaw, kLookYaw);
-    const VekVector3 d = ctrl->GetOriginalAheadDir();
-    const float c = std::cos(yaw), s = std::sin(yaw);
-    const VekVector3 turned{d.x * c + d.z * s, d.y, -d.x * s + d.z * c};
-    mLookPos = position + turned * kLookDistance;
+    mLookPos = position + RotateY(ctrl->GetOriginalAheadDir(), yaw) * kLookDistance;
     return;
   }
   const float x = VekRandom::_Sim.GetFloat() - 0.5f;
