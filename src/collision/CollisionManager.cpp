@@ -82,11 +82,13 @@ CollisionManager::~CollisionManager() {
   // none keeps naming a block of a dead grid.
   ObjectList* lists[] = {&mItemList,   &mSoftList,      &mRigidList, &mStaticList,
                          &mAttachedList, &mLeafPatchList, &mShieldList};
-  for (ObjectList* list : lists) {
-    for (CollisionObject* object : *list) mGrid->Remove(&object->GetGridEntry());
+  if (mGrid != nullptr) {
+    for (ObjectList* list : lists) {
+      for (CollisionObject* object : *list) mGrid->Remove(&object->GetGridEntry());
+    }
+    // Entries of others (terrain holes) let go of the grid too.
+    mGrid->RemoveAll();
   }
-  // Entries of others (terrain holes) let go of the grid too.
-  if (mGrid != nullptr) mGrid->RemoveAll();
   delete mGrid;
   mGrid = nullptr;
   mOrdnanceList.Clear();
