@@ -88,6 +88,13 @@ VekVector3 Turned(float degrees) {  // +Z turned about Y
 // the unit 2.25 times.
 TEST_F(AiCoverHelper, ACoverHintMustFaceTheTargetFromTheUnitsSide) {
   CoverHelper helper(&Patterns());
+  // A weapon that reaches nowhere searches nowhere (a range beyond an int converted to one was
+  // undefined).
+  for (float range : {-1e20f, -5.0f, std::nanf("")}) {
+    gun.maxRange = range;
+    EXPECT_EQ(helper.SearchRange(), 0) << range;
+  }
+  gun.maxRange = 60.0f;
   ASSERT_EQ(helper.SearchRange(), 40);
   ASSERT_FLOAT_EQ(Patterns().GetNear(), 10.0f);
   struct Case {
