@@ -158,4 +158,26 @@ TEST_F(LaserBeams, ANegativePauseChainsTheBeams) {
   EXPECT_NEAR(w->GetBeamTimeLeft(), 0.05f, 1e-5f);
 }
 
+// A beam and pause far shorter than a turn (here a beam of a nanosecond and no pause) chain at
+// most the first beam and kMaxBeamsPerUpdate more in one update; the next update goes on with
+// kMaxBeamsPerUpdate more, the turn's rest dropped rather than spent on beams without end.
+TEST_F(LaserBeams, AnUpdateStartsABoundedNumberOfBeams) {
+  mLaser->SetProperty(kBeamDuration, "1e-9");
+  mLaser->SetProperty(kLaserShotDelay, "0");
+  mLaser->SetProperty(kLaserTriggerSingle, "0");
+  mLaser->SetProperty(kLaserRoundsPerClip, "2000");
+  mLaser->SetProperty(kLaserHeatPerShot, "0");
+  ArmedObject unit;
+  WeaponLaser* w = Arm(unit);
+  unit.position.trigger = 1;
+  w->Update(0.05f);
+  ASSERT_EQ(w->GetState(), Weapon::kFire1);
+  const float afterFirst = w->GetClipFill();
+  EXPECT_NEAR(afterFirst, 1.0f - float(WeaponLaser::kMaxBeamsPerUpdate + 1) / 2000.0f, 1e-4f);
+  unit.position.trigger = 2;
+  w->Update(0.05f);
+  EXPECT_EQ(w->GetState(), Weapon::kFire1);
+  EXPECT_NEAR(afterFirst - w->GetClipFill(), float(WeaponLaser::kMaxBeamsPerUpdate) / 2000.0f, 1e-4f);
+}
+
 }  // namespace
