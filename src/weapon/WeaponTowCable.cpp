@@ -51,6 +51,9 @@ Ordnance* WeaponTowCable::CreateOrdnance(OrdnanceDesc& desc) {
 }
 
 void WeaponTowCable::SetOrdnance(Ordnance* ordnance) {
+  // Only a cable holds the launcher: anything else a definition has it fire goes its own way,
+  // and a pointer kept to it would outlive it.
+  if (ordnance != nullptr && !ordnance->IsRtti(OrdnanceTowCable::rttiHashOrdnanceTowCable)) return;
   const bool has = ordnance != nullptr;
   if (has == mHasCable) return;
   const auto* definition = static_cast<const WeaponTowCableClass*>(GetFirstClass());
