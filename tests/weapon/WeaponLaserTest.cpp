@@ -40,6 +40,14 @@ class LaserBeams : public ArmedWorld {
     w->Select();
     return w;
   }
+  // An automatic laser whose beam time, pause and rounds per clip are the property texts given.
+  WeaponLaser* ArmAutomatic(ArmedObject& unit, const char* beam, const char* delay, const char* rounds) {
+    mLaser->SetProperty(kBeamDuration, beam);
+    mLaser->SetProperty(kLaserShotDelay, delay);
+    mLaser->SetProperty(kLaserTriggerSingle, "0");
+    mLaser->SetProperty(kLaserRoundsPerClip, rounds);
+    return Arm(unit);
+  }
   static std::vector<float> SegmentCharges() {
     std::vector<float> charges;
     for (OrdnanceBeam* b : Flying<OrdnanceBeam>()) charges.push_back(b->GetDamage().damage / 100.0f);
@@ -142,12 +150,8 @@ TEST_F(LaserBeams, ABeamOfNoLengthFiresNothing) {
 // A negative pause is one already over: beams follow each other as with none, and the turn
 // still ends.
 TEST_F(LaserBeams, ANegativePauseChainsTheBeams) {
-  mLaser->SetProperty(kBeamDuration, "0.1");
-  mLaser->SetProperty(kLaserShotDelay, "-1");
-  mLaser->SetProperty(kLaserTriggerSingle, "0");
-  mLaser->SetProperty(kLaserRoundsPerClip, "1000");
   ArmedObject unit;
-  WeaponLaser* w = Arm(unit);
+  WeaponLaser* w = ArmAutomatic(unit, "0.1", "-1", "1000");
   unit.position.trigger = 2;
   w->Update(0.25f);
   const std::vector<float> charges = SegmentCharges();
@@ -162,13 +166,9 @@ TEST_F(LaserBeams, ANegativePauseChainsTheBeams) {
 // most the first beam and kMaxBeamsPerUpdate more in one update; the next update goes on with
 // kMaxBeamsPerUpdate more, the turn's rest dropped rather than spent on beams without end.
 TEST_F(LaserBeams, AnUpdateStartsABoundedNumberOfBeams) {
-  mLaser->SetProperty(kBeamDuration, "1e-9");
-  mLaser->SetProperty(kLaserShotDelay, "0");
-  mLaser->SetProperty(kLaserTriggerSingle, "0");
-  mLaser->SetProperty(kLaserRoundsPerClip, "2000");
   mLaser->SetProperty(kLaserHeatPerShot, "0");
   ArmedObject unit;
-  WeaponLaser* w = Arm(unit);
+  WeaponLaser* w = ArmAutomatic(unit, "1e-9", "0", "2000");
   unit.position.trigger = 1;
   w->Update(0.05f);
   ASSERT_EQ(w->GetState(), Weapon::kFire1);
