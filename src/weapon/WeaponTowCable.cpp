@@ -44,16 +44,14 @@ bool WeaponTowCable::CheckFire() { return !mHasCable && WeaponCannon::CheckFire(
 
 Ordnance* WeaponTowCable::CreateOrdnance(OrdnanceDesc& desc) {
   Ordnance* made = WeaponCannon::CreateOrdnance(desc);
-  if (made != nullptr && made->IsRtti(OrdnanceTowCable::rttiHashOrdnanceTowCable)) {
-    static_cast<OrdnanceTowCable*>(made)->SetClientShot(GameHooks::ClientWorld());
-  }
+  // Only a cable holds the launcher: anything else a definition has it fire flies on its own,
+  // and a pointer kept to it would outlive it.
+  if (made == nullptr || !made->IsRtti(OrdnanceTowCable::rttiHashOrdnanceTowCable)) return nullptr;
+  static_cast<OrdnanceTowCable*>(made)->SetClientShot(GameHooks::ClientWorld());
   return made;
 }
 
 void WeaponTowCable::SetOrdnance(Ordnance* ordnance) {
-  // Only a cable holds the launcher: anything else a definition has it fire goes its own way,
-  // and a pointer kept to it would outlive it.
-  if (ordnance != nullptr && !ordnance->IsRtti(OrdnanceTowCable::rttiHashOrdnanceTowCable)) return;
   const bool has = ordnance != nullptr;
   if (has == mHasCable) return;
   const auto* definition = static_cast<const WeaponTowCableClass*>(GetFirstClass());
