@@ -47,6 +47,7 @@ WeaponClass* WeaponCatapultClass::Derive(uint32_t typeId) {
 
 Weapon* WeaponCatapultClass::Build(const WeaponDesc& desc) {
   static_assert(sizeof(WeaponCatapult) <= Weapon::kPoolBlockSize, "a catapult fits a weapon block");
+  if (Weapon::PoolFull()) return nullptr;
   return new WeaponCatapult(this, desc);
 }
 

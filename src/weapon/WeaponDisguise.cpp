@@ -22,6 +22,7 @@ WeaponClass* WeaponDisguiseClass::Derive(uint32_t typeId) {
 
 Weapon* WeaponDisguiseClass::Build(const WeaponDesc& desc) {
   static_assert(sizeof(WeaponDisguise) <= Weapon::kPoolBlockSize, "a disguise fits a weapon block");
+  if (Weapon::PoolFull()) return nullptr;
   return new WeaponDisguise(this, desc);
 }
 

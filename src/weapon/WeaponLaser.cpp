@@ -88,6 +88,7 @@ bool WeaponLaser::UpdateFire(float dt) {
   const WeaponLaserClass* c = Laser();
   if (!mSelected) mBeamTimeLeft = 0.0f;
   float r = dt;
+  int beams = 0;
   while (r > 0.0f) {
     if (mBeamTimeLeft > 0.0f) {
       const float s = std::min(r, mBeamTimeLeft);
@@ -102,6 +103,15 @@ bool WeaponLaser::UpdateFire(float dt) {
     mStateTimer += s;
     if (mStateTimer < mStateTimeLimit || c->mSingleShot || !CheckFire() || CheckReload() || CheckEmpty()) {
       mSlots[kSlotMain].Stop();
+      break;
+    }
+    if (++beams > WeaponLaser::kMaxBeamsPerUpdate) {
+      // The next beam starts in the next update; the rest of this one is dropped.
+      if (!mWarnedBeams) {
+        VEK_WARN("laser \"%s\": more than %d beams in one update; the rest wait", c->weaponName,
+                 WeaponLaser::kMaxBeamsPerUpdate);
+        mWarnedBeams = true;
+      }
       break;
     }
     mStateTimer -= mStateTimeLimit;

@@ -31,6 +31,9 @@ class WeaponLaserClass : public WeaponClass {
 class WeaponLaser : public Weapon {
  public:
   static constexpr uint32_t rttiHashWeaponLaser = VekHash("WeaponLaser").Get();
+  // Beams one update may start after the first: a beam and pause far shorter than a turn
+  // (a damaged definition) would otherwise never use up the turn's time.
+  static constexpr int kMaxBeamsPerUpdate = 256;
 
   WeaponLaser(WeaponLaserClass* definition, const WeaponDesc& desc) : Weapon(definition, desc) {}
 
@@ -57,4 +60,5 @@ class WeaponLaser : public Weapon {
   void BeamStep(float step);
 
   float mBeamTimeLeft = 0.0f;  // seconds; 0 between beams
+  bool mWarnedBeams = false;   // the warning about too many beams in one update was given
 };

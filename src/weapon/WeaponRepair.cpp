@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/VekError.h"
 #include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
@@ -104,6 +105,7 @@ void WeaponRepair::EnterFire() {
 
 bool WeaponRepair::UpdateFire(float dt) {
   if (Repair()->shotDelay > 0.0f) {
+    int shots = 0;
     while (dt > 0.0f) {
       if (!mShotFired) {
         mShotFired = true;
@@ -114,6 +116,15 @@ bool WeaponRepair::UpdateFire(float dt) {
       dt -= step;
       mStateTimer += step;
       if (mStateTimer < mStateTimeLimit || FireMayEnd()) break;
+      if (++shots > kMaxShotsPerUpdate) {
+        // The next shot comes in the next update; the rest of this one is dropped.
+        if (!mWarnedShots) {
+          VEK_WARN("repair tool \"%s\": more than %d shots in one update; the rest wait",
+                   mCurClass->weaponName, kMaxShotsPerUpdate);
+          mWarnedShots = true;
+        }
+        break;
+      }
       mStateTimer -= mStateTimeLimit;
       Weapon::ExitFire();
       Weapon::EnterFire();

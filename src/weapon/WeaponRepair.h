@@ -42,6 +42,9 @@ class WeaponRepairClass : public WeaponClass {
 
 class WeaponRepair : public Weapon {
  public:
+  // Shots one update may make after the first: a shot delay far shorter than a turn (a damaged
+  // definition) would otherwise repeat until the target is full.
+  static constexpr int kMaxShotsPerUpdate = 256;
   static constexpr uint32_t rttiHashWeaponRepair = VekHash("WeaponRepair").Get();
 
   WeaponRepair(WeaponRepairClass* definition, const WeaponDesc& desc);
@@ -76,4 +79,5 @@ class WeaponRepair : public Weapon {
   void SpendShot(float scale);
 
   bool mShotFired = false;
+  bool mWarnedShots = false;  // the warning about too many shots in one update was given
 };

@@ -44,9 +44,10 @@ bool WeaponTowCable::CheckFire() { return !mHasCable && WeaponCannon::CheckFire(
 
 Ordnance* WeaponTowCable::CreateOrdnance(OrdnanceDesc& desc) {
   Ordnance* made = WeaponCannon::CreateOrdnance(desc);
-  if (made != nullptr && made->IsRtti(OrdnanceTowCable::rttiHashOrdnanceTowCable)) {
-    static_cast<OrdnanceTowCable*>(made)->SetClientShot(GameHooks::ClientWorld());
-  }
+  // Only a cable holds the launcher: anything else a definition has it fire flies on its own,
+  // and a pointer kept to it would outlive it.
+  if (made == nullptr || !made->IsRtti(OrdnanceTowCable::rttiHashOrdnanceTowCable)) return nullptr;
+  static_cast<OrdnanceTowCable*>(made)->SetClientShot(GameHooks::ClientWorld());
   return made;
 }
 

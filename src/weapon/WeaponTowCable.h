@@ -53,6 +53,8 @@ class WeaponTowCable : public WeaponCannon {
 
  protected:
   bool CheckFire() override;
+  // The cannon's shot; the launcher is handed only a cable (a client world's own cable is
+  // marked as such), and anything else flies without it.
   Ordnance* CreateOrdnance(OrdnanceDesc& desc) override;
 
  private:

@@ -399,6 +399,38 @@ TEST_F(TowCables, TheLauncherFiresOneCableAtATime) {
   EXPECT_EQ(Cables().size(), 1u);
 }
 
+// A launcher whose definition fires something other than a cable (a damaged level) holds none:
+// it fires again, and a client world's cable event finds no cable to remove.
+TEST_F(TowCables, ALauncherFiringSomethingElseHoldsNoCable) {
+  auto* bolt = new OrdnanceBulletClass(VekHash("bolt").Get());
+  bolt->SetProperty(kTowCableVelocity, "100");
+  mLauncherClass->ordnance = bolt;
+  Flyer(VekVector3(0, 50, 0), VekVector3(0, 0, 1));
+  mLauncher->Select();
+  auto bolts = [] {
+    std::vector<Ordnance*> out;
+    const Thread::List& list = Thread::CurrentTurnList();
+    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+      if (auto* o = dynamic_cast<Ordnance*>(n->object)) out.push_back(o);
+    }
+    return out;
+  };
+  for (int shot = 0; shot < 2; ++shot) {
+    SCOPED_TRACE(shot);
+    for (int i = 0; i < 30 && bolts().empty(); ++i) {
+      mTrigger = 1;
+      mLauncher->Update(0.1f);
+    }
+    ASSERT_EQ(bolts().size(), 1u);
+    EXPECT_FALSE(mLauncher->HasOrdnance());
+    EXPECT_EQ(mLauncher->GetCable(), nullptr);
+    delete bolts()[0];  // its life is over
+  }
+  GameHooks::isClientWorld = [] { return true; };
+  mLauncher->KillMyCable();
+  EXPECT_FALSE(mLauncher->HasOrdnance());
+}
+
 // Where the flyer is, the launcher sounds its fire sound as a cable goes out and its release
 // sound as it loses one: at a failure, and when a cable that flew its length is deleted.
 TEST_F(TowCables, TheLauncherIsHeardAsItsCableGoesOutAndAsItIsLost) {

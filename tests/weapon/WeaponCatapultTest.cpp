@@ -252,4 +252,17 @@ TEST_F(Catapults, ThePayloadIsDrawnAtTheArmsTipOnlyWhileLoaded) {
   EXPECT_EQ(gPayloadDraws, 1);
 }
 
+// With the weapon pool full no catapult is built, as for the other weapons that test their
+// pool.
+TEST_F(Catapults, AFullWeaponPoolBuildsNoCatapult) {
+  Weapon::sMemoryPool.SetCount(1);
+  Build(0.0f);
+  ASSERT_TRUE(Weapon::PoolFull());
+  WeaponDesc desc;
+  desc.owner = mTurret.get();
+  desc.trigger = &mTrigger;
+  desc.aimer = mAimer.get();
+  EXPECT_EQ(mDefinition->Build(desc), nullptr);
+}
+
 }  // namespace

@@ -212,4 +212,12 @@ TEST_F(WeaponDisguises, ARecordRaisesOrDropsTheDisguiseInOneRead) {
   EXPECT_EQ(wearer.object.model, Model(gSoldierModel));
 }
 
+// With the weapon pool full no kit is built, as for the other weapons that test their pool.
+TEST_F(WeaponDisguises, AFullWeaponPoolBuildsNoKit) {
+  Weapon::sMemoryPool.SetCount(1);
+  ASSERT_NE(wearer.position.Arm(kit, 1), nullptr);
+  ASSERT_TRUE(Weapon::PoolFull());
+  EXPECT_EQ(wearer.position.Arm(kit, 1), nullptr);
+}
+
 }  // namespace

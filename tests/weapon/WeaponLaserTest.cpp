@@ -40,6 +40,14 @@ class LaserBeams : public ArmedWorld {
     w->Select();
     return w;
   }
+  // An automatic laser whose beam time, pause and rounds per clip are the property texts given.
+  WeaponLaser* ArmAutomatic(ArmedObject& unit, const char* beam, const char* delay, const char* rounds) {
+    mLaser->SetProperty(kBeamDuration, beam);
+    mLaser->SetProperty(kLaserShotDelay, delay);
+    mLaser->SetProperty(kLaserTriggerSingle, "0");
+    mLaser->SetProperty(kLaserRoundsPerClip, rounds);
+    return Arm(unit);
+  }
   static std::vector<float> SegmentCharges() {
     std::vector<float> charges;
     for (OrdnanceBeam* b : Flying<OrdnanceBeam>()) charges.push_back(b->GetDamage().damage / 100.0f);
@@ -142,12 +150,8 @@ TEST_F(LaserBeams, ABeamOfNoLengthFiresNothing) {
 // A negative pause is one already over: beams follow each other as with none, and the turn
 // still ends.
 TEST_F(LaserBeams, ANegativePauseChainsTheBeams) {
-  mLaser->SetProperty(kBeamDuration, "0.1");
-  mLaser->SetProperty(kLaserShotDelay, "-1");
-  mLaser->SetProperty(kLaserTriggerSingle, "0");
-  mLaser->SetProperty(kLaserRoundsPerClip, "1000");
   ArmedObject unit;
-  WeaponLaser* w = Arm(unit);
+  WeaponLaser* w = ArmAutomatic(unit, "0.1", "-1", "1000");
   unit.position.trigger = 2;
   w->Update(0.25f);
   const std::vector<float> charges = SegmentCharges();
@@ -156,6 +160,24 @@ TEST_F(LaserBeams, ANegativePauseChainsTheBeams) {
   EXPECT_NEAR(charges[1], 1.0f, 1e-5f);
   EXPECT_NEAR(charges[2], 0.5f, 1e-5f);
   EXPECT_NEAR(w->GetBeamTimeLeft(), 0.05f, 1e-5f);
+}
+
+// A beam and pause far shorter than a turn (here a beam of a nanosecond and no pause) chain at
+// most the first beam and kMaxBeamsPerUpdate more in one update; the next update goes on with
+// kMaxBeamsPerUpdate more, the turn's rest dropped rather than spent on beams without end.
+TEST_F(LaserBeams, AnUpdateStartsABoundedNumberOfBeams) {
+  mLaser->SetProperty(kLaserHeatPerShot, "0");
+  ArmedObject unit;
+  WeaponLaser* w = ArmAutomatic(unit, "1e-9", "0", "2000");
+  unit.position.trigger = 1;
+  w->Update(0.05f);
+  ASSERT_EQ(w->GetState(), Weapon::kFire1);
+  const float afterFirst = w->GetClipFill();
+  EXPECT_NEAR(afterFirst, 1.0f - float(WeaponLaser::kMaxBeamsPerUpdate + 1) / 2000.0f, 1e-4f);
+  unit.position.trigger = 2;
+  w->Update(0.05f);
+  EXPECT_EQ(w->GetState(), Weapon::kFire1);
+  EXPECT_NEAR(afterFirst - w->GetClipFill(), float(WeaponLaser::kMaxBeamsPerUpdate) / 2000.0f, 1e-4f);
 }
 
 }  // namespace

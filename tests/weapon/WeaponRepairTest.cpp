@@ -153,4 +153,25 @@ TEST_F(Repair, TheLocalPlayersStatusDisplay) {
   EXPECT_EQ(sShown, nullptr);
 }
 
+// A shot delay far shorter than a turn makes at most the first shot and kMaxShotsPerUpdate more
+// in one update, not shot after shot until the target is full.
+TEST_F(Repair, AnUpdateMakesABoundedNumberOfShots) {
+  tool->SetProperty(kRepairShotDelay, "1e-9");
+  tool->SetProperty(kHealthPerson, "0.01");
+  tool->SetProperty(kRepairRoundsPerClip, "100000");
+  Unit& mechanic = MakeUnit(VekVector3(0, 0, 0));
+  Weapon* w = Arm(mechanic);
+  mechanic.object().SetCurHealth(50.0f, false, nullptr);
+  mechanic.position().trigger = 1;
+  w->Update(0.05f);
+  ASSERT_EQ(w->GetState(), Weapon::kFire1);
+  const float healed = mechanic.health() - 50.0f;
+  EXPECT_GT(healed, 0.0f);
+  EXPECT_LE(healed, 0.01f * float(WeaponRepair::kMaxShotsPerUpdate + 1) + 1e-3f);
+  mechanic.position().trigger = 2;
+  w->Update(0.05f);
+  EXPECT_LE(mechanic.health() - 50.0f, 2.0f * 0.01f * float(WeaponRepair::kMaxShotsPerUpdate + 1) + 1e-3f);
+  EXPECT_LT(mechanic.health(), 100.0f);
+}
+
 }  // namespace
