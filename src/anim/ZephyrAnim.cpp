@@ -1,5 +1,6 @@
 #include "anim/ZephyrAnim.h"
 
+#include <cmath>
 #include <new>
 
 #include "core/ByteReader.h"
@@ -10,6 +11,16 @@ namespace {
 // A stream needs at least its start value inside the key data.
 bool StreamFits(uint32_t offset, size_t keyBytes) {
   return uint64_t(offset) + zephyr::format::kStartBytes <= keyBytes;
+}
+
+// A translation is bias + scale x a signed 16-bit stream value: every one it can take must be
+// a finite number, and a joint without streams keeps its bias.
+bool TranslationFinite(const VekVector3& bias, float scale, bool hasTranslation) {
+  const float reach = hasTranslation ? std::fabs(scale) * 32768.0f : 0.0f;
+  for (float b : {bias.x, bias.y, bias.z}) {
+    if (!std::isfinite(std::fabs(b) + reach)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -38,7 +49,7 @@ bool ZephyrAnim::Open(ByteReader& clipDesc, ByteReader& jointDescs, ZephyrAnimJo
     bias.y = jointDescs.F32LE();
     bias.z = jointDescs.F32LE();
     const float scale = jointDescs.F32LE();
-    if (jointDescs.Failed()) return false;
+    if (jointDescs.Failed() || !TranslationFinite(bias, scale, hasTranslation)) return false;
     for (uint32_t offset : rotation) {
       if (!StreamFits(offset, keyData.size())) return false;
     }

@@ -1,5 +1,6 @@
 #include "anim/ZephyrSkeletonShared.h"
 
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -18,6 +19,16 @@ constexpr size_t AlignSkeletonUp(size_t value, size_t alignment) {
 }
 
 void* IndexValue(int index) { return reinterpret_cast<void*>(uintptr_t(index) + 1); }
+
+// The bind rotation and translation are numbers every matrix of the skeleton is made from.
+bool BindPoseFinite(const ZephyrSkeletonShared::Joint& joint) {
+  const VekQuaternion& r = joint.bindRotation;
+  const VekVector3& t = joint.bindTranslation;
+  for (float v : {r.x, r.y, r.z, r.w, t.x, t.y, t.z}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -57,7 +68,7 @@ bool ZephyrSkeletonShared::Open(VekMemChunk& skel, int jointCount, const DataOff
     joint->bindTranslation.y = jont.ReadFloat();
     joint->bindTranslation.z = jont.ReadFloat();
     for (uint32_t& link : links[i]) link = jont.Read32();
-    if (jont.Failed()) return false;
+    if (jont.Failed() || !BindPoseFinite(*joint)) return false;
     joint->flags = _HAS_TRANSFORM_ANIMATION;
     joint->scale = 1.0f;
     if (links[i][0] == 0) {

@@ -547,7 +547,7 @@ void EntitySoldierClass::SetModel(const char* value) {
 
 void EntitySoldierClass::SetAnimationBank(const char* value) {
   VuvAnimation* bank = VuvAnimation::Find(VekHash(value).Get());
-  if (!bank || !bank->GetSkeleton()) return;
+  if (!bank || !SoldierAnimatorClass::FitsSoldierPose(bank->GetSkeleton(), value)) return;
   mSkeleton = bank->GetSkeleton();
   mAnimBankInfo = bank->GetBank();
   if (SoldierAnimatorClass* anim = SoldierAnimatorClass::Get()) anim->_AddBank(*bank);

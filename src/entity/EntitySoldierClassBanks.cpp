@@ -49,7 +49,9 @@ void EntitySoldierClass::ApplyLowResPelvisScale() {
 
 void EntitySoldierClass::SetupSmallSoldier() {
   VuvAnimation* bank = VuvAnimation::Find(VekHash(kSmallSoldierBank).Get());
-  if (!bank || !bank->GetSkeleton()) return;
+  if (!bank || !SoldierAnimatorClass::FitsSoldierPose(bank->GetSkeleton(), kSmallSoldierBank)) {
+    return;
+  }
   mSkeleton = bank->GetSkeleton();
   mAnimBankInfo = bank->GetBank();
   SoldierAnimatorClass::SetupJointTransformAnimationFlag(mSkeleton);

@@ -118,7 +118,7 @@ SoldierAnimatorClass::SoldierAnimatorClass() {
   for (const char* name : kStandardBanks) {
     VuvAnimation* animation = VuvAnimation::Find(VekHash(name).Get());
     if (!animation || !animation->GetBank()) continue;
-    if (!mSkeleton) mSkeleton = animation->GetSkeleton();
+    if (!mSkeleton) mSkeleton = FitsSoldierPose(animation->GetSkeleton(), name);
     AppendBank(animation->GetBank());
   }
   if (!mSkeleton) return;
@@ -135,6 +135,14 @@ void SoldierAnimatorClass::Create() {
 void SoldierAnimatorClass::Destroy() {
   delete sInstance;
   sInstance = nullptr;
+}
+
+ZephyrSkeletonShared* SoldierAnimatorClass::FitsSoldierPose(ZephyrSkeletonShared* skeleton,
+                                                            const char* name) {
+  if (!skeleton || skeleton->GetJointCount() <= kPoseJoints) return skeleton;
+  VEK_WARN("soldier animation: the skeleton of \"%s\" has %d joints, more than a soldier's %d; "
+           "refused", name, skeleton->GetJointCount(), kPoseJoints);
+  return nullptr;
 }
 
 void SoldierAnimatorClass::AppendBank(ZephyrAnimBank* bank) {

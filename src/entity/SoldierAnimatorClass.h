@@ -90,6 +90,10 @@ class SoldierAnimatorClass {
   static void SetupBodyMasks(ZephyrSkeletonShared* skeleton, ZephyrJointMask& upper,
                              ZephyrJointMask& lower);
   static void SetupJointTransformAnimationFlag(ZephyrSkeletonShared* skeleton);
+  // The skeleton when a soldier's pose holds its joints (at most kPoseJoints), else null with
+  // a warning naming the animation resource.
+  static ZephyrSkeletonShared* FitsSoldierPose(ZephyrSkeletonShared* skeleton, const char* name);
+  static constexpr int kPoseJoints = 32;
 
   ZephyrSkeletonShared* GetSkeleton() const { return mSkeleton; }
   const ZephyrJointMask& GetUpperBodyMask() const { return mUpperBodyMask; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "ZephyrTestSupport.h"
@@ -196,6 +197,12 @@ TEST(ZephyrAnimBank, MalformedBanksAreRefused) {
       {"a bad clips tag", [](BankFile& b) { b.tagClips = 0; }, none},
       {"a bad joints tag", [](BankFile& b) { b.tagJoints = 0; }, none},
       {"a bad data tag", [](BankFile& b) { b.tagData = 0; }, none},
+      {"a translation bias that is not a number",
+       [](BankFile& b) { b.clips[0].joints[0].bias[1] = std::nanf(""); }, none},
+      {"an infinite translation scale",
+       [](BankFile& b) { b.clips[0].joints[0].scale = -INFINITY; }, none},
+      {"a translation scale whose stream values pass the largest float",
+       [](BankFile& b) { b.clips[0].joints[0].scale = 1e35f; }, none},
       {"257 clips",
        [](BankFile& b) {
          while (b.clips.size() < 257) b.clips.push_back(b.clips[0]);

@@ -65,6 +65,10 @@ TEST(ZephyrSkin, AcceptsAndRefusesFiles) {
       {"a first child naming another parent",
        [](SkinDesc& s) { s.joints[0].firstChild = SkinKey("leg"); }, false},
       {"a root with a sibling", [](SkinDesc& s) { s.joints[0].nextSibling = SkinKey("leg"); }, false},
+      {"a bind translation that is not a number",
+       [](SkinDesc& s) { s.joints[2].translation.y = std::nanf(""); }, false},
+      {"an infinite bind rotation",
+       [](SkinDesc& s) { s.joints[3].rotation.x = INFINITY; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -457,6 +457,25 @@ TEST_F(SoldierBanks, OwnBanksJoinTheAnimatorsAndOnlyOwnSkeletonsAreScaled) {
   EXPECT_EQ(LowResSets(), 2);
 }
 
+// A type's own bank whose skeleton has more joints than a soldier's pose holds is refused with
+// a warning: the type stays on the standard rig.
+TEST_F(SoldierBanks, OwnBankBeyondThePoseIsRefused) {
+  Load(false, false);
+  const SkinDesc skin = MakeRigSkin(8);
+  ChunkWriter w;
+  WriteZaf(w, "zar_inf_big", WriteSkin(skin));
+  WriteZaa(w, "zar_inf_big", WriteRigBank(0), nullptr);
+  ReadAnimationWrappers(w);
+  ASSERT_EQ(Skeleton("zar_inf_big")->GetJointCount(), kRigJointCount + 8);
+
+  SoldierClassC* big = Type("big");
+  LogCapture log;
+  big->SetProperty(0x7012F6CD, "zar_inf_big");
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_EQ(big->mSkeleton, nullptr);
+  EXPECT_EQ(SoldierAnimatorClass::Get()->GetNumBanks(), 1);
+}
+
 // A pelvis scale reaches a type's own low-detail skeleton at once; the first low-detail set's
 // skeleton, which plain types share, keeps its pelvis.
 TEST_F(SoldierBanks, OnlyOwnLowDetailSkeletonsHaveTheirPelvisScaled) {

@@ -10,6 +10,7 @@
 #include "core/VekHash.h"
 #include "entity/SoldierAnimator.h"
 #include "anim/ZephyrAnim.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvPose.h"
 #include "support/LogCapture.h"
 
@@ -208,6 +209,33 @@ TEST_F(SoldierAnimatorClassTest, MissingDataIsRefusedSoundly) {
   for (int r = 0; r < 4; ++r) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(m(r, k), r == k ? 1.0f : 0.0f);
   }
+}
+
+// A standard bank whose skin has more joints than a soldier's pose holds: its skeleton is
+// refused with a warning and the next standard bank's serves, the tables built on it.
+TEST_F(SoldierAnimatorClassTest, StandardSkeletonBeyondThePoseIsRefused) {
+  const SkinDesc skin = MakeRigSkin(8);
+  ChunkWriter w;
+  WriteZaf(w, RigBankName(0), WriteSkin(skin));
+  WriteZaa(w, RigBankName(0), WriteRigBank(0), nullptr);
+  ReadAnimationWrappers(w);
+  rig_test::LoadRig((1u << kRigBankCount) - 1 - 1u);  // the other banks as usual
+  VuvAnimation* first = VuvAnimation::Find(VekHash(RigBankName(0)).Get());
+  VuvAnimation* second = VuvAnimation::Find(VekHash(RigBankName(1)).Get());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(first->GetSkeleton()->GetJointCount(), kRigJointCount + 8);
+
+  LogCapture log;
+  SAC::Create();
+  SAC::_PostLoad();
+  SAC& c = *SAC::Get();
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_EQ(c.GetSkeleton(), second->GetSkeleton());
+  EXPECT_EQ(c.GetNumBanks(), 6);  // its clips still serve
+  ASSERT_NE(c.Movement(SAC::kStand, 5), nullptr);
+  EXPECT_NEAR(c.Movement(SAC::kStand, 5)->mVelocityZ, 1.5f, 0.01f);
+  EXPECT_NE(c.GetAnimator(), nullptr);
 }
 
 TEST_F(SoldierAnimatorClassTest, SeventeenthBankIsRefused) {

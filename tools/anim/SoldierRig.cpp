@@ -163,12 +163,16 @@ const std::vector<RigClip>& RigClips() {
   return clips;
 }
 
-SkinDesc MakeRigSkin() {
+SkinDesc MakeRigSkin(int extraJoints) {
   SkinDesc skin;
   std::vector<int> parents;
   for (const RigJoint& j : kSoldierJoints) {
     skin.joints.push_back(SkinJoint::Named(j.name, j.offset));
     parents.push_back(j.parent);
+  }
+  for (int i = 0; i < extraJoints; ++i) {
+    skin.joints.push_back(SkinJoint::Named("extra_" + std::to_string(i), {0.0f, 0.1f, 0.0f}));
+    parents.push_back(1);  // "bone_root"
   }
   LinkSkinJoints(skin.joints, parents);
   skin.jointSets = {SkinJointSet{{0, 1, 2, 3}, {}}};

@@ -37,7 +37,9 @@ const char* RigBankName(int bank);
 // Every clip of the rig.
 const std::vector<RigClip>& RigClips();
 
-SkinDesc MakeRigSkin();
+// The rig's skin; extraJoints more joints ("extra_0", ...) under "bone_root" make a skeleton
+// larger than a soldier's pose.
+SkinDesc MakeRigSkin(int extraJoints = 0);
 ClipSamples MakeRigClip(const RigClip& clip, const SkinDesc& skin);
 // The bank file of one rig bank; without is a clip name to leave out (may be null).
 std::vector<uint8_t> WriteRigBank(int bank, const char* without = nullptr);
