@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ TEST(SndStream, SndStreamRefusesHeaderCountsOutsideTheirTables) {
       {"no substream", with([](StreamDesc& s) { s.substreams = 0; }), "substreams"},
       {"four substreams", with([](StreamDesc& s) { s.substreams = 4; s.interleave = 2048; }), "substreams"},
       {"interleave 0", with([](StreamDesc& s) { s.substreams = 2; }), "blocks of 0 bytes"},
+      {"blocks past a read", with([](StreamDesc& s) { s.substreams = 2; s.interleave = 65536; }), "past a"},
+      {"blocks past 32 bits", with([](StreamDesc& s) { s.substreams = 2; s.interleave = 0x80000000u; }),
+       "past a"},
       {"three channels", with([](StreamDesc& s) { s.channels = 3; }), "channels"},
       {"table past the chunk", with([](StreamDesc& s) { s.segmentCount = 1000; }), "segments"},
   };
@@ -167,6 +171,42 @@ TEST(SndStream, SndStreamRefusesHeaderCountsOutsideTheirTables) {
   EXPECT_TRUE(log.Contains("passes its"));
   EXPECT_NE(slot.FindSegment(Id("seg")), nullptr);
   EXPECT_EQ(slot.FindSegment(Id("past")), nullptr);
+}
+
+// Several substreams read each segment's padding with its data: a header that claims more
+// padding than its data chunk holds after the last segment refuses that segment, which would
+// otherwise ask the file for bytes past the chunk again and again and never end.
+TEST(SndStream, SndStreamASegmentWhosePaddingPassesTheDataChunkIsRefusedWithSeveralSubstreams) {
+  constexpr uint32_t kKeyPadding = 0x809608B6u;  // a segment record's padding key
+  for (uint32_t substreams : {1u, 2u}) {
+    SCOPED_TRACE(substreams);
+    StreamDesc s{.name = Id("padded"), .format = 2, .channels = 1, .substreams = substreams,
+                 .interleave = substreams > 1 ? 2048u : 0u};
+    s.segments = {StreamSegmentDesc{.id = Id("kept"), .data = std::vector<uint8_t>(8192)},
+                  StreamSegmentDesc{.id = Id("over"), .data = std::vector<uint8_t>(8192), .padding = 16}};
+    std::vector<uint8_t> bytes = StreamFile({s});
+    // The last segment claims 8192 bytes of padding where 16 were written.
+    bool patched = false;
+    for (size_t i = 0; i + 8 <= bytes.size() && !patched; i += 4) {
+      uint32_t key, value;
+      std::memcpy(&key, &bytes[i], 4);
+      std::memcpy(&value, &bytes[i + 4], 4);
+      if (key != kKeyPadding || value != 16) continue;
+      value = 8192;
+      std::memcpy(&bytes[i + 4], &value, 4);
+      patched = true;
+    }
+    ASSERT_TRUE(patched);
+    LogCapture log;
+    StreamFileOnDisk file(bytes);
+    StreamBase slot;
+    ASSERT_TRUE(file.OpenHeaders(slot, 0));
+    EXPECT_NE(slot.FindSegment(Id("kept")), nullptr);
+    // One substream never reads the padding: the segment stays.
+    EXPECT_EQ(slot.FindSegment(Id("over")) == nullptr, substreams > 1);
+    EXPECT_EQ(log.Contains("passes its"), substreams > 1);
+    slot.Close();
+  }
 }
 
 TEST(SndStream, SndStreamStartsAOneSubstreamReaderOnAWholeFrame) {
