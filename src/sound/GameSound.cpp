@@ -1,5 +1,6 @@
 #include "sound/GameSound.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -266,6 +267,12 @@ void GameSound::SetProperties(uint32_t id, const Properties& properties) {
 }
 
 void GameSound::ClearProperties() { PropertyTable().clear(); }
+
+void GameSound::LeaveDeferred() {
+  GameSound** end = sDeferredSounds + sNumDeferredSounds;
+  GameSound** kept = std::remove(sDeferredSounds, end, this);
+  sNumDeferredSounds = uint32_t(kept - sDeferredSounds);
+}
 
 void GameSound::InitDeferred() {
   sNumDeferredSounds = 0;
