@@ -450,3 +450,29 @@ TEST(SndStream, SndStreamNestedStreamsAreFollowedOnlySoDeep) {
   }
   EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
 }
+
+// A segment whose rate is past the output's top rate (damaged data) plays through a buffer no
+// larger than one at that top rate: the output would not play it faster, and at billions of
+// frames a second the buffer would take gigabytes.
+TEST(SndStream, SndStreamASegmentRatePastTheOutputsTopGetsNoLargerBuffer) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  const uint32_t top = uint32_t(Snd::Engine::smSecBufSampleRateMax);
+  uint32_t sizes[2] = {};
+  const uint32_t rates[2] = {top, top * 40};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(rates[i]);
+    StreamDesc s{.name = Id("fast"), .format = 2, .channels = 1};
+    s.segments = {PcmSegment(Id("seg"), rates[i], Waveform::Sine(44100, 440.0f, 4410, 0.5f))};
+    StreamFileOnDisk file(StreamFile({s}));
+    Stream* slot = Snd::EngineBase::GetFreeStream();
+    ASSERT_TRUE(file.OpenOn(*slot, 0));
+    PlayLooping(out, *slot, 5);
+    const Snd::DSBufferRenderer* renderer = slot->GetRenderer(0).GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    sizes[i] = renderer->GetBufferSize();
+    slot->Close();
+  }
+  EXPECT_GT(sizes[0], 0u);
+  EXPECT_EQ(sizes[1], sizes[0]);
+}
