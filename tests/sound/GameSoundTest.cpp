@@ -155,6 +155,19 @@ TEST_F(GameSoundTest, AHandleGoneBeforeTheDeferredTableResolvesLeavesIt) {
   EXPECT_EQ(kept.GetPropertiesHashID(), VekHash("boom").Get());
   EXPECT_EQ(copy.GetPropertiesHashID(), VekHash("loop").Get());
   EXPECT_EQ(GameSound::GetDeferredCount(), 0u);
+
+  // A loading that never reaches its entry: the load heap goes with the table still open, and
+  // a handle that goes afterwards still leaves a table that exists.
+  GameSound::InitDeferred();
+  {
+    GameSound late;
+    late.SetID("boom defer");
+    GameMemory::ReleaseTempHeap();
+    GameSound later;
+    later.SetID("loop defer");
+    EXPECT_EQ(GameSound::GetDeferredCount(), 2u);
+  }
+  EXPECT_EQ(GameSound::GetDeferredCount(), 0u);
   MemoryPool::DestroyAll();
   VuvForgetHeapTable();
   ::operator delete(arena, std::align_val_t{64});
