@@ -476,3 +476,34 @@ TEST(SndStream, SndStreamASegmentRatePastTheOutputsTopGetsNoLargerBuffer) {
   EXPECT_GT(sizes[0], 0u);
   EXPECT_EQ(sizes[1], sizes[0]);
 }
+
+// A segment of no bytes (a data-less one, or one refused for data past its chunk) or without a
+// rate plays out as soon as it starts: its slot is free again instead of waiting for an end
+// that never comes.
+TEST(SndStream, SndStreamASegmentOfNoBytesPlaysOutAtOnce) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  struct Case {
+    const char* what;
+    StreamSegmentDesc segment;
+  };
+  const Case cases[] = {
+      {"empty", StreamSegmentDesc{.id = Id("empty")}},
+      {"refused", StreamSegmentDesc{.id = Id("past"), .data = std::vector<uint8_t>(64), .size = 500000}},
+      {"no rate", PcmSegment(Id("still"), 0, Waveform::Sine(44100, 440.0f, 4410, 0.5f))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StreamDesc s{.name = Id("nothing"), .format = 2, .channels = 1};
+    s.segments = {c.segment, PcmSegment(Id("tone"), 44100, Waveform::Sine(44100, 440.0f, 4410, 0.5f))};
+    StreamFileOnDisk file(StreamFile({s}));
+    Stream* slot = Snd::EngineBase::GetFreeStream();
+    ASSERT_TRUE(file.OpenOn(*slot, 0));
+    slot->bus.Play(slot->transport);
+    slot->transport.RequestPlayState(SourceTransport::kPlaying);
+    out.Frames(30);
+    EXPECT_EQ(slot->transport.GetCurrentPlayState(), SourceTransport::kStopped);
+    EXPECT_EQ(slot->bus.GetState(), SourceTransport::kStopped);
+    slot->Close();
+  }
+}

@@ -582,6 +582,16 @@ void Stream::Update(float dt) {
   for (uint32_t c = 0; c < n; ++c) mRenderers[c].Update();
 
   if (transport.GetCurrentPlayState() != SourceTransport::kPlaying) return;
+  if (mCurrent && (mCurrent->size == 0 || mCurrent->frequency == 0)) {
+    // A segment of no bytes (empty, or refused for data past its chunk) gives the reader
+    // nothing to read and the renderer no end to reach, and one without a rate never moves: it
+    // has played out as it starts.
+    Flush(true, true);
+    ForEachNode(SourceTransport::kStopped);
+    bus.Stop(transport);
+    transport.SetPlayState(SourceTransport::kStopped);
+    return;
+  }
   DSBufferRenderer* r0 = mRenderers[0].GetRenderer();
   if (!r0) {
     // No output: the segment plays on the clock so that it ends when it would be heard ending.
