@@ -1,5 +1,6 @@
 #include "sound/GameSound.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -24,8 +25,10 @@ std::unordered_map<uint32_t, GameSound::Properties>& PropertyTable() {
   return table;
 }
 
-// The heap the deferred table came from (it is freed there only while that heap stands).
-uint32_t gDeferredHeap = kVuvNoHeap;
+// The deferred table. It is open from a state's start-up, while the load heap stands, to the
+// state's entry; its memory is the program's, so a handle that goes after a loading that never
+// reached its entry (its heap gone) still leaves a table that exists.
+GameSound* gDeferredTable[GameSound::kMaxDeferred];
 
 // Lets a play report the voice it started; does nothing when the voice ends.
 void NoteVoice(Snd::VoiceVirtual*, void*) {}
@@ -267,12 +270,15 @@ void GameSound::SetProperties(uint32_t id, const Properties& properties) {
 
 void GameSound::ClearProperties() { PropertyTable().clear(); }
 
+void GameSound::LeaveDeferred() {
+  GameSound** end = sDeferredSounds + sNumDeferredSounds;
+  GameSound** kept = std::remove(sDeferredSounds, end, this);
+  sNumDeferredSounds = uint32_t(kept - sDeferredSounds);
+}
+
 void GameSound::InitDeferred() {
   sNumDeferredSounds = 0;
-  sDeferredSounds = nullptr;
-  gDeferredHeap = GameMemory::TempLoadHeap();
-  if (gDeferredHeap == kVuvNoHeap) return;
-  sDeferredSounds = static_cast<GameSound**>(VuvAllocFromHeap(gDeferredHeap, kMaxDeferred * sizeof(GameSound*)));
+  sDeferredSounds = GameMemory::TempLoadHeap() != kVuvNoHeap ? gDeferredTable : nullptr;
 }
 
 void GameSound::SetupDeferred() {
@@ -282,8 +288,6 @@ void GameSound::SetupDeferred() {
     const uint32_t hash = s->GetPropertiesHashID();
     s->ResolveHash(hash ? hash : s->mName);
   }
-  if (GameMemory::TempLoadHeap() == gDeferredHeap) VuvFreeToHeap(gDeferredHeap, sDeferredSounds);
   sDeferredSounds = nullptr;
   sNumDeferredSounds = 0;
-  gDeferredHeap = kVuvNoHeap;
 }

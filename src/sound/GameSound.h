@@ -52,6 +52,11 @@ class GameSound {
   // A deferred source is resolved (in place) before it is copied.
   GameSound(const GameSound& other);
   GameSound& operator=(const GameSound& other);
+  // A handle that goes while the deferred table is open leaves it: the table's resolution
+  // writes only into handles that still exist (a script's handle of one call, a copy moved).
+  ~GameSound() {
+    if (sDeferredSounds) LeaveDeferred();
+  }
 
   // Sets the handle from a name: its first word is the sound's name; a second word "defer"
   // defers it, any other is ignored. A name of 512 bytes or more leaves the handle empty.
@@ -113,6 +118,7 @@ class GameSound {
 
  private:
   void ResolveHash(uint32_t hash) const;
+  void LeaveDeferred();
   const Snd::Source2D3D* PlayValues() const;
   mutable uintptr_t mProperties = 0;  // the property record, or the name hash while deferred
   mutable Type mType = kEmpty;

@@ -26,10 +26,12 @@ constexpr uint32_t kKeyMinInactive = 0x35724887u;
 
 uint32_t gItems = 0;  // items alive, at most Music::kPoolSize
 
-float AsFloat(uint32_t w) {
+// A time or priority that is not a finite number would hold a fade or a stop for good and put
+// no number on the music bus's gain: it is read as 0, with the sound configuration's warning.
+float AsFloat(uint32_t w, uint32_t key) {
   float f;
   std::memcpy(&f, &w, sizeof f);
-  return f;
+  return Snd::FiniteValue(f, key);
 }
 
 const Snd::SoundStream::Properties* StreamProperties(const GameSound& sound) {
@@ -134,13 +136,13 @@ void Music::Read(VekFileChunk& properties) {
       case kKeyName: mName = value; break;
       case kKeyStream: mStream.SetID(value, true); break;
       case kKeyPriority:
-        mBasePriority = AsFloat(value);
+        mBasePriority = AsFloat(value, key);
         mLink.key = 0.0f;
         break;
-      case kKeyFadeIn: mFadeInTime = AsFloat(value); break;
-      case kKeyFadeOut: mFadeOutTime = AsFloat(value); break;
-      case kKeyMinPlay: mMinPlayTime = mPlayTimer = AsFloat(value); break;
-      case kKeyMinInactive: mMinInactiveTime = mInactiveTimer = AsFloat(value); break;
+      case kKeyFadeIn: mFadeInTime = AsFloat(value, key); break;
+      case kKeyFadeOut: mFadeOutTime = AsFloat(value, key); break;
+      case kKeyMinPlay: mMinPlayTime = mPlayTimer = AsFloat(value, key); break;
+      case kKeyMinInactive: mMinInactiveTime = mInactiveTimer = AsFloat(value, key); break;
       default: break;
     }
   }

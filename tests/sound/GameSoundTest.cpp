@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "SoundFixture.h"
+#include "core/GameMemory.h"
+#include "core/MemoryPool.h"
+#include "core/VuvMemory.h"
 #include "core/VekHash.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
@@ -121,6 +125,52 @@ TEST_F(GameSoundTest, ADeferredNameLeftOutOfTheTablePlaysWhenFirstPlayed) {
   EXPECT_EQ(unknown.GetPropertiesType(), GameSound::kEmpty);
   unknown.Play(nullptr, nullptr, false, true);
   EXPECT_EQ(voices, 1);
+}
+
+// The deferred table lives from the state's start-up to its entry. A handle that goes in
+// between (a script's one-call handle such as the one playing "name defer" from the mission's
+// set-up, an object of the loading that is thrown away) leaves the table, so resolving the table
+// writes only into the handles still there.
+TEST_F(GameSoundTest, AHandleGoneBeforeTheDeferredTableResolvesLeavesIt) {
+  constexpr size_t kArenaBytes = 0x10000;
+  constexpr GameMemory::Layout kSmall = {0x2000, 0x1000, 0x2000, 0x2000, 0x1F00};
+  char* arena = static_cast<char*>(::operator new(kArenaBytes, std::align_val_t{64}));
+  GameMemory::InitApplicationMemory(arena, arena + kArenaBytes, kSmall);
+  GameMemory::BuildHeaps(false);
+  GameSound::InitDeferred();
+  GameSound kept;
+  kept.SetID("boom defer");
+  {
+    GameSound gone;
+    gone.SetID("loop defer");
+    EXPECT_EQ(GameSound::GetDeferredCount(), 2u);
+  }
+  auto* onHeap = new GameSound;
+  onHeap->SetID("loop defer");
+  GameSound copy(*onHeap);  // a copy is resolved as it is made: it never waits in the table
+  delete onHeap;
+  EXPECT_EQ(GameSound::GetDeferredCount(), 1u);
+  GameSound::SetupDeferred();
+  EXPECT_EQ(kept.GetPropertiesType(), GameSound::kSound);
+  EXPECT_EQ(kept.GetPropertiesHashID(), VekHash("boom").Get());
+  EXPECT_EQ(copy.GetPropertiesHashID(), VekHash("loop").Get());
+  EXPECT_EQ(GameSound::GetDeferredCount(), 0u);
+
+  // A loading that never reaches its entry: the load heap goes with the table still open, and
+  // a handle that goes afterwards still leaves a table that exists.
+  GameSound::InitDeferred();
+  {
+    GameSound late;
+    late.SetID("boom defer");
+    GameMemory::ReleaseTempHeap();
+    GameSound later;
+    later.SetID("loop defer");
+    EXPECT_EQ(GameSound::GetDeferredCount(), 2u);
+  }
+  EXPECT_EQ(GameSound::GetDeferredCount(), 0u);
+  MemoryPool::DestroyAll();
+  VuvForgetHeapTable();
+  ::operator delete(arena, std::align_val_t{64});
 }
 
 TEST_F(GameSoundTest, ANameOf512BytesOrMoreLeavesTheHandleEmpty) {

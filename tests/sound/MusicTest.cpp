@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "StreamFixture.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/Music.h"
@@ -174,4 +176,25 @@ TEST_F(MusicTest, MusicAFadeOutAtSixtyFramesASecondLastsItsOwnTime) {
   EXPECT_LE(frames, 18);
   EXPECT_EQ(tune.GetCurrentPlayState(), 1);
   GameSoundEngine::ResetForTest();
+}
+
+// An item whose times and priority are not numbers (damaged data) still fades in, plays, gives
+// way to a stop and lets the next item start: no fade or stop is held for good.
+TEST_F(MusicTest, MusicTimesThatAreNotNumbersAreReadAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  MusicItemDesc broken{.name = VekHash("broken").Get(), .stream = VekHash("calm_set").Get(), .priority = nan,
+                       .fadeIn = nan, .fadeOut = std::numeric_limits<float>::infinity(),
+                       .minPlayTime = nan, .minInactiveTime = nan};
+  Load({broken, Desc("next", "tense_set", 1.0f)});
+  GameMusic first, next;
+  first.SetID("broken");
+  next.SetID("next");
+  first.Play();
+  Run(5);
+  ASSERT_EQ(Item("broken")->GetState(), Music::kPlaying);
+  first.Stop();
+  next.Play();
+  Run(20);
+  EXPECT_EQ(Item("broken")->GetState(), Music::kStopped);
+  EXPECT_NE(Item("next")->GetState(), Music::kStopped);
 }

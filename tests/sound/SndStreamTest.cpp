@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ TEST(SndStream, SndStreamRefusesHeaderCountsOutsideTheirTables) {
       {"no substream", with([](StreamDesc& s) { s.substreams = 0; }), "substreams"},
       {"four substreams", with([](StreamDesc& s) { s.substreams = 4; s.interleave = 2048; }), "substreams"},
       {"interleave 0", with([](StreamDesc& s) { s.substreams = 2; }), "blocks of 0 bytes"},
+      {"blocks past a read", with([](StreamDesc& s) { s.substreams = 2; s.interleave = 65536; }), "past a"},
+      {"blocks past 32 bits", with([](StreamDesc& s) { s.substreams = 2; s.interleave = 0x80000000u; }),
+       "past a"},
       {"three channels", with([](StreamDesc& s) { s.channels = 3; }), "channels"},
       {"table past the chunk", with([](StreamDesc& s) { s.segmentCount = 1000; }), "segments"},
   };
@@ -167,6 +171,42 @@ TEST(SndStream, SndStreamRefusesHeaderCountsOutsideTheirTables) {
   EXPECT_TRUE(log.Contains("passes its"));
   EXPECT_NE(slot.FindSegment(Id("seg")), nullptr);
   EXPECT_EQ(slot.FindSegment(Id("past")), nullptr);
+}
+
+// Several substreams read each segment's padding with its data: a header that claims more
+// padding than its data chunk holds after the last segment refuses that segment, which would
+// otherwise ask the file for bytes past the chunk again and again and never end.
+TEST(SndStream, SndStreamASegmentWhosePaddingPassesTheDataChunkIsRefusedWithSeveralSubstreams) {
+  constexpr uint32_t kKeyPadding = 0x809608B6u;  // a segment record's padding key
+  for (uint32_t substreams : {1u, 2u}) {
+    SCOPED_TRACE(substreams);
+    StreamDesc s{.name = Id("padded"), .format = 2, .channels = 1, .substreams = substreams,
+                 .interleave = substreams > 1 ? 2048u : 0u};
+    s.segments = {StreamSegmentDesc{.id = Id("kept"), .data = std::vector<uint8_t>(8192)},
+                  StreamSegmentDesc{.id = Id("over"), .data = std::vector<uint8_t>(8192), .padding = 16}};
+    std::vector<uint8_t> bytes = StreamFile({s});
+    // The last segment claims 8192 bytes of padding where 16 were written.
+    bool patched = false;
+    for (size_t i = 0; i + 8 <= bytes.size() && !patched; i += 4) {
+      uint32_t key, value;
+      std::memcpy(&key, &bytes[i], 4);
+      std::memcpy(&value, &bytes[i + 4], 4);
+      if (key != kKeyPadding || value != 16) continue;
+      value = 8192;
+      std::memcpy(&bytes[i + 4], &value, 4);
+      patched = true;
+    }
+    ASSERT_TRUE(patched);
+    LogCapture log;
+    StreamFileOnDisk file(bytes);
+    StreamBase slot;
+    ASSERT_TRUE(file.OpenHeaders(slot, 0));
+    EXPECT_NE(slot.FindSegment(Id("kept")), nullptr);
+    // One substream never reads the padding: the segment stays.
+    EXPECT_EQ(slot.FindSegment(Id("over")) == nullptr, substreams > 1);
+    EXPECT_EQ(log.Contains("passes its"), substreams > 1);
+    slot.Close();
+  }
 }
 
 TEST(SndStream, SndStreamStartsAOneSubstreamReaderOnAWholeFrame) {
@@ -409,4 +449,61 @@ TEST(SndStream, SndStreamNestedStreamsAreFollowedOnlySoDeep) {
     slot.Close();
   }
   EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+}
+
+// A segment whose rate is past the output's top rate (damaged data) plays through a buffer no
+// larger than one at that top rate: the output would not play it faster, and at billions of
+// frames a second the buffer would take gigabytes.
+TEST(SndStream, SndStreamASegmentRatePastTheOutputsTopGetsNoLargerBuffer) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  const uint32_t top = uint32_t(Snd::Engine::smSecBufSampleRateMax);
+  uint32_t sizes[2] = {};
+  const uint32_t rates[2] = {top, top * 40};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(rates[i]);
+    StreamDesc s{.name = Id("fast"), .format = 2, .channels = 1};
+    s.segments = {PcmSegment(Id("seg"), rates[i], Waveform::Sine(44100, 440.0f, 4410, 0.5f))};
+    StreamFileOnDisk file(StreamFile({s}));
+    Stream* slot = Snd::EngineBase::GetFreeStream();
+    ASSERT_TRUE(file.OpenOn(*slot, 0));
+    PlayLooping(out, *slot, 5);
+    const Snd::DSBufferRenderer* renderer = slot->GetRenderer(0).GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    sizes[i] = renderer->GetBufferSize();
+    slot->Close();
+  }
+  EXPECT_GT(sizes[0], 0u);
+  EXPECT_EQ(sizes[1], sizes[0]);
+}
+
+// A segment of no bytes (a data-less one, or one refused for data past its chunk) or without a
+// rate plays out as soon as it starts: its slot is free again instead of waiting for an end
+// that never comes.
+TEST(SndStream, SndStreamASegmentOfNoBytesPlaysOutAtOnce) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  struct Case {
+    const char* what;
+    StreamSegmentDesc segment;
+  };
+  const Case cases[] = {
+      {"empty", StreamSegmentDesc{.id = Id("empty")}},
+      {"refused", StreamSegmentDesc{.id = Id("past"), .data = std::vector<uint8_t>(64), .size = 500000}},
+      {"no rate", PcmSegment(Id("still"), 0, Waveform::Sine(44100, 440.0f, 4410, 0.5f))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StreamDesc s{.name = Id("nothing"), .format = 2, .channels = 1};
+    s.segments = {c.segment, PcmSegment(Id("tone"), 44100, Waveform::Sine(44100, 440.0f, 4410, 0.5f))};
+    StreamFileOnDisk file(StreamFile({s}));
+    Stream* slot = Snd::EngineBase::GetFreeStream();
+    ASSERT_TRUE(file.OpenOn(*slot, 0));
+    slot->bus.Play(slot->transport);
+    slot->transport.RequestPlayState(SourceTransport::kPlaying);
+    out.Frames(30);
+    EXPECT_EQ(slot->transport.GetCurrentPlayState(), SourceTransport::kStopped);
+    EXPECT_EQ(slot->bus.GetState(), SourceTransport::kStopped);
+    slot->Close();
+  }
 }

@@ -79,6 +79,11 @@ bool DSBufferRenderer::SetFormat(uint32_t f, uint32_t c, uint32_t r, bool is3D, 
   mBuffer.Destroy();
   mWrite = mAhead = mAhead2 = 0;
   bool made = false;
+  // The output plays no buffer faster than its top rate: a rate from data beyond it (a stream
+  // segment or a sample saying billions of frames a second) would size a buffer of gigabytes
+  // that plays no differently.
+  const uint32_t top = uint32_t(Engine::smSecBufSampleRateMax);
+  if (top >= 100 && r > top) r = top;
   if (f && c && r) {
     const uint32_t block = c * FrameBytes(f);
     // A length from the command line or data: whole blocks, never past what a size can hold.

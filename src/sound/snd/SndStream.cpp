@@ -191,9 +191,12 @@ bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, 
       for (uint32_t i = 0; i < fresh->segmentCount; ++i) {
         Segment& s = fresh->segments[i];
         if (s.id == 0) continue;
-        if (uint64_t(s.offset) + s.size > size) {
-          VEK_WARN("stream %s: segment 0x%08X (%u bytes at %u) passes its %u-byte data chunk; "
-                   "refused", fileName ? fileName : "", s.id, s.size, s.offset, size);
+        // Several substreams read a segment's padding with it (and drop it when decoding): a
+        // read past the chunk would fail and be asked again for good.
+        const uint32_t padding = fresh->substreams > 1 ? s.padding : 0;
+        if (uint64_t(s.offset) + s.size + padding > size) {
+          VEK_WARN("stream %s: segment 0x%08X (%u bytes and %u of padding at %u) passes its %u-byte "
+                   "data chunk; refused", fileName ? fileName : "", s.id, s.size, padding, s.offset, size);
           s = Segment{};
           continue;
         }
@@ -249,6 +252,11 @@ bool StreamBase::Open(VekFileChunk& chunk, uint32_t name, const char* fileName, 
     if (substreams > 1 && interleave == 0) {
       VEK_WARN("stream %s: header 0x%08X interleaves %u substreams in blocks of 0 bytes; refused",
                file, header, substreams);
+      continue;
+    }
+    if (uint64_t(substreams) * interleave > kReadPacketBytes) {
+      VEK_WARN("stream %s: header 0x%08X interleaves %u substreams in blocks of %u bytes, past a %u-byte "
+               "read; refused", file, header, substreams, interleave, kReadPacketBytes);
       continue;
     }
     if (count > in.left / 8) {  // a record is at least its "Sample" word and its end key
@@ -574,6 +582,16 @@ void Stream::Update(float dt) {
   for (uint32_t c = 0; c < n; ++c) mRenderers[c].Update();
 
   if (transport.GetCurrentPlayState() != SourceTransport::kPlaying) return;
+  if (mCurrent && (mCurrent->size == 0 || mCurrent->frequency == 0)) {
+    // A segment of no bytes (empty, or refused for data past its chunk) gives the reader
+    // nothing to read and the renderer no end to reach, and one without a rate never moves: it
+    // has played out as it starts.
+    Flush(true, true);
+    ForEachNode(SourceTransport::kStopped);
+    bus.Stop(transport);
+    transport.SetPlayState(SourceTransport::kStopped);
+    return;
+  }
   DSBufferRenderer* r0 = mRenderers[0].GetRenderer();
   if (!r0) {
     // No output: the segment plays on the clock so that it ends when it would be heard ending.

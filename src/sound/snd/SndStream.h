@@ -10,8 +10,10 @@
 // in "stream" (0x5F6F6D65) or 0x5BB97F21 children. A header read once is shared (with a
 // holder count) by every slot that opens a stream of that name, and freed with the last.
 // Header counts from the file are checked: a substream count outside 1 to 3, a channel count
-// outside 1 and 2, an interleave of 0 with several substreams or a segment table longer than
-// its chunk refuse the header; a segment whose data passes the data chunk is refused alone.
+// outside 1 and 2, an interleave of 0 with several substreams, substream blocks whose one read
+// passes a read packet (110592 bytes) or a segment table longer than its chunk refuse the
+// header; a segment whose data (with its padding, when several substreams read it) passes the
+// data chunk is refused alone.
 //
 // Every buffer of a slot is its own (8 read packets and 3 x 8 decode packets of 110592 bytes),
 // so playing allocates nothing. Main thread; the graph is pulled by the sound update thread,
@@ -35,6 +37,9 @@ namespace Snd {
 class StreamBase : public VoiceBase {
  public:
   static constexpr uint32_t kMaxSubstreams = 3;
+  // Bytes of one read of the file: a slot's read packets hold this much, so the substreams'
+  // interleaved blocks of one read must fit it.
+  static constexpr uint32_t kReadPacketBytes = 110592;
 
   struct Segment {
     uint32_t frequency = 0;   // Hz
@@ -122,7 +127,7 @@ class StreamBase : public VoiceBase {
 
 class Stream : public StreamBase {
  public:
-  static constexpr uint32_t kPacketBytes = 110592;
+  static constexpr uint32_t kPacketBytes = kReadPacketBytes;
   static constexpr uint32_t kSourcePackets = 8;
   static constexpr uint32_t kSubstreamPackets = 24;
   static constexpr uint32_t kDecoderPackets = 8;
