@@ -246,6 +246,11 @@ void PlayerProfile::tProfile::SanityCheck() {
                                           : std::clamp(sensitivity, Lua_Callbacks::kMinSensitivity,
                                                        Lua_Callbacks::kMaxSensitivity);
   }
+  // The pad's control scale likewise reaches at most the top of the setter's range (0 stays,
+  // read as the unscaled 5): a larger byte would turn the stick's scale to nearly nothing.
+  for (uint8_t& scale : game.joystickSensitivity) {
+    scale = uint8_t(std::min<int>(scale, int(Lua_Callbacks::kMaxSensitivity)));
+  }
   // Speaker configurations run from 1 to 7; another reads as 0, which keeps the engine's.
   if (sound.speakerConfig > kMaxSpeakerConfig) sound.speakerConfig = 0;
   // Friendly fire is a percentage of the damage an enemy's shot does, never more.

@@ -143,8 +143,9 @@ class PlayerProfile {
     void InitProfile(const uint16_t* name);
     // Everything cleared, then the values of a new profile, not in use; no CRC is taken.
     void ResetProfile();
-    // Repairs a record just read: a name, terminated texts, volumes, mouse sensitivities,
-    // speakers and friendly fire in the options screen's ranges, display levels from 0 to 1;
+    // Repairs a record just read: a name, terminated texts, volumes, mouse sensitivities, pad
+    // control scales, speakers and friendly fire in the options screen's ranges, display
+    // levels from 0 to 1;
     // then UpdateProfCRC.
     void SanityCheck();
     // The CRC and dirty rule: dirty becomes 1 when the CRC changed, else stays.

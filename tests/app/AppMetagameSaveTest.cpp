@@ -23,6 +23,8 @@
 #include "render/VuvRenderer.h"
 #include "script/LuaHelper.h"
 #include "sound/snd/SndEngine.h"
+#include "ai/ProcessedInputs.h"
+#include "view/input/SKInputManager.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/MetagameCallbacks.h"
 #include "support/LogCapture.h"
@@ -312,6 +314,42 @@ TEST_F(AppMetagameSave, AProfileFilesVolumesAndSensitivitiesLoadInTheirRanges) {
   EXPECT_EQ(saved[0], 5.0f);
   EXPECT_EQ(saved[1], Lua_Callbacks::kMaxSensitivity);
   EXPECT_EQ(saved[2], Lua_Callbacks::kMaxSensitivity);
+}
+
+// The pad's control scales of a damaged profile file (offset 596: one byte per control mode)
+// load within the options screen's 0 to 10: 200 and 11 read as 10, 7 stays; so the script's
+// getter shows 10 and the pad of the player who logged in turns at the scale of 10, not at the
+// near-nothing a byte of 200 would give. Saving it back writes the held values.
+TEST_F(AppMetagameSave, AProfileFilesPadControlScalesLoadInTheirRange) {
+  const std::string zed = Utf16Source("Zed");
+  const std::string path = folder.Saves() + "Zed.profile";
+  std::vector<uint8_t> file = SaveZed(path);
+  ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
+  uint8_t* image = file.data() + 4;
+  const uint8_t bad[3] = {200, 11, 7};
+  std::memcpy(image + 596, bad, sizeof bad);
+  WriteResigned(path, file);
+
+  PlayerProfile::ResetAllProfiles();
+  Run("ScriptCB_StartLoadProfile(" + zed + ")");
+  ASSERT_EQ(Done(), "load 1");
+  const PlayerProfile::tProfile& loaded = *PlayerProfile::GetCurProfile();
+  EXPECT_EQ(loaded.game.joystickSensitivity[0], 10);
+  EXPECT_EQ(loaded.game.joystickSensitivity[1], 10);
+  EXPECT_EQ(loaded.game.joystickSensitivity[2], 7);
+  Run("local value, low, high = ScriptCB_GetJoySensitivity() "
+      "assert(value == 10 and low == 0.5 and high == 10, value)");
+  const RawControllerInputs* pad = SKInputManager::GetPlayerJoystick(0);
+  EXPECT_FLOAT_EQ(pad->mPadSensitivity[0], ConvertControllerScaleToRawScale(10));
+  EXPECT_FLOAT_EQ(pad->mPadSensitivity[2], ConvertControllerScaleToRawScale(7));
+
+  Run("ScriptCB_StartSaveProfile(1)");
+  ASSERT_EQ(Done(), "save 1");
+  file = SaveTestFolder::Read(path);
+  ASSERT_EQ(file.size(), 4 + PlayerProfile::kRecordSize);
+  EXPECT_EQ(file[4 + 596], 10);
+  EXPECT_EQ(file[4 + 597], 10);
+  EXPECT_EQ(file[4 + 598], 7);
 }
 
 }  // namespace
