@@ -191,7 +191,7 @@ PerformanceTimer sAITimer("AI");
 const struct AITimerInstall {
   AITimerInstall() { ControllerManager::SetFrameTimer(&sAITimer); }
 } sAITimerInstall;
-PerformanceTimer sCollisionTimer("Collision");
+// "Collision" is the collision step's own timer (CollisionManager.cpp), the one it starts.
 PerformanceTimer sThreadsTimer("Threads");
 
 // ---- default pool counts ----

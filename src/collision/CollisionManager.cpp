@@ -42,6 +42,7 @@ void NotifyUnlisted(CollisionObject* object) {
   }
 }
 
+// The program's one "Collision" timer: the step and the ordnance pass run under it.
 PerformanceTimer sCollisionTimer("Collision");
 
 // The candidate list of the running pass, so that a removal clears every slot naming the
