@@ -12,7 +12,7 @@
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionObjectType.h"
-#include "collision/detail/LevelGeometry.h"
+#include "collision/LevelGeometry.h"
 #include "core/VekError.h"
 #include "entity/GameModel.h"
 #include "entity/PropertyValue.h"
@@ -201,12 +201,12 @@ void EntityGeometryClass::AddPrimitive(MaskType type, const char* value) {
   const bool cylinder = shape == kShapeCylinder || shape == kShapeAACylinder;
   const int sizes = shape == kShapeBox ? 3 : cylinder ? 2 : 1;
   bool placed = true;
-  for (int i = 0; i < 3; ++i) placed = placed && collision::detail::LevelCoordinateOk(numbers[i]);
-  for (int i = 0; i < sizes; ++i) placed = placed && collision::detail::LevelSizeOk(numbers[3 + i]);
+  for (int i = 0; i < 3; ++i) placed = placed && collision::LevelCoordinateOk(numbers[i]);
+  for (int i = 0; i < sizes; ++i) placed = placed && collision::LevelSizeOk(numbers[3 + i]);
   if (!placed) {
     VEK_WARN("geometry: collision primitive \"%.64s\" is not placed and sized within 0 to %g "
              "units, ignored",
-             value, double(collision::detail::kMaxLevelGeometry));
+             value, double(collision::kMaxLevelGeometry));
     return;
   }
   VekMatrix placement;

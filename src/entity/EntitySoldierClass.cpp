@@ -11,7 +11,7 @@
 
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionPrimitive.h"
-#include "collision/detail/LevelGeometry.h"
+#include "collision/LevelGeometry.h"
 #include "core/MemoryPool.h"
 #include "core/VekError.h"
 #include "effects/SKEffectClass.h"
@@ -113,7 +113,7 @@ const BoundedFloatKey kBoundedFloatKeys[] = {
     // The posture bodies grow with the scale up to 1.9 times it: none may take a negative
     // size or one beyond level geometry.
     {kCollisionScale, &EntitySoldierClass::mCollisionScale, 0.0f,
-     collision::detail::kMaxLevelGeometry / 2.0f, "collision scale"},
+     collision::kMaxLevelGeometry / 2.0f, "collision scale"},
 };
 
 // Name keys and their hashed fields.
