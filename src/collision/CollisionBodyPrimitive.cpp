@@ -5,7 +5,7 @@
 
 #include "collision/CollisionModel.h"
 #include "collision/CollisionObject.h"
-#include "collision/detail/LevelGeometry.h"
+#include "collision/LevelGeometry.h"
 #include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
@@ -221,14 +221,14 @@ bool ReadPrimChunk(Chunk& chunk) {
                           modelName);
         }
         for (const VekVector3& row : rows) {
-          VEK_FAIL_COND_V(!collision::detail::LevelCoordinateOk(row.x) ||
-                              !collision::detail::LevelCoordinateOk(row.y) ||
-                              !collision::detail::LevelCoordinateOk(row.z),
+          VEK_FAIL_COND_V(!collision::LevelCoordinateOk(row.x) ||
+                              !collision::LevelCoordinateOk(row.y) ||
+                              !collision::LevelCoordinateOk(row.z),
                           false,
                           "prim chunk \"%s\": XFRM holds (%g, %g, %g), beyond %g units; chunk "
                           "refused",
                           modelName, double(row.x), double(row.y), double(row.z),
-                          double(collision::detail::kMaxLevelGeometry));
+                          double(collision::kMaxLevelGeometry));
         }
         matrix = VekMatrix(rows[0], rows[1], rows[2], rows[3]);
         (dataIndex == 0 ? firstPlaced : laterPlaced) = true;
@@ -251,11 +251,11 @@ bool ReadPrimChunk(Chunk& chunk) {
         const int sizes = kind == kFileBox ? 3 : kind == kFileUpright ? 2 : kind <= kFileBox ? 1 : 0;
         const float values[3] = {a, b, c};
         for (int i = 0; i < sizes; ++i) {
-          VEK_FAIL_COND_V(!collision::detail::LevelSizeOk(values[i]), false,
+          VEK_FAIL_COND_V(!collision::LevelSizeOk(values[i]), false,
                           "prim chunk \"%s\": body %u has the size %g, not 0 to %g; chunk "
                           "refused",
                           modelName, k, double(values[i]),
-                          double(collision::detail::kMaxLevelGeometry));
+                          double(collision::kMaxLevelGeometry));
         }
         CollisionPrimitive primitive;
         switch (kind) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "collision/CollisionMesh.h"
-#include "collision/detail/LevelGeometry.h"
+#include "collision/LevelGeometry.h"
 #include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
@@ -24,8 +24,8 @@
 
 namespace {
 
-using collision::detail::kMaxLevelGeometry;
-using collision::detail::LevelCoordinateOk;
+using collision::kMaxLevelGeometry;
+using collision::LevelCoordinateOk;
 using vek::chunk::MakeTag;
 
 constexpr uint32_t kTagName = MakeTag("NAME");

@@ -40,6 +40,10 @@ VekVector3 Apply(const VekMatrix& tensor, const VekVector3& v) { return tensor.A
 
 void CheckX(const VekVector3& position) { VekValues::Check(kValuesHigh, position.x); }
 
+bool PieceFinite(const VekVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 constexpr int32_t kGroundMask = kCollisionTerrain | kCollisionStatic;
 // What a piece below the terrain looks for under itself: everything but soft bodies, itself
 // among them.
@@ -315,6 +319,12 @@ void Chunk::Update(float dt) {
   p += mVelocity * dt;
   mBodyMatrix = VekMatrix(q, p);
   mMatrix = mInvLocal * mBodyMatrix;
+  // A piece flung to no number (data whose drag or bounce feeds its speed without end) is
+  // nowhere any more: it goes, as one that falls out of the world does.
+  if (!PieceFinite(p) || !PieceFinite(mVelocity) || !PieceFinite(mOmega)) {
+    ClearAll();
+    return;
+  }
   GetGridEntry().SetCollisionCenter(p);
   RecalculateAABB();
   UpdateWorldInertia();

@@ -12,6 +12,7 @@
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionObjectType.h"
+#include "collision/LevelGeometry.h"
 #include "core/VekError.h"
 #include "entity/GameModel.h"
 #include "entity/PropertyValue.h"
@@ -195,6 +196,19 @@ void EntityGeometryClass::AddPrimitive(MaskType type, const char* value) {
   }
   const VekVector3 position{numbers[0], numbers[1], numbers[2]};
   const float a = numbers[3], b = numbers[4], c = numbers[5];
+  const uint32_t shape = VekTEMPHash(shapeName);
+  // The sizes the shape uses: three half extents, a radius and a height, or a radius.
+  const bool cylinder = shape == kShapeCylinder || shape == kShapeAACylinder;
+  const int sizes = shape == kShapeBox ? 3 : cylinder ? 2 : 1;
+  bool placed = true;
+  for (int i = 0; i < 3; ++i) placed = placed && collision::LevelCoordinateOk(numbers[i]);
+  for (int i = 0; i < sizes; ++i) placed = placed && collision::LevelSizeOk(numbers[3 + i]);
+  if (!placed) {
+    VEK_WARN("geometry: collision primitive \"%.64s\" is not placed and sized within 0 to %g "
+             "units, ignored",
+             value, double(collision::kMaxLevelGeometry));
+    return;
+  }
   VekMatrix placement;
   placement.Reset();
   placement.SetTranslation(position);
@@ -204,7 +218,7 @@ void EntityGeometryClass::AddPrimitive(MaskType type, const char* value) {
 
   CollisionPrimitive primitive;
   float reach = a;
-  switch (VekTEMPHash(shapeName)) {
+  switch (shape) {
     case kShapeBox:
       primitive.SetBox(a, b, c, -1.0f);
       reach = std::sqrt(a * a + b * b + c * c);

@@ -1652,8 +1652,11 @@ void EntitySoldier::UpdateFoleyFX(float dt) {
   if (still) {
     mStrideDistance = 0.0f;
     lift();
-  } else {
-    while (mStrideDistance > stride) mStrideDistance -= stride;
+  } else if (mStrideDistance > stride) {
+    // Whole strides off, at once: a stride far shorter than one turn's walk would never be
+    // taken off one at a time.
+    mStrideDistance = std::fmod(mStrideDistance, stride);
+    if (mStrideDistance == 0.0f) mStrideDistance = stride;
   }
   int foot;
   if (mFoleyFlags & kFoleyLiftLeft) {

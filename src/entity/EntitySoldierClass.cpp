@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionPrimitive.h"
+#include "collision/LevelGeometry.h"
 #include "core/MemoryPool.h"
 #include "core/VekError.h"
 #include "effects/SKEffectClass.h"
@@ -35,6 +37,8 @@ constexpr uint32_t kWeaponAlt = 0xFBF47DBA;
 constexpr uint32_t kAmmo = 0xDC19BD13;
 constexpr uint32_t kSlotChannel = 0x16472328;
 constexpr uint32_t kPitchLimits = 0x3403B139;
+constexpr uint32_t kStrideLength = 0xD641F0D6;
+constexpr uint32_t kCollisionScale = 0xC64A53AB;
 constexpr uint32_t kImpactThreshold = 0x2CDB588A;
 constexpr uint32_t kImpactDamageScale = 0x1A87BACF;
 constexpr uint32_t kUnusedFloat = 0x2EF03732;
@@ -87,14 +91,29 @@ constexpr FloatKey kFloatKeys[] = {
     {0x36D9DE4D, &EntitySoldierClass::mJetFuelCost},
     {0x1EBB5841, &EntitySoldierClass::mJetFuelInitialCost},
     {0xF8A37C8A, &EntitySoldierClass::mJetFuelMinimum},
-    {0xC64A53AB, &EntitySoldierClass::mCollisionScale},
     {0x43B50014, &EntitySoldierClass::mBodyBurstChance},
     {0xC865523E, &EntitySoldierClass::mLowHealthThreshold},
     {0x20CD1D00, &EntitySoldierClass::mStunFadeOutTime},
     {0x716ADADD, &EntitySoldierClass::mStunFadeBackTime},
     {0xECF4A152, &EntitySoldierClass::mStunFadeLevel},
-    {0xD641F0D6, &EntitySoldierClass::mStrideLength},
     {0x44C8744D, &EntitySoldierClass::mRunFootstepSpeed},
+};
+
+// "%f" keys whose numbers must lie within bounds; one outside is refused with a warning.
+struct BoundedFloatKey {
+  uint32_t key;
+  float EntitySoldierClass::*field;
+  float lowest, highest;
+  const char* name;
+};
+const BoundedFloatKey kBoundedFloatKeys[] = {
+    // Steps are counted in whole strides: a stride of no length would never be walked.
+    {kStrideLength, &EntitySoldierClass::mStrideLength, std::numeric_limits<float>::min(),
+     std::numeric_limits<float>::max(), "stride length"},
+    // The posture bodies grow with the scale up to 1.9 times it: none may take a negative
+    // size or one beyond level geometry.
+    {kCollisionScale, &EntitySoldierClass::mCollisionScale, 0.0f,
+     collision::kMaxLevelGeometry / 2.0f, "collision scale"},
 };
 
 // Name keys and their hashed fields.
@@ -364,6 +383,19 @@ T* EntitySoldierClass::Slot(T (&table)[N], int index, const char* what) {
 void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
   using entity_detail::SetDecimal;
   using entity_detail::SetFloat;
+  for (const BoundedFloatKey& k : kBoundedFloatKeys) {
+    if (k.key != hash) continue;
+    float number = this->*k.field;
+    const char* text = value;
+    if (!entity_detail::ReadFloat(text, number)) return;
+    if (number >= k.lowest && number <= k.highest) {
+      this->*k.field = number;
+    } else {
+      VEK_WARN("soldier type: %s %g is not within %g to %g; %g kept", k.name, double(number),
+               double(k.lowest), double(k.highest), double(this->*k.field));
+    }
+    return;
+  }
   for (const FloatKey& k : kFloatKeys) {
     if (k.key == hash) {
       SetFloat(value, this->*k.field);
@@ -439,6 +471,13 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
       const char* text = value;
       for (float& d : degrees) {
         if (!entity_detail::ReadFloat(text, d)) break;
+      }
+      // The aim is held between the two: a lowest limit above the highest holds nothing.
+      if (degrees[0] > degrees[1]) {
+        VEK_WARN("soldier type: pitch limits %g to %g run backwards; kept %g to %g",
+                 double(degrees[0]), double(degrees[1]), double(mPitchLimits[0] / 0.017453292f),
+                 double(mPitchLimits[1] / 0.017453292f));
+        return;
       }
       mPitchLimits[0] = degrees[0] * 0.017453292f;
       mPitchLimits[1] = degrees[1] * 0.017453292f;

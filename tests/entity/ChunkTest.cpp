@@ -225,6 +225,27 @@ TEST_F(DebrisPieces, APieceOverATerrainHoleFallsOutAndIsCleared) {
   EXPECT_FALSE(piece.IsLive());
 }
 
+// A piece whose data feeds its speed without end (a drag that pushes, a spin beyond any
+// number) is flung to no number within a few turns: it is cleared, as one that falls out.
+TEST_F(DebrisPieces, APieceFlungToNoNumberIsCleared) {
+  ChunkDescriptor pushed = Describe(ChunkDescriptor::kSimpleRigid, {0, 50, 0}, {1, 1, 0});  // up
+  pushed.linearDrag = -1.0e30f;
+  ChunkDescriptor spun = Describe(ChunkDescriptor::kFullRigid, {0, 50, 0}, {1, 0, 0});
+  spun.spin = VekVector3{3.0e38f, 3.0e38f, 0.0f};
+  spun.angularDrag = -1.0e30f;
+  for (const ChunkDescriptor& d : {pushed, spun}) {
+    Chunk& piece = Start(d);
+    ASSERT_TRUE(piece.IsLive());
+    for (int i = 0; i < 10 && piece.IsLive(); ++i) piece.Update(0.05f);
+    EXPECT_FALSE(piece.IsLive());
+    mCluster.ClearChunks();
+  }
+  // A fast piece that stays a number flies on.
+  Chunk& fast = Start(ChunkDescriptor::kSimpleRigid, {0, 50, 0}, {1.0e6f, 0, 0});
+  for (int i = 0; i < 10; ++i) fast.Update(0.05f);
+  EXPECT_TRUE(fast.IsLive());
+}
+
 // One full-rigid bounce on a floor: restitution 0.5, friction 0.7, a unit sphere of mass 40
 // (inertia 16) sliding at (3, -4, 0). The normal impulse 240 turns the fall into (3, 2, 0);
 // the friction impulse 24 spins it at -1.5 about Z without changing its velocity.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "collision/CollisionBodyMesh.h"
@@ -70,6 +71,31 @@ TEST_F(GeometryDefinitions, MalformedPrimitiveLinesAreRefused) {
   // A long body name is cut, never written past its buffer.
   d.SetProperty(C::kSoftCollisionPrim, (longName + " sphere none 0 0 0 1").c_str());
   EXPECT_EQ(d.GetCollisionModel().GetNumBodies(), 1);
+}
+
+// A primitive placed or sized at no number within a million units would push what touches it
+// to no place: the line is refused, and the definition's reach keeps to what it had.
+TEST_F(GeometryDefinitions, PrimitiveLinesBeyondAMillionUnitsAreRefused) {
+  TestGeometryClass d;
+  d.SetProperty(C::kSoftCollisionPrim, "kept sphere none 0 1 0 2");
+  ASSERT_EQ(d.GetCollisionModel().GetNumBodies(), 1);
+  LogCapture log;
+  const char* const lines[] = {
+      "far sphere none 2000000 0 0 1",   // a position beyond the bound
+      "low box none 0 -1e7 0 1 1 1",     // likewise below
+      "big sphere none 0 0 0 1e30",      // a radius whose square is no number
+      "neg sphere none 0 0 0 -1",        // a negative radius
+      "flat box none 0 0 0 1 1 -0.5",    // the third half extent counts for a box
+      "tall cylinder none 0 0 0 1 3e6",  // a cylinder's height
+  };
+  for (const char* line : lines) d.SetProperty(C::kRigidCollisionPrim, line);
+  EXPECT_EQ(d.GetCollisionModel().GetNumBodies(), 1);
+  EXPECT_EQ(log.Count(), std::size(lines));
+  EXPECT_FLOAT_EQ(d.GetCollisionRadius(), 3.0f);
+  // Sizes a shape does not use are not read: a sphere's height and depth may be anything.
+  d.SetProperty(C::kRigidCollisionPrim, "ball sphere none 0 0 0 1 -5 1e30");
+  EXPECT_EQ(d.GetCollisionModel().GetNumBodies(), 2);
+  EXPECT_EQ(log.Count(), std::size(lines));
 }
 
 TEST_F(GeometryDefinitions, BodyMasksNoneClearAndTheGeometryName) {

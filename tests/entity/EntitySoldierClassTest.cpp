@@ -172,13 +172,15 @@ TEST_F(SoldierClasses, DerivedTypesInheritMostButNotAll) {
   EXPECT_EQ(child->mLowResModel, nullptr);
 }
 
-// The standing head and body at collision scale 1.0 and 1.2.
+// The standing head and body at collision scale 1.0 and 1.2; a negative scale (negative body
+// sizes) and one that makes bodies beyond level geometry are refused: the type keeps 1.0.
 TEST_F(SoldierClasses, PostureBodiesFollowTheCollisionScale) {
   struct Case {
     const char* scale;
     float headRadius, headHeight, bodyCentre;
   };
-  for (const Case& c : {Case{"1.0", 0.17f, 1.65f, 0.8f}, Case{"1.2", 0.204f, 1.98f, 0.994f}}) {
+  for (const Case& c : {Case{"1.0", 0.17f, 1.65f, 0.8f}, Case{"1.2", 0.204f, 1.98f, 0.994f},
+                        Case{"-1", 0.17f, 1.65f, 0.8f}, Case{"1e7", 0.17f, 1.65f, 0.8f}}) {
     SCOPED_TRACE(c.scale);
     SoldierClassC* a = Derive(root.get(), c.scale);
     a->SetProperty(0xC64A53AB, c.scale);

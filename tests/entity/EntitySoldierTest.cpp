@@ -1033,6 +1033,51 @@ TEST_F(SoldierWorld, CountedStepsLiftAtHalfAStrideAndStepAtItsEnd) {
   EXPECT_EQ(s->GetFootstepCount(), before + 1);
 }
 
+// A stride of no length in the level data is refused (steps stay 1.75 m apart); a stride far
+// shorter than a turn's walk still steps, every other turn, and the turn ends.
+TEST_F(SoldierWorld, StridesOfNoLengthAreRefusedAndTinyOnesStillStep) {
+  constexpr uint32_t kStrideLength = 0xD641F0D6;
+  for (const char* refused : {"0", "-2", "-0.0001"}) {
+    type->SetProperty(kStrideLength, refused);
+    EXPECT_EQ(type->mStrideLength, 1.75f) << refused;
+  }
+  EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, -15.0f});
+  Turns(5);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.3f);
+  float walked = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    walked += Length(s->GetVelocity()) * kSoldierTurn;
+    Turns(1);
+  }
+  EXPECT_NEAR(float(s->GetFootstepCount()), walked / 1.75f, 1.0f);
+
+  type->SetProperty(kStrideLength, "1e-9");
+  EXPECT_EQ(type->mStrideLength, 1e-9f);
+  const int before = s->GetFootstepCount();
+  Turns(20);
+  EXPECT_GE(s->GetFootstepCount() - before, 9);
+}
+
+// Pitch limits whose lowest lies above their highest are refused: the aim keeps the limits it
+// had and stays where it starts (a touch below level) without a pitch input.
+TEST_F(SoldierWorld, BackwardPitchLimitsAreRefused) {
+  constexpr uint32_t kPitchLimits = 0x3403B139;
+  for (const char* backwards : {"60 -60", "70"}) {
+    type->SetProperty(kPitchLimits, backwards);
+    EXPECT_FLOAT_EQ(type->mPitchLimits[0], -0.8f) << backwards;
+    EXPECT_FLOAT_EQ(type->mPitchLimits[1], 1.1f) << backwards;
+  }
+  EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, -15.0f});
+  Turns(3);
+  EXPECT_FLOAT_EQ(s->GetAimPitch(), -0.07f);
+  s->SetAxis(EntitySoldier::kAxisPitch, 1.0f);
+  Turns(200);
+  EXPECT_FLOAT_EQ(s->GetAimPitch(), 1.1f);
+  s->SetAxis(EntitySoldier::kAxisPitch, -1.0f);
+  Turns(200);
+  EXPECT_FLOAT_EQ(s->GetAimPitch(), -0.8f);
+}
+
 TEST_F(SoldierWorld, BotsAndSoldiersInTheAirCountNoSteps) {
   EntitySoldier* bot = Place(VekVector3{-15.0f, 0.0f, -15.0f}, -1);
   EntitySoldier* flyer = Place(VekVector3{-10.0f, 30.0f, -15.0f});

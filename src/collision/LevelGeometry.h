@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace collision::detail {
+namespace collision {
 
 // Coordinates and sizes of level geometry, in world units.
 inline constexpr float kMaxLevelGeometry = 1.0e6f;
@@ -18,4 +18,4 @@ inline bool LevelCoordinateOk(float v) { return std::fabs(v) <= kMaxLevelGeometr
 // A size (radius, height, half extent): 0 to the bound.
 inline bool LevelSizeOk(float v) { return v >= 0.0f && v <= kMaxLevelGeometry; }
 
-}  // namespace collision::detail
+}  // namespace collision
