@@ -397,8 +397,8 @@ void WeaponClass::SetProperty(uint32_t hash, const char* value) {
       }
       break;
     }
-    case kBarrageMin: ReadInteger(text, barrageMin); break;
-    case kBarrageMax: ReadInteger(text, barrageMax); break;
+    case kBarrageMin: entity_detail::SetIntegerWithin(value, barrageMin, 0, kMaxBarrage, "BarrageMin"); break;
+    case kBarrageMax: entity_detail::SetIntegerWithin(value, barrageMax, 0, kMaxBarrage, "BarrageMax"); break;
     case kNextCharge: {
       WeaponClass* level = Derive(GetTypeId());
       if (level == nullptr) break;

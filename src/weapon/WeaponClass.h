@@ -132,6 +132,9 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
   uint8_t flashLightColor[4] = {127, 127, 25, 255};  // R, G, B, A
   float flashLightRadius = 0.0f;
   float flashLightDuration = 0.0f;
+  // AI shots per barrage, held within 0 to kMaxBarrage: the AI draws a count between the two,
+  // and a count near the int limit has no room for that draw.
+  static constexpr int kMaxBarrage = 65535;
   int barrageMin = 3;
   int barrageMax = 6;
   float mBarrageDelay = 2.0f;      // seconds between AI barrages

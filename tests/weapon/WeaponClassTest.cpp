@@ -30,6 +30,8 @@ constexpr uint32_t kHeatPerShot = 0x67CFFD1A;
 constexpr uint32_t kHeatRecoverRate = 0x57E7BBA3;
 constexpr uint32_t kLockOnAngle = 0x3935C7CA;
 constexpr uint32_t kAnimationBankKey = 0xA7678F8F;
+constexpr uint32_t kBarrageMin = 0x1AA5EC35;
+constexpr uint32_t kBarrageMax = 0x04BAE44B;
 
 class WeaponClassRead : public ::testing::Test {
  protected:
@@ -152,6 +154,35 @@ TEST_F(WeaponClassRead, ChunkShapesAndCopies) {
   EXPECT_NE(Find("parent")->foleySounds[0].GetID(), 0u);
   EXPECT_EQ(child->flashModel, nullptr);  // no "muzzleflash" model is loaded
   EXPECT_EQ(child->GetBase(), Find("parent"));
+}
+
+// The AI draws each barrage's size between the two counts: counts out at the int limit would
+// leave that draw no room, so the data's counts are held within 0 to kMaxBarrage, with a warning.
+TEST_F(WeaponClassRead, BarrageCountsAreHeldWithinTheirRange) {
+  struct Case {
+    const char* min;
+    const char* max;
+    int wantMin, wantMax;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"2", "0x10", 2, 16, false},  // "%i": C integers
+      {"-2147483648", "2147483647", 0, WeaponClass::kMaxBarrage, true},
+      {"70000", "-5", WeaponClass::kMaxBarrage, 0, true},
+      {"many", "", 3, 6, false},  // unreadable: the defaults stay
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string type = "barrage_" + std::to_string(n++);
+    SCOPED_TRACE(type);
+    LogCapture log;
+    ReadWeaponChunk({Base("cannon"), Type(type), Prop(kBarrageMin, c.min), Prop(kBarrageMax, c.max)});
+    const WeaponClass* w = Find(type.c_str());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetBarrageMin(), c.wantMin);
+    EXPECT_EQ(w->GetBarrageMax(), c.wantMax);
+    EXPECT_EQ(log.Contains("BarrageMin") || log.Contains("BarrageMax"), c.warned);
+  }
 }
 
 TEST_F(WeaponClassRead, NextChargeTwiceMakesThreeLevels) {
