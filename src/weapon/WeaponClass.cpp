@@ -240,10 +240,9 @@ void WeaponClass::MakeDisplayNameKey(const char* typeName, char* key, int size) 
 }
 
 void WeaponClass::SetModelFirePoint(uint32_t nodeKey) {
-  VekMatrix node;
-  if (model != nullptr && model->GetBoneMatrix(nodeKey, node)) {
-    firePointOffset = VekVector3(node.GetTranslation());
-  }
+  // The node's place from its parent bone; a node the model lacks, or one without a parent,
+  // leaves the offset as it was.
+  if (model != nullptr) model->GetParentBoneAndOffset(nodeKey, firePointOffset);
 }
 
 void WeaponClass::SetProperty(uint32_t hash, const char* value) {

@@ -72,7 +72,7 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
 
   // --- Fields (read by the weapon kinds, the AI and the interface) ---------------------------
   int animationBank = 0;
-  VekVector3 firePointOffset{0.0f, 0.0f, 0.0f};  // model space, from the model's origin
+  VekVector3 firePointOffset{0.0f, 0.0f, 0.0f};  // the fire node from its parent bone
   const uint16_t* displayName = nullptr;          // owned by the localized texts
   float chargeThreshold = 0.0f;                   // fraction of a full charge
   WeaponClass* nextCharge = nullptr;              // the last level points to itself
