@@ -619,8 +619,9 @@ int Weapon::OwnerSlot() const {
 
 namespace {
 
-// Aimers in a ring are few; a ring longer than this is a broken one and is cut there.
-constexpr int kMaxRing = 64;
+// Aimers in a ring are few; a ring longer than a definition chain holds is a broken one and is
+// cut there.
+constexpr int kMaxRing = AimerClass::kMaxChain;
 
 int RingSize(const Aimer* first) {
   int n = 1;
