@@ -99,22 +99,36 @@ Weapon::~Weapon() {
 
 // --- Ammunition ------------------------------------------------------------------------------
 
+namespace {
+
+// The whole rounds in a number of clips, rounded toward zero. A count beyond what an int holds
+// (a store of clips given by the billion) is the unlimited count, as it is more than any fight
+// spends; it never wraps round to a negative one that would read as empty.
+int WholeRounds(float clips, int perClip) {
+  const float rounds = clips * float(perClip);
+  if (!(rounds < 2147483648.0f)) return Weapon::kUnlimitedRounds;
+  if (!(rounds > -2147483648.0f)) return -Weapon::kUnlimitedRounds;
+  return int(rounds);
+}
+
+}  // namespace
+
 int Weapon::GetNumBullets() const {
   const int rounds = mCurClass->roundsPerClip;
   if (rounds == kUnlimitedRounds) return kUnlimitedRounds;
-  return int(mClipFill * float(rounds));
+  return WholeRounds(mClipFill, rounds);
 }
 
 int Weapon::GetNumReserveBullets() const {
   const int rounds = mCurClass->roundsPerClip;
   if (rounds == kUnlimitedRounds || mReserveClips == kUnlimitedReserve) return kUnlimitedRounds;
-  return int(mReserveClips * float(rounds));
+  return WholeRounds(mReserveClips, rounds);
 }
 
 int Weapon::GetTotalNumBullets() const {
   const int rounds = mCurClass->roundsPerClip;
   if (rounds == kUnlimitedRounds || mReserveClips == kUnlimitedReserve) return kUnlimitedRounds;
-  return int((mClipFill + mReserveClips) * float(rounds));
+  return WholeRounds(mClipFill + mReserveClips, rounds);
 }
 
 // --- The state machine -----------------------------------------------------------------------
