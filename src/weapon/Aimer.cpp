@@ -104,7 +104,21 @@ void AimerClass::CopyFrom(const AimerClass& other) {
 }
 
 bool AimerClass::SetProperty(uint32_t hash, const char* value, const VuvModel* model) {
-  if (next != nullptr) return next->SetProperty(hash, value, model);
+  // Keys go to the newest definition of the chain, found by a walk along it.
+  AimerClass* last = this;
+  int length = 1;
+  for (; last->next != nullptr; last = last->next) ++length;
+  if (hash == kNextAimer && length >= kMaxChain) {
+    if (!mChainFull) {
+      mChainFull = true;
+      VEK_WARN("NextAimer beyond a chain of %d aimers; ignored, the keys after it go to the last", kMaxChain);
+    }
+    return true;
+  }
+  return last->SetOwnProperty(hash, value, model);
+}
+
+bool AimerClass::SetOwnProperty(uint32_t hash, const char* value, const VuvModel* model) {
   float f = 0.0f;
   const char* text = value;
   switch (hash) {

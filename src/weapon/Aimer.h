@@ -36,6 +36,9 @@ struct AimerBarrel {
 class AimerClass : public VuvHeapObject {
  public:
   static constexpr int kMaxBarrels = 16;
+  // The most definitions one chain holds: a mount has a few guns, and every aimer of a chain is
+  // built, posed and destroyed by a walk along it.
+  static constexpr int kMaxChain = 64;
 
   AimerClass();
   ~AimerClass();
@@ -68,10 +71,13 @@ class AimerClass : public VuvHeapObject {
   AimerClass* next = nullptr;  // owned
 
  private:
+  // One key on this definition itself.
+  bool SetOwnProperty(uint32_t hash, const char* value, const VuvModel* model);
   bool BarrelKey(uint32_t hash, const char* value, const VuvModel* model);
   void ResolveNode(const VuvModel& model);
   // The barrel record the barrel keys write; every new definition starts at 0.
   static inline int sCurBarrel = 0;
+  bool mChainFull = false;  // a NextAimer was refused (warned once)
 };
 
 class Aimer : public Thread {

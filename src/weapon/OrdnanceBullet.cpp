@@ -184,12 +184,16 @@ bool OrdnanceBullet::Update(float dt) {
   if (Level()->predictStaticHit && mHitStatic) {
     const float speed = Length(mVelocity);
     if (speed > 0.0f && mLifeLeft > 0.0f) {
+      // The ray reaches as far as the shot flies in its life, but no farther than a line across
+      // the whole world: a shot of a longer life leaves the world before it could hit more, and
+      // a ray of its length would be no number.
+      const float life = std::min(mLifeLeft, kMaxStaticReach / speed);
       CollisionObject* hit = nullptr;
       VekVector3 normal(0.0f, 1.0f, 0.0f);
-      const float fraction = CollisionManager::RayHit(mPosition, mVelocity * (1.0f / speed), speed * mLifeLeft,
+      const float fraction = CollisionManager::RayHit(mPosition, mVelocity * (1.0f / speed), speed * life,
                                                       hit, &normal, nullptr, 0, kStaticRayMask, true);
       if (hit != nullptr && fraction < 1.0f) {
-        mLifeLeft *= fraction;
+        mLifeLeft = life * fraction;
         mStaticHit = hit;
         GameObject* object = hit->GetGameObject();
         mStaticHitObject = object;

@@ -75,6 +75,8 @@ class OrdnanceBullet : public Ordnance, public VuvSceneObject {
   static constexpr uint32_t rttiHashOrdnanceBullet = VekHash("OrdnanceBullet").Get();
   // A bullet outside this box (metres, each axis) is gone.
   static constexpr float kWorldLimit = 5000.0f;
+  // Longer than any line within the world box (its diagonal is 2 sqrt(3) kWorldLimit).
+  static constexpr float kMaxStaticReach = 4.0f * kWorldLimit;
   static constexpr int kLeavesKnockedLoose = 3;
   static constexpr float kBirdScatterChance = 0.08f;
   static constexpr int kBirdsScattered = 2;

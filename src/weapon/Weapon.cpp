@@ -99,22 +99,36 @@ Weapon::~Weapon() {
 
 // --- Ammunition ------------------------------------------------------------------------------
 
+namespace {
+
+// The whole rounds in a number of clips, rounded toward zero. A count beyond what an int holds
+// (a store of clips given by the billion) is the unlimited count, as it is more than any fight
+// spends; it never wraps round to a negative one that would read as empty.
+int WholeRounds(float clips, int perClip) {
+  const float rounds = clips * float(perClip);
+  if (!(rounds < 2147483648.0f)) return Weapon::kUnlimitedRounds;
+  if (!(rounds > -2147483648.0f)) return -Weapon::kUnlimitedRounds;
+  return int(rounds);
+}
+
+}  // namespace
+
 int Weapon::GetNumBullets() const {
   const int rounds = mCurClass->roundsPerClip;
   if (rounds == kUnlimitedRounds) return kUnlimitedRounds;
-  return int(mClipFill * float(rounds));
+  return WholeRounds(mClipFill, rounds);
 }
 
 int Weapon::GetNumReserveBullets() const {
   const int rounds = mCurClass->roundsPerClip;
   if (rounds == kUnlimitedRounds || mReserveClips == kUnlimitedReserve) return kUnlimitedRounds;
-  return int(mReserveClips * float(rounds));
+  return WholeRounds(mReserveClips, rounds);
 }
 
 int Weapon::GetTotalNumBullets() const {
   const int rounds = mCurClass->roundsPerClip;
   if (rounds == kUnlimitedRounds || mReserveClips == kUnlimitedReserve) return kUnlimitedRounds;
-  return int((mClipFill + mReserveClips) * float(rounds));
+  return WholeRounds(mClipFill + mReserveClips, rounds);
 }
 
 // --- The state machine -----------------------------------------------------------------------
@@ -619,8 +633,9 @@ int Weapon::OwnerSlot() const {
 
 namespace {
 
-// Aimers in a ring are few; a ring longer than this is a broken one and is cut there.
-constexpr int kMaxRing = 64;
+// Aimers in a ring are few; a ring longer than a definition chain holds is a broken one and is
+// cut there.
+constexpr int kMaxRing = AimerClass::kMaxChain;
 
 int RingSize(const Aimer* first) {
   int n = 1;

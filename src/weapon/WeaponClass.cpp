@@ -240,10 +240,9 @@ void WeaponClass::MakeDisplayNameKey(const char* typeName, char* key, int size) 
 }
 
 void WeaponClass::SetModelFirePoint(uint32_t nodeKey) {
-  VekMatrix node;
-  if (model != nullptr && model->GetBoneMatrix(nodeKey, node)) {
-    firePointOffset = VekVector3(node.GetTranslation());
-  }
+  // The node's place from its parent bone; a node the model lacks, or one without a parent,
+  // leaves the offset as it was.
+  if (model != nullptr) model->GetParentBoneAndOffset(nodeKey, firePointOffset);
 }
 
 void WeaponClass::SetProperty(uint32_t hash, const char* value) {
@@ -397,8 +396,8 @@ void WeaponClass::SetProperty(uint32_t hash, const char* value) {
       }
       break;
     }
-    case kBarrageMin: ReadInteger(text, barrageMin); break;
-    case kBarrageMax: ReadInteger(text, barrageMax); break;
+    case kBarrageMin: entity_detail::SetIntegerWithin(value, barrageMin, 0, kMaxBarrage, "BarrageMin"); break;
+    case kBarrageMax: entity_detail::SetIntegerWithin(value, barrageMax, 0, kMaxBarrage, "BarrageMax"); break;
     case kNextCharge: {
       WeaponClass* level = Derive(GetTypeId());
       if (level == nullptr) break;

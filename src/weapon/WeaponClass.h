@@ -72,7 +72,7 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
 
   // --- Fields (read by the weapon kinds, the AI and the interface) ---------------------------
   int animationBank = 0;
-  VekVector3 firePointOffset{0.0f, 0.0f, 0.0f};  // model space, from the model's origin
+  VekVector3 firePointOffset{0.0f, 0.0f, 0.0f};  // the fire node from its parent bone
   const uint16_t* displayName = nullptr;          // owned by the localized texts
   float chargeThreshold = 0.0f;                   // fraction of a full charge
   WeaponClass* nextCharge = nullptr;              // the last level points to itself
@@ -132,6 +132,9 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
   uint8_t flashLightColor[4] = {127, 127, 25, 255};  // R, G, B, A
   float flashLightRadius = 0.0f;
   float flashLightDuration = 0.0f;
+  // AI shots per barrage, held within 0 to kMaxBarrage: the AI draws a count between the two,
+  // and a count near the int limit has no room for that draw.
+  static constexpr int kMaxBarrage = 65535;
   int barrageMin = 3;
   int barrageMax = 6;
   float mBarrageDelay = 2.0f;      // seconds between AI barrages

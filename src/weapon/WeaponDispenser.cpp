@@ -76,7 +76,16 @@ void WeaponDispenserClass::SetProperty(uint32_t hash, const char* value) {
     case kMaxPressedTime: SetFloat(value, maxChargeTime); return;
     case kMinStrength: SetFloat(value, minStrength); return;
     case kMaxStrength: SetFloat(value, maxStrength); return;
-    case kMaxItems: entity_detail::SetDecimal(value, maxItems); return;
+    case kMaxItems: {
+      // Every character has room for this many in the definition's block: a count past
+      // kMaxItemsLimit would ask the heap for more than any level keeps alive.
+      int n = 0;
+      const char* text = value;
+      if (!entity_detail::ReadDecimal(text, n)) return;
+      maxItems = std::min(n, kMaxItemsLimit);
+      if (maxItems != n) VEK_WARN("MaxItems %d is beyond %d; taken as %d", n, kMaxItemsLimit, maxItems);
+      return;
+    }
     case kHideOnFire: entity_detail::SetFlag(value, hideOnFire); return;
     default: WeaponClass::SetProperty(hash, value); return;
   }

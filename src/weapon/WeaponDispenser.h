@@ -30,6 +30,7 @@ class WeaponDispenserClass : public WeaponClass {
  public:
   static constexpr uint32_t rttiHashWeaponDispenserClass = VekHash("WeaponDispenserClass").Get();
   static constexpr int kCharacterSlots = 450;
+  static constexpr int kMaxItemsLimit = 256;  // live entities one character may keep
   static constexpr float kMinShotDelay = 0.01f;
   static constexpr uint32_t kOrdnanceName = 0xf8899c5e;
   static constexpr uint32_t kOrdnance = 0x399bf05d;

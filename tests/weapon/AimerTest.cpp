@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ai/Controller.h"
@@ -139,6 +140,30 @@ TEST_F(Aimers, ChainedAimersOfThreeBarrelsWithANoFireMember) {
   EXPECT_EQ(keeps, &single);
 }
 
+// Damaged data that chains aimer after aimer gets a chain of kMaxChain: the NextAimer keys
+// beyond it are ignored with one warning and the keys after them go to the last aimer. The ring
+// built from it is whole, and the fire goes round it.
+TEST_F(Aimers, AChainStopsAtItsLongest) {
+  LogCapture log;
+  AimerClass definition;
+  for (int i = 0; i < 100000; ++i) definition.SetProperty(kNextAimer, "");
+  definition.SetProperty(kAimerNoFire, "1");
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(log.Contains("NextAimer"));
+  int length = 1;
+  const AimerClass* last = &definition;
+  for (; last->next != nullptr; last = last->next) ++length;
+  EXPECT_EQ(length, AimerClass::kMaxChain);
+  EXPECT_TRUE(last->noFire);
+
+  auto first = std::make_unique<Aimer>(&definition, nullptr, &mMount);
+  Aimer* current = first.get();
+  for (int i = 0; i < AimerClass::kMaxChain - 2; ++i) current->UpdateFire(current, false);
+  // The last aimer never fires: the fire passes it by, back to the first.
+  EXPECT_FALSE(current->GetClass()->noFire);
+  current->UpdateFire(current, false);
+  EXPECT_EQ(current, first.get());
+}
 
 // A gun on a body on a root, its barrel a metre ahead of it.
 VuvModel::Info GunModel() {

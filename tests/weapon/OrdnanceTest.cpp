@@ -136,6 +136,33 @@ TEST_F(OrdnanceWorld, BulletStopsAtTheWallAndHitsItOneUpdateLater) {
   EXPECT_TRUE(Bullets().empty());
 }
 
+// However long a bullet lives or fast it flies, its look-ahead for walls stays a number: a
+// life or speed whose flight reaches past the world still finds the wall in front.
+TEST_F(OrdnanceWorld, ABulletOfEndlessReachStillStopsAtTheWall) {
+  struct Case {
+    const char* life;
+    const char* speed;
+  };
+  const Case cases[] = {{"1e38", "150"}, {"3.4e38", "150"}, {"1e30", "1e9"}};
+  float x = 0.0f;  // each case has a wall of its own
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.life) + " s at " + c.speed);
+    x += 50.0f;
+    mBullet->SetProperty(kLifeSpan, c.life);
+    mBullet->SetProperty(kOrdnanceVelocity, c.speed);
+    TestGameObject* wall = Target(kCollisionStatic, Box(10.0f, 10.0f, 1.0f), VekVector3(x, 0, 31), 15.0f);
+    OrdnanceBullet* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(VekVector3(x, 0, 0), VekVector3(0, 0, 1))));
+    ASSERT_NE(b, nullptr);
+    Turn(0.1f);
+    EXPECT_EQ(b->GetStaticHit(), wall->collision);
+    for (int turn = 0; turn < 4 && !b->IsDying(); ++turn) Turn(0.1f);
+    ASSERT_TRUE(b->IsDying());
+    EXPECT_NEAR(b->GetPosition().z, 30.0f, 1e-3f);
+    Turn(0.1f);
+    EXPECT_TRUE(Bullets().empty());
+  }
+}
+
 // A bullet carries a tracer light: a plain light of its colour and radius, or a light of its
 // light class turned along the flight when that light has a beam. The light follows the middle
 // of each turn's step and goes back to its pool with the bullet.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "render/VuvModel.h"
 #include "support/LogCapture.h"
+#include "support/ModelBone.h"
 #include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
@@ -30,6 +32,10 @@ constexpr uint32_t kHeatPerShot = 0x67CFFD1A;
 constexpr uint32_t kHeatRecoverRate = 0x57E7BBA3;
 constexpr uint32_t kLockOnAngle = 0x3935C7CA;
 constexpr uint32_t kAnimationBankKey = 0xA7678F8F;
+constexpr uint32_t kGeometryName = 0x47C86B4A;
+constexpr uint32_t kFirePointName = 0x4274FC96;
+constexpr uint32_t kBarrageMin = 0x1AA5EC35;
+constexpr uint32_t kBarrageMax = 0x04BAE44B;
 
 class WeaponClassRead : public ::testing::Test {
  protected:
@@ -152,6 +158,71 @@ TEST_F(WeaponClassRead, ChunkShapesAndCopies) {
   EXPECT_NE(Find("parent")->foleySounds[0].GetID(), 0u);
   EXPECT_EQ(child->flashModel, nullptr);  // no "muzzleflash" model is loaded
   EXPECT_EQ(child->GetBase(), Find("parent"));
+}
+
+// The muzzle is where the model's fire node sits from its parent bone: "hp_fire" when the model
+// is named, another node by FirePointName; a node the model lacks leaves the muzzle where it was.
+TEST_F(WeaponClassRead, TheMuzzleIsTheFireNodeFromItsParentBone) {
+  VuvModel::Info info;
+  info.bones = {ModelBone("root", {0.0f, 0.0f, 0.0f}, ""), ModelBone("body", {0.0f, 1.0f, 0.0f}, "root"),
+                ModelBone("hp_fire", {0.0f, 1.0f, 2.0f}, "body"), ModelBone("hp_side", {0.5f, 1.0f, 3.0f}, "body")};
+  VuvModel model(info);
+  const uint32_t name = VekHash("wpn_blaster").Get();
+  ASSERT_TRUE(VuvModel::_HashTable.Add(name, &model));
+  struct Case {
+    std::vector<ClassChild> props;
+    VekVector3 want;
+  };
+  const Case cases[] = {
+      {{Prop(kGeometryName, "wpn_blaster")}, {0.0f, 0.0f, 2.0f}},
+      {{Prop(kGeometryName, "wpn_blaster"), Prop(kFirePointName, "hp_side")}, {0.5f, 0.0f, 3.0f}},
+      {{Prop(kGeometryName, "wpn_blaster"), Prop(kFirePointName, "hp_none")}, {0.0f, 0.0f, 2.0f}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string type = "blaster_" + std::to_string(n++);
+    SCOPED_TRACE(type);
+    std::vector<ClassChild> children = {Base("cannon"), Type(type)};
+    children.insert(children.end(), c.props.begin(), c.props.end());
+    ReadWeaponChunk(children);
+    const WeaponClass* w = Find(type.c_str());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->model, &model);
+    EXPECT_STREQ(w->weaponName, "blaster");
+    EXPECT_NEAR(w->firePointOffset.x, c.want.x, 1e-5f);
+    EXPECT_NEAR(w->firePointOffset.y, c.want.y, 1e-5f);
+    EXPECT_NEAR(w->firePointOffset.z, c.want.z, 1e-5f);
+  }
+  VuvModel::_HashTable.Remove(name);
+}
+
+// The AI draws each barrage's size between the two counts: counts out at the int limit would
+// leave that draw no room, so the data's counts are held within 0 to kMaxBarrage, with a warning.
+TEST_F(WeaponClassRead, BarrageCountsAreHeldWithinTheirRange) {
+  struct Case {
+    const char* min;
+    const char* max;
+    int wantMin, wantMax;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"2", "0x10", 2, 16, false},  // "%i": C integers
+      {"-2147483648", "2147483647", 0, WeaponClass::kMaxBarrage, true},
+      {"70000", "-5", WeaponClass::kMaxBarrage, 0, true},
+      {"many", "", 3, 6, false},  // unreadable: the defaults stay
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string type = "barrage_" + std::to_string(n++);
+    SCOPED_TRACE(type);
+    LogCapture log;
+    ReadWeaponChunk({Base("cannon"), Type(type), Prop(kBarrageMin, c.min), Prop(kBarrageMax, c.max)});
+    const WeaponClass* w = Find(type.c_str());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetBarrageMin(), c.wantMin);
+    EXPECT_EQ(w->GetBarrageMax(), c.wantMax);
+    EXPECT_EQ(log.Contains("BarrageMin") || log.Contains("BarrageMax"), c.warned);
+  }
 }
 
 TEST_F(WeaponClassRead, NextChargeTwiceMakesThreeLevels) {

@@ -200,6 +200,40 @@ TEST_F(WeaponDispensers, NoLimitTracksNothingAndNoCharacterDropsNothing) {
   EXPECT_EQ(w->Fire(), nullptr);
 }
 
+// The data's MaxItems is held within kMaxItemsLimit, with a warning: every character has a list
+// of that many in the definition, and past it the oldest entity goes as at any limit.
+TEST_F(WeaponDispensers, MaxItemsFromTheDataIsHeldWithinItsLimit) {
+  constexpr uint32_t kMaxItemsKey = WeaponDispenserClass::kMaxItems;
+  WeaponDispenserClass root(VekHash("dispenser").Get());
+  LogCapture log;
+  ReadClassChunk<WeaponClass>("wpnc", {Base("dispenser"), Type("many_mines"), Prop(kMaxItemsKey, "2147483647")});
+  ReadClassChunk<WeaponClass>("wpnc", {Base("dispenser"), Type("more_mines"), Prop(kMaxItemsKey, "300")});
+  ReadClassChunk<WeaponClass>("wpnc", {Base("dispenser"), Type("few_mines"), Prop(kMaxItemsKey, "012")});
+  const int limit = WeaponDispenserClass::kMaxItemsLimit;
+  auto* many = static_cast<WeaponDispenserClass*>(WeaponClass::Find(VekHash("many_mines").Get()));
+  auto* more = static_cast<WeaponDispenserClass*>(WeaponClass::Find(VekHash("more_mines").Get()));
+  auto* few = static_cast<WeaponDispenserClass*>(WeaponClass::Find(VekHash("few_mines").Get()));
+  ASSERT_TRUE(many != nullptr && more != nullptr && few != nullptr);
+  EXPECT_EQ(many->maxItems, limit);
+  EXPECT_EQ(more->maxItems, limit);
+  EXPECT_EQ(few->maxItems, 12);  // "%d": a leading 0 is no octal prefix
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_TRUE(log.Contains("MaxItems 300"));
+
+  more->itemClass = &charges;
+  WeaponDesc desc;
+  desc.owner = &unit.position;
+  desc.aimer = aimer.get();
+  desc.ammunition = WeaponDesc::kUnlimitedClips;
+  auto* w = static_cast<WeaponDispenser*>(more->Build(desc));
+  unit.position.weapons.push_back(w);
+  w->Update(0.0f);  // binds the character's list
+  for (int i = 0; i <= limit; ++i) ASSERT_NE(w->Fire(), nullptr);
+  EXPECT_FALSE(charges.At(0).IsAlive());
+  EXPECT_TRUE(charges.At(1).IsAlive());
+  EXPECT_EQ(w->GetItemCount(), limit);
+}
+
 TEST_F(WeaponDispensers, ChargedThrowLeavesAfterTheReleaseTimeAtItsStrength) {
   WeaponDispenserClass definition(VekHash("thrower").Get());
   definition.SetProperty(WeaponDispenserClass::kMaxPressedTime, "2");

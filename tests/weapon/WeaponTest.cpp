@@ -74,6 +74,20 @@ class WeaponStates : public ::testing::Test {
     w->Select();
     return w;
   }
+  // Holds the trigger through the 30 rounds of the clip, lets go, and waits out the reload
+  // (0.6 s): the weapon reloads from its store and is idle with a full clip again.
+  static void FireTheClipAndReload(ArmedObject& unit, ShotWeapon* w) {
+    unit.position.trigger = 2;
+    for (int i = 0; i < 30; ++i) w->Update(0.0f);
+    EXPECT_EQ(w->shots, 30);
+    EXPECT_EQ(w->GetNumBullets(), 0);
+    unit.position.trigger = -2;
+    w->Update(0.1f);
+    EXPECT_EQ(w->GetState(), Weapon::kReload);
+    for (int i = 0; i < 6; ++i) w->Update(0.1f);
+    EXPECT_EQ(w->GetState(), Weapon::kIdle);
+    EXPECT_EQ(w->GetNumBullets(), 30);
+  }
   ShotWeaponClass* mRifle = nullptr;
 };
 
@@ -82,17 +96,19 @@ TEST_F(WeaponStates, FourClipsOfThirtyFireReloadAndRefill) {
   ShotWeapon* w = Arm(unit, 4);
   EXPECT_EQ(w->GetNumBullets(), 30);
   EXPECT_EQ(w->GetNumReserveBullets(), 90);
-  unit.position.trigger = 2;
-  for (int i = 0; i < 30; ++i) w->Update(0.0f);
-  EXPECT_EQ(w->shots, 30);
-  EXPECT_EQ(w->GetNumBullets(), 0);
-  unit.position.trigger = -2;
-  w->Update(0.1f);
-  EXPECT_EQ(w->GetState(), Weapon::kReload);
-  for (int i = 0; i < 6; ++i) w->Update(0.1f);
-  EXPECT_EQ(w->GetState(), Weapon::kIdle);
-  EXPECT_EQ(w->GetNumBullets(), 30);
+  FireTheClipAndReload(unit, w);
   EXPECT_EQ(w->GetNumReserveBullets(), 60);
+}
+
+// A store of clips whose rounds are more than an int counts reads as unlimited, never as a
+// wrapped negative count: the emptied clip reloads, and the weapon is not taken for empty.
+TEST_F(WeaponStates, AStoreBeyondAnIntsCountReloads) {
+  ArmedObject unit;
+  ShotWeapon* w = Arm(unit, 2000000000);  // 30 rounds a clip: 6e10 rounds
+  EXPECT_EQ(w->GetNumBullets(), 30);
+  EXPECT_EQ(w->GetNumReserveBullets(), Weapon::kUnlimitedRounds);
+  EXPECT_EQ(w->GetTotalNumBullets(), Weapon::kUnlimitedRounds);
+  FireTheClipAndReload(unit, w);
 }
 
 TEST_F(WeaponStates, ReloadAccounting) {
