@@ -1,6 +1,8 @@
 #include "ai/AIUtil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "ai/CmdInfo.h"
@@ -361,7 +363,10 @@ float AIUtil::GetRandomFloat(float lo, float hi) {
 int AIUtil::GetRandomInt(int lo, int hi) {
   if (hi <= lo) return lo;
   const float r = VekRandom::_Sim.GetFloat();
-  return lo + static_cast<int>(static_cast<float>(hi + 1 - lo) * r);
+  // The width in 64 bits: a range up to the int's ends does not overflow, and a draw the float
+  // rounds up to the width stays at hi.
+  const int64_t drawn = lo + static_cast<int64_t>(static_cast<float>(int64_t(hi) + 1 - lo) * r);
+  return static_cast<int>(std::min<int64_t>(drawn, hi));
 }
 
 int AIUtil::GetRandomIntPerSecond(int lo, int seconds) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -337,6 +340,12 @@ TEST(AIUtilDraws, DrawsFollowTheReferenceAndEmptyRangesDrawNothing) {
     EXPECT_EQ(perSecond, static_cast<int>(21.0f * ref.Next()));
     EXPECT_GE(perSecond, 0);
     EXPECT_LE(perSecond, 20);
+    // A range to the int's ends (class data such as a barrage of 2147483647) stays in it.
+    const int wide = AIUtil::GetRandomInt(1, INT_MAX);
+    EXPECT_EQ(wide, std::min<int64_t>(1 + int64_t(2147483648.0f * ref.Next()), INT_MAX));
+    EXPECT_GE(wide, 1);
+    EXPECT_EQ(AIUtil::GetRandomInt(INT_MIN, INT_MAX), int(std::min<int64_t>(
+                                                          INT_MIN + int64_t(4294967296.0f * ref.Next()), INT_MAX)));
   }
   ControllerManager::UPDATES_PER_SECOND = saved;
 }
