@@ -5,6 +5,7 @@
 #include "core/VekConfig.h"
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectRandom.h"
 #include "effects/detail/EffectValues.h"
 #include "world/ClientWorld.h"
@@ -66,7 +67,7 @@ LightningBoltEffectClass::~LightningBoltEffectClass() {
 }
 
 void LightningBoltEffectClass::ReadConfig(VekConfig& config) {
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "lightning bolt")) {
     const uint32_t key = config.GetKey();
     if (key == effect_keys::kColor) {
       ReadColor(config, color);
