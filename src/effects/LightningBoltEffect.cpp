@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/VekConfig.h"
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"
 #include "effects/detail/EffectItems.h"
@@ -84,6 +85,10 @@ void LightningBoltEffectClass::ReadConfig(VekConfig& config) {
       forkLimit = effect_values::ToInt(config.GetFloat(0));
     } else if (key == kStrandCount) {
       strandCount = effect_values::ToInt(config.GetFloat(0));
+      if (strandCount > kStrandCountMax) {
+        VEK_WARN("lightning bolt: StrandCount %d read as %d", strandCount, kStrandCountMax);
+        strandCount = kStrandCountMax;
+      }
     } else {
       for (const FloatKey& k : kFloatKeys) {
         if (k.key == key) this->*k.field = config.GetFloat(0);

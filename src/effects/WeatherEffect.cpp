@@ -196,7 +196,13 @@ void PrecipitationEffect::ReadConfig(VekConfig& config) {
       case k::kTexture: mTextureHash = VekHash(config.GetString(0)).Get(); break;
       case k::kType: mType = VekHash(config.GetString(0)).Get() == k::kStreaks ? 1 : 0; break;
       case k::kParticleSize: mParticleSize = config.GetFloat(0); break;
-      case k::kRange: mRange = config.GetFloat(0); break;
+      case k::kRange:
+        if (config.GetFloat(0) >= 0.0f && config.GetFloat(0) <= kMaxRange) {
+          mRange = config.GetFloat(0);
+        } else {
+          VEK_WARN("Precipitation Range %g beyond 0 to %g; passed over", double(config.GetFloat(0)), double(kMaxRange));
+        }
+        break;
       case k::kColor: mColor = weather_detail::ReadWeatherColor(config); break;
       case k::kAlphaMinMax:
         mAlphaMin = config.GetFloat(0);

@@ -343,7 +343,8 @@ TEST_F(EffectLightningBolts, LifeSceneAndPool) {
 
 // Items holding a value that is no number (a damaged file) are passed over with a warning: a
 // life span that is none would keep every bolt of the class, and the pool with them, for good.
-TEST_F(EffectLightningBolts, ItemsThatAreNoNumberArePassedOver) {
+// A strand count beyond what the particle renderer holds reads as the most it does.
+TEST_F(EffectLightningBolts, DamagedItems) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   LogCapture log;
   LightningBoltEffectClass& c = Class("damaged", [&](EffectWriter& fx) {
@@ -356,6 +357,9 @@ TEST_F(EffectLightningBolts, ItemsThatAreNoNumberArePassedOver) {
   EXPECT_EQ(c.width, 2.0f);
   EXPECT_EQ(c.strandCount, 3);
   EXPECT_TRUE(log.Contains("not a number"));
+  const LightningBoltEffectClass& many = Class("many", [](EffectWriter& fx) { fx.Item(kStrandCount, {1e9f}); });
+  EXPECT_EQ(many.strandCount, LightningBoltEffectClass::kStrandCountMax);
+  EXPECT_TRUE(log.Contains("StrandCount"));
   ASSERT_NE(Bolt(c), nullptr);
   Frame(0.25f);
   Frame(0.25f);

@@ -329,6 +329,33 @@ TEST_F(EffectWeather, ItemsThatAreNoNumberArePassedOver) {
   }
 }
 
+// A Range beyond 0 to 250 is passed over with a warning: the drawing walks every cell of the
+// range, and a far one would walk more than a frame (or an int) holds. The drawing then walks
+// the range it kept.
+TEST_F(EffectWeather, RangesBeyondTheGridArePassedOver) {
+  struct Case {
+    float range, kept;
+  } cases[] = {{250.0f, 250.0f}, {250.5f, 10.0f}, {1e30f, 10.0f}, {-1.0f, 10.0f}, {0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    LogCapture log;
+    Configure("Precipitation", [&](EffectWriter& fx) {
+      fx.Item(k::kRange, {10.0f});
+      fx.Item(k::kRange, {c.range});
+    });
+    EXPECT_EQ(Rain().GetRange(), c.kept);
+    EXPECT_EQ(log.Contains("Range"), c.kept != c.range);
+  }
+  Configure("Precipitation", [](EffectWriter& fx) {
+    fx.Item(k::kRange, {12.0f});
+    fx.Item(k::kRange, {1e30f});
+  });
+  Rain().Update(0.0f);
+  Rain().Render(0);
+  EXPECT_FALSE(sCells.empty());
+  EXPECT_FLOAT_EQ(Rain().GetLastFar(), 12.0f);
+}
+
 // ---- Ground effects ----
 
 class EffectWeatherGround : public EffectWeather {
