@@ -6,6 +6,7 @@
 #include "core/VekError.h"
 #include "core/VekMath.h"
 #include "effects/EffectKeys.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 
 namespace {
@@ -263,7 +264,7 @@ SKEffectClass* LightBeamEffect::BuildClass(VekConfig& config) const {
   auto* beam = new LightBeam();
   VekVector3 position(0.0f, 0.0f, 0.0f), target(0.0f, 0.0f, 0.0f);
   bool hasTarget = false, omni = true;
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "light beam")) {
     const uint32_t key = config.GetKey();
     const uint32_t n = config.GetCount();
     if (n < ValuesNeeded(key)) {

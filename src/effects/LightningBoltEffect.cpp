@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/VekConfig.h"
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectRandom.h"
 #include "effects/detail/EffectValues.h"
 #include "world/ClientWorld.h"
@@ -66,7 +68,7 @@ LightningBoltEffectClass::~LightningBoltEffectClass() {
 }
 
 void LightningBoltEffectClass::ReadConfig(VekConfig& config) {
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "lightning bolt")) {
     const uint32_t key = config.GetKey();
     if (key == effect_keys::kColor) {
       ReadColor(config, color);
@@ -83,6 +85,10 @@ void LightningBoltEffectClass::ReadConfig(VekConfig& config) {
       forkLimit = effect_values::ToInt(config.GetFloat(0));
     } else if (key == kStrandCount) {
       strandCount = effect_values::ToInt(config.GetFloat(0));
+      if (strandCount > kStrandCountMax) {
+        VEK_WARN("lightning bolt: StrandCount %d read as %d", strandCount, kStrandCountMax);
+        strandCount = kStrandCountMax;
+      }
     } else {
       for (const FloatKey& k : kFloatKeys) {
         if (k.key == key) this->*k.field = config.GetFloat(0);

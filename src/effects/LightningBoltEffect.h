@@ -15,6 +15,7 @@
 #include "effects/EffectManagers.h"
 #include "effects/LightningBoltEffectObject.h"
 #include "effects/SKEffectClass.h"
+#include "render/VuvParticleRenderer.h"
 
 class VekConfig;
 
@@ -22,6 +23,10 @@ class LightningBoltEffectClass final : public SKEffectClass, public Thread {
  public:
   // Fork limits above this read as it.
   static constexpr int32_t kForkLimitMax = 10;
+  // Strand counts above this read as it, with a warning: a strand takes four of the particle
+  // renderer's records at least, so more would find its records of the bolt full and only
+  // cost each frame.
+  static constexpr int32_t kStrandCountMax = VuvParticleRenderer::kMaxRecords / 4;
 
   // Reads the scope, clamps the fork limit and starts its task (priority 0, frame list).
   explicit LightningBoltEffectClass(VekConfig& config);

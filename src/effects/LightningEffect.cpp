@@ -9,6 +9,7 @@
 #include "core/VekRandom.h"
 #include "effects/EffectKeys.h"
 #include "effects/LightningBoltEffectObject.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
@@ -73,7 +74,7 @@ LightningEffect::~LightningEffect() {
 }
 
 void LightningEffect::ReadConfig(VekConfig& config) {
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "lightning storm")) {
     const uint32_t n = config.GetCount();
     if (n < 1) continue;
     const float v0 = config.GetFloat(0);

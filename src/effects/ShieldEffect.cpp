@@ -3,6 +3,7 @@
 #include "core/VekConfig.h"
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 
 namespace {
@@ -46,7 +47,7 @@ ShieldEffectClass::~ShieldEffectClass() {
 }
 
 void ShieldEffectClass::ReadConfig(VekConfig& config) {
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "shield")) {
     const uint32_t n = config.GetCount();
     const uint32_t key = config.GetKey();
     if (key == effect_keys::kColor) {

@@ -24,11 +24,19 @@ using effect_values::ToUnsigned;
 
 namespace weather_detail {
 
-// Whether the item has at least n values; a short item is passed over with a warning.
+// Whether the item has at least n values, each a finite number; a short item, or one holding a
+// value that is no number (a wind that is no number would leave every drop nowhere for good),
+// is passed over with a warning.
 bool HasValues(const VekConfig& config, uint32_t n, const char* manager) {
-  if (config.GetCount() >= n) return true;
-  VEK_WARN("%s item 0x%08x: %u value(s), %u wanted; passed over", manager, config.GetKey(), config.GetCount(), n);
-  return false;
+  if (config.GetCount() < n) {
+    VEK_WARN("%s item 0x%08x: %u value(s), %u wanted; passed over", manager, config.GetKey(), config.GetCount(), n);
+    return false;
+  }
+  if (!config.ValuesFinite()) {
+    VEK_WARN("%s item 0x%08x holds a value that is not a number; passed over", manager, config.GetKey());
+    return false;
+  }
+  return true;
 }
 
 // A colour item: three or four values clamped to bytes, alpha 255 when only three.
@@ -188,7 +196,13 @@ void PrecipitationEffect::ReadConfig(VekConfig& config) {
       case k::kTexture: mTextureHash = VekHash(config.GetString(0)).Get(); break;
       case k::kType: mType = VekHash(config.GetString(0)).Get() == k::kStreaks ? 1 : 0; break;
       case k::kParticleSize: mParticleSize = config.GetFloat(0); break;
-      case k::kRange: mRange = config.GetFloat(0); break;
+      case k::kRange:
+        if (config.GetFloat(0) >= 0.0f && config.GetFloat(0) <= kMaxRange) {
+          mRange = config.GetFloat(0);
+        } else {
+          VEK_WARN("Precipitation Range %g beyond 0 to %g; passed over", double(config.GetFloat(0)), double(kMaxRange));
+        }
+        break;
       case k::kColor: mColor = weather_detail::ReadWeatherColor(config); break;
       case k::kAlphaMinMax:
         mAlphaMin = config.GetFloat(0);

@@ -78,6 +78,10 @@ class PrecipitationEffect final : public SKEffectManager<PrecipitationEffect> {
   static constexpr int kMaxQuads = 10922;
   // Ground effects spawned (or passed over) per view and frame at most.
   static constexpr int kMaxGroundTurns = 32;
+  // A Range beyond 0 to this is passed over with a warning: the drawing walks every cell of
+  // the range's frustum (three times as deep beside a rain shadow), and a far range would walk
+  // more cells than a frame can draw, a huge one more than an int counts.
+  static constexpr float kMaxRange = 250.0f;
   static constexpr uint32_t kReflectionPass = 0x200000;
   static constexpr int32_t kGroundMask = 0x48;
 

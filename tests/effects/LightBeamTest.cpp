@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,29 @@ TEST_F(EffectLightBeams, DefinitionsReadTheirScope) {
   EXPECT_EQ(odd->GetFlareColor(), VuvColor(0, 127, 20, 64));
   EXPECT_EQ(odd->GetLength(), 4.0f);
   EXPECT_TRUE(log.Contains("light beam"));
+}
+
+// Items holding a value that is no number (a damaged file) are passed over with a warning: the
+// beam keeps its place, length and widths, and its flare its place and size.
+TEST_F(EffectLightBeams, ItemsThatAreNoNumberArePassedOver) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  LightBeam* beam = Define("damaged", [&](EffectWriter& fx) {
+    fx.Item(effect_keys::kPosition, {1.0f, 2.0f, 3.0f});
+    fx.Item(effect_keys::kPosition, {nan, 0.0f, 0.0f});
+    fx.Item(kLength, {4.0f});
+    fx.Item(kLength, {inf});
+    fx.Item(kInitialWidth, {nan});
+    fx.Item(kFinalWidth, {2.0f, -inf});
+    fx.Item(kFlareIntensity, {nan});
+  });
+  ASSERT_NE(beam, nullptr);
+  EXPECT_EQ(beam->GetPosition(), VekVector3(1.0f, 2.0f, 3.0f));
+  EXPECT_EQ(beam->GetLength(), 4.0f);
+  EXPECT_EQ(beam->GetInitialHalfWidth()[0], 1.0f);
+  EXPECT_EQ(beam->GetFinalHalfWidth()[1], 1.0f);
+  EXPECT_EQ(beam->GetFlareColor(), VuvColor(255, 255, 255, 255));
+  EXPECT_TRUE(log.Contains("not a number"));
 }
 
 // Setters: lengths clamp, equal end points, the mode switches of an active beam, hiding.

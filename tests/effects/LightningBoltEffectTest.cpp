@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "effects/EffectKeys.h"
 #include "effects/SKEffectTarget.h"
 #include "render/VuvParticleRenderer.h"
+#include "support/LogCapture.h"
 #include "world/ClientWorld.h"
 
 namespace {
@@ -337,6 +339,32 @@ TEST_F(EffectLightningBolts, LifeSceneAndPool) {
   EXPECT_EQ(made.size(), size_t(LightningBoltEffectObject::sMemoryPool.GetCount()));
   EXPECT_EQ(LightningBoltEffectObject::Build(nullptr), nullptr);
   for (LightningBoltEffectObject* b : made) delete b;
+}
+
+// Items holding a value that is no number (a damaged file) are passed over with a warning: a
+// life span that is none would keep every bolt of the class, and the pool with them, for good.
+// A strand count beyond what the particle renderer holds reads as the most it does.
+TEST_F(EffectLightningBolts, DamagedItems) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  LightningBoltEffectClass& c = Class("damaged", [&](EffectWriter& fx) {
+    fx.Item(kLifeSpan, {0.5f});
+    fx.Item(kLifeSpan, {nan});
+    fx.Item(kWidth, {inf});
+    fx.Item(kStrandCount, {nan});
+  });
+  EXPECT_EQ(c.lifeSpan, 0.5f);
+  EXPECT_EQ(c.width, 2.0f);
+  EXPECT_EQ(c.strandCount, 3);
+  EXPECT_TRUE(log.Contains("not a number"));
+  const LightningBoltEffectClass& many = Class("many", [](EffectWriter& fx) { fx.Item(kStrandCount, {1e9f}); });
+  EXPECT_EQ(many.strandCount, LightningBoltEffectClass::kStrandCountMax);
+  EXPECT_TRUE(log.Contains("StrandCount"));
+  ASSERT_NE(Bolt(c), nullptr);
+  Frame(0.25f);
+  Frame(0.25f);
+  EXPECT_EQ(c.GetBolts().GetCount(), 0);
+  EXPECT_EQ(LightningBoltEffectObject::sMemoryPool.GetInUse(), 0u);
 }
 
 // The owner: a null owner and one without an aimer are refused (the creator places the

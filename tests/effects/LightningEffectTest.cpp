@@ -8,6 +8,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "EffectChunkFile.h"
@@ -24,6 +25,7 @@
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSpace.h"
+#include "support/LogCapture.h"
 #include "view/CameraManager.h"
 #include "world/SkyDome.h"
 
@@ -137,6 +139,21 @@ TEST_F(EffectLightningStorm, Configuration) {
   EXPECT_EQ(Storm().GetInterval(), 9.0f);
   EXPECT_FALSE(Storm().IsCaptured());
   EXPECT_EQ(Storm().GetBurstSound().GetID(), VekHash("burst").Get());
+}
+
+// Items holding a value that is no number (a damaged file) are passed over with a warning: an
+// interval that is none would keep the storm from ever flashing.
+TEST_F(EffectLightningStorm, ItemsThatAreNoNumberArePassedOver) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Configure([&](EffectWriter& fx) {
+    fx.Item(kBurstInterval, {2.0f, 9.0f});
+    fx.Item(kBurstInterval, {1.0f, nan});
+    fx.Item(kSkyDim, {-inf});
+  });
+  EXPECT_EQ(Storm().GetInterval(), 9.0f);
+  EXPECT_EQ(Storm().skyDim, 0.4f);
+  EXPECT_TRUE(log.Contains("not a number"));
 }
 
 // The first update drops a sky bolt 800 in front of the first view at height 300, falling 200;

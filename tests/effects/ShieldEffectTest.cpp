@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ constexpr uint32_t kHeight = 0xd5bdbb42;
 constexpr uint32_t kViewAngleFactor = 0xb28af6f4;
 constexpr uint32_t kScrollSpeed = 0xd8bb237e;
 constexpr uint32_t kSecondColor = 0x01e4aaf7;
+constexpr uint32_t kAppearTime = 0x08aab3aa;
 
 std::vector<ShieldEffect::Drawn> sDrawn;
 
@@ -112,6 +114,29 @@ TEST_F(EffectShields, ClassScope) {
   ShieldEffectManager::s_pInstance->Cleanup();
   EXPECT_EQ(ShieldEffectManager::s_pInstance->GetClasses().GetCount(), 0);
   EXPECT_EQ(Find("plain"), p);
+}
+
+// Items holding a value that is no number (a damaged file) are passed over with a warning: the
+// shield keeps its default size and mesh, and still grows into view over its appear time.
+TEST_F(EffectShields, ItemsThatAreNoNumberArePassedOver) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Class("damaged", [&](EffectWriter& fx) {
+    fx.Item(kRadius, {nan});
+    fx.Item(kHeight, {-inf});
+    fx.Item(kAppearTime, {nan});
+    fx.Item(k::kColor, {10.0f, nan, 30.0f});
+  });
+  const ShieldEffectClass* c = Find("damaged");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->radius, 1.0f);
+  EXPECT_EQ(c->height, 1.0f);
+  EXPECT_EQ(c->color, (VuvColor{255, 255, 255, 255}));
+  EXPECT_TRUE(log.Contains("not a number"));
+  ShieldEffect* s = Build("damaged");
+  Thread::UpdateAll(0.47f, true, true);
+  EXPECT_NEAR(s->GetScale(), 0.53f, 1e-4f);
+  delete s;
 }
 
 // Defaults: 1.06 at 0.94 s, 1.0 at 1.0 s; after StopAndFinish it shrinks to nothing in 1 s

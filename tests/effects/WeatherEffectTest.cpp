@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -298,6 +299,61 @@ TEST_F(EffectWeather, PrecipitationColourAndShortItems) {
   EXPECT_EQ(Rain().GetColor(), VuvColor(255, 0, 100, 255));
   EXPECT_EQ(Rain().GetRange(), 10.0f);
   EXPECT_TRUE(log.Contains("passed over"));
+}
+
+// Items holding a value that is no number (a damaged file) are passed over with a warning and
+// keep the earlier values: the wind still blows and every drop stays in its cell.
+TEST_F(EffectWeather, ItemsThatAreNoNumberArePassedOver) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Configure("Wind", [&](EffectWriter& fx) {
+    fx.Item(k::kVelocity, {4.0f, 0.0f});
+    fx.Item(k::kVelocity, {nan, 1.0f});
+    fx.Item(k::kVelocityRange, {inf});
+  });
+  Configure("Precipitation", [&](EffectWriter& fx) {
+    fx.Item(k::kVelocity, {-inf});
+    fx.Item(k::kRange, {nan});
+    fx.Item(k::kVelocityRange, {0.0f});
+  });
+  EXPECT_EQ(Wind().GetBaseVelocity(), VekVector3(4.0f, 0.0f, 0.0f));
+  EXPECT_EQ(Rain().GetRange(), 10.0f);
+  EXPECT_TRUE(log.Contains("not a number"));
+  Rain().Update(0.0f);
+  Rain().Update(0.05f);
+  ASSERT_FALSE(Rain().GetParticles().empty());
+  for (const PrecipitationData& p : Rain().GetParticles()) {
+    for (float v : {p.position.x, p.position.y, p.position.z}) {
+      EXPECT_TRUE(v >= 0.0f && v < 1.0f) << v;
+    }
+  }
+}
+
+// A Range beyond 0 to 250 is passed over with a warning: the drawing walks every cell of the
+// range, and a far one would walk more than a frame (or an int) holds. The drawing then walks
+// the range it kept.
+TEST_F(EffectWeather, RangesBeyondTheGridArePassedOver) {
+  struct Case {
+    float range, kept;
+  } cases[] = {{250.0f, 250.0f}, {250.5f, 10.0f}, {1e30f, 10.0f}, {-1.0f, 10.0f}, {0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    LogCapture log;
+    Configure("Precipitation", [&](EffectWriter& fx) {
+      fx.Item(k::kRange, {10.0f});
+      fx.Item(k::kRange, {c.range});
+    });
+    EXPECT_EQ(Rain().GetRange(), c.kept);
+    EXPECT_EQ(log.Contains("Range"), c.kept != c.range);
+  }
+  Configure("Precipitation", [](EffectWriter& fx) {
+    fx.Item(k::kRange, {12.0f});
+    fx.Item(k::kRange, {1e30f});
+  });
+  Rain().Update(0.0f);
+  Rain().Render(0);
+  EXPECT_FALSE(sCells.empty());
+  EXPECT_FLOAT_EQ(Rain().GetLastFar(), 12.0f);
 }
 
 // ---- Ground effects ----
