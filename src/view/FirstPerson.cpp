@@ -73,7 +73,7 @@ void SwitchOff(unsigned int view, FirstPersonRenderable& renderable, bool transi
   if (transition && FirstPersonHooks::startTransition) {
     FirstPersonHooks::startTransition(int(view), 1);
   }
-  FirstPersonHooks::ViewLeftUnit(renderable.GetControllable());
+  FirstPersonHooks::ViewLeftUnit(renderable.GetLiveControllable());
   renderable.Deactivate();
 }
 

@@ -10,6 +10,7 @@ void (*FirstPersonHooks::startTransition)(int, int) = nullptr;
 float (*FirstPersonHooks::clientDeltaTime)() = nullptr;
 void (*FirstPersonHooks::viewLeftUnit)(Controllable*) = nullptr;
 void (*FirstPersonHooks::cockpitShowsUnit)(Controllable*) = nullptr;
+const VekHandled* (*FirstPersonHooks::unitObject)(Controllable*) = nullptr;
 
 void FirstPersonHooks::Reset() {
   firstPersonEnabled = nullptr;
@@ -22,4 +23,5 @@ void FirstPersonHooks::Reset() {
   clientDeltaTime = nullptr;
   viewLeftUnit = nullptr;
   cockpitShowsUnit = nullptr;
+  unitObject = nullptr;
 }

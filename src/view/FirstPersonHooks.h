@@ -12,6 +12,7 @@
 class Controllable;
 class GameObject;
 class Trackable;
+class VekHandled;
 class Weapon;
 
 // One weapon channel of a unit as the view model sees it.
@@ -64,6 +65,10 @@ struct FirstPersonHooks {
   // A cockpit shows a unit: a vehicle (neither soldier nor Gorvak) takes back the player that
   // looks out of it (its second player index) from the object that pilots it.
   static void (*cockpitShowsUnit)(Controllable* unit);
+  // The game object a unit belongs to, as the registry of live objects knows it (null when it
+  // has none). A unit the view model remembers from an earlier frame is told anything only
+  // while that object lives: the unit may have gone since.
+  static const VekHandled* (*unitObject)(Controllable* unit);
 
   static void Reset();
 
@@ -76,6 +81,9 @@ struct FirstPersonHooks {
   static float ClientDeltaTime() { return clientDeltaTime ? clientDeltaTime() : 0.0f; }
   static void ViewLeftUnit(Controllable* unit) {
     if (unit != nullptr && viewLeftUnit) viewLeftUnit(unit);
+  }
+  static const VekHandled* UnitObject(Controllable* unit) {
+    return unit != nullptr && unitObject ? unitObject(unit) : nullptr;
   }
   static void CockpitShowsUnit(Controllable* unit) {
     if (unit != nullptr && cockpitShowsUnit) cockpitShowsUnit(unit);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/VekError.h"
+#include "core/VekHandled.h"
 #include "core/VekHash.h"
 #include "core/VuvColor.h"
 #include "core/VuvConsoleVar.h"
@@ -119,9 +120,21 @@ void FirstPersonRenderable::Activate(int viewMask) {
 }
 
 void FirstPersonRenderable::Deactivate() {
-  mControllable = nullptr;
+  SetShownUnit(nullptr);
   mPlaced = false;
   Renderable::Deactivate();
+}
+
+void FirstPersonRenderable::SetShownUnit(Controllable* unit) {
+  mControllable = unit;
+  mUnitObject = FirstPersonHooks::UnitObject(unit);
+  mUnitObjectId = mUnitObject != nullptr ? mUnitObject->GetHandleId() : 0;
+}
+
+Controllable* FirstPersonRenderable::GetLiveControllable() const {
+  if (mUnitObject == nullptr) return mControllable;  // no object to outlive
+  const bool live = VekHandled::IsLive(mUnitObject) && mUnitObject->GetHandleId() == mUnitObjectId;
+  return live ? mControllable : nullptr;
 }
 
 void FirstPersonRenderable::StartAnimation(int index, bool looping, float blend) {
@@ -155,7 +168,7 @@ void FirstPersonRenderable::UpdateSoldier(const VuvModel* model, Controllable* u
   if (!mModelFailed) mModelReady = true;
   mViewKind = kSoldier;
   mModel = model;
-  mControllable = unit;
+  SetShownUnit(unit);
   mAimer = aimer;
   if (unit == nullptr || !FirstPersonHooks::DescribeUnit(unit, mUnit)) return;
   const float dt = CameraHooks::MissionDeltaTime();
@@ -266,7 +279,7 @@ void FirstPersonRenderable::UpdateGorvak(const VuvModel* model, Controllable* un
   if (!mModelFailed) mModelReady = true;
   mViewKind = kGorvak;
   mModel = model;
-  mControllable = unit;
+  SetShownUnit(unit);
   mAimer = aimer;
   if (unit == nullptr || !FirstPersonHooks::DescribeUnit(unit, mUnit)) return;
   const FirstPersonWeapon& w = mUnit.channels[mUnit.activeChannel == 1 ? 1 : 0];
@@ -308,7 +321,7 @@ void FirstPersonRenderable::UpdateCockpit(const VuvModel* model, Controllable* u
   }
   if (!mModelFailed) mModelReady = true;
   mModel = model;
-  mControllable = unit;
+  SetShownUnit(unit);
   mAimer = aimer;
   // Switching the view off made the vehicle forget its viewer; showing it again restores him.
   if (IsActive()) FirstPersonHooks::CockpitShowsUnit(unit);

@@ -84,6 +84,9 @@ class FirstPersonRenderable : public Renderable {
 
   ViewKind GetViewKind() const { return mViewKind; }
   Controllable* GetControllable() const { return mControllable; }
+  // The unit last shown while the game object it belongs to still lives; null once that
+  // object has gone (its memory may hold another object by then).
+  Controllable* GetLiveControllable() const;
   int GetWeaponKind() const { return mWeaponKind; }
   int GetSlot() const { return mSlot; }
   // The animation last started (index into the 59), -1 before the first.
@@ -135,6 +138,9 @@ class FirstPersonRenderable : public Renderable {
   mutable const VuvModel* mPosedModel = nullptr;  // the model the pose was set up for
   Aimer* mAimer = nullptr;
   Controllable* mControllable = nullptr;
+  void SetShownUnit(Controllable* unit);
+  const VekHandled* mUnitObject = nullptr;  // the unit's game object when it was shown
+  uint32_t mUnitObjectId = 0;               // and its handle id then
   FirstPersonUnit mUnit;  // the unit as last described
   bool mPlaced = false;
   int mSoldierState = 0;

@@ -1,10 +1,12 @@
 #include "view/FirstPersonRenderable.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CameraFixture.h"
+#include "core/VekHandled.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "core/VuvCommandConsole.h"
@@ -362,6 +364,23 @@ TEST_F(FirstPersonModelTest, SwitchingOffLetsTheShownUnitGo) {
   FirstPerson::Deinit();
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[1], kUnit);
+
+  // A unit whose game object has gone since it was shown is told nothing: its memory may hold
+  // another object by then.
+  static std::unique_ptr<VekHandled> object;
+  object = std::make_unique<VekHandled>();
+  FirstPersonHooks::unitObject = [](Controllable*) -> const VekHandled* { return object.get(); };
+  FirstPerson::Init();
+  FirstPerson::Activate(0, true);
+  FirstPerson::Update(0, FirstPerson::kCockpit, -1, kUnit, nullptr);
+  FirstPerson::Activate(0, false);
+  ASSERT_EQ(left.size(), 3u);  // still there: told
+  FirstPerson::Activate(0, true);
+  FirstPerson::Update(0, FirstPerson::kCockpit, -1, kUnit, nullptr);
+  object.reset();
+  FirstPerson::Activate(0, false);
+  FirstPerson::Deinit();
+  EXPECT_EQ(left.size(), 3u);
 }
 
 // The hands sit at offset x "hp_camera" x the camera; "FirstPerson.Scale" scales their axes;

@@ -108,6 +108,7 @@ void InstallFirstPersonHooks() {
     if (!IsVehicle(*unit)) return;
     unit->SetLastPlayerIndex(-1);
   };
+  FirstPersonHooks::unitObject = [](Controllable* unit) -> const VekHandled* { return unit->GetGameObject(); };
   // The vehicle's viewer is the player of the soldier that pilots it (aboard or from afar).
   FirstPersonHooks::cockpitShowsUnit = [](Controllable* unit) {
     const Controllable* pilot = unit->GetPilot();

@@ -238,6 +238,7 @@ const HookEntry kEntries[] = {
     {"FirstPersonHooks::readDataFile", [] { return FirstPersonHooks::readDataFile != nullptr; }, kAtStart},
     {"FirstPersonHooks::renderWeapon", [] { return FirstPersonHooks::renderWeapon != nullptr; }, kAtStart},
     {"FirstPersonHooks::startTransition", [] { return FirstPersonHooks::startTransition != nullptr; }, kAtStart},
+    {"FirstPersonHooks::unitObject", [] { return FirstPersonHooks::unitObject != nullptr; }, kAtStart},
     {"FirstPersonHooks::viewLeftUnit", [] { return FirstPersonHooks::viewLeftUnit != nullptr; }, kAtStart},
     {"FogCloudEffect::sCloudObserver", [] { return FogCloudEffect::sCloudObserver != nullptr; }, kObserver},
     {"FrameUpdate.cpp::gChat", [] { return FrameUpdate::HasChatHook(); }, kAtStart},
