@@ -36,10 +36,12 @@ int JToggleHolos(VuvConsoleOutput*, uint32_t, const char*) {
 }
 VuvCommandConsole gToggleHolos("debugmenu.ToggleHolos", &JToggleHolos);
 
+// The low byte of a value's whole part; a value an int cannot hold (class data such as an
+// alpha of 1e20), or no number, gives 0 as the processor's own conversion leaves it.
+uint8_t LowByte(float v) { return v > -2147483648.0f && v < 2147483648.0f ? uint8_t(int32_t(v)) : 0; }
+
 // c with its alpha scaled by f, truncated, low byte kept.
-VuvColor WithAlpha(const VuvColor& c, float f) {
-  return VuvColor(c, uint8_t(int32_t(float(c.a) * f)));
-}
+VuvColor WithAlpha(const VuvColor& c, float f) { return VuvColor(c, LowByte(float(c.a) * f)); }
 
 }  // namespace
 
@@ -188,7 +190,7 @@ void EntityHologram::SetStoredMatrix(const VekMatrix& matrix) {
 VuvColor EntityHologram::LightColor(const VuvColor& c) const {
   const float k = mIntensity * mClass->lightAlpha;
   auto channel = [k](float black, uint8_t v) {
-    return uint8_t(int32_t(black * (1.0f - k) + float(v) * k + 0.5f));
+    return LowByte(black * (1.0f - k) + float(v) * k + 0.5f);
   };
   return {channel(0.0f, c.r), channel(0.0f, c.g), channel(0.0f, c.b), channel(255.0f, c.a)};
 }

@@ -46,10 +46,10 @@ void SetBox(const VekBox& box, VekVector3& min, VekVector3& scale, VekVector3& s
 }
 
 // The low 16 bits of a value's whole part. A value an int cannot hold (a point far outside the
-// box) is held to the int's ends first, so the conversion stays defined; no number gives 0.
+// box) or no number gives 0, as the processor's own conversion leaves it.
 int16_t LowBits(float q) {
-  const float held = q > -2147483648.0f ? (q < 2147483520.0f ? q : 2147483520.0f) : -2147483648.0f;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(held)));
+  if (!(q > -2147483648.0f && q < 2147483648.0f)) return 0;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(q)));
 }
 
 }  // namespace

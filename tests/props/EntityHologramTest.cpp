@@ -176,6 +176,13 @@ TEST_F(PropsHologram, PartsFollowTheClass) {
   EXPECT_FLOAT_EQ(full->GetFadeFactor(), 0.5f);
   EXPECT_EQ(full->GetBeam()->GetColor().a, 127);
   EXPECT_FLOAT_EQ(full->GetBeam()->GetFinalWidth(), full->GetWobble() * 0.5f * 2.0f * 0.8f);
+
+  // A beam alpha beyond what an int holds gives the beam no alpha, without an undefined
+  // conversion on the way.
+  EntityHologram* glaring = Hologram("glaring", {{H::kBeamAlpha, "1e20"}});
+  ASSERT_NE(glaring, nullptr);
+  glaring->Update(1.0f);
+  EXPECT_EQ(glaring->GetBeam()->GetColor().a, 0);
 }
 
 // TurnOff 0.5 s into a 2 s fade-in continues the fade-out from 0.25; TurnOn mirrors it back;

@@ -81,14 +81,14 @@ TEST_F(RenderVertexFormat, CompressedValues) {
   EXPECT_EQ(v.v, -1024);
   v.SetUV(16.0f, 0.0f);
   EXPECT_EQ(v.u, -32768);  // 32768 does not fit and wraps
-  // Far beyond what an int holds, or no number: held to the int's ends, then the low bits.
+  // Far beyond what an int holds, or no number: 0.
   v.SetPos(VekVector3(1e12f, -1e12f, std::nanf("")));
-  EXPECT_EQ(v.x, int16_t(0xff80));  // 2147483520
-  EXPECT_EQ(v.y, 0);                // -2147483648
+  EXPECT_EQ(v.x, 0);
+  EXPECT_EQ(v.y, 0);
   EXPECT_EQ(v.z, 0);
-  v.SetUV(1e30f, -1e30f);
-  EXPECT_EQ(v.u, int16_t(0xff80));
-  EXPECT_EQ(v.v, 0);
+  v.SetUV(1e30f, 2047.9f);
+  EXPECT_EQ(v.u, 0);
+  EXPECT_EQ(v.v, int16_t(uint16_t(int32_t(2047.9f * 2048.0f))));  // low bits
 
   // Colours land in the device's order, as file data holds them: B, G, R, A.
   v.SetColor(VuvColor{0x11, 0x22, 0x33, 0x44});
