@@ -8,6 +8,7 @@
 #include "core/VekError.h"
 #include "effects/EffectKeys.h"
 #include "effects/EffectVertexColor.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 #include "render/RenderItem.h"
 #include "render/VuvCamera.h"
@@ -76,13 +77,9 @@ void DecalClass::Remove(Decal* decal) {
 
 void DecalClass::ReadConfig(VekConfig& config) {
   namespace k = effect_keys;
-  while (config.ReadNextItem()) {
+  // A lifetime that is not a number would keep every decal of the class for good.
+  while (effect_items::NextFiniteItem(config, "decal class")) {
     const uint32_t n = config.GetCount();
-    // A lifetime that is not a number would keep every decal of the class for good.
-    if (!config.ValuesFinite()) {
-      VEK_WARN("decal class item 0x%08x holds a value that is not a number; passed over", config.GetKey());
-      continue;
-    }
     switch (config.GetKey()) {
       case k::kTexture:
         if (n >= 1) texture = VekHash(config.GetString(0)).Get();

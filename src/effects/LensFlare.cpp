@@ -5,6 +5,7 @@
 #include "core/VekMath.h"
 #include "core/VekRandom.h"
 #include "effects/EffectKeys.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 
 namespace {
@@ -127,12 +128,8 @@ void LensFlareEffect::Cleanup() {
 
 SKEffectClass* LensFlareEffect::BuildClass(VekConfig& config) const {
   auto* flare = new LensFlare();
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "lens flare")) {
     const uint32_t n = config.GetCount();
-    if (!config.ValuesFinite()) {
-      VEK_WARN("lens flare: item 0x%08x holds a value that is not a number; skipped", config.GetKey());
-      continue;
-    }
     switch (config.GetKey()) {
       case effect_keys::kPosition:
         if (n >= 3) {

@@ -8,6 +8,7 @@
 #include "core/VekNestGuard.h"
 #include "effects/EffectKeys.h"
 #include "effects/ParticleEmitterClass.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 #include "view/CameraManager.h"
 
@@ -34,15 +35,9 @@ class NestGuard : public VekNestGuard {
   }
 };
 
-// The scope's next item whose values are all finite numbers; an item holding one that is not
-// is passed over with a warning (a scope it opens is then passed over by the walk).
-bool NextItem(VekConfig& c) {
-  while (c.ReadNextItem()) {
-    if (c.ValuesFinite()) return true;
-    VEK_WARN("particle definition: item 0x%08x holds a value that is not a number; skipped", c.GetKey());
-  }
-  return false;
-}
+// The scope's next item whose values are all finite numbers (a scope a passed-over item opens
+// is then passed over by the walk).
+bool NextItem(VekConfig& c) { return effect_items::NextFiniteItem(c, "particle definition"); }
 
 // Range: one value fixed; two the range between them (fixed when equal). Scaled by k.
 void ReadRange(VekConfig& c, RandomRange& out, float scale = 1.0f) {
