@@ -137,7 +137,11 @@ class WeaponGrapplingHook : public WeaponCannon {
   }
   uint32_t GetDerivedRtti() const override { return rttiHashWeaponGrapplingHook; }
   const char* GetDerivedRttiName() const override { return "WeaponGrapplingHook"; }
-  void SetOrdnance(Ordnance* ordnance) override { mHookOut = ordnance != nullptr; }
+  // Only a hook holds the launcher back: anything else a definition has it fire flies on its
+  // own and never tells the launcher it is gone.
+  void SetOrdnance(Ordnance* ordnance) override {
+    mHookOut = ordnance != nullptr && ordnance->IsRtti(OrdnanceGrapplingHook::rttiHashOrdnanceGrapplingHook);
+  }
   bool IsHookOut() const { return mHookOut; }
 
  protected:

@@ -346,6 +346,31 @@ TEST_F(Hooks, TheLauncherFiresAgainOnlyOnceItsHookIsGone) {
   EXPECT_EQ(HookList().size(), 1u);
 }
 
+TEST_F(Hooks, ALauncherFiringSomethingElseFiresAgain) {
+  auto* bolt = new OrdnanceBulletClass(VekHash("bolt").Get());
+  bolt->SetProperty(kVelocity, "100");
+  mLauncherClass->ordnance = bolt;
+  mLauncher->Select();
+  auto shots = [] {
+    std::vector<Ordnance*> out;
+    const Thread::List& list = Thread::CurrentTurnList();
+    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+      if (auto* o = dynamic_cast<Ordnance*>(n->object)) out.push_back(o);
+    }
+    return out;
+  };
+  for (int shot = 0; shot < 2; ++shot) {
+    SCOPED_TRACE(shot);
+    for (int i = 0; i < 30 && shots().empty(); ++i) {
+      mTrigger = 1;
+      mLauncher->Update(0.5f);
+    }
+    ASSERT_EQ(shots().size(), 1u);
+    EXPECT_FALSE(mLauncher->IsHookOut());
+    delete shots()[0];  // its life is over
+  }
+}
+
 TEST_F(Hooks, AHookOfAnotherWeaponHasNoLauncherAndEnds) {
   WeaponCannonClass cannon(VekHash("cannon").Get());
   WeaponDesc w;
