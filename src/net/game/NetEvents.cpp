@@ -27,6 +27,7 @@
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
+#include "weapon/OrdnanceTowCable.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 #include "weapon/WeaponTowCable.h"
@@ -492,7 +493,9 @@ void HandleConnectTowCable(ReliableEvent& e) {
   weapon->KillMyCable();
   const WeaponClass* weaponClass = weapon->GetClass();
   OrdnanceClass* cableClass = weaponClass ? weaponClass->ordnance : nullptr;
-  if (cableClass == nullptr) return;
+  // Only a cable's definition builds what the launcher holds: a launcher whose data fires
+  // something else has no cable to connect.
+  if (cableClass == nullptr || !cableClass->IsRtti(OrdnanceTowCableClass::rttiHashOrdnanceTowCableClass)) return;
   OrdnanceDesc desc;
   desc.position = e.attach;
   desc.direction = e.direction;

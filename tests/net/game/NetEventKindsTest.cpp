@@ -569,6 +569,20 @@ TEST_F(NetEventKindsTowCables, ATowCableReplacesAnother) {
   EXPECT_NEAR(cableClass->built[1].position.x, -3.0f, 0.01f);
 }
 
+// A launcher whose data fires something other than a cable connects nothing on the client:
+// the shot its definition would build is no cable for the launcher to hold.
+TEST_F(NetEventKindsTowCables, AConnectForALauncherThatFiresNoCableBuildsNothing) {
+  cableClass->isCable = false;
+  Connect(VekVector3{-4.0f, 1.0f, 2.0f}, 5);
+  Update();
+  Launcher* tug0 = Client(0);
+  ASSERT_NE(tug0, nullptr);
+  EXPECT_TRUE(cableClass->built.empty());
+  EXPECT_TRUE(RecordedCable::sLive.empty());
+  EXPECT_EQ(tug0->towCable->GetCable(), nullptr);
+  EXPECT_FALSE(tug0->towCable->HasOrdnance());
+}
+
 // A shot of a tow-cable launcher builds a cable only while the client's launcher holds none;
 // a shot of another weapon of the same seat is built whatever the launcher holds.
 TEST_F(NetEventKindsTowCables, OrdnanceForATowCableWithOneOutIsIgnored) {

@@ -14,6 +14,7 @@
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
+#include "weapon/OrdnanceTowCable.h"
 #include "weapon/WeaponTowCable.h"
 
 namespace towcable {
@@ -53,7 +54,12 @@ class CableClass : public OrdnanceClass {
     built.push_back(desc);
     return new RecordedCable(this, desc);
   }
+  // A cable's definition while isCable holds; otherwise a definition of some other shot.
+  bool IsRtti(uint32_t hash) const override {
+    return (isCable && hash == OrdnanceTowCableClass::rttiHashOrdnanceTowCableClass) || OrdnanceClass::IsRtti(hash);
+  }
   std::vector<OrdnanceDesc> built;
+  bool isCable = true;
 };
 
 // A body for a cable to hold on to, standing where its owner stands.
