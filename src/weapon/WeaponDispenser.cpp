@@ -60,6 +60,7 @@ WeaponClass* WeaponDispenserClass::Derive(uint32_t typeId) {
 
 Weapon* WeaponDispenserClass::Build(const WeaponDesc& desc) {
   static_assert(sizeof(WeaponDispenser) <= Weapon::kPoolBlockSize, "a dispenser fits a weapon block");
+  if (Weapon::PoolFull()) return nullptr;
   return new WeaponDispenser(this, desc);
 }
 

@@ -234,6 +234,18 @@ TEST_F(WeaponDispensers, MaxItemsFromTheDataIsHeldWithinItsLimit) {
   EXPECT_EQ(w->GetItemCount(), limit);
 }
 
+TEST_F(WeaponDispensers, AFullWeaponPoolBuildsNoDispenser) {
+  Weapon::sMemoryPool.SetCount(1);
+  WeaponDispenserClass definition(VekHash("dispenser").Get());
+  Arm(definition, 0);
+  ASSERT_TRUE(Weapon::PoolFull());
+  WeaponDesc desc;
+  desc.owner = &unit.position;
+  desc.aimer = aimer.get();
+  desc.trigger = &unit.position.trigger;
+  EXPECT_EQ(definition.Build(desc), nullptr);
+}
+
 TEST_F(WeaponDispensers, ChargedThrowLeavesAfterTheReleaseTimeAtItsStrength) {
   WeaponDispenserClass definition(VekHash("thrower").Get());
   definition.SetProperty(WeaponDispenserClass::kMaxPressedTime, "2");
