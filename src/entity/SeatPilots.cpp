@@ -1,5 +1,7 @@
 #include "entity/SeatPilots.h"
 
+#include <algorithm>
+
 #include "core/VekError.h"
 #include "entity/ControllableClass.h"
 #include "entity/Controllable.h"
@@ -78,6 +80,9 @@ void ReadSeat(GameObject& object, Controllable* seat, Character* c) {
 
 void SeatPilots::ButtonField(NetFieldIo& io, Controllable::Button& button) {
   io.Signed8(button.counter);
+  // A button counts its held or released turns up to 100 either way; a peer's byte beyond that
+  // is held at the count's end.
+  if (io.Reading()) button.counter = static_cast<int8_t>(std::clamp<int>(button.counter, -100, 100));
   io.Count(button.tap, 4);
 }
 

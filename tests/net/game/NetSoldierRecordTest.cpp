@@ -228,6 +228,23 @@ TEST_F(NetSoldierRecord, TheStateArrivesWithinOneStep) {
   EXPECT_FALSE(copy->IsThreadActive());
 }
 
+// A button's counter arrives as the host's count of held (positive) or released (negative)
+// turns, which stops at 100; a byte beyond that from a peer is held at the count's end.
+TEST_F(NetSoldierRecord, ButtonCountsBeyondAHundredTurnsAreHeldAtTheEnd) {
+  EntitySoldier* host = Place(trooper, {12.3f, 1.0f, -7.6f});
+  EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  const struct {
+    int8_t sent, read;
+  } cases[] = {{127, 100}, {101, 100}, {100, 100}, {37, 37}, {-2, -2}, {-100, -100}, {-128, -100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.sent));
+    host->GetButton(EntitySoldier::kButtonCrouch).counter = c.sent;
+    ASSERT_TRUE(ReadBack(Record(host), copy));
+    EXPECT_EQ(copy->GetButton(EntitySoldier::kButtonCrouch).counter, c.read);
+  }
+}
+
 // Each presence condition decided by each side from its own copy: shield and fuel by class,
 // the player fields by the character's player index (collision fields only while running), the
 // player block by the destination or a full state.
