@@ -83,6 +83,13 @@ void SetIntegerWithin(const char* text, int& value, int low, int high, const cha
   if (value != n) VEK_WARN("%s %d is beyond %d to %d; taken as %d", key, n, low, high, value);
 }
 
+void SetFloatWithin(const char* text, float& value, float low, float high, const char* key) {
+  float f = 0.0f;
+  if (!ReadFloat(text, f)) return;
+  value = std::clamp(f, low, high);
+  if (value != f) VEK_WARN("%s %g is beyond %g to %g; taken as %g", key, double(f), double(low), double(high), double(value));
+}
+
 bool FindNamedValue(const char* text, std::span<const NamedValue> table, int& value) {
   const uint32_t hash = VekHash(text).Get();
   for (const NamedValue& row : table) {

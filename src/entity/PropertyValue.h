@@ -35,6 +35,8 @@ inline void SetFlag(const char* text, bool& value) {
 // "%i" held within low..high: a value beyond them is taken as the nearer bound, with a warning
 // naming the key; an unreadable value leaves the field.
 void SetIntegerWithin(const char* text, int& value, int low, int high, const char* key);
+// "%f" held within low..high alike.
+void SetFloatWithin(const char* text, float& value, float low, float high, const char* key);
 
 // One row of a table of named values ("person" 0, "animal" 1, ...).
 struct NamedValue {

@@ -101,7 +101,8 @@ void OrdnanceBulletClass::SetProperty(uint32_t hash, const char* value) {
     }
   }
   switch (hash) {
-    case kVelocity: entity_detail::SetFloat(value, velocity); return;
+    // Its length must stay a number: a million units a second crosses the world in a turn.
+    case kVelocity: entity_detail::SetFloatWithin(value, velocity, -1e6f, 1e6f, "Velocity"); return;
     case kGeometryName:
       if (value[0] == '\0') {
         geometry = nullptr;

@@ -143,7 +143,7 @@ TEST_F(OrdnanceWorld, ABulletOfEndlessReachStillStopsAtTheWall) {
     const char* life;
     const char* speed;
   };
-  const Case cases[] = {{"1e38", "150"}, {"3.4e38", "150"}, {"1e30", "1e9"}};
+  const Case cases[] = {{"1e38", "150"}, {"3.4e38", "150"}, {"1e30", "1e9"}, {"1", "1e20"}, {"1e30", "3e38"}};
   float x = 0.0f;  // each case has a wall of its own
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.life) + " s at " + c.speed);
