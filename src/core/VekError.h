@@ -5,7 +5,8 @@
 //  - VEK_WARNING / VEK_WARN and the VEK_FAIL_* guards: bad input from data, the network or
 //    scripts. They log the source position and what was wrong through VuvWarning, then the
 //    guard returns the safe value and the program goes on.
-//  - VekFatal: start-up failures only; logs, prints and ends the process with a non-zero status.
+//  - VekFatal: start-up failures, and the loss of what the program cannot run without (the
+//    display); logs, prints and ends the process with a non-zero status.
 
 #include "core/VuvWarning.h"
 

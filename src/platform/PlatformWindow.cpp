@@ -1,5 +1,6 @@
 #include "platform/PlatformWindow.h"
 
+#include <dlfcn.h>
 #include <strings.h>
 
 #if defined(__GLIBC__)
@@ -24,6 +25,27 @@ struct PlatformWindow::Impl {
 };
 
 namespace {
+
+// The window system's client library ends the process with exit() when it loses the display
+// (the server went away, the session ended) inside any of its calls: the static objects'
+// destructors would then run while the mission's objects stand, as a fatal error's would
+// (core/VekError.cpp says why that corrupts the heap). Its lost-connection handler ends the
+// program as a fatal error does instead. The library is the one the video system has loaded;
+// it is looked up rather than linked, as the video system is.
+int DisplayLost(void*) {
+  VekFatal("The connection to the display was lost.");
+}
+
+void GuardDisplayConnection() {
+  static bool guarded = false;
+  if (guarded) return;
+  guarded = true;
+  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (x11 == nullptr) return;  // another video driver: its connection is not the client library's
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(&DisplayLost);
+}
 
 // Requests the context every window of the engine is made for; set before each creation,
 // since the display picks its visual when the window is made.
@@ -101,6 +123,7 @@ std::unique_ptr<PlatformWindow> PlatformWindow::Create(int width, int height, bo
     Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  GuardDisplayConnection();
   auto impl = std::make_unique<Impl>();
   impl->window = window;
   impl->fullscreen = fullscreen;

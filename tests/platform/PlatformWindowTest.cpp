@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -115,6 +117,29 @@ TEST(PlatformWindow, AWarpOfThePointerMakesNoMotionEvent) {
     EXPECT_TRUE(motions().empty()) << x << "," << y;
   }
   PlatformEvents::Shutdown();
+}
+
+
+// The display going away under a running window (its server ended) ends the program as a
+// fatal error does, with its message and status 1 and without the static objects'
+// destructors, rather than by the window system's library calling exit() from inside a swap.
+// The program that loses it is a fresh copy of this one, on a server of its own.
+TEST(PlatformWindowDeathTest, LosingTheDisplayEndsTheProgramAsAFatalError) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto server = std::make_unique<XvfbServer>();
+        if (!server->Running()) std::_Exit(3);
+        std::unique_ptr<PlatformWindow> window = PlatformWindow::Create(320, 240, false);
+        if (window == nullptr || !window->MakeContextCurrent()) std::_Exit(4);
+        window->Show(true);
+        window->SwapBuffers();
+        server.reset();
+        for (int frame = 0; frame < 100000; ++frame) window->SwapBuffers();
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(1), "The connection to the display was lost");
 }
 
 }  // namespace
