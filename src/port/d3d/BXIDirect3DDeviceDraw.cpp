@@ -347,7 +347,16 @@ void BXIDirect3DDevice::SelectPixelShaderInstance() {
       config[u].target = mDraw.enabledTarget[u];
       config[u].projected = projected(u);
     }
-    program = shader->CreateInstance(config);
+    // The same text for the same configuration compiles the same way: a configuration the
+    // driver rejected once is not compiled again at every reselection.
+    const BXIDirect3DPixelShader::Instance* made = nullptr;
+    for (const BXIDirect3DPixelShader::Instance& instance : shader->GetInstances()) {
+      if (instance.config == config) {
+        made = &instance;
+        break;
+      }
+    }
+    program = made ? made->program : shader->CreateInstance(config);
   }
   manager->BindShader(program);
   mDraw.pixelShaderReselect = false;

@@ -704,6 +704,38 @@ TEST_F(PortDeviceDraw, PixelShaderInstancesPerTextureTarget) {
   rectangle->Release();
 }
 
+// A program the driver rejects is compiled once per configuration: the draws that select its
+// instance again (a new pixel shader, a new texture) find the rejected instance and leave the
+// list as it is, instead of compiling the text anew and growing the list at each of them.
+TEST_F(PortDeviceDraw, ARejectedPixelProgramIsNotCompiledAgainAtEachDraw) {
+  if (!device->GetPixelShaderManager(kBXPSTypeARB)) GTEST_SKIP() << "no ARB fragment programs";
+  LogCapture log;
+  const std::string text = "*****arb*****\n!!ARBfp1.0\nMOV result.color, nothing;\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x55u, text);
+  auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block));
+  ASSERT_TRUE(shader->HasProgramType());
+  IDirect3DTexture9* first = Texture(1, 1, {0xFF00FF00u});
+  IDirect3DTexture9* second = Texture(1, 1, {0xFFFF0000u});
+  ProgramNameCount names;
+  for (int draw = 0; draw < 6; ++draw) {
+    device->SetPixelShader(draw % 2 ? nullptr : shader);
+    device->SetPixelShader(shader);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(0, draw % 2 ? second : first);
+    ASSERT_EQ(ScreenQuad(draw * 8, 0, draw * 8 + 8, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(shader->GetInstances().size(), 1u) << "draw " << draw;
+  }
+  EXPECT_EQ(shader->GetInstances()[0].program, 0u);
+  EXPECT_EQ(names.Made(), 1) << "the text went to the driver once";
+  EXPECT_EQ(log.Count(), 1u);
+
+  device->SetPixelShader(nullptr);
+  device->SetTexture(0, nullptr);
+  shader->Release();
+  first->Release();
+  second->Release();
+}
+
 // A pixel program's instance is chosen by each unit's projection too: the same program drawn
 // once plainly and then with a projected stage divides the coordinates by q the second time,
 // and a third plain draw goes back to the first instance.
