@@ -150,6 +150,46 @@ TEST_F(PortDeviceDraw, DisabledStageOneLeavesOnlyUnitZeroTextured) {
   green->Release();
 }
 
+// A pixel shader without a program (its text does not parse, or its only section is one the
+// driver cannot run) draws as no pixel shader at all: the fixed-function stages decide, so a
+// disabled stage 1 leaves unit 1 untextured, whatever its texture and combiner held before.
+TEST_F(PortDeviceDraw, APixelShaderWithoutAProgramDrawsAsNone) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"text that does not parse", "no section header here\n"},
+      {"only an \"ati\" section", "*****ati*****\nStartOutputPass();\nEndPass();\n"},
+  };
+  IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000u});
+  IDirect3DTexture9* green = Texture(1, 1, {0xFF00FF00u});
+  int x = 0;
+  for (const Case& c : cases) {
+    LogCapture log;
+    std::vector<uint8_t> block = ShaderBlock(0x57u, c.text);
+    auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block));
+    ASSERT_FALSE(shader->HasProgramType()) << c.name;
+    device->SetTexture(0, red);
+    device->SetTexture(1, green);
+    Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Stage(1, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_CURRENT);
+    ASSERT_EQ(ScreenQuad(x, 0, x + 8, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(Pixel(x + 4, 4), (Rgba{255, 255, 0, 255})) << c.name;
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetPixelShader(shader);
+    ASSERT_EQ(ScreenQuad(x + 10, 0, x + 18, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(Pixel(x + 14, 4), (Rgba{255, 0, 0, 255})) << c.name;
+    device->SetPixelShader(nullptr);
+    shader->Release();
+    x += 20;
+  }
+  device->SetTexture(0, nullptr);
+  device->SetTexture(1, nullptr);
+  red->Release();
+  green->Release();
+}
+
 TEST_F(PortDeviceDraw, BlendingAlphaTestAndDepthOrder) {
   // Half-transparent white over black.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
