@@ -218,6 +218,9 @@ class BXIDirect3DDevice : public IUnknown {
   void SetupArrays(uintptr_t base);
   void EndDraw();
   void SelectPixelShaderInstance();
+  // The pixel shader set draws through a program type of this device's. A shader without one
+  // (its file did not parse, or has no section the driver runs) draws as no pixel shader.
+  BXPixelShaderManager* PixelProgramManager() const;
   // Makes the program managers the driver can run and logs which; frees them.
   void CreateProgramManagers();
   void DeleteProgramManagers();

@@ -308,15 +308,18 @@ void BXIDirect3DDevice::BeginDraw() {
   if (mVertexProgramManager) {
     mVertexProgramManager->BindShader(d.vertexProgramUsed ? d.vertexShader->GetProgram() : 0);
   }
-  if (d.pixelShader && d.pixelShader->HasProgramType()) {
-    if (BXPixelShaderManager* manager = GetPixelShaderManager(d.pixelShader->GetType())) {
-      if (d.pixelConstantsChanged) {
-        manager->SetGlobalConstants(0, &d.pixelConstants[0][0], BXD3DDrawState::kPixelConstants);
-        d.pixelConstantsChanged = false;
-      }
-      if (d.pixelShaderReselect) SelectPixelShaderInstance();
+  if (BXPixelShaderManager* manager = PixelProgramManager()) {
+    if (d.pixelConstantsChanged) {
+      manager->SetGlobalConstants(0, &d.pixelConstants[0][0], BXD3DDrawState::kPixelConstants);
+      d.pixelConstantsChanged = false;
     }
+    if (d.pixelShaderReselect) SelectPixelShaderInstance();
   }
+}
+
+BXPixelShaderManager* BXIDirect3DDevice::PixelProgramManager() const {
+  const BXIDirect3DPixelShader* shader = mDraw.pixelShader;
+  return shader && shader->HasProgramType() ? GetPixelShaderManager(shader->GetType()) : nullptr;
 }
 
 void BXIDirect3DDevice::SelectPixelShaderInstance() {
@@ -347,7 +350,16 @@ void BXIDirect3DDevice::SelectPixelShaderInstance() {
       config[u].target = mDraw.enabledTarget[u];
       config[u].projected = projected(u);
     }
-    program = shader->CreateInstance(config);
+    // The same text for the same configuration compiles the same way: a configuration the
+    // driver rejected once is not compiled again at every reselection.
+    const BXIDirect3DPixelShader::Instance* made = nullptr;
+    for (const BXIDirect3DPixelShader::Instance& instance : shader->GetInstances()) {
+      if (instance.config == config) {
+        made = &instance;
+        break;
+      }
+    }
+    program = made ? made->program : shader->CreateInstance(config);
   }
   manager->BindShader(program);
   mDraw.pixelShaderReselect = false;
@@ -522,11 +534,12 @@ void BXIDirect3DDevice::EndDraw() {
     gGL.LoadMatrixf(&d.worldView.m[0][0]);
   }
   if (!d.vertexProgramUsed) {
+    const bool pixelProgram = PixelProgramManager() != nullptr;
     // Take the texture's own scale back out of the units' matrices.
     for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
       IDirect3DBaseTexture9* texture = mUnits[u];
       if (!texture || !texture->GetTransform()) continue;
-      if (!d.pixelShader && d.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) continue;
+      if (!pixelProgram && d.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) continue;
       SelectUnit(u);
       gGL.MatrixMode(GL_TEXTURE);
       if (d.units[u].transformEnabled) {

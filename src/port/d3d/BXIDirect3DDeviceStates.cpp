@@ -831,6 +831,7 @@ void BXIDirect3DDevice::UpdateGLTextureTransform(uint32_t u) {
 }
 
 void BXIDirect3DDevice::SetupTextures() {
+  const bool pixelProgram = PixelProgramManager() != nullptr;
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
     // Switching the active unit is costly on some drivers: only a unit with work selects it.
     bool selected = false;
@@ -838,7 +839,7 @@ void BXIDirect3DDevice::SetupTextures() {
       if (!selected) SelectUnit(u);
       selected = true;
     };
-    if (!mDraw.pixelShader && mDraw.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) {
+    if (!pixelProgram && mDraw.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) {
       // This unit and the later ones go untextured. The targets are forgotten too, so that
       // a later draw enables them again (a pixel shader's draw may have left them on).
       DisableTargetsFrom(u);

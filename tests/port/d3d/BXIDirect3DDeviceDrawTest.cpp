@@ -150,6 +150,46 @@ TEST_F(PortDeviceDraw, DisabledStageOneLeavesOnlyUnitZeroTextured) {
   green->Release();
 }
 
+// A pixel shader without a program (its text does not parse, or its only section is one the
+// driver cannot run) draws as no pixel shader at all: the fixed-function stages decide, so a
+// disabled stage 1 leaves unit 1 untextured, whatever its texture and combiner held before.
+TEST_F(PortDeviceDraw, APixelShaderWithoutAProgramDrawsAsNone) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"text that does not parse", "no section header here\n"},
+      {"only an \"ati\" section", "*****ati*****\nStartOutputPass();\nEndPass();\n"},
+  };
+  IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000u});
+  IDirect3DTexture9* green = Texture(1, 1, {0xFF00FF00u});
+  int x = 0;
+  for (const Case& c : cases) {
+    LogCapture log;
+    std::vector<uint8_t> block = ShaderBlock(0x57u, c.text);
+    auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block));
+    ASSERT_FALSE(shader->HasProgramType()) << c.name;
+    device->SetTexture(0, red);
+    device->SetTexture(1, green);
+    Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Stage(1, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_CURRENT);
+    ASSERT_EQ(ScreenQuad(x, 0, x + 8, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(Pixel(x + 4, 4), (Rgba{255, 255, 0, 255})) << c.name;
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetPixelShader(shader);
+    ASSERT_EQ(ScreenQuad(x + 10, 0, x + 18, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(Pixel(x + 14, 4), (Rgba{255, 0, 0, 255})) << c.name;
+    device->SetPixelShader(nullptr);
+    shader->Release();
+    x += 20;
+  }
+  device->SetTexture(0, nullptr);
+  device->SetTexture(1, nullptr);
+  red->Release();
+  green->Release();
+}
+
 TEST_F(PortDeviceDraw, BlendingAlphaTestAndDepthOrder) {
   // Half-transparent white over black.
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
@@ -702,6 +742,38 @@ TEST_F(PortDeviceDraw, PixelShaderInstancesPerTextureTarget) {
   shader->Release();
   square->Release();
   rectangle->Release();
+}
+
+// A program the driver rejects is compiled once per configuration: the draws that select its
+// instance again (a new pixel shader, a new texture) find the rejected instance and leave the
+// list as it is, instead of compiling the text anew and growing the list at each of them.
+TEST_F(PortDeviceDraw, ARejectedPixelProgramIsNotCompiledAgainAtEachDraw) {
+  if (!device->GetPixelShaderManager(kBXPSTypeARB)) GTEST_SKIP() << "no ARB fragment programs";
+  LogCapture log;
+  const std::string text = "*****arb*****\n!!ARBfp1.0\nMOV result.color, nothing;\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x55u, text);
+  auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block));
+  ASSERT_TRUE(shader->HasProgramType());
+  IDirect3DTexture9* first = Texture(1, 1, {0xFF00FF00u});
+  IDirect3DTexture9* second = Texture(1, 1, {0xFFFF0000u});
+  ProgramNameCount names;
+  for (int draw = 0; draw < 6; ++draw) {
+    device->SetPixelShader(draw % 2 ? nullptr : shader);
+    device->SetPixelShader(shader);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(0, draw % 2 ? second : first);
+    ASSERT_EQ(ScreenQuad(draw * 8, 0, draw * 8 + 8, 8, 0xFFFFFFFFu), D3D_OK);
+    EXPECT_EQ(shader->GetInstances().size(), 1u) << "draw " << draw;
+  }
+  EXPECT_EQ(shader->GetInstances()[0].program, 0u);
+  EXPECT_EQ(names.Made(), 1) << "the text went to the driver once";
+  EXPECT_EQ(log.Count(), 1u);
+
+  device->SetPixelShader(nullptr);
+  device->SetTexture(0, nullptr);
+  shader->Release();
+  first->Release();
+  second->Release();
 }
 
 // A pixel program's instance is chosen by each unit's projection too: the same program drawn

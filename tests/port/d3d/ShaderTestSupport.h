@@ -29,6 +29,7 @@ class ProgramNameCount {
     sGen = gGL.GenProgramsARB;
     sDelete = gGL.DeleteProgramsARB;
     sAlive = 0;
+    sMade = 0;
     sDeleteCalls = 0;
     gGL.GenProgramsARB = &Gen;
     gGL.DeleteProgramsARB = &Delete;
@@ -42,12 +43,15 @@ class ProgramNameCount {
 
   // Names made minus names deleted.
   int Alive() const { return sAlive; }
+  // Names made, whether or not the driver took the program given them.
+  int Made() const { return sMade; }
   int DeleteCalls() const { return sDeleteCalls; }
 
  private:
   static void APIENTRY Gen(GLsizei n, GLuint* names) {
     sGen(n, names);
     sAlive += n;
+    sMade += n;
   }
   static void APIENTRY Delete(GLsizei n, const GLuint* names) {
     ++sDeleteCalls;
@@ -58,6 +62,7 @@ class ProgramNameCount {
   static inline decltype(gGL.GenProgramsARB) sGen = nullptr;
   static inline decltype(gGL.DeleteProgramsARB) sDelete = nullptr;
   static inline int sAlive = 0;
+  static inline int sMade = 0;
   static inline int sDeleteCalls = 0;
 };
 
