@@ -145,7 +145,7 @@ class BXCoreAudio {
   // distance parameters with 20 dB maximum attenuation (0 for pass-through).
   static void SetDefaultInputBusProperties(BXAudioMixer* mixer, uint32_t bus, BXSoundType_e type);
   // Azimuth (degrees, 0 ahead, 90 right) and distance of a bus from a listener-relative
-  // position; nothing for a 2D bus or while 3D rendering is off.
+  // position (x right, y ahead, z up); nothing for a 2D bus or while 3D rendering is off.
   static void SetPosition(uint32_t bus, BXSoundType_e type, float x, float y, float z);
   // Device creation, settings part: the reverb switches from `effects`, the next mixer
   // configuration taken as current, all buses free, the listener at the origin.

@@ -178,8 +178,11 @@ HRESULT IDirectSound3DBuffer::SetAllParameters(const _DS3DBUFFER* parameters, ui
 
 void IDirectSound3DBuffer::Apply() {
   if (!mBuffer) return;
+  // The record's position is head-relative as the engine computes it: x right, y up, z ahead.
+  // The mixer's azimuth lies in the horizontal plane with ahead on its second axis: a source a
+  // little beside the line of sight leans to its side, however high it stands.
   const D3DVECTOR& p = mParameters.vPosition;
-  BXCoreAudio::SetPosition(mBuffer->bus, mBuffer->description.type, p.x, p.y, p.z);
+  BXCoreAudio::SetPosition(mBuffer->bus, mBuffer->description.type, p.x, p.z, p.y);
   if (!BX3DRenderingOn()) return;
   float minimum = mParameters.flMinDistance;
   float maximum = mParameters.flMaxDistance;

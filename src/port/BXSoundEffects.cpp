@@ -198,5 +198,5 @@ HRESULT CoCreateInstance(const _GUID& classId, IUnknown*, uint32_t, const _GUID&
   if (BXSameId(classId, CLSID_DirectMusicPerformance)) return BXHandOut<IDirectMusicPerformance8>(out);
   if (BXSameId(classId, CLSID_DirectMusicLoader)) return BXHandOut<IDirectMusicLoader8>(out);
   if (BXSameId(classId, CLSID_DirectMusicGraph)) return BXHandOut<IDirectMusicGraph>(out);
-  return kBX_E_CLASSNOTREG;
+  return kBX_OK;  // accepted without effect: the caller finds no object
 }

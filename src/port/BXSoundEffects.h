@@ -137,7 +137,7 @@ class IDirectSoundFXI3DL2Reverb : public IUnknown {
 };
 
 // Creates the object of a class: the I3DL2 effect object and the music objects (one
-// reference each, result 0). CLSID_EAXDirectSound8 gives -1 and an unknown class
-// kBX_E_CLASSNOTREG; both write null.
+// reference each, result 0). CLSID_EAXDirectSound8 gives -1; an unknown class is accepted
+// without effect (result 0). Both write null.
 HRESULT CoCreateInstance(const _GUID& classId, IUnknown* outer, uint32_t context,
                          const _GUID& interfaceId, void** out);

@@ -138,7 +138,10 @@ TEST(SoundOutput, SoundAWriterRefillsAPlayingBufferWhileTheOutputRendersIt) {
       ++passes;
     }
   });
+  // The output renders meanwhile; the writer goes on until it has refilled the ring often,
+  // however slowly a busy machine lets it run.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  while (passes.load() <= 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop = true;
   writer.join();
   gGraph.DryMixer().SetRenderCallback(bus->bus, nullptr, nullptr);

@@ -23,7 +23,7 @@ TEST(SoundClassFactory, SoundCoCreateInstanceByClass) {
       {"loader", CLSID_DirectMusicLoader, 0, true},
       {"graph", CLSID_DirectMusicGraph, 0, true},
       {"EAX device", CLSID_EAXDirectSound8, -1, false},
-      {"unknown", unknown, kBX_E_CLASSNOTREG, false},
+      {"unknown", unknown, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -226,10 +226,15 @@ TEST_P(SndVoiceRenderTest, SndVoiceRendersTheSampleAtItsPitch) {
 TEST_P(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
   struct Case {
     VekVector3 position;
-    int side;  // -1 louder left, 1 louder right, 0 balanced
+    int side;    // -1 louder left, 1 louder right, 0 balanced
+    bool leans;  // off to a side by a little: heard on the other side too
   };
-  // The listener hears along -Z (the camera's Z axis points behind it); +X is right.
-  const Case cases[] = {{{0, 0, -10}, 0}, {{-10, 0, 0}, -1}, {{10, 0, 0}, 1}, {{0, 0, 10}, 0}};
+  // The listener hears along -Z (the camera's Z axis points behind it); +X is right. A source a
+  // little off the line of sight, before or behind and whatever its height, leans to its side:
+  // its direction is taken in the horizontal plane around the listener.
+  const Case cases[] = {{{0, 0, -10}, 0, false}, {{-10, 0, 0}, -1, false}, {{10, 0, 0}, 1, false},
+                        {{0, 0, 10}, 0, false},  {{3, 0, -10}, 1, true},   {{-3, 0, -10}, -1, true},
+                        {{3, 0, 10}, 1, true},   {{-3, 1, 10}, -1, true}};
   for (const Case& c : cases) {
     Snd::Sample s = Tone(800.0, 44100);
     Snd::VoiceVirtual& v = Play(s, 1.0f, &c.position);
@@ -237,13 +242,15 @@ TEST_P(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
     out.Frames(20);
     const size_t n = out.left.size();
     const double l = OfflineSound::Rms(out.left, n / 2, n), r = OfflineSound::Rms(out.right, n / 2, n);
+    const double near = c.side > 0 ? r : l, far = c.side > 0 ? l : r;
     EXPECT_GT(l + r, 0.1) << c.position.x << "," << c.position.z;
-    if (c.side < 0) {
-      EXPECT_GT(l, 2.0 * r) << c.position.x;
-    } else if (c.side > 0) {
-      EXPECT_GT(r, 2.0 * l) << c.position.x;
-    } else {
+    if (c.side == 0) {
       EXPECT_NEAR(l, r, 0.05 * (l + r)) << c.position.z;
+    } else if (c.leans) {
+      EXPECT_GT(near, 1.2 * far) << c.position.x << "," << c.position.z;
+      EXPECT_GT(far, 0.4 * near) << c.position.x << "," << c.position.z;
+    } else {
+      EXPECT_GT(near, 2.0 * far) << c.position.x;
     }
     v.Stop();
     out.Frames(10);
