@@ -1,11 +1,11 @@
 #include "render/VuvAutoSettings.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/VekNumberText.h"
 #include "port/BXSystemInfo.h"
 #include "port/d3d/BXGLExtensions.h"
 #include "render/VuvVideoConfig.h"
@@ -93,9 +93,12 @@ void ApplySetting(uint32_t key, std::string_view v) {
     case 0x1CDB7895:  // bump mapping
       o.flags[kBumpMapping] = v == "on";
       break;
-    case 0x708174B7:  // generation
-      VuvAutoSettings::_SetGeneration(std::atoi(std::string(v).c_str()));
+    case 0x708174B7: {  // generation: a number beyond an int names none
+      int generation = 0;
+      vek_text::SetInt(std::string(v).c_str(), generation);
+      VuvAutoSettings::_SetGeneration(generation);
       break;
+    }
     case 0x05F14B14: {  // non-maskable multisampling names, comma-separated, blanks kept
       VuvAutoSettings::_NonMaskableCount = 0;
       size_t start = 0;

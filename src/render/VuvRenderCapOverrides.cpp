@@ -1,9 +1,9 @@
 #include "render/VuvRenderCapOverrides.h"
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "core/VekNumberText.h"
 #include "render/detail/DeviceDefReader.h"
 
 RenderCapsT VuvRenderCapOverrides::_RenderCapOverrides = {};
@@ -34,7 +34,12 @@ uint32_t Pick(std::string_view value, const Word (&words)[N], uint32_t fallback)
   return fallback;
 }
 
-bool Number(std::string_view value) { return std::atoi(std::string(value).c_str()) != 0; }
+// A decimal number, true when not 0; no number, or one beyond an int, reads as 0.
+bool Number(std::string_view value) {
+  int number = 0;
+  vek_text::SetInt(std::string(value).c_str(), number);
+  return number != 0;
+}
 
 // One row per key: its hash, the flag it sets and how the value lands in the record.
 struct KeyRow {

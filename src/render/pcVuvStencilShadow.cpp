@@ -15,6 +15,7 @@
 #include "render/VuvSkeleton.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
+#include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcStencilShadowShader.h"
 #include "render/shaders/pcVuvShader.h"
 #include "script/CurrentLevel.h"
@@ -68,6 +69,9 @@ bool ShadowData::ReadData(Chunk& chunk) {
     Chunk c = chunk.ReadNextChild();
     const uint32_t id = c.GetId();
     if (id == MakeTag("INFO")) {
+      // A second description would resize the arrays under half-edges and a skin checked
+      // against the first.
+      VEK_FAIL_COND_V(haveInfo, false, "shadow mesh: described twice");
       const uint32_t vertices = c.Read32() & 0xFFFF;
       const uint32_t edges = (c.Read32() >> 2) & 0x3FFF;
       VEK_FAIL_COND_V(c.Failed(), false, "shadow mesh: description cut short");
@@ -123,6 +127,9 @@ bool ShadowData::ReadData(Chunk& chunk) {
     }
   }
   VEK_FAIL_COND_V(!haveInfo, false, "shadow mesh without a description");
+  // Half-edges left unread start at vertex 0, which a mesh without vertices lacks.
+  VEK_FAIL_COND_V(mVertices.empty() && !mEdges.empty(), false,
+                  "shadow mesh: %zu half-edges beyond 0 vertices", mEdges.size());
   if (!haveVertices && !mVertices.empty()) {
     mMissingPiece = "SHDV";
   } else if (!haveEdges && !mEdges.empty()) {
@@ -373,6 +380,16 @@ bool VuvStencilShadow::ReadGPUShadowData(Chunk& chunk, ShadowSegment& segment) {
       format = c.Read32();
       if (!haveInfo || c.Failed() || uint64_t(count) * stride > c.GetSize() - 12 || vb) {
         VEK_WARN("shadow volume: vertices before the description, repeated or beyond their data");
+        ok = false;
+        break;
+      }
+      // Each vertex holds at least the elements its format lays out, or the draw reads past
+      // the buffer.
+      const uint32_t layout = pcVuvVertexFormat::GetStride(format);
+      if (stride == 0 || stride < layout) {
+        VEK_WARN("shadow volume: vertices of %u bytes are shorter than the %u bytes their format "
+                 "[%04x] lays out",
+                 stride, layout, format);
         ok = false;
         break;
       }

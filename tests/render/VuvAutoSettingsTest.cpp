@@ -356,6 +356,23 @@ TEST_F(RenderAutoSettings, FileSettings) {
   EXPECT_EQ(Options().flags[0], 0);
 }
 
+// Decimal values beyond an int read as no number, not as their low 32 bits (4294967297 would
+// wrap to generation 1, 4294967297 cube maps to "on").
+TEST_F(RenderAutoSettings, NumbersBeyondAnIntReadAsNone) {
+  const DeviceDefFile file("generation:4294967297\ncubemaps:4294967297\n");
+  SetExtensions(true, false);
+  gClock = 3000;
+  VuvAutoSettings::DoAutoDetection();
+  EXPECT_EQ(Options().values[1], 2u);  // generation 3 from the extensions stays
+  EXPECT_EQ(Options().values[6], 2u);
+  EXPECT_EQ(Options().flags[1], 1);
+  RenderCapsT caps{};
+  caps.cubemaps = true;
+  VuvVideoConfig::VidMode_ApplyRenderCapOverrides(caps);
+  EXPECT_TRUE(VuvRenderCapOverrides::_bOverride_cubemaps);
+  EXPECT_FALSE(caps.cubemaps);
+}
+
 TEST(RenderVideoConfig, EmptyConfigurationTable) {
   EXPECT_TRUE(VuvVideoConfig::VidMode_Usable(12345, 7, 3, 1));
   EXPECT_TRUE(VuvVideoConfig::VidMode_MultisamplingModeUseable(4, 0));

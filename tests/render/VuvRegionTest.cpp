@@ -225,6 +225,9 @@ TEST(RenderRegion, ShadowParameters) {
       {"shadow directional=nan", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
       {"shadow ambient=-inf", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
       {"shadow ambient=1e39", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+      // A finite ambient far below 0: 255 (1 - ambient) is beyond an int, its low bits 0.
+      {"shadow ambient=-1e30", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+      {"shadow color=10,20,30 ambient=-3e38", {10, 20, 30, 0}, {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

@@ -234,6 +234,31 @@ TEST_F(RenderStencilShadow, MalformedShadowsAreRefused) {
          w.End();
        },
        "before the description"},
+      // A second description would resize the arrays that the half-edges and the skin were
+      // checked against.
+      {"a description repeated",
+       [](ChunkWriter& w) {
+         w.Begin("DATA");
+         for (int i = 0; i < 2; ++i) {
+           w.Begin("INFO");
+           w.U32(i == 0 ? 3 : 8);
+           w.U32(3 << 2);
+           w.End();
+         }
+         w.End();
+       },
+       "described twice"},
+      // One half-edge and no vertex: the unread half-edge starts at a vertex that is not there.
+      {"half-edges without vertices",
+       [](ChunkWriter& w) {
+         w.Begin("DATA");
+         w.Begin("INFO");
+         w.U32(0);
+         w.U32(1 << 2);
+         w.End();
+         w.End();
+       },
+       "beyond 0 vertices"},
       {"skin of another vertex count",
        [&](ChunkWriter& w) {
          ShadowMeshDesc skinned = cube;
@@ -300,6 +325,11 @@ TEST_F(RenderStencilShadow, MalformedShadowsAreRefused) {
          w.End();
        },
        "vertices before"},
+      // Positions and normals (24 bytes a vertex) in 12-byte vertices: the draw would read
+      // past the buffer.
+      {"vertices shorter than their format", 1,
+       [](ChunkWriter& w) { WriteGpuShadow(w, 0, 0, 4, 1, 12, 0x22, kTriangleVertices, nullptr); },
+       "shorter than the 24 bytes"},
   };
   for (const SegmentCase& c : segments) {
     LogCapture log;
