@@ -269,24 +269,30 @@ TEST_F(RenderSpecularShader, MaterialDataThatIsNotANumberIsRefused) {
       {"Detail", 0.25f, nan}, {"Detail", inf, 0.5f},  {"Scroll", nan, 0.0f},
       {"Scroll", 0.5f, -inf},
   };
-  const std::vector<uint8_t> vertices(24, 0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.data0) + " " +
-                 std::to_string(c.data1));
-    LogCapture log;
+  // A segment of the render type with the material data, read as a level's model does.
+  const auto read = [](const char* type, float data0, float data1) {
+    const std::vector<uint8_t> vertices(24, 0);
     ChunkWriter w;
     w.Begin("segm");
     WriteSegmentInfo(w, 5, 2, 0);
-    WriteSegmentMaterial(w, MATERIAL_DATA, c.data0, c.data1);
-    WriteSegmentString(w, "RTYP", c.type);
+    WriteSegmentMaterial(w, MATERIAL_DATA, data0, data1);
+    WriteSegmentString(w, "RTYP", type);
     WriteSegmentVertices(w, "VBUF", 2, 12, 0x2, vertices);
     w.End();
     ExactBuffer bytes(w.Data());
     VekMemChunk chunk(bytes.data(), bytes.size());
-    std::unique_ptr<VuvSegment> segment(vuv::segment::Read(chunk, nullptr));
+    return std::unique_ptr<VuvSegment>(vuv::segment::Read(chunk, nullptr));
+  };
+  const auto shaderOf = [](const std::unique_ptr<VuvSegment>& segment) {
     auto* shaded = dynamic_cast<pcShadedSegmentBase*>(segment.get());
-    ASSERT_NE(shaded, nullptr);
-    pcVuvShader* shader = shaded->GetShader();
+    return shaded ? shaded->GetShader() : nullptr;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.data0) + " " +
+                 std::to_string(c.data1));
+    LogCapture log;
+    const std::unique_ptr<VuvSegment> segment = read(c.type, c.data0, c.data1);
+    pcVuvShader* shader = shaderOf(segment);
     ASSERT_NE(shader, nullptr);
     ASSERT_EQ(shader->GetRenderTypeHash(), VekHash(c.type).Get());
     EXPECT_EQ(log.CountOf("material data"), 1);
@@ -311,24 +317,12 @@ TEST_F(RenderSpecularShader, MaterialDataThatIsNotANumberIsRefused) {
     }
   }
   // Finite data still reaches the kind.
-  {
-    ChunkWriter w;
-    w.Begin("segm");
-    WriteSegmentInfo(w, 5, 2, 0);
-    WriteSegmentMaterial(w, MATERIAL_DATA, 55.0f, 0.0f);
-    WriteSegmentString(w, "RTYP", "Bump");
-    WriteSegmentVertices(w, "VBUF", 2, 12, 0x2, vertices);
-    w.End();
-    ExactBuffer bytes(w.Data());
-    VekMemChunk chunk(bytes.data(), bytes.size());
-    LogCapture log;
-    std::unique_ptr<VuvSegment> segment(vuv::segment::Read(chunk, nullptr));
-    auto* shaded = dynamic_cast<pcShadedSegmentBase*>(segment.get());
-    ASSERT_NE(shaded, nullptr);
-    auto* bump = dynamic_cast<pcBumpShader*>(shaded->GetShader());
-    ASSERT_NE(bump, nullptr);
-    EXPECT_EQ(bump->GetSpecularPower(), 55.0f);
-  }
+  LogCapture log;
+  const std::unique_ptr<VuvSegment> segment = read("Bump", 55.0f, 0.0f);
+  auto* bump = dynamic_cast<pcBumpShader*>(shaderOf(segment));
+  ASSERT_NE(bump, nullptr);
+  EXPECT_EQ(bump->GetSpecularPower(), 55.0f);
+  EXPECT_EQ(log.CountOf("material data"), 0);
 }
 
 }  // namespace

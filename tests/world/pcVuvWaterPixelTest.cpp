@@ -75,6 +75,18 @@ class WaterPixels : public LitShaderDraws {
       w.Item(k::kOscillationEnable, {0});
     });
   }
+  // The water drawn over a red frame from 10 m above the middle, looking straight down (+X to
+  // the right of the frame).
+  void DrawFromAbove() {
+    camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+    camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f),
+                               VekVector3(0.0f, 1.0f, 0.0f), VekVector3(0.0f, 10.0f, 0.0f)));
+    VuvRenderer::SetCamera(&camera);
+    ClearFrame(VuvColor{255, 0, 0, 255});
+    VuvRenderer::BeginScene();
+    VuvWater::Render(0);
+    VuvRenderer::pcFlush(0x1F);
+  }
   void ExpectTheSkysReflectionWhereWet(const std::vector<VuvRenderer::VuvViewport>& views,
                                        const std::vector<std::pair<int, int>>& probes);
   VuvColor mAmbient{};
@@ -84,15 +96,7 @@ class WaterPixels : public LitShaderDraws {
 TEST_F(WaterPixels, TheSurfaceShowsWhereTheMapHasWater) {
   LoadWest(VuvColor(0, 255, 0, 255));
   ASSERT_NE(pcVuvWater::GetWaterShader(), nullptr);
-  // From 10 m above the middle, looking straight down (+X to the right of the frame).
-  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
-  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
-                             VekVector3(0.0f, 10.0f, 0.0f)));
-  VuvRenderer::SetCamera(&camera);
-  ClearFrame(VuvColor{255, 0, 0, 255});
-  VuvRenderer::BeginScene();
-  VuvWater::Render(0);
-  VuvRenderer::pcFlush(0x1F);
+  DrawFromAbove();
   ASSERT_FALSE(draws.empty());
   const Rgba water = Pixel(12, 32), ground = Pixel(52, 32);
   EXPECT_NEAR(water[0], 0, 2);
@@ -115,14 +119,7 @@ TEST_F(WaterPixels, ABackwardSpecularMaskWeighsNothing) {
   LoadWest(VuvColor(0, 255, 0, 255));
   ReadWaterConfig([](ChunkWriter& w) { w.Item(k::kSpecularMaskTextures, {"mask", 2, -10.0f}); });
   clock.AdvanceTime(0.5f);  // frame -5
-  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
-  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
-                             VekVector3(0.0f, 10.0f, 0.0f)));
-  VuvRenderer::SetCamera(&camera);
-  ClearFrame(VuvColor{255, 0, 0, 255});
-  VuvRenderer::BeginScene();
-  VuvWater::Render(0);
-  VuvRenderer::pcFlush(0x1F);
+  DrawFromAbove();
   VuvRenderer::SetTimeBase(nullptr);
   BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
   ASSERT_NE(pcVuvWater::GetWaterShader(), nullptr);
