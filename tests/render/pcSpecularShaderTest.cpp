@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LitShaderFixture.h"
 #include "render/pcVuvSegment.h"
+#include "render/shaders/pcBumpShader.h"
+#include "render/shaders/pcDetailShader.h"
+#include "render/shaders/pcScrollShader.h"
+#include "support/LogCapture.h"
+#include "tools/render/SegmentWriter.h"
 
 namespace {
 
@@ -240,6 +247,82 @@ TEST_F(RenderSpecularShaderDraws, SpotOnlyWhereGlossy) {
   EXPECT_NEAR(at, 44, 2);
   prim->Release();
   shader->Release();
+}
+
+// A level's segment hands its material's two data values to its kind; values that are not
+// finite numbers (a damaged record) are refused by every lit kind that reads them, which keeps
+// what it had: the bump and specular powers stay 32 with their spot scale, the detail repeats
+// once per texture unit, and the scroll stands still.
+TEST_F(RenderSpecularShader, MaterialDataThatIsNotANumberIsRefused) {
+  struct Renderer {
+    Renderer() { VuvRenderer::Init(); }
+    ~Renderer() { VuvRenderer::Cleanup(); }
+  } renderer;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* type;
+    float data0, data1;
+  };
+  const Case cases[] = {
+      {"Bump", nan, 0.0f},   {"SpecMap", nan, 0.0f}, {"SpecMap", -inf, 0.0f},
+      {"Detail", 0.25f, nan}, {"Detail", inf, 0.5f},  {"Scroll", nan, 0.0f},
+      {"Scroll", 0.5f, -inf},
+  };
+  // A segment of the render type with the material data, read as a level's model does.
+  const auto read = [](const char* type, float data0, float data1) {
+    const std::vector<uint8_t> vertices(24, 0);
+    ChunkWriter w;
+    w.Begin("segm");
+    WriteSegmentInfo(w, 5, 2, 0);
+    WriteSegmentMaterial(w, MATERIAL_DATA, data0, data1);
+    WriteSegmentString(w, "RTYP", type);
+    WriteSegmentVertices(w, "VBUF", 2, 12, 0x2, vertices);
+    w.End();
+    ExactBuffer bytes(w.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    return std::unique_ptr<VuvSegment>(vuv::segment::Read(chunk, nullptr));
+  };
+  const auto shaderOf = [](const std::unique_ptr<VuvSegment>& segment) {
+    auto* shaded = dynamic_cast<pcShadedSegmentBase*>(segment.get());
+    return shaded ? shaded->GetShader() : nullptr;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.data0) + " " +
+                 std::to_string(c.data1));
+    LogCapture log;
+    const std::unique_ptr<VuvSegment> segment = read(c.type, c.data0, c.data1);
+    pcVuvShader* shader = shaderOf(segment);
+    ASSERT_NE(shader, nullptr);
+    ASSERT_EQ(shader->GetRenderTypeHash(), VekHash(c.type).Get());
+    EXPECT_EQ(log.CountOf("material data"), 1);
+    if (auto* bump = dynamic_cast<pcBumpShader*>(shader)) {
+      EXPECT_EQ(bump->GetSpecularPower(), 32.0f);
+      EXPECT_FLOAT_EQ(bump->GetSpecularSpotScale(), 1.6970563f);
+      const float* w4 = bump->GetSpecularWeights();
+      EXPECT_FLOAT_EQ(w4[0] + w4[1] + w4[2] + w4[3], 1.0f);
+    } else if (auto* specular = dynamic_cast<pcSpecularShader*>(shader)) {
+      EXPECT_EQ(specular->GetSpecularPower(), 32.0f);
+      EXPECT_FLOAT_EQ(specular->GetSpecularSpotScale(), 1.6970563f);
+    } else if (auto* detail = dynamic_cast<pcDetailShader*>(shader)) {
+      EXPECT_EQ(detail->GetDetailScaleU(), 1.0f);
+      EXPECT_EQ(detail->GetDetailScaleV(), 1.0f);
+    } else {
+      auto* scroll = dynamic_cast<pcScrollShader*>(shader);
+      ASSERT_NE(scroll, nullptr);
+      float u = 1.0f, v = 1.0f;
+      scroll->GetOffsets(&u, &v);
+      EXPECT_EQ(u, 0.0f);
+      EXPECT_EQ(v, 0.0f);
+    }
+  }
+  // Finite data still reaches the kind.
+  LogCapture log;
+  const std::unique_ptr<VuvSegment> segment = read("Bump", 55.0f, 0.0f);
+  auto* bump = dynamic_cast<pcBumpShader*>(shaderOf(segment));
+  ASSERT_NE(bump, nullptr);
+  EXPECT_EQ(bump->GetSpecularPower(), 55.0f);
+  EXPECT_EQ(log.CountOf("material data"), 0);
 }
 
 }  // namespace

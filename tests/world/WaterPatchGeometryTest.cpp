@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -234,6 +235,27 @@ TEST(WaterPatchGeometry, WakesDrawTheirVisibleArcs) {
   // Every alpha is the ring's x 0.4 / 1.4 at most.
   for (uint32_t v = 0; v < ahead.vertexCount; ++v) {
     EXPECT_LE(U8(ahead, v, 15), int(255.0f * 0.75f * 0.4f / 1.4f) + 1);
+  }
+}
+
+// A slow wake at its fullest (fade 1 at t = 0.15) weighs the sample along its travel by
+// (2 - k) x alpha, above 1 for k = 0.2: that sample is opaque (byte 255), and the weights fall
+// off from it to the rear (d = -1: 1.8 x 0.84 x alpha).
+TEST(WaterPatchGeometry, ASlowWakesHeaviestSamplesAreOpaque) {
+  const float alpha = 0.75f * (2.96f / 3.96f);
+  for (bool distortion : {false, true}) {
+    SCOPED_TRACE(distortion);
+    const WaterPatchMesh m =
+        G::WakeRing(Shape(2.0f, 3.0f, 0.45f, false, distortion), VekVector3(0.3f, 1.5f, 0.0f));
+    ASSERT_EQ(m.vertexCount, 82u);
+    const uint32_t alphaAt = distortion ? 51 : 15;
+    int opaque = 0, least = 255;
+    for (uint32_t v = 0; v < m.vertexCount; ++v) {
+      opaque += U8(m, v, alphaAt) == 255 ? 1 : 0;
+      least = std::min(least, int(U8(m, v, alphaAt)));
+    }
+    EXPECT_GT(opaque, 0);
+    EXPECT_NEAR(least, 255.0f * 1.8f * 0.84f * alpha, 2.0f);
   }
 }
 

@@ -75,6 +75,18 @@ class WaterPixels : public LitShaderDraws {
       w.Item(k::kOscillationEnable, {0});
     });
   }
+  // The water drawn over a red frame from 10 m above the middle, looking straight down (+X to
+  // the right of the frame).
+  void DrawFromAbove() {
+    camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+    camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f),
+                               VekVector3(0.0f, 1.0f, 0.0f), VekVector3(0.0f, 10.0f, 0.0f)));
+    VuvRenderer::SetCamera(&camera);
+    ClearFrame(VuvColor{255, 0, 0, 255});
+    VuvRenderer::BeginScene();
+    VuvWater::Render(0);
+    VuvRenderer::pcFlush(0x1F);
+  }
   void ExpectTheSkysReflectionWhereWet(const std::vector<VuvRenderer::VuvViewport>& views,
                                        const std::vector<std::pair<int, int>>& probes);
   VuvColor mAmbient{};
@@ -84,15 +96,7 @@ class WaterPixels : public LitShaderDraws {
 TEST_F(WaterPixels, TheSurfaceShowsWhereTheMapHasWater) {
   LoadWest(VuvColor(0, 255, 0, 255));
   ASSERT_NE(pcVuvWater::GetWaterShader(), nullptr);
-  // From 10 m above the middle, looking straight down (+X to the right of the frame).
-  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
-  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
-                             VekVector3(0.0f, 10.0f, 0.0f)));
-  VuvRenderer::SetCamera(&camera);
-  ClearFrame(VuvColor{255, 0, 0, 255});
-  VuvRenderer::BeginScene();
-  VuvWater::Render(0);
-  VuvRenderer::pcFlush(0x1F);
+  DrawFromAbove();
   ASSERT_FALSE(draws.empty());
   const Rgba water = Pixel(12, 32), ground = Pixel(52, 32);
   EXPECT_NEAR(water[0], 0, 2);
@@ -101,6 +105,37 @@ TEST_F(WaterPixels, TheSurfaceShowsWhereTheMapHasWater) {
   EXPECT_EQ(ground[0], 255);
   EXPECT_EQ(ground[1], 0);
   EXPECT_EQ(ground[2], 0);
+}
+
+// A level whose specular-mask frames run backwards (a negative frame rate) hands the mask a
+// blend below 0 before its first frame; at the highest water detail without programs the mask
+// pass takes it as a factor of 0, the surface drawn in its three passes all the same.
+TEST_F(WaterPixels, ABackwardSpecularMaskWeighsNothing) {
+  const bool arb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = false;
+  SetOption(3, 2);
+  VekTimeBase clock;
+  VuvRenderer::SetTimeBase(&clock);
+  LoadWest(VuvColor(0, 255, 0, 255));
+  ReadWaterConfig([](ChunkWriter& w) { w.Item(k::kSpecularMaskTextures, {"mask", 2, -10.0f}); });
+  clock.AdvanceTime(0.5f);  // frame -5
+  DrawFromAbove();
+  VuvRenderer::SetTimeBase(nullptr);
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
+  ASSERT_NE(pcVuvWater::GetWaterShader(), nullptr);
+  EXPECT_LT(static_cast<pcWaterShader*>(pcVuvWater::GetWaterShader())->m_specularMask.fBlend, 0.0f);
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(draws.size() % 3, 0u);
+  size_t masks = 0;
+  for (const DrawSnapshot& d : draws) {
+    if (d.rs[168] != 8) continue;  // the mask into the destination alpha
+    ++masks;
+    EXPECT_EQ(d.rs[60], 0u);
+  }
+  EXPECT_EQ(masks, draws.size() / 3);
+  const Rgba water = Pixel(12, 32);
+  EXPECT_NEAR(water[0], 0, 2);
+  EXPECT_NEAR(water[2], 255, 2);
 }
 
 TEST_F(WaterPixels, ALevelViewAtTheSurfaceIsTintedBelowTheWaterLine) {

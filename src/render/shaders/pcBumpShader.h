@@ -80,7 +80,10 @@ class pcBumpShader : public pcVuvShader {
 
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
-  void SetData(float power, float) override { SetSpecularPower(power); }
+  // A power that is not a finite number is refused (the power stays).
+  void SetData(float power, float) override {
+    if (lit::MaterialDataIsFinite("Bump", power, 0.0f)) SetSpecularPower(power);
+  }
   void Bind() override;
   uint32_t GetZPrepassState() const override {
     return lit::IsHardEdged(m_uiFlags) ? kZPrepassAlphaTested : kZPrepassDepthOnly;

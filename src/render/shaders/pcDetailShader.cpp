@@ -70,6 +70,7 @@ uint32_t pcDetailShader::GetRenderPhase(const VuvColor& color, const VuvShadingS
 }
 
 void pcDetailShader::SetData(float u, float v) {
+  if (!MaterialDataIsFinite("Detail", u, v)) return;
   m_fDetailScaleU = 128.0f * u;
   m_fDetailScaleV = 128.0f * v;
 }

@@ -40,7 +40,8 @@ class pcDetailShader : public pcVuvShader {
 
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
-  // The detail repeats: 128 x u and 128 x v per unit of the model's texture coordinates.
+  // The detail repeats: 128 x u and 128 x v per unit of the model's texture coordinates;
+  // values that are not finite numbers are refused.
   void SetData(float u, float v) override;
   void Bind() override;
   uint32_t GetZPrepassState() const override {

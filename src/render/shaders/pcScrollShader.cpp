@@ -23,6 +23,7 @@ uint32_t pcScrollShader::GetRenderPhase(const VuvColor& color, const VuvShadingS
 }
 
 void pcScrollShader::SetData(float u, float v) {
+  if (!MaterialDataIsFinite("Scroll", u, v)) return;
   m_fScrollU = -u;
   m_fScrollV = -v;
 }

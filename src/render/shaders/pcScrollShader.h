@@ -24,7 +24,8 @@ class pcScrollShader : public pcVuvShader {
 
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
-  // The texture moves by (u, v) per second: the offsets grow by -u and -v.
+  // The texture moves by (u, v) per second: the offsets grow by -u and -v. Speeds that are
+  // not finite numbers are refused.
   void SetData(float u, float v) override;
   void Bind() override;
   uint32_t GetZPrepassState() const override {

@@ -64,6 +64,7 @@ VuvShadingState* pcSpecularShader::CreateShadingState() const {
 }
 
 void pcSpecularShader::SetData(float power, float) {
+  if (!MaterialDataIsFinite("SpecMap", power, 0.0f)) return;
   m_fSpecularPower = power < 24.0f ? 0.5f * power + 12.0f : power;
   // A power below -24 stays stored as it is, but the spot never takes a negative root.
   m_fSpecularSpotScale = 0.3f * std::sqrt(std::max(m_fSpecularPower, 0.0f));

@@ -48,7 +48,7 @@ class pcSpecularShader : public pcVuvShader {
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
   VuvShadingState* CreateShadingState() const override;
-  // A power below 24 becomes 0.5 x power + 12.
+  // A power below 24 becomes 0.5 x power + 12; one that is not a finite number is refused.
   void SetData(float power, float) override;
   void Bind() override;
   uint32_t GetZPrepassState() const override { return kZPrepassDepthOnly; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
@@ -40,6 +41,13 @@ bool IsBlendedItem(uint32_t flags, uint8_t materialAlpha, const RenderItem* item
 bool IsShadowed(const RenderItem* item) {
   return VuvLight::IsShadowMapEnabled() && (item->m_uiLightingFlags & 0x10) &&
          !(item->m_uiFlags & kNoShadowItemFlags);
+}
+
+bool MaterialDataIsFinite(const char* kind, float a, float b) {
+  VEK_FAIL_COND_V(!std::isfinite(a) || !std::isfinite(b), false,
+                  "%s material data (%g, %g) is not a pair of numbers; refused", kind, double(a),
+                  double(b));
+  return true;
 }
 
 uint32_t RequestedFormat(uint32_t base, uint32_t source, bool withTex) {

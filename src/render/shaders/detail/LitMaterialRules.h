@@ -95,6 +95,9 @@ inline bool ZPrepassed(const RenderItem* item) {
 }
 
 // ---- creation ----
+// The two data values a level's segment hands to SetData: true when both are finite numbers;
+// otherwise a warning naming the kind, and the kind keeps the values it had.
+bool MaterialDataIsFinite(const char* kind, float a, float b);
 // The requested vertex format: base plus the source's blend weights, texture coordinates
 // (withTex: when the source has them) and its lighting colour, else its colour.
 uint32_t RequestedFormat(uint32_t base, uint32_t source, bool withTex);
