@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "render/pcVuvVertexFormat.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionObjectType.h"
+#include "support/LogCapture.h"
 #include "view/CameraManager.h"
 
 namespace godray_manager_test {
@@ -183,6 +185,54 @@ TEST_F(EffectGodrays, GodrayClassNumbersThatAreNotFiniteAreRefused) {
       EXPECT_EQ(settings.*f.value, 0.75f);
     }
   }
+}
+
+// Damaged numbers in the manager's scope or in a god-ray class's scope are passed over with a
+// warning and the settings keep their values: the rays still fall along the sunlight, the
+// distances stay those read before. A god ray placed or moved where there is no number is not.
+TEST_F(EffectGodrays, GodrayDamagedScopesKeepTheirSettings) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Configure([&](EffectWriter& fx) {
+    fx.Item(effect_keys::kEnable, {1.0f});
+    fx.Item(GM::kGodrayCapacity, {4.0f});
+    fx.Item(GM::kVisibleCapacity, {2.0f});
+    fx.Item(GM::kVisibleDistance, {60.0f});
+    fx.Item(GM::kVisibleDistance, {inf});
+    fx.Item(GM::kMaxLength, {nan});
+    fx.Item(GM::kSunTilt, {nan});
+    fx.Item(GM::kTextureScale, {2.0f, -inf});
+  });
+  EXPECT_TRUE(Manager().IsEnabled());
+  EXPECT_EQ(Manager().GetVisibleDistance(), 60.0f);
+  EXPECT_EQ(Manager().GetMaxLength(), 40.0f);
+  EXPECT_TRUE(log.Contains("not a number"));
+  const uint32_t slot = Place(VekVector3(0, 10, 0));
+  EXPECT_EQ(slot, 1u);
+  EXPECT_EQ(Place(VekVector3(nan, 10, 0)), 0u);
+  EXPECT_EQ(Place(VekVector3(0, -inf, 0)), 0u);
+  EXPECT_EQ(Manager().GetActiveCount(), 1u);
+  Manager().UpdateGodrayPosition(slot, 0, VekVector3(0, nan, 0));
+  EXPECT_EQ(Manager().GetGodrays()[0].position, VekVector3(0, 10, 0));
+  Frame(0.1f);
+  EXPECT_EQ(Manager().GetRayDirection(), VekVector3(0, -1, 0));
+
+  ReadEffectChunk("shafts", [&](EffectWriter& fx) {
+    fx.BeginClass(effect_keys::kGodray, "shafts");
+    fx.Item(GodraySettings::kRadius, {3.0f});
+    fx.Item(GodraySettings::kRadius, {nan});
+    fx.Item(GodraySettings::kMaxRayLife, {inf});
+    fx.Item(GodraySettings::kColor, {10.0f, nan, 30.0f});
+    fx.EndScope();
+  });
+  const uint32_t key = VekHash("shafts").Get();
+  auto* shafts = static_cast<GodrayEffectClass*>(SKEffect::FindEffectClass(key));
+  ASSERT_NE(shafts, nullptr);
+  EXPECT_EQ(shafts->mSettings.radius, 3.0f);
+  EXPECT_EQ(shafts->mSettings.maxRayLife, 5.0f);
+  EXPECT_EQ(shafts->mSettings.color, VuvColor(255, 255, 255, 255));
+  SKEffect::s_EffectClasses.Remove(key);
+  delete shafts;
 }
 
 // The count per world instance is read as "%i" reads it, but a count beyond an int is refused
