@@ -383,7 +383,8 @@ GodrayManager::VisibleGodray& GodrayManager::CreateVisibleGodray(int32_t godray)
   shown.startTime = mTime;
   shown.fadeIn = 0.0f;
   shown.drawnCount = 0;
-  for (Ray& ray : shown.rays) ray = Ray{};
+  // The rays are not cleared: each new ray leaves room for the width its slot's previous ray
+  // left (0 in a record never used).
   float n = float(mMaxRays);
   if (!(g.radius > mRayCountRadius) && mRayCountRadius > 0.0f) {
     n = std::trunc(g.radius / mRayCountRadius * float(mMaxRays - mMinRays) + float(mMinRays));

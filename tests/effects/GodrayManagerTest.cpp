@@ -327,6 +327,39 @@ TEST_F(EffectGodrays, GodraysAreShownOneByOneAndDroppedWhenUndrawn) {
   EXPECT_EQ(Manager().GetVisibleCount(), 1u);
 }
 
+// A new ray stands off the axis by up to the god ray's radius less the width its slot's
+// previous ray left. God rays of radius 0: the first shown has its rays on its axis; one shown
+// later in the same record stands its rays off it by up to the widths the first one's left.
+TEST_F(EffectGodrays, GodrayRaySlotsKeepThePreviousWidth) {
+  Enable(4, 1);
+  const uint32_t a = Place(VekVector3(0, 20, 0), 0.0f);
+  const uint32_t b = Place(VekVector3(3, 20, 0), 0.0f);
+  for (int i = 0; i < 12 && Manager().GetVisibleCount() == 0; ++i) Frame(0.25f);
+  ASSERT_EQ(Manager().GetVisibleCount(), 1u);
+  const GM::VisibleGodray& shown = Manager().GetVisible()[0];
+  const uint32_t first = uint32_t(shown.godray) + 1;
+  ASSERT_TRUE(first == a || first == b);
+  ASSERT_GE(shown.rayCount, 1u);
+  for (uint32_t r = 0; r < shown.rayCount; ++r) {
+    EXPECT_EQ(shown.rays[r].offsetX, 0.0f) << r;
+    EXPECT_EQ(shown.rays[r].offsetZ, 0.0f) << r;
+  }
+  Frame(0.25f);
+  for (uint32_t r = 0; r < shown.rayCount; ++r) EXPECT_GT(shown.rays[r].width, 0.0f) << r;
+  // Turned away for a frame: dropped; turned back, the other one takes the record.
+  View(VekVector3(0, 0, 1), VekVector3(0, 5, 30));
+  Frame(0.25f);
+  Manager().Update(0.25f);
+  ASSERT_EQ(Manager().GetVisibleCount(), 0u);
+  View(VekVector3(0, 0, -1), VekVector3(0, 5, 30));
+  for (int i = 0; i < 12 && Manager().GetVisibleCount() == 0; ++i) Frame(0.25f);
+  ASSERT_EQ(Manager().GetVisibleCount(), 1u);
+  EXPECT_NE(uint32_t(shown.godray) + 1, first);
+  const float off = std::hypot(shown.rays[0].offsetX, shown.rays[0].offsetZ);
+  EXPECT_GT(off, 0.0f);
+  EXPECT_LE(off, 0.1f);  // no ray of radius 0 is wider than 0.1
+}
+
 // Crowding: of two god rays unseen as long, the one 10 m from a shown god ray scores x 0.75:
 // it loses to one 76 % as old, beats one 74 % as old.
 TEST_F(EffectGodrays, GodraysNearAShownOneScoreLess) {
