@@ -10,6 +10,7 @@
 #include "core/VekMath.h"
 #include "core/VekMatrix.h"
 #include "core/VekNumberText.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
@@ -23,6 +24,8 @@ constexpr float kCrowdingRadiusSq = 400.0f;
 constexpr float kGodrayTwoPi = 6.2831854820251465f;
 constexpr float kGodrayDegrees = 0.017453292f;
 constexpr int32_t kGodrayGroundMask = 0x40;
+
+bool IsFinite(const VekVector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // trunc of a non-negative float as an unsigned count (saturating).
 uint32_t GodrayCountOf(float v) { return effect_values::ToUnsigned(v); }
@@ -59,7 +62,7 @@ bool GodraySettings::SetProperty(uint32_t hash, const char* value) {
 }
 
 void GodraySettings::ReadConfig(VekConfig& config) {
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "god-ray class")) {
     if (config.GetCount() == 0) continue;
     const float v = config.GetFloat(0);
     switch (config.GetKey()) {
@@ -196,7 +199,8 @@ SKEffectClass* GodrayManager::BuildClass(VekConfig& config) const {
 }
 
 uint32_t GodrayManager::AddGodray(const GodraySettings& settings, const VekVector3& position, uint32_t* generation) {
-  if (mFreeHead < 0) return 0;
+  // A place that is no number has no ground under it to probe: no god ray stands there.
+  if (mFreeHead < 0 || !IsFinite(position)) return 0;
   const int32_t index = mFreeHead;
   Godray& g = mGodrays[size_t(index)];
   mFreeHead = g.next;
@@ -222,7 +226,7 @@ uint32_t GodrayManager::AddGodray(const GodraySettings& settings, const VekVecto
 void GodrayManager::UpdateGodrayPosition(uint32_t slot, uint32_t generation, const VekVector3& position) {
   if (slot < 1 || slot > mGodrays.size()) return;
   Godray& g = mGodrays[slot - 1];
-  if (!g.active || g.generation != generation) return;
+  if (!g.active || g.generation != generation || !IsFinite(position)) return;
   if (SquaredLength(position - g.position) <= 0.0001f) return;
   g.position = position;
   g.length = -1.0f;
@@ -379,7 +383,8 @@ GodrayManager::VisibleGodray& GodrayManager::CreateVisibleGodray(int32_t godray)
   shown.startTime = mTime;
   shown.fadeIn = 0.0f;
   shown.drawnCount = 0;
-  for (Ray& ray : shown.rays) ray = Ray{};
+  // The rays are not cleared: each new ray leaves room for the width its slot's previous ray
+  // left (0 in a record never used).
   float n = float(mMaxRays);
   if (!(g.radius > mRayCountRadius) && mRayCountRadius > 0.0f) {
     n = std::trunc(g.radius / mRayCountRadius * float(mMaxRays - mMinRays) + float(mMinRays));

@@ -7,6 +7,7 @@
 #include "core/VekHash.h"
 #include "core/VekTimeBase.h"
 #include "effects/EffectVertexColor.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
@@ -42,7 +43,7 @@ void HeatShimmerEffect::Init() {
 void HeatShimmerEffect::Cleanup() { PlatformCleanup(); }
 
 void HeatShimmerEffect::ReadConfig(VekConfig& config) {
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "heat shimmer")) {
     const uint32_t key = config.GetKey();
     const uint32_t count = config.GetCount();
     if (count < 1) continue;

@@ -115,6 +115,10 @@ void SKEffect::ReadSwitchAndSettings(VekConfig& config) {
   while (config.ReadNextItem()) {
     if (config.GetKey() == effect_keys::kEnable) {
       Enable(effect_values::ToUnsigned(config.GetFloat(0)) != 0);
+    } else if (!config.ValuesFinite()) {
+      // A damaged setting keeps the value it had: a distance or a blend that is no number
+      // would spread into every vertex or colour the manager draws.
+      VEK_WARN("%s: item 0x%08x holds a value that is not a number; skipped", mRow.name, config.GetKey());
     } else {
       PlatformReadConfigData(config);
     }

@@ -104,7 +104,8 @@ class SKEffect : public Renderable {
   // The order within the render phase's list; set before the manager enters it.
   void SetRenderOrder(int order) { mRenderOrder = order; }
   // The common settings loop of the switchable managers: "Enable" switches the manager,
-  // every other item goes to PlatformReadConfigData.
+  // every other item whose values are all numbers goes to PlatformReadConfigData (one that
+  // holds a value that is not is passed over with a warning).
   void ReadSwitchAndSettings(VekConfig& config);
   // One item of the scope that the common loop does not take; a manager that has no such
   // setting skips it.

@@ -8,6 +8,7 @@
 #include "core/VekMath.h"
 #include "effects/EffectKeys.h"
 #include "effects/LensFlare.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
@@ -27,6 +28,8 @@ constexpr uint32_t kStarColor = 0xb9baa468;
 constexpr uint32_t kStarSize = 0xacaaecac;
 
 constexpr float kDistanceScale = 0.00833f;
+// Pixel rectangles are ints: coordinates stay well inside them.
+constexpr float kMaxPixel = 1073741824.0f;
 constexpr float kPi = 3.14159265f;
 
 // A colour from values[first..first + 2] and, when present, values[first + 3].
@@ -254,6 +257,10 @@ bool SunFlare::PlanCapture(const float (&square)[4], const float (&viewport)[4],
   if (top < vt) oy += sy * (vt - top), top = vt;
   if (bottom > vb) dh -= sy * (bottom - vb), bottom = vb;
   const float src[4] = {left, top, right, bottom}, dst[4] = {ox, oy, dw, dh};
+  // A square that is no number or beyond every pixel (a disc of no measure) has no rectangle.
+  for (int k = 0; k < 4; ++k) {
+    if (!(std::fabs(src[k]) < kMaxPixel && std::fabs(dst[k]) < kMaxPixel)) return false;
+  }
   for (int k = 0; k < 4; ++k) {
     c.source[k] = int32_t(std::trunc(src[k]));
     c.destination[k] = int32_t(std::trunc(dst[k]));
@@ -282,7 +289,7 @@ SunFlareEffect::~SunFlareEffect() { Cleanup(); }
 
 SKEffectClass* SunFlareEffect::BuildClass(VekConfig& config) const {
   auto* sun = new SunFlare();
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "sun flare")) {
     const uint32_t key = config.GetKey();
     const uint32_t n = config.GetCount();
     uint32_t need = 1;
@@ -309,7 +316,13 @@ SKEffectClass* SunFlareEffect::BuildClass(VekConfig& config) const {
         break;
       }
       case kFlareOutMaxSize: sun->mFlareOutMaxSize = f; break;
-      case kFlareOutCount: sun->mFlareOutCount = effect_values::ToInt(f); break;
+      case kFlareOutCount:
+        sun->mFlareOutCount = effect_values::ToInt(f);
+        if (sun->mFlareOutCount > SunFlare::kMaxFlareOuts) {
+          VEK_WARN("sun flare: FlareOutCount %d held to %d", sun->mFlareOutCount, SunFlare::kMaxFlareOuts);
+          sun->mFlareOutCount = SunFlare::kMaxFlareOuts;
+        }
+        break;
       case kDiscVisible: sun->mDiscVisible = effect_values::ToInt(f) != 0; break;
       case kStarColor: sun->mStarColor = ReadColor(config, 0); break;
       case kStarSize: sun->mStarSize = f; break;

@@ -33,6 +33,8 @@ class pcVuvShader;
 
 class SunFlare : public SKEffectClass, public SKEffectObject {
  public:
+  // Six vertices a flare-out: more than 16-bit vertex counts hold are held to them.
+  static constexpr int32_t kMaxFlareOuts = 10922;
   // Texture coordinates of the captured square in the flare texture.
   struct Rect {
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
@@ -80,7 +82,7 @@ class SunFlare : public SKEffectClass, public SKEffectObject {
   // Where the capture of the screen square (left, top, right, bottom; y down) copies from and
   // to within the viewport (left, top, right, bottom), for a texture of the size; sx, sy: the
   // scale of a far-scene buffer to the back buffer. False when the square lies outside the
-  // viewport or a rectangle is empty.
+  // viewport, a rectangle is empty, or a value is no number or beyond every pixel.
   static bool PlanCapture(const float (&square)[4], const float (&viewport)[4], float textureWidth,
                           float textureHeight, float sx, float sy, Capture& capture);
   // The screen square of radius R round the camera-space point P through the current camera.

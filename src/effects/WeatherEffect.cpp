@@ -432,7 +432,15 @@ void FogCloudEffect::ReadConfig(VekConfig& config) {
         if (HasValues(config, 2, kName)) mVelocity = VekVector3(config.GetFloat(0), 0.0f, config.GetFloat(1));
         break;
       case k::kParticleDensity:
-        if (HasValues(config, 1, kName)) mCount = ToUnsigned(config.GetFloat(0));
+        if (HasValues(config, 1, kName)) {
+          // Every cloud is drawn at least once per tile it lies in: more clouds than a
+          // primitive's 16-bit counts hold can never be drawn, only walked.
+          mCount = ToUnsigned(config.GetFloat(0));
+          if (mCount > kMaxQuads) {
+            VEK_WARN("FogCloud ParticleDensity %u held to %u", mCount, kMaxQuads);
+            mCount = kMaxQuads;
+          }
+        }
         break;
       case k::kParticleSize:
         if (HasValues(config, 1, kName)) mSize = config.GetFloat(0);

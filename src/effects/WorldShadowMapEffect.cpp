@@ -5,6 +5,7 @@
 #include "core/VekConfig.h"
 #include "core/VekHash.h"
 #include "core/VekMath.h"
+#include "effects/detail/EffectItems.h"
 #include "effects/detail/EffectValues.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
@@ -35,7 +36,7 @@ void WorldShadowMapEffect::TakeTerrainMask() {
 void WorldShadowMapEffect::ReadConfig(VekConfig& config) {
   uint32_t texture = 0;
   float scale = 1.0f;
-  while (config.ReadNextItem()) {
+  while (effect_items::NextFiniteItem(config, "world shadow map")) {
     const uint32_t key = config.GetKey();
     const int count = config.GetCount();
     if (key == effect_keys::kEnable) {

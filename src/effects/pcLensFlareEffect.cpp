@@ -71,6 +71,8 @@ bool LensFlareEffect::IsVisible(const LensFlare& flare, const VuvCamera& camera,
   float n, f, wn, hn;
   camera.GetFrustum(n, f, wn, hn);
   P = camera.GetViewMatrix().ApplyTransform(flare.GetPosition());
+  // A place that is no number (or at infinity) has no square on the screen to measure.
+  if (!(std::isfinite(P.x) && std::isfinite(P.y) && std::isfinite(P.z))) return false;
   const float e = -P.z;
   if (e < n || e > f) return false;
   d2 = 0.0f;

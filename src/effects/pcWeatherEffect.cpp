@@ -28,6 +28,8 @@ constexpr uint32_t kQuadCompressedFormat = 37506;
 constexpr uint32_t kShaderFlags = 0x10004;
 constexpr uint32_t kUntexturedShader = VekHash("Rain").Get();
 constexpr uint32_t kTexturedShader = VekHash("Particle").Get();
+// Fog-cloud tile indices stay well inside an int.
+constexpr float kMaxTileIndex = 1073741824.0f;
 
 VekVector3 Min3(const VekVector3& a, const VekVector3& b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
@@ -389,8 +391,16 @@ FogCloudEffect::Built FogCloudEffect::Build(const VuvCamera& camera, float t, ui
   box.min = box.min - VekVector3(margin, margin, margin);
   box.max = box.max + VekVector3(margin, margin, margin);
   built.bounds = VekBox(box.min - VekVector3(margin, margin, margin), box.max + VekVector3(margin, margin, margin));
-  const int x0 = int(std::floor(box.min.x * mInverseTileSize)), x1 = int(std::floor(box.max.x * mInverseTileSize));
-  const int z0 = int(std::floor(box.min.z * mInverseTileSize)), z1 = int(std::floor(box.max.z * mInverseTileSize));
+  const float fx0 = std::floor(box.min.x * mInverseTileSize), fx1 = std::floor(box.max.x * mInverseTileSize);
+  const float fz0 = std::floor(box.min.z * mInverseTileSize), fz1 = std::floor(box.max.z * mInverseTileSize);
+  // A box that is no number, lies beyond what a tile index holds, or covers more tiles than
+  // the primitive could hold one cloud each for (a range or a size out of all measure) is not
+  // walked: nothing is drawn.
+  const float tiles = (fx1 - fx0 + 1.0f) * (fz1 - fz0 + 1.0f);
+  const bool indexable = std::fabs(fx0) < wd::kMaxTileIndex && std::fabs(fx1) < wd::kMaxTileIndex &&
+                         std::fabs(fz0) < wd::kMaxTileIndex && std::fabs(fz1) < wd::kMaxTileIndex;
+  if (!indexable || !(tiles <= float(kMaxQuads))) return built;
+  const int x0 = int(fx0), x1 = int(fx1), z0 = int(fz0), z1 = int(fz1);
 
   float ox = std::fmod(t * mVelocity.x, mTileSize), oz = std::fmod(t * mVelocity.z, mTileSize);
   if (ox < 0.0f) ox += mTileSize;
@@ -409,7 +419,8 @@ FogCloudEffect::Built FogCloudEffect::Build(const VuvCamera& camera, float t, ui
   VekRandom layout(kSeed);
   const float half = mSize * 0.5f;
   uint32_t quads = 0;
-  for (uint32_t cloud = 0; cloud < mCount; ++cloud) {
+  // More clouds than 16-bit counts hold are left out: the walk ends when the buffers are full.
+  for (uint32_t cloud = 0; cloud < mCount && quads < kMaxQuads; ++cloud) {
     const float u1 = layout.GetFloat(), u2 = layout.GetFloat(), u3 = layout.GetFloat();
     const uint32_t turn = layout.Step();
     layout.Step();
@@ -434,8 +445,7 @@ FogCloudEffect::Built FogCloudEffect::Build(const VuvCamera& camera, float t, ui
         const float e = g * (SquaredLength(P - T) - m);
         const float q = e * e;
         if (!(q < 1.0f)) continue;
-        // More clouds than 16-bit counts hold are left out.
-        if (quads >= kMaxQuads) continue;
+        if (quads >= kMaxQuads) break;
         const float a = std::trunc((1.0f - q) * float(mColor.a));
         const uint8_t alpha = a >= 255.0f ? uint8_t(255) : a > 0.0f ? uint8_t(a) : uint8_t(0);
         if (sCloudObserver) sCloudObserver(P, alpha);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,31 @@ TEST_F(EffectBlurOnDevice, ADefaultBlurShrinksFiltersAndBlendsTheView) {
   const auto* clear = static_cast<const pcClearShader*>(blend.shader);
   EXPECT_EQ(clear->m_pTexture0, b1);
   EXPECT_EQ(clear->m_iBlendMode, pcClearShader::kFactorAlpha);
+}
+
+// A blend or a size in the configuration that is no number is passed over: the blur keeps the
+// values it had and blends at 63 as before.
+TEST_F(EffectBlurOnDevice, ADamagedSettingKeepsTheBlend) {
+  if (!RendererUp()) return;
+  Mode(1024, 768);
+  MakeBlur();
+  ReadEffectChunk("blur", [](EffectWriter& fx) {
+    fx.BeginManager("Blur");
+    fx.Item(BlurEffect::kConstantBlend, {std::numeric_limits<float>::quiet_NaN()});
+    fx.Item(BlurEffect::kDownSizeFactor, {-std::numeric_limits<float>::infinity()});
+    fx.EndScope();
+  });
+  EXPECT_EQ(BlurEffect::s_pInstance->GetConstantBlend(), 0.25f);
+  EXPECT_EQ(BlurEffect::s_pInstance->GetDownSizeFactor(), 0.25f);
+  VuvRenderer::BeginFrame();
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  ScreenQuadRecorder recorder;
+  ForcedMaker maker(BXGLExtensions::kMakerNVIDIA);
+  BlurEffect::s_pInstance->Render(0);
+  VuvRenderer::pcFlush(63);
+  VuvRenderer::EndFrame();
+  ASSERT_EQ(ScreenQuadRecorder::quads().size(), 2u);
+  EXPECT_EQ(ScreenQuadRecorder::quads()[1].colour, VuvColor(255, 255, 255, 63));
 }
 
 // A one-pixel white line on black, blurred at full size: its neighbours brighten, the line

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "render/pcVuvVertexFormat.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionObjectType.h"
+#include "support/LogCapture.h"
 #include "view/CameraManager.h"
 
 namespace godray_manager_test {
@@ -185,6 +187,54 @@ TEST_F(EffectGodrays, GodrayClassNumbersThatAreNotFiniteAreRefused) {
   }
 }
 
+// Damaged numbers in the manager's scope or in a god-ray class's scope are passed over with a
+// warning and the settings keep their values: the rays still fall along the sunlight, the
+// distances stay those read before. A god ray placed or moved where there is no number is not.
+TEST_F(EffectGodrays, GodrayDamagedScopesKeepTheirSettings) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Configure([&](EffectWriter& fx) {
+    fx.Item(effect_keys::kEnable, {1.0f});
+    fx.Item(GM::kGodrayCapacity, {4.0f});
+    fx.Item(GM::kVisibleCapacity, {2.0f});
+    fx.Item(GM::kVisibleDistance, {60.0f});
+    fx.Item(GM::kVisibleDistance, {inf});
+    fx.Item(GM::kMaxLength, {nan});
+    fx.Item(GM::kSunTilt, {nan});
+    fx.Item(GM::kTextureScale, {2.0f, -inf});
+  });
+  EXPECT_TRUE(Manager().IsEnabled());
+  EXPECT_EQ(Manager().GetVisibleDistance(), 60.0f);
+  EXPECT_EQ(Manager().GetMaxLength(), 40.0f);
+  EXPECT_TRUE(log.Contains("not a number"));
+  const uint32_t slot = Place(VekVector3(0, 10, 0));
+  EXPECT_EQ(slot, 1u);
+  EXPECT_EQ(Place(VekVector3(nan, 10, 0)), 0u);
+  EXPECT_EQ(Place(VekVector3(0, -inf, 0)), 0u);
+  EXPECT_EQ(Manager().GetActiveCount(), 1u);
+  Manager().UpdateGodrayPosition(slot, 0, VekVector3(0, nan, 0));
+  EXPECT_EQ(Manager().GetGodrays()[0].position, VekVector3(0, 10, 0));
+  Frame(0.1f);
+  EXPECT_EQ(Manager().GetRayDirection(), VekVector3(0, -1, 0));
+
+  ReadEffectChunk("shafts", [&](EffectWriter& fx) {
+    fx.BeginClass(effect_keys::kGodray, "shafts");
+    fx.Item(GodraySettings::kRadius, {3.0f});
+    fx.Item(GodraySettings::kRadius, {nan});
+    fx.Item(GodraySettings::kMaxRayLife, {inf});
+    fx.Item(GodraySettings::kColor, {10.0f, nan, 30.0f});
+    fx.EndScope();
+  });
+  const uint32_t key = VekHash("shafts").Get();
+  auto* shafts = static_cast<GodrayEffectClass*>(SKEffect::FindEffectClass(key));
+  ASSERT_NE(shafts, nullptr);
+  EXPECT_EQ(shafts->mSettings.radius, 3.0f);
+  EXPECT_EQ(shafts->mSettings.maxRayLife, 5.0f);
+  EXPECT_EQ(shafts->mSettings.color, VuvColor(255, 255, 255, 255));
+  SKEffect::s_EffectClasses.Remove(key);
+  delete shafts;
+}
+
 // The count per world instance is read as "%i" reads it, but a count beyond an int is refused
 // (scanf would keep its low bits) and one beyond the largest pool is held to it.
 TEST_F(EffectGodrays, GodrayCountIsHeldToWhatAPoolCanHold) {
@@ -275,6 +325,39 @@ TEST_F(EffectGodrays, GodraysAreShownOneByOneAndDroppedWhenUndrawn) {
   View(VekVector3(0, 0, -1), VekVector3(0, 5, 30));
   for (int i = 0; i < 12 && Manager().GetVisibleCount() == 0; ++i) Frame(0.25f);
   EXPECT_EQ(Manager().GetVisibleCount(), 1u);
+}
+
+// A new ray stands off the axis by up to the god ray's radius less the width its slot's
+// previous ray left. God rays of radius 0: the first shown has its rays on its axis; one shown
+// later in the same record stands its rays off it by up to the widths the first one's left.
+TEST_F(EffectGodrays, GodrayRaySlotsKeepThePreviousWidth) {
+  Enable(4, 1);
+  const uint32_t a = Place(VekVector3(0, 20, 0), 0.0f);
+  const uint32_t b = Place(VekVector3(3, 20, 0), 0.0f);
+  for (int i = 0; i < 12 && Manager().GetVisibleCount() == 0; ++i) Frame(0.25f);
+  ASSERT_EQ(Manager().GetVisibleCount(), 1u);
+  const GM::VisibleGodray& shown = Manager().GetVisible()[0];
+  const uint32_t first = uint32_t(shown.godray) + 1;
+  ASSERT_TRUE(first == a || first == b);
+  ASSERT_GE(shown.rayCount, 1u);
+  for (uint32_t r = 0; r < shown.rayCount; ++r) {
+    EXPECT_EQ(shown.rays[r].offsetX, 0.0f) << r;
+    EXPECT_EQ(shown.rays[r].offsetZ, 0.0f) << r;
+  }
+  Frame(0.25f);
+  for (uint32_t r = 0; r < shown.rayCount; ++r) EXPECT_GT(shown.rays[r].width, 0.0f) << r;
+  // Turned away for a frame: dropped; turned back, the other one takes the record.
+  View(VekVector3(0, 0, 1), VekVector3(0, 5, 30));
+  Frame(0.25f);
+  Manager().Update(0.25f);
+  ASSERT_EQ(Manager().GetVisibleCount(), 0u);
+  View(VekVector3(0, 0, -1), VekVector3(0, 5, 30));
+  for (int i = 0; i < 12 && Manager().GetVisibleCount() == 0; ++i) Frame(0.25f);
+  ASSERT_EQ(Manager().GetVisibleCount(), 1u);
+  EXPECT_NE(uint32_t(shown.godray) + 1, first);
+  const float off = std::hypot(shown.rays[0].offsetX, shown.rays[0].offsetZ);
+  EXPECT_GT(off, 0.0f);
+  EXPECT_LE(off, 0.1f);  // no ray of radius 0 is wider than 0.1
 }
 
 // Crowding: of two god rays unseen as long, the one 10 m from a shown god ray scores x 0.75:

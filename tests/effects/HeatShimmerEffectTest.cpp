@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/VekHash.h"
@@ -15,6 +17,7 @@
 #include "port/d3d/BXGLExtensions.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
+#include "support/LogCapture.h"
 
 namespace k = effect_keys;
 
@@ -135,6 +138,31 @@ TEST_F(EffectHeatShimmer, ScopesSetTheSheetAndRebuildIt) {
   EXPECT_EQ(HeatShimmerEffect::s_bumpMapHash, VekHash("ripples").Get());
   EXPECT_EQ(HeatShimmerEffect::s_tileU, 1.0f);
   EXPECT_EQ(HeatShimmerEffect::s_tileV, 1.0f);
+}
+
+// An item holding a value that is no number is passed over with a warning: the sheet keeps
+// the height, place, tiling and strength it had.
+TEST_F(EffectHeatShimmer, DamagedItemsKeepTheSheet) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Configure([&](EffectWriter& fx) {
+    fx.Item(HeatShimmerEffect::kShimmerHeight, {nan});
+    fx.Item(HeatShimmerEffect::kBaseHeight, {-inf});
+    fx.Item(HeatShimmerEffect::kDistortionScale, {inf});
+    fx.Item(HeatShimmerEffect::kScrollSpeed, {nan});
+    fx.Item(HeatShimmerEffect::kBumpMap, {"ripples", nan, 2.0f});
+  });
+  EXPECT_EQ(HeatShimmerEffect::s_height, 10.0f);
+  EXPECT_EQ(HeatShimmerEffect::s_posY, 0.0f);
+  EXPECT_EQ(HeatShimmerEffect::s_distortionScale, 0.003f);
+  EXPECT_EQ(HeatShimmerEffect::s_tileV, 1.0f);
+  EXPECT_TRUE(std::isfinite(HeatShimmerEffect::ScrollOffset(5.0f)));
+  EXPECT_TRUE(log.Contains("not a number"));
+  std::vector<HeatShimmerEffect::Vertex> v;
+  std::vector<uint16_t> i;
+  Sheet(v, i);
+  EXPECT_EQ(v.front().y, 10.0f);
+  EXPECT_EQ(v.back().y, 0.0f);
 }
 
 // A scroll of 0.25 a second offsets the bump map by the fraction of 1.25 after 5 s.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -133,6 +134,37 @@ TEST_F(EffectLensFlares, CopyFollowsItsMatrix) {
   }
   delete copy;
   EXPECT_EQ(Listed(), 1);
+}
+
+// A copy following a matrix whose place is not a number (or lies at infinity) is not drawn:
+// its screen square would have no pixels to clamp to. The flares beside it still are.
+TEST_F(EffectLensFlares, AFlareWithoutAPlaceIsNotDrawn) {
+  LensFlare* def = Define("lamp", [](EffectWriter& fx) { fx.Item(effect_keys::kSize, {0.5f}); });
+  ASSERT_NE(def, nullptr);
+  def->DeactivateEffect();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const VekVector3 places[] = {{nan, 0.0f, -10.0f}, {0.0f, nan, -10.0f}, {0.0f, 0.0f, nan},
+                               {inf, 0.0f, -10.0f}, {0.0f, -inf, -10.0f}, {1.0f, 0.0f, -10.0f}};
+  std::vector<VekMatrix> matrices(std::size(places), gMatrixIdentity);
+  std::vector<LensFlare*> copies;
+  for (size_t i = 0; i < std::size(places); ++i) {
+    matrices[i].SetTranslation(places[i]);
+    copies.push_back(static_cast<LensFlare*>(def->BuildEffect()));
+    copies.back()->AttachEffectToMatrix(&matrices[i], true);
+    copies.back()->Update(0.1f);
+  }
+  static std::vector<LensFlareEffect::Batch> batches;
+  batches.clear();
+  LensFlareEffect::sBatchObserver = [](const LensFlareEffect::Batch& b) { batches.push_back(b); };
+  VuvRenderer::SetCamera(&camera);
+  LensFlareEffect::s_pInstance->Render(0);
+  VuvRenderer::SetCamera(nullptr);
+  LensFlareEffect::sBatchObserver = nullptr;
+  ASSERT_EQ(batches.size(), 1u);
+  ASSERT_EQ(batches[0].flares.size(), 1u);
+  EXPECT_EQ(batches[0].flares[0].flare, copies.back());
+  for (LensFlare* copy : copies) delete copy;
 }
 
 // The visibility test: alpha, hidden views, the depth range, the distance limit and the sides.

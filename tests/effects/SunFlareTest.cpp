@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "EffectChunkFile.h"
@@ -16,6 +17,7 @@
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
+#include "support/LogCapture.h"
 #include "world/VuvWater.h"
 
 namespace sun_flare_test {
@@ -252,6 +254,51 @@ TEST_F(EffectSunFlares, CaptureRectangles) {
 
   const float outside[4] = {-50, 100, -10, 140};
   EXPECT_FALSE(SunFlare::PlanCapture(outside, view, 256, 256, 1, 1, c));
+}
+
+// A damaged definition: an item holding a value that is no number is passed over with a
+// warning and the setting keeps its value; a flare-out count beyond what 16-bit vertex counts
+// hold is held to 10,922.
+TEST_F(EffectSunFlares, DamagedDefinitionsKeepTheirSettings) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Define([&](EffectWriter& fx) {
+    fx.Item(effect_keys::kSize, {2.0f});
+    fx.Item(effect_keys::kSize, {nan});
+    fx.Item(kSunAngles, {90.0f});
+    fx.Item(kSunAngles, {inf, 0.0f});
+    fx.Item(kFlareOutMaxSize, {-inf});
+    fx.Item(kHaloStop1, {nan, 10.0f, 20.0f, 30.0f});
+    fx.Item(kFlareOutCount, {1e9f});
+  });
+  SunFlare* sun = Last();
+  ASSERT_NE(sun, nullptr);
+  EXPECT_EQ(sun->mDiscSize, 2.0f);
+  EXPECT_NEAR(sun->mSunDirection.x, 1.0f, 1e-3f);
+  EXPECT_EQ(sun->mFlareOutMaxSize, 0.0f);
+  EXPECT_EQ(sun->mHaloRadius[1], 5.0f);
+  EXPECT_EQ(sun->mHaloColor[1], VuvColor(255, 255, 0, 128));
+  EXPECT_EQ(sun->mFlareOutCount, SunFlare::kMaxFlareOuts);
+  EXPECT_TRUE(log.Contains("not a number"));
+  EXPECT_TRUE(log.Contains("FlareOutCount"));
+  // The count held, the flare-outs written stay within it.
+  std::vector<FlareVertex> out;
+  SunFlare::EmitFlareOuts(out, VekVector3(0, 0, -10), 1.0f, SunFlare::Rect{}, 11.0f, sun->mFlareOutCount, 255);
+  EXPECT_LE(out.size(), size_t(6 * SunFlare::kMaxFlareOuts));
+}
+
+// A disc of no measure (a size near the float's end, seen through a narrow zoom) projects to a
+// square at infinity or of no number: there is nothing to capture.
+TEST_F(EffectSunFlares, CaptureOfADiscOfNoMeasure) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float view[4] = {0, 0, 800, 600};
+  const float squares[][4] = {{-inf, -inf, inf, inf}, {nan, 100, 200, 200}, {100, 100, 200, nan},
+                              {-3e38f, -3e38f, 3e38f, 3e38f}};
+  for (const auto& square : squares) {
+    SCOPED_TRACE(testing::Message() << square[0] << " " << square[1] << " " << square[2] << " " << square[3]);
+    SunFlare::Capture c;
+    EXPECT_FALSE(SunFlare::PlanCapture(square, view, 256, 256, 1, 1, c));
+  }
 }
 
 }  // namespace sun_flare_test

@@ -792,4 +792,43 @@ TEST_F(EffectFogClouds, CountsAndShortRange) {
   EXPECT_TRUE(log.Contains("passed over"));
 }
 
+// Data out of all measure draws what it can and walks no further: a density beyond what 16-bit
+// counts hold is held to 10,922 clouds with a warning; a range or a cloud size whose view box
+// covers more tiles than that (or lies beyond an index) draws nothing. The frame goes on.
+TEST_F(EffectFogClouds, FogOutOfAllMeasureIsNotWalked) {
+  {
+    LogCapture log;
+    Configure([](EffectWriter& fx) { fx.Item(k::kParticleDensity, {4e9f}); });
+    ASSERT_EQ(Fog().GetCount(), FogCloudEffect::kMaxQuads);
+    EXPECT_TRUE(log.Contains("ParticleDensity"));
+  }
+  Configure([](EffectWriter& fx) { fx.Item(k::kEnable, {1.0f}); });
+  VuvRenderer::SetCamera(&camera);
+  Fog().Render(0);
+  EXPECT_FALSE(sClouds.empty());
+  EXPECT_LE(sClouds.size(), size_t(FogCloudEffect::kMaxQuads));
+  const struct Case {
+    const char* name;
+    float nearRange, farRange, size;
+  } cases[] = {
+      {"far range", 40.0f, 1e30f, 28.0f},
+      {"near range", -1e30f, 90.0f, 28.0f},
+      {"cloud size", 40.0f, 90.0f, 1e30f},
+      {"a thousand tiles a side", 40.0f, 150000.0f, 28.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure([&](EffectWriter& fx) {
+      fx.Item(k::kParticleDensity, {30.0f});
+      fx.Item(k::kRange, {c.nearRange, c.farRange});
+      fx.Item(k::kParticleSize, {c.size});
+    });
+    sClouds.clear();
+    Fog().Render(0);
+    EXPECT_TRUE(sClouds.empty());
+    EXPECT_EQ(Fog().Build(camera, 0.0f, 642).worstQuads, 0u);
+  }
+  VuvRenderer::SetCamera(nullptr);
+}
+
 }  // namespace weather_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/VekHash.h"
 #include "EffectChunkFile.h"
@@ -13,6 +14,7 @@
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvStencilShadow.h"
+#include "support/LogCapture.h"
 #include "support/TerrainProgramsDef.h"
 
 namespace k = effect_keys;
@@ -154,6 +156,25 @@ TEST_F(EffectWorldShadowMap, TheConfigurationSetsTheLighting) {
   EXPECT_FALSE(W().IsEnabled());
   EXPECT_TRUE(VuvStencilShadow::s_bShadowsEnabled);
   EXPECT_EQ(VuvLight::_uiShadowMapHash, 0u);
+}
+
+// An item holding a value that is no number is passed over with a warning: the map keeps its
+// world size of 1 and the offset its ellipse.
+TEST_F(EffectWorldShadowMap, DamagedItemsArePassedOver) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  Configure([&](EffectWriter& fx) {
+    fx.Item(k::kTexture, {"clouds"});
+    fx.Item(WorldShadowMapEffect::kTextureScale, {nan});
+    fx.Item(WorldShadowMapEffect::kAnimationFrequency, {0.25f});
+    fx.Item(WorldShadowMapEffect::kAnimationFrequency, {inf});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude0, {10.0f, 0.0f});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude0, {nan, 1.0f});
+  });
+  EXPECT_EQ(VuvLight::_fShadowMapScale, 1.0f);
+  EXPECT_EQ(W().GetFrequency(), 0.25f);
+  EXPECT_EQ(W().GetAmplitude0(), (VekVector3{10.0f, 0.0f, 0.0f}));
+  EXPECT_TRUE(log.Contains("not a number"));
 }
 
 // Amplitudes (10, 0, 0) and (0, 0, 10) at 0.25 Hz run a circle of radius 10 in 4 s from
