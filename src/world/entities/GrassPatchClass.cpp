@@ -20,14 +20,13 @@ VekList<GrassPatch> GrassPatchClass::sObjects;
 
 namespace {
 
+uint8_t ToByte(float v) { return PatchRenderable::LowByte(v); }
+
 constexpr uint32_t kNearSceneFlag = 0x20000000;
 constexpr uint32_t kReflectionFlag = 0x200000;
 constexpr uint32_t kTransparentQueue = 0x8;
 
 float Roll() { return VekRandom::GetGlobalFloat(); }
-
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
 
 }  // namespace
 

@@ -21,10 +21,10 @@ int32_t LeafPatchClass::sLeafParticleIndex = 0;
 
 namespace {
 
+uint8_t ToByte(float v) { return PatchRenderable::LowByte(v); }
+
 constexpr uint32_t kNearSceneFlag = 0x20000000;
 constexpr uint32_t kReflectionFlag = 0x200000;
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
 
 // "%i", cut to a limit.
 void ReadCapped(const char* text, uint8_t& field, int limit) {
