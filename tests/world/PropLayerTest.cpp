@@ -257,6 +257,44 @@ TEST_F(PropLayerRead, SoundWithOneOrThreeValues) {
   EXPECT_EQ(Model(0, 2)->mCollisionSound.GetID(), VekHash("rustle").Get());
 }
 
+// Floats of a model block that are no finite number (damaged bytes) are refused with a warning
+// and leave their fields at the defaults; a sound delay with one of them counts as none given.
+TEST_F(PropLayerRead, ValuesThatAreNoNumbersKeepTheDefaults) {
+  PropTestModel rock("rock");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  PropModelSource damaged = Rock(nan);
+  damaged.fade = nan;
+  damaged.nearFade = inf;
+  damaged.scale = -inf;
+  damaged.uprightness = nan;
+  damaged.colorVariation = nan;
+  damaged.sound = "chirp";
+  damaged.soundDelay = std::pair{2.0f, nan};
+  PropModelSource patch;
+  patch.kind = propkey::kGrassPatch;
+  patch.name = "tuft";
+  patch.fade = inf;
+  PropSource s;
+  s.layers.push_back({0.0f, {}, {damaged, patch}});
+  LogCapture log;
+  ReadProps(s);
+  ASSERT_EQ(PropGenerator::mPropLayers[0].mNumModels, 2);
+  const PropModelMesh* m = Model(0, 0);
+  EXPECT_EQ(m->mFadeDist, 1000.0f);
+  EXPECT_EQ(m->mNearFadeDist, 0.0f);
+  EXPECT_EQ(m->mScale, 1.0f);
+  EXPECT_EQ(m->mUpright, 0.0f);
+  EXPECT_EQ(m->mColorVariation, 0.0f);
+  EXPECT_EQ(m->mFrequency, 0.5f);  // weight 1 beside the patch's 1
+  EXPECT_EQ(m->mSoundDelayMin, 0.0f);
+  EXPECT_EQ(m->mSoundDelayRange, FLT_MAX);
+  EXPECT_EQ(Model(0, 1)->mFadeDist, 1000.0f);
+  EXPECT_TRUE(std::isfinite(PropGenerator::mPropLayers[0].mMaxDist));
+  EXPECT_EQ(log.Count(), 8u);  // one per value refused
+  EXPECT_TRUE(log.Contains("no finite number"));
+}
+
 TEST_F(PropLayerRead, ALayerReadTwiceKeepsTheSecondBlock) {
   PropTestModel rock("rock");
   PropSource s;
