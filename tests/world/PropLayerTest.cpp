@@ -17,6 +17,7 @@
 #include "tests/world/PropFixture.h"
 #include "world/PropFormat.h"
 #include "world/SkyDome.h"
+#include "world/TreeLine.h"
 
 namespace {
 
@@ -502,6 +503,21 @@ TEST_F(PropTreeLine, PathBlockItemsOfAnyTagAndAZeroSpacing) {
   ReadProps(w);
   EXPECT_EQ(Xs(), (std::vector<float>{5.0f, 15.0f}));
   EXPECT_TRUE(log.Contains("never advances"));
+}
+
+// A spacing far below a metre would walk the path in millions of steps, and a step too small
+// to move the walk's point would never end it: the line stops after its last allowed step,
+// with a warning, and the line after it is built as usual.
+TEST_F(PropTreeLine, ALineStopsAfterItsLastStep) {
+  VuvPath::Add(VekHash("p").Get(), {{0, 0, 0}, {50, 0, 0}});
+  PropSource s;
+  s.treeLines.push_back({{"p", 1e-30f, {"tree"}, false}, {"p", 20.0f, {"tree"}, false}});
+  LogCapture log;
+  ReadProps(s);
+  ASSERT_EQ(gBuilt.size(), size_t(TreeLine::kMaxSteps) + 2u);
+  EXPECT_EQ(gBuilt[gBuilt.size() - 2].matrix.GetTranslation().x, 10.0f);
+  EXPECT_EQ(gBuilt.back().matrix.GetTranslation().x, 30.0f);
+  EXPECT_TRUE(log.Contains("stops after 16384 steps"));
 }
 
 }  // namespace
