@@ -33,6 +33,8 @@ inline constexpr uint32_t kTreeClass = 0x6850acc6;  // u32 class hash
 inline constexpr uint32_t kFlip = 0xbad71c66;       // no values
 }  // namespace propkey
 
+#include <cmath>
+
 #include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekMemChunk.h"
@@ -67,6 +69,19 @@ inline bool ReadBlockItem(VekMemChunk& child, Item& item) {
     VEK_WARN("props: an item cut short; skipped");
     return false;
   }
+  return true;
+}
+// A float value of an item for a field: taken when it is a finite number; one that is no
+// number or infinite is warned about and leaves the field as it was (a NaN colour variation or
+// scale would reach colour bytes and matrices). False when the value was not taken.
+inline bool ReadFinite(VekMemChunk& item, uint32_t key, float& field) {
+  const float value = item.ReadFloat();
+  if (item.Failed()) return false;
+  if (!std::isfinite(value)) {
+    VEK_WARN("props: item 0x%08x: %g is no finite number; ignored", key, double(value));
+    return false;
+  }
+  field = value;
   return true;
 }
 // The block that an item opens: the next child of the parent. False when the parent has none.

@@ -417,7 +417,12 @@ void PropGenerator::Scan(const Views& views) {
       const float u = d + face.offset;
       const VekVector3 c = face.origin + face.direction * u;
       const float hw = face.slope * u;
-      const int q = std::max(int((2.0f * (hw * face.sl)) / step + 0.999f), 1);
+      // A degenerate view (a zoom so small that the frustum's slopes overflow) makes no
+      // number, or one no int holds: it takes one sample, or the most a face can use, and its
+      // points off the map are skipped below.
+      const float samples = (2.0f * (hw * face.sl)) / step + 0.999f;
+      const int q =
+          samples >= 1.0f ? (samples < float(kMaxFaceSamples) ? int(samples) : kMaxFaceSamples) : 1;
       for (int s = 0; s <= q; ++s) {
         const VekVector3 p = c + face.side * (float(s) * (2.0f * hw / float(q)) - hw);
         const float fx = p.x * mClusterCellWidthAspect + middle;

@@ -45,6 +45,9 @@ class PropGenerator {
   static constexpr int kMaxClusters = 254;
   static constexpr float kCutDistanceSquared = 40000.0f;  // a camera moving 200 m in a frame
   static constexpr float kCutDot = 0.7f;                  // or turning this far has cut
+  // Samples across one face of the scan at most: four per cluster cell of the map's width, far
+  // more than a view of any sane field of view needs (about 16 at 90 degrees).
+  static constexpr int kMaxFaceSamples = 1024;
 
   // Reads a "prp_" chunk, then builds the cluster map and the collision objects.
   static void Read(VekFileChunk& chunk);

@@ -40,10 +40,10 @@ void PropModel::ReadData(uint32_t key, int count, VekMemChunk& item) {
   if (count < 1) return;
   switch (key) {
     case propkey::kFrequency:
-      mFrequency = item.ReadFloat();
+      propkey::ReadFinite(item, key, mFrequency);
       break;
     case propkey::kUprightness:
-      mUpright = item.ReadFloat();
+      propkey::ReadFinite(item, key, mUpright);
       break;
     default:
       break;
@@ -75,30 +75,37 @@ void PropModelMesh::Read(VekMemChunk& block) {
     switch (item.key) {
       case propkey::kFile: {
         modelHash = child.Read32();
-        const float fade = item.count >= 2 ? child.ReadFloat() : kMaxFade;
+        float fade = kMaxFade;
+        if (item.count >= 2) propkey::ReadFinite(child, item.key, fade);
         if (mClassHash == 0) mFadeDist = ClampFade(fade);
         break;
       }
       case propkey::kGrassPatch:
-      case propkey::kLeafPatch:
+      case propkey::kLeafPatch: {
         mKind = item.key == propkey::kGrassPatch ? kPropKindGrass : kPropKindLeaf;
         mClassHash = child.Read32();
-        mFadeDist = ClampFade(item.count >= 2 ? child.ReadFloat() : kMaxFade);
+        float fade = kMaxFade;
+        if (item.count >= 2) propkey::ReadFinite(child, item.key, fade);
+        mFadeDist = ClampFade(fade);
         break;
+      }
       case propkey::kUseCollision:
         wantCollision = true;
         break;
       case propkey::kNearFadeDistance:
-        if (item.count >= 1) mNearFadeDist = child.ReadFloat();
+        if (item.count >= 1) propkey::ReadFinite(child, item.key, mNearFadeDist);
         break;
       case propkey::kScale:
-        if (item.count >= 1) mScale = child.ReadFloat();
+        if (item.count >= 1) propkey::ReadFinite(child, item.key, mScale);
         break;
       case propkey::kSound: {
         mSound.SetID(child.Read32(), true);
-        if (item.count == 3) {
-          mSoundDelayMin = child.ReadFloat();
-          mSoundDelayRange = child.ReadFloat();
+        // A delay that is no finite number is read as none given.
+        float min = 0.0f, range = 0.0f;
+        if (item.count == 3 && propkey::ReadFinite(child, item.key, min) &&
+            propkey::ReadFinite(child, item.key, range)) {
+          mSoundDelayMin = min;
+          mSoundDelayRange = range;
         } else {
           mSoundDelayMin = 0.0f;
           mSoundDelayRange = FLT_MAX;
@@ -109,7 +116,7 @@ void PropModelMesh::Read(VekMemChunk& block) {
         mCollisionSound.SetID(child.Read32(), true);
         break;
       case propkey::kColorVariation:
-        if (item.count >= 1) mColorVariation = child.ReadFloat();
+        if (item.count >= 1) propkey::ReadFinite(child, item.key, mColorVariation);
         break;
       case propkey::kLighting: {
         char text[256];

@@ -63,9 +63,15 @@ void CreateTreeLineOnPath(uint32_t pathHash, VekMemChunk& block) {
   }
   const VekVector3 up(0.0f, 1.0f, 0.0f);
   VekVector3 cur = *path->GetPointPosition(0);
+  int steps = 0;
   for (int i = 1; i < path->GetNumPoints(); ++i) {
     const VekVector3 p = *path->GetPointPosition(i);
     while (SquaredLength(p - cur) > spacing * spacing) {
+      if (steps++ == TreeLine::kMaxSteps) {
+        VEK_WARN("props: the tree line on path 0x%08x stops after %d steps of %g m", pathHash,
+                 TreeLine::kMaxSteps, double(spacing));
+        return;
+      }
       const VekVector3 dir = (p - cur) / Length(p - cur);
       if (numClasses != 0) {
         const VekVector3 centre = cur + (dir * spacing) * 0.5f;

@@ -243,6 +243,22 @@ TEST_F(PropScan, CameraCutsFreeTheClustersOfTheirView) {
   }
 }
 
+// A zoom so small that the view's frustum slopes overflow (a weapon's ZoomMin of 1e-30) gives
+// the scan faces with no number for their width: it claims nothing for that view and counts
+// its samples without an undefined conversion; a sane zoom afterwards scans as before.
+TEST_F(PropScan, AnOverflowingZoomClaimsNothing) {
+  PropTestModel rock("rock");
+  LoadedTerrain ground(Ground([](int, int) { return uint8_t(1); }));
+  ReadProps(OneRock());
+  Place(0, 0.0f, 0.0f, 0.0f);
+  mCamera[0].SetZoom(1e-30f);
+  PropGenerator::Update();
+  EXPECT_TRUE(Claimed().empty());
+  mCamera[0].SetZoom(1.0f);
+  PropGenerator::Update();
+  EXPECT_FALSE(Claimed().empty());
+}
+
 TEST_F(PropScan, SplitScreenHalvesTheReach) {
   PropTestModel rock("rock");
   LoadedTerrain ground(Ground([](int, int) { return uint8_t(1); }));

@@ -17,6 +17,7 @@
 #include "tests/world/PropFixture.h"
 #include "world/PropFormat.h"
 #include "world/SkyDome.h"
+#include "world/TreeLine.h"
 
 namespace {
 
@@ -257,6 +258,44 @@ TEST_F(PropLayerRead, SoundWithOneOrThreeValues) {
   EXPECT_EQ(Model(0, 2)->mCollisionSound.GetID(), VekHash("rustle").Get());
 }
 
+// Floats of a model block that are no finite number (damaged bytes) are refused with a warning
+// and leave their fields at the defaults; a sound delay with one of them counts as none given.
+TEST_F(PropLayerRead, ValuesThatAreNoNumbersKeepTheDefaults) {
+  PropTestModel rock("rock");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  PropModelSource damaged = Rock(nan);
+  damaged.fade = nan;
+  damaged.nearFade = inf;
+  damaged.scale = -inf;
+  damaged.uprightness = nan;
+  damaged.colorVariation = nan;
+  damaged.sound = "chirp";
+  damaged.soundDelay = std::pair{2.0f, nan};
+  PropModelSource patch;
+  patch.kind = propkey::kGrassPatch;
+  patch.name = "tuft";
+  patch.fade = inf;
+  PropSource s;
+  s.layers.push_back({0.0f, {}, {damaged, patch}});
+  LogCapture log;
+  ReadProps(s);
+  ASSERT_EQ(PropGenerator::mPropLayers[0].mNumModels, 2);
+  const PropModelMesh* m = Model(0, 0);
+  EXPECT_EQ(m->mFadeDist, 1000.0f);
+  EXPECT_EQ(m->mNearFadeDist, 0.0f);
+  EXPECT_EQ(m->mScale, 1.0f);
+  EXPECT_EQ(m->mUpright, 0.0f);
+  EXPECT_EQ(m->mColorVariation, 0.0f);
+  EXPECT_EQ(m->mFrequency, 0.5f);  // weight 1 beside the patch's 1
+  EXPECT_EQ(m->mSoundDelayMin, 0.0f);
+  EXPECT_EQ(m->mSoundDelayRange, FLT_MAX);
+  EXPECT_EQ(Model(0, 1)->mFadeDist, 1000.0f);
+  EXPECT_TRUE(std::isfinite(PropGenerator::mPropLayers[0].mMaxDist));
+  EXPECT_EQ(log.Count(), 8u);  // one per value refused
+  EXPECT_TRUE(log.Contains("no finite number"));
+}
+
 TEST_F(PropLayerRead, ALayerReadTwiceKeepsTheSecondBlock) {
   PropTestModel rock("rock");
   PropSource s;
@@ -464,6 +503,21 @@ TEST_F(PropTreeLine, PathBlockItemsOfAnyTagAndAZeroSpacing) {
   ReadProps(w);
   EXPECT_EQ(Xs(), (std::vector<float>{5.0f, 15.0f}));
   EXPECT_TRUE(log.Contains("never advances"));
+}
+
+// A spacing far below a metre would walk the path in millions of steps, and a step too small
+// to move the walk's point would never end it: the line stops after its last allowed step,
+// with a warning, and the line after it is built as usual.
+TEST_F(PropTreeLine, ALineStopsAfterItsLastStep) {
+  VuvPath::Add(VekHash("p").Get(), {{0, 0, 0}, {50, 0, 0}});
+  PropSource s;
+  s.treeLines.push_back({{"p", 1e-30f, {"tree"}, false}, {"p", 20.0f, {"tree"}, false}});
+  LogCapture log;
+  ReadProps(s);
+  ASSERT_EQ(gBuilt.size(), size_t(TreeLine::kMaxSteps) + 2u);
+  EXPECT_EQ(gBuilt[gBuilt.size() - 2].matrix.GetTranslation().x, 10.0f);
+  EXPECT_EQ(gBuilt.back().matrix.GetTranslation().x, 30.0f);
+  EXPECT_TRUE(log.Contains("stops after 16384 steps"));
 }
 
 }  // namespace

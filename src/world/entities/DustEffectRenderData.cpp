@@ -17,6 +17,8 @@
 
 namespace {
 
+uint8_t ToByte(float v) { return PatchRenderable::LowByte(v); }
+
 constexpr uint32_t kReflectionFlag = 0x200000;
 // Past any depth a particle can have: the heap's sentinel.
 constexpr float kHeapSentinel = 1000000.0f;
@@ -24,8 +26,6 @@ constexpr float kHeapSentinel = 1000000.0f;
 const VekBox kBox(-DustEffectRenderData::kHalfBox, -DustEffectRenderData::kHalfBox,
                   -DustEffectRenderData::kHalfBox, DustEffectRenderData::kHalfBox,
                   DustEffectRenderData::kHalfBox, DustEffectRenderData::kHalfBox);
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
 
 void WriteVertex(uint8_t*& out, bool compressed, const VekVector3& p, const VuvColor& color,
                  float u, float v) {

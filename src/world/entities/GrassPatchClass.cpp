@@ -20,14 +20,13 @@ VekList<GrassPatch> GrassPatchClass::sObjects;
 
 namespace {
 
+uint8_t ToByte(float v) { return PatchRenderable::LowByte(v); }
+
 constexpr uint32_t kNearSceneFlag = 0x20000000;
 constexpr uint32_t kReflectionFlag = 0x200000;
 constexpr uint32_t kTransparentQueue = 0x8;
 
 float Roll() { return VekRandom::GetGlobalFloat(); }
-
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
 
 }  // namespace
 
@@ -136,7 +135,10 @@ void GrassPatchClass::Generate() {
         const float r2 = Roll();
         p.mPosition = VekVector3(mOuterRadius * (2.0f * r2 - 1.0f), 0.0f,
                                  mOuterRadius * (2.0f * r1 - 1.0f));
-        const float l = Length(p.mPosition);
+        float l = Length(p.mPosition);
+        // A radius so large that its squares overflow still has lengths: without them no
+        // sample would ever be taken.
+        if (!std::isfinite(l)) l = std::hypot(p.mPosition.x, p.mPosition.z);
         if (l < mInnerRadius) {
           w = 1.0f;
         } else if (l < mOuterRadius) {
@@ -157,16 +159,17 @@ void GrassPatchClass::Generate() {
       int32_t v = 0;
       bool bent = false;
       if (mPatchType == 3) {
-        const int32_t cycle = mBentCount + 2;
-        v = cycle > 0 ? i % cycle : 0;  // no cycle: nothing bends
+        // Taken in 64 bits: a BentCount near the top of the int range has a cycle too.
+        const int64_t cycle = int64_t(mBentCount) + 2;
+        v = cycle > 0 ? int32_t(i % cycle) : 0;  // no cycle: nothing bends
         if (v > 1) {
           v = 2;
           bent = true;
         }
       } else {
-        const int32_t cycle = mBentCount + 4;
-        v = cycle > 0 ? i % cycle : 0;
-        while (v > 5) v -= 2;
+        const int64_t cycle = int64_t(mBentCount) + 4;
+        v = cycle > 0 ? int32_t(i % cycle) : 0;
+        if (v > 5) v = 4 + (v & 1);  // taken down by twos to 4 or 5
         bent = v > 3;
       }
       p.mVariant = static_cast<uint8_t>(v);

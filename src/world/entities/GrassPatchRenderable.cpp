@@ -16,8 +16,6 @@ int32_t LayoutOf(int32_t patchType) {
   return 0;
 }
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
-
 }  // namespace
 
 GrassPatchRenderable::GrassPatchRenderable(GrassPatchClass* type)
@@ -101,10 +99,10 @@ void GrassPatchRenderable::AddParticle(const GrassPatchClass::GrassParticle& p, 
   int16_t bottomCV = cc[0].v;
   if (t != 0.0f) {
     bottomV = c[0].v + t * (c[2].v - c[0].v);
-    bottomCV = int16_t(int32_t(float(cc[0].v) + t * float(cc[2].v - cc[0].v)));
+    bottomCV = LowBits16(float(cc[0].v) + t * float(cc[2].v - cc[0].v));
   }
-  const VuvColor color(ToByte(p.mColor.r * 255.0f), ToByte(p.mColor.g * 255.0f),
-                       ToByte(p.mColor.b * 255.0f), ToByte(p.mColor.a * 255.0f));
+  const VuvColor color(LowByte(p.mColor.r * 255.0f), LowByte(p.mColor.g * 255.0f),
+                       LowByte(p.mColor.b * 255.0f), LowByte(p.mColor.a * 255.0f));
   WriteVertex(A, color, c[2].u, c[2].v, cc[2].u, cc[2].v);
   WriteVertex(A + E, color, c[3].u, c[3].v, cc[3].u, cc[3].v);
   WriteVertex(B + E, color, c[1].u, bottomV, cc[1].u, bottomCV);

@@ -21,10 +21,10 @@ int32_t LeafPatchClass::sLeafParticleIndex = 0;
 
 namespace {
 
+uint8_t ToByte(float v) { return PatchRenderable::LowByte(v); }
+
 constexpr uint32_t kNearSceneFlag = 0x20000000;
 constexpr uint32_t kReflectionFlag = 0x200000;
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
 
 // "%i", cut to a limit.
 void ReadCapped(const char* text, uint8_t& field, int limit) {
@@ -129,8 +129,11 @@ void LeafPatchClass::CreateVineBranch(VekVector3 position, VekVector3 direction,
   int32_t m = count - 1;
   PlaceVineLeaf(position, m, random);
   float lastSize = mParticles[sLeafParticleIndex - 1].mSize;
-  int32_t k = int32_t(float(mMinSegment) + float(mMaxSegment - mMinSegment) * random.GetFloat());
-  k = std::min(k, m);
+  // In floats and held to m before the truncation: segment lengths at the ends of the int
+  // range neither overflow their difference nor make a count no int holds.
+  const float segment =
+      float(mMinSegment) + (float(mMaxSegment) - float(mMinSegment)) * random.GetFloat();
+  const int32_t k = segment < float(m) ? int32_t(segment) : m;
   for (int32_t j = 0; j < k; ++j) {
     const float r1 = random.GetFloat();
     const float r2 = random.GetFloat();

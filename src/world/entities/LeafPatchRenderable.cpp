@@ -4,8 +4,6 @@ namespace {
 
 constexpr float kHalfBox = 50.0f;
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
-
 }  // namespace
 
 LeafPatchRenderable::LeafPatchRenderable(LeafPatchClass* type)
@@ -45,8 +43,8 @@ void LeafPatchRenderable::WriteRecord(int32_t i) {
   const int variant = leaf.mVariant & 3;
   const Corner* c = s_TexCoords[mLayout][variant];
   const CompressedCorner* cc = s_CompressedTexCoords[mLayout][variant];
-  const VuvColor color(ToByte(leaf.mColor.r * 255.0f), ToByte(leaf.mColor.g * 255.0f),
-                       ToByte(leaf.mColor.b * 255.0f), ToByte(leaf.mColor.a * 255.0f));
+  const VuvColor color(LowByte(leaf.mColor.r * 255.0f), LowByte(leaf.mColor.g * 255.0f),
+                       LowByte(leaf.mColor.b * 255.0f), LowByte(leaf.mColor.a * 255.0f));
   WriteVertex(A, color, c[2].u, c[2].v, cc[2].u, cc[2].v);
   WriteVertex(A + E, color, c[3].u, c[3].v, cc[3].u, cc[3].v);
   WriteVertex(B + E, color, c[1].u, c[1].v, cc[1].u, cc[1].v);

@@ -192,8 +192,7 @@ void PatchRenderable::WriteVertex(const VekVector3& p, const VuvColor& color, fl
                                   int16_t cu, int16_t cv) {
   const uint8_t bgra[4] = {color.b, color.g, color.r, color.a};
   if (mCompressed) {
-    const int16_t pos[4] = {int16_t(int32_t(p.x)), int16_t(int32_t(p.y)), int16_t(int32_t(p.z)),
-                            0};
+    const int16_t pos[4] = {LowBits16(p.x), LowBits16(p.y), LowBits16(p.z), 0};
     const int16_t uv[2] = {cu, cv};
     std::memcpy(mWritePointer, pos, 8);
     std::memcpy(mWritePointer + 8, bgra, 4);

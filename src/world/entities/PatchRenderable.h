@@ -62,6 +62,12 @@ class PatchRenderable : public Renderable {
   static inline DrawFn sDraw = nullptr;
   static void Draw(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world,
                    const VuvColor& color, uint32_t flags);
+  // The low 8 or 16 bits of a value's whole part, as a colour byte or a compressed coordinate.
+  // Class data can make a value that no int holds (a brightness or an alpha of 1e30, a patch
+  // thousands of kilometres wide): it gives 0, as no number does, and never an undefined
+  // conversion.
+  static uint8_t LowByte(float value) { return uint8_t(WholePart(value)); }
+  static int16_t LowBits16(float value) { return int16_t(uint16_t(WholePart(value))); }
 
   bool IsReflectionPass() const { return mReflectionPass; }
   pcVuvPrimitive* GetBackToFront() const { return mPrimBackToFront; }
@@ -102,6 +108,9 @@ class PatchRenderable : public Renderable {
  private:
   void Begin();
   void End();
+  static int32_t WholePart(float value) {
+    return value > -2147483648.0f && value < 2147483648.0f ? int32_t(value) : 0;
+  }
 
   int32_t mCount;
   float mScaleCompressed;

@@ -362,6 +362,19 @@ TEST_F(WorldDust, RenderDataWritesCameraFacingQuadsFarFirst) {
   EXPECT_EQ(near[2], int16_t((-5.0f + 400.0f) * (65535.0f / 800.0f) - 32767.5f));
 }
 
+// An Alpha of 1e30 gives the first generation, which starts at full alpha, alphas that no int
+// holds: their bytes are written as 0, without an undefined conversion.
+TEST_F(WorldDust, AlphaBeyondAnIntWritesZero) {
+  auto type = Type({{D::kParticleCount, "2"}, {D::kAlpha, "1e30"}});
+  ASSERT_TRUE(type->Init());
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(type->mParticles[i].mAlpha, 1e30f);
+  uint8_t vertices[8 * 24];
+  std::memset(vertices, 0xEE, sizeof vertices);
+  uint16_t indices[12] = {};
+  type->mRenderData->WriteQuads(gMatrixIdentity, false, vertices, indices);
+  for (int v = 0; v < 8; ++v) EXPECT_EQ(vertices[24 * v + 12 + 3], 0) << v;
+}
+
 TEST_F(WorldDust, CloudClusterTypesAndCopiesAreBounded) {
   auto dust = Type({{D::kParticleCount, "1"}}, "cloud_puff");
   auto other = std::make_unique<CloudClusterClass>(VekHash("not_dust").Get());

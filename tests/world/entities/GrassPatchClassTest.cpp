@@ -143,6 +143,30 @@ TEST_F(WorldGrassPatch, PropertiesAndBladeRules) {
            }
          }
        }},
+      {"type 3 with the largest BentCount bends every blade past the first two", 1,
+       {{G::kParticleCount, "20"}, {G::kOuterRadius, "2"}, {G::kPatchType, "3"},
+        {G::kBentCount, "2147483647"}},
+       [](const G& t) {
+         for (int i = 0; i < t.mNumParticles; ++i) EXPECT_EQ(t.mParticles[i].mBent, i > 1) << i;
+       }},
+      {"type 6 with the largest BentCount: 0-3 standing, then 4 and 5 bent in turn", 1,
+       {{G::kParticleCount, "20"}, {G::kOuterRadius, "2"}, {G::kPatchType, "6"},
+        {G::kBentCount, "2147483647"}},
+       [](const G& t) {
+         for (int i = 0; i < t.mNumParticles; ++i) {
+           EXPECT_EQ(t.mParticles[i].mVariant, i < 4 ? i : 4 + i % 2) << i;
+           EXPECT_EQ(t.mParticles[i].mBent, i > 3) << i;
+         }
+       }},
+      {"an outer radius whose squares overflow still fills its disc", 1,
+       {{G::kParticleCount, "40"}, {G::kOuterRadius, "1e20"}},
+       [](const G& t) {
+         ASSERT_EQ(t.mNumParticles, 40);
+         for (int i = 0; i < t.mNumParticles; ++i) {
+           const VekVector3& p = t.mParticles[i].mPosition;
+           EXPECT_LT(std::hypot(double(p.x), double(p.z)), 1e20) << i;
+         }
+       }},
       {"zero blades", 1, {{G::kParticleCount, "0"}, {G::kOuterRadius, "2"}},
        [](const G& t) {
          EXPECT_EQ(t.mCenter, VekVector3(0, 0, 0));

@@ -126,6 +126,16 @@ TEST_F(WorldLeafPatch, VinesFillEveryRecord) {
     EXPECT_EQ(vine->mParticles[0].mPosition, VekVector3(0, 0, 0));
     EXPECT_GT(vine->mParticles[n - 1].mPosition.y, 0.0f);
   }
+  // Segment lengths at the ends of the int range: their difference overflows no int, and a
+  // segment runs at most to the leaves left.
+  for (const char* lengths : {"-2000000000 2000000000", "2147483647 2147483647"}) {
+    SCOPED_TRACE(lengths);
+    auto vine = Type({{L::kVineWobble, "1 0.5"}, {L::kParticleCount, "30"},
+                      {L::kSegmentLength, lengths}});
+    vine->Init();
+    ASSERT_EQ(vine->mNumParticles, 30);
+    for (int i = 0; i < 30; ++i) EXPECT_GT(vine->mParticles[i].mSize, 0.0f) << i;
+  }
 }
 
 TEST_F(WorldLeafPatch, TaperNarrowsTheDomeTop) {

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Thread.h"
+#include "core/VekRandom.h"
 #include "view/CameraManager.h"
 #include "world/entities/GrassPatchClass.h"
 #include "world/entities/GrassPatchRenderable.h"
@@ -254,5 +256,46 @@ TEST_F(WorldPatchQuads, LeafQuadFacesTheCameraAndIsPulledTowardIt) {
     EXPECT_EQ(0, std::memcmp(v[i].color, expected[i].color, 4));
     EXPECT_EQ(v[i].u, expected[i].u);
     EXPECT_EQ(v[i].v, expected[i].v);
+  }
+}
+
+// Class data that makes a colour or a compressed coordinate beyond what an int holds (a
+// brightness or an alpha of 1e30, an area of a million kilometres, blades rooted 1e30 below the
+// ground) writes 0 there, in both forms, without an undefined conversion on the way.
+TEST_F(WorldPatchQuads, ValuesBeyondAnIntWriteZero) {
+  VekRandom::_Global.SetState(0x5eed);
+  auto grass = std::make_unique<GrassPatchClass>(VekHash("outsized_grass").Get());
+  auto leaves = std::make_unique<LeafPatchClass>(VekHash("outsized_leaves").Get());
+  const std::pair<uint32_t, const char*> grassProps[] = {
+      {GrassPatchClass::kParticleCount, "6"},    {GrassPatchClass::kPatchType, "1"},
+      {GrassPatchClass::kArea, "1e12 1e12"},     {GrassPatchClass::kGroundOffset, "-1e30"},
+      {GrassPatchClass::kMinBrightness, "1e30"}, {GrassPatchClass::kMaxBrightness, "1e30"},
+      {GrassPatchClass::kAlpha, "1e30"}};
+  for (const auto& [key, text] : grassProps) grass->SetProperty(key, text);
+  const std::pair<uint32_t, const char*> leafProps[] = {
+      {LeafPatchClass::kParticleCount, "6"},    {LeafPatchClass::kArea, "1e12 1e12 1e12"},
+      {LeafPatchClass::kMinBrightness, "1e30"}, {LeafPatchClass::kMaxBrightness, "1e30"},
+      {LeafPatchClass::kAlpha, "1e30"}};
+  for (const auto& [key, text] : leafProps) leaves->SetProperty(key, text);
+  grass->Init();
+  leaves->Init();
+  ASSERT_EQ(grass->mNumParticles, 6);
+  ASSERT_EQ(leaves->mNumParticles, 6);
+  PatchRenderable* renderables[] = {grass->mRenderData, leaves->mRenderData};
+  for (PatchRenderable* r : renderables) {
+    ASSERT_NE(r, nullptr);
+    for (bool compressed : {false, true}) {
+      SCOPED_TRACE(compressed ? "compressed" : "float");
+      const std::vector<uint8_t> bytes = Write(*r, 6, compressed);
+      const std::vector<Vertex> v = compressed ? ReadCompressed(bytes) : ReadFloat(bytes);
+      ASSERT_EQ(v.size(), 24u);
+      for (const Vertex& vertex : v) {
+        const uint8_t black[4] = {0, 0, 0, 0};
+        EXPECT_EQ(0, std::memcmp(vertex.color, black, 4));
+        if (compressed) {
+          EXPECT_EQ(VekVector3(vertex.x, vertex.y, vertex.z), VekVector3(0, 0, 0));
+        }
+      }
+    }
   }
 }
