@@ -106,6 +106,8 @@ class Turrets : public collision_world_test::CollisionWorld {
   void Turns(MountedTurret& t, int n, float dt = kTurn) {
     for (int i = 0; i < n; ++i) t.Update(dt);
   }
+  // One turn of the game's turn list, which runs every active turret's task.
+  static void Turn() { Thread::UpdateAll(kTurn, false, false); }
 
   struct Deleter {
     void operator()(MountedTurret* t) const { delete t; }
@@ -157,6 +159,28 @@ TEST_F(Turrets, DefinitionSectionsAmmunitionAndLimits) {
   // A new definition starts again at the first section.
   MountedTurretClass next(VekHash("test_owner").Get());
   EXPECT_EQ(MTC::GetWeaponSection(), 0);
+}
+
+// Limits whose lowest lies above their highest hold nothing: they are refused with a warning,
+// and the turret keeps the limits it had and turns within them.
+TEST_F(Turrets, BackwardLimitsAreRefused) {
+  Set(MTC::kPitchLimits, "-20 30");
+  LogCapture log;
+  Set(MTC::kPitchLimits, "20 -20");
+  Set(MTC::kYawLimits, "45 -45");
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_FLOAT_EQ(definition.pitchLimits[0], -20.0f * ControllableClass::kDegreesToRadians);
+  EXPECT_FLOAT_EQ(definition.pitchLimits[1], 30.0f * ControllableClass::kDegreesToRadians);
+  EXPECT_FLOAT_EQ(definition.yawLimits[0], -MTC::kNoLimit);
+  EXPECT_FLOAT_EQ(definition.yawLimits[1], MTC::kNoLimit);
+  MountedTurret& turret = Build();
+  turret.ActivatePhysics();
+  turret.SetAxis(kPitchAxis, -1.0f);
+  for (int i = 0; i < 40; ++i) Turn();
+  EXPECT_FLOAT_EQ(turret.GetPitch(), 30.0f * ControllableClass::kDegreesToRadians);
+  turret.SetAxis(kPitchAxis, 1.0f);
+  for (int i = 0; i < 60; ++i) Turn();
+  EXPECT_FLOAT_EQ(turret.GetPitch(), -20.0f * ControllableClass::kDegreesToRadians);
 }
 
 TEST_F(Turrets, AimerKeysRaiseTheAimersAboveTheTurret) {
