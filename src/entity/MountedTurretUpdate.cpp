@@ -276,7 +276,10 @@ void MountedTurret::UpdateSound(int oldAngle, int newAngle, float speed, float m
       slot.gain = sound.GetGain();
     }
     if (slot.voice.IsPlaying()) {
-      slot.voicePitch = std::clamp(slot.pitch * ((1.0f - r) * minPitch + r), minPitch, slot.pitch);
+      // At least the lowest pitch, and never above the sound's own (which wins when a sound
+      // pitched below the lowest pitch makes the two cross).
+      slot.voicePitch = std::min(std::max(slot.pitch * ((1.0f - r) * minPitch + r), minPitch),
+                                 slot.pitch);
       slot.voiceGain = std::clamp(r * slot.gain, 0.0f, 1.0f);
       slot.voice.SetPitch(slot.voicePitch);
       slot.voice.SetGain(slot.voiceGain);

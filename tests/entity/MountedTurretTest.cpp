@@ -516,6 +516,22 @@ TEST_F(Turrets, TheTurningVoicePlaysAtTheTurningPitchAndGain) {
   EXPECT_GT(fades, 3);
 }
 
+// The voice never plays above its sound's own pitch: with a lowest pitch factor above it (1.5
+// over a sound of pitch 1, the two bounds crossed) it stays at the sound's pitch at every speed.
+TEST_F(Turrets, ALowestPitchAboveTheSoundsOwnKeepsTheVoiceAtTheSoundsPitch) {
+  Set(MTC::kTurretMoveSound, "turret_move");
+  Set(MTC::kTurretYawSoundPitch, "1.5");
+  MountedTurret& turret = Build();
+  turret.ActivatePhysics();
+  const GameSoundControllable& voice = turret.GetYawSound().voice;
+  turret.SetAxis(kYawAxis, -1.0f);
+  for (int turn = 0; turn < 20; ++turn) {
+    Turn();
+    ASSERT_TRUE(voice.IsPlaying());
+    EXPECT_FLOAT_EQ(voice.GetPitch(), 1.0f) << turn;
+  }
+}
+
 TEST_F(Turrets, OccupancySoundsPlayOnArrivalAndDeparture) {
   Set(MTC::kTurretActivateSound, "turret_on");
   Set(MTC::kTurretDeactivateSound, "turret_off");
