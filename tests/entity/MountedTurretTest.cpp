@@ -532,6 +532,40 @@ TEST_F(Turrets, ALowestPitchAboveTheSoundsOwnKeepsTheVoiceAtTheSoundsPitch) {
   }
 }
 
+// Numbers of damaged data do not reach the angles: limits far beyond a turn (their middle, where
+// the turret starts, beyond what an int holds), a turning rate near the largest float that a zoom
+// or a reversed input overflows. Every turn the angles, speeds and aim stay finite, the angles
+// within a turn and the pitch within its limits.
+TEST_F(Turrets, OverflowingNumbersLeaveTheAnglesNumbers) {
+  GameHooks::isMouseMode = [](int) { return true; };
+  Arm(1);
+  gun->zoomTurnFactors[0] = 0.5f;
+  Set(MTC::kYawLimits, "1e30 2e30");
+  Set(MTC::kPitchLimits, "-30 30");
+  Set(MTC::kTurnRate, "3e38");
+  MountedTurret& bot = Build();
+  MountedTurret& zoomed = Build();
+  MakePilot(0).Enter(zoomed);
+  zoomed.zoomed = true;  // mouse turning at the turning rate over the zoom factor: beyond a float
+  for (MountedTurret* t : {&bot, &zoomed}) {
+    t->ActivatePhysics();
+    t->SetAxis(kYawAxis, -1.0f);
+    t->SetAxis(kPitchAxis, -1.0f);
+  }
+  const float limit = 30.0f * ControllableClass::kDegreesToRadians;
+  for (int turn = 0; turn < 12; ++turn) {
+    if (turn == 3) bot.SetAxis(kYawAxis, 1.0f);  // from near the largest speed to its opposite
+    Turn();
+    for (const MountedTurret* t : {&bot, &zoomed}) {
+      ASSERT_TRUE(std::isfinite(t->GetYawVel()) && std::isfinite(t->GetPitchVel())) << turn;
+      ASSERT_LE(std::fabs(t->GetYaw()), kPi) << turn;
+      ASSERT_LE(std::fabs(t->GetPitch()), limit) << turn;
+      const VekVector3 aim = t->GetAimPoint();
+      ASSERT_TRUE(std::isfinite(aim.x) && std::isfinite(aim.y) && std::isfinite(aim.z)) << turn;
+    }
+  }
+}
+
 TEST_F(Turrets, OccupancySoundsPlayOnArrivalAndDeparture) {
   Set(MTC::kTurretActivateSound, "turret_on");
   Set(MTC::kTurretDeactivateSound, "turret_off");
