@@ -19,7 +19,7 @@ constexpr float kSmallSoldierRootScale = 0.6f;
 
 void EntitySoldierClass::SetLowResAnimationBank(const char* value) {
   VuvAnimation* bank = VuvAnimation::Find(VekHash(value).Get());
-  if (!bank || !bank->GetSkeleton()) return;
+  if (!bank || !SoldierAnimatorClass::FitsSoldierPose(bank->GetSkeleton(), value)) return;
   mLowResSkeleton = bank->GetSkeleton();
   SoldierAnimatorLowResClass::AddBank(*bank);
 }
@@ -59,7 +59,8 @@ void EntitySoldierClass::SetupSmallSoldier() {
   mRootJointScale = kSmallSoldierRootScale;
   ApplyRootJointScale();
   VuvAnimation* lowRes = VuvAnimation::Find(VekHash(kSmallSoldierLowResBank).Get());
-  if (lowRes && lowRes->GetSkeleton()) {
+  if (lowRes &&
+      SoldierAnimatorClass::FitsSoldierPose(lowRes->GetSkeleton(), kSmallSoldierLowResBank)) {
     mLowResSkeleton = lowRes->GetSkeleton();
     SoldierAnimatorLowResClass::AddBank(*lowRes);
   }

@@ -65,11 +65,19 @@ constexpr SoundKey kSoundKeys[] = {
     {MountedTurretClass::kTurretStopSound, &MountedTurretClass::stopSound, nullptr},
 };
 
-// "%f %f" degrees into radians; false (limits unchanged) unless both numbers are there.
-bool ReadLimits(const char* value, float (&limits)[2]) {
+// "%f %f" degrees into radians; false (limits unchanged) unless both numbers are there. The
+// turret is held between the two: a lowest limit above the highest holds nothing and is refused
+// with a warning naming the axis.
+bool ReadLimits(const char* value, float (&limits)[2], const char* axis) {
   float lo = 0.0f;
   float hi = 0.0f;
   if (!ReadFloat(value, lo) || !ReadFloat(value, hi)) return false;
+  if (lo > hi) {
+    VEK_WARN("turret: %s limits %g to %g run backwards; kept %g to %g", axis, double(lo),
+             double(hi), double(limits[0] / kDegreesToRadians),
+             double(limits[1] / kDegreesToRadians));
+    return false;
+  }
   limits[0] = lo * kDegreesToRadians;
   limits[1] = hi * kDegreesToRadians;
   return true;
@@ -187,12 +195,12 @@ bool MountedTurretClass::SetTurretProperty(uint32_t hash, const char* value,
       return true;
     }
     case kYawLimits:
-      if (ReadLimits(value, yawLimits)) {
+      if (ReadLimits(value, yawLimits, "yaw")) {
         yawWraps = yawLimits[0] > 0.0f && yawLimits[0] <= kPi && yawLimits[1] >= kPi &&
                    yawLimits[1] < kTwoPi;
       }
       return true;
-    case kPitchLimits: ReadLimits(value, pitchLimits); return true;
+    case kPitchLimits: ReadLimits(value, pitchLimits, "pitch"); return true;
     case kFirstPerson: firstPersonModel = FirstPerson::AddGeometry(value); return true;
     default: return false;
   }

@@ -35,8 +35,12 @@ constexpr float kGainStep = 0.1f;     // of the sound's gain, per turn while tur
 constexpr float kFadeFactor = 0.6f;   // per turn once the turret stops
 constexpr float kSilentGain = 0.0001f;
 
-// Angles as the sounds compare them: radians x 1000, truncated.
-int AngleKey(float angle) { return static_cast<int>(angle * 1000.0f); }
+// Angles as the sounds compare them: radians x 1000, truncated. An angle beyond what an int
+// holds (the middle of limits of damaged data, before the first turn wraps it) reads as 0.
+int AngleKey(float angle) {
+  const float key = angle * 1000.0f;
+  return key > -2147483648.0f && key < 2147483648.0f ? static_cast<int>(key) : 0;
+}
 
 // Wraps into [-pi, pi]: exactly the subtraction of one turn for the angles a turn reaches, and
 // no endless loop for a wild value.
@@ -161,6 +165,11 @@ float MountedTurret::Turn(float dt) {
   const float yawInput = GetAxis(kYawAxis);
   mPitchVel += std::min(c.pitchTurnBlend * dt, 1.0f) * (-pitchInput * pitchRate - mPitchVel);
   mYawVel += std::min(c.yawTurnBlend * dt, 1.0f) * (-yawInput * yawRate - mYawVel);
+  // Rates of damaged data (or a zoom turn factor next to 0) can overflow the speeds, or the step
+  // between two speeds near the largest float can: a turret without a finite speed stops, so
+  // that its angles, matrix and aim stay numbers.
+  if (!std::isfinite(mPitchVel)) mPitchVel = 0.0f;
+  if (!std::isfinite(mYawVel)) mYawVel = 0.0f;
   if (player >= 0) {
     // Without input the turret takes the angles its matrix shows; with full input it keeps
     // its own.
@@ -276,7 +285,10 @@ void MountedTurret::UpdateSound(int oldAngle, int newAngle, float speed, float m
       slot.gain = sound.GetGain();
     }
     if (slot.voice.IsPlaying()) {
-      slot.voicePitch = std::clamp(slot.pitch * ((1.0f - r) * minPitch + r), minPitch, slot.pitch);
+      // At least the lowest pitch, and never above the sound's own (which wins when a sound
+      // pitched below the lowest pitch makes the two cross).
+      slot.voicePitch = std::min(std::max(slot.pitch * ((1.0f - r) * minPitch + r), minPitch),
+                                 slot.pitch);
       slot.voiceGain = std::clamp(r * slot.gain, 0.0f, 1.0f);
       slot.voice.SetPitch(slot.voicePitch);
       slot.voice.SetGain(slot.voiceGain);

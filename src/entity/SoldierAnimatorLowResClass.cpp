@@ -2,6 +2,7 @@
 
 #include "core/VekHash.h"
 #include "entity/SoldierAnimView.h"
+#include "entity/SoldierAnimatorClass.h"
 #include "anim/ZephyrAnimBank.h"
 #include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvAnimation.h"
@@ -27,6 +28,8 @@ AnimationClass sAnimClasses[SoldierAnimatorLowResClass::kClips] = {
 const char* const kNonTransformed[11] = {
     "bone_r_thigh",   "bone_r_calf", "bone_ribcage", "bone_r_upperarm", "bone_r_forearm",
     "bone_l_upperarm", "bone_l_forearm", "bone_neck", "bone_head", "bone_l_thigh", "bone_l_calf"};
+
+constexpr const char* kStandardBank = "human_animation_lowrez";
 
 // Pilot poses drawn without a low-detail animator, known only by their hashes.
 constexpr uint32_t kNoLowResPose[2] = {0x5AEE87B5u, 0xE3E5B37Cu};
@@ -60,10 +63,12 @@ SoldierAnimatorLowResClass::SoldierAnimatorLowResClass(VuvAnimation& animation)
 
 void SoldierAnimatorLowResClass::Create() {
   Destroy();
-  VuvAnimation* animation = VuvAnimation::Find(VekHash("human_animation_lowrez").Get());
+  VuvAnimation* animation = VuvAnimation::Find(VekHash(kStandardBank).Get());
   // Missions and tests without the common level's soldier data have no set: soldiers are
-  // then not drawn at low detail (GetAnimator answers null).
-  if (!animation || !animation->GetSkeleton()) return;
+  // then not drawn at low detail (GetAnimator answers null). So it is for a skeleton beyond a
+  // soldier's pose, which the animators could not open (refused with a warning).
+  if (!animation) return;
+  if (!SoldierAnimatorClass::FitsSoldierPose(animation->GetSkeleton(), kStandardBank)) return;
   for (AnimationClass& c : sAnimClasses) {
     c.anim = animation->GetBank() ? animation->GetBank()->Find(VekTEMPHash(c.name)) : nullptr;
   }
@@ -71,7 +76,8 @@ void SoldierAnimatorLowResClass::Create() {
 }
 
 void SoldierAnimatorLowResClass::AddBank(VuvAnimation& animation) {
-  if (!sHead || !animation.GetSkeleton()) return;
+  const ZephyrSkeletonShared* skeleton = animation.GetSkeleton();
+  if (!sHead || !skeleton || skeleton->GetJointCount() > SoldierAnimatorClass::kPoseJoints) return;
   for (SoldierAnimatorLowResClass* set = sHead; set; set = set->mNext) {
     if (set->mSkeleton == animation.GetSkeleton()) return;
   }

@@ -4,8 +4,9 @@
 // soldiers of a skeleton share one frozen pose, runners share three running animators in
 // turn, and each dying soldier gets a death animator of its own. The mission start-up
 // creates the first set (Create) and finishes every set after the level data (PostLoad);
-// the state's clean-up destroys them. Without "human_animation_lowrez" no set is made and
-// GetAnimator returns null. Main thread only.
+// the state's clean-up destroys them. Without "human_animation_lowrez", or when its skeleton
+// has more joints than a soldier's pose holds, no set is made and GetAnimator returns null.
+// Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,8 @@ class SoldierAnimatorLowResClass {
   };
 
   static void Create();
-  // A set for a soldier type's low-detail resource, unless its skeleton has one.
+  // A set for a soldier type's low-detail resource, unless its skeleton has one or has more
+  // joints than a soldier's pose holds (the type refuses such a bank, FitsSoldierPose).
   static void AddBank(VuvAnimation& animation);
   static void PostLoad();
   static void Destroy();

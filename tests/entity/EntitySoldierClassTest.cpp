@@ -478,6 +478,46 @@ TEST_F(SoldierBanks, OwnBankBeyondThePoseIsRefused) {
   EXPECT_EQ(SoldierAnimatorClass::Get()->GetNumBanks(), 1);
 }
 
+// A low-detail bank whose skeleton has more joints than a soldier's pose holds is refused with a
+// warning, by a type and by the small-soldier mode: no set is made for it and the type keeps its
+// low-detail skeleton, so its soldiers are drawn with the first set, whose poses hold a body.
+// The common low-detail bank with such a skeleton makes no set at all: soldiers are then not
+// drawn at low detail, rather than on animators that could not open the skeleton.
+TEST_F(SoldierBanks, LowDetailBankBeyondThePoseIsRefused) {
+  Load(true, false);
+  ChunkWriter w;
+  WriteZaf(w, "zar_inf_mokk_lowres", WriteSkin(MakeRigSkin(8)));
+  ReadAnimationWrappers(w);
+  ASSERT_EQ(Skeleton("zar_inf_mokk_lowres")->GetJointCount(), kRigJointCount + 8);
+
+  LogCapture log;
+  SoldierClassC* big = Type("big");
+  big->SetProperty(0x55F297D2, "zar_inf_mokk_lowres");
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_EQ(big->mLowResSkeleton, nullptr);
+  gSmallSoldiers = true;
+  SoldierClassC* small = Type("small");
+  small->PostReadSetup();
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_EQ(small->mSkeleton, Skeleton("zar_inf_mokk"));
+  EXPECT_EQ(small->mLowResSkeleton, nullptr);
+  EXPECT_EQ(LowResSets(), 1);
+
+  rig_test::TestSoldier soldier;
+  soldier.lowResSkeleton = big->mLowResSkeleton;
+  SoldierAnimatorLowRes* animator = SoldierAnimatorLowResClass::GetAnimator(soldier);
+  ASSERT_NE(animator, nullptr);
+  EXPECT_NE(animator->GetPose().FindJointMatrix(VekTEMPHash("bone_head")), nullptr);
+
+  ChunkWriter common;
+  WriteZaf(common, "human_animation_lowrez", WriteSkin(MakeRigSkin(8)));
+  ReadAnimationWrappers(common);
+  SoldierAnimatorLowResClass::Create();
+  EXPECT_EQ(log.Count(), 3u);
+  EXPECT_EQ(SoldierAnimatorLowResClass::GetHead(), nullptr);
+  EXPECT_EQ(SoldierAnimatorLowResClass::GetAnimator(soldier), nullptr);
+}
+
 // A pelvis scale reaches a type's own low-detail skeleton at once; the first low-detail set's
 // skeleton, which plain types share, keeps its pelvis.
 TEST_F(SoldierBanks, OnlyOwnLowDetailSkeletonsHaveTheirPelvisScaled) {

@@ -106,6 +106,8 @@ class Turrets : public collision_world_test::CollisionWorld {
   void Turns(MountedTurret& t, int n, float dt = kTurn) {
     for (int i = 0; i < n; ++i) t.Update(dt);
   }
+  // One turn of the game's turn list, which runs every active turret's task.
+  static void Turn() { Thread::UpdateAll(kTurn, false, false); }
 
   struct Deleter {
     void operator()(MountedTurret* t) const { delete t; }
@@ -157,6 +159,28 @@ TEST_F(Turrets, DefinitionSectionsAmmunitionAndLimits) {
   // A new definition starts again at the first section.
   MountedTurretClass next(VekHash("test_owner").Get());
   EXPECT_EQ(MTC::GetWeaponSection(), 0);
+}
+
+// Limits whose lowest lies above their highest hold nothing: they are refused with a warning,
+// and the turret keeps the limits it had and turns within them.
+TEST_F(Turrets, BackwardLimitsAreRefused) {
+  Set(MTC::kPitchLimits, "-20 30");
+  LogCapture log;
+  Set(MTC::kPitchLimits, "20 -20");
+  Set(MTC::kYawLimits, "45 -45");
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_FLOAT_EQ(definition.pitchLimits[0], -20.0f * ControllableClass::kDegreesToRadians);
+  EXPECT_FLOAT_EQ(definition.pitchLimits[1], 30.0f * ControllableClass::kDegreesToRadians);
+  EXPECT_FLOAT_EQ(definition.yawLimits[0], -MTC::kNoLimit);
+  EXPECT_FLOAT_EQ(definition.yawLimits[1], MTC::kNoLimit);
+  MountedTurret& turret = Build();
+  turret.ActivatePhysics();
+  turret.SetAxis(kPitchAxis, -1.0f);
+  for (int i = 0; i < 40; ++i) Turn();
+  EXPECT_FLOAT_EQ(turret.GetPitch(), 30.0f * ControllableClass::kDegreesToRadians);
+  turret.SetAxis(kPitchAxis, 1.0f);
+  for (int i = 0; i < 60; ++i) Turn();
+  EXPECT_FLOAT_EQ(turret.GetPitch(), -20.0f * ControllableClass::kDegreesToRadians);
 }
 
 TEST_F(Turrets, AimerKeysRaiseTheAimersAboveTheTurret) {
@@ -490,6 +514,56 @@ TEST_F(Turrets, TheTurningVoicePlaysAtTheTurningPitchAndGain) {
   }
   EXPECT_FALSE(voice.IsPlaying());
   EXPECT_GT(fades, 3);
+}
+
+// The voice never plays above its sound's own pitch: with a lowest pitch factor above it (1.5
+// over a sound of pitch 1, the two bounds crossed) it stays at the sound's pitch at every speed.
+TEST_F(Turrets, ALowestPitchAboveTheSoundsOwnKeepsTheVoiceAtTheSoundsPitch) {
+  Set(MTC::kTurretMoveSound, "turret_move");
+  Set(MTC::kTurretYawSoundPitch, "1.5");
+  MountedTurret& turret = Build();
+  turret.ActivatePhysics();
+  const GameSoundControllable& voice = turret.GetYawSound().voice;
+  turret.SetAxis(kYawAxis, -1.0f);
+  for (int turn = 0; turn < 20; ++turn) {
+    Turn();
+    ASSERT_TRUE(voice.IsPlaying());
+    EXPECT_FLOAT_EQ(voice.GetPitch(), 1.0f) << turn;
+  }
+}
+
+// Numbers of damaged data do not reach the angles: limits far beyond a turn (their middle, where
+// the turret starts, beyond what an int holds), a turning rate near the largest float that a zoom
+// or a reversed input overflows. Every turn the angles, speeds and aim stay finite, the angles
+// within a turn and the pitch within its limits.
+TEST_F(Turrets, OverflowingNumbersLeaveTheAnglesNumbers) {
+  GameHooks::isMouseMode = [](int) { return true; };
+  Arm(1);
+  gun->zoomTurnFactors[0] = 0.5f;
+  Set(MTC::kYawLimits, "1e30 2e30");
+  Set(MTC::kPitchLimits, "-30 30");
+  Set(MTC::kTurnRate, "3e38");
+  MountedTurret& bot = Build();
+  MountedTurret& zoomed = Build();
+  MakePilot(0).Enter(zoomed);
+  zoomed.zoomed = true;  // mouse turning at the turning rate over the zoom factor: beyond a float
+  for (MountedTurret* t : {&bot, &zoomed}) {
+    t->ActivatePhysics();
+    t->SetAxis(kYawAxis, -1.0f);
+    t->SetAxis(kPitchAxis, -1.0f);
+  }
+  const float limit = 30.0f * ControllableClass::kDegreesToRadians;
+  for (int turn = 0; turn < 12; ++turn) {
+    if (turn == 3) bot.SetAxis(kYawAxis, 1.0f);  // from near the largest speed to its opposite
+    Turn();
+    for (const MountedTurret* t : {&bot, &zoomed}) {
+      ASSERT_TRUE(std::isfinite(t->GetYawVel()) && std::isfinite(t->GetPitchVel())) << turn;
+      ASSERT_LE(std::fabs(t->GetYaw()), kPi) << turn;
+      ASSERT_LE(std::fabs(t->GetPitch()), limit) << turn;
+      const VekVector3 aim = t->GetAimPoint();
+      ASSERT_TRUE(std::isfinite(aim.x) && std::isfinite(aim.y) && std::isfinite(aim.z)) << turn;
+    }
+  }
 }
 
 TEST_F(Turrets, OccupancySoundsPlayOnArrivalAndDeparture) {
