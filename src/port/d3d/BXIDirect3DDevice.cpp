@@ -6,6 +6,7 @@
 
 #include "core/VekError.h"
 #include "platform/PlatformWindow.h"
+#include "port/BXMessageBox.h"
 #include "port/BXWindow.h"
 #include "port/d3d/BXD3DFormat.h"
 #include "port/d3d/BXD3DStates.h"
@@ -153,6 +154,10 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
   mBackBuffer = BXGLBackBufferWindow::Create(window, width, height, fullscreen);
   if (!mBackBuffer) return false;
   BXGLBackBuffer::m_pInstance = mBackBuffer;
+  // An alert stops the current back buffer's drawing for as long as it stands.
+  bxSetAlertHook([](bool starting) {
+    if (BXGLBackBuffer* back = BXGLBackBuffer::m_pInstance) starting ? back->Pause() : back->Resume();
+  });
   m_D3DDeviceInstance = this;
   ++BXObjectCounts::Made().devices;
   BXGLExtensions::Init();

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "tests/platform/ScopedEnvironment.h"
+#include "platform/PlatformAlert.h"
+#include "port/BXMessageBox.h"
 #include "port/d3d/BXD3DFormat.h"
+#include "port/d3d/BXGLBackBuffer.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
@@ -17,6 +20,29 @@ using PortDevice = D3DDeviceFixture;
 
 constexpr Rgba kRed = {255, 0, 0, 255};
 constexpr Rgba kGreen = {0, 255, 0, 255};
+
+// An alert raised while the device stands pauses the current back buffer before it shows and
+// resumes it after.
+TEST_F(PortDevice, AnAlertPausesTheBackBufferWhileItStands) {
+  struct Counting : BXGLBackBuffer {
+    Counting() : BXGLBackBuffer(8, 8, false) {}
+    void Pause() override { ++paused; }
+    void Resume() override { ++resumed; }
+    int paused = 0, resumed = 0;
+  } counting;
+  BXGLBackBuffer* const current = BXGLBackBuffer::m_pInstance;
+  ASSERT_NE(current, nullptr);
+  BXGLBackBuffer::m_pInstance = &counting;
+  PlatformAlert::SetHeadless(true);
+  testing::internal::CaptureStderr();
+  const uint32_t result = bxMessageBox("Alert", "over the game", 0, nullptr, nullptr, nullptr);
+  testing::internal::GetCapturedStderr();
+  PlatformAlert::SetHeadless(false);
+  BXGLBackBuffer::m_pInstance = current;
+  EXPECT_EQ(result, kBXMsgBoxDefault);
+  EXPECT_EQ(counting.paused, 1);
+  EXPECT_EQ(counting.resumed, 1);
+}
 
 TEST_F(PortDevice, ColourClearCoversTheWholeTargetWhateverTheViewport) {
   D3DVIEWPORT9 half = {0, 0, kSize / 2, kSize / 2, 0.0f, 1.0f};
