@@ -588,13 +588,16 @@ void VuvStencilShadow::Render(const VekMatrix* world, const VekMatrix** boneMatr
   ShadowRenderable::s_vProjectionLit = sun * s_fShadowVolumeOffset;
   ShadowRenderable::s_vProjectionUnlit =
       sun * (s_fShadowVolumeOffset + VuvRenderer::GetStencilShadowLength());
-  std::vector<VekMatrix> local(ShadowData::kMaxPaletteSlots, VekMatrix{});
+  // The palette of a mesh drawn on the processor; only the entries its segment fills are read.
+  // Shadows are drawn on the main thread alone, so one palette serves every call, and a frame
+  // allocates nothing for it.
+  static VekMatrix local[ShadowData::kMaxPaletteSlots];
   for (const std::unique_ptr<ShadowSegment>& segment : mSegments) {
     const uint32_t k = segment->m_uiNumBones;
     const VekMatrix* object = world;
     VekMatrix* palette = nullptr;
     if (k > 0) {
-      palette = segment->m_pPrimitive ? VuvRenderer::AllocBoneMatricesInCache(k) : local.data();
+      palette = segment->m_pPrimitive ? VuvRenderer::AllocBoneMatricesInCache(k) : local;
       if (!palette) continue;
       if (pose && segment->m_bHardSkinned) {
         pose->GetHardSkinMatrices(palette, segment->m_pBoneMap.data(), k);
