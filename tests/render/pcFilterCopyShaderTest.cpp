@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,21 @@ TEST_F(RenderFilterCopyShaderDraws, FixedOneDrawPerSample) {
   DrawItem(prim, shader);
   EXPECT_TRUE(draws.empty());
   prim->Release();
+  shader->Release();
+}
+
+// Fixed: a weight that is not a number, or below 0, draws its sample with factor 0; one above
+// 1 with 255 (a conversion of such a float to an integer is not defined).
+TEST_F(RenderFilterCopyShaderDraws, FixedFactorOfWeightsOutOfRange) {
+  const float weights[] = {std::numeric_limits<float>::quiet_NaN(), -0.5f, 4.0f, 0.5f};
+  const uint32_t factors[] = {0u, 0u, 0xFFFFFFFFu, 0x7F7F7F7Fu};
+  std::vector<FilterCopyShaderSample> samples;
+  for (float w : weights) samples.push_back({w, 0.0f, 0.0f});
+  pcFilterCopyShader* shader = Make(0);
+  shader->SetSamples(static_cast<uint32_t>(samples.size()), samples.data());
+  DrawQuad(shader);
+  ASSERT_EQ(draws.size(), samples.size());
+  for (size_t i = 0; i < draws.size(); ++i) EXPECT_EQ(draws[i].rs[60], factors[i]) << i;
   shader->Release();
 }
 

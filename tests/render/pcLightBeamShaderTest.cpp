@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "LitShaderFixture.h"
@@ -23,7 +24,8 @@ TEST(RenderLightBeamShader, FadeRampOverTheNearScene) {
   const Case cases[] = {
       {10, 30, 10, 0.0f}, {10, 30, 20, 0.5f}, {10, 30, 30, 1.0f}, {0, 30, 15, 0.5f},
       {30, 30, 20, 0.0f},  // an empty range: scale 0, not a division by zero
-      {30, 10, 20, 0.0f},  // an inverted one likewise
+      {30, 10, 20, 0.5f},  // an inverted one fades out with depth: 1 at 10, 0 at 30
+      {30, 10, 10, 1.0f},
   };
   for (const Case& c : cases) {
     const VekMatrix m = pcLightBeamShader::FadeMatrix(c.start, c.end);
@@ -32,6 +34,33 @@ TEST(RenderLightBeamShader, FadeRampOverTheNearScene) {
 }
 
 class RenderLightBeamShaderDraws : public LitShaderDraws {};
+
+// Fixed: the fade that a drawn beam's stage 0 gets from the renderer's near-scene range is
+// 1 / (end - start) whichever way the range runs; an empty range, or one whose scale is not
+// finite, leaves the ramp at 0 with no infinite or undefined entry.
+TEST_F(RenderLightBeamShaderDraws, FixedFadeOfEveryRange) {
+  struct Case {
+    float start, end, scale, offset;
+  };
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const Case cases[] = {
+      {10, 30, 0.05f, -0.5f}, {0, 30, 1.0f / 30.0f, 0.0f}, {30, 10, -0.05f, 1.5f},
+      {20, 20, 0.0f, 0.0f},   {0, tiny, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.end));
+    VuvRenderer::pcSetNearSceneStart(c.start);
+    VuvRenderer::pcSetNearSceneEnd(c.end);
+    pcVuvShader* shader = pcVuvShader::Create(pcLightBeamShader::s_uiRenderTypeHash, 0x82,
+                                              nullptr, 0, 0, kWhite, VuvColor::BLACK);
+    ASSERT_NE(shader, nullptr);
+    DrawQuad(shader);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_FLOAT_EQ(draws[0].Transform(0)[8], c.scale);
+    EXPECT_FLOAT_EQ(draws[0].Transform(0)[12], c.offset);
+    shader->Release();
+  }
+}
 
 // Fixed: the ramp on stage 0 from camera-space positions, blending by the additive flag with
 // black fog, the item colour as factor; Prog1: c30 the item colour and no texture.

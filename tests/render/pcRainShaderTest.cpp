@@ -8,8 +8,8 @@ namespace {
 
 using namespace lit_test;
 
-// The alpha scale by the streak's size on screen: capped, behind the camera at the cap, zero
-// for a zero width (also at depth 0, where it would be 0 / 0).
+// The alpha scale by the streak's size on screen: capped, behind the camera at the cap (a zero
+// width too), zero for a zero width in front (also at depth 0, where it would be 0 / 0).
 TEST(RenderRainShader, AlphaByScreenWidth) {
   struct Case {
     uint8_t alpha;
@@ -24,6 +24,7 @@ TEST(RenderRainShader, AlphaByScreenWidth) {
       {100, 0.02f, 2.0f, 1000.0f, 0.0f, 200},    // at the eye: the cap
       {100, 0.0f, 2.0f, 1000.0f, 0.0f, 0},       // no width at depth 0
       {100, 0.0f, 2.0f, 1000.0f, 10.0f, 0},      // no width
+      {100, 0.0f, 2.0f, 1000.0f, -3.0f, 200},    // no width behind the camera: the cap
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pcRainShader::ScaledAlpha(c.alpha, c.width, c.maxScale, c.F, c.depth), c.expected)

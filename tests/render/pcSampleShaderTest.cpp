@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "LitShaderFixture.h"
@@ -52,6 +53,32 @@ TEST_F(RenderSampleShaderDraws, FactorAndConstants) {
   EXPECT_FLOAT_EQ(draws[0].vc[2][1], 0.5f);   // 1 - 16 x 2/64
   EXPECT_FLOAT_EQ(draws[0].pc[0][0], 1.0f / 255.0f);
   shader->Release();
+}
+
+// Fixed: each scale becomes its factor byte; one that is not a number, or below 0, gives 0
+// and one above 1 gives 255 (a conversion of such a float to an integer is not defined).
+TEST_F(RenderSampleShaderDraws, FactorBytesOfScalesOutOfRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float scale[4];  // red, green, blue, alpha
+    uint32_t factor;
+  };
+  const Case cases[] = {
+      {{nan, 0.5f, 1.0f, 1.0f}, 0xFF007FFFu},
+      {{-1.0f, 2.0f, -inf, inf}, 0xFF00FF00u},
+      {{0.25f, nan, nan, nan}, 0x003F0000u},
+  };
+  for (const Case& c : cases) {
+    pcSampleShader* shader = Make();
+    ASSERT_NE(shader, nullptr);
+    shader->m_pTexture = diffuse;
+    std::copy(c.scale, c.scale + 4, shader->m_afScale);
+    DrawQuad(shader);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].rs[60], c.factor) << std::hex << c.factor;
+    shader->Release();
+  }
 }
 
 // Fixed pixels: one point, collapsed onto the screen pixel, adds the chosen texel's alpha

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstddef>
+// The address sanitizer's count of the bytes the program holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <string>
 #include <vector>
 
@@ -378,6 +384,31 @@ TEST_F(RenderShaderDef, SecondDefinitionReplacesTheFirst) {
   Read(Write(def));
   EXPECT_EQ(mDef.GetNumStates(), 3u);
   EXPECT_EQ(mDef.GetNumPixelPrograms(), 2u);
+}
+
+// A definition takes memory in proportion to its data: a pass naming one lighting variant
+// costs that one entry, not a table of every variant, so a level file of many small passes
+// naming the last variant cannot claim many times its own size.
+TEST_F(RenderShaderDef, MemoryInProportionToTheData) {
+#if defined(__SANITIZE_ADDRESS__)
+  ShaderDef def = Base();
+  ShaderDefPipe pipe = Pipe(1, 1, 0);
+  const ShaderDefPass pass{0x10, {{254, 0}}, -1};
+  for (uint32_t i = 0; i < 1000; ++i) pipe.states.push_back({i, {pass, pass, pass, pass}, -1});
+  def.pipes = {pipe};
+  const std::vector<uint8_t> bytes = Write(def);
+  ExactBuffer exact(bytes);
+  VekMemChunk chunk(exact.data(), exact.size());
+  const size_t before = __sanitizer_get_current_allocated_bytes();
+  pcVuvShader::Read(chunk);
+  const size_t after = __sanitizer_get_current_allocated_bytes();
+  ASSERT_EQ(mDef.GetNumStates(), 1000u);
+  EXPECT_EQ(mDef.GetVertexProgram(999, 3, 254), mDef.GetVertexProgramByIndex(0));
+  EXPECT_EQ(mDef.GetVertexProgram(999, 3, 253), nullptr);
+  EXPECT_LT(after - before, 4 * bytes.size()) << bytes.size() << " bytes of data";
+#else
+  GTEST_SKIP() << "the allocated bytes are counted by the address sanitizer";
+#endif
 }
 
 }  // namespace

@@ -177,6 +177,7 @@ TEST_F(RenderShaderBase, BindingByLevelAndDefinition) {
       {"level 1 never reads pipeline 2", 1, 7, "lvl1b.xml", 2, {2}, -1, -1},
       {"unnamed definition at level 1", 1, 3, nullptr, 1, {}, 0, 0},
       {"unnamed definition at level 2", 2, 7, nullptr, 1, {}, 0, 0},
+      {"unnamed definition ignores SHDR data", 1, 3, nullptr, 1, {1}, 0, 0},
   };
   uint32_t hash = 0x5A5A0001u;
   for (const Case& c : cases) {
@@ -187,7 +188,7 @@ TEST_F(RenderShaderBase, BindingByLevelAndDefinition) {
     pcVuvShader::Init();
     pcVuvShader* early = kind.Make();
     EXPECT_EQ(BoundPipeline(early), c.beforeRead);
-    if (!c.pipes.empty()) ReadShdr(Shdr(rtype, c.defName, c.wanted, c.pipes));
+    if (!c.pipes.empty()) ReadShdr(Shdr(rtype, c.defName ? c.defName : "", c.wanted, c.pipes));
     pcVuvShader* late = kind.Make();
     EXPECT_EQ(BoundPipeline(early), c.afterRead);
     EXPECT_EQ(BoundPipeline(late), c.afterRead);

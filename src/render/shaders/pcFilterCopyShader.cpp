@@ -136,7 +136,7 @@ void pcFilterCopyShader::DrawFixedSamples(const RenderItem* item) const {
   while (m_uiCurSample < m_uiNumSamples) {
     const FilterCopyShaderSample& s = m_aSamples[m_uiCurSample];
     VuvRenderer::pcSetTexture(0, m_pSource);
-    const uint32_t b = static_cast<uint32_t>(std::clamp(s.fWeight * 255.0f, 0.0f, 255.0f));
+    const uint32_t b = UnitByte(s.fWeight);
     Rs(lit::kTextureFactor, (b << 24) | (b << 16) | (b << 8) | b);
     VekMatrix t;
     t.Reset();

@@ -1,5 +1,7 @@
 #include "render/shaders/pcLightBeamShader.h"
 
+#include <cmath>
+
 #include "render/RenderItem.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvSegment.h"
@@ -39,13 +41,16 @@ void pcLightBeamShader::InitFixedFunctionShaderDef() {
 }
 
 VekMatrix pcLightBeamShader::FadeMatrix(float start, float end) {
-  const float s = end > start ? 1.0f / (end - start) : 0.0f;
+  const float range = end - start;
+  float s = range != 0.0f ? 1.0f / range : 0.0f;
+  float offset = -start * s;
+  if (!std::isfinite(s) || !std::isfinite(offset)) s = offset = 0.0f;
   VekMatrix m;
   m.Reset();
   m.SetXAxis(0, 0, 0, 0);
   m.SetYAxis(0, 0, 0, 0);
   m.SetZAxis(s, 0, 0, 0);
-  m.SetTranslation(-start * s, 0, 0, 1);
+  m.SetTranslation(offset, 0, 0, 1);
   return m;
 }
 

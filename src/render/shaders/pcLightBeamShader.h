@@ -30,8 +30,9 @@ class pcLightBeamShader : public pcVuvShader {
 
   static void _RegisterKind();
 
-  // The stage-0 depth fade of a near-scene range: u = (z - start) x s, s = 1 / (end - start),
-  // 0 when the end is not above the start.
+  // The stage-0 depth fade of a near-scene range: u = (z - start) x s, s = 1 / (end - start)
+  // whichever way the range runs (an inverted one fades out with depth); an empty range, or one
+  // whose scale is not a finite number, gives scale 0 and u = 0.
   static VekMatrix FadeMatrix(float start, float end);
   const pcVuvVertexFormat* GetFormat() const { return m_pFormat; }
 

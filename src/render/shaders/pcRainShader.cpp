@@ -37,9 +37,9 @@ void pcRainShader::InitFixedFunctionShaderDef() {
 
 uint8_t pcRainShader::ScaledAlpha(uint8_t alpha, float width, float maxScale, float F, float d) {
   const float p = width * F;
-  // A zero width scales to 0 even at depth 0, where p / d would be 0 / 0.
+  // A zero width at depth 0 scales to 0, where p / d would be 0 / 0.
   float k = 0.0f;
-  if (p != 0.0f) k = (d * maxScale >= p) ? p / d : maxScale;
+  if (p != 0.0f || d != 0.0f) k = (d * maxScale >= p) ? p / d : maxScale;
   const float a = alpha * k;
   if (a > 255.0f) return 255;
   return a > 0.0f ? static_cast<uint8_t>(a) : 0;

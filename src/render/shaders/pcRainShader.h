@@ -1,7 +1,8 @@
 #pragma once
 // pcRainShader: blended, vertex-coloured rain streaks. The item alpha is scaled by the size on
 // screen of a world-space width at the primitive's depth, capped at m_fMaxAlphaScale (also
-// behind the camera); a width of 0 gives scale 0. Additive rain leaves the fog colour alone
+// behind the camera, whatever the width); a width of 0 in front of the camera or at its eye
+// gives scale 0. Additive rain leaves the fog colour alone
 // (fog is off).
 
 #include <cstdint>

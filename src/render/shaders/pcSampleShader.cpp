@@ -117,9 +117,8 @@ void pcSampleShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   p.SetZAxis(0, 0, 1, 0);
   p.SetTranslation((m_fScreenX + 0.375f) * sx - 1.0f, 1.0f - (m_fScreenY + 0.375f) * sy, 0, 1);
   VuvRenderer::pcSetTransform(3, p);
-  auto byte = [](float f) { return static_cast<uint32_t>(std::clamp(f * 255.0f, 0.0f, 255.0f)); };
-  Rs(lit::kTextureFactor, (byte(m_afScale[3]) << 24) | (byte(m_afScale[0]) << 16) |
-                              (byte(m_afScale[1]) << 8) | byte(m_afScale[2]));
+  Rs(lit::kTextureFactor, (UnitByte(m_afScale[3]) << 24) | (UnitByte(m_afScale[0]) << 16) |
+                              (UnitByte(m_afScale[1]) << 8) | UnitByte(m_afScale[2]));
   VuvRenderer::pcSetTexture(0, m_pTexture);
   lit::DrawWith(item, m_pFormat);
 }

@@ -17,6 +17,13 @@ namespace {
 
 uint32_t PipelineLevel() { return VuvRenderer::pcGetRenderCaps().pipeline; }
 
+// Where a lighting variant stands, or would stand, in a pass's table ordered by variant.
+template <class Entries>
+auto VariantSlot(Entries& entries, uint32_t variant) {
+  return std::lower_bound(entries.begin(), entries.end(), variant,
+                          [](const auto& entry, uint32_t v) { return entry.first < v; });
+}
+
 }  // namespace
 
 // ---- pcVuvShaderDef ----
@@ -95,7 +102,8 @@ const pcVuvVertexShader* pcVuvShaderDef::GetVertexProgram(uint32_t state, uint32
                                                           uint32_t variant) const {
   if (state >= mStates.size() || pass >= mStates[state].numPasses) return nullptr;
   const Pass& p = mStates[state].passes[pass];
-  return variant < p.vertex.size() ? p.vertex[variant] : nullptr;
+  auto it = VariantSlot(p.vertex, variant);
+  return it != p.vertex.end() && it->first == variant ? it->second : nullptr;
 }
 
 const pcVuvPixelShader* pcVuvShaderDef::GetPixelProgram(uint32_t state, uint32_t pass) const {
@@ -135,6 +143,12 @@ bool pcVuvShaderDef::HasVertexFormatSupport(uint32_t f) const {
 }
 
 void pcVuvShaderDef::Read(VekMemChunk& shdr) {
+  // An unnamed definition is its kind's own fixed-function one at every pipeline level: level
+  // data cannot replace it.
+  if (mNameHash == 0) {
+    VEK_WARN("SHDR for a shader kind whose definition is built in; skipped");
+    return;
+  }
   uint32_t wanted = 0;
   while (shdr.HasNextChild()) {
     VekMemChunk child = shdr.ReadNextChild();
@@ -255,7 +269,6 @@ bool pcVuvShaderDef::ReadState(VekMemChunk& stat) {
         Pass& pass = state.passes[cursor];
         pass = Pass{};
         pass.flags = part.Read32();
-        pass.vertex.assign(kNumVariants, nullptr);
         VEK_FAIL_COND_V(part.Failed(), false, "shader definition 0x%08x: truncated PASS INFO",
                         mNameHash);
         continue;
@@ -271,7 +284,14 @@ bool pcVuvShaderDef::ReadState(VekMemChunk& stat) {
                             program >= mVertexPrograms.size() || !mVertexPrograms[program],
                         false, "shader definition 0x%08x: bad vertex program %u for variant %u",
                         mNameHash, program, variant);
-        pass.vertex[variant] = mVertexPrograms[program].get();
+        // Only the variants named take room: a pass costs what its data holds.
+        const pcVuvVertexShader* vs = mVertexPrograms[program].get();
+        auto it = VariantSlot(pass.vertex, variant);
+        if (it != pass.vertex.end() && it->first == variant) {
+          it->second = vs;
+        } else {
+          pass.vertex.insert(it, {variant, vs});
+        }
       } else {
         const uint32_t program = part.Read32();
         VEK_FAIL_COND_V(

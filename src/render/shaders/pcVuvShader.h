@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/VekRef.h"
@@ -44,8 +45,9 @@ class pcVuvShaderDef {
     // Read by the renderer: 0x2/0x4 lit, 0x10 variant 0, 0x40 normals, 0x80 tangents,
     // 0x100 vertex colour in the variant; other bits belong to the kind.
     uint32_t flags = 0;
-    // Vertex programs by lighting variant (not owned); empty for fixed function.
-    std::vector<const pcVuvVertexShader*> vertex;
+    // The vertex programs the data names, by lighting variant in rising order (not owned);
+    // a variant not named loads none. Empty for fixed function.
+    std::vector<std::pair<uint32_t, const pcVuvVertexShader*>> vertex;
     const pcVuvPixelShader* pixel = nullptr;  // not owned
   };
   struct State {

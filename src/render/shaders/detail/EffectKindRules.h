@@ -31,6 +31,14 @@ inline uint32_t D3DColor(const VuvColor& c) {
   return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
 }
 
+// A factor of 0 to 1 as a colour byte (truncated); below 0 or not a number gives 0, above 1
+// gives 255.
+inline uint32_t UnitByte(float f) {
+  const float scaled = f * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  return scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+}
+
 // c30 alone = the colour as floats (each byte / 255).
 void WriteColorConstant(const VuvColor& c);
 // The destination factor of a blended effect: one for the additive flag (0x80), else the
