@@ -35,7 +35,7 @@ TEST_F(PortDevice, AnAlertPausesTheBackBufferWhileItStands) {
   BXGLBackBuffer::m_pInstance = &counting;
   PlatformAlert::SetHeadless(true);
   testing::internal::CaptureStderr();
-  const uint32_t result = bxMessageBox("Alert", "over the game", 0, nullptr, nullptr, nullptr);
+  const uint32_t result = bxDisplayMessageBox("Alert", "over the game", 0, nullptr, nullptr, nullptr);
   testing::internal::GetCapturedStderr();
   PlatformAlert::SetHeadless(false);
   BXGLBackBuffer::m_pInstance = current;
