@@ -23,6 +23,7 @@
 #include "render/VuvRenderer.h"
 #include "support/TestGameObject.h"
 #include "tests/weapon/ScenePass.h"
+#include "tests/weapon/WeaponTestSupport.h"
 #include "weapon/Aimer.h"
 #include "weapon/CableRibbon.h"
 
@@ -351,23 +352,15 @@ TEST_F(Hooks, ALauncherFiringSomethingElseFiresAgain) {
   bolt->SetProperty(kVelocity, "100");
   mLauncherClass->ordnance = bolt;
   mLauncher->Select();
-  auto shots = [] {
-    std::vector<Ordnance*> out;
-    const Thread::List& list = Thread::CurrentTurnList();
-    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
-      if (auto* o = dynamic_cast<Ordnance*>(n->object)) out.push_back(o);
-    }
-    return out;
-  };
   for (int shot = 0; shot < 2; ++shot) {
     SCOPED_TRACE(shot);
-    for (int i = 0; i < 30 && shots().empty(); ++i) {
+    for (int i = 0; i < 30 && LiveOrdnance().empty(); ++i) {
       mTrigger = 1;
       mLauncher->Update(0.5f);
     }
-    ASSERT_EQ(shots().size(), 1u);
+    ASSERT_EQ(LiveOrdnance().size(), 1u);
     EXPECT_FALSE(mLauncher->IsHookOut());
-    delete shots()[0];  // its life is over
+    delete LiveOrdnance()[0];  // its life is over
   }
 }
 

@@ -407,24 +407,16 @@ TEST_F(TowCables, ALauncherFiringSomethingElseHoldsNoCable) {
   mLauncherClass->ordnance = bolt;
   Flyer(VekVector3(0, 50, 0), VekVector3(0, 0, 1));
   mLauncher->Select();
-  auto bolts = [] {
-    std::vector<Ordnance*> out;
-    const Thread::List& list = Thread::CurrentTurnList();
-    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
-      if (auto* o = dynamic_cast<Ordnance*>(n->object)) out.push_back(o);
-    }
-    return out;
-  };
   for (int shot = 0; shot < 2; ++shot) {
     SCOPED_TRACE(shot);
-    for (int i = 0; i < 30 && bolts().empty(); ++i) {
+    for (int i = 0; i < 30 && LiveOrdnance().empty(); ++i) {
       mTrigger = 1;
       mLauncher->Update(0.1f);
     }
-    ASSERT_EQ(bolts().size(), 1u);
+    ASSERT_EQ(LiveOrdnance().size(), 1u);
     EXPECT_FALSE(mLauncher->HasOrdnance());
     EXPECT_EQ(mLauncher->GetCable(), nullptr);
-    delete bolts()[0];  // its life is over
+    delete LiveOrdnance()[0];  // its life is over
   }
   GameHooks::isClientWorld = [] { return true; };
   mLauncher->KillMyCable();

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "core/VekChunkFormat.h"
+#include "core/Thread.h"
 #include "core/VekMemChunk.h"
 #include "entity/GameHooks.h"
 #include "tools/level/LevelWriter.h"
 #include "support/ExactBuffer.h"
 #include "support/TestGameObject.h"
+#include "weapon/Ordnance.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 
@@ -86,4 +88,14 @@ void ReadClassChunk(const char (&tag)[5], const std::vector<ClassChild>& childre
   VekMemChunk chunk = file.ReadNextChild();
   ASSERT_EQ(chunk.GetId(), vek::chunk::MakeTag(tag));
   Definition::Read(chunk);
+}
+
+// The shots living in this turn's task list, in their order there.
+inline std::vector<Ordnance*> LiveOrdnance() {
+  std::vector<Ordnance*> out;
+  const Thread::List& list = Thread::CurrentTurnList();
+  for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+    if (auto* o = dynamic_cast<Ordnance*>(n->object)) out.push_back(o);
+  }
+  return out;
 }
