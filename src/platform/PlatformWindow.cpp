@@ -39,12 +39,16 @@ int DisplayLost(void*) {
 void GuardDisplayConnection() {
   static bool guarded = false;
   if (guarded) return;
-  guarded = true;
   void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (x11 == nullptr) return;  // another video driver: its connection is not the client library's
   using Handler = int (*)(void*);
   using SetHandler = Handler (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(&DisplayLost);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetIOErrorHandler"))) {
+    set(&DisplayLost);
+    guarded = true;  // the library stays loaded with the handler in it
+  } else {
+    ::dlclose(x11);
+  }
 }
 
 // Requests the context every window of the engine is made for; set before each creation,
