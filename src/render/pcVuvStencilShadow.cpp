@@ -228,6 +228,7 @@ void ShadowData::GenerateSkin(const VekMatrix* palette, int, uint32_t limit) {
     const VekVector3& p = mVertices[v];
     mSkinned[v] = k.GetXAxis() * p.x + k.GetYAxis() * p.y + k.GetZAxis() * p.z + k.GetTranslation();
   }
+  mSkinGenerated = true;
   for (size_t f = 0; f < mFaceEdge.size(); ++f) {
     mFacePlanes[f] = FacePlane(mFaceEdge[f], mSkinned.data(), false, 1.0f);
   }
@@ -638,7 +639,7 @@ ShadowRenderable::ShadowRenderable(std::unique_ptr<ShadowData> data) : mData(std
 }
 
 const VekVector3* ShadowRenderable::Positions() const {
-  return mData->mSkinned.empty() ? mData->mVertices.data() : mData->mSkinned.data();
+  return mData->mSkinGenerated ? mData->mSkinned.data() : mData->mVertices.data();
 }
 
 void ShadowRenderable::SetWorldMatrix(const VekMatrix& world) {

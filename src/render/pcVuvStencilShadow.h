@@ -96,6 +96,9 @@ class ShadowData {
   float mNormalScale = 0.0f;
   std::vector<VekVector4> mFacePlanes;
   std::vector<VekVector3> mSkinned;
+  // Whether mSkinned holds a pose's positions: a skin drawn without a palette (a segment
+  // without a bone map) casts from the bind positions.
+  bool mSkinGenerated = false;
   uint32_t mSilhouetteCapacity = 0;
   std::vector<ShadowSilhouetteVertex> mSilhouette;
   uint32_t mNumLoops = 0;

@@ -619,6 +619,23 @@ TEST_F(RenderStencilShadowPixels, CubeVolumeMarksTheGroundUnderIt) {
   VuvRenderer::SetStencilShadowZFail(true);
 }
 
+// A skinned mesh whose segment has no bone map is drawn without a palette: its volume is cast
+// from the bind positions, under the cube, not from positions no pose filled.
+TEST_F(RenderStencilShadowPixels, ASkinWithoutABoneMapCastsFromTheBindPositions) {
+  ShadowMeshDesc mesh = CubeShadowMesh();
+  mesh.m = 1;
+  mesh.skin.assign(mesh.positions.size() / 3, 0);  // every vertex on palette slot 0
+  VuvStencilShadow volume;
+  ReadShadow(volume, 0, [&](ChunkWriter& w) { WriteCpuShadow(w, 0, mesh); });
+  ASSERT_EQ(volume.GetSegments().size(), 1u);
+  ASSERT_EQ(volume.GetSegments()[0]->m_uiNumBones, 0u);
+  VuvRenderer::BeginFrame();
+  DrawScene({0, 20, 0}, &volume);
+  EXPECT_NE(Stencil(32, 32), 0);  // under the cube
+  EXPECT_EQ(Stencil(4, 4), 0);    // beside it
+  VuvRenderer::EndFrame();
+}
+
 // With the camera inside the volume (under the cube, above the ground) z-fail still marks
 // the shadowed ground and nothing else, one- and two-sided; z-pass misses the shadow under
 // the eye.
