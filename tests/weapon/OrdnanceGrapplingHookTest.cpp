@@ -116,14 +116,7 @@ class Hooks : public CollisionWorld {
     MemoryPool::DestroyAll();
   }
 
-  static std::vector<OrdnanceGrapplingHook*> HookList() {
-    std::vector<OrdnanceGrapplingHook*> out;
-    const Thread::List& list = Thread::CurrentTurnList();
-    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
-      if (auto* h = dynamic_cast<OrdnanceGrapplingHook*>(n->object)) out.push_back(h);
-    }
-    return out;
-  }
+  static std::vector<OrdnanceGrapplingHook*> HookList() { return LiveOrdnance<OrdnanceGrapplingHook>(); }
   // A hook fired by the launcher along +Z, as the cannon makes it.
   OrdnanceGrapplingHook* Fire(Weapon* weapon = nullptr) {
     OrdnanceDesc d;

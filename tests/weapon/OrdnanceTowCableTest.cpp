@@ -139,14 +139,7 @@ class TowCables : public CollisionWorld {
   }
 
   // The cables in the turn list.
-  static std::vector<OrdnanceTowCable*> Cables() {
-    std::vector<OrdnanceTowCable*> out;
-    const Thread::List& list = Thread::CurrentTurnList();
-    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
-      if (auto* c = dynamic_cast<OrdnanceTowCable*>(n->object)) out.push_back(c);
-    }
-    return out;
-  }
+  static std::vector<OrdnanceTowCable*> Cables() { return LiveOrdnance<OrdnanceTowCable>(); }
   // One turn: the cables move, then the collision task tests those still listed.
   static void Turn(float dt) {
     for (OrdnanceTowCable* c : Cables()) {

@@ -11,6 +11,7 @@
 #include "weapon/OrdnanceBullet.h"
 #include "weapon/OrdnanceClass.h"
 #include "tests/weapon/PowerupWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 
@@ -60,14 +61,7 @@ class Shields : public PowerupWorld {
     w->Update(dt);
     u.object().UpdateStatus(dt);
   }
-  static std::vector<OrdnanceBullet*> Bullets() {
-    std::vector<OrdnanceBullet*> out;
-    const Thread::List& list = Thread::CurrentTurnList();
-    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
-      if (auto* b = dynamic_cast<OrdnanceBullet*>(n->object)) out.push_back(b);
-    }
-    return out;
-  }
+  static std::vector<OrdnanceBullet*> Bullets() { return LiveOrdnance<OrdnanceBullet>(); }
 
   RecordingEffectClass look;
   std::unique_ptr<WeaponShieldClass> root;

@@ -90,12 +90,13 @@ void ReadClassChunk(const char (&tag)[5], const std::vector<ClassChild>& childre
   Definition::Read(chunk);
 }
 
-// The shots living in this turn's task list, in their order there.
-inline std::vector<Ordnance*> LiveOrdnance() {
-  std::vector<Ordnance*> out;
+// The shots of a kind living in this turn's task list, in their order there.
+template <class Kind = Ordnance>
+std::vector<Kind*> LiveOrdnance() {
+  std::vector<Kind*> out;
   const Thread::List& list = Thread::CurrentTurnList();
   for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
-    if (auto* o = dynamic_cast<Ordnance*>(n->object)) out.push_back(o);
+    if (auto* o = dynamic_cast<Kind*>(n->object)) out.push_back(o);
   }
   return out;
 }
