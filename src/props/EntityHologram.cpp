@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/VekByte.h"
 #include "core/VekRandom.h"
 #include "core/VuvHeapObject.h"
 #include "core/VekSphere.h"
@@ -38,7 +39,7 @@ VuvCommandConsole gToggleHolos("debugmenu.ToggleHolos", &JToggleHolos);
 
 // The low byte of a value's whole part; a value an int cannot hold (class data such as an
 // alpha of 1e20), or no number, gives 0 as the processor's own conversion leaves it.
-uint8_t LowByte(float v) { return v > -2147483648.0f && v < 2147483648.0f ? uint8_t(int32_t(v)) : 0; }
+uint8_t LowByte(float v) { return uint8_t(vek::WholePartOrZero(v)); }
 
 // c with its alpha scaled by f, truncated, low byte kept.
 VuvColor WithAlpha(const VuvColor& c, float f) { return VuvColor(c, LowByte(float(c.a) * f)); }

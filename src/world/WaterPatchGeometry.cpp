@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/VekByte.h"
 #include "core/VekMath.h"
 #include "render/pcVuvVertexFormat.h"
 
@@ -171,12 +172,6 @@ constexpr int kRingSamples = 40;
 constexpr float kRingTwoPi = 6.2831855f;
 constexpr float kRingFaintest = 1.0f / 255.0f;
 
-// An alpha given as a fraction as its byte, trunc(255 x a). A wake's weight near its direction
-// of travel can pass 1 (the slow wake's 2 - k factor): it is opaque, as no byte holds more.
-uint8_t AlphaByte(float a) {
-  if (!(a > 0.0f)) return 0;
-  return a >= 1.0f ? 255 : uint8_t(255.0f * a);
-}
 
 // One band vertex of a ring: position, the frame of the distortion rings, white with alpha, u, v.
 struct RingPoint {
@@ -234,7 +229,9 @@ class RingWriter {
       v.U8(255);
       v.U8(255);
       v.U8(255);
-      v.U8(AlphaByte(p.alpha));
+      // A wake's weight near its direction of travel can pass 1 (the slow wake's 2 - k
+      // factor): it is opaque, as no byte holds more.
+      v.U8(vek::FractionByte(p.alpha));
       WriteUV(v, p.u, p.v, z);
     }
     return mesh;

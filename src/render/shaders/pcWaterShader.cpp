@@ -1,5 +1,6 @@
 #include "render/shaders/pcWaterShader.h"
 
+#include "core/VekByte.h"
 #include "render/RenderItem.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
@@ -129,14 +130,9 @@ void SetTexture(uint32_t stage, const VuvTexture* texture) {
   VuvRenderer::pcSetTexture(stage, texture);
 }
 
-// A weight or colour channel of 0..1 as a byte: the integer part of v x 255. A value below 0
-// (a frame set running backwards hands out a negative blend) or not a number gives 0, one
-// above 1 gives 255: no byte holds more, and the conversion must not see it.
-uint8_t UnitByte(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return 255;
-  return static_cast<uint8_t>(v * 255.0f);
-}
+// A weight or colour channel of 0..1 as a byte. A value below 0 (a frame set running
+// backwards hands out a negative blend) gives 0, one above 1 gives 255.
+using vek::FractionByte;
 
 }  // namespace
 
@@ -315,8 +311,8 @@ void pcWaterShader::End_Fixed(uint32_t state, uint32_t pass) const {
 void pcWaterShader::RenderFixedDiffuse(const RenderItem* item, uint32_t pass) const {
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   // The refraction colour (truncated to bytes) times the item colour.
-  const VuvColor refraction{UnitByte(s_refractionColor[0]), UnitByte(s_refractionColor[1]),
-                            UnitByte(s_refractionColor[2]), UnitByte(s_refractionColor[3])};
+  const VuvColor refraction{FractionByte(s_refractionColor[0]), FractionByte(s_refractionColor[1]),
+                            FractionByte(s_refractionColor[2]), FractionByte(s_refractionColor[3])};
   const VuvColor material = refraction * item->m_color;
   s_d3dMat.Diffuse = ColorValue(material);
   s_d3dMat.Ambient = ColorValue(material);
@@ -324,13 +320,13 @@ void pcWaterShader::RenderFixedDiffuse(const RenderItem* item, uint32_t pass) co
   if (pass == 0) {
     SetTexture(0, m_diffuseMap.pTexture1);
     VuvRenderer::pcFFSetTextureTransform(0, water::TextureMatrix(m_diffuseMap.xform1));
-    Rs(kTextureFactor, UnitByte(m_diffuseMap.fBlend) * 0x01010101u);
+    Rs(kTextureFactor, FractionByte(m_diffuseMap.fBlend) * 0x01010101u);
   } else if (pass == 1) {
     SetTexture(0, m_specularMask.pTexture0);
     SetTexture(1, m_specularMask.pTexture1);
     VuvRenderer::pcFFSetTextureTransform(0, water::TextureMatrix(m_specularMask.xform0));
     VuvRenderer::pcFFSetTextureTransform(1, water::TextureMatrix(m_specularMask.xform1));
-    Rs(kTextureFactor, uint32_t{UnitByte(m_specularMask.fBlend)} << 24);
+    Rs(kTextureFactor, uint32_t{FractionByte(m_specularMask.fBlend)} << 24);
   }
   if (pass != 1 && device) {
     D3DLIGHT9 sun = VuvLight::_d3dSunLight;

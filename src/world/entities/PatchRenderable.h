@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/VekBox.h"
+#include "core/VekByte.h"
 #include "core/VekHash.h"
 #include "core/VekHeap.h"
 #include "core/VekMatrix.h"
@@ -66,8 +67,8 @@ class PatchRenderable : public Renderable {
   // Class data can make a value that no int holds (a brightness or an alpha of 1e30, a patch
   // thousands of kilometres wide): it gives 0, as no number does, and never an undefined
   // conversion.
-  static uint8_t LowByte(float value) { return uint8_t(WholePart(value)); }
-  static int16_t LowBits16(float value) { return int16_t(uint16_t(WholePart(value))); }
+  static uint8_t LowByte(float value) { return uint8_t(vek::WholePartOrZero(value)); }
+  static int16_t LowBits16(float value) { return int16_t(uint16_t(vek::WholePartOrZero(value))); }
 
   bool IsReflectionPass() const { return mReflectionPass; }
   pcVuvPrimitive* GetBackToFront() const { return mPrimBackToFront; }
@@ -108,9 +109,6 @@ class PatchRenderable : public Renderable {
  private:
   void Begin();
   void End();
-  static int32_t WholePart(float value) {
-    return value > -2147483648.0f && value < 2147483648.0f ? int32_t(value) : 0;
-  }
 
   int32_t mCount;
   float mScaleCompressed;

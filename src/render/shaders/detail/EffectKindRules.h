@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/VekByte.h"
 #include "core/VuvColor.h"
 #include "render/shaders/detail/KindRegistration.h"
 #include "render/shaders/pcVuvShader.h"
@@ -33,11 +34,7 @@ inline uint32_t D3DColor(const VuvColor& c) {
 
 // A factor of 0 to 1 as a colour byte (truncated); below 0 or not a number gives 0, above 1
 // gives 255.
-inline uint32_t UnitByte(float f) {
-  const float scaled = f * 255.0f;
-  if (!(scaled > 0.0f)) return 0;
-  return scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
-}
+inline uint32_t UnitByte(float f) { return vek::FractionByte(f); }
 
 // c30 alone = the colour as floats (each byte / 255).
 void WriteColorConstant(const VuvColor& c);
