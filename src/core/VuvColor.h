@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/VekByte.h"
+
 struct VuvColor {
   // Default construction leaves the bytes as they are (value-initialisation zeroes them).
   VuvColor() = default;
@@ -107,11 +109,7 @@ struct VuvColorValue {
   static const VuvColorValue YELLOW;
 
  private:
-  static uint8_t ToByte(float v) {
-    const float scaled = 255.0f * v;
-    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return 0;
-    return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(scaled)));
-  }
+  static uint8_t ToByte(float v) { return static_cast<uint8_t>(vek::WholePartOrZero(255.0f * v)); }
 };
 
 static_assert(sizeof(VuvColorValue) == 16);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/VekByte.h"
 #include "core/VekHash.h"
 #include "core/VekMath.h"
 #include "core/VekRandom.h"
@@ -66,12 +67,6 @@ uint8_t* PutVertex(uint8_t* out, uint32_t format, const VekVector3& p, const Vuv
   return out + 16;
 }
 
-uint8_t AlphaByte(float alpha) {
-  const float a = std::trunc(alpha * 255.0f);
-  if (!(a > 0.0f)) return 0;
-  return a >= 255.0f ? uint8_t(255) : uint8_t(a);
-}
-
 // The camera-manager view drawn through this camera: its game camera's velocity.
 VekVector3 CameraVelocity(const VuvCamera* camera) {
   CameraManager& cameras = CameraManager::Instance();
@@ -121,7 +116,7 @@ void PrecipitationEffect::WriteVertices(uint8_t* out, int n, uint32_t format, co
   const VekVector3 half(h, h, h);
   for (int i = 0; i < n; ++i) {
     const PrecipitationData& p = mParticles[size_t(i)];
-    const VuvColor head(mColor.r, mColor.g, mColor.b, wd::AlphaByte(p.alpha));
+    const VuvColor head(mColor.r, mColor.g, mColor.b, vek::FractionByte(p.alpha));
     const VekVector3 centre = p.position * mCellSize - half;
     if (mType == 1) {
       const VuvColor tail(mColor.r, mColor.g, mColor.b, 0);
@@ -150,8 +145,7 @@ void PrecipitationEffect::DrawCell(pcVuvPrimitive* prim, const VuvCamera& range,
   if (range.ClassifyBoxInternal(view, view.ApplyTransform(centre), VekVector3(h, h, h)) == -1) return;
   uint8_t alpha = mColor.a;
   if (distance > fadeStart) {
-    const float a = std::trunc(fadeFactor * float(mColor.a) * (far - distance));
-    alpha = !(a > 0.0f) ? uint8_t(0) : a >= 255.0f ? uint8_t(255) : uint8_t(a);
+    alpha = vek::ClampedByte(fadeFactor * float(mColor.a) * (far - distance));
   }
   if (sCellObserver) sCellObserver(CellDraw{ix, iy, iz, distance, alpha});
   if (prim == nullptr || mShader == nullptr) return;
@@ -446,8 +440,7 @@ FogCloudEffect::Built FogCloudEffect::Build(const VuvCamera& camera, float t, ui
         const float q = e * e;
         if (!(q < 1.0f)) continue;
         if (quads >= kMaxQuads) break;
-        const float a = std::trunc((1.0f - q) * float(mColor.a));
-        const uint8_t alpha = a >= 255.0f ? uint8_t(255) : a > 0.0f ? uint8_t(a) : uint8_t(0);
+        const uint8_t alpha = vek::ClampedByte((1.0f - q) * float(mColor.a));
         if (sCloudObserver) sCloudObserver(P, alpha);
         const VuvColor color(mColor.r, mColor.g, mColor.b, alpha);
         const size_t at = built.vertices.size();

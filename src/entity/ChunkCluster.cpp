@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/VekByte.h"
 #include "entity/GameModel.h"
 #include "entity/LodData.h"
 #include "entity/StencilShadow.h"
@@ -90,7 +91,7 @@ void ChunkCluster::Render(uint8_t level, float alpha, uint32_t flags) {
     // allowance, a moving one's.
     if (t > lifetime - Chunk::kFadeTime) a *= (lifetime - t) * 0.5f;
     VuvColor colour = VuvColor::WHITE;
-    colour.a = static_cast<uint8_t>(std::clamp(a, 0.0f, 255.0f));
+    colour.a = vek::ClampedByte(a);
     chunk.GetModel()->Render(level, 1.0f, chunk.GetMatrix(), chunk.GetPose(), colour, flags,
                              nullptr);
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/VekByte.h"
 #include "core/VekChunkFormat.h"
 #include "core/VekClock.h"
 #include "core/VekConfig.h"
@@ -75,11 +76,6 @@ constexpr uint32_t kTexTag = MakeTag("tex_");
 constexpr uint32_t kModelTag = MakeTag("modl");
 constexpr uint32_t kSkeletonTag = MakeTag("skel");
 constexpr uint32_t kLoadTag = MakeTag("load");
-
-uint8_t ColorByte(float v) {
-  if (!(v > 0.0f)) return 0;  // NaN too
-  return v >= 255.0f ? 255 : uint8_t(v);
-}
 
 // The item has at least the values its key needs; else a warning.
 bool HasValues(const VekConfig& item, uint32_t needed) {
@@ -603,8 +599,8 @@ void LoadDisplay::ApplySetting(VekConfig& item) {
   };
   auto setColor = [&](VuvColor& colour) {
     if (!HasValues(item, 3)) return;
-    colour = VuvColor(ColorByte(item.GetFloat(0)), ColorByte(item.GetFloat(1)),
-                      ColorByte(item.GetFloat(2)), 255);
+    colour = VuvColor(vek::ClampedByte(item.GetFloat(0)), vek::ClampedByte(item.GetFloat(1)),
+                      vek::ClampedByte(item.GetFloat(2)), 255);
   };
   switch (item.GetKey()) {
     case LoadDisplayKey::kHorizontalSound: setSound(kSoundHorizontal); break;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/VekByte.h"
 #include "core/VekRandom.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
@@ -23,7 +24,6 @@ constexpr uint32_t kClippedFlag = 0x1;
 constexpr uint32_t kStaticLightingFlag = 0x80;
 constexpr uint32_t kMatrixInPlaceFlag = 0x01000000;
 
-uint8_t ColourByte(float value) { return uint8_t(std::clamp(std::trunc(value), 0.0f, 255.0f)); }
 
 VuvColorValue Fractions(const VuvColor& c) {
   const float k = 1.0f / 255.0f;
@@ -70,9 +70,9 @@ VuvColor PropObjectMesh::VariedColour(const VekVector3& p, float brightness, flo
   const float u2 = random.GetFloat();
   const float u3 = random.GetFloat();
   const float full = 255.0f * brightness;
-  return VuvColor(ColourByte(full * std::fmaf(-variation, u3, 1.0f)),
-                  ColourByte(full * std::fmaf(-variation, u2, 1.0f)),
-                  ColourByte(full * std::fmaf(-variation, u1, 1.0f)), 255);
+  return VuvColor(vek::ClampedByte(full * std::fmaf(-variation, u3, 1.0f)),
+                  vek::ClampedByte(full * std::fmaf(-variation, u2, 1.0f)),
+                  vek::ClampedByte(full * std::fmaf(-variation, u1, 1.0f)), 255);
 }
 
 void PropObjectMesh::DrawSoundDelay() {
@@ -136,7 +136,7 @@ void PropObjectMesh::Render(const VuvCamera* camera, float depth, uint32_t flags
         const float near = std::max(d / model.mNearFadeDist, 0.1f);
         alpha = near * near;
       }
-      mColor.a = ColourByte(255.0f * alpha);
+      mColor.a = vek::ClampedByte(255.0f * alpha);
       uint32_t drawFlags = k == 0 ? (flags | kClippedFlag) : (flags & ~kClippedFlag);
       drawFlags = model.mDynamicLighting ? (drawFlags & ~kStaticLightingFlag) : (drawFlags | kStaticLightingFlag);
       drawFlags |= kMatrixInPlaceFlag;

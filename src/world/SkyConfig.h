@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/VekByte.h"
 #include "core/VekConfig.h"
 #include "core/VekError.h"
 #include "core/VuvColor.h"
 
 namespace sky_config {
 
-inline uint8_t ColorByte(float v) { return uint8_t(v >= 255.0f ? 255.0f : (v > 0.0f ? v : 0.0f)); }  // NaN gives 0
+inline uint8_t ColorByte(float v) { return vek::ClampedByte(v); }  // NaN gives 0
 
 inline bool IsColor(const VekConfig& item) { return item.GetCount() == 3 || item.GetCount() == 4; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/VekByte.h"
 #include "core/VekConfig.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
@@ -26,8 +27,6 @@ constexpr float kHalfPi = 1.5707964f;
 const float kSin60 = std::sqrt(0.75f);
 const float kAreaOfMiddleFields = (kSin60 - 0.5f) * 0.0625f;
 const float kAreaOfZenithFields = (1.0f - kSin60) * 0.25f;
-
-uint8_t Channel(float v) { return uint8_t(std::clamp(v * 255.0f, 0.0f, 255.0f)); }
 
 }  // namespace
 
@@ -130,13 +129,13 @@ VuvColor SkyStars::GetStarColor(float b, float c) const {
     bl = intensity * (1.0f - s * (0.4f - c) / 0.4f);
     if (c < 0.26668f) g = intensity * (1.0f - 1.5f * s * (0.26668f - c) / 0.4f);
   }
-  return {Channel(r), Channel(g), Channel(bl), 255};
+  return {vek::FractionByte(r), vek::FractionByte(g), vek::FractionByte(bl), 255};
 }
 
 uint8_t SkyStars::FadeAlpha(uint8_t alpha, float y) const {
   if (!(y < mFadeTop)) return alpha;
   const float t = y <= mFadeBottom ? 0.0f : (y - mFadeBottom) / (mFadeTop - mFadeBottom);
-  return uint8_t(std::clamp(float(alpha) * t, 0.0f, 255.0f));
+  return vek::ClampedByte(float(alpha) * t);
 }
 
 void SkyStars::BuildStarFields() {
@@ -244,7 +243,7 @@ void SkyStars::RenderField(const StarField& field, const VekMatrix& matrix, uint
         const float v = (1.0f - frac) * e0 + frac * e1;
         const float y = field.mStars[i].mPos.y;
         uint8_t& alpha = at[i * sizeof(Star) + 15];
-        alpha = uint8_t(std::clamp(float(alpha) * (1.0f - mTwinkleAmount * v * (1.0f - 0.5f * y)), 0.0f, 255.0f));
+        alpha = vek::ClampedByte(float(alpha) * (1.0f - mTwinkleAmount * v * (1.0f - 0.5f * y)));
       }
     }
     prim->EndVertexData();

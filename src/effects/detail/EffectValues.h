@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/VekByte.h"
+
 namespace effect_values {
 
 // Unsigned: negative values and NaN give 0, 2^32 and more give 0xffffffff.
@@ -23,10 +25,6 @@ inline int32_t ToInt(float v) {
 }
 
 // A colour item's byte: clamped to 0..255, then truncated; NaN gives 0.
-inline uint8_t ColorByte(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<uint8_t>(v);
-}
+inline uint8_t ColorByte(float v) { return vek::ClampedByte(v); }
 
 }  // namespace effect_values
