@@ -844,10 +844,16 @@ void NetGame::ReceiveHost() {
   NetComm::Update();
   // The wait room is open before play, not while the mission loads.
   const bool waitRoom = !IsReadyToPlay() && NetLobby::loadGame == nullptr;
+  // A waiting machine is answered once a step: it sends one waiting packet a frame, and the
+  // kind is not scrambled, so anybody may send any number of them from its address, each worth
+  // a list of every player's name sent to that address.
+  static_assert(NetComm::kDestCount <= 64, "one bit per destination");
+  uint64_t answered = 0;
   while (NetPacket* p = NetComm::Recv(kPktWaiting)) {
     const int source = p->GetPeer();
     NetPacket::Free(p);
-    if (!waitRoom) continue;
+    if (!waitRoom || source < 0 || source >= NetComm::kDestCount || ((answered >> source) & 1u)) continue;
+    answered |= uint64_t{1} << source;
     NetPktGroup list;
     list.BeginWrite();
     WriteWaitRoomList(list);

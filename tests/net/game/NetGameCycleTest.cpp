@@ -116,6 +116,22 @@ TEST_F(NetGameCycle, AWaitingClientGetsTheWaitRoomListUntilPlayStarts) {
   EXPECT_TRUE(Received(3, kPktWaitAnswer).empty());
 }
 
+// The waiting packet is not scrambled: a flood of them from one address brings that address one
+// wait-room list a receive step, as a real machine's one waiting packet a frame does, and keeps
+// no other waiting machine from its own.
+TEST_F(NetGameCycle, AFloodOfWaitingPacketsBringsOneWaitRoomListAStep) {
+  netMinPlayersToAutoLaunchDedicated = 4;
+  StartHost({3, 6});
+  for (int step = 0; step < 3; ++step) {
+    for (int i = 0; i < 20; ++i) SendFrom(3, kPktWaiting, {0x00, 0x00, 0x00, 0x00});
+    SendFrom(6, kPktWaiting, {0x00, 0x00, 0x00, 0x00});
+    Advance(0.05);
+    NetGame::ReceiveHost();
+    EXPECT_EQ(Received(3, kPktWaitAnswer).size(), 1u) << step;
+    EXPECT_EQ(Received(6, kPktWaitAnswer).size(), 1u) << step;
+  }
+}
+
 // While the mission loads (the load session runs) a client does not tell the host that it
 // waits: its waiting packets start once the load is over and it waits for the first update.
 TEST_F(NetGameCycle, AClientSaysItWaitsOnlyOnceTheLoadIsOver) {
