@@ -36,6 +36,7 @@
 #include "app/PlayerProfile.h"
 #include "rules/PlayerPrefs.h"
 #include "app/Skarnel.h"
+#include "ui/PauseMenu.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "ui/UIHooks.h"
@@ -323,6 +324,30 @@ TEST(AppGameHooksSetup, AHitFlashTintsTheControllersView) {
   Thread::Reset();
   VuvRenderer::SetTimeBase(nullptr);
   NetGame::Reset();
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+}
+
+// Each player of a split screen has his own pause menu: the one whose menu is open sends the
+// empty move, the other plays on, whichever of the two opened his.
+TEST(AppGameHooksSetup, OnlyThePlayerWhosePauseMenuIsOpenSendsTheEmptyMove) {
+  InstallGameHooks();
+  CameraManager::Instance().SetNumCameras(2);
+  PauseMenu::Init(2);
+  ASSERT_NE(NetGame::sFrameHooks.isMoveBlocked, nullptr);
+  for (int view = 0; view < 2; ++view) {
+    EXPECT_FALSE(NetGame::sFrameHooks.isMoveBlocked(view)) << view;
+    PauseMenu::Instance(view)._SetPaused(true);
+    EXPECT_TRUE(NetGame::sFrameHooks.isMoveBlocked(view)) << view;
+    EXPECT_FALSE(NetGame::sFrameHooks.isMoveBlocked(1 - view)) << view;
+    PauseMenu::Instance(view)._SetPaused(false);
+  }
+  PauseMenu::Reset();
+  CameraManager::Instance().SetNumCameras(0);
+  SKInputManager::Reset();
+  Thread::Reset();
+  NetGame::Reset();
+  UIHooks::Reset();
   GameHooks::Reset();
   AIUtil::SetHooks({});
 }

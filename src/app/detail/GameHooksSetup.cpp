@@ -678,8 +678,9 @@ void InstallGameHooks() {
   frame.localInputs = [](int controller) -> const ProcessedInputs* {
     return SKInputManager::GetPlayerInputs(controller);
   };
+  // Each local player's own menu and camera: a split screen's other player plays on.
   frame.isMoveBlocked = [](int controller) {
-    return PauseMenu::IsShowing() || CameraManager::Instance().IsFreeLook(controller);
+    return PauseMenu::IsPaused(controller) || CameraManager::Instance().IsFreeLook(controller);
   };
   frame.quitRequested = [] { return Skarnel::sQuitRequested; };
   frame.requestQuit = [] { Skarnel::sQuitRequested = true; };

@@ -285,7 +285,7 @@ class NetGame {
   static uint32_t GetRelayTurnNumber();  // host turn of the last full state sent
   // The primary host's readers of client packets, from the receive queue (ReceivePrimary) or
   // from one message's payload and its source slot (the fuzzing entry). False: the packet was
-  // malformed and its sender has been dropped.
+  // malformed and skipped (a player whose move packets stay malformed is dropped).
   static void ReceivePrimary();
   static bool ReadMovePacket(std::span<const uint8_t> payload, int source);
   static bool ReadEndReport(std::span<const uint8_t> payload, int source);

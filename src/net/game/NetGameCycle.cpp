@@ -5,10 +5,11 @@
 // Every packet the primary host reads from a client is checked as it is read: a list longer
 // than 32 moves, a read past the packet, a second player who is not the sender's guest or an
 // acknowledgement of an update never sent makes the packet malformed, and nothing past the
-// packet is read. A malformed packet is skipped with a warning (once per player): the end
-// report is not scrambled, so anybody who knows a player's address can forge one. Only a player
-// whose packets stay malformed (kMalformedStrikes of them over kMalformedSeconds, none well
-// formed between) is dropped (out of the next playing mask and disconnected).
+// packet is read. A malformed packet is skipped with a warning (once per player). Only a player
+// whose move packets, which pass his key's check, stay malformed (kMalformedStrikes of them over
+// kMalformedSeconds, none well formed between) is dropped (out of the next playing mask and
+// disconnected): the end report is not scrambled, so anybody who knows a player's address can
+// forge one, and a malformed one counts toward no drop.
 //
 // Floats a peer sent raw that are not finite are replaced as they are read (NetPktGroup); the
 // first such packet of each peer is warned about.
@@ -320,13 +321,28 @@ bool Malformed(int source) {
   return false;
 }
 
-bool WellFormed(int source, bool moves) {
+// A malformed packet of a kind that travels unscrambled (the end-of-game report) says nothing
+// of the player's machine: anybody may send one from his address. It is skipped with the same
+// once-per-player warning, and counts toward no drop (nor does a well-formed one clear the
+// count his own malformed packets keep).
+bool SkipUnscrambled(int source) {
+  PeerGuard* g = GuardOf(source);
+  if (g != nullptr && !g->warnedMalformed) {
+    g->warnedMalformed = true;
+    VEK_WARN("network: a malformed packet from player %d (%s) skipped; its kind is not scrambled, so it "
+             "need not be his (warned once)",
+             source, NameOf(source));
+  }
+  return false;
+}
+
+// A well-formed move packet of the player's (his key's check passed): his malformed ones stop
+// counting, and his machine plays.
+bool WellFormed(int source) {
   if (PeerGuard* g = GuardOf(source)) {
     g->strikes = 0;
-    if (moves) {
-      g->lastMoves = NetComm::GetTime();
-      g->leaveReport = -1.0f;  // his machine plays: a leave report before was not his
-    }
+    g->lastMoves = NetComm::GetTime();
+    g->leaveReport = -1.0f;  // his machine plays: a leave report before was not his
   }
   return true;
 }
@@ -411,7 +427,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
     if (group.Failed()) return Malformed(source);
     NoteFresh(group, source, kCycleNoTurn);
     FileMiniMove(source, axes);
-    return WellFormed(source, true);
+    return WellFormed(source);
   }
   uint32_t newest = kCycleNoTurn;
   NetGame::ReadTurnLowBits(group, newest);
@@ -460,7 +476,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
     if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);
     bool ignoreRest = false;
     if (!FileMoveList(group, slot, newest, acked, fresh, ignoreRest)) return Malformed(source);
-    if (ignoreRest) return WellFormed(source, true);
+    if (ignoreRest) return WellFormed(source);
     if (group.ReadBits(1) == 0) break;
     const int next = int(group.ReadBits(5));
     if (group.Failed() || player >= 1 || next != p.mMyGuest || !InTable(next)) {
@@ -469,7 +485,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
     slot = next;
   }
   if (group.Failed()) return Malformed(source);
-  return WellFormed(source, true);
+  return WellFormed(source);
 }
 
 // The end report names the newest update its machine read in 19 bits: the whole turn is the
@@ -501,23 +517,25 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
   }
   const uint32_t newest = NewestUpdateFor(source);
   const uint32_t turn = ReportedTurn(group.ReadBits(kReportTurnBits), newest);
-  if (group.Failed()) return Malformed(source);
+  if (group.Failed()) return SkipUnscrambled(source);
   // A turn newer than every update sent to the player in this mission comes from a report of
   // the previous one still in flight (a client reports until it leaves its mission, which the
   // host may already have left for the rotation's next): unread, and the player stays.
   if (turn > newest) return true;
   // The report is not scrambled either: anybody may send one from his address. His machine
-  // sends reports in place of its moves once it has the game's end, so a report counts (its
-  // turn, its chat) only once his new moves have stopped; one while his machine still plays
-  // changes nothing, and his machine's own count a second after its last moves.
-  const bool his = IsLocalSlot(source) || NetComm::GetTime() - LastFresh(source) >= kMovesStoppedSeconds;
-  if (his && GameOverHere()) {
+  // sends reports in place of its moves once it has the game's end, which only this host's
+  // records of its own game's end bring it: a report counts (its turn, its chat) only while the
+  // game is over here, and only once his new moves have stopped; one while his machine still
+  // plays, or while the game goes on here (his moves stalled a moment), changes nothing, and his
+  // machine's own count a second after its last moves.
+  const bool his = GameOverHere() &&
+                   (IsLocalSlot(source) || NetComm::GetTime() - LastFresh(source) >= kMovesStoppedSeconds);
+  if (his) {
     gPlayers[source].mGameOverAcked = 1;
     gPlayers[source].mAckedUpdateTurn = std::max(gPlayers[source].mAckedUpdateTurn, turn);
   }
-  if (!NetGame::ReadChatMessageFromClient(group, source, his)) return Malformed(source);
-  if (group.Failed()) return Malformed(source);
-  return WellFormed(source, false);
+  if (!NetGame::ReadChatMessageFromClient(group, source, his) || group.Failed()) return SkipUnscrambled(source);
+  return true;
 }
 
 int SourceOf(const NetPktGroup& group) {
@@ -826,10 +844,16 @@ void NetGame::ReceiveHost() {
   NetComm::Update();
   // The wait room is open before play, not while the mission loads.
   const bool waitRoom = !IsReadyToPlay() && NetLobby::loadGame == nullptr;
+  // A waiting machine is answered once a step: it sends one waiting packet a frame, and the
+  // kind is not scrambled, so anybody may send any number of them from its address, each worth
+  // a list of every player's name sent to that address.
+  static_assert(NetComm::kDestCount <= 64, "one bit per destination");
+  uint64_t answered = 0;
   while (NetPacket* p = NetComm::Recv(kPktWaiting)) {
     const int source = p->GetPeer();
     NetPacket::Free(p);
-    if (!waitRoom) continue;
+    if (!waitRoom || source < 0 || source >= NetComm::kDestCount || ((answered >> source) & 1u)) continue;
+    answered |= uint64_t{1} << source;
     NetPktGroup list;
     list.BeginWrite();
     WriteWaitRoomList(list);

@@ -116,6 +116,22 @@ TEST_F(NetGameCycle, AWaitingClientGetsTheWaitRoomListUntilPlayStarts) {
   EXPECT_TRUE(Received(3, kPktWaitAnswer).empty());
 }
 
+// The waiting packet is not scrambled: a flood of them from one address brings that address one
+// wait-room list a receive step, as a real machine's one waiting packet a frame does, and keeps
+// no other waiting machine from its own.
+TEST_F(NetGameCycle, AFloodOfWaitingPacketsBringsOneWaitRoomListAStep) {
+  netMinPlayersToAutoLaunchDedicated = 4;
+  StartHost({3, 6});
+  for (int step = 0; step < 3; ++step) {
+    for (int i = 0; i < 20; ++i) SendFrom(3, kPktWaiting, {0x00, 0x00, 0x00, 0x00});
+    SendFrom(6, kPktWaiting, {0x00, 0x00, 0x00, 0x00});
+    Advance(0.05);
+    NetGame::ReceiveHost();
+    EXPECT_EQ(Received(3, kPktWaitAnswer).size(), 1u) << step;
+    EXPECT_EQ(Received(6, kPktWaitAnswer).size(), 1u) << step;
+  }
+}
+
 // While the mission loads (the load session runs) a client does not tell the host that it
 // waits: its waiting packets start once the load is over and it waits for the first update.
 TEST_F(NetGameCycle, AClientSaysItWaitsOnlyOnceTheLoadIsOver) {
@@ -1301,6 +1317,43 @@ TEST_F(NetGameCycle, ForgedEndReportsFromAPlayersAddressDropNobody) {
   EXPECT_TRUE(NetComm::IsConnected(3));
   EXPECT_EQ(log.CountOf("malformed packet from player 3"), 1);
   EXPECT_FALSE(log.Contains("sent only malformed packets"));
+}
+
+// No machine sends an end-of-game report before the host's game is over: only the host's
+// records of its end bring a machine to report. While the host plays on, reports from a
+// player's address (unscrambled: anybody may send them) while his moves stall for seven seconds
+// put no chat line in his name, and malformed ones, five seconds of them, drop nobody: he plays
+// on once his moves come again, well within the 15 s his silence may last.
+TEST_F(NetGameCycle, EndReportsWhileTheHostPlaysOnAreNobodysWord) {
+  StartHost({3, 4});
+  LogCapture log;
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(1, 1);
+  g.WriteBits(0, 19);  // the newest update seen
+  const std::vector<uint8_t> line = netsession::ChatRecord(3, 0, 0, u"forged");
+  g.WriteBytes(line.data(), line.size());
+  const std::vector<uint8_t> withChat = netsession::Payload(g);
+  const std::vector<uint8_t> cut = {0x01, 0x00, 0x00, 0x00};  // the chat block cut off
+  bool forgedTaken = false;
+  const auto note = [&forgedTaken] {
+    for (const NetGame::QueuedChat& queued : NetGame::GetQueuedChat()) forgedTaken |= queued.text == u"forged";
+  };
+  for (uint32_t frame = 0; frame < 220; ++frame) {  // 11 s; his moves stall from 1 s to 8 s
+    if (frame < 20 || frame >= 160) {
+      SendFrom(3, kPktMoves, ScriptedPacket(3, frame));
+    } else {
+      SendFrom(3, kPktEndReport, frame < 60 ? withChat : cut);
+    }
+    SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+    HostFrame(nullptr, note);
+  }
+  EXPECT_TRUE(NetGame::IsPlayingNext(3));
+  EXPECT_TRUE(NetComm::IsConnected(3));
+  EXPECT_FALSE(forgedTaken);
+  EXPECT_EQ(NetGame::GetPlayer(3)->mGameOverAcked, 0);
+  EXPECT_FALSE(log.Contains("sent only malformed packets"));
+  EXPECT_EQ(log.CountOf("malformed packet from player 3"), 1);
 }
 
 // A player's machine that is gone (killed after 1 s) sends no more moves. Whatever unscrambled
