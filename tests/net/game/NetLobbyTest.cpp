@@ -390,6 +390,59 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
   }
 }
 
+// Joins that pass the version and password but are cut short after them, from twenty addresses
+// a tenth of a second each for five seconds, against a real joiner who asks every half second:
+// the cut ones take no admission from him (he is in at the step that reads his first request, in
+// the lobby and during play), and their refusals keep to the join lines' budget of 8 a second.
+TEST_F(LobbyHost, JoinsCutShortTakeNoAdmissionFromARealJoiner) {
+  netPlayerLimit = 50;
+  std::vector<uint8_t> cut = JoinPayload(2, kPassword, false, "cut");
+  cut.resize(8);  // two words: version, password hash, guest flag and the start of the name
+  for (bool duringPlay : {false, true}) {
+    SCOPED_TRACE(duringPlay ? "during a mission" : "in the lobby");
+    NetPostLoadHostGame* post = nullptr;
+    if (duringPlay) {
+      delete mHost;
+      mHost = nullptr;
+      hostPlayingMask = hostNextPlayingMask = 1;
+      post = NetLobby::PostLoadHostGame();
+    }
+    LogCapture log;
+    Peer real;
+    const float start = netTime;
+    float firstAsk = -1.0f;
+    float admitted = -1.0f;
+    for (int tick = 0; tick < 50; ++tick) {
+      for (uint32_t n = 0; n < 20; ++n) {
+        NetCommP::RecvBytes(Image(kPktJoin, mNextId++, cut, 0), NetMakeAddr(0x7F000300u + n, uint16_t(6000 + n)));
+      }
+      if (tick >= 10 && tick % 5 == 0 && admitted < 0.0f) {
+        SendAs(real, kPktJoin, JoinPayload(2, kPassword, false, "real"));
+        if (firstAsk < 0.0f) firstAsk = netTime;
+      }
+      Advance(0.1);
+      if (post) {
+        post->Update();
+      } else {
+        mHost->Update();
+      }
+      for (int p = 1; p < 50 && admitted < 0.0f; ++p) {
+        const sockaddr_in* a = NetCommP::GetAddr(p);
+        if (NetComm::IsConnected(p) && a && NetAddrPort(*a) == real.Port()) admitted = netTime;
+      }
+    }
+    ASSERT_GE(admitted, 0.0f);
+    EXPECT_LE(admitted - firstAsk, 0.5f);  // at the step that takes his first request
+    EXPECT_LE(log.CountOf("network: a join from "), 8 * int(netTime - start + 1.0f));
+    EXPECT_EQ(log.CountOf("network: a malformed join request"), 0);
+    delete post;
+    for (int p = 1; p < 50; ++p) {
+      if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
+    }
+    netlobby::ResetJoinBounds();
+  }
+}
+
 // Sixteen forged machines join a running mission from addresses that never hear the host, then
 // send the unscrambled launch and load acknowledgements ten times a second each. None of them is
 // ever in play: a player plays only once a packet scrambled with his key follows his Load, and
