@@ -375,10 +375,11 @@ void CNetPostLoadHostGame::ReadJoins() {
       if (g.Failed()) {
         netlobby::LogRefusal(s, kJoinGame, "the request is cut short (no reply)");
         NetCommP::FreeJoinSlot(s);
+      } else if (head.passwordHash != NetSetup::mPasswordHash) {
+        // Tested in the lobby's order: a wrong password is told so whatever the version.
+        netlobby::RefuseJoin(s, kJoinPassword, "its password is not the session's");
       } else if (head.version != netlobby::kProtocolVersion) {
         netlobby::RefuseJoin(s, kJoinVersion, "its protocol version is not this host's");
-      } else if (head.passwordHash != NetSetup::mPasswordHash) {
-        netlobby::RefuseJoin(s, kJoinPassword, "its password is not the session's");
       } else {
         netlobby::RefuseJoin(s, kJoinTryAgain, "the mission is loading or over");
       }

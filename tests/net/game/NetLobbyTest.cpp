@@ -254,6 +254,25 @@ TEST_F(LobbyHost, PasswordBeforeVersion) {
   EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:"), 3);
   EXPECT_EQ(log.CountOf("reason 2 (wrong password)"), 2);
   EXPECT_EQ(log.CountOf("reason 4 (another protocol version)"), 1);
+
+  // While a mission loads the host tests a Join as its lobby does, and a Join that passes both
+  // is told to try again.
+  delete mHost;
+  mHost = nullptr;
+  hostPlayingMask = hostNextPlayingMask = 1;
+  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  NetLobby::loadGame = NetLobby::LoadGame(true);
+  for (const Case& c : {Case{3, kPassword, 4}, Case{3, 1, 2}, Case{2, 1, 2}, Case{2, kPassword, 6}}) {
+    SCOPED_TRACE(std::string("loading, reason ") + std::to_string(c.reason));
+    Peer p;
+    SendAs(p, kPktJoin, JoinPayload(c.version, c.hash, false, "x"));
+    Advance(0.3);
+    post->Update();
+    EXPECT_EQ(ReplyReason(Sent(p)), c.reason);
+  }
+  delete NetLobby::loadGame;
+  NetLobby::loadGame = nullptr;
+  delete post;
 }
 
 // Replayed or forged Joins cannot fill a session: at most eight machines from one IP address and
