@@ -17,6 +17,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
 #include "rules/StatsManager.h"
+#include "sound/GameChat.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ void CNetLoadGame::Update() {
           VEK_WARN("network: player %d did not finish loading; taken out of play", p);
           NetGameP::SetNotPlaying(p);
           NetComm::Disconnect(p);
+          if (PlayerChat* chat = PlayerChat::FindByID(p)) chat->SetID(-1);
         }
       }
       mDone = true;

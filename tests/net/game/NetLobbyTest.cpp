@@ -1861,10 +1861,14 @@ TEST_F(LobbyLoad, AClientTakesEachTeamsCountOnceHoweverManyLoadsBringIt) {
   SpawnManager::Destroy();
 }
 
+// A player whose machine never finishes loading is taken out of play when the network clock
+// passes 60 s: disconnected, and the voice that spoke for him released at once.
 TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
   Peer a;
   const int slot = Admit(a);
   hostPlayingMask = 1 | (uint64_t{1} << slot);
+  auto* voice = new PlayerChat();  // the voice that speaks for him here
+  voice->SetID(slot);
   NetLoadGame* load = NetLobby::LoadGame(true);
   while (netTime < 59.5f) {
     Advance(0.5);
@@ -1878,7 +1882,10 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
   EXPECT_TRUE(load->IsDone());
   EXPECT_FALSE(NetComm::IsConnected(slot));
   EXPECT_FALSE(NetGame::IsPlayingNext(slot));
+  EXPECT_EQ(voice->GetID(), -1);  // it speaks for nobody now
+  EXPECT_EQ(PlayerChat::FindByID(slot), nullptr);
   delete load;
+  GameChat::Destroy();
 }
 
 // A later mission of the session starts with the host's own slot alone: a player of the last
