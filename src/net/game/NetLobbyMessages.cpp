@@ -28,6 +28,7 @@ namespace netlobby {
 namespace {
 
 constexpr int kMessageSlots = NetComm::kMaxPlayers;
+static_assert(kMaxDcHashes == MissionPlayList::kMaxSize, "a ShellUpdate lists at most a rotation's missions");
 
 bool ValidSlot(uint32_t slot) { return slot < uint32_t(kMessageSlots); }
 

@@ -92,7 +92,9 @@ namespace netlobby {
 
 constexpr uint32_t kProtocolVersion = 2;
 constexpr int kNameBuffer = 64;    // names are read into 64 characters
-constexpr int kMaxDcHashes = 50;   // downloadable missions listed in a ShellUpdate at most
+// Downloadable missions listed in a ShellUpdate at most: the host lists every rotation entry that
+// is one, repeats included, so as many as a rotation holds (MissionPlayList::kMaxSize).
+constexpr int kMaxDcHashes = 64;
 constexpr float kSlotNone = -1.0f;
 
 const char* MissionName();
