@@ -53,6 +53,19 @@ void Copy(char* out, size_t size, const char* text) { std::snprintf(out, size, "
 
 bool StartsMetagame(const char* type) { return strncasecmp(type, "metagame", 8) == 0; }
 
+// The number after the ':' of an address text; 0 without one, or when its digits run past what a
+// port can be (whatever they would wrap to).
+int TypedPort(const char* text) {
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) return 0;
+  int port = 0;
+  for (const char* c = colon + 1; *c >= '0' && *c <= '9'; ++c) {
+    port = port * 10 + (*c - '0');
+    if (port > 65535) return 0;
+  }
+  return port;
+}
+
 class CNetFindGame final : public NetFindGame {
  public:
   CNetFindGame(FindType type, const char* text, const NetSessionId* sid);
@@ -151,8 +164,7 @@ CNetFindGame::CNetFindGame(FindType type, const char* text, const NetSessionId* 
     // address's last octet while it searches) is nobody's host port.
     int port = NetSocket::GetSettings().directPort;
     if (type == kFindAddressPort) {
-      const char* colon = std::strchr(mAddressText, ':');
-      const int given = colon ? std::atoi(colon + 1) : 0;
+      const int given = TypedPort(mAddressText);
       if (given >= 1024 && given <= 65534) port = given;
     }
     const int64_t ip = NetParseAddr(mAddressText);

@@ -1087,6 +1087,52 @@ TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
   NetSocket::GetSettings().ownAddr = 0;
 }
 
+// A typed address's port is the number after its ':' when that lies in 1024 to 65534; any other
+// text there (a number past them, however many digits it has) leaves the host's fixed port.
+TEST_F(LobbyFixture, ATypedPortOutsideItsRangeLeavesTheFixedPort) {
+  netIsHost = false;
+  netHostIndex = -1;
+  NetSocket::GetSettings().ownAddr = 0x7F000001u;
+  const uint16_t fixedPort = NetSocket::GetSettings().directPort;
+  const uint16_t given = TestPortBlock(1);
+  ASSERT_NE(given, 0);
+  const auto bound = [](uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in at = NetMakeAddr(netsession::kLoopback, port);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0) << port;
+    return fd;
+  };
+  const int atFixed = bound(fixedPort);
+  const int atGiven = bound(given);
+  const auto heard = [](int fd) {
+    pollfd p{fd, POLLIN, 0};
+    uint8_t got[64] = {};
+    bool any = false;
+    while (poll(&p, 1, 50) > 0 && recv(fd, got, sizeof got, MSG_DONTWAIT) > 0) any = true;
+    return any;
+  };
+  struct Case {
+    std::string port;
+    bool atGivenPort;
+  };
+  const std::string wrapped = std::to_string((uint64_t{1} << 32) + given);  // the given port past 32 bits
+  for (const Case& c : {Case{std::to_string(given), true}, Case{wrapped, false}, Case{"1023", false},
+                        Case{"65535", false}}) {
+    SCOPED_TRACE(c.port);
+    const std::string text = "127.0.0.1:" + c.port;
+    NetLobby::findGame = NetLobby::FindGame(kFindAddressPort, text.c_str(), nullptr);
+    Advance(0.1);
+    NetLobby::findGame->Update();
+    EXPECT_EQ(heard(atGiven), c.atGivenPort);
+    EXPECT_EQ(heard(atFixed), !c.atGivenPort);
+    delete NetLobby::findGame;
+    NetLobby::findGame = nullptr;
+  }
+  close(atFixed);
+  close(atGiven);
+  NetSocket::GetSettings().ownAddr = 0;
+}
+
 // A hosted session is reached at the fixed port, a typed address's queries go nowhere else: a
 // search that ended without closing its socket (its per-machine port, the base + 1 here) leaves
 // the host to open its own on the base port, which its own address then carries.
