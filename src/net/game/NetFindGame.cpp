@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/VekValues.h"
-#include "net/game/NetCodecs.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
 #include "net/transport/NetComm.h"
@@ -405,9 +404,9 @@ bool CNetFindGame::ReadAnswers() {
     VekValues::Check(kValuesFull, n);
     FindGameData data;
     FindGameRules rules;
-    NetCodecs::ReadString(g, data.name, sizeof data.name);
-    NetCodecs::ReadString(g, data.gameType, sizeof data.gameType);
-    NetCodecs::ReadString(g, data.map, sizeof data.map);
+    netlobby::ReadText(g, data.name, sizeof data.name);
+    netlobby::ReadText(g, data.gameType, sizeof data.gameType);
+    netlobby::ReadText(g, data.map, sizeof data.map);
     rules.autoAim = uint8_t(g.ReadBits(1));
     rules.autoAssignTeams = uint8_t(g.ReadBits(1));
     rules.heroes = uint8_t(g.ReadBits(1));

@@ -150,6 +150,11 @@ bool ReadShellMoveBytes(std::span<const uint8_t> payload, int from, ShellMove& m
 bool ReadLaunchBytes(std::span<const uint8_t> payload, bool& acknowledged);
 bool ReadLoadBytes(std::span<const uint8_t> payload, bool& done);
 
+// A string of a peer's message (a name, a mission), read as NetCodecs::ReadString reads it, with
+// its control characters (below 0x20, and 0x7F) made '?': a line or a list row that shows it
+// shows it on one line, as the only text it is.
+void ReadText(NetPktGroup& group, char* text, uint32_t size);
+
 // A playing player's key from the previous session, when it is one of those the host kept.
 bool IsPreviousKey(uint32_t key, int count);
 // The address this machine sends to a slot's machine with (its public address as seen here).

@@ -876,6 +876,28 @@ TEST_F(LobbyHost, MalformedLobbyPacketsDropTheirSender) {
   EXPECT_TRUE(log.Contains("not its own"));
 }
 
+// A name a joining machine sends, in its Join or in a later lobby move, keeps no control
+// character: each becomes '?', in the lobby's list and in the log line that names the player, so
+// that no peer writes a line of its own into the host's log.
+TEST_F(LobbyHost, NamesFromPeersKeepNoControlCharacters) {
+  LogCapture log;
+  Peer a;
+  SendAs(a, kPktJoin, JoinPayload(2, kPassword, false, "ev\r\nil\x1b[0m"));
+  Step();
+  int slot = -1;
+  for (int p = 1; p < 50 && slot < 0; ++p) {
+    const sockaddr_in* at = NetCommP::GetAddr(p);
+    if (NetComm::IsConnected(p) && at && NetAddrPort(*at) == a.Port()) slot = p;
+  }
+  ASSERT_GE(slot, 0);
+  EXPECT_STREQ(NetGame::GetPlayerName(slot), "ev??il?[0m");
+  EXPECT_TRUE(log.Contains("admitted to slot " + std::to_string(slot) + " (ev??il?[0m)"));
+  for (const auto& entry : log.Entries()) EXPECT_EQ(entry.line.find_first_of("\r\n\x1b"), std::string::npos);
+  SendAs(a, kPktShellMove, MovePayload(std::string("re\tname\x7f", 8), false, 1, {slot}), NetGame::GetKey(slot));
+  Step();
+  EXPECT_STREQ(NetGame::GetPlayerName(slot), "re?name?");
+}
+
 // The game type a host announces names the campaign's era under its rules.
 TEST_F(LobbyFixture, AHostAnnouncesTheCampaignsEraAsItsGameType) {
   struct Case {
