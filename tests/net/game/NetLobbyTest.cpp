@@ -141,6 +141,21 @@ class LobbyHost : public LobbyFixture {
     }
     return -1;
   }
+  // The hosting lobby gives way to the host's lobby during a mission (the host's own slot plays).
+  NetPostLoadHostGame* StartMission() {
+    delete mHost;
+    mHost = nullptr;
+    hostPlayingMask = hostNextPlayingMask = 1;
+    return NetLobby::PostLoadHostGame();
+  }
+  // One step of the host's lobby: the hosting one, or the one during a mission when there is one.
+  void HostStep(NetPostLoadHostGame* post) {
+    if (post) {
+      post->Update();
+    } else {
+      mHost->Update();
+    }
+  }
 };
 
 // Reason codes in a join reply: the first 4 bits of the payload.
@@ -257,10 +272,7 @@ TEST_F(LobbyHost, PasswordBeforeVersion) {
 
   // While a mission loads the host tests a Join as its lobby does, and a Join that passes both
   // is told to try again.
-  delete mHost;
-  mHost = nullptr;
-  hostPlayingMask = hostNextPlayingMask = 1;
-  NetPostLoadHostGame* post = NetLobby::PostLoadHostGame();
+  NetPostLoadHostGame* post = StartMission();
   NetLobby::loadGame = NetLobby::LoadGame(true);
   for (const Case& c : {Case{3, kPassword, 4}, Case{3, 1, 2}, Case{2, 1, 2}, Case{2, kPassword, 6}}) {
     SCOPED_TRACE(std::string("loading, reason ") + std::to_string(c.reason));
@@ -345,13 +357,7 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
   constexpr uint32_t kForgers = 60;
   for (bool duringPlay : {false, true}) {
     SCOPED_TRACE(duringPlay ? "during a mission" : "in the lobby");
-    NetPostLoadHostGame* post = nullptr;
-    if (duringPlay) {
-      delete mHost;
-      mHost = nullptr;
-      hostPlayingMask = hostNextPlayingMask = 1;
-      post = NetLobby::PostLoadHostGame();
-    }
+    NetPostLoadHostGame* post = duringPlay ? StartMission() : nullptr;
     LogCapture log;
     Peer real;
     const auto slotOf = [](uint32_t ip, uint16_t port) {
@@ -381,11 +387,7 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
         }
       }
       Advance(0.1);
-      if (post) {
-        post->Update();
-      } else {
-        mHost->Update();
-      }
+      HostStep(post);
       const int slot = slotOf(netsession::kLoopback, real.Port());
       if (slot >= 0 && admitted < 0.0f) {
         admitted = netTime;
@@ -419,13 +421,7 @@ TEST_F(LobbyHost, JoinsCutShortTakeNoAdmissionFromARealJoiner) {
   cut.resize(8);  // two words: version, password hash, guest flag and the start of the name
   for (bool duringPlay : {false, true}) {
     SCOPED_TRACE(duringPlay ? "during a mission" : "in the lobby");
-    NetPostLoadHostGame* post = nullptr;
-    if (duringPlay) {
-      delete mHost;
-      mHost = nullptr;
-      hostPlayingMask = hostNextPlayingMask = 1;
-      post = NetLobby::PostLoadHostGame();
-    }
+    NetPostLoadHostGame* post = duringPlay ? StartMission() : nullptr;
     LogCapture log;
     Peer real;
     const float start = netTime;
@@ -440,11 +436,7 @@ TEST_F(LobbyHost, JoinsCutShortTakeNoAdmissionFromARealJoiner) {
         if (firstAsk < 0.0f) firstAsk = netTime;
       }
       Advance(0.1);
-      if (post) {
-        post->Update();
-      } else {
-        mHost->Update();
-      }
+      HostStep(post);
       for (int p = 1; p < 50 && admitted < 0.0f; ++p) {
         const sockaddr_in* a = NetCommP::GetAddr(p);
         if (NetComm::IsConnected(p) && a && NetAddrPort(*a) == real.Port()) admitted = netTime;
