@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/VekValues.h"
-#include "net/game/NetCodecs.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
 #include "net/transport/NetComm.h"
@@ -52,6 +51,19 @@ struct Entry {
 void Copy(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
 bool StartsMetagame(const char* type) { return strncasecmp(type, "metagame", 8) == 0; }
+
+// The number after the ':' of an address text; 0 without one, or when its digits run past what a
+// port can be (whatever they would wrap to).
+int TypedPort(const char* text) {
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) return 0;
+  int port = 0;
+  for (const char* c = colon + 1; *c >= '0' && *c <= '9'; ++c) {
+    port = port * 10 + (*c - '0');
+    if (port > 65535) return 0;
+  }
+  return port;
+}
 
 class CNetFindGame final : public NetFindGame {
  public:
@@ -151,8 +163,7 @@ CNetFindGame::CNetFindGame(FindType type, const char* text, const NetSessionId* 
     // address's last octet while it searches) is nobody's host port.
     int port = NetSocket::GetSettings().directPort;
     if (type == kFindAddressPort) {
-      const char* colon = std::strchr(mAddressText, ':');
-      const int given = colon ? std::atoi(colon + 1) : 0;
+      const int given = TypedPort(mAddressText);
       if (given >= 1024 && given <= 65534) port = given;
     }
     const int64_t ip = NetParseAddr(mAddressText);
@@ -393,9 +404,9 @@ bool CNetFindGame::ReadAnswers() {
     VekValues::Check(kValuesFull, n);
     FindGameData data;
     FindGameRules rules;
-    NetCodecs::ReadString(g, data.name, sizeof data.name);
-    NetCodecs::ReadString(g, data.gameType, sizeof data.gameType);
-    NetCodecs::ReadString(g, data.map, sizeof data.map);
+    netlobby::ReadText(g, data.name, sizeof data.name);
+    netlobby::ReadText(g, data.gameType, sizeof data.gameType);
+    netlobby::ReadText(g, data.map, sizeof data.map);
     rules.autoAim = uint8_t(g.ReadBits(1));
     rules.autoAssignTeams = uint8_t(g.ReadBits(1));
     rules.heroes = uint8_t(g.ReadBits(1));

@@ -17,6 +17,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSetup.h"
 #include "rules/StatsManager.h"
+#include "sound/GameChat.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ void CNetLoadGame::Update() {
           VEK_WARN("network: player %d did not finish loading; taken out of play", p);
           NetGameP::SetNotPlaying(p);
           NetComm::Disconnect(p);
+          if (PlayerChat* chat = PlayerChat::FindByID(p)) chat->SetID(-1);
         }
       }
       mDone = true;
@@ -375,10 +377,11 @@ void CNetPostLoadHostGame::ReadJoins() {
       if (g.Failed()) {
         netlobby::LogRefusal(s, kJoinGame, "the request is cut short (no reply)");
         NetCommP::FreeJoinSlot(s);
+      } else if (head.passwordHash != NetSetup::mPasswordHash) {
+        // Tested in the lobby's order: a wrong password is told so whatever the version.
+        netlobby::RefuseJoin(s, kJoinPassword, "its password is not the session's");
       } else if (head.version != netlobby::kProtocolVersion) {
         netlobby::RefuseJoin(s, kJoinVersion, "its protocol version is not this host's");
-      } else if (head.passwordHash != NetSetup::mPasswordHash) {
-        netlobby::RefuseJoin(s, kJoinPassword, "its password is not the session's");
       } else {
         netlobby::RefuseJoin(s, kJoinTryAgain, "the mission is loading or over");
       }

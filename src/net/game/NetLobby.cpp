@@ -133,7 +133,7 @@ bool NetLobby::ReadGameUpdate(NetPktGroup& g) {
       continue;
     }
     char name[NetPlayer::kNameSize] = {};
-    NetCodecs::ReadString(g, name, sizeof name);
+    netlobby::ReadText(g, name, sizeof name);
     uint8_t b[4] = {};
     g.ReadBytes(b, 4);
     NetAddr addr;

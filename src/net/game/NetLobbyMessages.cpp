@@ -28,6 +28,7 @@ namespace netlobby {
 namespace {
 
 constexpr int kMessageSlots = NetComm::kMaxPlayers;
+static_assert(kMaxDcHashes == MissionPlayList::kMaxSize, "a ShellUpdate lists at most a rotation's missions");
 
 bool ValidSlot(uint32_t slot) { return slot < uint32_t(kMessageSlots); }
 
@@ -149,6 +150,13 @@ bool IsPreviousKey(uint32_t key, int count) {
 
 uint32_t OwnPublicIp() { return NetSetupP::GetMyAddr().publicIp; }
 
+void ReadText(NetPktGroup& g, char* text, uint32_t size) {
+  NetCodecs::ReadString(g, text, size);
+  for (char* c = text; c != nullptr && *c != '\0'; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '?';
+  }
+}
+
 void ResetRefusedUpdateLines() { gRefusedUpdateLines.Reset(); }
 
 // ---- Join ----
@@ -180,7 +188,7 @@ bool ReadJoin(NetPktGroup& g, int s, bool hasGuest, ShellState& state) {
   if (!ValidSlot(uint32_t(s))) return false;
   const uint32_t arch = g.ReadBits(2);
   char name[kNameBuffer] = {};
-  NetCodecs::ReadString(g, name, sizeof name);
+  ReadText(g, name, sizeof name);
   const uint32_t gsid = ReadBytes32(g);
   const uint32_t previousKey = g.ReadBits(32);
   const uint32_t previousGuestKey = hasGuest ? g.ReadBits(32) : 0u;
@@ -332,7 +340,7 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
     p.quality = ReadQuality(g);
     p.details = g.ReadBits(1) != 0;
     if (!p.details) continue;
-    NetCodecs::ReadString(g, p.name, sizeof p.name);
+    ReadText(g, p.name, sizeof p.name);
     p.autoAssign = g.ReadBits(1) != 0;
     p.teamOne = g.ReadBits(1) != 0;
     p.gsid = ReadBytes32(g);
@@ -345,7 +353,7 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
   uint64_t mask = 0;
   NetGame::ReadDestMask(g, mask);
   char mission[kNameBuffer] = {};
-  NetCodecs::ReadString(g, mission, sizeof mission);
+  ReadText(g, mission, sizeof mission);
   const uint32_t team1 = g.ReadBits(32);
   const uint32_t team2 = g.ReadBits(32);
   bool missingDc = false;
@@ -489,7 +497,7 @@ bool ReadShellMove(NetPktGroup& g, int f, ShellMove& move, ShellState& state, bo
   changed = false;
   if (!ValidSlot(uint32_t(f))) return false;
   char name[kNameBuffer] = {};
-  NetCodecs::ReadString(g, name, sizeof name);
+  ReadText(g, name, sizeof name);
   g.ReadBits(1);  // spare
   const bool teamOne = g.ReadBits(1) != 0;
   const bool leaving = g.ReadBits(1) != 0;
@@ -617,7 +625,7 @@ bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
   uint64_t mask = 0;
   NetGame::ReadDestMask(g, mask);
   char mission[kNameBuffer] = {};
-  NetCodecs::ReadString(g, mission, sizeof mission);
+  ReadText(g, mission, sizeof mission);
   NetSessionId session = 0;
   ReadSessionId(g, session);
   const bool heroes = g.ReadBits(1) != 0;

@@ -92,7 +92,9 @@ namespace netlobby {
 
 constexpr uint32_t kProtocolVersion = 2;
 constexpr int kNameBuffer = 64;    // names are read into 64 characters
-constexpr int kMaxDcHashes = 50;   // downloadable missions listed in a ShellUpdate at most
+// Downloadable missions listed in a ShellUpdate at most: the host lists every rotation entry that
+// is one, repeats included, so as many as a rotation holds (MissionPlayList::kMaxSize).
+constexpr int kMaxDcHashes = 64;
 constexpr float kSlotNone = -1.0f;
 
 const char* MissionName();
@@ -147,6 +149,11 @@ bool ReadShellUpdateBytes(std::span<const uint8_t> payload, ShellUpdate& update,
 bool ReadShellMoveBytes(std::span<const uint8_t> payload, int from, ShellMove& move, ShellState& state);
 bool ReadLaunchBytes(std::span<const uint8_t> payload, bool& acknowledged);
 bool ReadLoadBytes(std::span<const uint8_t> payload, bool& done);
+
+// A string of a peer's message (a name, a mission), read as NetCodecs::ReadString reads it, with
+// its control characters (below 0x20, and 0x7F) made '?': a line or a list row that shows it
+// shows it on one line, as the only text it is.
+void ReadText(NetPktGroup& group, char* text, uint32_t size);
 
 // A playing player's key from the previous session, when it is one of those the host kept.
 bool IsPreviousKey(uint32_t key, int count);

@@ -398,9 +398,13 @@ uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& s
     NetGameP::SetGuestOf(guestSlot, p);
   }
   if (!ReadJoin(g, p, head.hasGuest, state)) {
-    VEK_WARN("network: a malformed join request; the joining machine is dropped");
     if (head.hasGuest) FreeSlot(guestSlot, state);
     FreeSlot(p, state);
+    // A Join cut short after its head admitted nobody: it gives back the admission it took, so
+    // that a stream of them (from any address, no answer needed) keeps no real joiner waiting,
+    // and its refusal is a join line under their budget.
+    gAdmissions = std::min(kAdmissionBurst, gAdmissions + 1.0f);
+    LogRefusal(s, kJoinGame, "the request is malformed after its version and password (no reply)");
     NetCommP::FreeJoinSlot(s);
     return kJoinGame;
   }

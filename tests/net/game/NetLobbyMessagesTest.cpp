@@ -435,29 +435,44 @@ TEST_F(LobbyMessages, UnderMetagameRulesTheMessagesEndWithTheCampaignsBlocks) {
   NetCommP::GetLocalIndex(0) = -1;
 }
 
-// A ShellUpdate that lists more downloadable missions than the add-on table holds is refused.
-TEST_F(LobbyMessages, AnUpdateWithFiftyOneDownloadableMissionsIsRefused) {
+// A host lists every rotation entry that is an add-on mission, repeats included: a full
+// rotation of 64 entries over ten add-ons is read, and an update listing more missions than a
+// rotation holds is refused.
+TEST_F(LobbyMessages, AnUpdateListsAsManyDownloadableMissionsAsARotationHolds) {
+  gNetLobbyHooks.isMissionDownloaded = [](uint32_t) { return true; };
   netIsHost = true;  // write from a host's point of view, then read as a client
   netIsDedicated = true;
   NetCommP::Connect(2, NetMakeAddr(0x7F000001u, 5000));
   ShellState state;
   ShellUpdate update;
-  for (int count : {50, 51}) {
-    SCOPED_TRACE(count);
-    MissionPlayList::ClearEntries();
-    for (int i = 0; i < count; ++i) MissionPlayList::AddEntry(("m" + std::to_string(i)).c_str(), 1, nullptr, nullptr, -1);
-    gNetLobbyHooks.isMissionDownloaded = [](uint32_t) { return true; };
-    NetPktGroup g;
-    g.BeginWrite();
-    netlobby::WriteShellUpdate(g, 2, update, state);
-    const std::vector<uint8_t> bytes = g.Bytes();
-    netIsHost = false;
-    NetCommP::GetLocalIndex(0) = -1;  // a joining machine before its admission
-    ShellMove move;
-    EXPECT_EQ(netlobby::ReadShellUpdateBytes(bytes, update, move), count == 50);
-    netIsHost = true;
-  }
   MissionPlayList::ClearEntries();
+  for (int i = 0; i < MissionPlayList::kMaxSize; ++i) {
+    MissionPlayList::AddEntry(("addon" + std::to_string(i % 10)).c_str(), 1, nullptr, nullptr, -1);
+  }
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteShellUpdate(g, 2, update, state);
+  const std::vector<uint8_t> written = g.Bytes();
+  MissionPlayList::ClearEntries();
+  netIsHost = false;
+  NetCommP::GetLocalIndex(0) = -1;  // a joining machine before its admission
+  ShellMove move;
+  EXPECT_TRUE(netlobby::ReadShellUpdateBytes(written, update, move));
+
+  // The same update written by hand with 64 and with 65 listed missions.
+  for (int count : {64, 65}) {
+    SCOPED_TRACE(count);
+    NetCommP::GetLocalIndex(0) = -1;
+    Bits b;
+    b.N(2, 6).N(0, 1).PublicAddr(0x7F000001u, 5000).N(0, 1).N(1, 1).N(1, 2).N(0, 1).N(0, 1).N(0, 1);
+    b.N(0, 10).N(0, 12).N(0, 12);
+    for (int p = 0; p < 50; ++p) b.N(0, 1);
+    b.N(0, 1).N(0, 21).N(0xAAAA0001u, 32).Mask(0).Str("demo").N(0, 32).N(0, 32);
+    for (int i = 0; i < count; ++i) b.N(0x1000u + uint32_t(i % 10), 32);
+    b.N(0, 32).N(0, 32).N(20, 10);
+    EXPECT_EQ(netlobby::ReadShellUpdateBytes(b.Bytes(), update, move), count == 64);
+  }
+  NetCommP::GetLocalIndex(0) = -1;
 }
 
 TEST(LobbyAddresses, PrivateRangesAndTheWireForm) {

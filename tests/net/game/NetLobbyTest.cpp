@@ -141,6 +141,21 @@ class LobbyHost : public LobbyFixture {
     }
     return -1;
   }
+  // The hosting lobby gives way to the host's lobby during a mission (the host's own slot plays).
+  NetPostLoadHostGame* StartMission() {
+    delete mHost;
+    mHost = nullptr;
+    hostPlayingMask = hostNextPlayingMask = 1;
+    return NetLobby::PostLoadHostGame();
+  }
+  // One step of the host's lobby: the hosting one, or the one during a mission when there is one.
+  void HostStep(NetPostLoadHostGame* post) {
+    if (post) {
+      post->Update();
+    } else {
+      mHost->Update();
+    }
+  }
 };
 
 // Reason codes in a join reply: the first 4 bits of the payload.
@@ -254,6 +269,22 @@ TEST_F(LobbyHost, PasswordBeforeVersion) {
   EXPECT_EQ(log.CountOf("network: a join from 127.0.0.1:"), 3);
   EXPECT_EQ(log.CountOf("reason 2 (wrong password)"), 2);
   EXPECT_EQ(log.CountOf("reason 4 (another protocol version)"), 1);
+
+  // While a mission loads the host tests a Join as its lobby does, and a Join that passes both
+  // is told to try again.
+  NetPostLoadHostGame* post = StartMission();
+  NetLobby::loadGame = NetLobby::LoadGame(true);
+  for (const Case& c : {Case{3, kPassword, 4}, Case{3, 1, 2}, Case{2, 1, 2}, Case{2, kPassword, 6}}) {
+    SCOPED_TRACE(std::string("loading, reason ") + std::to_string(c.reason));
+    Peer p;
+    SendAs(p, kPktJoin, JoinPayload(c.version, c.hash, false, "x"));
+    Advance(0.3);
+    post->Update();
+    EXPECT_EQ(ReplyReason(Sent(p)), c.reason);
+  }
+  delete NetLobby::loadGame;
+  NetLobby::loadGame = nullptr;
+  delete post;
 }
 
 // Replayed or forged Joins cannot fill a session: at most eight machines from one IP address and
@@ -326,13 +357,7 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
   constexpr uint32_t kForgers = 60;
   for (bool duringPlay : {false, true}) {
     SCOPED_TRACE(duringPlay ? "during a mission" : "in the lobby");
-    NetPostLoadHostGame* post = nullptr;
-    if (duringPlay) {
-      delete mHost;
-      mHost = nullptr;
-      hostPlayingMask = hostNextPlayingMask = 1;
-      post = NetLobby::PostLoadHostGame();
-    }
+    NetPostLoadHostGame* post = duringPlay ? StartMission() : nullptr;
     LogCapture log;
     Peer real;
     const auto slotOf = [](uint32_t ip, uint16_t port) {
@@ -362,11 +387,7 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
         }
       }
       Advance(0.1);
-      if (post) {
-        post->Update();
-      } else {
-        mHost->Update();
-      }
+      HostStep(post);
       const int slot = slotOf(netsession::kLoopback, real.Port());
       if (slot >= 0 && admitted < 0.0f) {
         admitted = netTime;
@@ -386,6 +407,49 @@ TEST_F(LobbyHost, SixtyForgingAddressesCannotKeepARealJoinerOut) {
     EXPECT_LE(log.CountOf("network: a join from "), 8 * int(netTime - start + 1.0f));
     delete post;
     NetComm::Disconnect(slotOf(netsession::kLoopback, real.Port()));
+    netlobby::ResetJoinBounds();
+  }
+}
+
+// Joins that pass the version and password but are cut short after them, from twenty addresses
+// a tenth of a second each for five seconds, against a real joiner who asks every half second:
+// the cut ones take no admission from him (he is in at the step that reads his first request, in
+// the lobby and during play), and their refusals keep to the join lines' budget of 8 a second.
+TEST_F(LobbyHost, JoinsCutShortTakeNoAdmissionFromARealJoiner) {
+  netPlayerLimit = 50;
+  std::vector<uint8_t> cut = JoinPayload(2, kPassword, false, "cut");
+  cut.resize(8);  // two words: version, password hash, guest flag and the start of the name
+  for (bool duringPlay : {false, true}) {
+    SCOPED_TRACE(duringPlay ? "during a mission" : "in the lobby");
+    NetPostLoadHostGame* post = duringPlay ? StartMission() : nullptr;
+    LogCapture log;
+    Peer real;
+    const float start = netTime;
+    float firstAsk = -1.0f;
+    float admitted = -1.0f;
+    for (int tick = 0; tick < 50; ++tick) {
+      for (uint32_t n = 0; n < 20; ++n) {
+        NetCommP::RecvBytes(Image(kPktJoin, mNextId++, cut, 0), NetMakeAddr(0x7F000300u + n, uint16_t(6000 + n)));
+      }
+      if (tick >= 10 && tick % 5 == 0 && admitted < 0.0f) {
+        SendAs(real, kPktJoin, JoinPayload(2, kPassword, false, "real"));
+        if (firstAsk < 0.0f) firstAsk = netTime;
+      }
+      Advance(0.1);
+      HostStep(post);
+      for (int p = 1; p < 50 && admitted < 0.0f; ++p) {
+        const sockaddr_in* a = NetCommP::GetAddr(p);
+        if (NetComm::IsConnected(p) && a && NetAddrPort(*a) == real.Port()) admitted = netTime;
+      }
+    }
+    ASSERT_GE(admitted, 0.0f);
+    EXPECT_LE(admitted - firstAsk, 0.5f);  // at the step that takes his first request
+    EXPECT_LE(log.CountOf("network: a join from "), 8 * int(netTime - start + 1.0f));
+    EXPECT_EQ(log.CountOf("network: a malformed join request"), 0);
+    delete post;
+    for (int p = 1; p < 50; ++p) {
+      if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
+    }
     netlobby::ResetJoinBounds();
   }
 }
@@ -804,6 +868,28 @@ TEST_F(LobbyHost, MalformedLobbyPacketsDropTheirSender) {
   EXPECT_TRUE(log.Contains("not its own"));
 }
 
+// A name a joining machine sends, in its Join or in a later lobby move, keeps no control
+// character: each becomes '?', in the lobby's list and in the log line that names the player, so
+// that no peer writes a line of its own into the host's log.
+TEST_F(LobbyHost, NamesFromPeersKeepNoControlCharacters) {
+  LogCapture log;
+  Peer a;
+  SendAs(a, kPktJoin, JoinPayload(2, kPassword, false, "ev\r\nil\x1b[0m"));
+  Step();
+  int slot = -1;
+  for (int p = 1; p < 50 && slot < 0; ++p) {
+    const sockaddr_in* at = NetCommP::GetAddr(p);
+    if (NetComm::IsConnected(p) && at && NetAddrPort(*at) == a.Port()) slot = p;
+  }
+  ASSERT_GE(slot, 0);
+  EXPECT_STREQ(NetGame::GetPlayerName(slot), "ev??il?[0m");
+  EXPECT_TRUE(log.Contains("admitted to slot " + std::to_string(slot) + " (ev??il?[0m)"));
+  for (const auto& entry : log.Entries()) EXPECT_EQ(entry.line.find_first_of("\r\n\x1b"), std::string::npos);
+  SendAs(a, kPktShellMove, MovePayload(std::string("re\tname\x7f", 8), false, 1, {slot}), NetGame::GetKey(slot));
+  Step();
+  EXPECT_STREQ(NetGame::GetPlayerName(slot), "re?name?");
+}
+
 // The game type a host announces names the campaign's era under its rules.
 TEST_F(LobbyFixture, AHostAnnouncesTheCampaignsEraAsItsGameType) {
   struct Case {
@@ -1012,6 +1098,52 @@ TEST_F(LobbyFixture, ATypedAddressIsQueriedAtTheHostsPort) {
   delete NetLobby::findGame;
   NetLobby::findGame = nullptr;
   close(host);
+  NetSocket::GetSettings().ownAddr = 0;
+}
+
+// A typed address's port is the number after its ':' when that lies in 1024 to 65534; any other
+// text there (a number past them, however many digits it has) leaves the host's fixed port.
+TEST_F(LobbyFixture, ATypedPortOutsideItsRangeLeavesTheFixedPort) {
+  netIsHost = false;
+  netHostIndex = -1;
+  NetSocket::GetSettings().ownAddr = 0x7F000001u;
+  const uint16_t fixedPort = NetSocket::GetSettings().directPort;
+  const uint16_t given = TestPortBlock(1);
+  ASSERT_NE(given, 0);
+  const auto bound = [](uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in at = NetMakeAddr(netsession::kLoopback, port);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0) << port;
+    return fd;
+  };
+  const int atFixed = bound(fixedPort);
+  const int atGiven = bound(given);
+  const auto heard = [](int fd) {
+    pollfd p{fd, POLLIN, 0};
+    uint8_t got[64] = {};
+    bool any = false;
+    while (poll(&p, 1, 50) > 0 && recv(fd, got, sizeof got, MSG_DONTWAIT) > 0) any = true;
+    return any;
+  };
+  struct Case {
+    std::string port;
+    bool atGivenPort;
+  };
+  const std::string wrapped = std::to_string((uint64_t{1} << 32) + given);  // the given port past 32 bits
+  for (const Case& c : {Case{std::to_string(given), true}, Case{wrapped, false}, Case{"1023", false},
+                        Case{"65535", false}}) {
+    SCOPED_TRACE(c.port);
+    const std::string text = "127.0.0.1:" + c.port;
+    NetLobby::findGame = NetLobby::FindGame(kFindAddressPort, text.c_str(), nullptr);
+    Advance(0.1);
+    NetLobby::findGame->Update();
+    EXPECT_EQ(heard(atGiven), c.atGivenPort);
+    EXPECT_EQ(heard(atFixed), !c.atGivenPort);
+    delete NetLobby::findGame;
+    NetLobby::findGame = nullptr;
+  }
+  close(atFixed);
+  close(atGiven);
   NetSocket::GetSettings().ownAddr = 0;
 }
 
@@ -1789,10 +1921,14 @@ TEST_F(LobbyLoad, AClientTakesEachTeamsCountOnceHoweverManyLoadsBringIt) {
   SpawnManager::Destroy();
 }
 
+// A player whose machine never finishes loading is taken out of play when the network clock
+// passes 60 s: disconnected, and the voice that spoke for him released at once.
 TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
   Peer a;
   const int slot = Admit(a);
   hostPlayingMask = 1 | (uint64_t{1} << slot);
+  auto* voice = new PlayerChat();  // the voice that speaks for him here
+  voice->SetID(slot);
   NetLoadGame* load = NetLobby::LoadGame(true);
   while (netTime < 59.5f) {
     Advance(0.5);
@@ -1806,7 +1942,10 @@ TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
   EXPECT_TRUE(load->IsDone());
   EXPECT_FALSE(NetComm::IsConnected(slot));
   EXPECT_FALSE(NetGame::IsPlayingNext(slot));
+  EXPECT_EQ(voice->GetID(), -1);  // it speaks for nobody now
+  EXPECT_EQ(PlayerChat::FindByID(slot), nullptr);
   delete load;
+  GameChat::Destroy();
 }
 
 // A later mission of the session starts with the host's own slot alone: a player of the last
