@@ -37,10 +37,7 @@ namespace {
 bool ClientWorld() { return Thread::IsInClientWorld(); }
 
 // A post to spawn at: its carrier stands (a destroyed one's post takes nobody).
-bool CarrierAlive(const CommandPost* post) {
-  const GameObject* carrier = post ? post->GetCarrier() : nullptr;
-  return carrier != nullptr && carrier->IsAlive();
-}
+bool CarrierAlive(const CommandPost* post) { return post && post->IsCarrierAlive(); }
 
 const GameObjectClass* AsGameObjectClass(const EntityClass* entityClass) {
   if (entityClass == nullptr || !entityClass->IsRtti(GameObjectClass::rttiHashGameObjectClass)) {

@@ -735,6 +735,11 @@ VekMatrix CommandPost::GetMatrixInCaptureRegion() const {
 
 GameObject* CommandPost::GetCarrier() const { return mCarrier.Get(); }
 
+bool CommandPost::IsCarrierAlive() const {
+  const GameObject* carrier = mCarrier.Get();
+  return carrier != nullptr && carrier->IsAlive();
+}
+
 int CommandPost::GetTeam() const {
   const GameObject* carrier = mCarrier.Get();
   return carrier ? carrier->GetTeam() : 0;

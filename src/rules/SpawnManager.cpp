@@ -45,7 +45,7 @@ float SquaredDistance(const VekVector3& a, const VekVector3& b) {
 // A post whose carrier is gone counts as none; one whose carrier stands destroyed (a building
 // in ruins, a mobile post's wreck) is there but takes nobody.
 bool HasCarrier(const CommandPost* post) { return post && post->GetCarrier(); }
-bool CarrierAlive(const CommandPost* post) { return HasCarrier(post) && post->GetCarrier()->IsAlive(); }
+bool CarrierAlive(const CommandPost* post) { return post && post->IsCarrierAlive(); }
 
 // The slots the rule objects and weapons ask about are those of the current world's copy.
 void InstallRoster() {
