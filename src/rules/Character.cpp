@@ -36,6 +36,9 @@ namespace {
 
 bool ClientWorld() { return Thread::IsInClientWorld(); }
 
+// A post to spawn at: its carrier stands (a destroyed one's post takes nobody).
+bool CarrierAlive(const CommandPost* post) { return post && post->IsCarrierAlive(); }
+
 const GameObjectClass* AsGameObjectClass(const EntityClass* entityClass) {
   if (entityClass == nullptr || !entityClass->IsRtti(GameObjectClass::rttiHashGameObjectClass)) {
     return nullptr;
@@ -177,7 +180,7 @@ void Character::Respawn() {
   SpawnManager* manager = SpawnManager::Instance();
   if (manager) SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
   CheckPost(GetSpawnPost());
-  if (CommandPost* post = GetSpawnPost(); post && mTicket < 0) {
+  if (CommandPost* post = GetSpawnPost(); CarrierAlive(post) && mTicket < 0) {
     JoinQueue(*post);
     CheckValue(mTicket);
   }
@@ -224,7 +227,7 @@ bool Character::Update(float dt) {
 
   SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
   CheckPost(GetSpawnPost());
-  if (!mReady || GetSpawnPost() == nullptr) {
+  if (!mReady || !CarrierAlive(GetSpawnPost())) {
     mSpawnWave = manager->GetWaveNumber() + 1;
     CheckValue(mSpawnWave);
     return true;

@@ -52,7 +52,9 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 // "%f": the value when the text parses.
 void ReadFloat(const char* text, float& value) { entity_detail::SetFloat(text, value); }
-// "%i": the value when the text holds a whole number an int holds.
+// "%d": the value when the text holds a decimal whole number an int holds ("010" is ten).
+void ReadDecimal(const char* text, int& value) { vek_text::SetInt(text, value, 10); }
+// "%i": the same, with a "0x" or "0" prefix saying the base.
 void ReadInt(const char* text, int& value) { vek_text::SetInt(text, value, 0); }
 
 }  // namespace
@@ -88,7 +90,7 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
     case kCaptureTime: ReadFloat(text, captureTime); break;
     case kHoloHideTime: ReadFloat(text, holoHideTime); break;
     case kPitchRange: ReadFloat(text, pitchRange); break;
-    case kBleedValue: ReadInt(text, bleedWeight); break;
+    case kBleedValue: ReadDecimal(text, bleedWeight); break;
     case kOwnerLoopSound: {
       char sound[224] = {};
       const int code = ReadSideAndName(text, sound);
@@ -171,8 +173,8 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
     }
     default:
       for (int side = 1; side < kSideCount; ++side) {
-        if (hash == kAttackValueKeys[side]) ReadInt(text, attackValue[side]);
-        if (hash == kDefendValueKeys[side]) ReadInt(text, defendValue[side]);
+        if (hash == kAttackValueKeys[side]) ReadDecimal(text, attackValue[side]);
+        if (hash == kDefendValueKeys[side]) ReadDecimal(text, defendValue[side]);
       }
       break;
   }
@@ -421,7 +423,7 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
     }
     case kSpawnPath: mSpawnPath = VuvPath::_PathList.Find(VekHash(text).Get()); break;
     case kAllySpawnPath: mAllySpawnPath = VuvPath::_PathList.Find(VekHash(text).Get()); break;
-    case kBleedValue: ReadInt(text, mBleedWeight); break;
+    case kBleedValue: ReadDecimal(text, mBleedWeight); break;
     case kPostNumber: ReadInt(text, mPostNumber); break;
     case kRegionRadius: {
       float radius = 0.0f;
@@ -732,6 +734,11 @@ VekMatrix CommandPost::GetMatrixInCaptureRegion() const {
 }
 
 GameObject* CommandPost::GetCarrier() const { return mCarrier.Get(); }
+
+bool CommandPost::IsCarrierAlive() const {
+  const GameObject* carrier = mCarrier.Get();
+  return carrier != nullptr && carrier->IsAlive();
+}
 
 int CommandPost::GetTeam() const {
   const GameObject* carrier = mCarrier.Get();

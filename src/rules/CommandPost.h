@@ -292,6 +292,8 @@ class CommandPost : public Thread, public VuvHeapObject {
 
   int GetIndex() const { return mIndex; }
   GameObject* GetCarrier() const;
+  // Its carrier is there and alive: a post whose carrier stands destroyed takes no spawns.
+  bool IsCarrierAlive() const;
   // The post's shown name (UTF-16, owned by the localized texts): the carrier definition's until
   // a "Label" key names it; null when neither has a text.
   const uint16_t* GetName() const { return mName; }

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 
+#include "core/StateReset.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
@@ -39,6 +40,20 @@ KillList gKillList;
 std::vector<PlayerStats> gRecords;
 bool gActive = false;
 bool gReceived = false;
+
+// Records that end early come from a peer, which may send them on every packet: the first
+// kToldShort of a state are told of, then one line says the rest are dropped without a word.
+constexpr int kToldShort = 4;
+int gToldShort = 0;
+StateReset gToldShortReset("short statistics records told", [] { gToldShort = 0; });
+bool TellShort() {
+  if (gToldShort > kToldShort) return false;
+  if (++gToldShort > kToldShort) {
+    VEK_WARN("further statistics records that end early are dropped without a warning");
+    return false;
+  }
+  return true;
+}
 
 void Saturate8(uint8_t& v, int add = 1) { v = uint8_t(std::min(255, int(v) + add)); }
 void Saturate16(uint16_t& v, int add = 1) {
@@ -647,7 +662,7 @@ bool PlayerStats::Read(NetPktGroup& g, bool intoOthers) {
   const uint32_t soldier = g.ReadBits(32);
   const uint32_t soldierTime = g.ReadBits(16);
   if (g.Failed()) {
-    VEK_WARN("statistics record of character %d is short; dropped", mIndex);
+    if (TellShort()) VEK_WARN("statistics record of character %d is short; dropped", mIndex);
     return false;
   }
   if (weapon != 0) {
@@ -698,7 +713,7 @@ bool PlayerStats::ReadAll(NetPktGroup& g, bool host) {
       return false;
     }
   }
-  if (g.Failed()) VEK_WARN("statistics records end early; the rest are left empty");
+  if (g.Failed() && TellShort()) VEK_WARN("statistics records end early; the rest are left empty");
   return !g.Failed();
 }
 

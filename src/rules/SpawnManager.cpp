@@ -42,7 +42,10 @@ float SquaredDistance(const VekVector3& a, const VekVector3& b) {
   return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-bool CarrierAlive(const CommandPost* post) { return post && post->GetCarrier(); }
+// A post whose carrier is gone counts as none; one whose carrier stands destroyed (a building
+// in ruins, a mobile post's wreck) is there but takes nobody.
+bool HasCarrier(const CommandPost* post) { return post && post->GetCarrier(); }
+bool CarrierAlive(const CommandPost* post) { return post && post->IsCarrierAlive(); }
 
 // The slots the rule objects and weapons ask about are those of the current world's copy.
 void InstallRoster() {
@@ -341,18 +344,19 @@ CommandPost* SpawnManager::GetRandomSpawnPoint(int team) const {
 }
 
 CommandPost* SpawnManager::Request(CommandPost* post, int team) const {
-  if (!CarrierAlive(post)) {
+  if (!HasCarrier(post)) {
     const CommandPostManager* manager = CommandPostManager::sInstance;
     post = manager ? manager->FindPostClosestToEnemy(team) : nullptr;
   }
-  if (!CarrierAlive(post)) return nullptr;
-  if (post->CanTeamSpawnHere(team)) return post;
+  if (!HasCarrier(post)) return nullptr;
+  if (CarrierAlive(post) && post->CanTeamSpawnHere(team)) return post;
+  // Else the allowed post nearest to it.
   const VekVector3 from = post->GetCarrier()->GetMatrix().GetTranslation();
   CommandPost* best = nullptr;
   float bestDistance = 0.0f;
   for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
     CommandPost* other = CommandPost::GetActive(i);
-    if (!CarrierAlive(other) || !other->CanTeamSpawnHere(team)) continue;
+    if (!HasCarrier(other) || !other->CanTeamSpawnHere(team)) continue;
     const float d = SquaredDistance(other->GetCarrier()->GetMatrix().GetTranslation(), from);
     if (best == nullptr || d < bestDistance) {
       best = other;
@@ -379,7 +383,7 @@ bool SpawnManager::Update(float dt) {
   // Slots past the highest in use hold no post.
   for (int i = 0; i < CommandPost::GetSlotCount(); ++i) {
     const CommandPost* post = CommandPost::GetActive(i);
-    if (!CarrierAlive(post)) continue;
+    if (!HasCarrier(post)) continue;
     const Team* owner = GetTeamPtr(post->GetTeam());
     if (owner && owner->GetAffiliation(3) > 0) mLocalsAllowance += post->GetPostNumber();
   }

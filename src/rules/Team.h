@@ -144,8 +144,9 @@ class Team {
   }
   // A random character with a unit (display only: the global generator), or null.
   Character* GetRandomLiveCharacter() const;
-  // The side's localized name ("common.sides.tam.name", ...), set by InitialUpdate; null for
-  // the neutral side, the locals and a missing text.
+  // The side's localized name ("common.sides.tam.name", ..., "level.<world>.locals" for a
+  // locals side), set by InitialUpdate; the missing-text marker when the key has no text; null
+  // for the neutral side.
   const uint16_t* GetDisplayName() const { return mDisplayName; }
 
   // Characters: CreateCharacter takes the next slot of the spawn manager and files it here;

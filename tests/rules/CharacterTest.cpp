@@ -130,6 +130,31 @@ TEST_F(RulesCharacter, TicketsOfAPostThatChangedHandsGoBackWhereTheyCameFrom) {
   post->PopSpawnQueue(false, false);
 }
 
+// A post whose carrier is destroyed (it stands in ruins, its post no longer active) takes
+// nobody: the bots and the player waiting there come out at the side's other post, and the
+// bots' tickets leave the ruined post's queue.
+TEST_F(RulesCharacter, NobodySpawnsAtAPostWhoseCarrierWasDestroyed) {
+  Battle(2, 1);
+  Character* human = Manager().FindPlayer(0);
+  Character* bot = Side(1).GetCharacter(1);
+  ASSERT_TRUE(human && bot && bot->IsBot());
+  CommandPost* ruined = bot->GetSpawnPost();
+  ASSERT_NE(ruined, nullptr);
+  ASSERT_EQ(human->GetSpawnPost(), ruined);
+  ASSERT_GE(bot->GetTicket(), 0);
+  const float otherX = Post(1, 20.0f).GetCarrier()->GetMatrix().GetTranslation().x;
+  ruined->GetCarrier()->SetAlive(false);
+  ruined->Kill();  // as a carrier does when it is destroyed
+  human->SetReady(true);
+  Run(SpawnManager::kDefaultWavePeriod + 1.0f);
+  for (const Character* c : {human, bot}) {
+    ASSERT_NE(c->GetUnit(), nullptr) << c->GetName();
+    EXPECT_NEAR(c->GetUnit()->GetGameObject()->GetMatrix().GetTranslation().x, otherX, 1e-3f) << c->GetName();
+  }
+  EXPECT_EQ(ruined->PushSpawnQueue(false, true), 0);  // nobody left in its queue
+  ruined->PopSpawnQueue(false, true);
+}
+
 // A human on a single machine spawns once ready and its 4 s have passed, without a wave; a bot
 // of a side whose reinforcements equal its live units waits, the human does not.
 TEST_F(RulesCharacter, AHumanIsNotGatedAndABotNeedsAFreeReinforcement) {

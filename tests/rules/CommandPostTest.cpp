@@ -372,6 +372,37 @@ TEST_F(RulesCommandPost, AttackAndDefendValuesPerSideAreCopiedIntoThePosts) {
   }
 }
 
+// The bleed weight and the AI values are "%d" numbers: a leading zero does not make them octal
+// and a "0x" does not make them hex, as it does for the post number, a "%i" number.
+TEST_F(RulesCommandPost, DecimalKeysKeepLeadingZerosDecimal) {
+  struct Case {
+    uint32_t key;
+    const char* value;
+    const int* field;
+    int read;
+  };
+  const Case definitionCases[] = {
+      {CommandPostClass::kBleedValue, "010", &def.bleedWeight, 10},
+      {CommandPostClass::kAttackValueKeys[Team::kDru], "0x20", &def.attackValue[Team::kDru], 0},
+      {CommandPostClass::kDefendValueKeys[Team::kKel], "-012", &def.defendValue[Team::kKel], -12},
+  };
+  for (const Case& c : definitionCases) {
+    def.SetProperty(c.key, c.value);
+    EXPECT_EQ(*c.field, c.read) << c.value;
+  }
+
+  TestGameObject held, spare;
+  CommandPost& post = Post(held, 1);
+  EXPECT_EQ(post.GetBleedWeight(), 10);
+  EXPECT_EQ(post.GetStrategicAttackValue(Team::kDru), 0.0f);
+  post.SetProperty(CommandPost::kBleedValue, "030");
+  post.SetProperty(CommandPost::kPostNumber, "010");  // "%i": octal
+  Post(spare, 2).SetProperty(CommandPost::kPostNumber, "0x10");
+  EXPECT_EQ(CommandPost::TallyFor(1).score, 30);
+  EXPECT_EQ(post.GetPostNumber(), 8);
+  EXPECT_EQ(CommandPost::FindPostByObject(&spare)->GetPostNumber(), 16);
+}
+
 // An instance's own keys: its control and kill regions by name, its AI values per side (a
 // value that does not read keeps the definition's) and the AI ban bits of values of 1 or more.
 TEST_F(RulesCommandPost, InstanceKeysSetRegionsAIValuesAndBans) {

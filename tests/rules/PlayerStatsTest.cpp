@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "core/StateReset.h"
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "net/transport/NetPktGroup.h"
@@ -34,6 +35,7 @@ class RulesPlayerStats : public ::testing::Test {
     gNow = 0.0f;
     gDifficulty = 2;
     PlayerStats::StaticReset();
+    StateReset::RunAll();  // each test starts as a state does, with its warnings untold
   }
   void TearDown() override {
     PlayerStats::DestroyAll();
@@ -211,6 +213,29 @@ TEST_F(RulesPlayerStats, ShortRecordOrForeignIndexIsNotTaken) {
   LogCapture log;
   EXPECT_FALSE(empty.Read(shortGroup));
   EXPECT_EQ(empty.GetCommandPostPoints(0), 0);
+  EXPECT_TRUE(log.Contains("short"));
+}
+
+// A peer that sends records ending early on every packet is told of a few times in a state,
+// then once that the rest go without a word; the next state tells again.
+TEST_F(RulesPlayerStats, ShortRecordsFromAPeerAreToldOfAFewTimesAState) {
+  Battle({{1, true}, {2, false}});
+  NetPktGroup all;
+  PlayerStats::WriteAll(all);
+  std::vector<uint8_t> bytes = all.Bytes();
+  bytes.resize(bytes.size() / 2);
+  LogCapture log;
+  for (int packet = 0; packet < 50; ++packet) {
+    NetPktGroup in(bytes);
+    EXPECT_FALSE(PlayerStats::ReadAll(in, false));
+  }
+  EXPECT_LE(log.Count(), 5u);
+  EXPECT_TRUE(log.Contains("short"));
+  EXPECT_EQ(log.CountOf("without a warning"), 1);
+  log.Clear();
+  StateReset::RunAll();
+  NetPktGroup next(bytes);
+  EXPECT_FALSE(PlayerStats::ReadAll(next, false));
   EXPECT_TRUE(log.Contains("short"));
 }
 
