@@ -190,6 +190,35 @@ TEST_F(NetCommLayer, APeersUnfinishedGroupsHoldAtMostHalfThePool) {
   EXPECT_EQ(g.GetCount(), 126);
 }
 
+// Joins and queries come from anybody, each address on a join slot of its own. Eight strangers
+// sending "first packets" of larger joins and queries, sixteen each, read by the lobby as it
+// reads its joins and queries, would hold every pending slot for good: a player's group could
+// then never be reassembled. A kind that travels as one packet starts no group.
+TEST_F(NetCommLayer, LoneKindsClaimingAGroupHoldNoPendingSlot) {
+  NetPktGroup g;
+  for (const int kind : {kPktJoin, kPktQuery}) {
+    SCOPED_TRACE(kind);
+    const int before = NetPacket::GetFreeCount();
+    for (uint32_t stranger = 0; stranger < 8; ++stranger) {
+      const sockaddr_in from = NetMakeAddr(0x7F000100u + stranger, 6000);
+      for (uint16_t id = 0; id < 16; ++id) Receive(wire::Plain(uint8_t(kind), id, 0, 2, {1}), from);
+      while (NetComm::Recv(g, kind)) g.Free();
+    }
+    EXPECT_EQ(NetCommP::GetPendingCount(), 0);
+    EXPECT_EQ(NetPacket::GetFreeCount(), before);
+    GroupPacket(40, 1, 2);
+    EXPECT_FALSE(NetComm::Recv(g, 19));
+    GroupPacket(40, 0, 2);
+    ASSERT_TRUE(NetComm::Recv(g, 19));
+    EXPECT_EQ(g.GetCount(), 2);
+    g.Free();
+  }
+  // One packet of its own is still taken, as every lone packet is sent.
+  Receive(wire::Plain(kPktJoin, 0xFFFF, 0, 1, {5}), kStranger);
+  ASSERT_TRUE(NetComm::Recv(g, kPktJoin));
+  EXPECT_GE(g.GetFront()->GetPeer(), NetComm::kJoinBase);
+}
+
 TEST_F(NetCommLayer, HostKindsComeOnlyFromHostRecords) {
   NetCommP::Connect(52, NetMakeAddr(kLocalHost, 5052));
   NetCommP::Connect(9, NetMakeAddr(kLocalHost, 5009));

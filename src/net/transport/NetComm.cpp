@@ -353,7 +353,9 @@ void StartPending(NetPacket* p) {
 
 bool RecvGroup(NetPktGroup& out, NetPacket* p) {
   const uint8_t count = p->GetCount();
-  if (count == 0 || p->GetIndex() >= count) {
+  // A kind that travels as one packet is never part of a larger group: such a claim (anybody may
+  // send a join or a query from any address) would only hold a pending slot nobody completes.
+  if (count == 0 || p->GetIndex() >= count || (count > 1 && !IsGroupKind(p->GetKind()))) {
     NetPacket::Free(p);
     return false;
   }
