@@ -171,6 +171,32 @@ TEST_F(NetQOSTest, AListeningClientDropsAScrambledKindInsideATag) {
   }
 }
 
+// Nor does a tag pass what the receive pass itself refuses or no machine tags: a kind beyond the
+// last, another tag, a LAN find or find answer (those are broadcast, never sent to a player).
+// Each is dropped with its packet back in the pool; a kind a tag does carry is still taken.
+TEST_F(NetQOSTest, AListeningClientDropsAKindNoTagCarries) {
+  PeerSocket host;
+  NetCommP::Connect(NetComm::kHostBase, host.Addr());
+  NetQOS::BeginShell();
+  NetQOS::Update(true);
+  ASSERT_EQ(NetQOS::GetState(), NetQOS::kListen);
+  auto tagged = [](uint8_t kind) {
+    std::vector<uint8_t> image = {kPktQosTag, 0x42};
+    const std::vector<uint8_t> inner = wire::Plain(kind, 0xFFFF, 0, 1, {0xAB, 0xCD, 0, 0});
+    image.insert(image.end(), inner.begin(), inner.end());
+    return image;
+  };
+  const int before = NetPacket::GetFreeCount();
+  for (const uint8_t kind : {uint8_t(kPktKindCount), uint8_t(200), uint8_t(0xFE), uint8_t(kPktQosTag),
+                             uint8_t(kPktFind), uint8_t(kPktFindAnswer)}) {
+    Receive(tagged(kind), host.Addr());
+    EXPECT_EQ(NetCommP::GetQueuedCount(), 0) << int(kind);
+    EXPECT_EQ(NetPacket::GetFreeCount(), before) << int(kind);
+  }
+  Receive(tagged(kPktHostControl), host.Addr());
+  EXPECT_EQ(NetCommP::GetQueuedCount(), 1);
+}
+
 // The host measuring a player's bandwidth tags what it sends him, except the kinds that travel
 // scrambled: those go scrambled and untagged, as ever.
 TEST_F(NetQOSTest, AMeasuringHostTagsNoScrambledKind) {

@@ -207,9 +207,11 @@ void ParseAndQueue(NetPacket* p, int peer, bool keyed = false) {
     return;
   }
   const uint8_t kind = p->data[w];
-  // A quality tag carries its packet as it stands, past the scramble's check; no machine tags a
-  // kind that travels scrambled (NetQOS::PacketOut), so one found inside a tag is a forgery.
-  if (w != received && NetPacket::IsScrambledKind(kind)) {
+  // A quality tag carries its packet as it stands, past the scramble's check and the kind checks
+  // of the receive pass; no machine tags a kind that travels scrambled (NetQOS::PacketOut), a LAN
+  // broadcast or a tag, so any of those found inside a tag, or a kind no packet has, is a forgery.
+  if (w != received && (NetPacket::IsScrambledKind(kind) || kind >= kPktKindCount || kind == kPktQosTag ||
+                        kind == kPktFind || kind == kPktFindAnswer)) {
     NetPacket::Free(p);
     return;
   }
