@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "NetFixture.h"
@@ -55,19 +56,27 @@ TEST_F(NetQOSTest, AHostWithoutPlayersIsDoneInThreeSteps) {
   EXPECT_TRUE(NetQOS::IsDone());
 }
 
+// The overrides come from the command line or a replayed journal: one that is no positive count
+// overrides nothing, and one whose rate passes 32 bits is held there (the sanitizer stops an
+// overflow), so that the host's upstream, pipe 1's rate, stays a positive rate.
 TEST_F(NetQOSTest, TheOverridesReplaceTheMeasuredUpstream) {
   struct Case {
     int throttle;
     int players;
     int up;
   };
-  for (const Case& c : {Case{256, 0, 262144}, Case{0, 8, 327680}, Case{256, 8, 262144}}) {
-    SCOPED_TRACE(c.up);
+  const int kMax = std::numeric_limits<int32_t>::max();
+  for (const Case& c : {Case{256, 0, 262144}, Case{0, 8, 327680}, Case{256, 8, 262144}, Case{-256, 8, 327680},
+                        Case{-1, -8, 65536}, Case{3000000, 0, kMax}, Case{0, 100000, kMax},
+                        Case{kMax, kMax, kMax}}) {
+    SCOPED_TRACE(testing::Message() << c.throttle << " " << c.players);
     NetQOS::netThrottle = c.throttle;
     NetQOS::netMaxPlayersSupported = c.players;
+    NetComm::SetBandwidth(NetComm::kHostBase, 65536, 65536);  // as a record starts
     StartHost();
     while (NetQOS::GetState() != NetQOS::kDone) NetQOS::Update(true);
     EXPECT_EQ(HostUp(), c.up);
+    EXPECT_EQ(NetComm::GetPipeRate(1), c.up);
   }
 }
 
