@@ -542,6 +542,46 @@ TEST_F(NetCommLayer, ReceivedDatagramsReplayFromTheJournal) {
   EXPECT_EQ(ports[1], ports[0]);
 }
 
+// A damaged journal's datagram record that says its image starts elsewhere than every received
+// datagram does (offset 3) is refused, and the replay of packets ends there: a start near the end
+// of the one-byte offsets would put the payload's start before the packet. The records before it
+// are taken as recorded.
+TEST_F(NetCommLayer, AJournalRecordWithAnotherWireStartIsRefused) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  auto record = [](VekJournal* j, int wireStart, const std::vector<uint8_t>& image) {
+    auto write = [j](std::vector<uint8_t> bytes) { j->RecordLow(bytes.data(), int(bytes.size())); };
+    const int end = wireStart + int(image.size());
+    write({0x93, 0x03, 0, 0});  // 915: a datagram
+    write({uint8_t(end), uint8_t(end >> 8), uint8_t(wireStart)});
+    write(image);
+    write({uint8_t(AF_INET), 0, 0x8B, 0x13, 0x01, 0, 0, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0});  // 127.0.0.1:5003
+  };
+  for (VekJournalMode mode : {kJournalRecord, kJournalPlayback}) {
+    VekJournal::Reset();
+    VekJournal::Begin(mode, kJournalOff);
+    NetComm::Create(false);
+    NetCommP::Connect(3, kPlayer);
+    if (mode == kJournalRecord) {
+      VekJournal* j = VekJournal::Get(kJournalFrame);
+      record(j, 3, wire::Plain(16, 0xFFFF, 0, 0, {1}));
+      record(j, 125, wire::Plain(16, 0xFFFF, 0, 0, {2}));
+      std::vector<uint8_t> passEnd = {0x92, 0x03, 0, 0};  // 914
+      j->RecordLow(passEnd.data(), 4);
+    } else {
+      NetComm::Update();
+    }
+    VekJournal::End();
+  }
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  EXPECT_EQ(NetCommP::GetQueuedCount(), 1);
+  NetPacket* p = NetComm::Recv(16);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Payload(p), (std::vector<uint8_t>{1}));
+  NetPacket::Free(p);
+}
+
 // Two runs part where their connections, receive passes or clock readings differ: each of
 // these leaves its checkpoint in the full value stream.
 TEST_F(NetCommLayer, ConnectionsReceivePassesAndClockReadingsAreValueChecked) {

@@ -142,13 +142,14 @@ void JournalInt(VekJournal* j, int32_t& value) {
 }
 
 // Writes (recording) or reads (playback) one datagram record. False when a played-back record
-// cannot be a datagram.
+// cannot be a datagram: every datagram is received from offset 3, and the receive pass's offsets
+// behind it (scramble, tag, header) must stay within the packet's one-byte fields.
 bool JournalDatagram(VekJournal* j, NetPacket* p, sockaddr_in& source) {
   uint8_t head[3] = {uint8_t(p->end), uint8_t(uint16_t(p->end) >> 8), uint8_t(p->wireStart)};
   j->RecordLow(head, 3);
   const int end = int16_t(head[0] | head[1] << 8);
   const int wireStart = int8_t(head[2]);
-  if (wireStart < 0 || end <= wireStart || end > NetPacket::kDataSize) return false;
+  if (wireStart != NetPacket::kRecvStart || end <= wireStart || end > NetPacket::kDataSize) return false;
   p->end = int16_t(end);
   p->wireStart = int8_t(wireStart);
   j->RecordLow(p->data + wireStart, end - wireStart);
