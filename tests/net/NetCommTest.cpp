@@ -278,6 +278,27 @@ TEST_F(NetCommLayer, JoinSlotsAreKeptWhileTheSenderTalks) {
   EXPECT_EQ(NetCommP::FindJoinSource(NetMakeAddr(0x7F000008u, 6000)), 61);  // x's slot, reused
 }
 
+// A slot that changes hands after its sender's second of silence takes nothing of his with it:
+// a Join of his still unread would be read as the new sender's and answered at his address.
+TEST_F(NetCommLayer, AJoinSlotChangesHandsWithoutTheLastSendersPackets) {
+  const sockaddr_in x = NetMakeAddr(0x7F000005u, 6000);
+  const sockaddr_in y = NetMakeAddr(0x7F000006u, 6000);
+  Receive(wire::Plain(kPktJoin, 0xFFFF, 0, 1, {0xAA}), x);
+  Receive(wire::Plain(kPktQuery, 0xFFFF, 0, 1, {0xAB}), x);
+  Advance(1.5);
+  Receive(wire::Plain(kPktJoin, 0xFFFF, 0, 1, {0xBB}), y);
+  std::vector<Bytes> read;
+  while (NetPacket* p = NetComm::RecvRange(kPktQuery, kPktJoin)) {
+    EXPECT_EQ(p->GetPeer(), NetComm::kJoinBase);
+    const sockaddr_in* a = NetCommP::GetAddr(p->GetPeer());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(NetAddrIp(*a), NetAddrIp(y));
+    read.push_back(Payload(p));
+    NetPacket::Free(p);
+  }
+  EXPECT_EQ(read, (std::vector<Bytes>{{0xBB}}));
+}
+
 // Senders from more addresses than there are join slots (a flood of Joins from forged
 // addresses) cannot keep a new sender from being heard: with every slot held, the busiest
 // sender's (of equals, the one heard from least recently) is taken over, and what it had queued

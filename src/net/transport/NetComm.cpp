@@ -752,8 +752,10 @@ int NetCommP::FindJoinSource(const sockaddr_in& address) {
       const JoinSlot& b = gJoinSlots[taken];
       if (a.heard > b.heard || (a.heard == b.heard && a.lastUsed < b.lastUsed)) taken = i;
     }
-    RemovePeerPackets(gInQueue, NetComm::kJoinBase + taken);
   }
+  // Whatever the slot's last sender left queued goes with him: read after the slot changed hands
+  // it would be answered at the new sender's address.
+  if (gJoinSlots[taken].used) RemovePeerPackets(gInQueue, NetComm::kJoinBase + taken);
   JoinSlot& slot = gJoinSlots[taken];
   slot = JoinSlot{true, netTime, address, 1};
   return NetComm::kJoinBase + taken;
