@@ -190,6 +190,35 @@ TEST_F(NetCommLayer, APeersUnfinishedGroupsHoldAtMostHalfThePool) {
   EXPECT_EQ(g.GetCount(), 126);
 }
 
+// Joins and queries come from anybody, each address on a join slot of its own. Eight strangers
+// sending "first packets" of larger joins and queries, sixteen each, read by the lobby as it
+// reads its joins and queries, would hold every pending slot for good: a player's group could
+// then never be reassembled. A kind that travels as one packet starts no group.
+TEST_F(NetCommLayer, LoneKindsClaimingAGroupHoldNoPendingSlot) {
+  NetPktGroup g;
+  for (const int kind : {kPktJoin, kPktQuery}) {
+    SCOPED_TRACE(kind);
+    const int before = NetPacket::GetFreeCount();
+    for (uint32_t stranger = 0; stranger < 8; ++stranger) {
+      const sockaddr_in from = NetMakeAddr(0x7F000100u + stranger, 6000);
+      for (uint16_t id = 0; id < 16; ++id) Receive(wire::Plain(uint8_t(kind), id, 0, 2, {1}), from);
+      while (NetComm::Recv(g, kind)) g.Free();
+    }
+    EXPECT_EQ(NetCommP::GetPendingCount(), 0);
+    EXPECT_EQ(NetPacket::GetFreeCount(), before);
+    GroupPacket(40, 1, 2);
+    EXPECT_FALSE(NetComm::Recv(g, 19));
+    GroupPacket(40, 0, 2);
+    ASSERT_TRUE(NetComm::Recv(g, 19));
+    EXPECT_EQ(g.GetCount(), 2);
+    g.Free();
+  }
+  // One packet of its own is still taken, as every lone packet is sent.
+  Receive(wire::Plain(kPktJoin, 0xFFFF, 0, 1, {5}), kStranger);
+  ASSERT_TRUE(NetComm::Recv(g, kPktJoin));
+  EXPECT_GE(g.GetFront()->GetPeer(), NetComm::kJoinBase);
+}
+
 TEST_F(NetCommLayer, HostKindsComeOnlyFromHostRecords) {
   NetCommP::Connect(52, NetMakeAddr(kLocalHost, 5052));
   NetCommP::Connect(9, NetMakeAddr(kLocalHost, 5009));
@@ -247,6 +276,27 @@ TEST_F(NetCommLayer, JoinSlotsAreKeptWhileTheSenderTalks) {
   }
   Advance(0.5);
   EXPECT_EQ(NetCommP::FindJoinSource(NetMakeAddr(0x7F000008u, 6000)), 61);  // x's slot, reused
+}
+
+// A slot that changes hands after its sender's second of silence takes nothing of his with it:
+// a Join of his still unread would be read as the new sender's and answered at his address.
+TEST_F(NetCommLayer, AJoinSlotChangesHandsWithoutTheLastSendersPackets) {
+  const sockaddr_in x = NetMakeAddr(0x7F000005u, 6000);
+  const sockaddr_in y = NetMakeAddr(0x7F000006u, 6000);
+  Receive(wire::Plain(kPktJoin, 0xFFFF, 0, 1, {0xAA}), x);
+  Receive(wire::Plain(kPktQuery, 0xFFFF, 0, 1, {0xAB}), x);
+  Advance(1.5);
+  Receive(wire::Plain(kPktJoin, 0xFFFF, 0, 1, {0xBB}), y);
+  std::vector<Bytes> read;
+  while (NetPacket* p = NetComm::RecvRange(kPktQuery, kPktJoin)) {
+    EXPECT_EQ(p->GetPeer(), NetComm::kJoinBase);
+    const sockaddr_in* a = NetCommP::GetAddr(p->GetPeer());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(NetAddrIp(*a), NetAddrIp(y));
+    read.push_back(Payload(p));
+    NetPacket::Free(p);
+  }
+  EXPECT_EQ(read, (std::vector<Bytes>{{0xBB}}));
 }
 
 // Senders from more addresses than there are join slots (a flood of Joins from forged
@@ -511,6 +561,46 @@ TEST_F(NetCommLayer, ReceivedDatagramsReplayFromTheJournal) {
   EXPECT_EQ(payloads[0], (std::vector<std::vector<uint8_t>>{{1, 2}, {3}}));
   EXPECT_EQ(payloads[1], payloads[0]);
   EXPECT_EQ(ports[1], ports[0]);
+}
+
+// A damaged journal's datagram record that says its image starts elsewhere than every received
+// datagram does (offset 3) is refused, and the replay of packets ends there: a start near the end
+// of the one-byte offsets would put the payload's start before the packet. The records before it
+// are taken as recorded.
+TEST_F(NetCommLayer, AJournalRecordWithAnotherWireStartIsRefused) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  auto record = [](VekJournal* j, int wireStart, const std::vector<uint8_t>& image) {
+    auto write = [j](std::vector<uint8_t> bytes) { j->RecordLow(bytes.data(), int(bytes.size())); };
+    const int end = wireStart + int(image.size());
+    write({0x93, 0x03, 0, 0});  // 915: a datagram
+    write({uint8_t(end), uint8_t(end >> 8), uint8_t(wireStart)});
+    write(image);
+    write({uint8_t(AF_INET), 0, 0x8B, 0x13, 0x01, 0, 0, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0});  // 127.0.0.1:5003
+  };
+  for (VekJournalMode mode : {kJournalRecord, kJournalPlayback}) {
+    VekJournal::Reset();
+    VekJournal::Begin(mode, kJournalOff);
+    NetComm::Create(false);
+    NetCommP::Connect(3, kPlayer);
+    if (mode == kJournalRecord) {
+      VekJournal* j = VekJournal::Get(kJournalFrame);
+      record(j, 3, wire::Plain(16, 0xFFFF, 0, 0, {1}));
+      record(j, 125, wire::Plain(16, 0xFFFF, 0, 0, {2}));
+      std::vector<uint8_t> passEnd = {0x92, 0x03, 0, 0};  // 914
+      j->RecordLow(passEnd.data(), 4);
+    } else {
+      NetComm::Update();
+    }
+    VekJournal::End();
+  }
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  EXPECT_EQ(NetCommP::GetQueuedCount(), 1);
+  NetPacket* p = NetComm::Recv(16);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Payload(p), (std::vector<uint8_t>{1}));
+  NetPacket::Free(p);
 }
 
 // Two runs part where their connections, receive passes or clock readings differ: each of

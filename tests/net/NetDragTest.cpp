@@ -6,6 +6,9 @@
 
 #include "NetFixture.h"
 #include "WireImage.h"
+#include "core/VekJournal.h"
+#include "core/VekStateFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -65,6 +68,37 @@ TEST_F(NetDragQueues, LatencyKeepsTheOrder) {
   const auto got = mPeer.Drain();
   ASSERT_EQ(got.size(), 6u);
   for (uint8_t tag = 0; tag < 6; ++tag) EXPECT_EQ(got[tag][5], tag);
+}
+
+// The settings a replayed journal gives are held as the command line's are: a damaged journal's
+// bandwidth of 0 would hold every packet for ever, its negative latency be taken as none.
+TEST_F(NetDragQueues, AReplayedJournalsSettingsAreHeld) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekJournal::Reset();
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  VekJournal* j = VekJournal::Get(kJournalFrame);
+  uint8_t on = 1;
+  int32_t settings[3] = {0, -500, 0};  // bandwidth, latency, loss
+  j->RecordLow(&on, 1);
+  j->RecordLow(settings, int(sizeof settings));
+  VekJournal::End();
+  VekJournal::Reset();
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  NetDrag::Create(false);
+  VekJournal::End();
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  int latency = 0, bandwidth = 0, loss = 0;
+  ASSERT_TRUE(NetDrag::GetSettings(latency, bandwidth, loss));
+  EXPECT_EQ(bandwidth, 1);
+  EXPECT_EQ(latency, 0);
+  // 20 bytes at one kilobit a second: due 160/1024 s after the send.
+  NetComm::Send(7, 16, Image(20, 1));
+  Advance(0.15);
+  EXPECT_TRUE(mPeer.Drain(5).empty());
+  Advance(0.02);
+  EXPECT_EQ(mPeer.Drain().size(), 1u);
 }
 
 TEST_F(NetDragQueues, LossDropsItsShare) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "NetFixture.h"
@@ -55,19 +56,27 @@ TEST_F(NetQOSTest, AHostWithoutPlayersIsDoneInThreeSteps) {
   EXPECT_TRUE(NetQOS::IsDone());
 }
 
+// The overrides come from the command line or a replayed journal: one that is no positive count
+// overrides nothing, and one whose rate passes 32 bits is held there (the sanitizer stops an
+// overflow), so that the host's upstream, pipe 1's rate, stays a positive rate.
 TEST_F(NetQOSTest, TheOverridesReplaceTheMeasuredUpstream) {
   struct Case {
     int throttle;
     int players;
     int up;
   };
-  for (const Case& c : {Case{256, 0, 262144}, Case{0, 8, 327680}, Case{256, 8, 262144}}) {
-    SCOPED_TRACE(c.up);
+  const int kMax = std::numeric_limits<int32_t>::max();
+  for (const Case& c : {Case{256, 0, 262144}, Case{0, 8, 327680}, Case{256, 8, 262144}, Case{-256, 8, 327680},
+                        Case{-1, -8, 65536}, Case{3000000, 0, kMax}, Case{0, 100000, kMax},
+                        Case{kMax, kMax, kMax}}) {
+    SCOPED_TRACE(testing::Message() << c.throttle << " " << c.players);
     NetQOS::netThrottle = c.throttle;
     NetQOS::netMaxPlayersSupported = c.players;
+    NetComm::SetBandwidth(NetComm::kHostBase, 65536, 65536);  // as a record starts
     StartHost();
     while (NetQOS::GetState() != NetQOS::kDone) NetQOS::Update(true);
     EXPECT_EQ(HostUp(), c.up);
+    EXPECT_EQ(NetComm::GetPipeRate(1), c.up);
   }
 }
 
@@ -169,6 +178,32 @@ TEST_F(NetQOSTest, AListeningClientDropsAScrambledKindInsideATag) {
     ASSERT_NE(p, nullptr);
     NetPacket::Free(p);
   }
+}
+
+// Nor does a tag pass what the receive pass itself refuses or no machine tags: a kind beyond the
+// last, another tag, a LAN find or find answer (those are broadcast, never sent to a player).
+// Each is dropped with its packet back in the pool; a kind a tag does carry is still taken.
+TEST_F(NetQOSTest, AListeningClientDropsAKindNoTagCarries) {
+  PeerSocket host;
+  NetCommP::Connect(NetComm::kHostBase, host.Addr());
+  NetQOS::BeginShell();
+  NetQOS::Update(true);
+  ASSERT_EQ(NetQOS::GetState(), NetQOS::kListen);
+  auto tagged = [](uint8_t kind) {
+    std::vector<uint8_t> image = {kPktQosTag, 0x42};
+    const std::vector<uint8_t> inner = wire::Plain(kind, 0xFFFF, 0, 1, {0xAB, 0xCD, 0, 0});
+    image.insert(image.end(), inner.begin(), inner.end());
+    return image;
+  };
+  const int before = NetPacket::GetFreeCount();
+  for (const uint8_t kind : {uint8_t(kPktKindCount), uint8_t(200), uint8_t(0xFE), uint8_t(kPktQosTag),
+                             uint8_t(kPktFind), uint8_t(kPktFindAnswer)}) {
+    Receive(tagged(kind), host.Addr());
+    EXPECT_EQ(NetCommP::GetQueuedCount(), 0) << int(kind);
+    EXPECT_EQ(NetPacket::GetFreeCount(), before) << int(kind);
+  }
+  Receive(tagged(kPktHostControl), host.Addr());
+  EXPECT_EQ(NetCommP::GetQueuedCount(), 1);
 }
 
 // The host measuring a player's bandwidth tags what it sends him, except the kinds that travel

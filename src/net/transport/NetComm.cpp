@@ -142,13 +142,14 @@ void JournalInt(VekJournal* j, int32_t& value) {
 }
 
 // Writes (recording) or reads (playback) one datagram record. False when a played-back record
-// cannot be a datagram.
+// cannot be a datagram: every datagram is received from offset 3, and the receive pass's offsets
+// behind it (scramble, tag, header) must stay within the packet's one-byte fields.
 bool JournalDatagram(VekJournal* j, NetPacket* p, sockaddr_in& source) {
   uint8_t head[3] = {uint8_t(p->end), uint8_t(uint16_t(p->end) >> 8), uint8_t(p->wireStart)};
   j->RecordLow(head, 3);
   const int end = int16_t(head[0] | head[1] << 8);
   const int wireStart = int8_t(head[2]);
-  if (wireStart < 0 || end <= wireStart || end > NetPacket::kDataSize) return false;
+  if (wireStart != NetPacket::kRecvStart || end <= wireStart || end > NetPacket::kDataSize) return false;
   p->end = int16_t(end);
   p->wireStart = int8_t(wireStart);
   j->RecordLow(p->data + wireStart, end - wireStart);
@@ -207,9 +208,11 @@ void ParseAndQueue(NetPacket* p, int peer, bool keyed = false) {
     return;
   }
   const uint8_t kind = p->data[w];
-  // A quality tag carries its packet as it stands, past the scramble's check; no machine tags a
-  // kind that travels scrambled (NetQOS::PacketOut), so one found inside a tag is a forgery.
-  if (w != received && NetPacket::IsScrambledKind(kind)) {
+  // A quality tag carries its packet as it stands, past the scramble's check and the kind checks
+  // of the receive pass; no machine tags a kind that travels scrambled (NetQOS::PacketOut), a LAN
+  // broadcast or a tag, so any of those found inside a tag, or a kind no packet has, is a forgery.
+  if (w != received && (NetPacket::IsScrambledKind(kind) || kind >= kPktKindCount || kind == kPktQosTag ||
+                        kind == kPktFind || kind == kPktFindAnswer)) {
     NetPacket::Free(p);
     return;
   }
@@ -353,7 +356,9 @@ void StartPending(NetPacket* p) {
 
 bool RecvGroup(NetPktGroup& out, NetPacket* p) {
   const uint8_t count = p->GetCount();
-  if (count == 0 || p->GetIndex() >= count) {
+  // A kind that travels as one packet is never part of a larger group: such a claim (anybody may
+  // send a join or a query from any address) would only hold a pending slot nobody completes.
+  if (count == 0 || p->GetIndex() >= count || (count > 1 && !IsGroupKind(p->GetKind()))) {
     NetPacket::Free(p);
     return false;
   }
@@ -747,8 +752,10 @@ int NetCommP::FindJoinSource(const sockaddr_in& address) {
       const JoinSlot& b = gJoinSlots[taken];
       if (a.heard > b.heard || (a.heard == b.heard && a.lastUsed < b.lastUsed)) taken = i;
     }
-    RemovePeerPackets(gInQueue, NetComm::kJoinBase + taken);
   }
+  // Whatever the slot's last sender left queued goes with him: read after the slot changed hands
+  // it would be answered at the new sender's address.
+  if (gJoinSlots[taken].used) RemovePeerPackets(gInQueue, NetComm::kJoinBase + taken);
   JoinSlot& slot = gJoinSlots[taken];
   slot = JoinSlot{true, netTime, address, 1};
   return NetComm::kJoinBase + taken;

@@ -9,7 +9,8 @@
 // bit 7). Received packets wait in one queue in arrival order; multi-packet groups are
 // reassembled in 128 pending slots (at most 16 per peer, holding at most 128 packets together:
 // beyond either, the peer's oldest group goes, so one peer cannot drive the pool to reclaim what
-// the others' groups and queues hold).
+// the others' groups and queues hold). Only the kinds sent as groups are reassembled from more
+// than one packet: a lone kind (a join, a query) that claims a larger group is dropped.
 //
 // Every Send flushes the queues of connected destinations and then runs the receive pass, so
 // a frame needs no separate network step. Datagrams enter through RecvPacket, from the sockets

@@ -56,12 +56,21 @@ NetPacket* Next(const NetPktGroup& list, const NetPacket* p) {
 
 }  // namespace
 
+namespace {
+// A rate of zero or less would hold every packet forever, a latency below zero deliver a packet
+// before its bandwidth let it go.
+void HoldSettings() {
+  gDragBandwidth = std::max(gDragBandwidth, 1);
+  gDragLatency = std::max(gDragLatency, 0);
+}
+}  // namespace
+
 void NetDrag::SetSettings(bool enabled, int32_t bandwidth, int32_t latency, int32_t loss) {
   gDragEnabled = enabled;
-  // A rate of zero or less would hold every packet forever.
-  gDragBandwidth = std::max(bandwidth, 1);
-  gDragLatency = std::max(latency, 0);
+  gDragBandwidth = bandwidth;
+  gDragLatency = latency;
   gDragLoss = loss;
+  HoldSettings();
 }
 
 bool NetDrag::IsEnabled() { return gDragEnabled; }
@@ -135,6 +144,7 @@ void NetDrag::Create(bool) {
     VekJournal::PassThrough(gDragBandwidth);
     VekJournal::PassThrough(gDragLatency);
     VekJournal::PassThrough(gDragLoss);
+    HoldSettings();  // a replayed journal's values are held as the command line's are
   }
   gLastDrag = NetComm::GetTime();
   for (NetPktGroup& queue : gBandwidthQueue) queue.Reset();

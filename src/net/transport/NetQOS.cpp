@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/VekJournal.h"
 #include "core/VekRandom.h"
@@ -181,13 +182,19 @@ int NextTarget(uint64_t done, int after, int limit) {
   return -1;
 }
 
+// The overrides come from the command line, the matchmaking launch or a replayed journal: one
+// that is not a positive count overrides nothing (a rate of zero or less would stop pipe 1 for
+// good: its booked bits would never drain), and a product past the 32-bit rate is held there.
 void ApplyOverrides() {
   int up = 0, down = 0;
   NetComm::GetBandwidth(kHost, up, down);
-  if (NetQOS::netThrottle != 0) {
-    up = NetQOS::netThrottle * 1024;
-  } else if (NetQOS::netMaxPlayersSupported != 0) {
-    up = NetQOS::netMaxPlayersSupported * 40960;
+  auto rate = [](int32_t count, int64_t unit) {
+    return int(std::min(int64_t(count) * unit, int64_t(std::numeric_limits<int32_t>::max())));
+  };
+  if (NetQOS::netThrottle > 0) {
+    up = rate(NetQOS::netThrottle, 1024);
+  } else if (NetQOS::netMaxPlayersSupported > 0) {
+    up = rate(NetQOS::netMaxPlayersSupported, 40960);
   }
   NetComm::SetBandwidth(kHost, up, down);
 }
