@@ -666,6 +666,35 @@ TEST_F(NetSoldierRecord, ADroidReachesTheClientsWorld) {
   net_update_round::Finish();  // the copy goes while its type lives
 }
 
+// A host that goes on sending a record this client cannot follow (a flyer in a flight state no
+// flyer has) fills no log: every update is refused, the first refusals of the session are told
+// and then one line says that the rest are not.
+TEST_F(NetSoldierRecord, RefusedRecordsAreToldAFewTimesASession) {
+  constexpr int kDest = 1;
+  constexpr int kUpdates = 20;
+  net_update_round::PlayAs(kDest);
+  NetUpdate::SetCameraFront({0.0f, 0.0f, 20.0f});
+  SizePool(VehiclePools::Flyer());
+  EntityFlyerClass flyerRoot(VekHash("flyer").Get());
+  EntityDesc desc;
+  desc.matrix.SetTranslation({0.0f, 30.0f, 10.0f});
+  std::unique_ptr<EntityFlyer> flyer(static_cast<EntityFlyer*>(flyerRoot.Build(desc)));
+  ASSERT_NE(flyer, nullptr);
+  flyer->SetFlightState(7);
+  LogCapture log;
+  for (uint32_t turn = 1; turn <= kUpdates; ++turn) {
+    GameObject* list[] = {flyer.get()};
+    EXPECT_NE(net_update_round::Round(kDest, turn, list, 1), NetUpdate::ReadResult::kRead) << turn;
+  }
+  int told = 0;
+  for (const auto& e : log.Entries()) told += e.line.find("flight state 7") != std::string::npos ? 1 : 0;
+  EXPECT_GE(told, 1);
+  EXPECT_LT(told, kUpdates / 2);
+  EXPECT_TRUE(log.Contains("refused without a warning"));
+  EXPECT_LT(log.Count(), size_t(kUpdates / 2));
+  net_update_round::Finish();
+}
+
 // Soldiers through the update: the host's update to a destination creates the copies and
 // carries their records (the first three near the view at full precision), the client's copies
 // follow the host's soldiers within one step at every update, and the align marker after each
