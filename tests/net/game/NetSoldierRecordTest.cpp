@@ -32,6 +32,7 @@
 #include "render/VuvAnimation.h"
 #include "support/AnimationWrappers.h"
 #include "support/LogCapture.h"
+#include "support/NetRecordImage.h"
 #include "support/NetUpdateRound.h"
 #include "support/TestGameObject.h"
 #include "tests/collision/CollisionWorldFixture.h"
@@ -226,6 +227,35 @@ TEST_F(NetSoldierRecord, TheStateArrivesWithinOneStep) {
   ASSERT_TRUE(ReadBack(Record(host, &bits), copy));
   EXPECT_EQ(bits, kPlainBits);
   EXPECT_FALSE(copy->IsThreadActive());
+}
+
+// A record naming a state no soldier has (the 4-bit field holds 14 and 15, a soldier has 14
+// states) is refused where it stands: the copy keeps its own place and state; the last state
+// a soldier has is read as any other.
+TEST_F(NetSoldierRecord, AStateNoSoldierHasIsRefused) {
+  constexpr int kStateBit = 1 + 2 + 162 + 63;  // level header, two flags, matrix, velocity
+  EntitySoldier* host = Place(trooper, {12.0f, 1.0f, -7.0f});
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->IsThreadActive());
+  const std::vector<uint8_t> written = Record(host).Bytes();
+  ASSERT_EQ(net_record_image::Bits32At(written, kStateBit) & 15u, uint32_t(host->GetState()));
+  struct Case {
+    uint32_t state;
+    bool read;
+  };
+  for (const Case c : {Case{SoldierState::Riding, true}, Case{14, false}, Case{15, false}}) {
+    SCOPED_TRACE(c.state);
+    std::vector<uint8_t> bytes = written;
+    net_record_image::SetBits32At(bytes, kStateBit, (net_record_image::Bits32At(bytes, kStateBit) & ~15u) | c.state);
+    EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(copy, nullptr);
+    LogCapture log;
+    NetPktGroup g(bytes);
+    EXPECT_EQ(ReadBack(g, copy), c.read);
+    EXPECT_EQ(log.Contains("names state " + std::to_string(c.state)), !c.read);
+    EXPECT_EQ(uint32_t(copy->GetState()), c.read ? c.state : uint32_t(SoldierState::Stand));
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, c.read ? 12.0f : 0.0f, kPositionStep);
+  }
 }
 
 // A button's counter arrives as the host's count of held (positive) or released (negative)
