@@ -108,7 +108,7 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
     }
     // Stored as the host has them, without the reactions of a change of state.
     mState = SoldierState::SoldierState(state);
-    mStateTime = stateTime;
+    mStateTime = std::max(stateTime, 0.0f);  // no soldier is a negative time into his state
     mPosture = std::min(posture, EntitySoldierClass::kPostures - 1);
     mFlags = uint8_t(onGround ? (mFlags | kFlagOnGround) : (mFlags & ~kFlagOnGround));
     if (!active && IsThreadActive()) {

@@ -322,6 +322,32 @@ TEST_F(WeaponNetState, MeleeSignalsOnlyEarlyInASwing) {
   }
 }
 
+// A time into the state from the wire is any finite float; a weapon is never a negative time
+// into its state between two turns, so a negative one is held at 0 (where a display's share of
+// the state, time over duration, stays within 0 to 1); others are taken as sent.
+TEST_F(WeaponNetState, ANegativeStateTimeIsHeldAtZero) {
+  WeaponClass* definition = Define("melee", "dagger", {Prop(kAmmoPerShot, "0")});
+  struct Case {
+    float sent;
+    float read;
+  };
+  const Case cases[] = {{-1.0e30f, 0.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}, {1.0e30f, 1.0e30f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    ArmedObject client;
+    Weapon* copy = client.position.Arm(*definition, 1);
+    NetPktGroup g;
+    g.BeginWrite();
+    g.WriteBits(uint32_t(Weapon::kReload), 4);
+    g.WriteBits(std::bit_cast<uint32_t>(c.sent), 32);  // the state time
+    g.WriteBits(kMarker, 16);
+    g.EndWrite();
+    ASSERT_TRUE(ReadBack(g, copy));
+    EXPECT_EQ(copy->GetState(), Weapon::kReload);
+    EXPECT_EQ(copy->GetStateTimer(), c.read);
+  }
+}
+
 TEST_F(WeaponNetState, ARecordOfAnotherKindOrCutShortIsFound) {
   WeaponClass* rifle = Define("cannon", "rifle", {Prop(kRoundsPerClip, "30")});
   WeaponClass* beam = Define("laser", "beam", {Prop(kRoundsPerClip, "30")});

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -255,6 +257,26 @@ TEST_F(NetSoldierRecord, AStateNoSoldierHasIsRefused) {
     EXPECT_EQ(log.Contains("names state " + std::to_string(c.state)), !c.read);
     EXPECT_EQ(uint32_t(copy->GetState()), c.read ? c.state : uint32_t(SoldierState::Stand));
     EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, c.read ? 12.0f : 0.0f, kPositionStep);
+  }
+}
+
+// The time into the state travels as a float's own bits: a negative one (no soldier is a
+// negative time into his state) is held at 0, others are taken as sent.
+TEST_F(NetSoldierRecord, ANegativeTimeIntoTheStateIsHeldAtZero) {
+  constexpr int kTimeBit = 1 + 2 + 162 + 63 + 4 + 1;  // header, flags, matrix, velocity, state, ground
+  EntitySoldier* host = Place(trooper, {12.0f, 1.0f, -7.0f});
+  ASSERT_NE(host, nullptr);
+  const std::vector<uint8_t> written = Record(host).Bytes();
+  ASSERT_EQ(std::bit_cast<float>(net_record_image::Bits32At(written, kTimeBit)), host->GetStateTime());
+  for (const float sent : {-1.0e30f, -2.0f, 3.5f}) {
+    SCOPED_TRACE(sent);
+    std::vector<uint8_t> bytes = written;
+    net_record_image::SetBits32At(bytes, kTimeBit, std::bit_cast<uint32_t>(sent));
+    EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(copy, nullptr);
+    NetPktGroup g(bytes);
+    ASSERT_TRUE(ReadBack(g, copy));
+    EXPECT_EQ(copy->GetStateTime(), std::max(sent, 0.0f));
   }
 }
 
