@@ -82,6 +82,18 @@ class WeaponNetState : public ::testing::Test {
     g.EndWrite();
     return g;
   }
+  // A record of a weapon without ammunition, heat, zoom or aimer ring as a peer may send it: the
+  // state, the time into it (the float's own bits), then the marker.
+  NetPktGroup& StateAndTime(int state, float time) {
+    mGroups.push_back(std::make_unique<NetPktGroup>());
+    NetPktGroup& g = *mGroups.back();
+    g.BeginWrite();
+    g.WriteBits(uint32_t(state), 4);
+    g.WriteBits(std::bit_cast<uint32_t>(time), 32);
+    g.WriteBits(kMarker, 16);
+    g.EndWrite();
+    return g;
+  }
   // Reads the record into the copy; true when the marker follows it and nothing overran.
   static bool ReadBack(NetPktGroup& g, Weapon* copy) {
     g.BeginRead();
@@ -311,13 +323,7 @@ TEST_F(WeaponNetState, MeleeSignalsOnlyEarlyInASwing) {
     SCOPED_TRACE(c.time);
     ArmedObject client;
     Weapon* copy = client.position.Arm(*definition, 1);
-    NetPktGroup g;
-    g.BeginWrite();
-    g.WriteBits(uint32_t(c.state), 4);
-    g.WriteBits(std::bit_cast<uint32_t>(c.time), 32);  // the state time
-    g.WriteBits(kMarker, 16);
-    g.EndWrite();
-    ASSERT_TRUE(ReadBack(g, copy));
+    ASSERT_TRUE(ReadBack(StateAndTime(c.state, c.time), copy));
     EXPECT_EQ(copy->GetFired(), c.signal);
   }
 }
@@ -336,13 +342,7 @@ TEST_F(WeaponNetState, ANegativeStateTimeIsHeldAtZero) {
     SCOPED_TRACE(c.sent);
     ArmedObject client;
     Weapon* copy = client.position.Arm(*definition, 1);
-    NetPktGroup g;
-    g.BeginWrite();
-    g.WriteBits(uint32_t(Weapon::kReload), 4);
-    g.WriteBits(std::bit_cast<uint32_t>(c.sent), 32);  // the state time
-    g.WriteBits(kMarker, 16);
-    g.EndWrite();
-    ASSERT_TRUE(ReadBack(g, copy));
+    ASSERT_TRUE(ReadBack(StateAndTime(Weapon::kReload, c.sent), copy));
     EXPECT_EQ(copy->GetState(), Weapon::kReload);
     EXPECT_EQ(copy->GetStateTimer(), c.read);
   }
