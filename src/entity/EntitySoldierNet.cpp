@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "collision/CollisionObjectType.h"
+#include "core/VekError.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
@@ -79,15 +80,11 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
   bool active = IsThreadActive();
   io.Flag(hasController);
   io.Flag(active);
+  VekMatrix m = GetMatrix();
+  VekVector3 v = mVelocity;
   if (active) {
-    VekMatrix m = GetMatrix();
-    VekVector3 v = mVelocity;
     io.Matrix(m);
     io.Velocity(v);
-    if (reading && !io.Failed()) {
-      Move(m, v);
-      SetRememberedPositions(GetMatrix().GetTranslation());
-    }
   }
   int state = mState;
   bool onGround = IsOnGround();
@@ -99,9 +96,19 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
   io.Count(posture, 4);
   if (reading) {
     if (io.Failed()) return;
+    // A state no soldier has is refused where it stands: the copy keeps its own place and state.
+    if (state >= SoldierState::kCount) {
+      if (NetRecordHooks::TellRefusal()) VEK_WARN("soldier: a record names state %d, which no soldier has", state);
+      io.Refuse();
+      return;
+    }
+    if (active) {
+      Move(m, v);
+      SetRememberedPositions(GetMatrix().GetTranslation());
+    }
     // Stored as the host has them, without the reactions of a change of state.
     mState = SoldierState::SoldierState(state);
-    mStateTime = stateTime;
+    mStateTime = std::max(stateTime, 0.0f);  // no soldier is a negative time into his state
     mPosture = std::min(posture, EntitySoldierClass::kPostures - 1);
     mFlags = uint8_t(onGround ? (mFlags | kFlagOnGround) : (mFlags & ~kFlagOnGround));
     if (!active && IsThreadActive()) {

@@ -19,6 +19,7 @@ uint32_t (*NetRecordHooks::objectSlot)(const GameObject*) = nullptr;
 GameObject* (*NetRecordHooks::clientObject)(uint32_t) = nullptr;
 void (*NetRecordHooks::markWriteAlign)(NetPktGroup&) = nullptr;
 bool (*NetRecordHooks::checkReadAlign)(NetPktGroup&) = nullptr;
+bool (*NetRecordHooks::tellRefusal)() = nullptr;
 
 void NetRecordHooks::Reset() {
   curDst = nullptr;
@@ -36,6 +37,7 @@ void NetRecordHooks::Reset() {
   clientObject = nullptr;
   markWriteAlign = nullptr;
   checkReadAlign = nullptr;
+  tellRefusal = nullptr;
 }
 
 bool NetRecordHooks::Align(NetFieldIo& io) {

@@ -1,11 +1,12 @@
 #pragma once
 // NetRecordHooks: what the objects' network records ask of the network game while an update is
 // written or read: the destination and mode of the message, the soldiers' level-of-detail
-// header, the net slots that name objects, the align markers inside a record, and the client
-// slots' smoothing records. The network game installs them at start-up; uninstalled they
-// answer as no message being written (destination -1, not a full state, level 0, no header,
-// no slot, no marker, no smoothing record), which is what tests of a record alone see unless
-// they install their own. Main thread only.
+// header, the net slots that name objects, the align markers inside a record, the client
+// slots' smoothing records, and the bound on the refusals a reader tells of. The network game
+// installs them at start-up; uninstalled they answer as no message being written (destination
+// -1, not a full state, level 0, no header, no slot, no marker, no smoothing record) and tell of
+// every refusal, which is what tests of a record alone see unless they install their own. Main
+// thread only.
 
 #include <cstdint>
 
@@ -46,6 +47,9 @@ struct NetRecordHooks {
   // reader is out of step with the writer).
   static void (*markWriteAlign)(NetPktGroup& group);
   static bool (*checkReadAlign)(NetPktGroup& group);
+  // Whether a reader tells of a record it refuses: the client's count of refusals told bounds
+  // them, so that a host that goes on sending records this client cannot follow fills no log.
+  static bool (*tellRefusal)();
 
   static void Reset();
 
@@ -69,6 +73,7 @@ struct NetRecordHooks {
   static bool FullState() { return fullState && fullState(); }
   static bool IsLocalTo(int a, int b) { return isLocalTo ? isLocalTo(a, b) : a == b; }
   static bool LastLocalTurn() { return !isLastLocalTurn || isLastLocalTurn(); }
+  static bool TellRefusal() { return !tellRefusal || tellRefusal(); }
   static constexpr uint32_t kNoSlot = 63;
   static constexpr int kSlotBits = 6;
   static uint32_t ObjectSlot(const GameObject* object) {

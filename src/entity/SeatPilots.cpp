@@ -112,7 +112,7 @@ bool SeatPilots::HeldWeaponField(NetFieldIo& io, Weapon* weapon, int slot) {
   if (io.Reading() && io.Failed()) return false;
   if (!held) return true;
   if (weapon == nullptr) {
-    VEK_WARN("network: a record sends a weapon for slot %d, which holds none here", slot);
+    if (NetRecordHooks::TellRefusal()) VEK_WARN("network: a record sends a weapon for slot %d, which holds none here", slot);
     io.Refuse();
     return false;
   }

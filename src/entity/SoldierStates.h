@@ -24,6 +24,8 @@ enum SoldierState : int32_t {
   Piloting = 12,
   Riding = 13,
 };
+// How many states a soldier has; a record names each in 4 bits.
+inline constexpr int kCount = 14;
 }  // namespace SoldierState
 
 enum SoldierPosture : int32_t {

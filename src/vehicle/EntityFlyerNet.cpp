@@ -47,7 +47,7 @@ void EntityFlyer::NetFields(NetFieldIo& io) {
   if (io.Reading()) {
     if (io.Failed()) return;
     if (state > kCrashed) {
-      VEK_WARN("flyer: a record names flight state %d, which no flyer has", state);
+      if (NetRecordHooks::TellRefusal()) VEK_WARN("flyer: a record names flight state %d, which no flyer has", state);
       io.Refuse();
       return;
     }

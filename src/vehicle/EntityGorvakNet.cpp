@@ -70,7 +70,7 @@ void EntityGorvak::NetFields(NetFieldIo& io) {
   if (reading) {
     if (io.Failed()) return;
     if (state >= kStates) {
-      VEK_WARN("gorvak: a record names animation state %d, which has no clip", state);
+      if (NetRecordHooks::TellRefusal()) VEK_WARN("gorvak: a record names animation state %d, which has no clip", state);
       io.Refuse();
       return;
     }

@@ -50,7 +50,7 @@ void WalkerMotion::NetPose(NetFieldIo& io) {
   if (reading) {
     if (io.Failed()) return;
     if (state >= kStates) {
-      VEK_WARN("walker: a record names movement state %d, which has no clip set", state);
+      if (NetRecordHooks::TellRefusal()) VEK_WARN("walker: a record names movement state %d, which has no clip set", state);
       io.Refuse();
       return;
     }
@@ -91,7 +91,9 @@ void WalkerMotion::NetPose(NetFieldIo& io) {
     if (!reading || blend == nullptr) continue;
     if (io.Failed()) return;
     if (units > blend->mUnitCount) {
-      VEK_WARN("walker: a record gives a blend %d units, the client's has %d", units, blend->mUnitCount);
+      if (NetRecordHooks::TellRefusal()) {
+        VEK_WARN("walker: a record gives a blend %d units, the client's has %d", units, blend->mUnitCount);
+      }
       io.Refuse();
       return;
     }

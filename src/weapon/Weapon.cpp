@@ -679,7 +679,13 @@ void Weapon::NetFields(NetFieldIo& io) {
     io.Flag(mOverheated);
   }
 
-  if (mState != kIdle) io.Raw(mStateTimer);
+  if (mState != kIdle) {
+    io.Raw(mStateTimer);
+    // Between two turns no weapon is a negative time into its state (a fire state's -1 lasts
+    // within one update): a peer's negative time is held at 0, where a display's share of the
+    // state stays within 0 to 1.
+    if (io.Reading()) mStateTimer = std::max(mStateTimer, 0.0f);
+  }
 
   if (mOwner != nullptr && mOwner->zoomed && c->zoomLevels[0] != c->zoomLevels[1]) {
     if (c->zoomRate == 0.0f) {

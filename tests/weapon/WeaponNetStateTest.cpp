@@ -82,6 +82,18 @@ class WeaponNetState : public ::testing::Test {
     g.EndWrite();
     return g;
   }
+  // A record of a weapon without ammunition, heat, zoom or aimer ring as a peer may send it: the
+  // state, the time into it (the float's own bits), then the marker.
+  NetPktGroup& StateAndTime(int state, float time) {
+    mGroups.push_back(std::make_unique<NetPktGroup>());
+    NetPktGroup& g = *mGroups.back();
+    g.BeginWrite();
+    g.WriteBits(uint32_t(state), 4);
+    g.WriteBits(std::bit_cast<uint32_t>(time), 32);
+    g.WriteBits(kMarker, 16);
+    g.EndWrite();
+    return g;
+  }
   // Reads the record into the copy; true when the marker follows it and nothing overran.
   static bool ReadBack(NetPktGroup& g, Weapon* copy) {
     g.BeginRead();
@@ -311,14 +323,28 @@ TEST_F(WeaponNetState, MeleeSignalsOnlyEarlyInASwing) {
     SCOPED_TRACE(c.time);
     ArmedObject client;
     Weapon* copy = client.position.Arm(*definition, 1);
-    NetPktGroup g;
-    g.BeginWrite();
-    g.WriteBits(uint32_t(c.state), 4);
-    g.WriteBits(std::bit_cast<uint32_t>(c.time), 32);  // the state time
-    g.WriteBits(kMarker, 16);
-    g.EndWrite();
-    ASSERT_TRUE(ReadBack(g, copy));
+    ASSERT_TRUE(ReadBack(StateAndTime(c.state, c.time), copy));
     EXPECT_EQ(copy->GetFired(), c.signal);
+  }
+}
+
+// A time into the state from the wire is any finite float; a weapon is never a negative time
+// into its state between two turns, so a negative one is held at 0 (where a display's share of
+// the state, time over duration, stays within 0 to 1); others are taken as sent.
+TEST_F(WeaponNetState, ANegativeStateTimeIsHeldAtZero) {
+  WeaponClass* definition = Define("melee", "dagger", {Prop(kAmmoPerShot, "0")});
+  struct Case {
+    float sent;
+    float read;
+  };
+  const Case cases[] = {{-1.0e30f, 0.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}, {1.0e30f, 1.0e30f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    ArmedObject client;
+    Weapon* copy = client.position.Arm(*definition, 1);
+    ASSERT_TRUE(ReadBack(StateAndTime(Weapon::kReload, c.sent), copy));
+    EXPECT_EQ(copy->GetState(), Weapon::kReload);
+    EXPECT_EQ(copy->GetStateTimer(), c.read);
   }
 }
 

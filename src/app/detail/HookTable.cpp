@@ -561,6 +561,7 @@ const HookEntry kEntries[] = {
     {"NetRecordHooks::setSmoothMotion", [] { return NetRecordHooks::setSmoothMotion != nullptr; }, kAtStart},
     {"NetRecordHooks::smoothedMatrix", [] { return NetRecordHooks::smoothedMatrix != nullptr; }, kAtStart},
     {"NetRecordHooks::soldierLevel", [] { return NetRecordHooks::soldierLevel != nullptr; }, kAtStart},
+    {"NetRecordHooks::tellRefusal", [] { return NetRecordHooks::tellRefusal != nullptr; }, kAtStart},
     {"NetRecordHooks::writeLodHeader", [] { return NetRecordHooks::writeLodHeader != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::cableErrorOnEnter", [] { return NetScreenDriver::sHooks.cableErrorOnEnter != nullptr; }, kAtStart},
     {"NetScreenDriver::Hooks::focusName", [] { return NetScreenDriver::sHooks.focusName != nullptr; }, kAtStart},

@@ -1,6 +1,5 @@
 #include "net/game/NetCodecs.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/VekMatrix.h"
@@ -51,7 +50,7 @@ void NetCodecs::WriteLodHeader(NetPktGroup& group, int level, bool fullState) {
 
 void NetCodecs::ReadLodHeader(NetPktGroup& group, bool fullState) {
   if (fullState) return;
-  if (group.ReadBits(1) == 0) lastNetLOD = std::min(int(group.ReadBits(2)), 1);
+  if (group.ReadBits(1) == 0) lastNetLOD = int(group.ReadBits(2));
   netLOD = lastNetLOD;
 }
 

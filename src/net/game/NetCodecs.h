@@ -31,8 +31,8 @@ void BeginNetLOD();
 // or the bit 0 and the level in 2 bits. Sets netLOD for the record's fields; the record's end
 // puts it back to 0 (EndNetLOD).
 void WriteLodHeader(NetPktGroup& group, int level, bool fullState);
-// The reader's side: netLOD from the header, or the previous record's level. A level beyond 1
-// (never written) reads as 1.
+// The reader's side: netLOD from the header, or the previous record's level. Only level 1 is
+// full precision: a level 2 or 3 (never written) keeps the fields quantised, as level 0 does.
 void ReadLodHeader(NetPktGroup& group, bool fullState);
 // After a soldier record, on both sides.
 void EndNetLOD();

@@ -158,26 +158,27 @@ CommandPost* ReadPostRef(NetPktGroup& group) {
   return group.Failed() ? nullptr : CommandPost::GetSlot(int(index));
 }
 
-// The weapon by its seat among the owner's controllables and its index among that seat's
-// weapons; present only when both are known.
+// The weapon by its seat among the owner's controllables (3 bits) and its index among that
+// seat's weapons (2 bits); present only when both are known and fit their fields (a ninth seat
+// or a fifth weapon would name another seat's or another weapon on the client).
 void WriteWeaponRef(NetPktGroup& group, GameObject* owner, const Weapon* weapon) {
-  if (owner == nullptr || weapon == nullptr) {
-    group.WriteBits(0, 1);
-    return;
-  }
   uint32_t seat = 0;
   uint32_t index = 0;
-  for (Controllable* control : owner->GetControllables()) {
-    if (control == weapon->GetOwner()) {
-      const int count = control->GetWeaponCount();
-      while (int(index) < count && control->GetWeaponPtr(int(index)) != weapon) ++index;
-      break;
+  if (owner != nullptr && weapon != nullptr) {
+    for (Controllable* control : owner->GetControllables()) {
+      if (control == weapon->GetOwner()) {
+        const int count = control->GetWeaponCount();
+        while (int(index) < count && control->GetWeaponPtr(int(index)) != weapon) ++index;
+        break;
+      }
+      ++seat;
     }
-    ++seat;
   }
-  group.WriteBits(1, 1);
-  group.WriteBits(seat & 7u, 3);
-  group.WriteBits(index & 3u, 2);
+  const bool present = owner != nullptr && weapon != nullptr && seat <= 7u && index <= 3u;
+  group.WriteBits(present ? 1 : 0, 1);
+  if (!present) return;
+  group.WriteBits(seat, 3);
+  group.WriteBits(index, 2);
 }
 
 // The weapon of an entry: a relayed entry's seat and index as the feed carried them, present
@@ -215,8 +216,13 @@ Weapon* ReadWeaponRef(NetPktGroup& group, GameObject* owner, int32_t* code = nul
   return nullptr;
 }
 
+// A class's registry index in 8 bits; 255 (none) for none and for an index the field cannot
+// carry, which would name another class on the client.
+uint32_t IndexField(int32_t index) {
+  return index >= 0 && index < int32_t(kNoClassIndex) ? uint32_t(index) : kNoClassIndex;
+}
 uint32_t ClassIndex(const EntityClass* definition) {
-  return definition ? uint32_t(definition->GetIndex()) & 0xFFu : kNoClassIndex;
+  return IndexField(definition != nullptr ? definition->GetIndex() : -1);
 }
 
 EntityGeometryClass* GeometryByIndex(uint32_t index) {
@@ -286,12 +292,14 @@ void WriteReliablePayload(NetPktGroup& group, ReliableEvent& e) {
       if (cluster == nullptr) break;
       group.WriteBits(e.clusterId & 15u, 4);
       if (e.kind == kCorrectChunkCluster) group.WriteBits(e.chunkIndex & 15u, 4);
-      group.WriteBits(ClassIndex(e.geometry), 8);
+      const uint32_t classIndex = ClassIndex(e.geometry);
+      group.WriteBits(classIndex, 8);
       if (e.kind == kCorrectChunkCluster) {
         NetCodecs::WriteMatrix(group, cluster->GetChunk(int(e.chunkIndex) % kClusterChunks).GetMatrix());
         break;
       }
-      if (e.geometry == nullptr) break;
+      // The client reads the pieces of a class it finds by the index; of none, none.
+      if (classIndex == kNoClassIndex) break;
       int piece = 0;
       for (int slot = 0; slot < EntityGeometryClass::kChunkSlots; ++slot) {
         if (e.geometry->GetChunk(slot).model == nullptr) continue;
@@ -565,10 +573,9 @@ void WriteShot(NetPktGroup& group, ShotEvent& shot) {
   GameObject* owner = OwnerOf(shot);
   WriteObjectRef(group, owner);
   NetCodecs::WriteCharacter(group, shot.character);
-  const auto index = [](int32_t i) { return i >= 0 && i < 255 ? uint32_t(i) : kNoClassIndex; };
-  group.WriteBits(index(shot.ordnanceClass), 8);
-  group.WriteBits(index(shot.weaponClass), 8);
-  group.WriteBits(index(shot.entityClass), 8);
+  group.WriteBits(IndexField(shot.ordnanceClass), 8);
+  group.WriteBits(IndexField(shot.weaponClass), 8);
+  group.WriteBits(IndexField(shot.entityClass), 8);
   WriteObjectRef(group, TargetOf(shot));
   WriteEntryWeapon(group, shot, owner);
 }

@@ -877,6 +877,7 @@ void NetGame::InstallRecordHooks() {
   NetRecordHooks::clientObject = NetClientObjects::FindClientObject;
   NetRecordHooks::markWriteAlign = NetUpdate::MarkWriteAlign;
   NetRecordHooks::checkReadAlign = NetUpdate::CheckReadAlign;
+  NetRecordHooks::tellRefusal = NetUpdate::TellRefusal;
 }
 
 void NetGame::InstallCollisionHooks() {

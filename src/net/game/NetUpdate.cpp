@@ -94,13 +94,6 @@ VekVector3 gLocalPos[2] = {};
 constexpr int kToldRefusals = 8;
 int gRefusalsTold = 0;
 
-bool TellRefusal() {
-  if (gRefusalsTold > kToldRefusals) return false;
-  if (++gRefusalsTold <= kToldRefusals) return true;
-  VEK_WARN("network: further updates this client cannot follow are refused without a warning");
-  return false;
-}
-
 bool IsStaticType(int type) { return NetStaticObjects::IsStaticType(type); }
 bool IsCommandCarrierType(int type) { return type == 12 || type == 13; }
 
@@ -594,7 +587,7 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
   NetCodecs::ReadPositionVector(group, p);
   if (group.Failed()) return ReadResult::kMalformed;
   if (lastPlayer >= NetGame::kMaxPlayers) {
-    if (TellRefusal()) {
+    if (NetUpdate::TellRefusal()) {
       VEK_WARN("network: an update creates an object for player %d, beyond the %d a session has", lastPlayer,
                int(NetGame::kMaxPlayers));
     }
@@ -602,7 +595,7 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
   }
   EntityClass* definition = EntityClass::FindByIndex(int(classIndex));
   if (definition == nullptr) {
-    if (TellRefusal()) VEK_WARN("network: an update names class %u, which this client does not have", classIndex);
+    if (NetUpdate::TellRefusal()) VEK_WARN("network: an update names class %u, which this client does not have", classIndex);
     return ReadResult::kStopped;
   }
   Character* character = nullptr;
@@ -627,7 +620,7 @@ ReadResult ReadCreate(NetPktGroup& group, uint32_t slot, NetObj** pool, int pool
   GameObject* object =
       CreateObject(slot, definition, lastPlayer, player, q, p, character, int(team));
   if (object == nullptr) {
-    if (TellRefusal()) {
+    if (NetUpdate::TellRefusal()) {
       VEK_WARN("network: the client could not build an object of class %u (%s %08X)", classIndex,
                definition->GetDerivedRttiName(), definition->GetTypeId());
     }
@@ -689,7 +682,7 @@ ReadResult ReadRelayObjects(NetPktGroup& group) {
       // The relay host's own level object stands for the primary's.
       object = NetStaticObjects::Host(index);
       if (object == nullptr) {
-        if (TellRefusal()) {
+        if (NetUpdate::TellRefusal()) {
           VEK_WARN("network: the full state names static object %u, which this relay does not have", index);
         }
         return ReadResult::kStopped;
@@ -754,7 +747,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
         return ReadResult::kMalformed;
       }
       if (NetClientObjects::Get(slot) != nullptr) {
-        if (TellRefusal()) VEK_WARN("network: an update creates an object in the occupied slot %u", slot);
+        if (NetUpdate::TellRefusal()) VEK_WARN("network: an update creates an object in the occupied slot %u", slot);
         disposePool();
         return ReadResult::kStopped;
       }
@@ -794,7 +787,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
       if (group.Failed() || ++statics > kMaxStatics) return ReadResult::kMalformed;
       const GameObject* host = NetStaticObjects::Host(index);
       if (host == nullptr) {
-        if (TellRefusal()) {
+        if (NetUpdate::TellRefusal()) {
           VEK_WARN("network: an update names static object %u, which this client does not have", index);
         }
         return ReadResult::kStopped;
@@ -803,7 +796,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
       if (copy == nullptr) {
         // Nothing can be read past a record that has no reader: this and every later update
         // stop here, and a host none of whose updates can be read is given up as silent.
-        if (TellRefusal()) {
+        if (NetUpdate::TellRefusal()) {
           VEK_WARN("network: the client has no copy of the static %s (object %u); no update can be read past it",
                    host->GetDerivedRttiName(), index);
         }
@@ -820,7 +813,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
     if (n - statics >= kMaxSlots) return ReadResult::kMalformed;
     NetObj* record = NetClientObjects::Get(slot);
     if (record == nullptr) {
-      if (TellRefusal()) VEK_WARN("network: an update carries a state for the empty slot %u", slot);
+      if (NetUpdate::TellRefusal()) VEK_WARN("network: an update carries a state for the empty slot %u", slot);
       return ReadResult::kStopped;
     }
     record->mReadTurn = turn;
@@ -927,7 +920,7 @@ void ShowSpawnTimer(uint32_t turn, uint32_t bits, bool delayRuns) {
   float seconds = 0.0f;
   std::memcpy(&seconds, &bits, sizeof seconds);
   if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxCountdownSeconds) {
-    if (TellRefusal()) {
+    if (NetUpdate::TellRefusal()) {
       VEK_WARN("network: an update gives a spawn countdown of %g seconds; it is not shown", double(seconds));
     }
   } else if (NetGame::sFrameHooks.showSpawnCountdown != nullptr) {
@@ -1124,6 +1117,13 @@ void NetUpdate::ResetClient() {
   gCurDst = -1;
   gLocalPos[0] = gLocalPos[1] = VekVector3{0.0f, 0.0f, 0.0f};
   gRefusalsTold = 0;
+}
+
+bool NetUpdate::TellRefusal() {
+  if (gRefusalsTold > kToldRefusals) return false;
+  if (++gRefusalsTold <= kToldRefusals) return true;
+  VEK_WARN("network: further updates this client cannot follow are refused without a warning");
+  return false;
 }
 
 const VekVector3& NetUpdate::GetLocalPos(int i) { return gLocalPos[i == 1 ? 1 : 0]; }

@@ -133,6 +133,11 @@ void ResetClient();
 // read: the translation of the object its tracker followed then.
 const VekVector3& GetLocalPos(int i);
 
+// Whether the client tells of a refusal of what an update carries (an update, or a record in
+// it, that this client cannot follow): the first few of a session are told, then one line says
+// that the rest are not, so that a host that goes on sending them fills no log.
+bool TellRefusal();
+
 // The align marker: (count AND 31) + 1 bits holding count. The reader's false: the bits it
 // consumed differ from its own counter (writer and reader have parted).
 void MarkWriteAlign(NetPktGroup& group);

@@ -297,6 +297,34 @@ TEST_F(NetGameCodecs, MatricesAndVectorsRoundTripWithinTheirRanges) {
   group.Free();
 }
 
+// Only level 1 is full precision: a header naming level 2 or 3 (never written) keeps the
+// record's positions at their quantised 63 bits, as level 0 does; level 1 reads them raw.
+TEST_F(NetGameCodecs, OnlyLevelOneIsFullPrecision) {
+  constexpr uint32_t kMarker = 0xA5C3;
+  for (int level : {0, 1, 2, 3}) {
+    SCOPED_TRACE(level);
+    NetPktGroup g;
+    g.BeginWrite();
+    g.WriteBits(0, 1);
+    g.WriteBits(uint32_t(level), 2);
+    netLOD = level == 1 ? 1 : 0;
+    NetCodecs::WritePositionVector(g, VekVector3{100.0f, 5.0f, -20.0f});
+    netLOD = 0;
+    g.WriteBits(kMarker, 16);
+    g.EndWrite();
+    g.BeginRead();
+    NetCodecs::BeginNetLOD();
+    NetCodecs::ReadLodHeader(g, false);
+    EXPECT_EQ(netLOD, level);
+    VekVector3 v{0.0f, 0.0f, 0.0f};
+    NetCodecs::ReadPositionVector(g, v);
+    NetCodecs::EndNetLOD();
+    EXPECT_EQ(g.ReadBits(16), kMarker);
+    EXPECT_NEAR(v.x, 100.0f, 0.01f);
+    EXPECT_FALSE(g.Failed());
+  }
+}
+
 TEST_F(NetGameCodecs, SoldierLevelHeadersCarryOnlyChanges) {
   // Levels of consecutive soldier records in one update, the header bits each writes, and the
   // level the reader arrives at.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
@@ -21,6 +22,7 @@
 #include "rules/PlayerStats.h"
 #include "support/LogCapture.h"
 #include "tests/net/game/ReplicaObject.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "tests/net/game/TowCableKinds.h"
 #include "tests/rules/BattleFixture.h"
 #include "tests/weapon/WeaponTestSupport.h"
@@ -386,6 +388,59 @@ TEST_F(NetEventKinds, ADebrisClusterIdOfNineIsReadAndIgnored) {
   EXPECT_EQ(gLines.size(), 1u);
 }
 
+// A definition that only takes a place in the entity class registry.
+class FillerClass : public EntityClass {
+ public:
+  explicit FillerClass(uint32_t typeId) : EntityClass(typeId) {}
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc&) override { return nullptr; }
+};
+
+// Debris of a class whose registry index the 8-bit class field cannot carry (255 reads as none,
+// 300 would name class 44) travels as debris of no class: no pieces follow, and the event after
+// it in the batch is read in step. A class within the field still sends its pieces.
+TEST_F(NetEventKinds, DebrisOfAClassBeyondTheIndexFieldTravelsWithoutPieces) {
+  using C = EntityGeometryClass;
+  geometry_test::ClearFixtures();
+  geometry_test::FileGameModel("net_wide_piece", geometry_test::Box({-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}));
+  ASSERT_TRUE(ChunkClusterManager::Create());
+  std::vector<std::unique_ptr<FillerClass>> fillers;
+  std::vector<std::unique_ptr<TestGeometryClass>> wrecks;
+  const auto wreckAt = [&](int index) {
+    while (EntityClass::GetCount() < index) {
+      fillers.push_back(std::make_unique<FillerClass>(VekHash(("net_filler" + std::to_string(fillers.size())).c_str()).Get()));
+    }
+    wrecks.push_back(std::make_unique<TestGeometryClass>(VekHash(("net_wide" + std::to_string(index)).c_str()).Get()));
+    TestGeometryClass& wreck = *wrecks.back();
+    wreck.SetProperty(C::kChunkSelect, "Chunk1");
+    wreck.SetProperty(C::kChunkModel, "net_wide_piece");
+    return &wreck;
+  };
+  struct Case {
+    int index;
+    bool pieces;  // the client knows the class and takes its pieces
+  };
+  for (const Case c : {Case{254, true}, Case{255, false}, Case{300, false}}) {
+    SCOPED_TRACE(c.index);
+    TestGeometryClass* wreck = wreckAt(c.index);
+    ASSERT_EQ(wreck->GetIndex(), c.index);
+    ChunkCluster* cluster = ChunkClusterManager::GetHostInstance()->GetClusterByID(0, true);
+    ASSERT_NE(cluster, nullptr);
+    NetGame::CreateEvent_CreateChunkCluster(cluster, wreck);
+    NetGame::CreateEvent_Message(NetGame::kMessageKilled, viewer, other, nullptr, nullptr, &Side(1), nullptr);
+    gLines.clear();
+    Deliver();
+    EXPECT_EQ(gLines.size(), 1u);  // the message after the debris, read in step
+    ChunkCluster* shown = ChunkClusterManager::GetInstance()->GetClusterByID(0, false);
+    EXPECT_EQ(shown != nullptr && shown->GetGeometryClass() == wreck, c.pieces);
+    if (shown != nullptr) shown->ClearChunks();
+  }
+  ChunkClusterManager::Destroy();
+  wrecks.clear();
+  fillers.clear();
+  geometry_test::ClearFixtures();
+}
+
 // A whole update carries the reliable block, the chat block and the shots after the objects, and
 // the client's reader hands each to its handler: the message line and the chat line both show.
 TEST_F(NetEventKinds, AnUpdateCarriesEventsAndChat) {
@@ -534,6 +589,59 @@ class NetEventKindsTowCables : public NetEventKinds {
   std::unique_ptr<Launcher> tug;
   std::unique_ptr<Launcher> towed;
 };
+
+// A launcher with eight more seats behind its own, each holding a rifle: the weapon of its
+// ninth seat has no place in the weapon reference's 3-bit seat field.
+class WideLauncher : public Launcher {
+ public:
+  WideLauncher(GameObjectClass* definition, const EntityDesc& desc, WeaponClass& rifle, WeaponClass& cable)
+      : Launcher(definition, desc, rifle, cable) {
+    for (auto& seat : more) {
+      seat = std::make_unique<ArmedPosition>(this, -1);
+      GetControllables().Add(&seat->mPositionLink, seat.get());
+      seat->Arm(rifle, 1);
+    }
+  }
+  std::unique_ptr<ArmedPosition> more[8];
+};
+
+class WideLauncherClass : public GameObjectClass {
+ public:
+  WideLauncherClass(WeaponClass& rifle, WeaponClass& cable)
+      : GameObjectClass(VekHash("net_event_wide_launcher").Get()), mRifle(rifle), mCable(cable) {}
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc& desc) override { return new WideLauncher(this, desc, mRifle, mCable); }
+
+ private:
+  WeaponClass& mRifle;
+  WeaponClass& mCable;
+};
+
+// A shot names its weapon by seat and index: the rifle of the eighth seat (position 7) reaches
+// the client as that seat's rifle; the rifle of the ninth, which the seat field cannot carry,
+// reaches it as no weapon, never as the rifle of the seat its position would wrap to.
+TEST_F(NetEventKindsTowCables, AWeaponBeyondTheSeatFieldTravelsAsNone) {
+  WideLauncherClass wide(*rifleClass, *towClass);
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {4.0f, 0.0f, 0.0f};
+  tug.reset(static_cast<Launcher*>(wide.Build(desc)));
+  Update();  // the copies
+  auto* host = static_cast<WideLauncher*>(tug.get());
+  auto* copy = static_cast<WideLauncher*>(Client(0));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(static_cast<Launcher*>(copy), tug.get());
+  Shoot(host->more[6]->weapons[0], rifleClass.get());  // seat 7
+  Shoot(host->more[7]->weapons[0], rifleClass.get());  // seat 8
+  Update();
+  ASSERT_EQ(cableClass->built.size(), 2u);
+  EXPECT_EQ(cableClass->built[0].weapon, copy->more[6]->weapons[0]);
+  EXPECT_EQ(cableClass->built[1].weapon, nullptr);
+  // The copies go while their class stands.
+  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+  NetUpdate::ResetClient();
+  while (!RecordedCable::sLive.empty()) delete RecordedCable::sLive.back();
+  tug.reset();
+}
 
 // A cable connected while the launcher holds one replaces it: the old cable goes first, the
 // new one is built at the attach point and holds on to the target's body.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "render/VuvAnimation.h"
 #include "support/AnimationWrappers.h"
 #include "support/LogCapture.h"
+#include "support/NetRecordImage.h"
 #include "support/NetUpdateRound.h"
 #include "support/TestGameObject.h"
 #include "tests/collision/CollisionWorldFixture.h"
@@ -226,6 +229,55 @@ TEST_F(NetSoldierRecord, TheStateArrivesWithinOneStep) {
   ASSERT_TRUE(ReadBack(Record(host, &bits), copy));
   EXPECT_EQ(bits, kPlainBits);
   EXPECT_FALSE(copy->IsThreadActive());
+}
+
+// A record naming a state no soldier has (the 4-bit field holds 14 and 15, a soldier has 14
+// states) is refused where it stands: the copy keeps its own place and state; the last state
+// a soldier has is read as any other.
+TEST_F(NetSoldierRecord, AStateNoSoldierHasIsRefused) {
+  constexpr int kStateBit = 1 + 2 + 162 + 63;  // level header, two flags, matrix, velocity
+  EntitySoldier* host = Place(trooper, {12.0f, 1.0f, -7.0f});
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->IsThreadActive());
+  const std::vector<uint8_t> written = Record(host).Bytes();
+  ASSERT_EQ(net_record_image::Bits32At(written, kStateBit) & 15u, uint32_t(host->GetState()));
+  struct Case {
+    uint32_t state;
+    bool read;
+  };
+  for (const Case c : {Case{SoldierState::Riding, true}, Case{14, false}, Case{15, false}}) {
+    SCOPED_TRACE(c.state);
+    std::vector<uint8_t> bytes = written;
+    net_record_image::SetBits32At(bytes, kStateBit, (net_record_image::Bits32At(bytes, kStateBit) & ~15u) | c.state);
+    EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(copy, nullptr);
+    LogCapture log;
+    NetPktGroup g(bytes);
+    EXPECT_EQ(ReadBack(g, copy), c.read);
+    EXPECT_EQ(log.Contains("names state " + std::to_string(c.state)), !c.read);
+    EXPECT_EQ(uint32_t(copy->GetState()), c.read ? c.state : uint32_t(SoldierState::Stand));
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, c.read ? 12.0f : 0.0f, kPositionStep);
+  }
+}
+
+// The time into the state travels as a float's own bits: a negative one (no soldier is a
+// negative time into his state) is held at 0, others are taken as sent.
+TEST_F(NetSoldierRecord, ANegativeTimeIntoTheStateIsHeldAtZero) {
+  constexpr int kTimeBit = 1 + 2 + 162 + 63 + 4 + 1;  // header, flags, matrix, velocity, state, ground
+  EntitySoldier* host = Place(trooper, {12.0f, 1.0f, -7.0f});
+  ASSERT_NE(host, nullptr);
+  const std::vector<uint8_t> written = Record(host).Bytes();
+  ASSERT_EQ(std::bit_cast<float>(net_record_image::Bits32At(written, kTimeBit)), host->GetStateTime());
+  for (const float sent : {-1.0e30f, -2.0f, 3.5f}) {
+    SCOPED_TRACE(sent);
+    std::vector<uint8_t> bytes = written;
+    net_record_image::SetBits32At(bytes, kTimeBit, std::bit_cast<uint32_t>(sent));
+    EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(copy, nullptr);
+    NetPktGroup g(bytes);
+    ASSERT_TRUE(ReadBack(g, copy));
+    EXPECT_EQ(copy->GetStateTime(), std::max(sent, 0.0f));
+  }
 }
 
 // A button's counter arrives as the host's count of held (positive) or released (negative)
@@ -664,6 +716,35 @@ TEST_F(NetSoldierRecord, ADroidReachesTheClientsWorld) {
     EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, m.GetTranslation().x, kPositionStep) << turn;
   }
   net_update_round::Finish();  // the copy goes while its type lives
+}
+
+// A host that goes on sending a record this client cannot follow (a flyer in a flight state no
+// flyer has) fills no log: every update is refused, the first refusals of the session are told
+// and then one line says that the rest are not.
+TEST_F(NetSoldierRecord, RefusedRecordsAreToldAFewTimesASession) {
+  constexpr int kDest = 1;
+  constexpr int kUpdates = 20;
+  net_update_round::PlayAs(kDest);
+  NetUpdate::SetCameraFront({0.0f, 0.0f, 20.0f});
+  SizePool(VehiclePools::Flyer());
+  EntityFlyerClass flyerRoot(VekHash("flyer").Get());
+  EntityDesc desc;
+  desc.matrix.SetTranslation({0.0f, 30.0f, 10.0f});
+  std::unique_ptr<EntityFlyer> flyer(static_cast<EntityFlyer*>(flyerRoot.Build(desc)));
+  ASSERT_NE(flyer, nullptr);
+  flyer->SetFlightState(7);
+  LogCapture log;
+  for (uint32_t turn = 1; turn <= kUpdates; ++turn) {
+    GameObject* list[] = {flyer.get()};
+    EXPECT_NE(net_update_round::Round(kDest, turn, list, 1), NetUpdate::ReadResult::kRead) << turn;
+  }
+  int told = 0;
+  for (const auto& e : log.Entries()) told += e.line.find("flight state 7") != std::string::npos ? 1 : 0;
+  EXPECT_GE(told, 1);
+  EXPECT_LT(told, kUpdates / 2);
+  EXPECT_TRUE(log.Contains("refused without a warning"));
+  EXPECT_LT(log.Count(), size_t(kUpdates / 2));
+  net_update_round::Finish();
 }
 
 // Soldiers through the update: the host's update to a destination creates the copies and
