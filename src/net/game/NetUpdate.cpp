@@ -723,10 +723,15 @@ ReadResult ReadObjects(NetPktGroup& group) {
       removed[slot] = true;
     }
   }
-  // Records whose slot the baseline no longer holds leave it.
+  // Records whose slot the baseline no longer holds leave it. A record whose object died some
+  // other way names nothing: it goes, and the baseline builds the slot's object again.
   for (uint32_t s = 0; s < uint32_t(kMaxSlots); ++s) {
     NetObj* record = NetClientObjects::Get(s);
     if (record == nullptr) continue;
+    if (record->mObject == nullptr) {
+      NetClientObjects::Remove(record);
+      continue;
+    }
     const NetObjState* b = baseline->mStates[s];
     if (b != nullptr && b->mHandleId == record->mObject->GetHandleId()) continue;
     NetClientObjects::Detach(record);
@@ -819,7 +824,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
     if (slot == kEndSlot) break;
     if (n - statics >= kMaxSlots) return ReadResult::kMalformed;
     NetObj* record = NetClientObjects::Get(slot);
-    if (record == nullptr) {
+    if (record == nullptr || record->mObject == nullptr) {
       if (TellRefusal()) VEK_WARN("network: an update carries a state for the empty slot %u", slot);
       return ReadResult::kStopped;
     }
@@ -837,7 +842,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
   // Objects whose state did not come: their class handles the miss.
   for (uint32_t s = 0; s < uint32_t(kMaxSlots); ++s) {
     NetObj* record = NetClientObjects::Get(s);
-    if (record == nullptr || record->mReadTurn == turn) continue;
+    if (record == nullptr || record->mObject == nullptr || record->mReadTurn == turn) continue;
     NetObjState* b = baseline->mStates[s];
     record->mObject->SkipReadObject(b);
     if (gSaveObjState && b != nullptr) {

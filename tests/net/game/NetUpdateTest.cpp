@@ -222,6 +222,43 @@ TEST_F(NetGameUpdate, RemovalOnLeavingAndRebuildFromTheBaseline) {
   EXPECT_EQ(NetUpdate::GetClientLastMap()->mStates[1]->mHandleId, rebuilt->GetHandleId());
 }
 
+// A client copy that dies some other way than its removal (a fault the client world reports)
+// leaves its slot naming nothing; the next update, whose baseline still holds the object, builds
+// the copy again and reads its state into it.
+TEST_F(NetGameUpdate, ACopyDestroyedOutsideItsRemovalIsBuiltAgainByTheNextUpdate) {
+  NetGame::InstallGameHooks();
+  Replica& a = AddHostObject(4.0f, 8.0f);
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(Answer(), 1);
+  NetTurns().hostTurnNumber = 11;
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(Answer(), 1);
+  ASSERT_NE(ClientAt(0), nullptr);
+
+  LogCapture log;
+  netEnabled = true;
+  netOnClient = true;
+  delete ClientAt(0);
+  netOnClient = false;
+  netEnabled = false;
+  ASSERT_TRUE(log.Contains("outside its removal"));
+  ASSERT_NE(NetClientObjects::Get(0), nullptr);
+
+  // The object stays in the send list and so in the baseline: no removal, no create.
+  for (uint32_t turn = 12; turn < 14; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    a.counter = turn;
+    ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead) << turn;
+    Replica* copy = ClientAt(0);
+    ASSERT_NE(copy, nullptr) << turn;
+    EXPECT_EQ(copy->counter, turn);
+    EXPECT_EQ(copy->skips, 0);
+    EXPECT_EQ(NetUpdate::GetClientLastMap()->mStates[0]->mHandleId, copy->GetHandleId());
+  }
+  EXPECT_EQ(NetClientObjects::GetCount(), 1);
+  GameHooks::Reset();
+}
+
 // The replicated kind answering as a soldier's class.
 class SoldierKind : public ReplicaClass {
  public:
