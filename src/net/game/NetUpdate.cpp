@@ -181,13 +181,28 @@ bool IsSoldierClassIndex(uint32_t index) {
   return definition != nullptr && definition->IsRtti(kSoldierClassRtti);
 }
 
-void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count, int budget) {
+// Whether a client can build the object from a create record: a dynamic object travels under
+// its class's registry index, which the record carries in 8 bits. One of a class registered past
+// them would be built as another class (and its state misread); it is not sent. Static objects
+// travel by their own registry index.
+bool CanCreateOnClient(const GameObject* object) {
+  if (IsStaticType(object->GetEntityType())) return true;
+  const EntityClass* definition = object->GetEntityClass();
+  return definition != nullptr && definition->GetIndex() >= 0 &&
+         definition->GetIndex() < EntityClass::kNetworkIndexLimit;
+}
+
+void WriteObjects(NetPktGroup& group, int d, GameObject* const* sendList, int sendCount, int budget) {
   NetPlayer& player = *NetGame::GetPlayer(d);
   gSoldierLod = NetSoldierLod(gCameraFrontPos);
   NetObjStateMap* acked = NetUpdate::GetAckedMap(d);
   NetObjStateMap* pending = NetUpdate::GetPendingMap(d);
   const uint32_t turn = NetTurns().hostTurnNumber;
-  count = std::min(count, kMaxSlots);
+  GameObject* list[kMaxSlots];
+  int count = 0;
+  for (int i = 0; i < sendCount && count < kMaxSlots; ++i) {
+    if (sendList[i] != nullptr && CanCreateOnClient(sendList[i])) list[count++] = sendList[i];
+  }
   // Two runs of one recorded session are compared by what each update holds.
   VekValues::Check(kValuesFull, gSendCenter.x);
   SlotRefs refs;
@@ -656,7 +671,7 @@ void WriteRelayObjects(NetPktGroup& group) {
       GameObject* object = record.next == NetEntityTable::kInUse ? record.object : nullptr;
       if (object == nullptr) continue;
       const int type = object->GetEntityType();
-      if (!IsRelayedType(type) || (type == 1) != (pass == 0)) continue;
+      if (!IsRelayedType(type) || (type == 1) != (pass == 0) || !CanCreateOnClient(object)) continue;
       const CollisionObject* collision = object->GetCollisionObject();
       if (collision == nullptr || !collision->IsInCollisionList()) continue;
       if (IsStaticType(type)) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/VekHash.h"
@@ -257,6 +258,36 @@ TEST_F(NetGameUpdate, ACopyDestroyedOutsideItsRemovalIsBuiltAgainByTheNextUpdate
   }
   EXPECT_EQ(NetClientObjects::GetCount(), 1);
   GameHooks::Reset();
+}
+
+// A create record names the class in 8 bits: an object of a class registered past the first 256
+// (a level of many kinds) would be built on the client as the class its low bits name. It is
+// not sent; the objects beside it are.
+TEST_F(NetGameUpdate, AnObjectOfAClassPastWhatACreateRecordNamesIsNotSent) {
+  std::vector<std::unique_ptr<ReplicaClass>> others;
+  while (EntityClass::GetCount() < EntityClass::kNetworkIndexLimit) {
+    const std::string name = "net_update_filler_" + std::to_string(others.size());
+    others.push_back(std::make_unique<ReplicaClass>(VekHash(name.c_str()).Get()));
+  }
+  ReplicaClass beyond(VekHash("net_update_beyond").Get());
+  ASSERT_GE(beyond.GetIndex(), EntityClass::kNetworkIndexLimit);
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {2.0f, 0.0f, 2.0f};
+  Replica far(&beyond, desc);
+  Replica& near = AddHostObject(3.0f, 3.0f);
+
+  for (uint32_t turn = 10; turn < 12; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    ASSERT_EQ(Read(Write({&far, &near})), NetUpdate::ReadResult::kRead) << turn;
+    ASSERT_EQ(NetClientObjects::GetCount(), 1) << turn;
+    ASSERT_NE(ClientAt(0), nullptr);
+    EXPECT_EQ(ClientAt(0)->GetEntityClass(), &mClass);
+    Answer();
+  }
+  int builtElsewhere = 0;
+  for (const auto& other : others) builtElsewhere += other->built;
+  EXPECT_EQ(builtElsewhere, 0);
+  EXPECT_EQ(beyond.built, 0);
 }
 
 // The replicated kind answering as a soldier's class.
