@@ -57,14 +57,18 @@ NetPacket* CopyOf(NetPacket* received) {
   return copy;
 }
 
-// The mobile objects of the host world go before a full state brings them back.
+// The mobile objects of the host world (soldiers, vehicles, Gorvaks, droids, mines and power-ups)
+// go before a full state brings them back, and so does every other kind the full state builds
+// anew (armed dynamic buildings, command hovers and walkers), or each full state would add a copy.
 void DeleteMobileObjects() {
   const NetEntityTable& table = NetGame::GetNetEntities();
   std::vector<GameObject*> mobile;
   for (int i = 0; i <= table.GetHighWater(); ++i) {
     const NetEntityTable::Record& record = table.GetRecord(i);
     if (record.next != NetEntityTable::kInUse || record.object == nullptr) continue;
-    if (record.type >= 1 && record.type <= 9) mobile.push_back(record.object);
+    if ((record.type >= 1 && record.type <= 9) || NetUpdate::IsRebuiltByFullState(record.type)) {
+      mobile.push_back(record.object);
+    }
   }
   // The relay's characters are kept from one full state to the next: none may keep a link into
   // an object that goes (a bot's post choice walks the crews' seats). All are let go of while

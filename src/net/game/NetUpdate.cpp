@@ -1429,6 +1429,10 @@ int NetUpdate::ApplySwitchAnswer(int d, bool saved, uint32_t turn) {
 
 bool NetUpdate::IsFullState() { return gFullState; }
 
+bool NetUpdate::IsRebuiltByFullState(int entityType) {
+  return IsRelayedType(entityType) && !IsStaticType(entityType);
+}
+
 void NetUpdate::BeginRelayFeed() {
   gFullState = true;
   gAlignCount = 0;
