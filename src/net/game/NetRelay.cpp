@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/VekError.h"
+#include "core/VekLogBound.h"
 #include "entity/GameObject.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
@@ -39,6 +40,10 @@ namespace {
 
 constexpr int kRelayMode = 1;
 constexpr int kMaxGroupPackets = 127;
+
+// A full state the relay cannot read is refused as it comes, as often as it comes: that it was
+// is logged at most once a second, with the count of those left unsaid.
+VekLogBound gRefusedFullStateLines{1, 1.0};
 
 bool IsLiveRelay(int h) {
   return gHosts[h].mode == kRelayMode && NetComm::IsConnected(NetComm::kHostBase + h);
@@ -118,6 +123,8 @@ bool NetGame::ReadRelayMessage(NetPktGroup& group) {
 
 uint32_t NetGame::GetRelayTurnNumber() { return gRelayTurnNumber; }
 
+void netgame::ResetRelayLines() { gRefusedFullStateLines.Reset(); }
+
 void NetGame::SendToRelays() {
   if (!netEnabled || !IsPrimaryHost()) return;
   const int hosts = std::min(netCurMaxHosts, int(kMaxHosts));
@@ -176,7 +183,16 @@ void NetGame::ReceiveRelay() {
   NetPktGroup group;
   while (NetComm::Recv(group, kPktRelayGroup)) {
     if (!ReadRelayMessage(group)) {
-      VEK_WARN("network: a malformed full state from the primary host; the relay waits for the next");
+      int unsaid = 0;
+      if (gRefusedFullStateLines.Take(netTime, &unsaid)) {
+        if (unsaid > 0) {
+          VEK_WARN("network: a malformed full state from the primary host; the relay waits for the next "
+                   "(%d more since the last such line)",
+                   unsaid);
+        } else {
+          VEK_WARN("network: a malformed full state from the primary host; the relay waits for the next");
+        }
+      }
     }
     NoteReplacedValues(group, NetComm::kHostBase);
     group.Free();
