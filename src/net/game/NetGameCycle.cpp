@@ -592,6 +592,7 @@ bool netgame::MovesStopped(int slot) {
 
 void netgame::ResetCycle() {
   ResetReplicaLines();
+  ResetRelayLines();
   gHostFreshSeen = false;
   gUpdateReadSeen = false;
   gWarnedUpdateReach = false;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/VekError.h"
+#include "core/VekLogBound.h"
 #include "entity/GameObject.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
@@ -40,6 +41,10 @@ namespace {
 constexpr int kRelayMode = 1;
 constexpr int kMaxGroupPackets = 127;
 
+// A full state the relay cannot read is refused as it comes, as often as it comes: that it was
+// is logged at most once a second, with the count of those left unsaid.
+VekLogBound gRefusedFullStateLines{1, 1.0};
+
 bool IsLiveRelay(int h) {
   return gHosts[h].mode == kRelayMode && NetComm::IsConnected(NetComm::kHostBase + h);
 }
@@ -57,14 +62,18 @@ NetPacket* CopyOf(NetPacket* received) {
   return copy;
 }
 
-// The mobile objects of the host world go before a full state brings them back.
+// The mobile objects of the host world (soldiers, vehicles, Gorvaks, droids, mines and power-ups)
+// go before a full state brings them back, and so does every other kind the full state builds
+// anew (armed dynamic buildings, command hovers and walkers), or each full state would add a copy.
 void DeleteMobileObjects() {
   const NetEntityTable& table = NetGame::GetNetEntities();
   std::vector<GameObject*> mobile;
   for (int i = 0; i <= table.GetHighWater(); ++i) {
     const NetEntityTable::Record& record = table.GetRecord(i);
     if (record.next != NetEntityTable::kInUse || record.object == nullptr) continue;
-    if (record.type >= 1 && record.type <= 9) mobile.push_back(record.object);
+    if ((record.type >= 1 && record.type <= 9) || NetUpdate::IsRebuiltByFullState(record.type)) {
+      mobile.push_back(record.object);
+    }
   }
   // The relay's characters are kept from one full state to the next: none may keep a link into
   // an object that goes (a bot's post choice walks the crews' seats). All are let go of while
@@ -113,6 +122,8 @@ bool NetGame::ReadRelayMessage(NetPktGroup& group) {
 }
 
 uint32_t NetGame::GetRelayTurnNumber() { return gRelayTurnNumber; }
+
+void netgame::ResetRelayLines() { gRefusedFullStateLines.Reset(); }
 
 void NetGame::SendToRelays() {
   if (!netEnabled || !IsPrimaryHost()) return;
@@ -172,7 +183,16 @@ void NetGame::ReceiveRelay() {
   NetPktGroup group;
   while (NetComm::Recv(group, kPktRelayGroup)) {
     if (!ReadRelayMessage(group)) {
-      VEK_WARN("network: a malformed full state from the primary host; the relay waits for the next");
+      int unsaid = 0;
+      if (gRefusedFullStateLines.Take(netTime, &unsaid)) {
+        if (unsaid > 0) {
+          VEK_WARN("network: a malformed full state from the primary host; the relay waits for the next "
+                   "(%d more since the last such line)",
+                   unsaid);
+        } else {
+          VEK_WARN("network: a malformed full state from the primary host; the relay waits for the next");
+        }
+      }
     }
     NoteReplacedValues(group, NetComm::kHostBase);
     group.Free();

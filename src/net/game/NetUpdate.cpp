@@ -174,13 +174,28 @@ bool IsSoldierClassIndex(uint32_t index) {
   return definition != nullptr && definition->IsRtti(kSoldierClassRtti);
 }
 
-void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count, int budget) {
+// Whether a client can build the object from a create record: a dynamic object travels under
+// its class's registry index, which the record carries in 8 bits. One of a class registered past
+// them would be built as another class (and its state misread); it is not sent. Static objects
+// travel by their own registry index.
+bool CanCreateOnClient(const GameObject* object) {
+  if (IsStaticType(object->GetEntityType())) return true;
+  const EntityClass* definition = object->GetEntityClass();
+  return definition != nullptr && definition->GetIndex() >= 0 &&
+         definition->GetIndex() < EntityClass::kNetworkIndexLimit;
+}
+
+void WriteObjects(NetPktGroup& group, int d, GameObject* const* sendList, int sendCount, int budget) {
   NetPlayer& player = *NetGame::GetPlayer(d);
   gSoldierLod = NetSoldierLod(gCameraFrontPos);
   NetObjStateMap* acked = NetUpdate::GetAckedMap(d);
   NetObjStateMap* pending = NetUpdate::GetPendingMap(d);
   const uint32_t turn = NetTurns().hostTurnNumber;
-  count = std::min(count, kMaxSlots);
+  GameObject* list[kMaxSlots];
+  int count = 0;
+  for (int i = 0; i < sendCount && count < kMaxSlots; ++i) {
+    if (sendList[i] != nullptr && CanCreateOnClient(sendList[i])) list[count++] = sendList[i];
+  }
   // Two runs of one recorded session are compared by what each update holds.
   VekValues::Check(kValuesFull, gSendCenter.x);
   SlotRefs refs;
@@ -649,7 +664,7 @@ void WriteRelayObjects(NetPktGroup& group) {
       GameObject* object = record.next == NetEntityTable::kInUse ? record.object : nullptr;
       if (object == nullptr) continue;
       const int type = object->GetEntityType();
-      if (!IsRelayedType(type) || (type == 1) != (pass == 0)) continue;
+      if (!IsRelayedType(type) || (type == 1) != (pass == 0) || !CanCreateOnClient(object)) continue;
       const CollisionObject* collision = object->GetCollisionObject();
       if (collision == nullptr || !collision->IsInCollisionList()) continue;
       if (IsStaticType(type)) {
@@ -716,10 +731,15 @@ ReadResult ReadObjects(NetPktGroup& group) {
       removed[slot] = true;
     }
   }
-  // Records whose slot the baseline no longer holds leave it.
+  // Records whose slot the baseline no longer holds leave it. A record whose object died some
+  // other way names nothing: it goes, and the baseline builds the slot's object again.
   for (uint32_t s = 0; s < uint32_t(kMaxSlots); ++s) {
     NetObj* record = NetClientObjects::Get(s);
     if (record == nullptr) continue;
+    if (record->mObject == nullptr) {
+      NetClientObjects::Remove(record);
+      continue;
+    }
     const NetObjState* b = baseline->mStates[s];
     if (b != nullptr && b->mHandleId == record->mObject->GetHandleId()) continue;
     NetClientObjects::Detach(record);
@@ -812,7 +832,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
     if (slot == kEndSlot) break;
     if (n - statics >= kMaxSlots) return ReadResult::kMalformed;
     NetObj* record = NetClientObjects::Get(slot);
-    if (record == nullptr) {
+    if (record == nullptr || record->mObject == nullptr) {
       if (NetUpdate::TellRefusal()) VEK_WARN("network: an update carries a state for the empty slot %u", slot);
       return ReadResult::kStopped;
     }
@@ -830,7 +850,7 @@ ReadResult ReadObjects(NetPktGroup& group) {
   // Objects whose state did not come: their class handles the miss.
   for (uint32_t s = 0; s < uint32_t(kMaxSlots); ++s) {
     NetObj* record = NetClientObjects::Get(s);
-    if (record == nullptr || record->mReadTurn == turn) continue;
+    if (record == nullptr || record->mObject == nullptr || record->mReadTurn == turn) continue;
     NetObjState* b = baseline->mStates[s];
     record->mObject->SkipReadObject(b);
     if (gSaveObjState && b != nullptr) {
@@ -1408,6 +1428,10 @@ int NetUpdate::ApplySwitchAnswer(int d, bool saved, uint32_t turn) {
 // ---- the relay feed ----
 
 bool NetUpdate::IsFullState() { return gFullState; }
+
+bool NetUpdate::IsRebuiltByFullState(int entityType) {
+  return IsRelayedType(entityType) && !IsStaticType(entityType);
+}
 
 void NetUpdate::BeginRelayFeed() {
   gFullState = true;

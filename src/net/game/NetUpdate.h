@@ -112,6 +112,9 @@ int ApplySwitchAnswer(int d, bool saved, uint32_t turn);
 void BeginRelayFeed();
 void EndRelayFeed();
 bool IsFullState();
+// Whether the full state carries objects of that entity type with create records, so that a
+// relay host builds them anew from each one (and must let the previous ones go first).
+bool IsRebuiltByFullState(int entityType);
 void WriteRelaySection(NetPktGroup& group, int p);
 ReadResult ReadRelaySection(NetPktGroup& group, int p);
 

@@ -533,7 +533,8 @@ class ReplicaBody : public CollisionObject {
 // relay feed and the circle query ask of the objects they take.
 class BodiedReplica : public netupdate::Replica {
  public:
-  BodiedReplica(GameObjectClass* definition, const EntityDesc& desc) : Replica(definition, desc), body(*this) {
+  BodiedReplica(GameObjectClass* definition, const EntityDesc& desc, int type = 9)
+      : Replica(definition, desc, type), body(*this) {
     collision = &body;
     CollisionManager::AddRigidBody(&body);
   }
@@ -544,7 +545,8 @@ class BodiedReplica : public netupdate::Replica {
 class BodiedReplicaClass : public netupdate::ReplicaClass {
  public:
   using ReplicaClass::ReplicaClass;
-  Entity* Build(const EntityDesc& desc) override { return new BodiedReplica(this, desc); }
+  Entity* Build(const EntityDesc& desc) override { return new BodiedReplica(this, desc, type); }
+  int type = 9;  // the entity type of what it builds
 };
 
 // Ordnance whose builds on a client are kept: what a relayed shot names on the relay's client.
@@ -691,6 +693,59 @@ TEST_F(NetGameWorlds, ARelayServesItsClientFromThePrimarysFullState) {
   NetGame::GetPlayer(kPlayer)->mClientOf = 0;
   NetGameP::GetHostMode(1) = 3;
   SpawnManager::sSession = SpawnManager::Session{};
+  GameHooks::Reset();
+}
+
+// Beside the mobile objects, a full state builds the armed dynamic buildings anew: the relay lets
+// its previous ones go first, so that each full state leaves one copy of each, not one more.
+TEST_F(NetGameWorlds, AFullStateReplacesTheRelaysArmedDynamicBuildings) {
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  netCurMaxPlayers = 1;
+  hostPlayingMask = 0;
+  netTurnsPerSecond = 20;
+  netHostIndex = 0;
+  NetGameP::GetHostMode(0) = 0;
+  NetGameP::GetHostMode(1) = 1;
+  constexpr int kArmedDynamic = 10;
+  BodiedReplicaClass definition(VekHash("net_relay_armed_dynamic").Get());
+  definition.type = kArmedDynamic;
+  const auto primaryState = [&](uint32_t turn, int objects) {
+    std::vector<std::unique_ptr<Entity>> primary;
+    for (int i = 0; i < objects; ++i) {
+      EntityDesc desc;
+      desc.matrix.GetTranslation() = {5.0f * float(i), 0.0f, 7.0f};
+      primary.emplace_back(definition.Build(desc));
+    }
+    NetTurns().hostTurnNumber = turn;
+    NetPktGroup feed;
+    feed.BeginWrite();
+    NetGame::WriteRelayMessage(feed);
+    return feed.Bytes();
+  };
+  const std::vector<uint8_t> firstState = primaryState(60, 3);
+  const std::vector<uint8_t> secondState = primaryState(61, 2);
+  ASSERT_EQ(NetGame::GetNetEntities().GetCount(), 0);
+
+  netHostIndex = 1;
+  NetTurns().hostTurnNumber = 0;
+  const auto read = [](const std::vector<uint8_t>& bytes) {
+    NetPktGroup feed(bytes);
+    feed.BeginRead();
+    return NetGame::ReadRelayMessage(feed);
+  };
+  ASSERT_TRUE(read(firstState));
+  EXPECT_EQ(RegisteredObjects().size(), 3u);
+  ASSERT_TRUE(read(secondState));
+  const std::vector<GameObject*> rebuilt = RegisteredObjects();
+  EXPECT_EQ(rebuilt.size(), 2u);
+  for (GameObject* object : rebuilt) EXPECT_EQ(object->GetEntityType(), kArmedDynamic);
+
+  for (GameObject* object : rebuilt) delete object;
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
+  netHostIndex = -1;
+  NetGameP::GetHostMode(1) = 3;
   GameHooks::Reset();
 }
 

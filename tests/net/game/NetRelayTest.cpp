@@ -247,6 +247,29 @@ TEST_F(NetRelayFeed, AnIncompleteOrMalformedFullStateIsNotApplied) {
   EXPECT_TRUE(log.Contains("malformed full state"));
 }
 
+// A primary whose full states stay unreadable does not fill the relay's log: one line a second
+// says so, and the next one counts those left unsaid.
+TEST_F(NetRelayFeed, MalformedFullStatesFillTheLogAtMostOnceASecond) {
+  StartRelay(kRelayA, kRelayB);
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(777, 32);
+  const std::vector<uint8_t> cut = netsession::Payload(g);
+  g.Free();
+  const auto feed = [&](uint16_t id) {
+    const std::vector<uint8_t> plain = wire::Plain(kPktRelay, id, 0, 1, cut);
+    NetCommP::RecvBytes(wire::Scramble(plain, KeyOf(NetComm::kHostBase)), PeerOf(NetComm::kHostBase).Addr());
+    NetGame::ReceiveRelay();
+  };
+  LogCapture log;
+  for (uint16_t id = 700; id < 720; ++id) feed(id);
+  EXPECT_EQ(log.CountOf("malformed full state"), 1);
+  Advance(1.5);
+  feed(720);
+  EXPECT_EQ(log.CountOf("malformed full state"), 2);
+  EXPECT_TRUE(log.Contains("19 more since the last such line"));
+}
+
 // ---- events, shots and chat through a relay ----
 
 namespace relay_events {

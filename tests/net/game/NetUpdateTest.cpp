@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/VekHash.h"
@@ -220,6 +221,73 @@ TEST_F(NetGameUpdate, RemovalOnLeavingAndRebuildFromTheBaseline) {
   EXPECT_EQ(rebuilt->counter, 99u);
   EXPECT_NEAR(rebuilt->GetMatrix().GetTranslation().z, 60.0f, kPositionStep);
   EXPECT_EQ(NetUpdate::GetClientLastMap()->mStates[1]->mHandleId, rebuilt->GetHandleId());
+}
+
+// A client copy that dies some other way than its removal (a fault the client world reports)
+// leaves its slot naming nothing; the next update, whose baseline still holds the object, builds
+// the copy again and reads its state into it.
+TEST_F(NetGameUpdate, ACopyDestroyedOutsideItsRemovalIsBuiltAgainByTheNextUpdate) {
+  NetGame::InstallGameHooks();
+  Replica& a = AddHostObject(4.0f, 8.0f);
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(Answer(), 1);
+  NetTurns().hostTurnNumber = 11;
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(Answer(), 1);
+  ASSERT_NE(ClientAt(0), nullptr);
+
+  LogCapture log;
+  netEnabled = true;
+  netOnClient = true;
+  delete ClientAt(0);
+  netOnClient = false;
+  netEnabled = false;
+  ASSERT_TRUE(log.Contains("outside its removal"));
+  ASSERT_NE(NetClientObjects::Get(0), nullptr);
+
+  // The object stays in the send list and so in the baseline: no removal, no create.
+  for (uint32_t turn = 12; turn < 14; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    a.counter = turn;
+    ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead) << turn;
+    Replica* copy = ClientAt(0);
+    ASSERT_NE(copy, nullptr) << turn;
+    EXPECT_EQ(copy->counter, turn);
+    EXPECT_EQ(copy->skips, 0);
+    EXPECT_EQ(NetUpdate::GetClientLastMap()->mStates[0]->mHandleId, copy->GetHandleId());
+  }
+  EXPECT_EQ(NetClientObjects::GetCount(), 1);
+  GameHooks::Reset();
+}
+
+// A create record names the class in 8 bits: an object of a class registered past the first 256
+// (a level of many kinds) would be built on the client as the class its low bits name. It is
+// not sent; the objects beside it are.
+TEST_F(NetGameUpdate, AnObjectOfAClassPastWhatACreateRecordNamesIsNotSent) {
+  std::vector<std::unique_ptr<ReplicaClass>> others;
+  while (EntityClass::GetCount() < EntityClass::kNetworkIndexLimit) {
+    const std::string name = "net_update_filler_" + std::to_string(others.size());
+    others.push_back(std::make_unique<ReplicaClass>(VekHash(name.c_str()).Get()));
+  }
+  ReplicaClass beyond(VekHash("net_update_beyond").Get());
+  ASSERT_GE(beyond.GetIndex(), EntityClass::kNetworkIndexLimit);
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {2.0f, 0.0f, 2.0f};
+  Replica far(&beyond, desc);
+  Replica& near = AddHostObject(3.0f, 3.0f);
+
+  for (uint32_t turn = 10; turn < 12; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    ASSERT_EQ(Read(Write({&far, &near})), NetUpdate::ReadResult::kRead) << turn;
+    ASSERT_EQ(NetClientObjects::GetCount(), 1) << turn;
+    ASSERT_NE(ClientAt(0), nullptr);
+    EXPECT_EQ(ClientAt(0)->GetEntityClass(), &mClass);
+    Answer();
+  }
+  int builtElsewhere = 0;
+  for (const auto& other : others) builtElsewhere += other->built;
+  EXPECT_EQ(builtElsewhere, 0);
+  EXPECT_EQ(beyond.built, 0);
 }
 
 // The replicated kind answering as a soldier's class.

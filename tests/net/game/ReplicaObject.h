@@ -24,8 +24,8 @@ constexpr float kPositionStep = 20480.0f / float((1u << 21) - 1);
 class Replica : public GameObject {
  public:
   // Announced to the network game as every replicated kind is (nothing without its hooks).
-  Replica(GameObjectClass* definition, const EntityDesc& desc)
-      : GameObject(definition, desc), matrix(desc.matrix), builtInClient(netOnClient) {
+  Replica(GameObjectClass* definition, const EntityDesc& desc, int type = 9)
+      : GameObject(definition, desc), matrix(desc.matrix), entityType(type), builtInClient(netOnClient) {
     GameHooks::NetCreated(this);
   }
   ~Replica() override;

@@ -127,6 +127,8 @@ void NoteUpdateSent(int slot, uint32_t turn);
 void ResetCycle();
 // The bound on the lines that refused replica messages write starts again (a session's start).
 void ResetReplicaLines();
+// Likewise for the full states a relay host refuses.
+void ResetRelayLines();
 // A player's silence counts again from now, and the newest move taken from him is forgotten:
 // his machine has just begun to play (it sent only acknowledgements while it loaded).
 void RestartSilence(int slot);
