@@ -254,8 +254,8 @@ void PlayerProfile::tProfile::SanityCheck() {
   for (uint8_t& scale : game.joystickSensitivity) {
     scale = uint8_t(std::min<int>(scale, int(Lua_Callbacks::kMaxSensitivity)));
   }
-  // A binding names no key, a key or one of the controls' raw inputs; any other value would be
-  // read as some other control (or none) without a word: it is cleared, and said so.
+  // A binding names no key, a key or one of the controls' raw inputs; a higher value names no
+  // raw input and would be passed over without a word: it is cleared, and said so.
   int refusedBindings = 0;
   for (auto& set : game.bindings) {
     for (uint16_t& binding : set) {

@@ -215,10 +215,10 @@ TEST_F(AppProfile, SanityCheck) {
   }
 }
 
-// A stored binding names no key, a key (1 to 255) or a raw input's action key ((raw + 1) x 256
-// for the 76 raw inputs). A damaged file's other values would be read as some other control or
-// as none without a word: the check after loading clears them with a warning, and they reach the
-// player's live bindings as none.
+// A stored binding names no key, a key (1 to 255) or a raw input's action key, whose high byte is
+// the raw input + 1 for the 76 raw inputs (the low byte is not read). A damaged file's higher
+// values name no raw input and would be passed over without a word: the check after loading
+// clears them with a warning, and they reach the player's live bindings as none.
 TEST_F(AppProfile, BindingsThatNameNothingAreCleared) {
   struct Case {
     uint16_t stored;
@@ -230,8 +230,8 @@ TEST_F(AppProfile, BindingsThatNameNothingAreCleared) {
       {0x0100, 0x0100},  // pad button 0
       {0x4100, 0x4100},  // mouse x
       {0x4C00, 0x4C00},  // wheel down, the last raw input
+      {0x0105, 0x0105},  // pad button 0 still: the low byte is not read
       {0x4D00, 0},       // raw input 76: there is none
-      {0x0105, 0},       // an action key with a key code in its low byte
       {0xFFFF, 0},
   };
   Profile& p = *PlayerProfile::GetProfile(0);
@@ -240,7 +240,7 @@ TEST_F(AppProfile, BindingsThatNameNothingAreCleared) {
   for (const Case& c : cases) p.game.bindings[1][i++] = c.stored;
   log.Clear();
   p.SanityCheck();
-  EXPECT_TRUE(log.Contains("3 key bindings that name no key and no control were cleared"));
+  EXPECT_TRUE(log.Contains("2 key bindings that name no key and no control were cleared"));
   p.game.ApplySettings(0);
   const RawControllerInputs* live = SKInputManager::GetPlayerJoystick(0);
   i = 0;

@@ -256,8 +256,7 @@ uint8_t RawControllerInputs::IndexToVuvKey(int index) {
 int RawControllerInputs::VuvKeyToIndex(uint8_t dik) { return IndexOf(dik); }
 
 bool RawControllerInputs::IsBinding(uint16_t binding) {
-  if (binding < 256) return true;
-  return (binding & 0xFFu) == 0 && (binding >> 8) - 1 < kRawCount;
+  return binding < 256 || (binding >> 8) - 1 < kRawCount;
 }
 
 void RawControllerInputs::ResetMode(int mode) {
