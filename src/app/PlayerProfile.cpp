@@ -7,6 +7,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/detail/ProfileLayout.h"
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "effects/ColorControl.h"
 #include "effects/ParticleSystem.h"
@@ -106,8 +107,10 @@ void PlayerProfile::tGameOpt::ApplySettings(int viewport) {
     live->mMouseSensitivity[k] = std::exp2((mouseSensitivity[k] - 5.0f) / 5.0f);
   }
   SKInputManager::EnableRumble(viewport, rumble != 0);
+  // The tracker's records are the players' slots: in a network game the viewport's player sits
+  // in the session's slot, rarely slot 0.
   if (GameState::GetState() == GameState::kMissionHash) {
-    Tracker::SetFirstPersonView(viewport, firstPerson != 0);
+    Tracker::SetFirstPersonView(NetGame::GetLocalIndex(viewport), firstPerson != 0);
   }
 }
 
@@ -250,6 +253,20 @@ void PlayerProfile::tProfile::SanityCheck() {
   // read as the unscaled 5): a larger byte would turn the stick's scale to nearly nothing.
   for (uint8_t& scale : game.joystickSensitivity) {
     scale = uint8_t(std::min<int>(scale, int(Lua_Callbacks::kMaxSensitivity)));
+  }
+  // A binding names no key, a key or one of the controls' raw inputs; a higher value names no
+  // raw input and would be passed over without a word: it is cleared, and said so.
+  int refusedBindings = 0;
+  for (auto& set : game.bindings) {
+    for (uint16_t& binding : set) {
+      if (RawControllerInputs::IsBinding(binding)) continue;
+      binding = 0;
+      ++refusedBindings;
+    }
+  }
+  if (refusedBindings > 0) {
+    VEK_WARN("profile: %d key bindings that name no key and no control were cleared",
+             refusedBindings);
   }
   // Speaker configurations run from 1 to 7; another reads as 0, which keeps the engine's.
   if (sound.speakerConfig > kMaxSpeakerConfig) sound.speakerConfig = 0;

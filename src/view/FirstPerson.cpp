@@ -1,6 +1,7 @@
 #include "view/FirstPerson.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -240,12 +241,32 @@ int FirstPerson::GetSoldierState(unsigned int view) {
   return ValidView(view) ? sView[view].soldierState : 0;
 }
 
+namespace {
+
+bool Finite(const VekVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
 void FirstPerson::SetPath(Path path, const CamPathInfo* info) {
   if (path < 0 || path >= kPathCount) return;
   CamPathInfo& stored = sPaths[path];
   stored = CamPathInfo{};
   if (info == nullptr) return;
   const int count = std::clamp<int>(info->Size, 0, CamPathInfo::kMaxKeys);
+  // The script's numbers move the camera: one that is no number, or endless, would leave the
+  // view's matrix without a place for as long as the path runs, or for good (a segment of
+  // endless time never ends); a time below 0 is no length of a segment.
+  for (int i = 0; i < count; ++i) {
+    if (!Finite(info->Vec[i]) || !Finite(info->Slope[i]) || !Finite(info->Ore[i]) ||
+        !Finite(info->RSlope[i]) || !std::isfinite(info->Time[i]) || info->Time[i] < 0.0f) {
+      VEK_WARN("first-person camera path %d refused: key %d holds no finite position, slope, "
+               "orientation or time of 0 or more",
+               int(path), i + 1);
+      return;
+    }
+  }
   stored.Size = count;
   for (int i = 0; i < count; ++i) {
     stored.Vec[i] = info->Vec[i];

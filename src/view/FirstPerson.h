@@ -71,7 +71,9 @@ class FirstPerson {
   static FirstPersonRenderable* GetRenderable(unsigned int view);
   static ZephyrAnim* GetAnimation(int index);
 
-  // The mission script's paths, and the posture changes that play them.
+  // The mission script's paths, and the posture changes that play them. A path with a key,
+  // slope or time that is no finite number, or a time below 0, is refused with a warning: it
+  // plays as one without keys (the camera stays where it is).
   static void SetPath(Path path, const CamPathInfo* info);
   static void SetRollLeft(const CamPathInfo* info) { SetPath(kRollLeft, info); }
   static void SetRollRight(const CamPathInfo* info) { SetPath(kRollRight, info); }

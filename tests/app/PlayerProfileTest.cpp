@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLineSettings.h"
+#include "app/GameState.h"
 #include "app/detail/ProfileLayout.h"
 #include "core/VekHash.h"
 #include "effects/ParticleSystem.h"
@@ -17,6 +18,8 @@
 #include "sound/snd/SndSoftOutput.h"
 #include "tests/sound/OfflineSound.h"
 #include "support/LogCapture.h"
+#include "net/transport/NetComm.h"
+#include "view/Tracker.h"
 #include "view/input/SKInputManager.h"
 
 namespace {
@@ -212,6 +215,50 @@ TEST_F(AppProfile, SanityCheck) {
   }
 }
 
+// A stored binding names no key, a key (1 to 255) or a raw input's action key, whose high byte is
+// the raw input + 1 for the 76 raw inputs (the low byte is not read). A damaged file's higher
+// values name no raw input and would be passed over without a word: the check after loading
+// clears them with a warning, and they reach the player's live bindings as none.
+TEST_F(AppProfile, BindingsThatNameNothingAreCleared) {
+  struct Case {
+    uint16_t stored;
+    uint16_t kept;
+  } cases[] = {
+      {0, 0},            // none
+      {30, 30},          // the A key
+      {255, 255},        // the last key code
+      {0x0100, 0x0100},  // pad button 0
+      {0x4100, 0x4100},  // mouse x
+      {0x4C00, 0x4C00},  // wheel down, the last raw input
+      {0x0105, 0x0105},  // pad button 0 still: the low byte is not read
+      {0x4D00, 0},       // raw input 76: there is none
+      {0xFFFF, 0},
+  };
+  Profile& p = *PlayerProfile::GetProfile(0);
+  p.InitProfile(U16("b").data());
+  int i = 0;
+  for (const Case& c : cases) p.game.bindings[1][i++] = c.stored;
+  log.Clear();
+  p.SanityCheck();
+  EXPECT_TRUE(log.Contains("2 key bindings that name no key and no control were cleared"));
+  p.game.ApplySettings(0);
+  const RawControllerInputs* live = SKInputManager::GetPlayerJoystick(0);
+  i = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(p.game.bindings[1][i], c.kept) << std::hex << c.stored;
+    EXPECT_EQ(live->mBindings[1][i / 2][i % 2], c.kept) << std::hex << c.stored;
+    ++i;
+  }
+  EXPECT_EQ(p.crc, p.ComputeCRC());
+  // The defaults name nothing wrong: a new profile's check says nothing.
+  p.InitProfile(U16("c").data());
+  log.Clear();
+  p.SanityCheck();
+  EXPECT_FALSE(log.Contains("key bindings"));
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
+}
+
 TEST(AppProfileHelpers, Hash16) {
   const uint16_t empty[] = {0};
   const uint16_t a[] = {'a', 0};
@@ -262,6 +309,40 @@ TEST_F(AppProfile, GameOptionsReachTheViewport) {
   EXPECT_EQ(live->mBindings[2][3][1], 0x1234);
   EXPECT_FLOAT_EQ(Damageable::GetTeamDamageScale(), 0.5f);
   Damageable::SetTeamDamageScale(1.0f);
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
+}
+
+// In a mission the profile's first-person option becomes the wish of its viewport's player: the
+// first slot alone, the session's slot of this machine's player in a network game (a client's
+// player is rarely slot 0, whose record is another machine's player).
+TEST_F(AppProfile, FirstPersonOptionReachesTheViewportsPlayer) {
+  struct Case {
+    const char* game;
+    bool networked;
+    int localSlot;  // the session's slot of viewport 0's player
+  } cases[] = {{"alone", false, 0}, {"network client", true, 3}};
+  const uint32_t wasState = GameState::mCurrentStateHash;
+  const int wasLocal = NetCommP::GetLocalIndex(0);
+  GameState::mCurrentStateHash = GameState::kMissionHash;
+  netInShell = false;
+  Profile& p = *PlayerProfile::GetProfile(0);
+  p.InitProfile(U16("b").data());
+  p.game.firstPerson = 1;
+  for (const Case& c : cases) {
+    Tracker::Cleanup();
+    netEnabled = c.networked;
+    NetCommP::GetLocalIndex(0) = c.networked ? c.localSlot : -1;
+    p.game.ApplySettings(0);
+    for (int slot : {0, 3}) {
+      EXPECT_EQ(Tracker::GetTracker(slot)->GetFirstPersonWish(), slot == c.localSlot)
+          << c.game << ", slot " << slot;
+    }
+  }
+  netEnabled = false;
+  NetCommP::GetLocalIndex(0) = wasLocal;
+  GameState::mCurrentStateHash = wasState;
+  Tracker::Cleanup();
   SKInputManager::Reset();
   SKInputManager::Create(1);
 }

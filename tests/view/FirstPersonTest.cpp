@@ -1,6 +1,7 @@
 #include <string>
 
 #include "CameraFixture.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -69,6 +70,43 @@ TEST_F(CameraTest, ANewPathContinuesFromTheRunningOne) {
   FirstPerson::CrouchToProne(0);
   EXPECT_FALSE(camera.IsPlaying());
   EXPECT_EQ(Step(camera, 0.1f), (VekVector3{0, 0, 0}));
+}
+
+// A mission script's path with a number that is none, endless, or a time below 0 is refused: the
+// posture change leaves the camera where it is instead of putting it nowhere (for good, with an
+// endless time). A sound path read after it plays again.
+TEST_F(CameraTest, APathWithoutFiniteNumbersIsRefused) {
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  struct Case {
+    const char* what;
+    CamPathInfo path;
+  } cases[] = {
+      {"position", OneKey({nan, 0.0f, 0.0f}, 0.5f)},
+      {"slope", OneKey({0.0f, 1.0f, 0.0f}, 0.5f)},
+      {"orientation", OneKey({0.0f, 1.0f, 0.0f}, 0.5f)},
+      {"orientation slope", OneKey({0.0f, 1.0f, 0.0f}, 0.5f)},
+      {"endless time", OneKey({0.0f, 1.0f, 0.0f}, inf)},
+      {"time", OneKey({0.0f, 1.0f, 0.0f}, nan)},
+      {"time below 0", OneKey({0.0f, 1.0f, 0.0f}, -0.5f)},
+  };
+  cases[1].path.Slope[0].y = inf;
+  cases[2].path.Ore[0].x = -inf;
+  cases[3].path.RSlope[0].z = nan;
+  FirstPersonCameraManager& camera = FirstPerson::GetCameraManager(0);
+  for (const Case& c : cases) {
+    LogCapture log;
+    FirstPerson::SetLand(&c.path);
+    EXPECT_TRUE(log.Contains("first-person camera path")) << c.what;
+    FirstPerson::Land(0);
+    EXPECT_FALSE(camera.IsPlaying()) << c.what;
+    EXPECT_EQ(Step(camera, 0.25f), (VekVector3{0, 0, 0})) << c.what;
+  }
+  const CamPathInfo land = OneKey({0.0f, 1.0f, 0.0f}, 0.5f);
+  FirstPerson::SetLand(&land);
+  FirstPerson::Land(0);
+  EXPECT_TRUE(camera.IsPlaying());
+  EXPECT_TRUE(std::isfinite(Step(camera, 0.25f).y));
 }
 
 // Names match ignoring case; backslashes become "/" when stored, not when compared; the 33rd

@@ -255,6 +255,10 @@ uint8_t RawControllerInputs::IndexToVuvKey(int index) {
 
 int RawControllerInputs::VuvKeyToIndex(uint8_t dik) { return IndexOf(dik); }
 
+bool RawControllerInputs::IsBinding(uint16_t binding) {
+  return binding < 256 || (binding >> 8) - 1 < kRawCount;
+}
+
 void RawControllerInputs::ResetMode(int mode) {
   if (mode < 0 || mode >= kModeCount) return;
   std::memcpy(mBindings[mode], sDefaultKeyboardBindings[mode], sizeof mBindings[mode]);

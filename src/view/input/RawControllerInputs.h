@@ -103,6 +103,10 @@ class RawControllerInputs {
   int GetFunctionForAnalog(int, int) const { return 0; }
   void SetFunctionForAnalog(int, int, int) {}
   void ClearStartButtonPressed() {}
+  // Whether a stored binding names something: none (0), a DIK code (1 .. 255) or an action key
+  // whose high byte names one of the 76 raw inputs (its low byte is not read). A higher value
+  // (a stored profile's damage) names no raw input.
+  static bool IsBinding(uint16_t binding);
   // The DIK code of a bindable key index (0 out of range), and the index of a DIK code (-1).
   static uint8_t IndexToVuvKey(int index);
   static int VuvKeyToIndex(uint8_t dik);
