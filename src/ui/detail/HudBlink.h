@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/VekByte.h"
 #include "core/VuvColor.h"
 #include "ui/UIHooks.h"
 
@@ -12,9 +13,10 @@ namespace hud_detail {
 
 inline float MissionTime() { return UIHooks::missionTime ? UIHooks::missionTime() : 0.0f; }
 
-// One channel a × (1 − f) + b × f, rounded by adding 0.5 and truncating.
+// One channel a × (1 − f) + b × f, rounded by adding 0.5 and truncating; a weight outside 0..1
+// (a weapon's state timer from the wire past its duration) stays within the byte.
 inline uint8_t Blend(uint8_t a, uint8_t b, float f) {
-  return static_cast<uint8_t>(static_cast<float>(a) * (1.0f - f) + static_cast<float>(b) * f + 0.5f);
+  return vek::ClampedByte(static_cast<float>(a) * (1.0f - f) + static_cast<float>(b) * f + 0.5f);
 }
 
 // The weight of the flash at phase u seconds into its period; 0 from a quarter second on.
