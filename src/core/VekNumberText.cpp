@@ -11,6 +11,7 @@
 
 #include "core/StateReset.h"
 #include "core/VekError.h"
+#include "core/VekToldCount.h"
 
 namespace vek_text {
 namespace {
@@ -22,18 +23,13 @@ const char* TextEnd(const char* p) {
   return p;
 }
 
-// A value that is not a finite number is refused with a warning; after kToldNotFinite of them
+// A value that is not a finite number is refused with a warning; after 8 of them
 // one line says that the rest are refused without one. Each state starts the count again.
-constexpr int kToldNotFinite = 8;
-int gToldNotFinite = 0;
-StateReset gToldNotFiniteReset("values not finite told", [] { gToldNotFinite = 0; });
+VekToldCount gToldNotFinite(8);
+StateReset gToldNotFiniteReset("values not finite told", [] { gToldNotFinite.Reset(); });
 
 void WarnNotFinite(const char* begin, const char* end, const char* wanted = "a finite number") {
-  if (gToldNotFinite > kToldNotFinite) return;
-  if (++gToldNotFinite > kToldNotFinite) {
-    VEK_WARN("further property values that are not finite numbers are refused without a warning");
-    return;
-  }
+  if (!gToldNotFinite.Tell("further property values that are not finite numbers are refused without a warning")) return;
   VEK_WARN("property value \"%.*s\" is not %s; refused", int(std::min<ptrdiff_t>(end - begin, 40)), begin,
            wanted);
 }

@@ -8,6 +8,7 @@
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "core/VekToldCount.h"
 #include "entity/Controllable.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
@@ -42,18 +43,10 @@ bool gActive = false;
 bool gReceived = false;
 
 // Records that end early come from a peer, which may send them on every packet: the first
-// kToldShort of a state are told of, then one line says the rest are dropped without a word.
-constexpr int kToldShort = 4;
-int gToldShort = 0;
-StateReset gToldShortReset("short statistics records told", [] { gToldShort = 0; });
-bool TellShort() {
-  if (gToldShort > kToldShort) return false;
-  if (++gToldShort > kToldShort) {
-    VEK_WARN("further statistics records that end early are dropped without a warning");
-    return false;
-  }
-  return true;
-}
+// 4 of a state are told of, then one line says the rest are dropped without a word.
+VekToldCount gToldShort(4);
+StateReset gToldShortReset("short statistics records told", [] { gToldShort.Reset(); });
+bool TellShort() { return gToldShort.Tell("further statistics records that end early are dropped without a warning"); }
 
 void Saturate8(uint8_t& v, int add = 1) { v = uint8_t(std::min(255, int(v) + add)); }
 void Saturate16(uint16_t& v, int add = 1) {

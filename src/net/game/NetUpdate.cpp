@@ -9,6 +9,7 @@
 #include "core/MemoryPool.h"
 #include "core/VekError.h"
 #include "core/VekMatrix.h"
+#include "core/VekToldCount.h"
 #include "core/VekValues.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
@@ -91,8 +92,7 @@ VekVector3 gLocalPos[2] = {};
 // baseline and create lists); a host that goes on sending such updates (class data that differ
 // from this machine's) must not fill the log, one line per update: the first refusals of a
 // session are told, then one line says that the rest are not.
-constexpr int kToldRefusals = 8;
-int gRefusalsTold = 0;
+VekToldCount gRefusalsTold(8);
 
 bool IsStaticType(int type) { return NetStaticObjects::IsStaticType(type); }
 bool IsCommandCarrierType(int type) { return type == 12 || type == 13; }
@@ -1136,14 +1136,11 @@ void NetUpdate::ResetClient() {
   gSaveObjState = false;
   gCurDst = -1;
   gLocalPos[0] = gLocalPos[1] = VekVector3{0.0f, 0.0f, 0.0f};
-  gRefusalsTold = 0;
+  gRefusalsTold.Reset();
 }
 
 bool NetUpdate::TellRefusal() {
-  if (gRefusalsTold > kToldRefusals) return false;
-  if (++gRefusalsTold <= kToldRefusals) return true;
-  VEK_WARN("network: further updates this client cannot follow are refused without a warning");
-  return false;
+  return gRefusalsTold.Tell("network: further updates this client cannot follow are refused without a warning");
 }
 
 const VekVector3& NetUpdate::GetLocalPos(int i) { return gLocalPos[i == 1 ? 1 : 0]; }
