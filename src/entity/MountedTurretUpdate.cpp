@@ -6,6 +6,7 @@
 
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
+#include "core/VekByte.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -38,8 +39,7 @@ constexpr float kSilentGain = 0.0001f;
 // Angles as the sounds compare them: radians x 1000, truncated. An angle beyond what an int
 // holds (the middle of limits of damaged data, before the first turn wraps it) reads as 0.
 int AngleKey(float angle) {
-  const float key = angle * 1000.0f;
-  return key > -2147483648.0f && key < 2147483648.0f ? static_cast<int>(key) : 0;
+  return vek::WholePartOrZero(angle * 1000.0f);
 }
 
 // Wraps into [-pi, pi]: exactly the subtraction of one turn for the angles a turn reaches, and

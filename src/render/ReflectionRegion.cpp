@@ -1,13 +1,13 @@
 #include "render/ReflectionRegion.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <strings.h>
 
+#include "core/VekByte.h"
 #include "core/VekNumberText.h"
 #include "render/VuvCamera.h"
 #include "render/detail/RegionStore.h"
@@ -170,11 +170,7 @@ ShadowRegion::ShadowRegion(const VuvRegionDesc& desc, const char* type) : VuvReg
   }
   // The low 8 bits of the integer part of 255 f. An ambient far below 0 makes 255 f larger than
   // an int holds: every float that large is a multiple of 256, so its low bits are 0.
-  auto alphaOf = [](float f) {
-    const float scaled = 255.0f * f;
-    if (!(std::fabs(scaled) < 2147483648.0f)) return uint8_t(0);
-    return static_cast<uint8_t>(static_cast<int>(scaled) & 0xFF);
-  };
+  auto alphaOf = [](float f) { return static_cast<uint8_t>(vek::WholePartOrZero(255.0f * f) & 0xFF); };
   if (m_color.r || m_color.g || m_color.b) {
     if (ambient < 1.0f) m_color.a = alphaOf(1.0f - ambient);
   } else if (ambient < 1.0f) {

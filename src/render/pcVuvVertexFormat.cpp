@@ -1,5 +1,6 @@
 #include "render/pcVuvVertexFormat.h"
 
+#include "core/VekByte.h"
 #include "core/VekError.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXVertexFormat.h"
@@ -47,10 +48,7 @@ void SetBox(const VekBox& box, VekVector3& min, VekVector3& scale, VekVector3& s
 
 // The low 16 bits of a value's whole part. A value an int cannot hold (a point far outside the
 // box) or no number gives 0, as the processor's own conversion leaves it.
-int16_t LowBits(float q) {
-  if (!(q > -2147483648.0f && q < 2147483648.0f)) return 0;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(q)));
-}
+int16_t LowBits(float q) { return static_cast<int16_t>(static_cast<uint16_t>(vek::WholePartOrZero(q))); }
 
 }  // namespace
 
